@@ -74,13 +74,13 @@ void bot_match_reset(eng::World& world) {
 void BotsPlugin::build(eng::App& app) {
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
+  if (!app.world().has_resource<BotSwitches>()) app.insert_resource(BotSwitches::from_env());
   chat::chat_register(app);
   app.init_resource<NavTrouble>();
   app.init_resource<LayoutChanged>();
   app.init_resource<perception::Callouts>();
   app.init_resource<tactical::TeamIntel>();
   app.init_resource<nav::PathJob>();
-  if (!app.world().has_resource<BotSwitches>()) app.insert_resource(BotSwitches::from_env());
   const BotSwitches switches = app.world().resource<BotSwitches>();
   const eng::Condition sim_enabled = [sim = switches.sim](const eng::World&) { return sim; };
   const eng::Condition looksrc_enabled = [on = switches.look_sources](const eng::World&) { return on; };

@@ -788,6 +788,7 @@ void bot_brain_system(eng::World& world) {
     view.searches = &searches;
     view.route_job = &route_job;
     view.sim = switches.sim;
+    view.aim_wander = switches.aim_wander;
 
     const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 

@@ -138,6 +138,8 @@ struct BotView {
   // The app's TARNWICK_SIM (bots::BotSwitches): the simulation's log lines
   // and the shot memory's search.
   bool sim = false;
+  // The app's TARNWICK_AIMWANDER (bots::BotSwitches): the aim wander's factor.
+  float aim_wander = 1.0f;
 };
 
 TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content::SpawnPoint> spawns,

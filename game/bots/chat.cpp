@@ -1,4 +1,5 @@
 #include "game/bots/chat.hpp"
+#include "game/bots/switches.hpp"
 
 #include <algorithm>
 #include <array>
@@ -406,8 +407,10 @@ void chat_send(eng::World& world) {
 void chat_log_record(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& log = world.resource_mut<ChatLog>().entries;
+  const auto* switches = world.try_resource<BotSwitches>();
+  const bool echo = switches && switches->chat_log;
   for (const ChatMessage& m : world.read<ChatMessage>()) {
-    if (base::env_present("TARNWICK_CHATLOG")) spdlog::info("chat: {}: {}", m.name, m.text);
+    if (echo) spdlog::info("chat: {}: {}", m.name, m.text);
     log.push_back({m.name, m.text, now, m.team, m.team_only});
   }
   if (log.size() > kChatLogSize) log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(kChatLogSize));
@@ -444,7 +447,8 @@ void chat_register(eng::App& app) {
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
-      .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>();
+      .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
+      .reads<bots::BotSwitches>();
 }
 
 }  // namespace bots::chat

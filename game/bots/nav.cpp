@@ -1,4 +1,5 @@
 #include "game/bots/nav.hpp"
+#include "game/bots/switches.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -384,7 +385,8 @@ struct NavBuildPending {
 
 namespace {
 
-base::Result<BuiltGraph> run_build(NavSnapshot snap, std::vector<glm::vec3> spawns) {
+// `dump`: the file the graph's nodes are written to (TARNWICK_NAVDUMP).
+base::Result<BuiltGraph> run_build(NavSnapshot snap, std::vector<glm::vec3> spawns, std::optional<std::string> dump) {
   const auto t0 = std::chrono::steady_clock::now();
   NavProbe probe{snap.world.get(), snap.mantle_surfaces, snap.mantle_boxes};
   NavGraph graph = nav_build_graph(probe, spawns);
@@ -392,7 +394,7 @@ base::Result<BuiltGraph> run_build(NavSnapshot snap, std::vector<glm::vec3> spaw
   eng::log::info_to("tarnwick::bots::nav", "nav graph: {} points, {} links ({} mantles) in {}", graph.nodes.size(),
                     counts.links, counts.mantles,
                     base::debug_duration(std::chrono::steady_clock::now() - t0));
-  if (auto path = base::env_text("TARNWICK_NAVDUMP")) (void)base::atomic_write_file(*path, nav_dump_text(graph));
+  if (dump) (void)base::atomic_write_file(*dump, nav_dump_text(graph));
   BuiltGraph out;
   out.shared = std::make_shared<const NavGraph>(graph);
   out.graph = std::move(graph);
@@ -428,9 +430,11 @@ void build_nav_graph(eng::World& world) {
   NavSnapshot snap = nav_snapshot_colliders(world);
   auto* pools = world.try_resource_mut<eng::TaskPools>();
   if (!pools) return;  // the bots plugin makes sure the pools exist
+  const auto* switches = world.try_resource<BotSwitches>();
   NavBuildPending pending;
-  pending.task = pools->async_compute().spawn([snap = std::move(snap), spawns = std::move(spawns)]() mutable {
-    return run_build(std::move(snap), std::move(spawns));
+  pending.task = pools->async_compute().spawn([snap = std::move(snap), spawns = std::move(spawns),
+                                               dump = switches ? switches->nav_dump : std::nullopt]() mutable {
+    return run_build(std::move(snap), std::move(spawns), std::move(dump));
   });
   world.insert_resource(std::move(pending));
 }

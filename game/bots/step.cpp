@@ -52,17 +52,6 @@ void look_at(BotCommand& cmd, glm::vec3 eye, glm::vec3 q, float tol, LookMode mo
   cmd.look_mode = mode;
 }
 
-float aim_wander() {
-  static const float w = [] {
-    auto v = base::env_text("TARNWICK_AIMWANDER");
-    if (!v) return 1.0f;
-    char* end = nullptr;
-    float f = std::strtof(v->c_str(), &end);
-    return end && *end == '\0' && end != v->c_str() && std::isfinite(f) ? f : 1.0f;
-  }();
-  return w;
-}
-
 // Values several stages share.
 struct Shared {
   bool danger = false;
@@ -114,7 +103,7 @@ void wander_aim_error(Bot& bot, const BotView& v, const ThreatMemory& e, const A
                                                    .skill = bot.skill,
                                                    .rank_factor = sh.rank_factor,
                                                    .daze = bot.daze,
-                                                   .scale = aim_wander(),
+                                                   .scale = v.aim_wander,
                                                    .persona_skill = bot.persona && !bots_lab_has("oldskill")});
   float z1 = bot_rng_normal(rng), z2 = bot_rng_normal(rng);
   bot.aim_error_yaw += -k * bot.aim_error_yaw + amp * z1 * std::sqrt(2.0f * k);

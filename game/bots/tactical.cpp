@@ -1,4 +1,5 @@
 #include "game/bots/tactical.hpp"
+#include "game/bots/switches.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -536,10 +537,14 @@ void tactical_build_system(eng::World& world) {
   const auto* learned = world.try_resource<const LearnedHabits>();
   std::shared_ptr<const std::map<std::string, MapHabits>> maps = learned ? learned->maps : nullptr;
   const bool old_look = bots_lab_has("oldlook");
+  const auto* switches = world.try_resource<BotSwitches>();
+  std::optional<std::string> dump = switches ? switches->tactics_dump : std::nullopt;
+  std::optional<std::string> holdfit = switches ? switches->holdfit : std::nullopt;
   TacticalPending pending;
   pending.task = pools->async_compute().spawn([graph = shared->graph, collision = shared->world,
                                                spawns = std::move(spawns), map_name = std::move(map_name),
-                                               maps = std::move(maps), old_look]() {
+                                               maps = std::move(maps), old_look, dump = std::move(dump),
+                                               holdfit = std::move(holdfit)]() {
     const auto t0 = std::chrono::steady_clock::now();
     const MapHabits* habits = nullptr;
     if (maps && !map_name.empty()) {
@@ -555,9 +560,9 @@ void tactical_build_system(eng::World& world) {
                       "map analysis: {} spawn areas, {} lane points, {} holding spots ({} from real matches) in {}",
                       built.map.spawn_areas.size(), built.map.lane_points.size(), built.map.spots.size(),
                       learned_spots, base::debug_duration(std::chrono::steady_clock::now() - t0));
-    if (auto path = base::env_text("TARNWICK_TACTICS_DUMP")) tactical_dump_csv(built.map, *graph, *path);
-    if (auto path = base::env_text("TARNWICK_HOLDFIT"); path && !map_name.empty()) {
-      tactical_holdfit_csv(*graph, spawns, ray, habits, map_name, *path);
+    if (dump) tactical_dump_csv(built.map, *graph, *dump);
+    if (holdfit && !map_name.empty()) {
+      tactical_holdfit_csv(*graph, spawns, ray, habits, map_name, *holdfit);
       built.exit_after = true;
     }
     return built;

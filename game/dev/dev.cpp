@@ -59,77 +59,26 @@ bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exis
   return a || dev_txt_exists || tool_switch_present;
 }
 
-bool dev_tools_enabled() {
-  static const bool value = [] {
-    auto v = base::env_text("TARNWICK_DEV");
-    bool dev_txt = false;
-    if (auto exe = base::executable_path(); exe && exe->has_parent_path()) {
-      std::error_code ec;
-      dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
-    }
-    bool tools = base::env_present("TARNWICK_MAPEDIT") || base::env_present("TARNWICK_LOOKEDIT") ||
-                 base::env_present("TARNWICK_FLYCAM");
-    bool on = parse_dev_flag(v ? std::optional<std::string_view>(*v) : std::nullopt, dev_txt, tools);
-    spdlog::info("dev tools {}", on ? "enabled" : "disabled");
-    return on;
-  }();
-  return value;
+DevTools DevTools::from_env() {
+  auto v = base::env_text("TARNWICK_DEV");
+  bool dev_txt = false;
+  if (auto exe = base::executable_path(); exe && exe->has_parent_path()) {
+    std::error_code ec;
+    dev_txt = std::filesystem::exists(exe->parent_path() / "dev.txt", ec);
+  }
+  bool tools = base::env_present("TARNWICK_MAPEDIT") || base::env_present("TARNWICK_LOOKEDIT") ||
+               base::env_present("TARNWICK_FLYCAM");
+  bool on = parse_dev_flag(v ? std::optional<std::string_view>(*v) : std::nullopt, dev_txt, tools);
+  spdlog::info("dev tools {}", on ? "enabled" : "disabled");
+  return {on};
 }
 
-bool log_dev_tools_disabled(std::string_view tool) {
-  bool on = dev_tools_enabled();
+bool log_dev_tools_disabled(const DevTools* tools, std::string_view tool) {
+  const bool on = tools && tools->enabled;
   if (!on)
     spdlog::info("dev tools disabled: {} is off in this build (TARNWICK_DEV=1 or dev.txt beside the exe turns it on)",
                  tool);
   return on;
-}
-
-std::optional<HoldView> parse_hold_view(std::string_view text) {
-  std::vector<float> nums;
-  for (auto piece : split(text, ','))
-    if (auto f = base::parse_f32(base::trim_unicode(piece))) nums.push_back(*f);
-  if (nums.size() < 5) return std::nullopt;
-  return HoldView{nums[0], nums[1], nums[2], nums[3], nums[4], nums.size() > 5 ? nums[5] : 0.0f};
-}
-
-std::optional<HoldView> hold_view() {
-  static const auto value = []() -> std::optional<HoldView> {
-    auto v = base::env_text("TARNWICK_HOLDVIEW");
-    return v ? parse_hold_view(*v) : std::nullopt;
-  }();
-  return value;
-}
-
-std::optional<ShadowTry> parse_shadow_try(std::string_view text) {
-  auto pieces = split(text, ',');
-  if (pieces.size() < 3) return std::nullopt;
-  auto c = base::parse_u32(base::trim_unicode(pieces[0]));
-  auto d = base::parse_f32(base::trim_unicode(pieces[1]));
-  auto m = base::parse_u32(base::trim_unicode(pieces[2]));
-  if (!c || !d || !m) return std::nullopt;
-  return ShadowTry{*c, *d, *m};
-}
-
-std::optional<ShadowTry> shadow_try() {
-  static const auto value = []() -> std::optional<ShadowTry> {
-    auto v = base::env_text("TARNWICK_SHADOWTRY");
-    return v ? parse_shadow_try(*v) : std::nullopt;
-  }();
-  return value;
-}
-
-bool anim_blend_timing() {
-  static const bool value = base::env_present("TARNWICK_ANIMBLEND");
-  return value;
-}
-
-float aim_wander() {
-  static const float value = [] {
-    auto v = base::env_text("TARNWICK_AIMWANDER");
-    if (!v) return 1.0f;
-    return base::parse_f32(*v).value_or(1.0f);
-  }();
-  return value;
 }
 
 bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args) {
@@ -144,14 +93,11 @@ void set_program_args(std::vector<std::string> args) {
   program_args() = std::move(args);
 }
 
-bool motives_enabled() {
-  static const bool value = [] {
-    // Any value counts here, valid text or not.
-    const char* raw = std::getenv("TARNWICK_MOTIVES");
-    std::lock_guard lock(args_mutex());
-    return parse_motives(raw ? std::optional<std::string_view>(raw) : std::nullopt, program_args());
-  }();
-  return value;
+Motives Motives::from_env() {
+  // Any value counts here, valid text or not.
+  const char* raw = std::getenv("TARNWICK_MOTIVES");
+  std::lock_guard lock(args_mutex());
+  return {parse_motives(raw ? std::optional<std::string_view>(raw) : std::nullopt, program_args())};
 }
 
 std::optional<std::filesystem::path> upscaled_dir() {

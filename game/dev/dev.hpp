@@ -1,6 +1,7 @@
 #pragma once
-// Developer switches and build-once tables. Each switch is read from the
-// environment once, on first use from any thread, and then stays fixed.
+// Developer switches and build-once tables. The developer tools' and the
+// motive labels' switches are an app's resources, read as it is built; the
+// tables are built once, on first use from any thread, and then stay fixed.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,30 +15,27 @@
 
 namespace dev {
 
-bool dev_tools_enabled();
-// Answers dev_tools_enabled(); when off, logs why the named tool is off.
-bool log_dev_tools_disabled(std::string_view tool);
-
-struct HoldView {
-  float x, y, z, yaw, pitch, turn;
+// Resource: the developer tools' switch (TARNWICK_DEV "1", dev.txt beside
+// the program, or a tool's own test switch), read and logged as the first
+// tool's plugin is built; one inserted before is kept.
+struct DevTools {
+  bool enabled = false;
+  static DevTools from_env();
 };
-std::optional<HoldView> hold_view();
+// Whether `tools` (none: off) has the developer tools on; when off, logs why
+// the named tool is off.
+bool log_dev_tools_disabled(const DevTools* tools, std::string_view tool);
 
-struct ShadowTry {
-  std::uint32_t cascades;
-  float max_distance;
-  std::uint32_t map_size;
+// Resource: the bots' motive labels over their name tags (TARNWICK_MOTIVES,
+// or --motives among the program's arguments), read as the HUD's plugin is
+// built; one inserted before is kept.
+struct Motives {
+  bool labels = false;
+  static Motives from_env();
 };
-std::optional<ShadowTry> shadow_try();
-
-bool anim_blend_timing();
-float aim_wander();
-bool motives_enabled();
 
 // Pure parsers behind the switches, for tests.
 bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exists, bool tool_switch_present);
-std::optional<HoldView> parse_hold_view(std::string_view text);
-std::optional<ShadowTry> parse_shadow_try(std::string_view text);
 bool parse_motives(std::optional<std::string_view> motives_value, std::span<const std::string> args);
 
 // The program's command-line arguments (after the program name), kept for

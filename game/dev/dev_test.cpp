@@ -16,26 +16,6 @@ TEST(DevSwitches, DevFlag) {
   EXPECT_TRUE(parse_dev_flag(std::nullopt, false, true));
 }
 
-TEST(DevSwitches, HoldViewAndShadowTry) {
-  auto five = parse_hold_view("1,2,3,90,10");
-  ASSERT_TRUE(five);
-  EXPECT_EQ(five->turn, 0);
-  auto skipped = parse_hold_view("1, x ,2,3,4,5");
-  ASSERT_TRUE(skipped);
-  EXPECT_EQ(skipped->x, 1);
-  EXPECT_EQ(skipped->y, 2);
-  EXPECT_EQ(skipped->turn, 0) << "the bad piece is skipped, leaving five numbers";
-  EXPECT_FALSE(parse_hold_view("1,2,3,4"));
-
-  EXPECT_FALSE(parse_shadow_try("3,40"));
-  auto st = parse_shadow_try(" 3 , 40.5 , +2048 , junk");
-  ASSERT_TRUE(st);
-  EXPECT_EQ(st->cascades, 3u);
-  EXPECT_EQ(st->max_distance, 40.5f);
-  EXPECT_EQ(st->map_size, 2048u);
-  EXPECT_FALSE(parse_shadow_try("-3,40,1024"));
-}
-
 TEST(DevSwitches, Motives) {
   std::vector<std::string> with{"--motives"}, without{"--map"};
   EXPECT_TRUE(parse_motives("0", with));

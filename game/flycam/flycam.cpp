@@ -44,7 +44,8 @@ void flycam_toggle(eng::World& world) {
   State& st = world.local<State>();
   auto& fc = world.resource_mut<Flycam>();
   if (const auto* keys = world.try_resource<const eng::ButtonInput<KeyCode>>();
-      keys && keys->just_pressed(KeyCode::F8) && !fc.handed && dev::log_dev_tools_disabled("the fly camera (F8)")) {
+      keys && keys->just_pressed(KeyCode::F8) && !fc.handed &&
+      dev::log_dev_tools_disabled(world.try_resource<dev::DevTools>(), "the fly camera (F8)")) {
     if (fc.on) {
       fc.on = false;
       fc.handed = false;
@@ -244,6 +245,7 @@ glm::vec3 flycam_motion(float yaw, float pitch, float forward, float right, floa
 }
 
 void FlycamPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<dev::DevTools>()) app.insert_resource(dev::DevTools::from_env());
   app.init_resource<Flycam>();
   app.add_systems(eng::OnExit(GameState::InGame), flycam_reset).writes<flycam::Flycam>();
   for (eng::SystemFn system : {flycam_toggle, flycam_hide_ui}) {
@@ -253,6 +255,7 @@ void FlycamPlugin::build(eng::App& app) {
         .in_set(state::Phase::Input)
         .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
         .writes<flycam::Flycam>();
+    if (system == flycam_toggle) c.reads<dev::DevTools>();
     // While flying it hides the screen's top-level nodes, before the water
     // copies set their own visibility.
     if (system == flycam_hide_ui)

@@ -120,8 +120,8 @@ void prewarm_props(eng::World& world) {
   auto& p = world.resource_mut<Prewarm>();
   if (!p.started_at) p.started_at = now;
   const auto* gate = world.try_resource<settle::SettleGate>();
-  if (!(gate && gate->closed) || now - *p.started_at > 3.0f || perf::perf_option_set_env("all") ||
-      perf::perf_option_set_env("prewarm")) {
+  const auto* switches = world.try_resource<PrewarmSwitches>();
+  if (!(gate && gate->closed) || now - *p.started_at > 3.0f || (switches && switches->skip)) {
     finish(world, p);
     return;
   }
@@ -221,7 +221,12 @@ void prewarm_abort(eng::World& world) {
   world.resource_mut<settle::PrewarmHold>().running = false;
 }
 
+PrewarmSwitches PrewarmSwitches::from_env() {
+  return {perf::perf_option_set_env("all") || perf::perf_option_set_env("prewarm")};
+}
+
 void add_prewarm_systems(eng::App& app) {
+  if (!app.world().has_resource<PrewarmSwitches>()) app.insert_resource(PrewarmSwitches::from_env());
   app.init_resource<Prewarm>();
   app.init_resource<settle::PrewarmHold>();
   app.add_systems(eng::OnEnter(GameState::InGame), prewarm_reset).writes<Prewarm, settle::PrewarmHold>();
@@ -232,7 +237,7 @@ void add_prewarm_systems(eng::App& app) {
       .chain()
       .after(flycam::flycam_hide_ui)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settle::SettleGate>()
+      .reads<settle::SettleGate, PrewarmSwitches>()
       .writes<Prewarm, settle::PrewarmHold>()
       .reads<eng::State<state::GameState>, eng::Time, models::StreakProps>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,

@@ -25,6 +25,14 @@ struct Prewarm {
   bool done = false;
 };
 
+// Resource: "all" or "prewarm" among the perf words (TARNWICK_PERF), read as
+// the prewarm's systems are added; one inserted before is kept. The prewarm
+// then finishes at once, drawing nothing ahead.
+struct PrewarmSwitches {
+  bool skip = false;
+  static PrewarmSwitches from_env();
+};
+
 // The effects prepared by name.
 std::span<const std::string_view> prewarm_effects();
 

@@ -66,7 +66,7 @@ TEST(Prewarm, DrawsFourGroupsForEightFramesThenLetsTheGateGo) {
   EXPECT_FALSE(m.running());
 }
 
-TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
+TEST(Prewarm, GivesUpWhenTheGateIsOpenAfterThreeSecondsOrUnderThePerfWordsAndAbortCleansUp) {
   {
     Warm m;
     m.w.resource_mut<settle::SettleGate>().closed = false;
@@ -82,6 +82,15 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenOrAfterThreeSecondsAndAbortCleansUp) {
     EXPECT_FALSE(m.w.resource<Prewarm>().done);
     m.frame(3.5f);
     EXPECT_TRUE(m.w.resource<Prewarm>().done);
+    EXPECT_FALSE(m.running());
+  }
+  {
+    // The app's perf words "all" or "prewarm": done at once, nothing drawn.
+    Warm m;
+    m.w.insert_resource(PrewarmSwitches{.skip = true});
+    m.frame();
+    EXPECT_TRUE(m.w.resource<Prewarm>().done);
+    EXPECT_EQ(m.named("streak prewarm"), 0u);
     EXPECT_FALSE(m.running());
   }
   {

@@ -89,7 +89,7 @@ void look_editor_toggle(eng::World& world) {
   const bool asked = (keys && keys->just_pressed(KeyCode::F9)) || any_pad(world, [](const eng::Gamepad& p) {
                        return p.buttons.pressed(GamepadButton::Select) && p.buttons.just_pressed(GamepadButton::DPadDown);
                      });
-  bool request = asked && dev::log_dev_tools_disabled("the look editor (F9)");
+  bool request = asked && dev::log_dev_tools_disabled(world.try_resource<dev::DevTools>(), "the look editor (F9)");
   auto& editor = world.resource_mut<Editor>();
   if (handle_env(world, editor, now)) request = true;
   const bool pad_b = any_pad(world, [](const eng::Gamepad& p) { return p.buttons.just_pressed(GamepadButton::East); });
@@ -375,6 +375,7 @@ void look_editor_input_context(eng::World& world) {
 }  // namespace
 
 void LookEditorPlugin::build(eng::App& app) {
+  if (!app.world().has_resource<dev::DevTools>()) app.insert_resource(dev::DevTools::from_env());
   app.init_resource<Editor>();
   app.init_resource<LookFileLoaded>();
   // The hold is set after the input context's writers, where it ran while
@@ -409,6 +410,7 @@ void LookEditorPlugin::build(eng::App& app) {
     if (previous) c.after(previous);
     previous = system;
     if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
+    if (system == look_editor_toggle) c.reads<dev::DevTools>();
     if (system == look_editor_buttons) c.before(ui::split_menus::split_menu_system);
   }
   app.add_systems(eng::PostUpdate, sun_look)

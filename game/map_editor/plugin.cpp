@@ -178,8 +178,6 @@ void despawn_placed(eng::World& world, const std::function<bool(std::size_t)>& w
   for (eng::Entity e : gone) cmds.despawn(e);
 }
 
-void log_dev_tools_switch(eng::World&) { dev::dev_tools_enabled(); }
-
 // ---- Placed objects on map load and after edits.
 
 void layout_load_for_map(eng::World& world) {
@@ -296,7 +294,7 @@ void map_editor_key_gate(eng::World& world) {
   if (!from_pad && !(keys && keys->just_pressed(KeyCode::F7))) return;
   const bool open = !world.resource<Editor>().open;
   if (open) {
-    if (!dev::log_dev_tools_disabled("the map editor (F7)")) return;
+    if (!dev::log_dev_tools_disabled(world.try_resource<dev::DevTools>(), "the map editor (F7)")) return;
     const bool online = world.has_resource<netplay::NetStart>();
     if (online || splitscreen::local_player_count(world) > 1) {
       eng::log::info_to(kLog, "map editor: not in {}", online ? "an online match" : "splitscreen");
@@ -1299,7 +1297,7 @@ void MapEditorPlugin::build(eng::App& app) {
   app.init_resource<actors::ActorAssets>();
   app.add_message<eng::KeyboardInput>();
   app.add_message<eng::TextInput>();
-  app.add_systems(eng::Startup, log_dev_tools_switch);
+  if (!app.world().has_resource<dev::DevTools>()) app.insert_resource(dev::DevTools::from_env());
   // The map's layout is placed as the editor places it, figures with their
   // guns among it: an optional game's from its gun content, after that
   // game's loader has started; then its spawn points are applied. The two
@@ -1377,7 +1375,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
               flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>();
-  step(map_editor_key_gate, map_editor_setup);
+  step(map_editor_key_gate, map_editor_setup).reads<dev::DevTools>();
   step(map_editor_button_actions, map_editor_key_gate).reads<eng::ButtonInput<eng::MouseButton>>();
   step(map_editor_search_input, map_editor_button_actions).reads<eng::AccumulatedMouseScroll, eng::Window>();
   step(map_editor_update, map_editor_search_input)

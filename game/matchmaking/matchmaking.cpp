@@ -271,11 +271,16 @@ void matchmaker_system(eng::World& world) {
   matchmaker_update(mm, online, now);
 }
 
-void MatchmakingPlugin::build(eng::App& app) {
-  if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
-  auto& mm = app.world().resource_mut<Matchmaker>();
+void matchmaker_read_switches(Matchmaker& mm) {
   mm.mock_lobbies = base::env_present("TARNWICK_MOCKLOBBIES");
   mm.search_secs = env_secs_or_default("TARNWICK_MM_SEARCH", 25.0f);
+  mm.public_countdown_secs = env_secs_or_default("TARNWICK_MM_COUNTDOWN", 30.0f);
+  mm.public_map = base::env_text("TARNWICK_MM_MAP");
+}
+
+void MatchmakingPlugin::build(eng::App& app) {
+  if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
+  matchmaker_read_switches(app.world().resource_mut<Matchmaker>());
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they were queued.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})

@@ -122,6 +122,10 @@ struct Matchmaker {
   // Seconds a search goes on before it hosts a lobby of its own
   // (TARNWICK_MM_SEARCH when the plugin was built, else 25).
   float search_secs = 25.0f;
+  // The public lobby's countdown in seconds (TARNWICK_MM_COUNTDOWN, else 30)
+  // and the map its cycles take (TARNWICK_MM_MAP), when the plugin was built.
+  float public_countdown_secs = 30.0f;
+  std::optional<std::string> public_map;
   Hooks hooks = default_hooks();
 
   void send_request(BrowseRequest request);
@@ -138,6 +142,9 @@ std::optional<std::size_t> choose_lobby(std::span<const FoundLobby> lobbies, con
 void sort_for_list(std::vector<FoundLobby>& lobbies);
 // TARNWICK_MM_SEARCH style: the variable's number of seconds, or the default.
 float env_secs_or_default(const char* name, float fallback);
+// Sets the matchmaker's switches from the environment, as the plugin does
+// when it is built.
+void matchmaker_read_switches(Matchmaker& mm);
 
 // Idle again, forgetting the lobby it found; a matchmaker that is idle or searching stays as it is.
 void matchmaker_cancel(Matchmaker& mm);

@@ -278,10 +278,8 @@ void apply_perf_switches(eng::World& world) {
   };
   Local& local = world.local<Local>();
   const Without w = world.resource<Without>();
-  static const std::optional<ShadowTry> trial = [] {
-    auto v = base::env_text("TARNWICK_SHADOWTRY");
-    return v ? parse_shadowtry(*v) : std::nullopt;
-  }();
+  const PerfSwitches& switches = world.resource<PerfSwitches>();
+  const std::optional<ShadowTry>& trial = switches.shadow_try;
   auto cmds = world.commands();
   if (trial) {
     if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != trial->map_size)
@@ -312,15 +310,15 @@ void apply_perf_switches(eng::World& world) {
   }
   for (auto [e, win] : world.query<eng::Mut<eng::Window>>(eng::With<eng::PrimaryWindow>{})) {
     if (w.vsync) {
-      const auto present = base::env_text("TARNWICK_PRESENT");
+      const auto& present = switches.present.present;
       const eng::PresentMode t = present == "mailbox"     ? eng::PresentMode::Mailbox
                                  : present == "immediate" ? eng::PresentMode::Immediate
                                                           : eng::PresentMode::AutoNoVsync;
       if (win.present_mode != t) win.present_mode = t;
     }
-    present_settings_from_env(win);
+    present_settings_apply(switches.present, win);
   }
-  if (const auto filter = shadow_filter_from(base::env_text("TARNWICK_SHADOWFILTER")))
+  if (const auto& filter = switches.shadow_filter)
     for (auto [e] : world.query<>(eng::With<player::MainCamera>{}))
       if (const auto* have = world.get<taa::ShadowFiltering>(e); !have || *have != *filter) cmds.insert(e, *filter);
   if (w.shadows)
@@ -597,6 +595,14 @@ std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string
   return std::nullopt;
 }
 
+PerfSwitches PerfSwitches::from_env() {
+  PerfSwitches s;
+  if (auto v = base::env_text("TARNWICK_SHADOWTRY")) s.shadow_try = parse_shadowtry(*v);
+  s.present = PresentSwitches::from_env();
+  s.shadow_filter = shadow_filter_from(base::env_text("TARNWICK_SHADOWFILTER"));
+  return s;
+}
+
 void PerfPlugin::build(eng::App& app) {
   auto list = base::env_text("TARNWICK_PERF");
   app.insert_resource(HudHidden{list && perf_option_set(*list, "nohud")});
@@ -615,11 +621,13 @@ void PerfPlugin::build(eng::App& app) {
   app.init_resource<FrameTimes>();
   app.insert_resource(without);
   app.init_resource<Redone>();
+  if (!app.world().has_resource<PerfSwitches>()) app.insert_resource(PerfSwitches::from_env());
   // The report takes the phases the gathering systems summed this frame.
   app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end})
       .chain()
       .in_set(state::Phase::Present)
       .after(PerfLast::Gather)
+      .reads<PerfSwitches>()
       .writes<PhaseTimers>();
   if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes).in_set(state::Phase::Present);
   app.add_systems(eng::PostUpdate, report_collider_trees)

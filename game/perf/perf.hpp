@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/app.hpp"
+#include "game/perf/present.hpp"
 #include "game/perf/report.hpp"
 #include "game/taa/taa.hpp"
 
@@ -77,5 +78,14 @@ std::optional<ShadowTry> parse_shadowtry(std::string_view text);
 bool gpu_clustering_kept(std::optional<std::string_view> text);
 // TARNWICK_SHADOWFILTER: exactly "hardware", "gaussian" or "temporal", else none.
 std::optional<taa::ShadowFiltering> shadow_filter_from(std::optional<std::string_view> text);
+
+// Resource: the switches the perf systems apply each frame, read as the
+// plugin is built; one inserted before is kept.
+struct PerfSwitches {
+  std::optional<ShadowTry> shadow_try;                // TARNWICK_SHADOWTRY
+  PresentSwitches present;                            // TARNWICK_FRAMELATENCY, TARNWICK_PRESENT
+  std::optional<taa::ShadowFiltering> shadow_filter;  // TARNWICK_SHADOWFILTER
+  static PerfSwitches from_env();
+};
 
 }  // namespace perf

@@ -509,7 +509,7 @@ TEST(PresentSettings, VariablesOverTheWindow) {
     if (c.latency) ::setenv("TARNWICK_FRAMELATENCY", c.latency, 1);
     if (c.present) ::setenv("TARNWICK_PRESENT", c.present, 1);
     eng::Window w;
-    present_settings_from_env(w);
+    present_settings_apply(PresentSwitches::from_env(), w);
     EXPECT_EQ(w.desired_maximum_frame_latency, c.latency_out) << (c.latency ? c.latency : c.present);
     EXPECT_EQ(w.present_mode, c.mode_out) << (c.latency ? c.latency : c.present);
     ::unsetenv("TARNWICK_FRAMELATENCY");
@@ -608,6 +608,22 @@ TEST(PerfPluginApp, ShadowFilterOnEveryMainCamera) {
     EXPECT_EQ(*w.get<taa::ShadowFiltering>(other), taa::ShadowFiltering::Gaussian) << name;
     ::unsetenv("TARNWICK_SHADOWFILTER");
   }
+}
+
+// The app's own switches, inserted before the plugin is built, win over the
+// environment: two apps of one process may differ.
+TEST(PerfPluginApp, SwitchesInsertedBeforeThePluginAreKept) {
+  EnvVar perf("TARNWICK_PERF", "");
+  EnvVar filter("TARNWICK_SHADOWFILTER", "hardware");
+  eng::App app;
+  PerfSwitches own;
+  own.shadow_filter = taa::ShadowFiltering::Gaussian;
+  app.insert_resource(own);
+  add_perf_app(app);
+  const eng::Entity cam = app.world().spawn(player::MainCamera{});
+  app.update();
+  ASSERT_TRUE(app.world().has<taa::ShadowFiltering>(cam));
+  EXPECT_EQ(*app.world().get<taa::ShadowFiltering>(cam), taa::ShadowFiltering::Gaussian);
 }
 
 // "noviewmodel" (and "vmpost") switch the gun camera off, and the main

@@ -27,8 +27,6 @@ PresentSwitches PresentSwitches::from_env() {
   return {base::env_text("TARNWICK_FRAMELATENCY"), base::env_text("TARNWICK_PRESENT")};
 }
 
-void present_settings_from_env(eng::Window& window) { present_settings_apply(PresentSwitches::from_env(), window); }
-
 void present_settings_apply(const PresentSwitches& switches, eng::Window& window) {
   if (const auto& v = switches.frame_latency) {
     if (auto n = base::parse_u32(*v); n && *n >= 1 && window.desired_maximum_frame_latency != *n)

@@ -17,12 +17,8 @@ bool perf_option_set_env(std::string_view option);
 
 // TARNWICK_FRAMELATENCY (a whole number of at least 1, optional "+") sets the
 // window's frame latency; TARNWICK_PRESENT "fifo", "mailbox" or "immediate"
-// its present mode. Read on every call; a field is written only when it
-// differs.
-void present_settings_from_env(eng::Window& window);
-
-// The same two switches read once (an app reads them as it is built) and
-// applied to a window as above.
+// its present mode. Read once (an app reads them as it is built); a field of
+// the window is written only when it differs.
 struct PresentSwitches {
   std::optional<std::string> frame_latency;  // TARNWICK_FRAMELATENCY
   std::optional<std::string> present;        // TARNWICK_PRESENT

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -138,16 +137,6 @@ std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const 
   for (const auto& [ref, converted] : content.material_cache)
     if (converted.material && converted.material->id() == material) return ref;
   return std::nullopt;
-}
-
-bool prop_materials_on() {
-  static std::once_flag once;
-  static bool on = true;
-  std::call_once(once, [] {
-    const auto v = base::env_text("TARNWICK_PROPMATS");
-    on = world::static_prop_materials_on(v ? std::optional<std::string_view>(*v) : std::nullopt);
-  });
-  return on;
 }
 
 std::string props_report(std::size_t placed, std::size_t batches, std::size_t missing) {
@@ -303,7 +292,7 @@ void spawn_map_props(eng::World& world) {
   auto* world_materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
   PropMaterialSetup setup;
   setup.wet = tune::preset_in_force(world) && switches.wet;
-  setup.detail = prop_materials_on();
+  setup.detail = switches.materials;
   if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
   if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
   setup.material_class = material_class::material_class_enabled(world);
@@ -320,7 +309,9 @@ void spawn_map_props(eng::World& world) {
 }
 
 PropsSwitches PropsSwitches::from_env() {
-  return {base::env_text("TARNWICK_WETPROPS") == "1", base::env_present("TARNWICK_SKINNEDPROPS")};
+  const auto materials = base::env_text("TARNWICK_PROPMATS");
+  return {base::env_text("TARNWICK_WETPROPS") == "1", base::env_present("TARNWICK_SKINNEDPROPS"),
+          world::static_prop_materials_on(materials ? std::optional<std::string_view>(*materials) : std::nullopt)};
 }
 
 void PropsPlugin::build(eng::App& app) {

@@ -72,15 +72,12 @@ std::optional<eng::Mesh> xmodel_surface_mesh(std::span<const Instance> instances
 std::optional<std::pair<std::size_t, std::size_t>> material_ref_of_handle(const content::Content& content,
                                                                           eng::AssetId material);
 
-// The prop-material switch TARNWICK_PROPMATS, read once per process: on
-// unless exactly "0".
-bool prop_materials_on();
-
 // The map props' environment switches, read as the props' plugin is built
 // (a resource inserted before it is kept).
 struct PropsSwitches {
   bool wet = false;      // TARNWICK_WETPROPS is "1": wet props while a showcase preset runs
   bool skinned = false;  // TARNWICK_SKINNEDPROPS present: props spawned as zone models, not editor models
+  bool materials = true;  // TARNWICK_PROPMATS not "0": surface detail materials on the batches
   static PropsSwitches from_env();
 };
 

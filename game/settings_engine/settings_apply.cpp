@@ -447,6 +447,8 @@ SettingsApplySwitches SettingsApplySwitches::from_env() {
   s.perf_novsync = perf::perf_option_set_env("novsync");
   s.present = perf::PresentSwitches::from_env();
   s.tonemapper = base::env_text("TARNWICK_TONEMAPPER");
+  s.film_tint = base::env_text("TARNWICK_FILMTINT");
+  s.lighting = base::env_text("TARNWICK_LIGHTING");
   return s;
 }
 
@@ -459,7 +461,7 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
       .writes<MenuStore>()
-      .reads<settings::Settings>()
+      .reads<settings::Settings, settings_apply::SettingsApplySwitches>()
       .writes<settings_apply::SettingsSnapshot, settings_apply::WatchFlags>();
   app.add_systems(eng::PreUpdate, sync_menu_settings)
       .after(settings_watch)

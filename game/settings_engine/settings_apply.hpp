@@ -34,6 +34,10 @@ struct SettingsApplySwitches {
   bool perf_novsync = false;     // TARNWICK_PERF names "novsync": the present mode is left to it
   perf::PresentSwitches present;
   std::optional<std::string> tonemapper;  // TARNWICK_TONEMAPPER
+  // TARNWICK_FILMTINT and TARNWICK_LIGHTING: r_filmtint and r_lighting, set
+  // once into the menus' store when it first appears.
+  std::optional<std::string> film_tint;
+  std::optional<std::string> lighting;
   static SettingsApplySwitches from_env();
 };
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings_engine/hooks.hpp"
+#include "game/settings_engine/settings_apply.hpp"
 
 namespace settings_apply {
 
@@ -82,8 +82,10 @@ void settings_watch(eng::World& world) {
         (*out.values)[std::string(name)] = std::string(value);
         out.sets.emplace_back(std::string(name), std::string(value));
       };
-      if (auto v = base::env_text("TARNWICK_FILMTINT")) set("r_filmtint", *v);
-      if (auto v = base::env_text("TARNWICK_LIGHTING")) set("r_lighting", *v);
+      if (const auto* switches = world.try_resource<SettingsApplySwitches>()) {
+        if (switches->film_tint) set("r_filmtint", *switches->film_tint);
+        if (switches->lighting) set("r_lighting", *switches->lighting);
+      }
     }
     store = &*world.resource<MenuStore>().values;
   } else {

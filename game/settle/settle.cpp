@@ -70,7 +70,8 @@ void settle_begin(eng::World& world) {
 
 void settle_check(eng::World& world) {
   if (!world.resource<SettleGate>().closed) return;
-  const bool perf_settle = perf::perf_option_set_env("all") || perf::perf_option_set_env("settle");
+  const auto* switches = world.try_resource<SettleSwitches>();
+  const bool perf_settle = switches && switches->perf_settle;
   // The menus count as loaded once the menu state holds their content.
   const state::UiFocus focus = state::ui_focus_of(world);
   FrameInputs in;
@@ -118,7 +119,12 @@ void settle_end_on_exit(eng::World& world) {
   set_closed(world, false);
 }
 
+SettleSwitches SettleSwitches::from_env() {
+  return {perf::perf_option_set_env("all") || perf::perf_option_set_env("settle")};
+}
+
 void SettlePlugin::build(eng::App& app) {
+  if (!app.world().has_resource<SettleSwitches>()) app.insert_resource(SettleSwitches::from_env());
   app.init_resource<Settle>();
   app.init_resource<SettleGate>();
   app.init_resource<PrewarmHold>();
@@ -130,7 +136,7 @@ void SettlePlugin::build(eng::App& app) {
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
       .in_set(state::Phase::Present)
       .chain()
-      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold>()
+      .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
       .writes<eng::TimePauses>();
   // After the match's clear, which lets go of every hold on the clock.

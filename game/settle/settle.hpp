@@ -39,6 +39,14 @@ struct PrewarmHold {
   bool running = false;
 };
 
+// Resource: "all" or "settle" among the perf words (TARNWICK_PERF), read as
+// the plugin is built; one inserted before is kept. The gate then opens on
+// a calm frame rate alone and logs its perf line.
+struct SettleSwitches {
+  bool perf_settle = false;
+  static SettleSwitches from_env();
+};
+
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
 // name "all" or "settle"; `perf_settle`: they do. Returns the log line when
 // the gate opens this frame; `progress` gets the new progress.

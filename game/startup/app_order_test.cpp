@@ -267,8 +267,6 @@ struct KnownIdle {
 };
 constexpr KnownIdle kKnownIdle[] = {
     // Switches, harnesses and tools no run here turns on.
-    {"game/map_editor/plugin.cpp(map_editor::log_dev_tools_switch)",
-     "the developer tools' switch is read and logged outside the ECS"},
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
      "the editor's scripted self-test steps only under TARNWICK_MAPEDIT, a minute of game time; the map editor "
      "start opens and uses the editor without it"},

@@ -269,6 +269,8 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   // Engine plugins; without a display the game runs headless (no window,
   // no rendering).
   app.add_plugin<eng::TransformPlugin>();
+  // The developer tools' switch, shared by the fly camera and both editors.
+  app.insert_resource(dev::DevTools::from_env());
   if (in.windowed) {
     eng::WindowPlugin window;
     window.primary_window = engine_window(game_window_settings(read_window_env(), build_stamp()));

@@ -193,7 +193,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
   // The engine's own lightmap term beside the world material's lightmap slot.
-  const bool engine_lightmap = sun_model_is_harnak() || base::env_present("TARNWICK_ENGINELIGHTMAP");
+  const bool engine_lightmap = lighting.harnak_sun || base::env_present("TARNWICK_ENGINELIGHTMAP");
 
   // 1. Sky cube (showcase only).
   OptImage sky;
@@ -352,6 +352,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
       in.sun_live = lighting.sun_live;
       in.sorrel_map = sorrel_map;
       in.material_class = lighting.material_class;
+      in.harnak_sun = lighting.harnak_sun;
       in.load_texture = load;
       in.mip_count = mip_count;
       FilledWorldParams filled = fill_world_params(in);

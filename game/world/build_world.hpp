@@ -93,6 +93,7 @@ struct LoadLighting {
   bool rebaked = false;
   bool sun_live = false;
   bool material_class = true;  // the surfaces use their material classes
+  bool harnak_sun = false;     // the base game's sun model (SunModelSwitch)
 };
 
 // `sorrel_map`: the map came from the Sorrel install. `campaign_running`: a

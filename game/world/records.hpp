@@ -4,6 +4,7 @@
 // process-wide values the texture loader, lighting and collision read.
 #include <atomic>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,15 @@ struct MapSkyCube {
 // to the cube's (x, -z, y), so that the cube's top face is overhead.
 inline const glm::quat kSkyTurn{0.7071f, 0.7071f, 0.0f, 0.0f};
 
-// TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case; read on every call.
-bool sun_model_is_harnak();
+// TARNWICK_SUNMODEL equals "harnak" ignoring ASCII case.
 bool sun_model_is_harnak_value(std::optional<std::string_view> value);
+
+// Resource: TARNWICK_SUNMODEL, read as the world plugin is built (one
+// inserted before is kept) and handed to each load.
+struct SunModelSwitch {
+  std::optional<std::string> model;
+  bool harnak() const { return sun_model_is_harnak_value(model); }
+  static SunModelSwitch from_env();
+};
 
 }  // namespace world

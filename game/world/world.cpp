@@ -5,7 +5,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
@@ -62,12 +61,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // The sun entity and the ambient light from the world asset's sun values.
-void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool sun_live) {
-  const bool harnak = sun_model_is_harnak();
+void spawn_sun(eng::World& world, eng::Commands& commands, const drelk::SunParams& sun, bool sun_live,
+               const SunModelSwitch& sun_model) {
+  const bool harnak = sun_model.harnak();
   SunInputs in{sun.ambient_scale, sun.diffuse_fraction, sun.sun_light,
                {sun.sun_color[0], sun.sun_color[1], sun.sun_color[2]}};
-  const auto model = base::env_text("TARNWICK_SUNMODEL");
-  const float lux = sun_illuminance(in, harnak, model, sun_live);
+  const float lux = sun_illuminance(in, harnak, sun_model.model, sun_live);
   const glm::vec3 d = sun_travel_direction(sun.angles[0], sun.angles[1]);
   eng::DirectionalLight light;
   light.color = in.color;
@@ -282,7 +281,9 @@ base::Result<void> load_world_stages(eng::World& world) {
   eng::log::info_to("tarnwick::world", "load: lightmaps ({})", elapsed_text(t0));
   // Live lighting relights the half-float pages of a rebake as the sun moves;
   // its pages carry no direct sun, which the world shader then draws itself.
-  LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world)};
+  const auto* sun_switch = world.try_resource<SunModelSwitch>();
+  const SunModelSwitch sun_model = sun_switch ? *sun_switch : SunModelSwitch{};
+  LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world), sun_model.harnak()};
   const auto* live = world.try_resource<LiveLightingWanted>();
   if (lighting && live && live->on) {
     lit.sun_live = true;
@@ -337,7 +338,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   commands.insert_resource(std::move(grid_request));
 
   // Sun, ambient light, sky.
-  spawn_sun(world, commands, gfx->sun, lit.sun_live);
+  spawn_sun(world, commands, gfx->sun, lit.sun_live, sun_model);
   if (auto sky = textures::material_cube_texture(ctx.zone(0), map_source.sorrel, ctx.archives.get(), images))
     commands.insert_resource(MapSkyCube{*sky});
   eng::log::info_to("tarnwick::world", "built render data in {}", elapsed_text(t0));
@@ -397,6 +398,7 @@ void WorldPlugin::build(eng::App& app) {
   }
   ensure_stores(app);
   if (!app.world().has_resource<StaticModelSwitches>()) app.insert_resource(StaticModelSwitches::from_env());
+  if (!app.world().has_resource<SunModelSwitch>()) app.insert_resource(SunModelSwitch::from_env());
   app.init_resource<SharedSurfaceMaps>();
   app.init_resource<ParallaxHeightMaps>();
   app.init_resource<map_editor::layout::SyncedLayout>();
@@ -405,7 +407,7 @@ void WorldPlugin::build(eng::App& app) {
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
              world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
-      .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches>()
+      .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,

@@ -122,7 +122,7 @@ FilledWorldParams fill_world_params(const WorldParamsInputs& in) {
     w.probe_center = {o[0] * 0.0254f, o[2] * 0.0254f, -o[1] * 0.0254f, 1.0f};
   }
   // 8. The live sun of the Harnak sun model.
-  if (sun_model_is_harnak() && in.gfx_world) {
+  if (in.harnak_sun && in.gfx_world) {
     const auto& sun = in.gfx_world->sun;
     w.sun_dir = glm::vec4(harnak_sun_dir(sun), 0.0f);
     const float s = std::max((1.0f - sun.diffuse_fraction) * (sun.sun_light - sun.ambient_scale), 0.0f);

@@ -59,6 +59,7 @@ struct WorldParamsInputs {
   bool sorrel_map = false;     // the map came from the Sorrel install
   bool material_class = true;  // the surfaces use their material classes (material_class::MaterialClassSwitch)
   bool showcase = false;       // a showcase climate preset is in force
+  bool harnak_sun = false;     // the base game's sun model (SunModelSwitch): the live sun in the params
   // Loads a game texture by name (linear when srgb is false); its mip count.
   std::function<std::optional<ImageHandle>(std::string_view name, bool srgb)> load_texture;
   std::function<std::uint32_t(const ImageHandle&)> mip_count;

@@ -778,8 +778,9 @@ TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
 
 // The sample map's props, batched on the loaded map: with the prop-material
 // switch on (its default) every batch draws a surface detail material made
-// from its zone material; with it "0" (read once per process) the
-// surfaces' own standard materials.
+// from its zone material; with it "0" the surfaces' own standard materials.
+// The switch is set before the props' switches are read, as an app reads
+// them when its plugin is built.
 TEST_F(SampleMapLoad, MapPropsTakeSurfaceDetailMaterials) {
   ScopedEnv path("HARNAK_PATH", dir_->c_str());
   auto r = load_world_stages(w());
@@ -787,27 +788,39 @@ TEST_F(SampleMapLoad, MapPropsTakeSurfaceDetailMaterials) {
   w().apply_commands();
   if (!w().has_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>())
     w().insert_resource(eng::Assets<eng::SkinnedMeshInverseBindposes>{});
-  props::spawn_map_props(w());
-  w().apply_commands();
-  const bool on = props::prop_materials_on();
-  const auto batches = named("map props batch");
-  ASSERT_FALSE(batches.empty());
-  const auto& lit = w().resource<const eng::Assets<WorldMaterial>>();
-  const auto& content = w().resource<const content::Content>();
-  for (eng::Entity e : batches) {
-    const auto* wm = w().get<eng::ExtendedMaterial3d>(e);
-    const auto* sm = w().get<eng::MeshMaterial3d>(e);
-    ASSERT_NE(wm == nullptr, sm == nullptr) << "one material each";
-    EXPECT_EQ(wm != nullptr, on);
-    if (sm) {
-      EXPECT_TRUE(props::material_ref_of_handle(content, sm->material.id())) << "a zone material's own";
-      continue;
+  struct Case {
+    const char* value;  // null: unset
+    bool detail;
+  };
+  const Case cases[] = {{nullptr, true}, {"1", true}, {"0", false}};
+  std::set<eng::Entity> seen;
+  for (const Case& c : cases) {
+    const std::string label = c.value ? c.value : "(unset)";
+    ScopedEnv mats("TARNWICK_PROPMATS", c.value);
+    w().insert_resource(props::PropsSwitches::from_env());
+    props::spawn_map_props(w());
+    w().apply_commands();
+    std::vector<eng::Entity> batches;
+    for (eng::Entity e : named("map props batch"))
+      if (seen.insert(e).second) batches.push_back(e);
+    ASSERT_FALSE(batches.empty()) << label;
+    const auto& lit = w().resource<const eng::Assets<WorldMaterial>>();
+    const auto& content = w().resource<const content::Content>();
+    for (eng::Entity e : batches) {
+      const auto* wm = w().get<eng::ExtendedMaterial3d>(e);
+      const auto* sm = w().get<eng::MeshMaterial3d>(e);
+      ASSERT_NE(wm == nullptr, sm == nullptr) << label << ": one material each";
+      EXPECT_EQ(wm != nullptr, c.detail) << label;
+      if (sm) {
+        EXPECT_TRUE(props::material_ref_of_handle(content, sm->material.id())) << label << ": a zone material's own";
+        continue;
+      }
+      const WorldMaterial* m = lit.get(wm->material.id());
+      ASSERT_NE(m, nullptr);
+      // The detail material's mark: its probe and lightmap scale, no lightmap.
+      EXPECT_EQ(world_params_of(*m).flags.z, 0.0f) << label;
+      EXPECT_EQ(world_params_of(*m).flags.w, 3000.0f) << label;
     }
-    const WorldMaterial* m = lit.get(wm->material.id());
-    ASSERT_NE(m, nullptr);
-    // The detail material's mark: its probe and lightmap scale, no lightmap.
-    EXPECT_EQ(world_params_of(*m).flags.z, 0.0f);
-    EXPECT_EQ(world_params_of(*m).flags.w, 3000.0f);
   }
 }
 

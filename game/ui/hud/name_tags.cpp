@@ -119,7 +119,8 @@ void hud_name_tags(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const bool hardcore = combat::match_hardcore(world);
-  const bool labels = dev::motives_enabled();
+  const auto* motives = world.try_resource<dev::Motives>();
+  const bool labels = motives && motives->labels;
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
 
   std::vector<PawnView> pawns;

@@ -20,6 +20,7 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/dev/dev.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
@@ -396,11 +397,13 @@ void hud_register(eng::App& app) {
       .reads<splitscreen::LocalSlot>();
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs.
+  if (!app.world().has_resource<dev::Motives>()) app.insert_resource(dev::Motives::from_env());
   app.add_systems(eng::Update, hud_name_tags)
       .in_set(state::Phase::Input)
       .after(crosshair_target_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
+      .reads<dev::Motives>()
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::InheritedVisibility,
              eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, movement::Mover,

@@ -42,6 +42,7 @@ struct Game {
     session.link = std::make_unique<online::Link>(commands, events);
     session.status = online::status::Connecting{};
     in.now = 100;
+    matchmaking::matchmaker_read_switches(mm);  // as the plugin reads them when built
   }
   LobbyState& lobby() { return state.lobby; }
   FrameOutput step() { return online_lobby_update(state, session, mm, synced, in); }

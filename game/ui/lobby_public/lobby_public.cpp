@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
-#include "base/env.hpp"
 #include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/lobby/lobby.hpp"
@@ -38,9 +37,9 @@ void open_lobby_menu(UiState& state) {
   if (!menu_is_open(state, kLobbyMenu)) menu_open(state, kLobbyMenu);
 }
 
-void choose_map(LobbyState& lobby, base::ChaCha12Rng& random) {
+void choose_map(LobbyState& lobby, base::ChaCha12Rng& random, const std::optional<std::string>& wanted) {
   const auto& maps = dev::multiplayer_maps();
-  if (auto wanted = base::env_text("TARNWICK_MM_MAP")) {
+  if (wanted) {
     const std::string_view key = base::trim_ascii(*wanted);
     for (std::size_t i = 0; i < maps.size(); ++i)
       if (maps[i].key == key) {
@@ -135,7 +134,8 @@ void guest_texts(UiState& state, const matchmaking::Matchmaker& mm) {
 
 std::span<const std::string_view> public_map_pool() { return kPool; }
 
-void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random) {
+void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random,
+                            const matchmaking::Matchmaker& mm) {
   lobby.mode = 0;
   lobby.time_limit = 1;
   lobby.score_limit = 2;
@@ -144,10 +144,10 @@ void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& ra
   lobby.local_count = 1;
   lobby.bots[0].clear();
   lobby.bots[1].clear();
-  choose_map(lobby, random);
+  choose_map(lobby, random, mm.public_map);
   if (lobby.listing) {
     lobby.countdown_running = true;
-    lobby.countdown_deadline = now + matchmaking::env_secs_or_default("TARNWICK_MM_COUNTDOWN", 30.0f);
+    lobby.countdown_deadline = now + mm.public_countdown_secs;
     lobby.next_cycle_due = false;
   }
 }
@@ -228,7 +228,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     lobby.menu_seen = false;
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random);
+      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
       lobby.teams[0] = 0;
     }
     lobby::lobby_publish_settings(state);
@@ -251,7 +251,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     // 5. Back from a match: the next cycle.
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random);
+      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
       lobby.start_requested = false;
     }
     lobby::lobby_publish_settings(state);

@@ -21,9 +21,11 @@ namespace ui::lobby_public {
 // The stock maps a public cycle picks from.
 std::span<const std::string_view> public_map_pool();
 
-// Fixed settings, no bots, the cycle's map (drawn from `random`, the menus'
-// source); a public lobby's countdown starts at `now`.
-void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random);
+// Fixed settings, no bots, the cycle's map (the matchmaker's fixed map when
+// the list has it, else drawn from `random`, the menus' source); a public
+// lobby's countdown of the matchmaker's length starts at `now`.
+void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& random,
+                            const matchmaking::Matchmaker& mm);
 // Bots named from `names` on team 0 until it has `count` players, then the
 // same on team 1.
 void lobby_fill_bots(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint32_t count);

@@ -102,8 +102,7 @@ TEST(PublicLobby, CountdownFromTheEnvironment) {
 }
 
 TEST(PublicLobby, CyclesPickAnotherMapFromThePool) {
-  testing::ScopedEnv map("TARNWICK_MM_MAP", nullptr);
-  testing::ScopedEnv countdown("TARNWICK_MM_COUNTDOWN", nullptr);
+  matchmaking::Matchmaker mm;
   LobbyState lobby;
   lobby.listing.kind = ListingSlot::Kind::Unpublished;
   base::ChaCha12Rng random(5);
@@ -111,20 +110,22 @@ TEST(PublicLobby, CyclesPickAnotherMapFromThePool) {
   ASSERT_EQ(pool.size(), 18u);
   for (int i = 0; i < 60; ++i) {
     const std::uint64_t before = lobby.map;
-    public_lobby_new_cycle(lobby, 10.0 * i, random);
+    public_lobby_new_cycle(lobby, 10.0 * i, random, mm);
     EXPECT_NE(lobby.map, before) << "cycle " << i;
     EXPECT_NE(std::find(pool.begin(), pool.end(), lobby_online::lobby_map_key(lobby)), pool.end());
   }
   // A map the list has is taken every time; one it lacks falls back to the pool.
   {
     testing::ScopedEnv fixed("TARNWICK_MM_MAP", " mp_ravelin ");
-    public_lobby_new_cycle(lobby, 0, random);
+    matchmaking::matchmaker_read_switches(mm);
+    public_lobby_new_cycle(lobby, 0, random, mm);
     EXPECT_EQ(lobby_online::lobby_map_key(lobby), "mp_ravelin");
-    public_lobby_new_cycle(lobby, 0, random);
+    public_lobby_new_cycle(lobby, 0, random, mm);
     EXPECT_EQ(lobby_online::lobby_map_key(lobby), "mp_ravelin");
   }
   testing::ScopedEnv unknown("TARNWICK_MM_MAP", "mp_nowhere");
-  public_lobby_new_cycle(lobby, 0, random);
+  matchmaking::matchmaker_read_switches(mm);
+  public_lobby_new_cycle(lobby, 0, random, mm);
   EXPECT_NE(std::find(pool.begin(), pool.end(), lobby_online::lobby_map_key(lobby)), pool.end());
 }
 
@@ -156,7 +157,7 @@ TEST(PublicLobby, OneSeedGivesTheSameMenuPicks) {
     for (int i = 0; i < 8; ++i) {
       menu_run_script(state, "selectStringTableEntryInDvar mp/picks.csv 0 ui_pick", "x");
       out.cells.push_back(dvar_get(state, "ui_pick"));
-      public_lobby_new_cycle(state.lobby, 0, state.menu_random);
+      public_lobby_new_cycle(state.lobby, 0, state.menu_random, matchmaking::Matchmaker{});
       out.maps.push_back(state.lobby.map);
     }
     return out;
