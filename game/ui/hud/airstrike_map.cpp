@@ -16,6 +16,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/notices.hpp"
+#include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 
@@ -106,7 +107,7 @@ void draw_airstrike_map(HudPainter& p, const Minimap& m, const AirstrikeMapView&
        map_icon_turn(r, view.yaw));
   if (!panel) {
     hud_draw_image(p, "map_border", UiRect{-200, -200, 400, 400, 2, 2}, {1, 1, 1, 1}, std::nullopt, 0, true);
-    hud_draw_text(p, hud_localized_format(p.state, "PLATFORM_PRESS_TO_SET_AIRSTRIKE", "Press Fire to set Air Strike location"),
+    hud_draw_text(p, panel_localized(p.state, "PLATFORM_PRESS_TO_SET_AIRSTRIKE", "Press Fire to set Air Strike location"),
                   0, -160, 2, 2, 19.2f, 0, {1, 1, 1, 1}, 0.5f, true);
   }
 }

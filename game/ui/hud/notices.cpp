@@ -1,5 +1,7 @@
 #include "game/ui/hud/notices.hpp"
 
+#include "game/ui/hud/panel_text.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,18 +28,11 @@ void line(HudPainter& p, std::string_view text, float base, float y, std::uint8_
 
 }  // namespace
 
-std::string hud_localized_format(const UiState& state, std::string_view key, std::string_view fallback) {
-  if (!state.content) return std::string(fallback);
-  std::string text = localize_text(*state.content, "@" + std::string(key));
-  if (text == key) return std::string(fallback);
-  return text;
-}
-
 void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked) {
   if (death.killer) {
     const std::string killer[] = {*death.killer};
     const std::string text =
-        base::replace_numbered_args(hud_localized_format(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer);
+        base::replace_numbered_args(panel_localized(p.state, "CGAME_YOUWEREKILLED", "Killed by &&1"), killer);
     line(p, text, 21.9984f, 150, 1, kHeadline);
   }
   const float r = std::ceil(std::max(death.respawn_at - now, 0.0f));
@@ -52,7 +47,7 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::
 
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate) {
   const std::string label = use_button_label(device, activate_key);
-  std::string t = hud_localized_format(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
+  std::string t = panel_localized(p.state, "PLATFORM_SWAPWEAPONS", "Press [{+activate}] to swap for");
   const std::string labels[] = {label};
   base::replace_all(t, "[{+activate}]", label);
   t = base::replace_numbered_args(t, labels);

@@ -16,9 +16,6 @@
 
 namespace ui::hud {
 
-// "@" + key localised; the fallback when the table has no entry.
-std::string hud_localized_format(const UiState& state, std::string_view key, std::string_view fallback);
-
 void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::uint8_t mode, bool networked);
 void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activate_key, std::string_view candidate);
 // The slot's use hint as the kill streaks publish it (sentry gun, care
