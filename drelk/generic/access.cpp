@@ -387,12 +387,7 @@ class Evaluator {
       ++pos_;
       return v;
     }
-    if (t.starts_with("0x")) return parse_int(t.substr(2), 16);
-    if (is_digit(t[0])) {
-      while (!t.empty() && t.back() == 'u') t.remove_suffix(1);
-      return parse_int(t, 10);
-    }
-    return resolve(t);
+    return operand(t);
   }
 
   static base::Result<std::int64_t> parse_int(std::string_view digits, int radix) {
@@ -414,6 +409,38 @@ class Evaluator {
     return s;
   }
 
+  // A number or a name, as one operand of an expression is read.
+  base::Result<std::int64_t> operand(std::string_view t) {
+    if (t.starts_with("0x")) return parse_int(t.substr(2), 16);
+    if (!t.empty() && is_digit(t[0])) {
+      while (!t.empty() && t.back() == 'u') t.remove_suffix(1);
+      return parse_int(t, 10);
+    }
+    return resolve(t);
+  }
+
+  // A bracket whose index is not a decimal number: the index is read as an
+  // operand and the name is read again with its value in the brackets. An
+  // unclosed bracket is an error; a decimal index is left to the member path.
+  std::optional<base::Result<std::int64_t>> resolve_computed_index(std::string_view id) {
+    std::size_t open = id.find('[');
+    if (open == std::string_view::npos) return std::nullopt;
+    std::size_t close = id.find(']', open);
+    if (close == std::string_view::npos) return base::Result<std::int64_t>(base::fail("unclosed [ in " + quoted(id)));
+    std::string_view inner = id.substr(open + 1, close - open - 1);
+    if (std::all_of(inner.begin(), inner.end(), [](char c) { return is_digit(c); })) return std::nullopt;
+    if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
+    auto v = operand(trim(inner));
+    --depth_;
+    if (!v) return v;
+    std::string rewritten = std::string(id.substr(0, open + 1)) + std::to_string(*v) + std::string(id.substr(close));
+    rewritten_.push_back(std::move(rewritten));
+    if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
+    auto r = resolve(rewritten_.back());
+    --depth_;
+    return r;
+  }
+
   // The reader's own forms: the index of the element being read, a
   // computed index inside brackets, and arrays read just before.
   std::optional<base::Result<std::int64_t>> resolve_with_hooks(std::string_view id) {
@@ -422,25 +449,9 @@ class Evaluator {
       if (right.find("::") != std::string_view::npos)
         if (auto k = hooks_->element_cursor(left)) return static_cast<std::int64_t>(*k);
     }
+    if (auto computed = resolve_computed_index(id)) return computed;
     std::size_t open = id.find('[');
-    if (open == std::string_view::npos) return std::nullopt;
-    std::size_t close = id.find(']', open);
-    if (close == std::string_view::npos) return base::Result<std::int64_t>(base::fail("unclosed [ in " + quoted(id)));
-    std::string_view inner = id.substr(open + 1, close - open - 1);
-    bool digits = std::all_of(inner.begin(), inner.end(), [](char c) { return is_digit(c); });
-    if (!digits) {
-      if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
-      auto v = resolve(trim(inner));
-      --depth_;
-      if (!v) return v;
-      std::string rewritten = std::string(id.substr(0, open + 1)) + std::to_string(*v) + std::string(id.substr(close));
-      rewritten_.push_back(std::move(rewritten));
-      if (++depth_ > 256) return base::Result<std::int64_t>(base::fail("expression nested too deeply"));
-      auto r = resolve(rewritten_.back());
-      --depth_;
-      return r;
-    }
-    if (id.back() == ']') {
+    if (open != std::string_view::npos && id.back() == ']') {
       std::string_view head = id.substr(0, open);
       if (std::size_t sep = head.rfind("::"); sep != std::string_view::npos) head = head.substr(sep + 2);
       std::string_view idx = id.substr(open + 1, id.size() - open - 2);
@@ -455,8 +466,11 @@ class Evaluator {
 
   base::Result<std::int64_t> resolve(std::string_view id) {
     if (auto e = schema_.enum_value(id)) return *e;
-    if (hooks_)
+    if (hooks_) {
       if (auto r = resolve_with_hooks(id)) return std::move(*r);
+    } else if (schema_.computed_indices) {
+      if (auto r = resolve_computed_index(id)) return std::move(*r);
+    }
     if (std::size_t sep = id.find("::"); sep != std::string_view::npos) {
       std::string_view type = id.substr(0, sep);
       std::string_view rest = id.substr(sep + 2);
@@ -590,6 +604,15 @@ std::optional<Op> binary_op(int level, std::string_view t) {
   return std::nullopt;
 }
 
+// A name whose bracket is unclosed or holds something other than digits.
+bool has_computed_index(std::string_view t) {
+  std::size_t open = t.find('[');
+  if (open == std::string_view::npos) return false;
+  std::size_t close = t.find(']', open);
+  if (close == std::string_view::npos) return true;
+  return !std::all_of(t.begin() + open + 1, t.begin() + close, [](char c) { return is_digit(c); });
+}
+
 // Recursive descent over the interpreter's grammar, emitting postfix steps.
 // Any text the interpreter would fail on syntactically fails here, and the
 // expression is then left to the interpreter.
@@ -677,6 +700,8 @@ struct ExprCompiler {
       emit(Op::Const, *e);
       return true;
     }
+    // A computed bracket index is read by the interpreter.
+    if (schema.computed_indices && has_computed_index(t)) return false;
     std::uint32_t k = 0;
     while (k < ident_texts.size() && ident_texts[k] != t) ++k;
     if (k == ident_texts.size()) ident_texts.push_back(t);

@@ -180,6 +180,47 @@ zone::schema::NameMap<std::uint32_t> type_ids(const Schema& s) {
   return ids;
 }
 
+// A light grid's row bounds: "maxs[rowAxis]" reads the element that
+// rowAxis names in the optional games' rule language only.
+Schema grid_schema(bool computed) {
+  auto r = parse_schema(R"({"assets":{},"enums":{"AXIS_Y":1},"rules":{},"types":{
+    "Grid":{"kind":"struct","size":28,"align":4,"members":[{"name":"maxs","type":"int","ptr":0,"arr":[3],"offset":0},
+      {"name":"mins","type":"int","ptr":0,"arr":[3],"offset":12},{"name":"rowAxis","type":"int","ptr":0,"arr":[],"offset":24}]}
+  }})");
+  if (!r) throw std::runtime_error(r.error().message());
+  r->computed_indices = computed;
+  return std::move(*r);
+}
+
+TEST(RuleExpressions, TheOptionalGamesReadAComputedBracketIndex) {
+  const Schema base = grid_schema(false), optional = grid_schema(true);
+  base::ByteWriter grid;
+  grid.i32(40).i32(50).i32(60).i32(4).i32(5).i32(6).i32(2);
+  auto g = grid.take();
+  ContextEntry ctx[] = {{"Grid", g}};
+  const struct {
+    const char* text;
+    const char* base;      // the base game's outcome
+    const char* optional;  // the optional games' outcome
+  } cases[] = {
+      {"maxs[rowAxis] - mins[rowAxis] + 1", "error: cannot resolve maxs[rowAxis] in [\"Grid\"]", "55"},
+      {"maxs[AXIS_Y]", "error: cannot resolve maxs[AXIS_Y] in [\"Grid\"]", "50"},
+      {"maxs[0x0]", "error: cannot resolve maxs[0x0] in [\"Grid\"]", "40"},
+      {"maxs[1]", "50", "50"},
+      {"maxs[nothing]", "error: cannot resolve maxs[nothing] in [\"Grid\"]",
+       "error: cannot resolve nothing in [\"Grid\"]"},
+      {"maxs[rowAxis", "error: cannot resolve maxs[rowAxis in [\"Grid\"]", "error: unclosed [ in maxs[rowAxis"},
+  };
+  const auto base_ids = type_ids(base), optional_ids = type_ids(optional);
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(eval_rule_expr(base, c.text, ctx, 0)), c.base) << c.text;
+    EXPECT_EQ(outcome(eval_rule_expr(optional, c.text, ctx, 0)), c.optional) << c.text;
+    // The compiled forms agree.
+    EXPECT_EQ(outcome(CompiledRuleExpr(base, c.text, base_ids).eval(ctx, 0)), c.base) << c.text;
+    EXPECT_EQ(outcome(CompiledRuleExpr(optional, c.text, optional_ids).eval(ctx, 0)), c.optional) << c.text;
+  }
+}
+
 TEST(RuleExpressions, CompiledFormsAgreeWithTheInterpreter) {
   const auto ids = type_ids(schema());
   base::ByteWriter anim, bones, elem;

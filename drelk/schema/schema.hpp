@@ -110,6 +110,10 @@ struct Schema {
   NameMap<std::int64_t> enums;
   NameMap<Rules> rules;
   NameMap<std::string> assets;
+  // The rule language of the optional games reads a bracket whose index is
+  // not a number ("maxs[rowAxis]") as the member at that operand's value;
+  // the base game's takes only a decimal index there.
+  bool computed_indices = false;
 
   // Derived once at load, so readers need not recompute them per struct:
   // whether a type holds a pointer (the bounded search), and its members'

@@ -3,7 +3,11 @@
 namespace peskar {
 
 const drelk::zone::schema::Schema& peskar_schema() {
-  static const drelk::zone::schema::Schema parsed = drelk::zone::schema::load_embedded_schema(peskar_schema_text());
+  static const drelk::zone::schema::Schema parsed = [] {
+    drelk::zone::schema::Schema s = drelk::zone::schema::load_embedded_schema(peskar_schema_text());
+    s.computed_indices = true;
+    return s;
+  }();
   return parsed;
 }
 

@@ -9,7 +9,11 @@
 namespace ulkor {
 
 const schema::Schema& ulkor_schema() {
-  static const schema::Schema parsed = schema::load_embedded_schema(ulkor_schema_text());
+  static const schema::Schema parsed = [] {
+    schema::Schema s = schema::load_embedded_schema(ulkor_schema_text());
+    s.computed_indices = true;
+    return s;
+  }();
   return parsed;
 }
 
