@@ -6,6 +6,8 @@ const drelk::zone::schema::Schema& peskar_schema() {
   static const drelk::zone::schema::Schema parsed = [] {
     drelk::zone::schema::Schema s = drelk::zone::schema::load_embedded_schema(peskar_schema_text());
     s.computed_indices = true;
+    // The document gives item windows no rule for their name: it is text.
+    s.rules["windowDef_t"].members["name"].string = true;
     return s;
   }();
   return parsed;

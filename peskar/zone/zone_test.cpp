@@ -121,4 +121,15 @@ TEST(PeskarSchema, AssetKindsAndBlocks) {
   EXPECT_EQ(peskar::peskar_schema().enum_value("XFILE_BLOCK_PHYSICAL"), 6);
 }
 
+TEST(PeskarSchema, WindowNamesAreTextAndOneRecordServesEveryCall) {
+  const auto& s = peskar::peskar_schema();
+  EXPECT_EQ(&s, &peskar::peskar_schema());
+  const auto* rules = s.rules_of("windowDef_t");
+  ASSERT_NE(rules, nullptr);
+  const auto name = rules->members.find("name");
+  ASSERT_NE(name, rules->members.end());
+  EXPECT_TRUE(name->second.string);
+  EXPECT_FALSE(name->second.count || name->second.condition || name->second.block || name->second.reusable);
+}
+
 }  // namespace
