@@ -447,6 +447,9 @@ struct GenericStruct {
   GenericList<GenericMember> members;
   // The readers that keep them fill these; the base game's reader leaves them empty.
   GenericPointerTargets pointer_targets;
+  // Where the optional games' zone walk read the struct (block << 29 |
+  // offset), so later references to it can be recognised; none elsewhere.
+  std::optional<std::uint32_t> address = std::nullopt;
 };
 
 // Whether a value's going would free or release nothing.

@@ -419,6 +419,7 @@ base::Result<GenericStruct> Reader::read_struct_value(std::string_view type, std
   }
   GenericStruct out;
   out.type_name = std::string(type);
+  out.address = address;
   if (!schema::schema_type_walk_contains(s.types, type)) {
     out.raw = std::move(bytes);
     return out;
@@ -671,6 +672,7 @@ base::Result<GenericValue> Reader::read_pointer(Pointer p, std::uint32_t levels,
         GenericStruct raw;
         raw.type_name = pointee.name;
         raw.raw.assign(slice.begin(), slice.end());
+        if (addressable(array.block)) raw.address = zone_address(array.block, array.offset + static_cast<std::uint32_t>(k * size));
         list.items.push_back(std::move(raw));
       }
       value = std::move(list);

@@ -73,7 +73,9 @@ std::optional<std::size_t> entry_from_file(GrenmarkSoundSet& set, const drelk::G
   }
   e.name = drelk::generic_get_string(*chosen, "name").value_or(drelk::generic_get_string(*chosen, "filename").value_or(""));
   set.entries.push_back(std::move(e));
-  return set.entries.size() - 1;
+  const std::size_t entry = set.entries.size() - 1;
+  if (chosen->address) index[*chosen->address] = entry;
+  return entry;
 }
 
 float scaled(const drelk::GenericStruct& s, std::string_view m, std::uint64_t mask, float div) {
@@ -122,6 +124,8 @@ void peskar_collect_sound_aliases(const GrenmarkZone& zone, GrenmarkSoundSet& se
           std::optional<std::size_t> ref;
           if (const auto* files = structs(s, "soundFile"); files && !files->empty()) {
             ref = entry_from_file(set, files->front(), index);
+            // A later alias that points at this sound file finds it here, with or without a sound.
+            if (files->front().address) index[*files->front().address] = ref;
           } else if (s.raw.size() >= 20) {
             ref = resolve_ref(set, base::load_le<std::uint32_t>(s.raw.data() + 16), index);
           }

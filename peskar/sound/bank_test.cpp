@@ -81,6 +81,75 @@ TEST(GrenmarkSound, WavWrapping) {
   EXPECT_FLOAT_EQ(pcm.seconds(), 500.0f / 22050.0f);
 }
 
+// An alias list named `name` with one head; the head either carries its
+// sound file or only the pointer word `word` at the soundFile field.
+drelk::GenericStruct alias_list(const char* name, std::optional<drelk::GenericStruct> file, std::uint32_t word) {
+  namespace gv = drelk::gv;
+  drelk::GenericStruct head;
+  head.type_name = "snd_alias_t";
+  head.raw.assign(44, 0);
+  std::memcpy(head.raw.data() + 16, &word, 4);
+  if (file) head.members.push_back({"soundFile", gv::Structs{{*file}}});
+  drelk::GenericStruct list;
+  list.type_name = "snd_alias_list_t";
+  list.members.push_back({"name", gv::String{std::optional<std::string>(name)}});
+  list.members.push_back({"head", gv::Structs{{head}}});
+  return list;
+}
+
+TEST(GrenmarkSound, AliasesPointingAtASoundFileReadEarlierShareItsEntry) {
+  namespace gv = drelk::gv;
+  drelk::GenericStruct loaded;
+  loaded.type_name = "LoadedSound";
+  loaded.raw.assign(60, 0);
+  loaded.address = 0x80000040u;
+  loaded.members.push_back({"name", gv::String{std::optional<std::string>("shared.wav")}});
+  drelk::GenericStruct ref;
+  ref.type_name = "SoundFileRef";
+  ref.raw.assign(4, 0);
+  ref.members.push_back({"loadSnd", gv::Structs{{loaded}}});
+  drelk::GenericStruct file;
+  file.type_name = "SoundFile";
+  file.raw = std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 0, 0};
+  file.address = 0x80000010u;
+  file.members.push_back({"u", gv::Structs{{ref}}});
+  drelk::GenericStruct missing = file;
+  missing.raw[5] = 0;  // exists = 0: no sound
+  missing.address = 0x80000100u;
+  missing.members.clear();
+
+  drelk::GenericStruct bank;
+  bank.type_name = "SndBank";
+  bank.members.push_back(
+      {"alias", gv::Structs{{alias_list("first", file, kInline), alias_list("again", std::nullopt, 0x80000011u),
+                             alias_list("loaded", std::nullopt, 0x80000041u), alias_list("none", missing, kInline),
+                             alias_list("none again", std::nullopt, 0x80000101u),
+                             alias_list("elsewhere", std::nullopt, 0x80000201u)}}});
+  peskar::GrenmarkZone zone;
+  zone.assets.push_back({"bank", 9, bank});
+  peskar::GrenmarkSoundSet set;
+  peskar::peskar_collect_sound_aliases(zone, set);
+  ASSERT_EQ(set.entries.size(), 1u);
+  auto entry_of = [&](const char* alias) {
+    const auto* v = peskar::peskar_find_sound_alias(set, alias);
+    return v && !v->empty() ? v->front().sound_entry : std::optional<std::size_t>(99);
+  };
+  EXPECT_EQ(entry_of("first"), std::optional<std::size_t>(0));
+  EXPECT_EQ(entry_of("again"), std::optional<std::size_t>(0));   // the sound file's address
+  EXPECT_EQ(entry_of("loaded"), std::optional<std::size_t>(0));  // the loaded sound's address
+  EXPECT_EQ(entry_of("none"), std::nullopt);
+  EXPECT_EQ(entry_of("none again"), std::nullopt);  // known, without a sound: not counted
+  EXPECT_EQ(entry_of("elsewhere"), std::nullopt);
+  EXPECT_EQ(set.unresolved_sounds, 1u);
+  // A second zone resolves nothing of the first.
+  peskar::GrenmarkZone second;
+  second.assets.push_back({"bank", 9, bank});
+  std::get<gv::Structs>(second.assets[0].value.members[0].value).items = {alias_list("late", std::nullopt, 0x80000011u)};
+  peskar::peskar_collect_sound_aliases(second, set);
+  EXPECT_EQ(entry_of("late"), std::nullopt);
+  EXPECT_EQ(set.unresolved_sounds, 2u);
+}
+
 TEST(GrenmarkSound, AliasesFromTheZonesAndStreamedFiles) {
   const fs::path install = fs::temp_directory_path() / ("grenmark_sound_" + std::to_string(::getpid()));
   fs::remove_all(install);

@@ -63,6 +63,12 @@ TEST(PeskarZoneWalk, TablesTextsAndStops) {
   ASSERT_NE(cells, nullptr);
   ASSERT_EQ(cells->items.size(), 6u);
   EXPECT_EQ(drelk::generic_get_string(cells->items[5], "string"), "d");
+  // Asset headers sit in the temporary block, which records no addresses;
+  // what they point to is read in block 4, element after element.
+  EXPECT_FALSE(zone->assets[0].value.address);
+  ASSERT_TRUE(cells->items[0].address && cells->items[1].address);
+  EXPECT_EQ(*cells->items[0].address >> 29, 4u);
+  EXPECT_EQ(*cells->items[1].address - *cells->items[0].address, cells->items[0].raw.size());
   EXPECT_EQ(zone->error, "asset #2: unsupported type UiMap");
 
   testing::ZoneSpec invalid;
