@@ -14,7 +14,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace killstreaks::helicopter {
+namespace streak_records::helicopter {
 
 struct Offset {
   float x = 0, y = 0, z = 0;
@@ -27,10 +27,6 @@ struct HeliModel {
   float tail_radius = 0;
   Offset muzzle, body_anchor, tail_anchor, rocket_pod;
 };
-// Allies' row for false, Axis' for true.
-const HeliModel& heli_model(bool axis);
-// A model offset in engine metres in the helicopter's own frame.
-glm::vec3 model_offset(const Offset& o);
 
 struct Movement {
   enum class Kind : std::uint8_t { ToPoint, ToNode, Idle };
@@ -94,4 +90,4 @@ struct Helicopter {
   bool shot_down = false, burning = false;
 };
 
-}  // namespace killstreaks::helicopter
+}  // namespace streak_records::helicopter
