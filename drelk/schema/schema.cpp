@@ -317,10 +317,10 @@ base::Result<void> read_map(const JValue& v, NameMap<V>& out, F convert) {
 }
 
 base::Result<Rules> read_rules(const JValue& v) {
-  Fields f = TW_TRY(record_fields(v, "Rules", {"members", "type"}));
+  Fields f = TW_TRY(record_fields(v, "Rules", {"type", "members"}));
   Rules r;
-  if (!absent(f[0])) TW_TRY_VOID(read_map(*f[0], r.members, read_member_rules));
-  if (!absent(f[1])) r.type = TW_TRY(read_type_rules(*f[1]));
+  if (!absent(f[0])) r.type = TW_TRY(read_type_rules(*f[0]));
+  if (!absent(f[1])) TW_TRY_VOID(read_map(*f[1], r.members, read_member_rules));
   return r;
 }
 
@@ -330,15 +330,17 @@ base::Result<Schema> parse_schema(std::string_view text) {
   TreeBuilder tree;
   bool ok = nlohmann::json::sax_parse(text, &tree, nlohmann::json::input_format_t::json, true, false);
   if (!ok) return base::fail(tree.error.empty() ? std::string("invalid JSON") : tree.error);
-  Fields f = TW_TRY(record_fields(tree.root, "Schema", {"assets", "enums", "rules", "types"}));
-  static const char* const kNames[] = {"assets", "enums", "rules", "types"};
+  // Fields in declaration order (the order of the array form); the
+  // documents themselves write their keys alphabetically.
+  Fields f = TW_TRY(record_fields(tree.root, "Schema", {"types", "enums", "rules", "assets"}));
+  static const char* const kNames[] = {"types", "enums", "rules", "assets"};
   for (int i = 0; i < 4; ++i)
     if (!f[i]) return base::fail(missing(kNames[i]));
   Schema s;
-  TW_TRY_VOID(read_map(*f[0], s.assets, as_text));
+  TW_TRY_VOID(read_map(*f[0], s.types, read_type));
   TW_TRY_VOID(read_map(*f[1], s.enums, as_i64));
   TW_TRY_VOID(read_map(*f[2], s.rules, read_rules));
-  TW_TRY_VOID(read_map(*f[3], s.types, read_type));
+  TW_TRY_VOID(read_map(*f[3], s.assets, as_text));
   schema_prepare(s);
   return s;
 }

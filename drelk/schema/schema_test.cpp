@@ -59,6 +59,17 @@ TEST(SchemaLoader, InvalidTexts) {
     EXPECT_NE(s.error().message().find(c.message_part), std::string::npos) << s.error().message();
   }
   EXPECT_TRUE(parse_schema(doc("") + " \r\n\t "));
+  // Records written as arrays give their fields in declaration order:
+  // a schema's types, enums, rules, assets; a rules entry's type, members.
+  auto arrays = parse_schema(
+      R"([{"T":{"kind":"struct","size":4}},{"E":3},{"T":[{"block":"XFILE_BLOCK_TEMP"},{"m":{"string":true}}]},)"
+      R"({"T":"AssetT"}])");
+  ASSERT_TRUE(arrays) << arrays.error().message();
+  EXPECT_EQ(arrays->type("T")->size, 4u);
+  EXPECT_EQ(arrays->enum_value("E"), 3);
+  EXPECT_EQ(arrays->rules_of("T")->type.block, "XFILE_BLOCK_TEMP");
+  EXPECT_TRUE(arrays->rules_of("T")->members.at("m").string);
+  EXPECT_EQ(*arrays->asset_kind("T"), "AssetT");
   // A name given twice in a name-keyed map keeps the later entry.
   auto s = parse_schema(doc(R"("A":{"kind":"struct","size":1},"A":{"kind":"struct","size":2})"));
   ASSERT_TRUE(s);

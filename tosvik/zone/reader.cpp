@@ -644,11 +644,8 @@ class Reader {
       if (pdims == 0) pdims = 1;
       std::uint64_t size = lay.size * dims * pdims;
       std::uint32_t alignment = r.force_align ? *r.force_align : lay.align;
-      if (rules.allocalign) {
-        std::string_view t = *rules.allocalign;
-        if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-        if (auto v = base::parse_u32(t); v && !t.empty()) alignment = *v;
-      }
+      if (rules.allocalign)
+        if (auto v = base::parse_u32(*rules.allocalign)) alignment = *v;
       if (alignment == 0) alignment = 1;
       if (block == 2) {
         align(alignment);
@@ -727,7 +724,7 @@ class Reader {
     std::optional<std::uint32_t> slot;
     if (p.code == Code::Insert) slot = insert_slot();
     std::string_view root = tosvik_asset_struct(type);
-    if (root.empty()) return base::fail(fmt::format("asset type {} has no schema", type));
+    if (root.empty()) return base::fail(fmt::format("asset type {} has no schema", tosvik_asset_type_name(type)));
     const zs::TypeDef* t = schema_.type(root);
     if (!t) base::panic("no entry found for key", "tosvik/zone");
     const zs::Rules* rules = schema_.rules_of(root);
