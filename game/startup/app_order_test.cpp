@@ -52,6 +52,10 @@
 #include "game/campaign/player_input.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/state/game_state.hpp"
+#include "game/weapons/shot.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/gi_live/gi_live.hpp"
@@ -687,6 +691,121 @@ struct StrictEnv {
   Env seed{"TARNWICK_SEED", "67"};
 };
 
+// Each schedule's systems as node indices in run order: the n-th system of
+// a name and place in the order is the n-th node added with it (nodes that
+// share both are one function added twice from one place).
+std::vector<std::size_t> run_indices(eng::Schedule& s) {
+  std::map<std::string, std::vector<std::size_t>> nodes;
+  for (std::size_t i = s.system_count(); i-- > 0;) nodes[s.node(i).describe()].push_back(i);
+  std::vector<std::size_t> out;
+  for (const std::string& name : s.order_names()) {
+    out.push_back(nodes[name].back());
+    nodes[name].pop_back();
+  }
+  return out;
+}
+
+// Message queues read before a sender of the same frame runs: the reader
+// sees that sender's messages one frame late. Each row names the queue and
+// the reader and says why a frame late is right for it.
+struct PreviousFrameReader {
+  std::string_view message;  // "weapons::HitConfirmed"
+  std::string_view reader;   // "file(name)", as the idle list names a system
+  std::string_view why;
+};
+// The match's own order: a frame's shots, blasts and kills are taken up
+// (damage applied, kills scored, bots, streaks and sentries told) in the next
+// frame's simulation, as every seeded match has played.
+constexpr std::string_view kSimulation = "the simulation takes a frame's shots, blasts and kills up in the next frame";
+constexpr std::string_view kMission = "the mission's scripts run in the simulation's order, a frame after its shots";
+constexpr std::string_view kAssetEvents = "asset events are made at the end of the frame, after every reader";
+const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
+    {"combat::Damage", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
+    {"combat::Killed", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
+    {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
+    {"combat::Killed", "game/bots/bots_plugin.cpp(bots::bots_kill_reactions)", kSimulation},
+    {"combat::Damage", "game/combat/combat.cpp(combat::apply_damage)", kSimulation},
+    {"combat::Damage", "game/cover/cover_plugin.cpp(cover::bots::bot_cover)", kSimulation},
+    {"combat::Damage", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kSimulation},
+    {"grenades::Exploded", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kSimulation},
+    {"combat::Damage", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kSimulation},
+    {"grenades::Exploded", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kSimulation},
+    {"combat::Killed", "game/killstreaks/plugin.cpp(killstreaks::earn_streaks)", kSimulation},
+    {"combat::Killed", "game/match/match.cpp(match::tdm_score_kills)", kSimulation},
+    {"weapons::ShotFired", "game/explosives/plugin.cpp(explosives::chain_explosives)", kSimulation},
+    {"killstreaks::StreakNotice", "game/killstreaks/hands.cpp(killstreaks::hands::start_hands_from_selection_and_notices)", kSimulation},
+    {"combat::Damage", "game/campaign/plugin.cpp(campaign::script::run_script_runtime)", kMission},
+    {"weapons::BulletPath", "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)", kMission},
+    {"combat::Damage", "game/gamepad/gamepad.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
+    {"weapons::ShotFired", "game/gamepad/gamepad.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
+    {"combat::Damage", "game/thirdperson/thirdperson.cpp(thirdperson::drive_body_anims)", "a body flinches a frame after its hit: the bodies' animations are driven with the frame's movement, before its shots"},
+    {"weapons::ShotFired", "game/bodycam/gunplay.cpp(bodycam::simulate_handling)", "the body camera kicks a frame after the shot: its handling is worked out with the frame's movement, before its shots"},
+    {"combat::Killed", "game/bots/chat.cpp(bots::chat::bot_chatter)", "a bot's chat line about a kill comes a frame after it"},
+    {"combat::Killed", "game/sound_events/matchflow.cpp(sound_events::matchflow::enemy_down_callouts)", "a spoken call of a kill starts a frame after it"},
+    {"combat::Killed", "game/ragdoll/ragdoll.cpp(ragdoll::record_recent_deaths)", "a body goes limp, and takes its blast, the frame after: the frame's poses are made before its shots"},
+    {"grenades::Exploded", "game/ragdoll/ragdoll.cpp(ragdoll::record_recent_deaths)", "a body goes limp, and takes its blast, the frame after: the frame's poses are made before its shots"},
+    {"combat::Damage", "game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "a report of the match's counts: a frame later changes no count"},
+    {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::sim_shot_report)", "a report of the match's counts: a frame later changes no count"},
+    {"netplay::ChatLine", "game/netplay/netplay_plugin.cpp(netplay::host_chat_relay)", "a bot's chat line goes out to the guests with the next frame's relay"},
+    {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a chat line that came in shows a frame later"},
+    {"eng::AssetEvent<eng::ExtendedMaterial>", "game/gunmodel/plugin.cpp(gunmodel::assign_gun_probes)", kAssetEvents},
+    {"eng::AssetEvent<eng::Mesh>", "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)", kAssetEvents},
+};
+
+// One system's traffic on one queue, at its place in the frame: the phased
+// schedules in the order a frame runs them, each in its run order.
+struct Traffic {
+  std::size_t schedule = 0, place = 0;
+  std::string system, key;
+  bool sends = false, reads = false;
+};
+
+// "eng::Messages<weapons::HitConfirmed>" -> "weapons::HitConfirmed".
+std::string_view message_of(std::string_view queue) {
+  constexpr std::string_view kOpen = "eng::Messages<";
+  if (!queue.starts_with(kOpen) || !queue.ends_with(">")) return {};
+  std::string_view m = queue.substr(kOpen.size(), queue.size() - kOpen.size() - 1);
+  while (m.ends_with(' ')) m.remove_suffix(1);
+  return m;
+}
+
+// Each reader of a message queue that runs before one of the queue's
+// senders in the frame, as "queue: reader before sender" lines keyed by
+// queue and reader: what the starts' recorded traffic shows.
+std::map<std::pair<std::string, std::string>, std::string> readers_before_senders(eng::App& app) {
+  std::map<std::string, std::vector<Traffic>> queues;
+  for (std::size_t k = 0; k < state::kPhasedSchedules.size(); ++k) {
+    eng::Schedule* s = app.world().schedules().find(state::kPhasedSchedules[k]);
+    if (!s) continue;
+    const std::vector<std::size_t> order = run_indices(*s);
+    for (std::size_t r = 0; r < order.size(); ++r) {
+      eng::Schedule::SystemNode& node = s->node(order[r]);
+      for (const eng::TypeAccess& p : node.presence) {
+        const std::string_view message = message_of(p.name);
+        if (message.empty()) continue;
+        std::vector<Traffic>& list = queues[std::string(message)];
+        if (list.empty() || list.back().schedule != k || list.back().place != r)
+          list.push_back(Traffic{k, r, state::kPhasedSchedules[k].describe() + ": " + node.describe(), idle_key(node)});
+        (p.write ? list.back().sends : list.back().reads) = true;
+      }
+    }
+  }
+  std::map<std::pair<std::string, std::string>, std::string> out;
+  for (const auto& [message, list] : queues)
+    for (std::size_t a = 0; a < list.size(); ++a) {
+      // A system that sends into a queue only tests it for presence when it
+      // also notes a read: its own sends are not what it reads.
+      if (!list[a].reads || list[a].sends) continue;
+      for (std::size_t b = a + 1; b < list.size(); ++b)
+        if (list[b].sends) {
+          out.emplace(std::pair(message, list[a].key),
+                      message + ": " + list[a].system + " reads before " + list[b].system + " sends");
+          break;
+        }
+    }
+  return out;
+}
+
 // Games built strictly, each played with access recording on and what its
 // systems touched checked: the headless starts' test and the drawn starts'
 // share it.
@@ -804,6 +923,7 @@ class StrictRecording {
     for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
+    for (auto& [key, line] : readers_before_senders(app)) early_readers_.emplace(key, std::move(line));
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i) {
@@ -816,11 +936,14 @@ class StrictRecording {
   // start's frames.
   const std::map<std::string, bool>& touched() const { return touched_; }
   const std::vector<Checked>& checked() const { return checked_; }
+  // Readers of a queue that run before one of its senders, over every start.
+  const std::map<std::pair<std::string, std::string>, std::string>& early_readers() const { return early_readers_; }
 
  private:
   std::vector<Checked> checked_ = checked_state();
   std::vector<eng::TypeId> checked_types_;
   std::map<std::string, bool> touched_;
+  std::map<std::pair<std::string, std::string>, std::string> early_readers_;
 };
 
 // The idle row a system ("file(name)") is under, if any.
@@ -893,6 +1016,22 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     EXPECT_GT(c.writers, 0) << c.name;
     EXPECT_GT(c.readers, 0) << c.name;
   }
+  // Every reader of a message runs after the queue's senders in the frame,
+  // or is listed with why it reads the frame before's.
+  std::string early, stale_rows;
+  std::vector<bool> row_found(std::size(kPreviousFrameReaders), false);
+  for (const auto& [key, line] : recording.early_readers()) {
+    const auto row = std::find_if(std::begin(kPreviousFrameReaders), std::end(kPreviousFrameReaders),
+                                  [&](const PreviousFrameReader& r) { return r.message == key.first && r.reader == key.second; });
+    if (row == std::end(kPreviousFrameReaders)) early += "\n  " + line;
+    else row_found[static_cast<std::size_t>(row - std::begin(kPreviousFrameReaders))] = true;
+  }
+  for (std::size_t k = 0; k < std::size(kPreviousFrameReaders); ++k)
+    if (!row_found[k])
+      stale_rows += "\n  " + std::string(kPreviousFrameReaders[k].message) + " " + std::string(kPreviousFrameReaders[k].reader);
+  EXPECT_TRUE(early.empty()) << "messages read before a sender of the same frame runs (order the reader after "
+                                "it, or list it with why it reads the frame before's):" << early;
+  EXPECT_TRUE(stale_rows.empty()) << "previous-frame rows no start shows any more (take them off):" << stale_rows;
 }
 
 // The drawn starts, built and recorded as the headless ones are, in a small
@@ -1003,20 +1142,6 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       else EXPECT_EQ(orders, usual_order);
     }
   }
-}
-
-// Each schedule's systems as node indices in run order: the n-th system of
-// a name and place in the order is the n-th node added with it (nodes that
-// share both are one function added twice from one place).
-std::vector<std::size_t> run_indices(eng::Schedule& s) {
-  std::map<std::string, std::vector<std::size_t>> nodes;
-  for (std::size_t i = s.system_count(); i-- > 0;) nodes[s.node(i).describe()].push_back(i);
-  std::vector<std::size_t> out;
-  for (const std::string& name : s.order_names()) {
-    out.push_back(nodes[name].back());
-    nodes[name].pop_back();
-  }
-  return out;
 }
 
 // A system as the flip list names it: its phase, place and name.
@@ -1310,6 +1435,53 @@ TEST(AppOrder, TheOpenBugReportWipesTheKeysLast) {
   }
   EXPECT_GT(writers, 0u);
   EXPECT_TRUE(later.empty()) << "writers of the keys after the open report's wipe:" << later;
+}
+
+// A confirmed hit marks the HUD's hitmarker in the frame of the shot, as the
+// hit sound plays: the HUD takes the frame's hits after the shots are fired.
+// A system beside the shots confirms a hit by the local player on one frame;
+// that frame's HUD holds it.
+// Set by the test below: a hit by the local player is confirmed beside the
+// frame's shots.
+struct ConfirmHit {
+  bool now = false;
+};
+void confirm_local_hit(eng::World& world) {
+  if (!std::exchange(world.resource_mut<ConfirmHit>().now, false)) return;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+    world.send(weapons::HitConfirmed{e, false});
+    break;
+  }
+}
+
+TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  Env seed("TARNWICK_SEED", "67");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  app.insert_resource(ConfirmHit{});
+  app.add_systems(eng::Update, confirm_local_hit)
+      .in_set(state::Phase::Simulate)
+      .in_set(weapons::WeaponSet::Fire)
+      .after(weapons::fire_weapons);
+  const auto in_match = [&] {
+    const auto* game = app.world().try_resource<eng::State<state::GameState>>();
+    return game && game->get() == state::GameState::InGame &&
+           !app.world().query<const combat::Pawn>(eng::With<movement::LocalPlayer>{}).empty();
+  };
+  for (int frame = 0; frame < 600 && !in_match(); ++frame) testing_support::update_settled(app);
+  ASSERT_TRUE(in_match()) << "the match did not start";
+  for (int frame = 0; frame < 3; ++frame) testing_support::update_settled(app);
+  const float before = app.world().resource<ui::hud::HudState>().hit_time;
+  app.world().resource_mut<ConfirmHit>().now = true;
+  testing_support::update_settled(app);
+  const float now = app.world().resource<eng::Time>().elapsed_secs();
+  EXPECT_NE(before, now);
+  EXPECT_EQ(app.world().resource<ui::hud::HudState>().hit_time, now) << "the hitmarker came a frame late";
 }
 }  // namespace
 }  // namespace startup

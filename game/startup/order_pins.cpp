@@ -201,8 +201,6 @@ const OrderPin kOrderPins[] = {
      {"game/bots/", "game/gamepad/"}, "eng::Transform, eng::Visibility"},
     {eng::Update, Phase::Input, {"game/bots/chat.cpp", "game/bots/demos.cpp"},
      {"game/bots/bots_plugin.cpp"}, "bots::Bot, bots::MotionDatabase, bots::demos::Loading, state::MatchRandom"},
-    {eng::Update, Phase::Input, {"game/ui/hud/update.cpp(ui::hud::hud_collect_events)"},
-     {"game/ui/hud/update.cpp(ui::hud::hud_extra_view_feedback)"}, "ui::hud::ExtraHuds"},
     {eng::Update, Phase::React, {"game/ui/progression/progression.cpp"},
      {"game/ui/challenges/", "game/ui/progression/attachment_unlocks.cpp"}, "ui::UiState"},
     {eng::Update, Phase::React, {"game/ui/progression/"},

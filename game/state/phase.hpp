@@ -5,6 +5,8 @@
 //   Input    - devices, the network and the menus turned into this frame's requests;
 //   Simulate - the match advances: movement, weapons, damage, bots, modes;
 //   React    - what follows from the simulation: scores, streaks, feeds, sounds, effects;
+//   Tally    - the frame's outcome taken for showing once all of it is made (the
+//              HUD's events: a hit confirmed this frame marks this frame's HUD);
 //   Present  - what is drawn and heard: cameras, the HUD, the menus' drawing.
 // Only the per-frame schedules (kPhasedSchedules) have phases: Startup, the
 // state schedules (OnEnter, OnExit, OnTransition) and StateTransition run
@@ -19,7 +21,7 @@
 
 namespace state {
 
-enum class Phase { Input, Simulate, React, Present };
+enum class Phase { Input, Simulate, React, Tally, Present };
 
 // The schedules the phases are chained in.
 inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {

@@ -31,8 +31,15 @@ void reset_loading_frames(eng::World& world) { world.resource_mut<LoadingScreenF
 
 void StatePlugin::build(eng::App& app) {
   app.init_state<GameState>(initial);
-  for (const eng::ScheduleLabel& schedule : kPhasedSchedules)
-    app.configure_sets(schedule, {Phase::Input, Phase::Simulate, Phase::React, Phase::Present}).chain();
+  // Each phase before every later one, not only the next: an order between
+  // two sets reaches their systems, not through a set that holds none (most
+  // schedules have nothing to tally).
+  constexpr Phase kPhases[] = {Phase::Input, Phase::Simulate, Phase::React, Phase::Tally, Phase::Present};
+  for (const eng::ScheduleLabel& schedule : kPhasedSchedules) {
+    app.configure_sets(schedule, {Phase::Input, Phase::Simulate, Phase::React, Phase::Tally, Phase::Present}).chain();
+    for (std::size_t a = 0; a + 2 < std::size(kPhases); ++a)
+      for (std::size_t b = a + 2; b < std::size(kPhases); ++b) app.configure_sets(schedule, {kPhases[a]}).before(kPhases[b]);
+  }
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.init_resource<CampaignLoadingScreen>();

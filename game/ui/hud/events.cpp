@@ -26,13 +26,6 @@ namespace {
 
 constexpr std::array<float, 3> kFriendly{0.6f, 0.85f, 1.0f}, kEnemy{1.0f, 0.45f, 0.4f}, kWhite{1, 1, 1};
 
-struct Viewer {
-  eng::Entity entity;
-  std::string name;
-  std::uint32_t id = 0;
-  std::uint8_t team = 0;
-};
-
 void add_text(HudState& hud, std::string text, float now, std::optional<std::uint64_t> view = std::nullopt) {
   hud.notices.push_back(Notice{{NoticePart{NoticePart::Text{std::move(text), kWhite}}}, now, view});
 }
@@ -169,23 +162,30 @@ void hud_notices_trim(std::vector<Notice>& notices, std::size_t views) {
   std::erase_if(notices, [&](const Notice&) { return !keep[i++]; });
 }
 
+void hud_find_viewers(eng::World& world) {
+  FrameViewers& found = world.resource_mut<FrameViewers>();
+  found.local.reset();
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+    found.local = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
+    break;
+  }
+  found.views.assign(1, found.local);
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
+    if (slot.slot >= kMaxViews) continue;
+    if (found.views.size() <= slot.slot) found.views.resize(slot.slot + 1);
+    if (slot.slot > 0 || !found.local)
+      found.views[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
+  }
+}
+
 void hud_collect_events(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
-  std::optional<Viewer> viewer;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
-    viewer = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
-    break;
-  }
-  // Each view's player: view 0 the local player's, the others their split-screen slot's.
-  std::vector<std::optional<Viewer>> viewers{viewer};
-  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
-    if (slot.slot >= kMaxViews) continue;
-    if (viewers.size() <= slot.slot) viewers.resize(slot.slot + 1);
-    if (slot.slot > 0 || !viewer)
-      viewers[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
-  }
+  const FrameViewers& found = world.resource<FrameViewers>();
+  const std::optional<Viewer> viewer = found.local;
+  const std::vector<std::optional<Viewer>> viewers =
+      found.views.empty() ? std::vector<std::optional<Viewer>>{viewer} : found.views;
   auto friendly = [&](const combat::Pawn& other) { return friendly_to(viewer, ffa, other); };
   auto& hud = world.resource_mut<HudState>();
 

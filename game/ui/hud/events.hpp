@@ -9,7 +9,12 @@
 // line's names take each view's own side's colours (one line for every
 // view when they colour it alike, else a line for each view).
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "engine/core/entity.hpp"
 
 #include "game/ui/hud/hud_state.hpp"
 
@@ -24,6 +29,23 @@ void hud_notices_expire(std::vector<Notice>& notices, float now);
 // Keeps the notices among the newest kFeedRows that one of the first
 // `views` views shows (a notice for every view counts in each), in order.
 void hud_notices_trim(std::vector<Notice>& notices, std::size_t views);
+
+// A view's player as the frame's input finds it.
+struct Viewer {
+  eng::Entity entity;
+  std::string name;
+  std::uint32_t id = 0;
+  std::uint8_t team = 0;
+};
+// The frame's views' players: view 0 the local player's, the others their
+// split-screen slot's (none where a view has no pawn). Found with the
+// frame's input (hud_find_viewers), read when its events are taken.
+struct FrameViewers {
+  std::optional<Viewer> local;
+  std::vector<std::optional<Viewer>> views;
+};
+void hud_find_viewers(eng::World& world);
+// Takes the frame's messages once the frame has made them all.
 void hud_collect_events(eng::World& world);
 
 }  // namespace ui::hud

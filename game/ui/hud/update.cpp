@@ -372,10 +372,21 @@ void hud_register(eng::App& app) {
       .reads<content::Content>()
       .writes<ui::hud::Minimap>();
   // The HUD's state is filled in this order: its set-up for the match, the
-  // frame's events, the crosshair's target, then the frame's HUD.
-  app.add_systems(eng::Update, {hud_collect_events, crosshair_target_update})
+  // views' players and the crosshair's target (from the frame's input), the
+  // frame's events (once the frame's shots, damage, kills and calls are
+  // made, so a hitmarker shows in the frame of its shot, as its sound plays),
+  // then the frame's HUD. The views' players are found where the events were
+  // taken before: that walk of the pawns keeps its place in the frame.
+  app.init_resource<FrameViewers>();
+  app.add_systems(eng::Update, hud_find_viewers)
       .in_set(state::Phase::Input)
-      .chain()
+      .after(hud_ingame_ui_setup)
+      .before(crosshair_target_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<FrameViewers>()
+      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>();
+  app.add_systems(eng::Update, crosshair_target_update)
+      .in_set(state::Phase::Input)
       .after(hud_ingame_ui_setup)
       .before(hud_update)
       .run_if(eng::in_state(GameState::InGame))
@@ -386,10 +397,24 @@ void hud_register(eng::App& app) {
       .writes<ui::hud::ExtraHuds>()
       .reads<loadout::Loadout>()
       .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
-  // Before the pad prompts' parts, which move their nodes, as it ran.
+  app.add_systems(eng::Update, hud_collect_events)
+      .in_set(state::Phase::Tally)
+      .reads<FrameViewers>()
+      .after(hud_ingame_ui_setup)
+      .before(hud_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<HudState>()
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
+      .writes<ui::hud::ExtraHuds>()
+      .reads<loadout::Loadout>()
+      .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
+  // Views 2-4's hits, damage and kills, as the first view's events: once the
+  // frame made them, after the first view's.
   app.add_systems(eng::Update, hud_extra_view_feedback)
-      .in_set(state::Phase::Input)
-      .before(ui::pad::pad_prompt_parts)
+      .in_set(state::Phase::Tally)
+      .after(hud_collect_events)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform>()
