@@ -4,7 +4,8 @@
 # includes a start-up header, once a pawn header declares a function of the
 # match layer by hand (at the start of a line or indented), once a folder is
 # left out of the table, once a file opens only a namespace its folder does
-# not name, and once a line of namespaces.txt gives no reason.
+# not name, once a line of namespaces.txt gives no reason, and once a header
+# that is not a record header reaches more than 150 product translation units.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
@@ -129,3 +130,28 @@ fi
 printf 'combat: weapons\n' >> "$copy/game/namespaces.txt"
 refused "$copy" "a line of namespaces.txt without a reason" \
   '^check-layers: game/namespaces.txt: the line "combat: weapons" gives no reason$'
+
+# The fan-in budget: a header that is not a record header may reach at most
+# 150 product translation units. Each case makes a widely read header heavy
+# or pulls a heavy header into a widely read one; the report names the header,
+# why it is not a record header and the include chain to cut.
+fan_in_case() {  # WHAT FILE TEXT PATTERN
+  copy_of
+  printf '%b' "$3" >> "$copy/$2"
+  refused "$copy" "$1" "$4"
+}
+# The menus' setting store reaching the loadout again through the bots'
+# personas.
+fan_in_case "the bots' personas including the loadout's plugin header" game/bots/persona/persona.hpp \
+  '\n#include "game/loadout/loadout.hpp"\n' \
+  "^check-layers: game/loadout/loadout.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/loadout/loadout.hpp:[0-9]*)); cut an include of its widest chain, .*game/ui/state.hpp ([0-9]* units) -> game/bots/persona/lobby.hpp ([0-9]* units) -> game/bots/persona/persona.hpp ([0-9]* units) -> game/loadout/loadout.hpp, "
+fan_in_case "a plugin declared in a widely read records header" game/state/team.hpp \
+  '\n#include "engine/core/app.hpp"\nnamespace state {\nstruct StrayPlugin : eng::Plugin {\n  void build(eng::App&) override;\n};\n}  // namespace state\n' \
+  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/state/team.hpp:[0-9]*)); "
+fan_in_case "a widely read records header including the renderer" game/state/team.hpp \
+  '\n#include "engine/render/image.hpp"\n' \
+  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes engine/render/image.hpp (game/state/team.hpp:[0-9]*)); "
+# A header that is no record header only through one it includes.
+fan_in_case "a records header reaching a heavy one" game/weapons/stats.hpp \
+  '\n#include "game/textures/engine_image.hpp"\n' \
+  "^check-layers: game/weapons/stats.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes game/textures/engine_image.hpp, which is not a record header); "

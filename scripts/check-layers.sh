@@ -12,8 +12,10 @@
 # out (each goes to the test program of the highest layer it includes), and
 # so are the headers only tests include (*_test_support.hpp). The libraries
 # below the game include nothing of game/ or tools/, and the game includes no
-# tools/ header outside its tests. And no include cycle among the game's
-# folders holds more than five folders.
+# tools/ header outside its tests. No include cycle among the game's
+# folders holds more than five folders. And a game header that is not a
+# record header reaches at most 150 product translation units (the fan-in
+# budget, below, says what a record header is).
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/layer-table.sh"
@@ -277,6 +279,102 @@ if grep -q -v '^LARGEST ' <<<"$cycles"; then
   status=1
 fi
 
+# The fan-in budget: a game header that is not a record header may reach at
+# most max_fan_in product translation units (the game's library sources, tests
+# left out, as above), counted through the #include lines alone, so the check
+# needs no build. A header counts as a record header (components, resources,
+# messages, small pure functions: what other folders read) when
+# - it declares no plugin (nothing in it derives from eng::Plugin),
+# - it includes no engine header but the core's, and not engine/core/app.hpp
+#   (what a plugin and its system statements need),
+# - it includes no heavy library's header (Vulkan, Bullet, nlohmann-json, Asio,
+#   SDL, OpenAL, ngtcp2, oneTBB, FreeType, HarfBuzz, spdlog),
+# - and every game header it includes is a record header.
+# A record header may be read widely; any other header that reaches more units
+# is reported with the reason it is not a record header and its widest include
+# chain: the includes, from a header only translation units include down to
+# it, each through the includer that reaches the most units. Cutting one of
+# them (or moving what the readers need into a light records header) brings
+# the figure down.
+max_fan_in=150
+fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*[<"]' || true
+           layer_library_sources | xargs grep -n -E ':[ \t]*(public[ \t]+)?eng::Plugin\b' | sed 's/$/ PLUGIN/' || true) |
+  awk -v limit="$max_fan_in" '
+  {
+    file = $0; sub(/:.*$/, "", file)
+    rest = substr($0, length(file) + 2)
+    lineno = rest; sub(/:.*$/, "", lineno)
+    text = substr(rest, length(lineno) + 2)
+    seen_file[file] = 1
+    if (text ~ / PLUGIN$/) {
+      why[file] = sprintf("it declares a plugin (%s:%s)", file, lineno)
+      next
+    }
+    inc = text; sub(/^[ \t]*#[ \t]*include[ \t]*[<"]/, "", inc); sub(/[">].*$/, "", inc)
+    if (inc ~ /^game\//) {
+      if (!((file, inc) in edge)) { edge[file, inc] = 1; kids[file] = kids[file] " " inc; parents[inc] = parents[inc] " " file }
+      next
+    }
+    if (file ~ /\.cpp$/) next
+    heavy = inc ~ /^(vulkan\/|btBullet|BulletCollision\/|BulletDynamics\/|LinearMath\/|nlohmann\/|asio|SDL2?\/|AL\/|ngtcp2\/|tbb\/|oneapi\/|ft2build|freetype\/|hb\.h|hb-|harfbuzz\/|spdlog\/)/
+    engine = inc ~ /^engine\// && (inc !~ /^engine\/core\// || inc == "engine/core/app.hpp")
+    if ((heavy || engine) && !(file in why)) why[file] = sprintf("it includes %s (%s:%s)", inc, file, lineno)
+  }
+  END {
+    # what is not a record header: its own reason, else a game header it
+    # includes that is none
+    do {
+      changed = 0
+      for (f in seen_file) {
+        if (f ~ /\.cpp$/ || (f in why)) continue
+        k = split(kids[f], ks, " ")
+        for (i = 1; i <= k; i++) if (ks[i] in why) { why[f] = sprintf("it includes %s, which is not a record header", ks[i]); changed = 1; break }
+      }
+    } while (changed)
+    # every product translation unit counts once for each game header it reaches
+    for (t in seen_file) {
+      if (t !~ /\.cpp$/) continue
+      delete reached
+      n = split(kids[t], stack, " ")
+      while (n > 0) {
+        h = stack[n--]
+        if (h in reached) continue
+        reached[h] = 1
+        fan[h]++
+        k = split(kids[h], ks, " ")
+        for (i = 1; i <= k; i++) if (!(ks[i] in reached)) stack[++n] = ks[i]
+      }
+    }
+    widest = 0
+    for (h in fan) {
+      if (!(h in why) || !(h in seen_file)) continue
+      if (fan[h] > widest) widest = fan[h]
+      if (fan[h] <= limit) continue
+      # the widest include chain down to h
+      chain = h; at = h
+      delete on_chain; on_chain[h] = 1
+      while (1) {
+        best = ""
+        k = split(parents[at], ps, " ")
+        for (i = 1; i <= k; i++) {
+          p = ps[i]
+          if (p ~ /\.cpp$/ || (p in on_chain)) continue
+          if (best == "" || fan[p] > fan[best] || (fan[p] == fan[best] && p < best)) best = p
+        }
+        if (best == "") break
+        chain = sprintf("%s (%d units) -> %s", best, fan[best], chain)
+        on_chain[best] = 1; at = best
+      }
+      printf "check-layers: %s reaches %d product translation units (at most %d for a header that is not a record header; %s); cut an include of its widest chain, %s, or move what its readers need into a light records header\n", h, fan[h], limit, why[h], chain
+    }
+    print "WIDEST " widest
+  }')
+widest_fan_in=$(sed -n 's/^WIDEST //p' <<<"$fan_in")
+if grep -q -v '^WIDEST ' <<<"$fan_in"; then
+  grep -v '^WIDEST ' <<<"$fan_in" | sort
+  status=1
+fi
+
 for dir in "${lower[@]}"; do
   [ -d "$dir" ] || continue
   if out=$(grep -rn --include='*.cpp' --include='*.hpp' --include='*.h' -E '^#include "(game|tools)/' "$dir"); then
@@ -292,8 +390,8 @@ if out=$( (grep -rn --include='*.cpp' --include='*.hpp' '^#include "tools/' game
 fi
 
 if [ $status -eq 0 ]; then
-  echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle"
+  echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle; the widest header that is not a record header reaches $widest_fan_in product translation units (at most $max_fan_in)"
 else
-  echo "check-layers: the game breaks its layers or its namespaces ($upward upward includes or declarations, files outside their folder's namespace, unreasoned lines)"
+  echo "check-layers: the game breaks its layers, its namespaces or its fan-in budget ($upward upward includes or declarations, files outside their folder's namespace, unreasoned lines)"
 fi
 exit $status

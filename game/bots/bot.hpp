@@ -20,7 +20,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/loadout/loadout.hpp"
+#include "game/loadout/class.hpp"
 
 namespace bots {
 

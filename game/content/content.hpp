@@ -15,7 +15,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/mesh.hpp"
-#include "game/textures/engine_image.hpp"
+#include "game/textures/image_handle.hpp"
 
 namespace drelk {
 class QzdArchiveSet;

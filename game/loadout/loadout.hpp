@@ -15,6 +15,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/combat/loadout_view.hpp"
+#include "game/loadout/class.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
@@ -28,26 +29,6 @@ class World;
 }
 
 namespace loadout {
-
-// One gun of a class, one slot of a loadout, the weapon of a dropped weapon.
-struct ClassGun {
-  std::string spec;   // "m16:gl+acog"; optional games' guns carry "tosvik_", "ulkor_" or "peskar_"
-  std::string label;  // "M9", "RPG-7"
-  std::optional<std::string> extra;  // the supply weapon variant id, when the gun is one
-  std::uint64_t camo = 0;            // 0 = none
-  friend bool operator==(const ClassGun&, const ClassGun&) = default;
-};
-
-// Component: the class used at the pawn's next loadout building.
-struct PawnClass {
-  std::string name;
-  std::vector<ClassGun> guns;  // primary first, then secondary
-  std::vector<std::string> perks;
-  std::optional<std::string> special;    // special grenade
-  std::optional<std::string> inventory;  // "rpg_mp", "c4_mp", "claymore_mp"
-  std::uint64_t inventory_camo = 0;      // used only for "rpg_mp"
-  friend bool operator==(const PawnClass&, const PawnClass&) = default;
-};
 
 // Resource: a class chosen by each local player (split-screen slots 0..3),
 // taken by the player's pawn.

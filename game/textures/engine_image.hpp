@@ -1,6 +1,7 @@
 #pragma once
 // Loaded textures as the renderer's CPU-side images.
 #include "engine/render/image.hpp"
+#include "game/textures/image_handle.hpp"
 #include "game/textures/textures.hpp"
 
 namespace textures {
@@ -12,12 +13,7 @@ eng::Image to_engine_image(const CpuImage& image);
 
 }  // namespace textures
 
-#include "engine/core/asset.hpp"
-
 namespace textures {
-
-using ImageHandle = eng::Handle<eng::Image>;
-using GameTextureCache = TextureCache<ImageHandle>;
 
 // The loader over the engine's image assets: each new image is added and its
 // strong handle cached.

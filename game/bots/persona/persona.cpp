@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "game/bots/bot.hpp"
 
 namespace bots::persona {
 namespace {

@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "base/random.hpp"
-#include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
+
+namespace bots {
+struct Persona;  // game/bots/bot.hpp
+}
 
 namespace bots::persona {
 
