@@ -201,12 +201,14 @@ struct RelayClose {
   std::string reason;
 };
 
-// What a session that lost its relay connection reports. A relay that closed
-// the connection with a refusal removed this player, whatever its role, and
-// its reason is shown. Otherwise it goes by the role held then (a host
-// election can hand the lobby's opener's role to a player who joined): the
-// host lost the relay; a player lost the host.
-std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay = std::nullopt);
+// What a session that lost its relay connection reports. `by_relay` is how
+// the relay closed it, none when the relay did not: the connection timed out
+// or failed on this side, and whatever the role it is the connection that
+// was lost. A relay that closed it with a refusal removed this player,
+// whatever its role, and its reason is shown. An orderly close goes by the
+// role held then (a host election can hand the lobby's opener's role to a
+// player who joined): the host lost the relay; a player lost the host.
+std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay);
 
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;

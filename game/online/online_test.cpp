@@ -287,18 +287,24 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   EXPECT_FALSE(guest.link);
 }
 
-// A lost relay connection is reported by the role the session holds when
-// it is lost: after an election the player who joined can be the host.
-TEST(OnlineSession, ALostConnectionIsReportedByTheRoleHeldThen) {
+// A relay connection closed in order is reported by the role the session
+// holds then: after an election the player who joined can be the host. One
+// that timed out (the player's own link failing) is the connection lost,
+// whatever the role: a guest is not told that the host closed the lobby.
+TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) {
+  const RelayClose orderly{0, "host left; room closed"};
   const struct {
     PeerId peer;
+    std::optional<RelayClose> close;
     const char* text;
   } cases[] = {
-      {0, "Lost the connection to the relay."},  // the host, whoever opened the lobby
-      {1, "The host closed the lobby."},
-      {5, "The host closed the lobby."},          // the opener after handing the role over
+      {0, orderly, "Lost the connection to the relay."},  // the host, whoever opened the lobby
+      {1, orderly, "The host closed the lobby."},
+      {5, orderly, "The host closed the lobby."},          // the opener after handing the role over
+      {0, std::nullopt, "Lost the connection to the relay."},
+      {1, std::nullopt, "Lost the connection to the relay."},
   };
-  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer), c.text) << c.peer;
+  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.peer;
 }
 
 // A relay that refuses a member (too slow to read its control messages, a

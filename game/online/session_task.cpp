@@ -177,7 +177,8 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
 }  // namespace
 
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay) {
-  if (by_relay && by_relay->code != 0) {
+  if (!by_relay) return "Lost the connection to the relay.";
+  if (by_relay->code != 0) {
     if (by_relay->reason.empty()) return "The relay removed you from the lobby.";
     return "The relay removed you from the lobby (" + by_relay->reason + ").";
   }
