@@ -326,6 +326,19 @@ TEST(OnlineSession, APlayerTheRelayRemovedIsToldSoWithTheRelaysReason) {
   for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.close->reason;
 }
 
+// With no relay set up, opening a lobby or joining one by its code does not
+// dial the built-in entry (nothing answers there) but fails at once with
+// what the player is to set.
+TEST(OnlineSession, NoRelaySetUpIsSaidNotDialled) {
+  const SessionStart starts[] = {start::Host{}, start::JoinCode{*mp::lobby_code_from_text("ABCD-EFGH")}};
+  for (const SessionStart& start : starts) {
+    OnlineState state;
+    begin_online_match(state, multiplayer::online::builtin_relay_endpoint(), start);
+    ASSERT_TRUE(poll_until({&state}, [&] { return std::holds_alternative<status::Failed>(state.status); }));
+    EXPECT_EQ(state.status, OnlineStatus(status::Failed{std::string(multiplayer::online::kNoRelaySetUp)}));
+  }
+}
+
 TEST(OnlineSession, GuestLeavingTellsTheHost) {
   testing_support::TestRelay relay;
   OnlineState host, guest;
