@@ -24,6 +24,7 @@
 #include "game/cover/cover.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/lagcomp.hpp"
+#include "game/netplay/link_notice.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/records.hpp"
@@ -116,33 +117,6 @@ struct RemoteSpawn {
   glm::vec3 base{0.0f};
   glm::vec3 spacing{2.0f, 0.0f, 0.0f};
 };
-
-// Set on a guest that left the match, with the reason logged. `message`,
-// when not empty, is for the player, and the guest leaves its lobby too (the
-// menus take it: the host it would wait for there is not answering).
-struct LeftMatch {
-  std::string reason;
-  std::string message;
-};
-
-// A guest's word to its player on its link to the host, for the HUD: empty
-// while the host's snapshots come as they should.
-struct LinkNotice {
-  std::string text;
-};
-// While the match runs: after this long without a snapshot from the host the
-// player is told so, and after kHostSilenceLimit the guest leaves. The limit
-// is the transport's idle timeout: a host whose program is gone has been
-// noticed by the relay by then.
-inline constexpr float kHostSilenceNotice = 2.0f;
-inline constexpr float kHostSilenceLimit = 15.0f;
-// A share of snapshots lost above this is a poor connection.
-inline constexpr float kPoorLinkLoss = 0.3f;
-inline constexpr std::string_view kHostSilentText = "The host stopped answering.";
-// What the guest tells its player: nothing, that the connection is poor, or
-// how many whole seconds nothing came from the host. `silent_for` is none
-// before the first snapshot and while the match is not running.
-std::string link_notice_text(std::optional<float> silent_for, float loss);
 
 // Seconds of the real-time clock and of the engine clock (0 without them).
 float real_now(const eng::World& world);

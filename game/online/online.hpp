@@ -156,8 +156,10 @@ struct JoinRecords {
     PeerId peer = 0;
     std::string build;
     mp::Profile profile;
+    double at = 0;  // lobby clock, when it came
   };
   std::vector<Held> held;           // host: Joins that came while its host election was pending
+  std::vector<Held> starting;       // host: Joins that came after its start, before its match took joiners
   std::optional<double> asked_at;   // guest: when it asked to be taken in (lobby clock), until a Lobby lists it
   bool match_starting = false;      // host: its start went out and the match is not yet under way
 };
