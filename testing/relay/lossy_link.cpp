@@ -132,6 +132,7 @@ LossyLink::LossyLink(asio::io_context& io, const asio::ip::udp::endpoint& listen
 LossyLink::~LossyLink() { impl_->stop(); }
 
 asio::ip::udp::endpoint LossyLink::endpoint() const { return impl_->front.local_endpoint(); }
+void LossyLink::set_loss(double loss) { impl_->settings.loss = loss; }
 std::uint64_t LossyLink::passed() const { return impl_->passed; }
 std::uint64_t LossyLink::lost() const { return impl_->lost; }
 void LossyLink::stop() { impl_->stop(); }

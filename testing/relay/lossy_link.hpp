@@ -32,6 +32,8 @@ class LossyLink {
 
   // Where senders send to.
   asio::ip::udp::endpoint endpoint() const;
+  // The share lost from now on.
+  void set_loss(double loss);
   // Datagrams passed on and lost so far, both ways.
   std::uint64_t passed() const;
   std::uint64_t lost() const;

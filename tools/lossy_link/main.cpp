@@ -4,16 +4,20 @@
 // generator (testing_support::LossyLink).
 //
 //   tarnwick-lossy-link --to HOST:PORT [--port N] [--loss FRACTION]
-//                       [--delay-ms MS] [--seed N]
+//                       [--delay-ms MS] [--seed N] [--loss-from-signal 1]
 //
 // Prints "lossy link: listening on port N" once it is ready, then its counts
-// every five seconds; runs until it is stopped.
+// every five seconds; runs until it is stopped. With --loss-from-signal the
+// link only delays until it gets SIGUSR1, and loses its share from then on
+// (a run test turns the loss on once its programs have met).
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
 #include <asio/steady_timer.hpp>
 
 #include "base/number.hpp"
@@ -26,6 +30,7 @@ struct Options {
   asio::ip::udp::endpoint to;
   std::uint16_t port = 0;
   testing_support::LossyLinkSettings link;
+  bool loss_from_signal = false;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -50,6 +55,8 @@ bool parse(int argc, char** argv, Options& o) {
       const auto ms = base::parse_u64(value);
       if (!ms || *ms > 60000) return false;
       o.link.delay = std::chrono::milliseconds(*ms);
+    } else if (key == "--loss-from-signal") {
+      o.loss_from_signal = value == "1";
     } else if (key == "--seed") {
       const auto seed = base::parse_u64(value);
       if (!seed) return false;
@@ -73,7 +80,17 @@ int main(int argc, char** argv) {
   asio::io_context io(1);
   const asio::ip::udp::endpoint listen(asio::ip::make_address("127.0.0.1"), o.port);
   try {
-    testing_support::LossyLink link(io, listen, o.to, o.link);
+    testing_support::LossyLinkSettings first = o.link;
+    if (o.loss_from_signal) first.loss = 0.0;
+    testing_support::LossyLink link(io, listen, o.to, first);
+    asio::signal_set signals(io, SIGUSR1);
+    if (o.loss_from_signal)
+      signals.async_wait([&](const asio::error_code& ec, int) {
+        if (ec) return;
+        link.set_loss(o.link.loss);
+        std::printf("lossy link: losing %g of the datagrams from now on\n", o.link.loss);
+        std::fflush(stdout);
+      });
     std::printf("lossy link: listening on port %u\n", link.endpoint().port());
     std::fflush(stdout);
     asio::steady_timer report(io);
