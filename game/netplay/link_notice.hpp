@@ -31,12 +31,17 @@ struct LinkNotice {
 inline constexpr float kHostSilenceNotice = 2.0f;
 inline constexpr float kHostSilenceLimit =
     std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
-// A share of snapshots lost above this is a poor connection.
+// A share of snapshots lost above kPoorLinkLoss is a poor connection, and
+// stays one until the share falls under kFairLinkLoss (so that a share near
+// the bound does not turn the notice on and off).
 inline constexpr float kPoorLinkLoss = 0.3f;
+inline constexpr float kFairLinkLoss = 0.2f;
 inline constexpr std::string_view kHostSilentText = "The host stopped answering.";
+inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
 // What the guest tells its player: nothing, that the connection is poor, or
 // how many whole seconds nothing came from the host. `silent_for` is none
-// before the first snapshot and while the match is not running.
-std::string link_notice_text(std::optional<float> silent_for, float loss);
+// before the first snapshot and while the match is not running; `shown` is
+// the text shown until now.
+std::string link_notice_text(std::optional<float> silent_for, float loss, std::string_view shown = {});
 
 }  // namespace netplay

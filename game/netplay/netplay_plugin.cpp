@@ -604,11 +604,11 @@ void send_snapshots(eng::World& world) {
 
 // ---- guest ------------------------------------------------------------------
 
-std::string link_notice_text(std::optional<float> silent_for, float loss) {
+std::string link_notice_text(std::optional<float> silent_for, float loss, std::string_view shown) {
   if (silent_for && *silent_for >= kHostSilenceNotice)
     return fmt::format("Connection problem: nothing from the host for {} s",
                        static_cast<long long>(std::min(*silent_for, 9999.0f)));
-  if (loss > kPoorLinkLoss) return "Poor connection to the host";
+  if (loss > (shown == kPoorLinkText ? kFairLinkLoss : kPoorLinkLoss)) return std::string(kPoorLinkText);
   return {};
 }
 
@@ -628,8 +628,8 @@ std::optional<float> host_silence(const eng::World& world, const GuestState& gue
 
 // The HUD's line on the link, and a log line when it changes.
 void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float loss) {
-  std::string text = link_notice_text(silent_for, loss);
   const std::string& shown = world.resource<LinkNotice>().text;
+  std::string text = link_notice_text(silent_for, loss, shown);
   if (shown == text) return;
   const bool was_silent = shown.starts_with("Connection problem");
   const bool silent = text.starts_with("Connection problem");

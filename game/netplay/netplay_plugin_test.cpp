@@ -505,20 +505,27 @@ TEST(NetMatch, AGuestTellsOfASilentHostAndLeavesWhenTheSilenceLasts) {
 }
 
 TEST(LinkNotice, SaysWhatIsWrongWithTheLink) {
+  const std::string poor(kPoorLinkText);
   const struct {
     std::optional<float> silent_for;
     float loss;
-    const char* text;
+    std::string shown;
+    std::string text;
   } cases[] = {
-      {std::nullopt, 0.0f, ""},
-      {0.5f, 0.1f, ""},
-      {1.99f, 0.0f, ""},
-      {std::nullopt, 0.31f, "Poor connection to the host"},
-      {0.3f, 0.72f, "Poor connection to the host"},
-      {2.0f, 0.0f, "Connection problem: nothing from the host for 2 s"},
-      {9.7f, 0.9f, "Connection problem: nothing from the host for 9 s"},
+      {std::nullopt, 0.0f, "", ""},
+      {0.5f, 0.1f, "", ""},
+      {1.99f, 0.0f, "", ""},
+      {std::nullopt, 0.31f, "", poor},
+      {0.3f, 0.72f, "", poor},
+      // Once shown it stays while the share lost is above a fifth.
+      {0.3f, 0.25f, "", ""},
+      {0.3f, 0.25f, poor, poor},
+      {0.3f, 0.19f, poor, ""},
+      {2.0f, 0.0f, "", "Connection problem: nothing from the host for 2 s"},
+      {9.7f, 0.9f, poor, "Connection problem: nothing from the host for 9 s"},
   };
-  for (const auto& c : cases) EXPECT_EQ(link_notice_text(c.silent_for, c.loss), c.text) << c.silent_for.value_or(-1);
+  for (const auto& c : cases)
+    EXPECT_EQ(link_notice_text(c.silent_for, c.loss, c.shown), c.text) << c.silent_for.value_or(-1) << " " << c.loss;
 }
 
 TEST(NetMatch, TheGuestsTriggerReachesItsSoldierOnTheHost) {
