@@ -150,17 +150,21 @@ TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> n
     watch = {};
     return TickVerdict::Accept;
   }
-  // A run of refusals counts only while each is newer than the last, within the lead.
+  return refused_run_restarts(watch, tick) ? TickVerdict::Restart : TickVerdict::Refuse;
+}
+
+bool refused_run_restarts(TickWatch& watch, std::uint32_t number, std::int32_t max_step) {
+  // A run of refusals counts only while each is newer than the last, within the step.
   if (watch.last_refused) {
-    const std::int32_t step = seq_diff(tick, *watch.last_refused);
-    watch.refused = step >= 1 && step <= kMaxTickLead ? watch.refused + 1 : 1;
+    const std::int32_t step = seq_diff(number, *watch.last_refused);
+    watch.refused = step >= 1 && step <= max_step ? watch.refused + 1 : 1;
   } else {
     watch.refused = 1;
   }
-  watch.last_refused = tick;
-  if (watch.refused < kRestartAfterRefused) return TickVerdict::Refuse;
+  watch.last_refused = number;
+  if (watch.refused < kRestartAfterRefused) return false;
   watch = {};
-  return TickVerdict::Restart;
+  return true;
 }
 
 void count_snapshot_sequence(SequenceWatch& watch, float& loss, std::uint16_t sequence) {

@@ -105,6 +105,11 @@ enum class TickVerdict { Accept, Refuse, Restart };
 // (none before the first): accept it, refuse it, or start the stream again
 // from it.
 TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick);
+// Counts one refused number of a stream (a tick, an input's sequence
+// number): true when it ends a run of kRestartAfterRefused refused ones,
+// each newer than the one before by at most `max_step`, so that the stream
+// starts again from it (the watch is then cleared).
+bool refused_run_restarts(TickWatch& watch, std::uint32_t number, std::int32_t max_step = kMaxTickLead);
 
 // Which of the last 64 snapshot sequence numbers arrived, for the loss
 // estimate: a snapshot that comes late, after a newer one was counted with
