@@ -38,6 +38,7 @@ inline constexpr float kPoorLinkLoss = 0.3f;
 inline constexpr float kFairLinkLoss = 0.2f;
 inline constexpr std::string_view kHostSilentText = "The host stopped answering.";
 inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
+inline constexpr std::string_view kSilentLinkText = "Connection problem: nothing from the host for ";  // then "N s"
 // What the guest tells its player: nothing, that the connection is poor, or
 // how many whole seconds nothing came from the host. `silent_for` is none
 // before the first snapshot and while the match is not running; `shown` is

@@ -606,8 +606,7 @@ void send_snapshots(eng::World& world) {
 
 std::string link_notice_text(std::optional<float> silent_for, float loss, std::string_view shown) {
   if (silent_for && *silent_for >= kHostSilenceNotice)
-    return fmt::format("Connection problem: nothing from the host for {} s",
-                       static_cast<long long>(std::min(*silent_for, 9999.0f)));
+    return fmt::format("{}{} s", kSilentLinkText, static_cast<long long>(std::min(*silent_for, 9999.0f)));
   if (loss > (shown == kPoorLinkText ? kFairLinkLoss : kPoorLinkLoss)) return std::string(kPoorLinkText);
   return {};
 }
@@ -631,8 +630,8 @@ void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float 
   const std::string& shown = world.resource<LinkNotice>().text;
   std::string text = link_notice_text(silent_for, loss, shown);
   if (shown == text) return;
-  const bool was_silent = shown.starts_with("Connection problem");
-  const bool silent = text.starts_with("Connection problem");
+  const bool was_silent = shown.starts_with(kSilentLinkText);
+  const bool silent = text.starts_with(kSilentLinkText);
   // The count of seconds is news only when the silence begins.
   if (text.empty()) eng::log::info("netplay: the host's snapshots come as they should again");
   else if (silent && !was_silent)

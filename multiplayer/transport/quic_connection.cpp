@@ -304,10 +304,7 @@ void ConnectionImpl::flush() {
 
 void ConnectionImpl::drop_stale_datagrams(ngtcp2_tstamp now) {
   const ngtcp2_tstamp max_wait = nanoseconds(kDatagramMaxWait);
-  while (!dgram_out_.empty() && now > dgram_out_.front_queued_at() + max_wait) {
-    dgram_out_.pop();
-    ++stale_datagrams_;
-  }
+  while (!dgram_out_.empty() && now > dgram_out_.front_queued_at() + max_wait) dgram_out_.pop();
 }
 
 // The library neither sends a packet of datagrams again nor arms its probe

@@ -328,7 +328,6 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   DatagramHandler dgram_handler_;
   DatagramQueue dgram_out_;
   std::uint64_t dgram_id_ = 0;
-  std::uint64_t stale_datagrams_ = 0;  // waited past kDatagramMaxWait, or pushed out by newer ones
 
   std::uint64_t sent_packets_ = 0;
   std::uint64_t received_packets_ = 0;

@@ -190,11 +190,12 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     // A running match keeps the map it loaded: settings it could not load
     // are no reason to leave it (nor are they the host's, which does not
     // change its map mid-match).
-    if (f.in.match_under_way && !lobby_apply_settings(lobby, l->settings)) {
+    const bool applied = lobby_apply_settings(lobby, l->settings);
+    if (!applied && f.in.match_under_way) {
       eng::log::info("online: a lobby for {} during the match: not followed", l->settings.map);
       return;
     }
-    if (!f.in.match_under_way && !lobby_apply_settings(lobby, l->settings)) {
+    if (!applied) {
       const std::string& key = l->settings.map;
       const auto game = lobby::map_source_game(key);
       std::string text = game ? fmt::format("That lobby is on a map from {}, which isn't installed.", game_title(*game))
@@ -234,8 +235,8 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     f.state.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
-    // The host answers a Join before its start; a refusal during the match
-    // is no answer of its (a forged one, or another game's) and is ignored.
+    // The host answers a Join before its start: a refusal during the match
+    // is not its answer (a forged one, or another game's) and is ignored.
     if (f.in.match_under_way) {
       eng::log::info("online: a refusal during the match is ignored: {}", refusal_text(r->reason));
       return;
