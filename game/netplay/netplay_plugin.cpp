@@ -1322,7 +1322,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Time, killcam::KillcamBusy, tdm::MatchState>()
       .reads<content::Content, loadout::PawnClass>()
       .reads<eng::RealTime, netplay::GuestState>()
-      .writes<netplay::ChatEcho, netplay::OnlineSession>();
+      .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
