@@ -7,6 +7,6 @@
 
 namespace ui {
 
-next::LoadingCardInfo loading_card_info(eng::World& world, bool loading);
+frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading);
 
 }  // namespace ui

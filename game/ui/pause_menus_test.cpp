@@ -336,8 +336,8 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
   auto content = testing_support::sample_content();
   ASSERT_TRUE(content);
   for (const bool guest : {false, true})
-    for (const tdm::Team team : {tdm::Team::Allies, tdm::Team::Axis}) {
-      SCOPED_TRACE(std::string(guest ? "guest, " : "local, ") + (team == tdm::Team::Axis ? "opfor" : "marines"));
+    for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
+      SCOPED_TRACE(std::string(guest ? "guest, " : "local, ") + (team == match::Team::Axis ? "opfor" : "marines"));
       UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
       state.in_match = true;
       state.as_guest = guest;
@@ -345,7 +345,7 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
       menu_open(state, pause_menu_name(false));
       ASSERT_FALSE(state.open.empty());
       const OpenMenu& pause = state.open.back();
-      EXPECT_EQ(next::next_item_text(state, pause, "m_faction"), team == tdm::Team::Axis ? "Opfor" : "Marines");
+      EXPECT_EQ(frontend::next_item_text(state, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
       const bool end_game = std::any_of(pause.menu->items.begin(), pause.menu->items.end(), [](const Item& i) {
         return i.action.find("popup_endgame") != std::string::npos;
       });

@@ -149,8 +149,8 @@ TEST(LoadingCard, EveryStartShowsTheModeAndLimits) {
     config.time_limit = 300;
     config.score_limit = 4;
     app.world().insert_resource(config);
-    if (c.player) app.world().insert_resource(netplay::NetStart{{}, *c.player});
-    const next::LoadingCardInfo info = loading_card_info(app.world(), true);
+    if (c.player) app.world().insert_resource(match_record::NetStart{{}, *c.player});
+    const frontend::LoadingCardInfo info = loading_card_info(app.world(), true);
     EXPECT_EQ(info.mode, 3) << c.what;
     EXPECT_EQ(info.time_limit, 300.0f) << c.what;
     EXPECT_EQ(info.score_limit, 4u) << c.what;

@@ -32,7 +32,7 @@ namespace audio::bank {
 struct SoundAlias;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 struct FontAtlases;
 }
 
@@ -280,7 +280,7 @@ struct UiState {
   // the pause menu and the in-match menus are the mission's.
   bool in_campaign = false;
   std::optional<std::string> campaign_title;
-  // The match is a networked one this game joined as a guest (netplay::is_guest),
+  // The match is a networked one this game joined as a guest (match_record::is_guest),
   // kept by the menus' input each frame: a guest cannot end the host's match,
   // and leaving its match leaves the host's lobby.
   bool as_guest = false;
@@ -303,7 +303,7 @@ struct UiState {
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   // Find Match: the listings and search state the matchmaking wrote last,
   // and the requests the screen's commands queue for it.
-  next::FindMatchState find_match;
+  frontend::FindMatchState find_match;
   MatchmakingQueue matchmaking;
   // The built pickers' side panels by picker menu name; a later picker of the
   // same name replaces the panel.
@@ -349,7 +349,7 @@ struct UiState {
   // such a system; the text then takes the bitmap fonts. A copy or a moved
   // state starts with none: the lender puts back only its own.
   struct FontsLent {
-    next::FontAtlases* fonts = nullptr;
+    frontend::FontAtlases* fonts = nullptr;
     FontsLent() = default;
     FontsLent(const FontsLent&) {}
     FontsLent& operator=(const FontsLent&) { return *this; }
@@ -366,10 +366,10 @@ struct UiState {
   // state shares the record; a state made otherwise holds a blank one.
   ui::supply::SupplyRecord supply;
   // The app's bot lobby: the lobby menus name the bots they add from it, as
-  // the match names and draws personas for them (bots::lobby::BotLobby). The
+  // the match names and draws personas for them (bots::persona::BotLobby). The
   // UI's start takes the app's resource; a state made otherwise has a lobby
   // of its own. A copied state shares its table.
-  ::bots::lobby::BotLobby bot_lobby;
+  ::bots::persona::BotLobby bot_lobby;
 };
 
 // The default settings written before the settings pages and the stats file's.
