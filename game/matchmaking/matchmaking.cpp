@@ -25,9 +25,19 @@ bool skipped(const Skip& skip, std::uint64_t relay, std::uint64_t room) {
   return std::find(skip.begin(), skip.end(), std::pair{relay, room}) != skip.end();
 }
 
+// No relay set up: nothing to find and nowhere to host; the player is told what to set.
+void stop_for_no_relay(Matchmaker& mm) {
+  eng::log::info("matchmaking: no relay is set up; not searching");
+  mm.state = search::Idle{};
+  mm.status = std::string(multiplayer::online::kNoRelaySetUp);
+}
+
 void host_lobby(Matchmaker& mm, online::OnlineState& online) {
   std::size_t index = 0;
   RelayEndpoint relay;
+  if (mm.relays.empty() && multiplayer::online::default_relay_endpoint() == multiplayer::online::builtin_relay_endpoint())
+    return stop_for_no_relay(mm);
+  if (no_relay_set_up(mm.relays)) return stop_for_no_relay(mm);
   if (mm.relays.empty()) {
     relay = online::RelayEndpoint(multiplayer::online::default_relay_endpoint());
     mm.relays.push_back(RelayStatus{relay, std::nullopt, std::nullopt});
@@ -47,6 +57,7 @@ void host_lobby(Matchmaker& mm, online::OnlineState& online) {
 }
 
 void search_decision(Matchmaker& mm, online::OnlineState& online, const BrowseResult& result) {
+  if (no_relay_set_up(mm.relays)) return stop_for_no_relay(mm);  // the result's relays are in mm.relays
   auto& searching = std::get<search::Searching>(mm.state);
   if (auto chosen = choose_lobby(result.lobbies, searching.skip)) {
     const FoundLobby& lobby = result.lobbies[*chosen];
@@ -125,6 +136,12 @@ bool spawn_real_thread(online::Pipe<BrowseRequest> requests, online::Pipe<Browse
 }  // namespace
 
 Hooks default_hooks() { return Hooks{spawn_real_thread, online::begin_online_match}; }
+
+bool no_relay_set_up(const std::vector<RelayStatus>& relays) {
+  return !relays.empty() && std::all_of(relays.begin(), relays.end(), [](const RelayStatus& r) {
+    return r.relay == multiplayer::online::builtin_relay_endpoint();
+  });
+}
 
 std::uint16_t ping_budget(float elapsed) {
   const float budget = std::round(80.0f + 70.0f * std::clamp((elapsed - 5.0f) / 15.0f, 0.0f, 1.0f));

@@ -154,8 +154,12 @@ void matchmaker_update(Matchmaker& mm, online::OnlineState& online, float now);
 void matchmaker_system(eng::World& world);
 
 // Body of the "matchmaking" thread.
-// Why browsing fails when no relay was named: the built-in entry names none.
+// Why browsing fails when no relay was named (the built-in entry names
+// none), as the Find Match screen's relay line says it; its status line then
+// says what to set (multiplayer::online::kNoRelaySetUp).
 extern const std::string_view kNoRelayConfigured;
+// Whether every relay of the list is the built-in entry: no relay is set up.
+bool no_relay_set_up(const std::vector<RelayStatus>& relays);
 
 void matchmaking_thread(online::Pipe<BrowseRequest> requests, online::Pipe<BrowseResult> results);
 

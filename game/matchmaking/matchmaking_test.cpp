@@ -391,13 +391,18 @@ TEST(PublicMatchmaking, PlayersMeetThroughPublicMatchmaking) {
   online::online_reset(host);
 }
 
-// With no relay named, browsing does not dial the built-in entry (which
-// answers nobody) but says at once how to configure one.
+// With no relay named, Find Match neither dials the built-in entry (which
+// answers nobody) nor hosts a lobby there: the search stops at once and
+// tells the player what to set.
 TEST(PublicMatchmaking, NoRelayConfiguredIsSaidNotDialled) {
   Env env;
   env.set("TARNWICK_RELAYS", "");
   env.set("TARNWICK_RELAY", "");
   Matchmaker mm;
+  std::vector<online::SessionStart> begun;
+  mm.hooks.begin_match = [&](online::OnlineState&, online::RelayEndpoint, online::SessionStart s) {
+    begun.push_back(s);
+  };
   online::OnlineState state;
   float now = 0;
   mm.state = search::Searching{now, now, {}};
@@ -405,6 +410,26 @@ TEST(PublicMatchmaking, NoRelayConfiguredIsSaidNotDialled) {
                            [&] { return !mm.relays.empty() && mm.relays[0].error.has_value(); }, now));
   EXPECT_EQ(mm.relays[0].relay, multiplayer::online::builtin_relay_endpoint());
   EXPECT_EQ(*mm.relays[0].error, kNoRelayConfigured);
+  EXPECT_TRUE(std::holds_alternative<search::Idle>(mm.state));
+  EXPECT_EQ(mm.status, multiplayer::online::kNoRelaySetUp);
+  EXPECT_TRUE(begun.empty()) << "no lobby hosted on the built-in entry";
+  EXPECT_EQ(state.status, online::OnlineStatus(online::status::Idle{}));
+
+  // Hosting once the search time is up, with no relay reported at all, stops the same way.
+  Matchmaker late;
+  late.hooks.begin_match = mm.hooks.begin_match;
+  late.hooks.spawn_thread = [](online::Pipe<BrowseRequest>, online::Pipe<BrowseResult> results) {
+    BrowseResult nothing;
+    nothing.kind = BrowseKind::Find;
+    results.send(std::move(nothing));
+    return true;
+  };
+  late.state = search::Searching{now - 100, now, {}};
+  ASSERT_TRUE(frames_until({{&late, &state}}, [&] { return !std::holds_alternative<search::Searching>(late.state); },
+                           now));
+  EXPECT_TRUE(std::holds_alternative<search::Idle>(late.state));
+  EXPECT_EQ(late.status, multiplayer::online::kNoRelaySetUp);
+  EXPECT_TRUE(begun.empty());
   online::online_reset(state);
 }
 

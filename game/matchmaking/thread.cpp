@@ -40,7 +40,7 @@ bool nothing_listens(const Udp::endpoint& address) {
 asio::awaitable<base::Result<std::unique_ptr<Browser>>> connect_browser(asio::io_context& io,
                                                                         const RelayEndpoint& relay) {
   // The built-in entry names no running relay: asking it only ends in a
-  // handshake timeout, so tell the player how to name one instead.
+  // handshake timeout, so the search tells the player how to name one instead.
   if (relay == mo::builtin_relay_endpoint()) co_return base::fail(std::string(kNoRelayConfigured));
   auto address = mo::resolve_relay_address(relay);
   if (!address) co_return std::unexpected(address.error());
@@ -54,8 +54,7 @@ asio::awaitable<base::Result<std::unique_ptr<Browser>>> connect_browser(asio::io
 
 }  // namespace
 
-const std::string_view kNoRelayConfigured =
-    "no relay is configured; set TARNWICK_RELAY (or TARNWICK_RELAYS) to a relay's host:port";
+const std::string_view kNoRelayConfigured = "not set up";
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "game/content/string_table.hpp"
+#include "game/loadout/perk_slots.hpp"
 #include "game/netplay/mixed_content.hpp"
 
 namespace ui::camos {
@@ -21,6 +22,29 @@ std::optional<std::string> item_group(const drelk::zone::generic::StringTable& i
     if (content::table_cell_trimmed(items, r, 4) == name) return content::table_cell_trimmed(items, r, 2);
   return std::nullopt;
 }
+
+// The stats table's item number of a reference name; none when the table has no such row.
+std::optional<std::string> item_number(const drelk::zone::generic::StringTable& items, std::string_view name) {
+  for (std::uint64_t r = 0; r < items.row_count; ++r)
+    if (content::table_cell_trimmed(items, r, 4) == name) return content::table_cell_trimmed(items, r, 0);
+  return std::nullopt;
+}
+
+// The perk slot a class's perk fills: the slot whose list offers it, the
+// first for an equipment item named in its place, and with the stats table
+// the first for the values the primary's attachment sets there (items 190
+// to 193); none for anything else.
+std::optional<std::size_t> perk_slot(const drelk::zone::generic::StringTable* items, std::string_view perk) {
+  if (const auto slot = loadout::perk_slot_of(perk)) return slot;
+  if (first_perk_equipment(perk)) return 0;
+  if (items)
+    if (const auto number = item_number(*items, perk); number && number->size() == 3 && number->starts_with("19") &&
+                                                         (*number)[2] >= '0' && (*number)[2] <= '3')
+      return 0;
+  return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 3> kSlotWords = {"first", "second", "third"};
 
 }  // namespace
 
@@ -50,22 +74,23 @@ std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable
   if (cls.guns.empty()) return std::string("no weapon");
   if (cls.guns.size() > 2) return std::string("more than two weapons");
 
-  // Perks: three slots, one perk each; an empty slot holds nothing or
-  // "specialty_null", and the first may name its equipment item itself.
+  // Perks: three slots, one perk of each slot's list; an empty slot holds
+  // nothing or "specialty_null", and the first may name its equipment item
+  // itself.
   if (cls.perks.size() > 3) return std::string("more than three perks");
-  std::size_t equipment_perks = 0;
+  std::array<std::size_t, 3> per_slot{};
   for (std::size_t i = 0; i < cls.perks.size(); ++i) {
     const std::string& perk = cls.perks[i];
     if (perk.empty() || perk == "specialty_null") continue;
     const bool equipment = first_perk_equipment(perk).has_value();
-    if (!equipment && (!is_class_perk(perk) || (items && !item_group(*items, perk))))
+    const std::optional<std::size_t> slot = perk_slot(items, perk);
+    if (!slot || (!equipment && (!is_class_perk(perk) || (items && !item_group(*items, perk)))))
       return fmt::format("{} is not a perk", perk);
     if (std::find(cls.perks.begin(), cls.perks.begin() + static_cast<std::ptrdiff_t>(i), perk) !=
         cls.perks.begin() + static_cast<std::ptrdiff_t>(i))
       return fmt::format("{} twice", perk);
-    if (equipment) ++equipment_perks;
+    if (++per_slot[*slot] > 1) return fmt::format("two perks of the {} slot", kSlotWords[*slot]);
   }
-  if (equipment_perks > 1) return std::string("two perks of the first slot");
   if (cls.inventory) {
     const bool from_perk = std::any_of(cls.perks.begin(), cls.perks.end(), [&](const std::string& p) {
       const auto item = first_perk_equipment(p);
@@ -73,7 +98,8 @@ std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable
     });
     if (!from_perk) return fmt::format("{} without its perk", *cls.inventory);
   }
-  if (cls.special && !is_special_grenade(*cls.special)) return fmt::format("{} is not a special grenade", *cls.special);
+  if (cls.special && !loadout::is_special_grenade_choice(*cls.special))
+    return fmt::format("{} is not a special grenade", *cls.special);
 
   // Weapon slots by the weapons' groups.
   if (!items) return std::nullopt;

@@ -2,12 +2,12 @@
 // What the class editor lets a class hold, for a class it did not build (a
 // friend's, sent to the host of a networked match): a primary weapon, then a
 // pistol (a second primary with "specialty_twoprimaries"), at most three
-// perks (an empty slot holds "specialty_null"), each once and at most one of
-// the first perk slot's equipment perks,
-// no inventory item but the first perk's equipment, a special grenade in the
-// special grenade slot, and guns only of the games the player has. With the
-// stats table the weapons' slots follow their groups there, and the perks
-// must be its items; without it only the rest is checked.
+// perks (an empty slot holds "specialty_null"), each from its own slot's list
+// (loadout/perk_slots.hpp), no inventory item but the first perk's
+// equipment, only a flash, stun or smoke grenade in the special grenade slot,
+// and guns only of the games the player has. With the stats table the
+// weapons' slots follow their groups there, and the perks must be its items;
+// without it only the rest is checked.
 #include <array>
 #include <cstdint>
 #include <optional>

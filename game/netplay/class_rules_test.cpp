@@ -23,7 +23,13 @@ const drelk::zone::generic::StringTable& items() {
           {"152", "152", "specialty", "", "specialty_twoprimaries"},
           {"153", "153", "inventory", "", "specialty_weapon_rpg"},
           {"154", "154", "inventory", "", "specialty_weapon_c4"},
-          {"155", "155", "specialty", "", "specialty_null"}});
+          {"155", "155", "specialty", "", "specialty_null"},
+          {"156", "156", "specialty", "", "specialty_rof"},
+          {"157", "157", "specialty", "", "specialty_longersprint"},
+          {"158", "158", "specialty", "", "specialty_fraggrenade"},
+          {"159", "159", "specialty", "", "specialty_quieter"},
+          // A value the primary's grenade launcher puts in the first perk slot.
+          {"191", "191", "specialty", "", "specialty_gl_slot"}});
   return table;
 }
 
@@ -51,9 +57,28 @@ TEST(ClassRules, AcceptedAndRefusedClasses) {
       {"a rifle and a pistol", make({"ak47:acog", "beretta:"}), kBase, std::nullopt},
       {"a rifle alone", make({"m40a3:"}), kBase, std::nullopt},
       {"three perks, the first with its launcher, a special grenade",
-       make({"ak47:", "beretta:"}, {"specialty_weapon_rpg", "specialty_bulletdamage", "specialty_armorvest"}, "rpg_mp",
+       make({"ak47:", "beretta:"}, {"specialty_weapon_rpg", "specialty_bulletdamage", "specialty_longersprint"}, "rpg_mp",
             "flash_grenade"),
        kBase, std::nullopt},
+      {"one perk of each slot, in any order",
+       make({"ak47:"}, {"specialty_longersprint", "specialty_fraggrenade", "specialty_rof"}, std::nullopt,
+            "smoke_grenade"),
+       kBase, std::nullopt},
+      {"the first slot set by the primary's attachment",
+       make({"ak47:"}, {"specialty_gl_slot", "specialty_rof", "specialty_longersprint"}, std::nullopt,
+            "concussion_grenade"),
+       kBase, std::nullopt},
+      {"three perks of the second slot",
+       make({"ak47:"}, {"specialty_bulletdamage", "specialty_armorvest", "specialty_rof"}), kBase,
+       "two perks of the second slot"},
+      {"two perks of the third slot", make({"ak47:"}, {"specialty_longersprint", "specialty_quieter"}), kBase,
+       "two perks of the third slot"},
+      {"a first-slot perk beside the first slot's item",
+       make({"ak47:"}, {"specialty_fraggrenade", "c4_mp"}, "c4_mp"), kBase, "two perks of the first slot"},
+      {"a frag grenade as the special grenade", make({"ak47:"}, {}, std::nullopt, "frag_grenade"), kBase,
+       "frag_grenade is not a special grenade"},
+      {"the frag grenade's weapon as the special grenade", make({"ak47:"}, {}, std::nullopt, "frag_grenade_mp"), kBase,
+       "frag_grenade_mp is not a special grenade"},
       {"empty perk slots", make({"ak47:"}, {"specialty_null", "", "specialty_armorvest"}), kBase, std::nullopt},
       {"the first perk slot naming its item", make({"ak47:"}, {"c4_mp"}, "c4_mp"), kBase, std::nullopt},
       {"two primaries with the perk for it", make({"ak47:", "m40a3:"}, {"specialty_twoprimaries"}), kBase,
@@ -90,7 +115,11 @@ TEST(ClassRules, AcceptedAndRefusedClasses) {
 TEST(ClassRules, WithoutTheStatsTableTheSlotsAreNotJudged) {
   // The weapons' groups are unknown: two launchers pass, the rest is still checked.
   EXPECT_EQ(class_refusal(nullptr, make({"rpg:", "rpg:"}), 1), std::nullopt);
-  EXPECT_EQ(class_refusal(nullptr, make({"rpg:"}, {"specialty_x", "specialty_x"}), 1), "specialty_x twice");
+  EXPECT_EQ(class_refusal(nullptr, make({"rpg:"}, {"specialty_rof", "specialty_rof"}), 1), "specialty_rof twice");
+  EXPECT_EQ(class_refusal(nullptr, make({"rpg:"}, {"specialty_rof", "specialty_armorvest"}), 1),
+            "two perks of the second slot");
+  // Without the table an attachment's value in the first slot is not known.
+  EXPECT_EQ(class_refusal(nullptr, make({"rpg:"}, {"specialty_gl_slot"}), 1), "specialty_gl_slot is not a perk");
   EXPECT_EQ(class_refusal(nullptr, make({}), 1), "no weapon");
 }
 

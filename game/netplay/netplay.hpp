@@ -24,6 +24,7 @@
 #include "game/cover/cover.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/lagcomp.hpp"
+#include "game/netplay/link_notice.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/records.hpp"
@@ -72,8 +73,9 @@ struct HostState {
 struct GuestState {
   std::optional<Snapshot> latest;
   std::deque<float> arrivals;
-  std::optional<std::uint16_t> last_sequence;
-  std::optional<float> last_arrival;
+  SequenceWatch sequences;
+  TickWatch ticks;
+  std::optional<float> last_arrival;  // real time of the last accepted snapshot
   StreamQuality stream;
   float next_ping = 0;
   std::map<std::uint16_t, multiplayer::protocol::PawnInfo> pawn_table;
@@ -114,11 +116,6 @@ struct NetStats {
 struct RemoteSpawn {
   glm::vec3 base{0.0f};
   glm::vec3 spacing{2.0f, 0.0f, 0.0f};
-};
-
-// Set on a guest that left the match, with the reason shown.
-struct LeftMatch {
-  std::string reason;
 };
 
 // Seconds of the real-time clock and of the engine clock (0 without them).

@@ -160,6 +160,7 @@ void netplay_exit_cleanup(eng::World& world) {
   world.remove_resource<match::FillInRequests>();
   world.remove_resource<GuestState>();
   world.remove_resource<predict::Prediction>();
+  world.insert_resource(LinkNotice{});
 }
 
 namespace {
@@ -603,6 +604,45 @@ void send_snapshots(eng::World& world) {
 
 // ---- guest ------------------------------------------------------------------
 
+std::string link_notice_text(std::optional<float> silent_for, float loss, std::string_view shown) {
+  if (silent_for && *silent_for >= kHostSilenceNotice)
+    return fmt::format("{}{} s", kSilentLinkText, static_cast<long long>(std::min(*silent_for, 9999.0f)));
+  if (loss > (shown == kPoorLinkText ? kFairLinkLoss : kPoorLinkLoss)) return std::string(kPoorLinkText);
+  return {};
+}
+
+namespace {
+
+bool match_running(const eng::World& world) {
+  const auto* match = world.try_resource<match_record::MatchState>();
+  return match && match->outcome == match_record::kRunning;
+}
+
+// Real seconds since the host's last snapshot was taken in, while the match
+// runs and once one has come.
+std::optional<float> host_silence(const eng::World& world, const GuestState& guest, float now) {
+  if (!guest.last_arrival || !match_running(world)) return std::nullopt;
+  return std::max(now - *guest.last_arrival, 0.0f);
+}
+
+// The HUD's line on the link, and a log line when it changes.
+void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float loss) {
+  const std::string& shown = world.resource<LinkNotice>().text;
+  std::string text = link_notice_text(silent_for, loss, shown);
+  if (shown == text) return;
+  const bool was_silent = shown.starts_with(kSilentLinkText);
+  const bool silent = text.starts_with(kSilentLinkText);
+  // The count of seconds is news only when the silence begins.
+  if (text.empty()) eng::log::info("netplay: the host's snapshots come as they should again");
+  else if (silent && !was_silent)
+    eng::log::info("netplay: no snapshot from the host for {:.1f} s", silent_for.value_or(0.0f));
+  else if (!silent)
+    eng::log::info("netplay: poor connection to the host: {:.0f}% of its snapshots lost", loss * 100.0f);
+  world.resource_mut<LinkNotice>().text = std::move(text);
+}
+
+}  // namespace
+
 void guest_message_loop(eng::World& world) {
   const float now = real_now(world);
   std::vector<SessionEvent> events;
@@ -614,15 +654,24 @@ void guest_message_loop(eng::World& world) {
   for (SessionEvent& ev : events) {
     if (auto* in = std::get_if<event::SnapshotIn>(&ev)) {
       const Snapshot& s = in->snapshot;
-      if (guest.last_sequence) {
-        const std::uint16_t gap = static_cast<std::uint16_t>(s.sequence - *guest.last_sequence);
-        if (gap != 0 && gap < 1000)
-          guest.stream.loss = guest.stream.loss * 0.95f + static_cast<float>(gap - 1) * 0.05f;
+      count_snapshot_sequence(guest.sequences, guest.stream.loss, s.sequence);
+      const TickVerdict verdict =
+          judge_snapshot_tick(guest.ticks, guest.latest ? std::optional(guest.latest->tick) : std::nullopt, s.tick);
+      if (verdict == TickVerdict::Refuse) continue;
+      if (verdict == TickVerdict::Restart) {
+        // The newest accepted was the odd one out: what came after it is the stream.
+        eng::log::warn("netplay: the host's snapshots went from tick {} to {}; following them from there",
+                       guest.latest->tick, s.tick);
+        guest.latest.reset();
+        guest.ring = {};
+        guest.last_arrival.reset();
+        // The odd one's arrival told nothing of the stream's gaps and jitter.
+        const float loss = guest.stream.loss;
+        guest.stream = StreamQuality{};
+        guest.stream.loss = loss;
       }
-      guest.last_sequence = s.sequence;
       if (guest.latest) {
         const std::int32_t d = seq_diff(s.tick, guest.latest->tick);
-        if (d <= 0) continue;
         if (guest.last_arrival) {
           if (d >= 1 && d <= 29) guest.stream.tick_gap += (static_cast<float>(d) - guest.stream.tick_gap) * 0.1f;
           guest.stream.jitter =
@@ -658,6 +707,7 @@ void guest_message_loop(eng::World& world) {
   stats.loss = std::clamp(l / (l + 1.0f), 0.0f, 1.0f);
   stats.jitter_ms = guest.stream.jitter * 1000.0f;
   stats.interp_ms = guest.clock.delay / 60.0f * 1000.0f;
+  tell_of_the_link(world, host_silence(world, guest, now), stats.loss);
   for (std::uint16_t id : gone)
     for (auto [e, puppet] : world.query<const Puppet>())
       if (puppet.id == id) world.commands().despawn(e);
@@ -1016,13 +1066,22 @@ void guest_leave_match(eng::World& world) {
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > wait;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
-  std::string reason;
+  const auto* guest = world.try_resource<GuestState>();
+  const std::optional<float> silent = guest ? host_silence(world, *guest, real_now(world)) : std::nullopt;
+  std::string reason, message;
   if (over && connected && killcam::killcam_busy(world)) {
     done = false;
     return;
   }
-  if (!connected) reason = "the host left; back to the menus";
-  else if (over) reason = "match over";
+  if (!connected) {
+    reason = "the host left; back to the menus";
+  } else if (over) {
+    reason = "match over";
+  } else if (silent && *silent >= kHostSilenceLimit) {
+    // The relay still has the host, but the host sends nothing.
+    reason = fmt::format("nothing from the host for {:.0f} s; back to the menus", kHostSilenceLimit);
+    message = std::string(kHostSilentText);
+  }
   if (reason.empty()) {
     done = false;
     return;
@@ -1030,7 +1089,7 @@ void guest_leave_match(eng::World& world) {
   if (done) return;
   done = true;
   eng::log::info("netplay: {}", reason);
-  world.insert_resource(LeftMatch{reason});
+  world.insert_resource(LeftMatch{reason, message});
   // The match's own end does not run on a guest: the guest goes back itself.
   if (auto* next = world.try_resource_mut<eng::NextState<GameState>>()) next->set(GameState::Frontend);
 }
@@ -1072,6 +1131,7 @@ namespace {
 // The net resources and the messages the relays read.
 void add_net_resources(eng::App& app) {
   app.init_resource<NetStats>();
+  app.init_resource<LinkNotice>();
   app.init_resource<HostInbox>();
   app.init_resource<GuestInbox>();
   app.init_resource<SessionInbox>();
@@ -1107,7 +1167,7 @@ void add_match_role_systems(eng::App& app) {
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
-      .writes<combat::RespawnHolds, netplay::PingTable>()
+      .writes<combat::RespawnHolds, netplay::PingTable, netplay::LinkNotice>()
       .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
               match_record::NetStart, netplay::HostState, match::FillInRequests, netplay::GuestState,
               netplay::predict::Prediction>();
@@ -1261,7 +1321,8 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
       .reads<content::Content, loadout::PawnClass>()
-      .writes<netplay::ChatEcho, netplay::OnlineSession>();
+      .reads<eng::RealTime, netplay::GuestState>()
+      .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
@@ -1342,8 +1403,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .run_if(guest)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
-      .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
-              netplay::SessionInbox>();
+      .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
+              netplay::OnlineSession, netplay::SessionInbox>();
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
   app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})

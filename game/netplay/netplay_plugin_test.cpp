@@ -443,6 +443,91 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   EXPECT_FALSE(g.world().has_resource<GuestState>());
 }
 
+// One odd snapshot in the stream (a faulty or forged tick, far ahead or a
+// little ahead) leaves the guest following the host: a tick past the lead is
+// refused outright, and one it took is given up once a run of the host's
+// real snapshots is refused behind it. The guest's puppet keeps moving.
+TEST(NetMatch, AnOddSnapshotTickLeavesTheGuestFollowingTheHost) {
+  const struct {
+    const char* what;
+    std::uint32_t ahead;
+  } cases[] = {{"half the tick range ahead", 2147483647u}, {"a few seconds ahead", 300}};
+  for (const auto& c : cases) {
+    NetMatch m;
+    Game& g = *m.guests[0];
+    m.host->world().get_mut<movement::MoveInput>(m.host->me)->right = 1.0f;
+    m.frames(20);
+    ASSERT_TRUE(g.world().resource<GuestState>().latest) << c.what;
+    Snapshot odd = *g.world().resource<GuestState>().latest;
+    const std::uint32_t before = odd.tick;
+    odd.tick += c.ahead;
+    g.world().resource_mut<SessionInbox>().events.push_back(event::SnapshotIn{odd});
+    m.frames(40);
+    const auto& gs = g.world().resource<GuestState>();
+    ASSERT_TRUE(gs.latest) << c.what;
+    const std::int32_t since = seq_diff(gs.latest->tick, before);
+    EXPECT_GT(since, 30) << c.what << ": the guest's newest snapshot is the host's of now";
+    EXPECT_LT(since, 100) << c.what;
+    const auto puppets = NetMatch::puppets(g);
+    ASSERT_EQ(puppets.size(), 1u) << c.what;
+    EXPECT_NEAR(g.position(puppets[0].first).x, m.host->position(m.host->me).x, 1.0f) << c.what;
+  }
+}
+
+// While its match runs, a guest whose host sends nothing (its relay
+// connection still up) tells its player after two seconds and, fifteen
+// seconds on, leaves the match with a message for the player.
+TEST(NetMatch, AGuestTellsOfASilentHostAndLeavesWhenTheSilenceLasts) {
+  eng::log::Capture log;
+  NetMatch m;
+  Game& g = *m.guests[0];
+  g.world().insert_resource(match_record::MatchState{});
+  m.frames(10);
+  EXPECT_EQ(g.world().resource<LinkNotice>().text, "");
+  // The host's snapshots stop coming.
+  auto guest_frames = [&](int n) {
+    for (int i = 0; i < n; ++i) g.app.update();
+  };
+  guest_frames(150);  // 2.5 s
+  EXPECT_EQ(g.world().resource<LinkNotice>().text, "Connection problem: nothing from the host for 2 s");
+  EXPECT_TRUE(log.contains("netplay: no snapshot from the host for 2.0 s"));
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  guest_frames(12 * 60);  // 14.5 s
+  EXPECT_EQ(g.world().resource<LinkNotice>().text, "Connection problem: nothing from the host for 14 s");
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  guest_frames(60);
+  ASSERT_TRUE(g.world().has_resource<LeftMatch>());
+  EXPECT_EQ(g.world().resource<LeftMatch>().reason, "nothing from the host for 15 s; back to the menus");
+  EXPECT_EQ(g.world().resource<LeftMatch>().message, kHostSilentText);
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::Frontend);
+  EXPECT_EQ(g.world().resource<LinkNotice>().text, "") << "the notice goes with the match";
+}
+
+TEST(LinkNotice, SaysWhatIsWrongWithTheLink) {
+  const std::string poor(kPoorLinkText);
+  const struct {
+    std::optional<float> silent_for;
+    float loss;
+    std::string shown;
+    std::string text;
+  } cases[] = {
+      {std::nullopt, 0.0f, "", ""},
+      {0.5f, 0.1f, "", ""},
+      {1.99f, 0.0f, "", ""},
+      {std::nullopt, 0.31f, "", poor},
+      {0.3f, 0.72f, "", poor},
+      // Once shown it stays while the share lost is above a fifth.
+      {0.3f, 0.25f, "", ""},
+      {0.3f, 0.25f, poor, poor},
+      {0.3f, 0.19f, poor, ""},
+      {2.0f, 0.0f, "", "Connection problem: nothing from the host for 2 s"},
+      {9.7f, 0.9f, poor, "Connection problem: nothing from the host for 9 s"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(link_notice_text(c.silent_for, c.loss, c.shown), c.text) << c.silent_for.value_or(-1) << " " << c.loss;
+}
+
 TEST(NetMatch, TheGuestsTriggerReachesItsSoldierOnTheHost) {
   NetMatch m;
   m.frames(10);

@@ -39,9 +39,34 @@ InputRecord from_wire(const multiplayer::protocol::InputCmd& c) {
   return InputRecord{c.sequence, c.yaw, c.pitch, c.aux, c.buttons, c.move_y, c.move_x, c.mode, c.duration_ms};
 }
 
+namespace {
+// Behind the last applied by more than a packet's repeats could be, or ahead
+// of the newest taken by more than the lead.
+bool far_from_stream(const RemoteInputs& slot, std::uint32_t seq) {
+  if (slot.last_applied != 0 && seq_diff(seq, slot.last_applied) < -static_cast<std::int32_t>(kMaxQueuedInputs))
+    return true;
+  const std::optional<std::uint32_t> newest = slot.has_latest         ? std::optional(slot.latest.seq)
+                                              : slot.last_applied != 0 ? std::optional(slot.last_applied)
+                                                                       : std::nullopt;
+  return newest && seq_diff(seq, *newest) > kMaxInputLead;
+}
+}  // namespace
+
 std::size_t queue_input_records(RemoteInputs& slot, std::span<const InputRecord> records) {
   std::size_t accepted = 0;
+  // A packet counts once towards a run of refused ones, by its newest record.
+  std::optional<std::uint32_t> newest_in_packet;
+  for (const InputRecord& r : records)
+    if (!newest_in_packet || seq_diff(r.seq, *newest_in_packet) > 0) newest_in_packet = r.seq;
+  if (newest_in_packet && far_from_stream(slot, *newest_in_packet) &&
+      refused_run_restarts(slot.refused, *newest_in_packet, kMaxInputLead)) {
+    // The guest's real stream: what was taken was the odd one out.
+    slot.queue.clear();
+    slot.has_latest = false;
+    slot.last_applied = 0;
+  }
   for (const InputRecord& r : records) {
+    if (far_from_stream(slot, r.seq)) continue;
     if (slot.last_applied != 0 && seq_diff(r.seq, slot.last_applied) <= 0) continue;
     if (std::any_of(slot.queue.begin(), slot.queue.end(), [&](const InputRecord& q) { return q.seq == r.seq; }))
       continue;

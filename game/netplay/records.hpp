@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/netplay/message.hpp"
+#include "game/netplay/snapshot.hpp"
 #include "multiplayer/protocol/gameplay.hpp"
 
 namespace netplay {
@@ -52,6 +53,7 @@ InputRecord from_wire(const multiplayer::protocol::InputCmd& c);
 // The host's input slot of one guest.
 struct RemoteInputs {
   std::deque<InputRecord> queue;  // ascending by seq, at most 30
+  TickWatch refused;              // a run of records refused as far from the stream (see queue_input_records)
   bool has_latest = false;
   InputRecord latest;
   float budget = 0;              // ms
@@ -66,7 +68,13 @@ struct RemoteInputs {
 inline constexpr std::size_t kMaxQueuedInputs = 30;
 
 // Queues the records of one packet (newest first) that are newer than the
-// last applied one and not queued yet; answers how many were accepted.
+// last applied one and not queued yet; answers how many were accepted. A
+// record more than kMaxInputLead ahead of the newest taken is refused, so one
+// faulty or forged sequence number cannot make every real record after it
+// look old; and a run of records refused as far behind the last applied (not
+// the packets' repeats of the last few) or far ahead, each newer than the one
+// before, starts the guest's stream again from them.
+inline constexpr std::int32_t kMaxInputLead = 600;  // ten seconds of inputs at 60 a second
 std::size_t queue_input_records(RemoteInputs& slot, std::span<const InputRecord> records);
 
 // Host inbox: game messages from guests in arrival order. It is bounded:

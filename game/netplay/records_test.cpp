@@ -51,6 +51,37 @@ TEST(InputQueue, KeepsOnlyNewRecordsInOrder) {
   }
 }
 
+// One faulty or forged sequence number leaves the guest's real records
+// taken: one far ahead is refused, and once one a little ahead was taken and
+// applied, a run of the real ones behind it starts the stream again. The
+// packets' repeats of the last few records never count towards that run.
+TEST(InputQueue, AnOddSequenceNumberDoesNotStopTheGuestsInputs) {
+  RemoteInputs slot;
+  slot.last_applied = 100;
+  EXPECT_EQ(queue_input_records(slot, std::vector<InputRecord>{rec(100 + 2147483647u)}), 0u);
+  EXPECT_EQ(queue_input_records(slot, std::vector<InputRecord>{rec(102), rec(101), rec(100)}), 2u);
+  EXPECT_EQ(queued(slot), (std::vector<std::uint32_t>{101, 102}));
+
+  // A forged 400 was taken and applied: the real packets from 103 on (each
+  // the newest and the four before it) look old, until a run of them
+  // starts the stream again from the guest's own numbers.
+  RemoteInputs odd;
+  odd.last_applied = 400;
+  auto packet = [](std::uint32_t newest) {
+    std::vector<InputRecord> p;
+    for (std::uint32_t k = 0; k < 5; ++k) p.push_back(rec(newest - k));
+    return p;
+  };
+  // Repeats of the newest applied ones count nothing.
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(queue_input_records(odd, packet(400)), 0u);
+  for (std::uint32_t s = 103; s < 103 + kRestartAfterRefused - 1; ++s)
+    EXPECT_EQ(queue_input_records(odd, packet(s)), 0u) << s;
+  EXPECT_EQ(queue_input_records(odd, packet(103 + kRestartAfterRefused - 1)), 5u);
+  EXPECT_EQ(odd.last_applied, 0u) << "the stream starts again from the guest's own numbers";
+  EXPECT_EQ(queue_input_records(odd, packet(103 + kRestartAfterRefused)), 1u);
+  EXPECT_EQ(queued(odd).size(), 6u);
+}
+
 TEST(InputQueue, LatchesButtonsAndTracksTheLatest) {
   RemoteInputs slot;
   queue_input_records(slot, std::vector<InputRecord>{rec(4, button::kFire), rec(3, button::kJump)});

@@ -140,4 +140,59 @@ std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::u
   return entry(snaps.back());
 }
 
+TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick) {
+  if (!newest) {
+    watch = {};
+    return TickVerdict::Accept;
+  }
+  const std::int32_t lead = seq_diff(tick, *newest);
+  if (lead >= 1 && lead <= kMaxTickLead) {
+    watch = {};
+    return TickVerdict::Accept;
+  }
+  return refused_run_restarts(watch, tick) ? TickVerdict::Restart : TickVerdict::Refuse;
+}
+
+bool refused_run_restarts(TickWatch& watch, std::uint32_t number, std::int32_t max_step) {
+  // A run of refusals counts only while each is newer than the last, within the step.
+  if (watch.last_refused) {
+    const std::int32_t step = seq_diff(number, *watch.last_refused);
+    watch.refused = step >= 1 && step <= max_step ? watch.refused + 1 : 1;
+  } else {
+    watch.refused = 1;
+  }
+  watch.last_refused = number;
+  if (watch.refused < kRestartAfterRefused) return false;
+  watch = {};
+  return true;
+}
+
+void count_snapshot_sequence(SequenceWatch& watch, float& loss, std::uint16_t sequence) {
+  if (!watch.newest) {
+    watch.newest = sequence;
+    watch.arrived = 1;
+    return;
+  }
+  const std::uint16_t ahead = static_cast<std::uint16_t>(sequence - *watch.newest);
+  if (ahead == 0) return;
+  if (ahead < 1000) {
+    loss = loss * 0.95f + static_cast<float>(ahead - 1) * 0.05f;
+    watch.arrived = ahead >= 64 ? 1 : (watch.arrived << ahead) | 1;
+    watch.newest = sequence;
+    return;
+  }
+  const std::uint16_t behind = static_cast<std::uint16_t>(*watch.newest - sequence);
+  if (behind < 64) {
+    const std::uint64_t bit = std::uint64_t{1} << behind;
+    if (watch.arrived & bit) return;  // a repeat
+    watch.arrived |= bit;
+    loss = std::max(0.0f, loss - 0.05f);
+    return;
+  }
+  if (behind < 1000) return;  // too late to tell
+  // A jump of 1,000 or more either way: the stream starts over from it.
+  watch.newest = sequence;
+  watch.arrived = 1;
+}
+
 }  // namespace netplay

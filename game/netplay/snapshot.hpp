@@ -84,4 +84,45 @@ base::Result<void> snapshot_buffer_push(SnapshotRing& ring, const Snapshot& snap
 std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::uint16_t pawn, std::uint32_t tick,
                                                 float fraction);
 
+// ---- a guest's intake of the host's snapshot stream ----
+
+// A snapshot whose tick runs further ahead of the newest accepted than this
+// (ten seconds of the host's 60 ticks a second) is refused: one faulty or
+// forged far-ahead tick would otherwise make every real snapshot after it
+// look old.
+inline constexpr std::int32_t kMaxTickLead = 600;
+// This many snapshots refused in a row, each a little newer than the one
+// before, are a stream of their own: the intake starts again from them (the
+// newest accepted was the odd one, or the host's clock jumped).
+inline constexpr std::uint32_t kRestartAfterRefused = 8;
+
+struct TickWatch {
+  std::uint32_t refused = 0;               // refused in a row
+  std::optional<std::uint32_t> last_refused;  // the tick of the last of them
+};
+enum class TickVerdict { Accept, Refuse, Restart };
+// What to do with a snapshot of `tick` when the newest accepted has `newest`
+// (none before the first): accept it, refuse it, or start the stream again
+// from it.
+TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick);
+// Counts one refused number of a stream (a tick, an input's sequence
+// number): true when it ends a run of kRestartAfterRefused refused ones,
+// each newer than the one before by at most `max_step`, so that the stream
+// starts again from it (the watch is then cleared).
+bool refused_run_restarts(TickWatch& watch, std::uint32_t number, std::int32_t max_step = kMaxTickLead);
+
+// Which of the last 64 snapshot sequence numbers arrived, for the loss
+// estimate: a snapshot that comes late, after a newer one was counted with
+// it missing, takes its count back.
+struct SequenceWatch {
+  std::optional<std::uint16_t> newest;
+  std::uint64_t arrived = 0;  // bit k: newest - k arrived
+};
+// Counts `sequence` into the smoothed loss (snapshots missed per snapshot
+// received): a step ahead adds the ones skipped, a late one that was counted
+// missing takes one back, a repeat or one later than the last 64 counts
+// nothing, and a jump of 1,000 or more either way starts the count again
+// from it.
+void count_snapshot_sequence(SequenceWatch& watch, float& loss, std::uint16_t sequence);
+
 }  // namespace netplay

@@ -186,5 +186,84 @@ TEST(SnapshotRing, RefusesBadSnapshotsAndKeepsThirtyTwo) {
   EXPECT_EQ(ring.snapshots.front().tick, 9u);
 }
 
+// The loss a guest estimates from the snapshots' sequence numbers: datagrams
+// that only come out of order are not lost, a repeat is nothing, and a jump
+// of 1,000 or more starts the count again. (The smoothed estimate L is
+// shown as L / (L + 1).)
+TEST(SnapshotSequences, LossCountsMissingSnapshotsNotReorderedOnes) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint16_t> sequences;
+    float loss;  // the smoothed estimate after them
+  };
+  // One skip counts 0.05 and every later step decays the estimate by 0.95.
+  const std::vector<Case> cases = {
+      {"in order", {1, 2, 3, 4, 5}, 0.0f},
+      {"one swapped pair", {1, 3, 2, 4, 5}, 0.0f},
+      {"every pair swapped", {2, 1, 4, 3, 6, 5, 8, 7}, 0.0f},
+      {"one late by three", {1, 3, 4, 5, 2, 6}, 0.0f},
+      {"one lost", {1, 3, 4}, 0.05f * 0.95f},
+      {"one lost, one swapped", {1, 3, 5, 4, 6}, (0.05f * 0.95f + 0.05f - 0.05f) * 0.95f},
+      {"a repeat of the newest", {1, 2, 2, 3}, 0.0f},
+      {"a repeat of a late one", {1, 3, 2, 2, 4}, 0.0f},
+      {"over the wrap", {65534, 65535, 1}, 0.05f},
+      {"a jump of 1000 is no loss", {1, 1001, 1002}, 0.0f},
+      {"too late to tell", {1, 100, 2, 101}, 0.05f * 98 * 0.95f},
+  };
+  for (const Case& c : cases) {
+    SequenceWatch watch;
+    float loss = 0;
+    for (std::uint16_t q : c.sequences) count_snapshot_sequence(watch, loss, q);
+    EXPECT_NEAR(loss, c.loss, 1e-4f) << c.what;
+  }
+}
+
+// The ticks a guest takes in: each newer than the newest accepted and at most
+// ten seconds of ticks ahead of it. A far-ahead tick (a faulty or forged
+// snapshot) is refused, so the real ones after it still count; a run of
+// eight refused ticks that follow one another starts the stream again from
+// them, whichever way they lie.
+TEST(SnapshotTicks, AFarTickIsRefusedAndARunOfRefusedOnesRestartsTheStream) {
+  using V = TickVerdict;
+  struct Case {
+    const char* what;
+    std::optional<std::uint32_t> newest;  // the newest accepted before the first tick
+    std::vector<std::uint32_t> ticks;
+    std::vector<V> verdicts;
+  };
+  const auto accepted = [](std::size_t n) { return std::vector<V>(n, V::Accept); };
+  std::vector<V> seven_refused(7, V::Refuse);
+  std::vector<V> restart_after_seven = seven_refused;
+  restart_after_seven.push_back(V::Restart);
+  const std::vector<Case> cases = {
+      {"the first", std::nullopt, {123456}, accepted(1)},
+      {"in order", 100, {101, 103, 104}, accepted(3)},
+      {"a repeat and an old one", 100, {100, 99}, {V::Refuse, V::Refuse}},
+      {"over the wrap", 4294967295u, {0, 1}, accepted(2)},
+      {"ten seconds ahead", 100, {700}, accepted(1)},
+      {"past ten seconds ahead", 100, {701}, {V::Refuse}},
+      {"half the range ahead, then the real ones", 100, {100 + 2147483647u, 102, 103}, {V::Refuse, V::Accept, V::Accept}},
+      // After a forged tick was accepted (within the lead) the real ones look old: eight of them restart.
+      {"real ones behind an accepted odd one", 600, {101, 102, 103, 104, 105, 106, 107, 108, 109},
+       [&] { auto v = restart_after_seven; v.push_back(V::Accept); return v; }()},
+      // The host's clock jumped: its new ticks are all far ahead, and follow one another.
+      {"the host's clock jumped", 100, {100000, 100002, 100003, 100005, 100006, 100007, 100009, 100010},
+       restart_after_seven},
+      {"refusals that do not follow one another", 100, {5000, 90, 6000, 80, 7000, 70, 8000, 60, 9000},
+       std::vector<V>(9, V::Refuse)},
+  };
+  for (const Case& c : cases) {
+    TickWatch watch;
+    std::optional<std::uint32_t> newest = c.newest;
+    std::vector<V> got;
+    for (std::uint32_t t : c.ticks) {
+      const V v = judge_snapshot_tick(watch, newest, t);
+      if (v != V::Refuse) newest = t;
+      got.push_back(v);
+    }
+    EXPECT_EQ(got, c.verdicts) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace netplay

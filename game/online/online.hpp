@@ -156,8 +156,10 @@ struct JoinRecords {
     PeerId peer = 0;
     std::string build;
     mp::Profile profile;
+    double at = 0;  // lobby clock, when it came
   };
   std::vector<Held> held;           // host: Joins that came while its host election was pending
+  std::vector<Held> starting;       // host: Joins that came after its start, before its match took joiners
   std::optional<double> asked_at;   // guest: when it asked to be taken in (lobby clock), until a Lobby lists it
   bool match_starting = false;      // host: its start went out and the match is not yet under way
 };
@@ -201,12 +203,14 @@ struct RelayClose {
   std::string reason;
 };
 
-// What a session that lost its relay connection reports. A relay that closed
-// the connection with a refusal removed this player, whatever its role, and
-// its reason is shown. Otherwise it goes by the role held then (a host
-// election can hand the lobby's opener's role to a player who joined): the
-// host lost the relay; a player lost the host.
-std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay = std::nullopt);
+// What a session that lost its relay connection reports. `by_relay` is how
+// the relay closed it, none when the relay did not: the connection timed out
+// or failed on this side, and whatever the role it is the connection that
+// was lost. A relay that closed it with a refusal removed this player,
+// whatever its role, and its reason is shown. An orderly close goes by the
+// role held then (a host election can hand the lobby's opener's role to a
+// player who joined): the host lost the relay; a player lost the host.
+std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay);
 
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -287,18 +287,24 @@ TEST(OnlineSession, HostAndGuestMeetThroughTheRelay) {
   EXPECT_FALSE(guest.link);
 }
 
-// A lost relay connection is reported by the role the session holds when
-// it is lost: after an election the player who joined can be the host.
-TEST(OnlineSession, ALostConnectionIsReportedByTheRoleHeldThen) {
+// A relay connection closed in order is reported by the role the session
+// holds then: after an election the player who joined can be the host. One
+// that timed out (the player's own link failing) is the connection lost,
+// whatever the role: a guest is not told that the host closed the lobby.
+TEST(OnlineSession, AClosedConnectionIsReportedByTheRoleHeldThenALostOneAsLost) {
+  const RelayClose orderly{0, "host left; room closed"};
   const struct {
     PeerId peer;
+    std::optional<RelayClose> close;
     const char* text;
   } cases[] = {
-      {0, "Lost the connection to the relay."},  // the host, whoever opened the lobby
-      {1, "The host closed the lobby."},
-      {5, "The host closed the lobby."},          // the opener after handing the role over
+      {0, orderly, "Lost the connection to the relay."},  // the host, whoever opened the lobby
+      {1, orderly, "The host closed the lobby."},
+      {5, orderly, "The host closed the lobby."},          // the opener after handing the role over
+      {0, std::nullopt, "Lost the connection to the relay."},
+      {1, std::nullopt, "Lost the connection to the relay."},
   };
-  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer), c.text) << c.peer;
+  for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.peer;
 }
 
 // A relay that refuses a member (too slow to read its control messages, a
@@ -318,6 +324,19 @@ TEST(OnlineSession, APlayerTheRelayRemovedIsToldSoWithTheRelaysReason) {
       {0, RelayClose{0, "relay shutdown"}, "Lost the connection to the relay."},
   };
   for (const auto& c : cases) EXPECT_EQ(lost_connection_text(c.peer, c.close), c.text) << c.close->reason;
+}
+
+// With no relay set up, opening a lobby or joining one by its code does not
+// dial the built-in entry (nothing answers there) but fails at once with
+// what the player is to set.
+TEST(OnlineSession, NoRelaySetUpIsSaidNotDialled) {
+  const SessionStart starts[] = {start::Host{}, start::JoinCode{*mp::lobby_code_from_text("ABCD-EFGH")}};
+  for (const SessionStart& start : starts) {
+    OnlineState state;
+    begin_online_match(state, multiplayer::online::builtin_relay_endpoint(), start);
+    ASSERT_TRUE(poll_until({&state}, [&] { return std::holds_alternative<status::Failed>(state.status); }));
+    EXPECT_EQ(state.status, OnlineStatus(status::Failed{std::string(multiplayer::online::kNoRelaySetUp)}));
+  }
 }
 
 TEST(OnlineSession, GuestLeavingTellsTheHost) {

@@ -25,6 +25,8 @@ struct Wake {
 };
 
 asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, const StartRecord& record) {
+  // Nothing answers at the built-in entry: say what to set instead of waiting on it.
+  if (record.relay == mo::builtin_relay_endpoint()) co_return base::fail(std::string(mo::kNoRelaySetUp));
   if (std::holds_alternative<start::Host>(record.start)) {
     const mp::Hello hello = mp::hello::Host{"mp_lobby"};
     auto first = co_await Session::connect(io, record.relay, hello);
@@ -177,7 +179,8 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
 }  // namespace
 
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay) {
-  if (by_relay && by_relay->code != 0) {
+  if (!by_relay) return "Lost the connection to the relay.";
+  if (by_relay->code != 0) {
     if (by_relay->reason.empty()) return "The relay removed you from the lobby.";
     return "The relay removed you from the lobby (" + by_relay->reason + ").";
   }

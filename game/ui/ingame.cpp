@@ -113,6 +113,11 @@ ClassResolver state_class_resolver() {
   };
 }
 
+void menus_take_team(UiState& state, match::Team team) {
+  state.chose_axis = team == match::Team::Axis;
+  state.settings["ui_team"] = std::string(ui_team_value(team));
+}
+
 ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve) {
   ResponseEffects effects;

@@ -54,6 +54,10 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
 // for anything else (the pawn's own on a tie; the counts include the pawn).
 match::Team team_switch_choice(std::string_view request, match::Team current, std::uint32_t allies, std::uint32_t axis);
 
+// The menus' team (the pause panel's, the class menu's: `chose_axis` and
+// "ui_team") becomes `team`.
+void menus_take_team(UiState& state, match::Team team);
+
 // Closes every open menu (their close scripts run).
 void close_all_menus(UiState& state);
 // Writes the split-screen players' changed stats, drops their contexts and

@@ -289,7 +289,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
     if (auto cls = ui_menu_find(*state.content, kClassPauseMenu)) {
       auto built = lower == kHqPauseMenu ? hq_pause_menu_build(*cls)
-                                         : class_pause_menu_build(*cls, state.in_campaign);
+                                         : class_pause_menu_build(*cls, state.in_campaign, state.as_guest);
       if (built) menu = std::make_shared<const Menu>(std::move(*built));
     }
   if (!menu && lower == "team_marinesopfor")
@@ -715,6 +715,10 @@ void console_commands_run(UiState& state, std::string_view text) {
       state.quit_requested = true;
     } else if (word == "disconnect") {
       state.leave_match_requested = state.in_match;
+      // A guest that leaves its match leaves the host's lobby: the host
+      // hears of it at once and gives its soldier to a bot.
+      if (state.in_match && state.as_guest && (state.lobby.in_lobby || state.lobby.connecting))
+        state.lobby.pending_action = 2;
     } else {
       console_unhandled(command);
     }

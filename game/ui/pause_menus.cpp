@@ -144,7 +144,7 @@ bool hq_menu_items(HqItemsContext& context, Item& item) {
   return true;
 }
 
-std::optional<Menu> class_pause_menu_build(Menu menu, bool campaign) {
+std::optional<Menu> class_pause_menu_build(Menu menu, bool campaign, bool guest) {
   const std::optional<float> vote = menu_find_button_row(menu.items, "@MPUI_CALL_VOTE");
   const std::optional<float> mute = menu_find_button_row(menu.items, "@MPUI_MUTE_PLAYERS");
   if (!vote || !mute) return std::nullopt;
@@ -161,6 +161,7 @@ std::optional<Menu> class_pause_menu_build(Menu menu, bool campaign) {
   const float shift = above ? (ym + d) - (d + *above) : d + d;
   for (Item& item : menu.items)
     if (left_column_item(item) && item.window.rect.y > ym) item.window.rect.y -= shift;
+  if (guest && !campaign) remove_endgame_buttons(menu.items);
   if (!campaign) return menu;
 
   // A mission has no end of game, no class or team to choose, and quits rather than leaves.

@@ -50,8 +50,10 @@ struct HqItemsContext {
 bool hq_menu_items(HqItemsContext& context, drelk::zone::generic::Item& item);
 
 // The pause menu "class" from a copy of the template; none when the template
-// lacks the vote or the mute row (the template then opens as it is).
-std::optional<drelk::zone::generic::Menu> class_pause_menu_build(drelk::zone::generic::Menu menu, bool campaign);
+// lacks the vote or the mute row (the template then opens as it is). A
+// networked guest's has no end-game button: the match is the host's to end.
+std::optional<drelk::zone::generic::Menu> class_pause_menu_build(drelk::zone::generic::Menu menu, bool campaign,
+                                                                 bool guest = false);
 // The hub's pause menu from a copy of "class"; none when the template lacks
 // the vote, mute or leave row.
 std::optional<drelk::zone::generic::Menu> hq_pause_menu_build(drelk::zone::generic::Menu menu);

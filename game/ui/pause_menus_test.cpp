@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/ascii.hpp"
+#include "game/ui/frontend/match_panels.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/ui.hpp"
 
 #include <cmath>
 #include <limits>
@@ -321,6 +326,36 @@ TEST(PauseMenus, SharedRemovalRules) {
 TEST(PauseMenus, PauseNames) {
   EXPECT_EQ(pause_menu_name(true), "hq_pause");
   EXPECT_EQ(pause_menu_name(false), "class");
+}
+
+// The sample install's pause menu as a player sees it: "Your team" names the
+// team the player is on (a networked guest's follows the host's word,
+// menus_take_team), and a networked guest is offered no End Game: the
+// match is its host's to end. A guest's Leave leaves the host's lobby too.
+TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content);
+  for (const bool guest : {false, true})
+    for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
+      SCOPED_TRACE(std::string(guest ? "guest, " : "local, ") + (team == match::Team::Axis ? "opfor" : "marines"));
+      UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
+      state.in_match = true;
+      state.as_guest = guest;
+      ingame::menus_take_team(state, team);
+      menu_open(state, pause_menu_name(false));
+      ASSERT_FALSE(state.open.empty());
+      const OpenMenu& pause = state.open.back();
+      EXPECT_EQ(frontend::next_item_text(state, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
+      const bool end_game = std::any_of(pause.menu->items.begin(), pause.menu->items.end(), [](const Item& i) {
+        return i.action.find("popup_endgame") != std::string::npos;
+      });
+      EXPECT_EQ(end_game, !guest);
+      state.lobby.in_lobby = true;
+      state.lobby.own_peer = guest ? 3 : 0;
+      console_commands_run(state, "disconnect");
+      EXPECT_TRUE(state.leave_match_requested);
+      EXPECT_EQ(state.lobby.pending_action, guest ? 2 : 255) << "a guest's leave leaves the lobby";
+    }
 }
 
 }  // namespace

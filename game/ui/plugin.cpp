@@ -63,6 +63,7 @@
 #include "game/ui/assets/content.hpp"
 #include "game/ui/draw/split.hpp"
 #include "game/ui/ingame.hpp"
+#include "game/ui/loading_card_info.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
@@ -116,6 +117,7 @@
 #include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
 #include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
@@ -141,6 +143,34 @@
 #include "game/ragdoll/systems.hpp"
 
 namespace ui {
+// What the loading card shows of the match being loaded. A networked
+// guest's configuration is the host's lobby's (its settings came with the
+// lobby before the start), so its card reads as the host's does.
+frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
+  frontend::LoadingCardInfo info;
+  info.map = state::current_map_name();
+  info.loading = loading;
+  info.mission_title = campaign::campaign_title(world);
+  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
+  if (const auto* config = world.try_resource<state::MatchConfig>()) {
+    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
+    info.score_limit = config->score_limit;
+    info.hardcore = config->hardcore;
+    info.mode = config->mode;
+  }
+  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
+  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
+    info.mode = 255;
+    for (const auto& objective : mission->mission.objectives) {
+      if (objective.text.empty()) continue;
+      if (!info.briefing.empty()) info.briefing += "  ";
+      info.briefing += objective.text;
+      if (!objective.text.ends_with('.')) info.briefing += '.';
+    }
+  }
+  return info;
+}
+
 namespace {
 
 const eng::Window* primary_window_view(const eng::World& world) {
@@ -333,6 +363,18 @@ std::vector<ConnectedDevice> connected_devices(const eng::World& world) {
   return out;
 }
 
+// A networked guest's team is the host's to give (its lobby, the host's
+// balancing): when the host moves the guest's soldier, the menus' team (the
+// pause panel's, the class menu's) follows it.
+void follow_own_team(eng::World& world) {
+  std::optional<match::Team> team;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) team = pawn.team;
+  std::optional<match::Team>& seen = world.local<std::optional<match::Team>>();
+  if (!team || team == seen) return;
+  seen = team;
+  ingame::menus_take_team(world.resource_mut<UiState>(), *team);
+}
+
 void ui_input_update(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   {
@@ -350,6 +392,9 @@ void ui_input_update(eng::World& world) {
     world.resource_mut<UiState>().in_campaign = campaign;
   if (auto title = campaign::campaign_title(world); world.resource<UiState>().campaign_title != title)
     world.resource_mut<UiState>().campaign_title = std::move(title);
+  if (const bool guest = match_record::is_guest(world); world.resource<UiState>().as_guest != guest)
+    world.resource_mut<UiState>().as_guest = guest;
+  if (world.resource<UiState>().as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
   MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
   if (result.start_campaign) {
@@ -395,32 +440,6 @@ void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 // Present while a match settles, however it was started (from the menus or
 // with --map, whose menus arrive a few frames into the match): the loading card stays up.
 struct SettleCard {};
-
-// What the loading card shows of the match being loaded; the mode is unknown for a networked one.
-frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
-  frontend::LoadingCardInfo info;
-  info.map = state::current_map_name();
-  info.loading = loading;
-  info.mission_title = campaign::campaign_title(world);
-  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
-  if (const auto* config = world.try_resource<state::MatchConfig>()) {
-    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
-    info.score_limit = config->score_limit;
-    info.hardcore = config->hardcore;
-    if (!world.try_resource<match_record::NetStart>()) info.mode = config->mode;
-  }
-  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
-  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
-    info.mode = 255;
-    for (const auto& objective : mission->mission.objectives) {
-      if (objective.text.empty()) continue;
-      if (!info.briefing.empty()) info.briefing += "  ";
-      info.briefing += objective.text;
-      if (!objective.text.ends_with('.')) info.briefing += '.';
-    }
-  }
-  return info;
-}
 
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
@@ -889,6 +908,7 @@ void add_frontend_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
+      .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .reads<eng::State<state::GameState>>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
@@ -963,6 +983,7 @@ void add_match_entry_systems(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
+      .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
@@ -989,7 +1010,7 @@ void add_match_draw_systems(eng::App& app) {
       .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<photo::PhotoMode>()
       .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
-      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable>()
+      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -15,6 +15,9 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/world/world.hpp"
+#include "game/match_record/role.hpp"
+#include "game/state/match_config.hpp"
+#include "game/ui/loading_card_info.hpp"
 
 namespace ui {
 namespace {
@@ -123,6 +126,35 @@ TEST_F(StartUp, UnloadableMenusAfterAFailedMapLoadStopTheProgram) {
   ::unsetenv("TARNWICK_NOGAME");
   EXPECT_FALSE(app.world().try_resource<UiState>());
   EXPECT_EQ(app.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "no match was started";
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The loading card reads the match's mode and limits from its
+// configuration, networked or not: a guest's configuration is the host's
+// lobby's, and its card once showed only the map.
+TEST(LoadingCard, EveryStartShowsTheModeAndLimits) {
+  const struct {
+    const char* what;
+    std::optional<std::uint16_t> player;  // none: a local match
+  } cases[] = {{"a local match", std::nullopt}, {"a networked host", 0}, {"a networked guest", 2}};
+  for (const auto& c : cases) {
+    eng::App app;
+    state::MatchConfig config;
+    config.mode = 3;
+    config.time_limit = 300;
+    config.score_limit = 4;
+    app.world().insert_resource(config);
+    if (c.player) app.world().insert_resource(match_record::NetStart{{}, *c.player});
+    const frontend::LoadingCardInfo info = loading_card_info(app.world(), true);
+    EXPECT_EQ(info.mode, 3) << c.what;
+    EXPECT_EQ(info.time_limit, 300.0f) << c.what;
+    EXPECT_EQ(info.score_limit, 4u) << c.what;
+  }
 }
 
 }  // namespace

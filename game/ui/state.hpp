@@ -280,6 +280,10 @@ struct UiState {
   // the pause menu and the in-match menus are the mission's.
   bool in_campaign = false;
   std::optional<std::string> campaign_title;
+  // The match is a networked one this game joined as a guest (match_record::is_guest),
+  // kept by the menus' input each frame: a guest cannot end the host's match,
+  // and leaving its match leaves the host's lobby.
+  bool as_guest = false;
   std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
   // Set by the settings screen's page switching, taken by the next settings page that opens.
   bool settings_page_switched = false;

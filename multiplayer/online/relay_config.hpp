@@ -34,8 +34,14 @@ struct RelayEndpoint {
   }
 };
 
-// The relay built into the program: its label, address and certificate.
+// The relay built into the program: its label, address and certificate. No
+// relay runs there for this build: it stands for "no relay set up".
 RelayEndpoint builtin_relay_endpoint();
+// What a player is told, instead of the program dialling the built-in entry,
+// when no relay is set up.
+inline constexpr std::string_view kNoRelaySetUp =
+    "No online server is set up. To play online, start the game with TARNWICK_RELAY set to a relay server's "
+    "address and port (for example TARNWICK_RELAY=192.168.1.20:7777); the tarnwick-relay program runs one.";
 
 RelayEndpoint default_relay_endpoint();
 std::vector<RelayEndpoint> relay_list();

@@ -583,10 +583,12 @@ base::Result<void> handle_datagram(const RelayHandle& handle, RoomId room, Sessi
         std::erase_if(limits.last_tick, [&](const auto& e) { return roster->find(e.first) == nullptr; });
         limits.pruned_at = roster->version;
       }
-      auto [it, fresh] = limits.last_tick.try_emplace(packet.target, packet.tick);
+      auto [it, fresh] = limits.last_tick.try_emplace(packet.target, LastTick{packet.tick, 0});
       if (!fresh) {
-        if (static_cast<std::int32_t>(packet.tick - it->second) <= 0) return {};
-        it->second = packet.tick;
+        if (static_cast<std::int32_t>(packet.tick - it->second.tick) <= 0 &&
+            ++it->second.dropped < kForwardAfterDropped)
+          return {};
+        it->second = LastTick{packet.tick, 0};
       }
       target->send_datagram(datagram);
       return {};

@@ -258,9 +258,20 @@ BrowseAnswer answer_browse(const RelayHandle& handle, const protocol::RelayContr
                            std::chrono::nanoseconds extra_round_trip);
 std::vector<protocol::control::Lobbies> lobby_pages(const BrowseAnswer& answer);
 
+// The newest snapshot tick forwarded to a player, and how many snapshots
+// for it were dropped since as no newer. A host's snapshot whose tick ran
+// far ahead would make every later one look old: after
+// kForwardAfterDropped dropped in a row the next one is forwarded and the
+// table follows it.
+inline constexpr std::uint32_t kForwardAfterDropped = 8;
+struct LastTick {
+  std::uint32_t tick = 0;
+  std::uint32_t dropped = 0;
+};
+
 // Per-session rate limits and the gameplay and control paths of a member.
 struct SessionLimits {
-  std::unordered_map<PeerId, std::uint32_t> last_tick;
+  std::unordered_map<PeerId, LastTick> last_tick;
   security::TokenBucket datagrams;
   security::TokenBucket datagram_bytes;
   security::TokenBucket control_messages;

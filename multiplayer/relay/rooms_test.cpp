@@ -444,6 +444,17 @@ TEST_F(RelayFixture, GameplayRouting) {
   ASSERT_TRUE(handle_datagram(handle, w.room, host_limits, 0, snapshot_packet(3, 1), now));
   EXPECT_EQ(snaps(c), 1u);
   EXPECT_FALSE(host_limits.last_tick.contains(2));
+
+  // One tick far ahead (a faulty host's) makes the real ones after it look
+  // old: seven are dropped, the eighth goes on and the table follows it.
+  const std::size_t before = snaps(c);
+  ASSERT_TRUE(handle_datagram(handle, w.room, host_limits, 0, snapshot_packet(3, 1 + 2147483647u), now));
+  EXPECT_EQ(snaps(c), before + 1);
+  for (std::uint32_t t = 2; t < 2 + kForwardAfterDropped; ++t)
+    ASSERT_TRUE(handle_datagram(handle, w.room, host_limits, 0, snapshot_packet(3, t), now));
+  EXPECT_EQ(snaps(c), before + 2) << "the eighth dropped in a row goes on";
+  ASSERT_TRUE(handle_datagram(handle, w.room, host_limits, 0, snapshot_packet(3, 2 + kForwardAfterDropped), now));
+  EXPECT_EQ(snaps(c), before + 3) << "and the ones after it as ever";
 }
 
 TEST_F(RelayFixture, DatagramLimits) {

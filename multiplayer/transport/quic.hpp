@@ -59,6 +59,9 @@ class Connection {
   virtual std::optional<base::Error> stream_error() const = 0;
 
   // Unreliable datagrams. A datagram that cannot be sent is dropped (false).
+  // Datagrams wait for the congestion window in a buffer of 16 KiB: a full
+  // buffer drops its oldest for the newest, and one that waited 250 ms goes
+  // unsent, so a slow link passes fewer datagrams but fresh ones.
   virtual bool send_datagram(std::span<const std::uint8_t> bytes) = 0;
   virtual std::optional<Bytes> recv_datagram() = 0;
   // The oldest received datagram, left in place (valid until the next call

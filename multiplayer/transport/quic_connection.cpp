@@ -11,7 +11,6 @@ namespace multiplayer::transport::detail {
 namespace {
 
 constexpr std::uint64_t kStreamWindow = 1024;
-constexpr std::uint64_t kConnectionWindow = 4096;
 constexpr std::size_t kAckThreshold = 8;
 constexpr std::chrono::milliseconds kAckHoldMargin{10};
 // Packets whose acknowledgement may be held at once: beyond that the sender
@@ -229,6 +228,8 @@ void ConnectionImpl::flush() {
   const ngtcp2_tstamp ts = timestamp();
   bool stream_blocked = false;
   const std::uint64_t sent_before = sent_packets_;
+  drop_stale_datagrams(ts);
+  bool packet_open = false;  // the library is still adding to the packet it began
   for (int guard = 0; guard < 4096; ++guard) {
     // Packets are written straight into the endpoint's outgoing bytes. A
     // packet the library is still adding to (WRITE_MORE) stays in the same
@@ -240,6 +241,9 @@ void ConnectionImpl::flush() {
     ngtcp2_ssize n;
     const std::uint64_t unsent = send_end_ - written_;
     if (!dgram_out_.empty() && handshake_done_) {
+      // A packet of datagrams alone is never sent again nor probed for when
+      // it goes unanswered; see needs_retransmitted_frame.
+      if (!packet_open && needs_retransmitted_frame()) ngtcp2_conn_extend_max_offset(conn_, kConnectionWindow);
       const Bytes& d = dgram_out_.front();
       ngtcp2_vec v{const_cast<std::uint8_t*>(d.data()), d.size()};
       int accepted = 0;
@@ -249,6 +253,7 @@ void ConnectionImpl::flush() {
                                                                                       : NGTCP2_WRITE_DATAGRAM_FLAG_NONE;
       n = ngtcp2_conn_writev_datagram(conn_, &ps.path, &pi, buf, kMaxPacket, &accepted, flags, ++dgram_id_, &v, 1, ts);
       if (accepted || n == NGTCP2_ERR_INVALID_ARGUMENT) dgram_out_.pop();
+      packet_open = n == NGTCP2_ERR_WRITE_MORE;
       if (n == NGTCP2_ERR_WRITE_MORE || n == NGTCP2_ERR_INVALID_ARGUMENT) continue;
     } else if (stream_id_ >= 0 && unsent > 0 && !stream_blocked) {
       // The unwritten tail, chunk by chunk.
@@ -265,6 +270,7 @@ void ConnectionImpl::flush() {
       n = ngtcp2_conn_writev_stream(conn_, &ps.path, &pi, buf, kMaxPacket, &consumed, NGTCP2_WRITE_STREAM_FLAG_MORE,
                                     stream_id_, vecs, nvec, ts);
       if (consumed > 0) written_ += static_cast<std::uint64_t>(consumed);
+      packet_open = n == NGTCP2_ERR_WRITE_MORE;
       if (n == NGTCP2_ERR_WRITE_MORE) continue;
       if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
           n == NGTCP2_ERR_STREAM_NOT_FOUND) {
@@ -273,6 +279,7 @@ void ConnectionImpl::flush() {
       }
     } else {
       n = ngtcp2_conn_write_pkt(conn_, &ps.path, &pi, buf, kMaxPacket, ts);
+      packet_open = false;
     }
     if (n < 0) {
       in_flush_ = false;
@@ -293,6 +300,33 @@ void ConnectionImpl::flush() {
     if (ts >= ack_since_ + std::min(max_ack_delay_, eighth) || held_packets_ >= kAckHoldPackets) end_ack_hold();
   }
   arm_timer(ts);
+}
+
+void ConnectionImpl::drop_stale_datagrams(ngtcp2_tstamp now) {
+  const ngtcp2_tstamp max_wait = nanoseconds(kDatagramMaxWait);
+  while (!dgram_out_.empty() && now > dgram_out_.front_queued_at() + max_wait) dgram_out_.pop();
+}
+
+// The library neither sends a packet of datagrams again nor arms its probe
+// timer for one, yet counts it against the congestion window until it is
+// acknowledged or declared lost, and declaring it lost takes the
+// acknowledgement of a later packet. A peer that only receives datagrams
+// and lost its own acknowledgement has nothing left to acknowledge: with the
+// window full of such packets the connection sent nothing but bare
+// acknowledgements until it timed out. So a packet of datagrams also carries
+// a connection flow-control update (MAX_DATA), which the library does send
+// again and probe for, whenever the window is half full, or more than the
+// smallest window's worth waits or is in flight with nothing probed for: the
+// newest packets of a window that fills are then always probed for, and a
+// probe draws the peer's acknowledgement of everything before it. The extra
+// credit the update grants is harmless: the one stream keeps its own small
+// window.
+bool ConnectionImpl::needs_retransmitted_frame() const {
+  ngtcp2_conn_stat stat;
+  ngtcp2_conn_get_conn_stat(conn_, &stat);
+  const std::uint64_t load = stat.bytes_in_flight + dgram_out_.bytes();
+  return 2 * load >= stat.cwnd ||
+         (stat.loss_detection_timer == UINT64_MAX && load >= 2 * std::uint64_t{stat.max_tx_udp_payload_size});
 }
 
 // Posts one flush behind the handlers already queued (at most one is

@@ -28,6 +28,11 @@ namespace multiplayer::transport::detail {
 
 inline constexpr std::size_t kCidLen = 18;
 inline constexpr std::size_t kMaxPacket = 1500;
+inline constexpr std::uint64_t kConnectionWindow = 4096;
+// A datagram that waited this long for the congestion window is dropped
+// unsent: what it carried (a snapshot, a few inputs) is out of date by then,
+// and the ones behind it are newer.
+inline constexpr std::chrono::milliseconds kDatagramMaxWait{250};
 
 inline ngtcp2_duration nanoseconds(std::chrono::milliseconds d) {
   return static_cast<ngtcp2_duration>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
@@ -111,15 +116,17 @@ struct SockAddr {
   ngtcp2_addr addr() { return ngtcp2_addr{reinterpret_cast<ngtcp2_sockaddr*>(&storage), len}; }
 };
 
-// Datagrams waiting in one direction, with their byte count. Buffers are
-// kept for reuse, so a steady flow allocates nothing.
+// Datagrams waiting in one direction, with their byte count and the time
+// each was queued. Buffers are kept for reuse, so a steady flow allocates
+// nothing.
 class DatagramQueue {
  public:
   bool empty() const { return items_.empty(); }
   std::size_t count() const { return items_.size(); }
   std::size_t bytes() const { return bytes_; }
-  const Bytes& front() const { return items_.front(); }
-  void push(std::span<const std::uint8_t> d) {
+  const Bytes& front() const { return items_.front().bytes; }
+  ngtcp2_tstamp front_queued_at() const { return items_.front().queued_at; }
+  void push(std::span<const std::uint8_t> d, ngtcp2_tstamp queued_at = 0) {
     Bytes b;
     if (!spare_.empty()) {
       b = std::move(spare_.back());
@@ -127,10 +134,10 @@ class DatagramQueue {
     }
     b.assign(d.begin(), d.end());
     bytes_ += b.size();
-    items_.push_back(std::move(b));
+    items_.push_back(Item{std::move(b), queued_at});
   }
   Bytes take() {
-    Bytes b = std::move(items_.front());
+    Bytes b = std::move(items_.front().bytes);
     items_.pop_front();
     bytes_ -= b.size();
     return b;
@@ -142,7 +149,11 @@ class DatagramQueue {
 
  private:
   static constexpr std::size_t kSpares = 16;
-  std::deque<Bytes> items_;
+  struct Item {
+    Bytes bytes;
+    ngtcp2_tstamp queued_at = 0;
+  };
+  std::deque<Item> items_;
   std::vector<Bytes> spare_;
   std::size_t bytes_ = 0;
 };
@@ -235,6 +246,11 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   void send_connection_close(const ngtcp2_connection_close_error& ccerr);
   void note_rtt();
   void attach();
+  // Drops the queued datagrams that have waited too long to be worth sending.
+  void drop_stale_datagrams(ngtcp2_tstamp now);
+  // Before a packet that carries datagrams: whether it must also carry a
+  // frame the library retransmits (see flush).
+  bool needs_retransmitted_frame() const;
 
   // ngtcp2 callbacks.
   static int on_handshake_completed(ngtcp2_conn*, void* user);

@@ -201,9 +201,10 @@ asio::awaitable<base::Result<void>> ConnectionImpl::write_all(std::span<const st
 }
 
 bool ConnectionImpl::send_datagram(std::span<const std::uint8_t> bytes) {
-  if (closed_ || !handshake_done_) return false;
-  if (dgram_out_.bytes() + bytes.size() > kDatagramBuffer) return false;
-  dgram_out_.push(bytes);
+  if (closed_ || !handshake_done_ || bytes.size() > kDatagramBuffer) return false;
+  // A full buffer gives way to the newest: the oldest waiting go unsent.
+  while (dgram_out_.bytes() + bytes.size() > kDatagramBuffer) dgram_out_.pop();
+  dgram_out_.push(bytes, timestamp());
   schedule_flush();
   return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "multiplayer/transport/quic.hpp"
+#include "testing/relay/lossy_link.hpp"
 
 namespace multiplayer::transport {
 namespace {
@@ -866,6 +868,99 @@ TEST(Quic, TaggedClientIsServedByItsTagsEndpoint) {
     }
     (*client)->close();
   });
+}
+
+// Through a link that loses a fifth of the datagrams each way and holds the
+// rest for 300 ms, a server sending 40 datagrams a second to a client that
+// sends 60 of its own: the congestion window shrinks and datagrams thin out
+// (the ones that waited too long for it are dropped unsent), but they keep
+// coming to the end and the connection stays up. A window that filled with
+// unanswered packets of datagrams alone once stopped the server's side for
+// good, and the client's connection then timed out.
+TEST(Quic, DatagramsKeepComingThroughALossySlowLink) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  constexpr std::uint32_t kSent = 320;  // eight seconds at 40 a second
+  asio::io_context io;
+  bool done = false;
+  std::vector<std::uint32_t> got;
+  bool closed = false;
+  std::string why;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+        EXPECT_TRUE(server);
+        if (!server) co_return;
+        testing_support::LossyLink link(io, kLoopback, (*server)->local_endpoint(), {0.2, 300ms, 7});
+        std::shared_ptr<Connection> s;
+        asio::co_spawn(
+            io,
+            [&]() -> asio::awaitable<void> {
+              auto incoming = co_await (*server)->accept();
+              auto conn = incoming ? incoming->accept() : base::fail("no attempt");
+              if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s)))
+                co_return;
+              s = *conn;
+            },
+            asio::detached);
+        auto client = client_endpoint(io, kLoopback, id->certificate);
+        auto conn = co_await (*client)->connect(link.endpoint(), kServerName, in(20s));
+        EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+        if (!conn) co_return;
+        auto c = *conn;
+        EXPECT_TRUE(c->open_stream());
+        const Bytes hello = {'h', 'i'};
+        co_await write_control_frame(*c, hello, in(20s));
+        for (int i = 0; i < 2000 && !s; ++i) {
+          asio::steady_timer t(io, 10ms);
+          co_await t.async_wait(asio::use_awaitable);
+        }
+        EXPECT_TRUE(s) << "the server never saw the control stream";
+        if (!s) co_return;
+        auto take = [&] {
+          while (auto d = c->recv_datagram())
+            if (d->size() >= 4) got.push_back(std::uint32_t((*d)[0]) | std::uint32_t((*d)[1]) << 8 |
+                                              std::uint32_t((*d)[2]) << 16 | std::uint32_t((*d)[3]) << 24);
+          while (s->recv_datagram()) {
+          }
+        };
+        // Three ticks of 8 ms to each of the server's datagrams, two to each of the client's.
+        for (std::uint32_t tick = 0; tick < 3 * kSent && !c->closed() && !s->closed(); ++tick) {
+          asio::steady_timer t(io, 8ms);
+          co_await t.async_wait(asio::use_awaitable);
+          if (tick % 3 == 0) {
+            Bytes d(600, 0x5A);
+            const std::uint32_t n = tick / 3;
+            for (int b = 0; b < 4; ++b) d[b] = static_cast<std::uint8_t>(n >> (8 * b));
+            s->send_datagram(d);
+          }
+          if (tick % 2 == 0) c->send_datagram(Bytes(80, 2));
+          take();
+        }
+        // What is still on its way arrives within a few round trips.
+        for (int i = 0; i < 200 && !c->closed(); ++i) {
+          asio::steady_timer t(io, 10ms);
+          co_await t.async_wait(asio::use_awaitable);
+          take();
+        }
+        closed = c->closed() || s->closed();
+        if (c->closed() && c->close_info()) why = c->close_info()->reason;
+        link.stop();
+        (*server)->close();
+        (*client)->close();
+        done = true;
+        io.stop();
+      },
+      asio::detached);
+  io.run_for(120s);
+  ASSERT_TRUE(done) << "the test did not finish in time";
+  EXPECT_FALSE(closed) << "the connection ended: " << why;
+  // A fifth lost on the way and the window's share dropped: far fewer than
+  // sent, but some from the last quarter of the run.
+  EXPECT_GE(got.size(), kSent / 10) << "datagrams received";
+  const std::uint32_t last = got.empty() ? 0 : *std::max_element(got.begin(), got.end());
+  EXPECT_GE(last, kSent * 3 / 4) << "the newest datagram received; " << got.size() << " received in all";
 }
 
 }  // namespace

@@ -648,7 +648,8 @@ void class_team_menus(std::vector<MenuSpec>& out) {
       m.items.push_back(b);
       at += 40;
     }
-    // Operators: 1 ")", 5 "+", 16 "(", 17 ",", 31 dvarString, 56 tableLookup, 68 and 70 the game type's texts.
+    // Operators: 1 ")", 5 "+", 12 "==", 13 "!=", 14 "&&", 16 "(", 17 ",", 31 dvarString, 56 tableLookup, 68
+    // and 70 the game type's texts.
     ItemSpec game_type = label("", 20, 40, 300, 24, 0.4f);
     game_type.text_exp_entries = {op(16), op(68), op(1), op(1)};
     m.items.push_back(game_type);
@@ -659,10 +660,17 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     map.text_exp_entries = {str("@"), op(5),  op(56), str("mp/mapsTable.csv"), op(17), num(0), op(17), op(31),
                             str("mapname"), op(1), op(17), num(1), op(1)};
     m.items.push_back(map);
-    ItemSpec faction = label("Marines", 20, 300, 100, 100, 0.3f);
-    faction.horz = 1;
-    if (std::string_view(name) == "changeclass") faction.visible_exp_entries = with_teams;
-    m.items.push_back(faction);
+    // The player's faction, one item per team shown while the player is on
+    // it ("ui_team"), in a mode with teams.
+    for (auto [text, team] : {std::pair{"Marines", "marines"}, {"Opfor", "opfor"}}) {
+      ItemSpec faction = label(text, 20, 300, 100, 100, 0.3f);
+      faction.horz = 1;
+      faction.visible_exp_entries = {op(16)};
+      for (const ExprPiece& p : with_teams) faction.visible_exp_entries.push_back(p);
+      for (const ExprPiece& p : {op(14), op(16), op(31), str("ui_team"), op(1), op(12), str(team), op(1), op(1)})
+        faction.visible_exp_entries.push_back(p);
+      m.items.push_back(faction);
+    }
     out.push_back(std::move(m));
   };
   // The classes below the team button: a pad's stick pushed down lands on one of them.

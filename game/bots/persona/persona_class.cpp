@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "game/loadout/perk_slots.hpp"
 
 namespace bots::persona {
 namespace {
@@ -38,15 +39,10 @@ List weapons_of(GunClass g) {
   }
 }
 
-constexpr std::string_view kTier1[] = {"specialty_weapon_c4",       "specialty_specialgrenade", "specialty_weapon_rpg",
-                                       "specialty_weapon_claymore", "specialty_fraggrenade",    "specialty_extraammo",
-                                       "specialty_detectexplosive"};
-constexpr std::string_view kTier2[] = {"specialty_bulletdamage", "specialty_armorvest",    "specialty_fastreload",
-                                       "specialty_rof",          "specialty_twoprimaries", "specialty_gpsjammer",
-                                       "specialty_explosivedamage"};
-constexpr std::string_view kTier3[] = {"specialty_longersprint",      "specialty_bulletaccuracy", "specialty_pistoldeath",
-                                       "specialty_grenadepulldeath",  "specialty_bulletpenetration",
-                                       "specialty_holdbreath",        "specialty_quieter"};
+// The perk tiers are the class editor's perk slots.
+constexpr List kTier1 = loadout::kPerkSlot1;
+constexpr List kTier2 = loadout::kPerkSlot2;
+constexpr List kTier3 = loadout::kPerkSlot3;
 
 bool in(List list, std::string_view item) { return std::find(list.begin(), list.end(), item) != list.end(); }
 

@@ -28,6 +28,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 
@@ -108,7 +109,7 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
     d.left_match = true;
     eng::log::info("nettest: leaving the match");
     if (d.match_host) begin_linger(d, state);
-    else run_script(state, {"lobbyleave"});
+    else ::ui::console_commands_run(state, "disconnect");  // the pause menu's Leave, answered yes
   }
 }
 
@@ -136,7 +137,13 @@ void nettest_driver(eng::World& world) {
       d.step = Step::Back;
       eng::log::info("nettest: back in the menus; final score: allies {} axis {}", d.allies, d.axis);
     }
-    // A guest goes at once; the lobby's host once nobody else is in it.
+    // A guest goes at once; the lobby's host once nobody else is in it. A
+    // guest that left its match as a player does stays in the menus until
+    // the game has taken it out of the lobby itself.
+    if (d.left_match && !d.match_host) {
+      if (lobby.in_lobby || lobby.connecting) return;
+      eng::log::info("nettest: out of the lobby after leaving the match");
+    }
     if (!lobby.in_lobby || lobby.own_peer != 0 || lobby.members.size() <= 1) begin_linger(d, *state);
     return;
   }

@@ -18,7 +18,7 @@ struct LoadingCardInfo {
   std::string map;
   float time_limit = 0;         // seconds; 0: none
   std::uint32_t score_limit = 0;  // 0: none
-  std::uint8_t mode = 255;        // 255: unknown (no match configuration, or a networked match)
+  std::uint8_t mode = 255;        // 255: unknown (no match configuration)
   bool hardcore = false;
   bool loading = false;  // the world load has begun
   float settle_progress = 0;  // how far the fresh match has settled (0 to 1)

@@ -182,6 +182,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
       hud_swap_prompt(p, pl.device, in.activate_key, *in.view->swap_offer);
     hud_slot_prompts(p, in.slot_prompt, f.alive, f.killcam);
   }
+  if (in.slot == 0) hud_link_notice(p, in.link_notice);
   if (!sw.campaign && !sw.hub && sw.killfeed) kill_feed_step(p, in);
   const std::string fps = hud_fps_text(sw.drawfps, in.shared ? in.shared->frame_ms : 0.0f);
   if (!fps.empty()) hud_draw_text(p, fps, -6, 16, 3, 1, 12, 0, {1, 1, 0.6f, 0.9f}, 1, true);

@@ -122,6 +122,7 @@ struct HudInputs {
   bool suppress_crosshair = false;
   std::optional<std::string> friend_name;  // the campaign's friendly soldier under the crosshair
   std::optional<SlotEntry> slot_prompt;    // the kill streaks' use hint for this view's slot
+  std::string link_notice;                 // a networked guest's word on its link to the host (view 0)
   std::string activate_key;                // the use key's name in prompts (keyboard and mouse)
   const killstreaks::KeyLabels* key_labels = nullptr;  // the app's key labels; none: the default keys
   float now = 0;

@@ -205,6 +205,23 @@ TEST(HudDraw, ShowAndHideConditions) {
   }
 }
 
+// A networked guest's line on its link to the host shows in its view,
+// alive or dead; an empty one shows nothing.
+TEST(HudDraw, AGuestsLinkNoticeShowsAliveOrDead) {
+  const std::string text = "Connection problem: nothing from the host for 3 s";
+  for (const bool dead : {false, true})
+    for (const bool shown : {false, true}) {
+      Painted p;
+      HudState view;
+      HudInputs in = alive_inputs(view);
+      if (dead) in.player->death = DeathRecord{"Ann", 102.2f, std::nullopt};
+      if (shown) in.link_notice = text;
+      HudPainter painter = p.painter();
+      hud_draw(painter, in);
+      EXPECT_EQ(p.has(text), shown) << "dead " << dead;
+    }
+}
+
 // Split screen: each view draws its own player's streak notices and feed
 // lines (the earned notice from its own record, the lines meant for it or
 // for every view), not another view's.

@@ -20,6 +20,7 @@ namespace {
 
 constexpr Colour kHeadline{236.0f / 255, 234.0f / 255, 226.0f / 255, 1};
 constexpr Colour kNotice{169.0f / 255, 170.0f / 255, 159.0f / 255, 1};
+constexpr Colour kWarning{1, 0.72f, 0.28f, 1};
 
 void line(HudPainter& p, std::string_view text, float base, float y, std::uint8_t weight, const Colour& colour) {
   const float s = tune::get(tunable::kNoticeScale) * base;
@@ -78,6 +79,10 @@ void hud_slot_prompts(HudPainter& p, const std::optional<SlotEntry>& entry, bool
       hud_draw_frame(p, UiRect{-60, 80, 120 * f, 6, 2, 2}, {115.0f / 255, 217.0f / 255, 89.0f / 255, 1}, 0,
                    {0, 0, 0, 0});
   }
+}
+
+void hud_link_notice(HudPainter& p, std::string_view text) {
+  if (!text.empty()) line(p, text, 16.4988f, 120, 1, kWarning);
 }
 
 }  // namespace ui::hud

@@ -22,5 +22,7 @@ void hud_swap_prompt(HudPainter& p, std::uint8_t device, std::string_view activa
 // package); none without hints.
 std::optional<SlotEntry> published_slot_entry(const killstreaks::carepackage::UseHints* hints, std::uint32_t slot);
 void hud_slot_prompts(HudPainter& p, const std::optional<SlotEntry>& entry, bool alive, bool killcam);
+// A networked guest's line on a poor or silent link to its host, high in the view; nothing for an empty text.
+void hud_link_notice(HudPainter& p, std::string_view text);
 
 }  // namespace ui::hud

@@ -38,6 +38,7 @@
 #include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/link_notice.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/photo/photo.hpp"
@@ -293,6 +294,8 @@ void hud_update(eng::World& world) {
     in.switches = switches;
     if (v == 0 && switches.campaign) in.friend_name = campaign::campaign_friend_name_text();
     in.slot_prompt = published_slot_entry(use_hints, v);
+    if (v == 0)
+      if (const auto* link = world.try_resource<netplay::LinkNotice>()) in.link_notice = link->text;
     in.activate_key = settings_apply::input_records(world).activate_key;
     in.key_labels = world.try_resource<killstreaks::KeyLabels>();
     in.world = &world;

@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "game/dev/dev.hpp"
 #include "game/layout/sync.hpp"
+#include "game/netplay/link_notice.hpp"
 #include "game/netplay/lobby_profile.hpp"
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/online/netplay_link.hpp"
@@ -94,12 +95,17 @@ void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp:
     return;
   }
   if (build != kBuild) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Version});
-  // Once the start has gone out the joiner missed it: it is refused like a
-  // joiner of a loading match until the running match takes joiners.
+  // Once the start has gone out the joiner missed it: it waits until the
+  // running match takes joiners, and is taken in as a join in progress.
   const bool under_way = f.in.match_under_way || f.session.joins.match_starting;
   if (under_way && !lobby.join_in_progress_open) {
-    eng::log::info("online: {} came after the start: refused", profile.name);
-    return send(f.session, from, mp::lobby::Refused{mp::Refusal::Started});
+    auto& starting = f.session.joins.starting;
+    const bool known = std::any_of(starting.begin(), starting.end(), [&](const auto& h) { return h.peer == from; });
+    if (!known && starting.size() < kMaxMembers) {
+      eng::log::info("online: {} came during the start: waiting for the match to take joiners", profile.name);
+      starting.push_back({from, std::string(build), joiner, f.in.now});
+    }
+    return;
   }
   const Admission a = lobby_admit_team(lobby, under_way);
   if (a.full) return send(f.session, from, mp::lobby::Refused{mp::Refusal::Full});
@@ -111,6 +117,34 @@ void answer_join(Frame& f, std::uint16_t from, std::string_view build, const mp:
   send(f.session, from, lobby_message(lobby));
   send_layout(f.session, from, lobby, f.synced);
   send(f.session, from, mp::lobby::Start{});
+}
+
+// The Joins that came during the start: answered once the running match
+// takes joiners (or the start came to nothing and the lobby is back),
+// refused as too late when neither came in time, dropped when this game no
+// longer hosts.
+void answer_starting_joins(Frame& f) {
+  auto& starting = f.session.joins.starting;
+  if (starting.empty()) return;
+  if (!hosting(f.lobby)) {
+    starting.clear();
+    return;
+  }
+  const bool under_way = f.in.match_under_way || f.session.joins.match_starting;
+  const bool answer = f.lobby.join_in_progress_open || !under_way;
+  std::vector<online::JoinRecords::Held> waiting;
+  for (auto& h : std::exchange(starting, {})) {
+    if (answer) {
+      answer_join(f, h.peer, h.build, h.profile);
+    } else if (f.in.now - h.at > kJoinStartHoldSeconds) {
+      eng::log::info("online: {} came after the start: refused", clean_profile(h.profile).name);
+      send(f.session, h.peer, mp::lobby::Refused{mp::Refusal::Started});
+    } else {
+      waiting.push_back(std::move(h));
+    }
+  }
+  auto& now_waiting = f.session.joins.starting;
+  now_waiting.insert(now_waiting.begin(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
 }
 
 // The Joins held through an election: answered by this game if it still
@@ -153,7 +187,15 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
   if (from != 0) return;
   LobbyState& lobby = f.lobby;
   if (auto* l = std::get_if<mp::lobby::Lobby>(&message)) {
-    if (!lobby_apply_settings(lobby, l->settings)) {
+    // A running match keeps the map it loaded: settings it could not load
+    // are no reason to leave it (nor are they the host's, which does not
+    // change its map mid-match).
+    const bool applied = lobby_apply_settings(lobby, l->settings);
+    if (!applied && f.in.match_under_way) {
+      eng::log::info("online: a lobby for {} during the match: not followed", l->settings.map);
+      return;
+    }
+    if (!applied) {
       const std::string& key = l->settings.map;
       const auto game = lobby::map_source_game(key);
       std::string text = game ? fmt::format("That lobby is on a map from {}, which isn't installed.", game_title(*game))
@@ -193,6 +235,12 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     f.state.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
+    // The host answers a Join before its start: a refusal during the match
+    // is not its answer (a forged one, or another game's) and is ignored.
+    if (f.in.match_under_way) {
+      eng::log::info("online: a refusal during the match is ignored: {}", refusal_text(r->reason));
+      return;
+    }
     eng::log::info("online: refused: {}", refusal_text(r->reason));
     reset_online_fields(lobby);
     f.session.joins = {};
@@ -235,6 +283,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     answer_held_joins(f);
     f.changed = true;
   } else if (auto* left = std::get_if<online::event::PeerLeft>(&e)) {
+    std::erase_if(f.session.joins.starting, [&](const auto& h) { return h.peer == left->peer; });
     auto it = std::find_if(lobby.members.begin(), lobby.members.end(),
                            [&](const LobbyMember& m) { return m.peer == left->peer; });
     if (it == lobby.members.end()) return;
@@ -444,6 +493,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     f.changed = true;
   }
   if (in.match_under_way) session.joins.match_starting = false;
+  answer_starting_joins(f);
 
   // 2. The session action a command asked for.
   const std::uint8_t action = std::exchange(lobby.pending_action, 255);
@@ -457,6 +507,14 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     else
       online::begin_online_match(session, relay, online::start::JoinCode{mp::LobbyCode{lobby.pending_code}});
     f.changed = true;
+  }
+
+  // A guest whose match ended with a word for the player leaves the lobby with it.
+  if (in.left_match_message && (lobby.in_lobby || lobby.connecting)) {
+    eng::log::info("online: leaving: {}", *in.left_match_message);
+    leave_now(f);
+    lobby.status_text = *in.left_match_message;
+    lobby::lobby_refresh_menu(state);
   }
 
   // 3. The session's events.
@@ -531,6 +589,8 @@ void online_lobby_system(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<matchmaking::AcceptsJoinInProgress>();
+  if (const auto* left = world.try_resource<netplay::LeftMatch>(); left && !left->message.empty())
+    in.left_match_message = left->message;
   if (in.match_under_way)
     if (const auto* match = world.try_resource<match_record::MatchState>()) {
       const float clock = world.resource<eng::Time>().elapsed_secs();
@@ -538,6 +598,7 @@ void online_lobby_system(eng::World& world) {
                                match->outcome != match_record::kRunning};
     }
   FrameOutput out = online_lobby_update(*state, *session, *mm, *synced, in);
+  if (in.left_match_message) world.remove_resource<netplay::LeftMatch>();
   for (matchmaking::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
     std::vector<mp::Member> members = out.net_start->members;
@@ -554,7 +615,8 @@ void OnlineLobbyPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
-      .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
+      .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
+              ui::UiState>();
 }
 
 }  // namespace ui::lobby_online

@@ -36,6 +36,10 @@ inline constexpr std::uint32_t kPrivateTeamCap = 9, kPublicTeamCap = 6;
 // of the lobby clock (a host loading its match answers once loaded), and
 // what it is told when the wait ends.
 inline constexpr double kJoinAnswerSeconds = 30.0;
+// A Join that comes while the host's match starts waits until the running
+// match takes joiners; one still waiting this long after it came is refused
+// as too late.
+inline constexpr double kJoinStartHoldSeconds = 20.0;
 inline constexpr std::string_view kNoAnswerText = "The host didn't answer. Try joining again.";
 
 // What the guest is shown for a refusal.
@@ -82,6 +86,9 @@ struct FrameInput {
   bool match_under_way = false;            // a match is loading or running
   bool accepts_join_in_progress = false;   // the running match takes joiners
   std::optional<MatchProgress> match;      // the running match's clock and outcome
+  // A guest that left its match for a reason the player is told (its host
+  // stopped answering): it leaves the lobby too, with that message.
+  std::optional<std::string> left_match_message;
   // The relay to host or join on; empty: the default relay.
   std::function<online::RelayEndpoint()> relay;
 };

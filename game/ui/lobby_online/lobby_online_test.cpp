@@ -4,6 +4,7 @@
 // the start, the session closing; and two lobbies meeting through a relay
 // on the loopback.
 #include "game/ui/lobby_online/lobby_online.hpp"
+#include "game/netplay/link_notice.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +119,9 @@ TEST(OnlineLobby, TheHostAdmitsOrRefusesJoiners) {
          for (std::uint16_t p = 1; p < 12; ++p) g.lobby().members.push_back(member(p, p <= 5 ? 0 : 1));
        },
        join(), 30, mp::Refusal::Full, 12},
-      {"a running match that takes nobody", [](Game& g) { g.in.match_under_way = true; }, join(), 1,
-       mp::Refusal::Started, 1},
+      // Held until the match takes joiners (AJoinInFlightDuringTheStart).
+      {"a running match that takes nobody yet", [](Game& g) { g.in.match_under_way = true; }, join(), 1,
+       std::nullopt, 1},
       {"the map's game there, another build", [](Game& g) { g.lobby().map = map_row("mp_drillyard"); },
        join("x", 0b0101), 1, mp::Refusal::Version, 1},
   };
@@ -324,6 +326,51 @@ TEST(OnlineLobby, RefusalsAndTheSessionClosing) {
   EXPECT_TRUE(g.lobby().members.empty());
   EXPECT_FALSE(g.lobby().code_display);
   EXPECT_EQ(g.lobby().pending_action, 255);
+}
+
+// A guest in its running match heeds neither a refusal (the host answers
+// Joins before its start: a refusal now is forged or another game's) nor a
+// lobby on a map it lacks (a running match keeps its map): both once sent a
+// playing guest to the menus.
+TEST(OnlineLobby, ARunningMatchIgnoresRefusalsAndLobbiesItCannotFollow) {
+  mp::lobby::Lobby missing;
+  missing.settings.map = "mymap";
+  const struct {
+    const char* what;
+    mp::LobbyMessage message;
+  } cases[] = {
+      {"a refusal for the version", mp::lobby::Refused{mp::Refusal::Version}},
+      {"a refusal for a match already started", mp::lobby::Refused{mp::Refusal::Started}},
+      {"a lobby on a map this game lacks", missing},
+  };
+  for (const auto& c : cases) {
+    Game g;
+    g.guest(1);
+    g.lobby().status_text = "playing";
+    g.in.match_under_way = true;
+    g.step(from(0, c.message));
+    g.step();
+    EXPECT_TRUE(g.lobby().in_lobby) << c.what;
+    EXPECT_TRUE(g.session.link) << c.what;
+    EXPECT_EQ(g.lobby().status_text, "playing") << c.what;
+  }
+}
+
+// A guest that left its match because its host stopped answering leaves the
+// lobby as well, and the menus say why.
+TEST(OnlineLobby, AGuestWhoseHostStoppedAnsweringLeavesTheLobbyWithTheReason) {
+  Game g;
+  g.guest(1);
+  g.in.left_match_message = std::string(netplay::kHostSilentText);
+  eng::log::Capture log;
+  g.step();
+  g.in.left_match_message.reset();
+  EXPECT_FALSE(g.lobby().in_lobby);
+  EXPECT_FALSE(g.session.link);
+  EXPECT_EQ(g.lobby().status_text, netplay::kHostSilentText);
+  EXPECT_TRUE(log.contains("online: leaving: The host stopped answering."));
+  g.step();
+  EXPECT_EQ(g.lobby().status_text, netplay::kHostSilentText);
 }
 
 TEST(OnlineLobby, LeavingEndsTheSessionAndMatchmaking) {
@@ -532,9 +579,11 @@ struct HandRelay {
 };
 
 // A Join in every window of the host's way from its lobby into the match:
-// each joiner ends in the match beside the others (in the host's start or
-// handed to match networking) or is told why, and no host sends what a
-// demoted host may not.
+// each joiner ends in the match beside the others, in the host's start or
+// handed to match networking (a Join that comes between the start and the
+// running match's taking joiners waits for it), and no host sends what a
+// demoted host may not. A match that never takes joiners refuses the one
+// that waited, once the wait is over.
 TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
   enum class Window {
     BeforeTheStart,
@@ -545,6 +594,7 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
     AfterTheStartWentOut,      // the frame after the start, the host still in the front end
     WhileTheMatchLoads,
     IntoTheRunningMatch,
+    NeverTakenIn,              // while the match loads, and the match never takes joiners
   };
   struct Case {
     const char* what;
@@ -555,12 +605,13 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
   const std::vector<Case> cases = {
       {"before the start", Window::BeforeTheStart, std::nullopt},
       {"during an election that keeps the host", Window::ElectionKeepsTheHost, std::nullopt},
-      {"during an election that moves the host", Window::ElectionMovesTheHost, started},
-      {"to the old host after the swap", Window::SwappedBeforeItArrives, started},
+      {"during an election that moves the host", Window::ElectionMovesTheHost, std::nullopt},
+      {"to the old host after the swap", Window::SwappedBeforeItArrives, std::nullopt},
       {"with the election's answer", Window::WithTheElectionsAnswer, std::nullopt},
-      {"after the start went out", Window::AfterTheStartWentOut, started},
-      {"while the match loads", Window::WhileTheMatchLoads, started},
+      {"after the start went out", Window::AfterTheStartWentOut, std::nullopt},
+      {"while the match loads", Window::WhileTheMatchLoads, std::nullopt},
       {"into the running match", Window::IntoTheRunningMatch, std::nullopt},
+      {"into a match that never takes joiners", Window::NeverTakenIn, started},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -629,6 +680,7 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
       case Window::AfterTheStartWentOut:
       case Window::WhileTheMatchLoads:
       case Window::IntoTheRunningMatch:
+      case Window::NeverTakenIn:
         relay.elect(std::nullopt);
         frame({&host});
         ASSERT_TRUE(starts[&host]);
@@ -640,6 +692,14 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
         relay.elect(std::nullopt);
         break;
     }
+    frames(6);
+    // The match host's running match takes joiners from here on (but the one that never does).
+    for (Game* g : all)
+      if (starts[g] && starts[g]->player == 0) {
+        g->in.match_under_way = true;
+        if (c.window != Window::NeverTakenIn) g->in.accepts_join_in_progress = true;
+        else g->in.now += kJoinStartHoldSeconds + 1;
+      }
     frames(6);
 
     EXPECT_EQ(relay.refused_sends, 0u) << "a demoted host sent to a player";

@@ -9,10 +9,12 @@
 # soldier; the guest walks at first and aims at the nearest enemy and fires
 # all along. Every wait follows the programs' own lines.
 #
-# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE, CASE one of
+# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE [LOSSY_LINK], CASE one of
 #   match         the whole match: snapshots and inputs all along, the guest
 #                 moved, its kill on both sides, the same final score
-#   guest_leaves  the guest leaves mid-match; the host's match goes on
+#   guest_leaves  the guest leaves mid-match from its pause menu and stays
+#                 in the menus; the host gives its soldier to a bot at once
+#                 and its match goes on
 #   host_leaves   the host leaves mid-match; the guest is sent to the menus
 #   guest_killed  the guest's program is killed (SIGKILL) mid-match; the host
 #                 notices within its time-out and goes on
@@ -20,6 +22,11 @@
 #                 report it and go back to the menus
 #   netsim        datagrams lost and delayed both ways; the match stays
 #                 playable and the net graph shows the loss
+#   lossy_link    the joiner reaches the relay through a bad link
+#                 (tarnwick-lossy-link: 300 ms each way, and a fifth of the
+#                 datagrams lost each way once the match runs); snapshots
+#                 thin out but keep coming, the guest is told its connection
+#                 is poor, and the final score is the same on both sides
 #   four_join     four guest programs join at once and the host starts as
 #                 soon as the first is in, so the others' joins are in
 #                 flight while it goes from its lobby into the match: each
@@ -32,6 +39,7 @@ exe=$(abs "$1")
 install=$(cd "$2" && pwd) || exit 1
 relay=$(abs "$3")
 case=$4
+lossy=${5:+$(abs "$5")}
 rt_scratch
 cd "$dir" || exit 1
 
@@ -59,13 +67,17 @@ fail() {
   done
   echo "--- relay:"
   cat "$dir/relay.txt" 2>/dev/null
+  if [ -s "$dir/link.txt" ]; then
+    echo "--- lossy link:"
+    cat "$dir/link.txt"
+  fi
   exit 1
 }
 
 # The waits below follow the programs' progress, never a guessed time: they
 # give up only when none of the logs has grown for $rt_stall seconds while
 # the program waited on used next to no processor time (rt_until).
-rt_follow_files="$dir/relay.txt"
+rt_follow_files="$dir/relay.txt $dir/link.txt"
 for role in $roles; do rt_follow_files="$rt_follow_files $dir/$role/tarnwick.log $dir/$role/out.txt"; done
 
 # wait_line FILE PATTERN WHAT PID: waits until FILE has a line matching the
@@ -188,13 +200,26 @@ fi
 # Both take every switch of a role: the relay's host election at the start
 # may make the joining program the match's host.
 both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
+joiner_relay=()
 case $case in
   guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
   host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
   netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+  lossy_link)
+    # The joiner's way to the relay: seeded, delayed from the first datagram,
+    # losing once the programs have met (the handshake's own deadlines are
+    # not what is tried here).
+    [ -n "$lossy" ] || fail "lossy_link needs the lossy link program"
+    : >"$dir/link.txt"
+    "$lossy" --to "127.0.0.1:$port" --loss 0.2 --delay-ms 300 --seed 93 --loss-from-signal 1 >"$dir/link.txt" 2>&1 &
+    link_pid=$!
+    wait_line "$dir/link.txt" "lossy link: listening on port [0-9]+" "the lossy link's start" "$link_pid"
+    link_port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/link.txt" | head -1)
+    joiner_relay=(TARNWICK_RELAY=127.0.0.1:$link_port)
+    ;;
 esac
 start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" "${both[@]}"
-start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}" "${joiner_relay[@]}"
 wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
 wait_line "$dir/joiner/tarnwick.log" "online: joined a lobby as player [0-9]+" "the join" "$joiner_pid"
 wait_line "$dir/opener/tarnwick.log" "nettest: in the match as " "the opener's match" "$opener_pid"
@@ -206,6 +231,12 @@ else
   host=joiner guest=opener host_name=Brannock guest_name=Hollis
 fi
 grep -qF "nettest: in the match as a guest" "$dir/$guest/tarnwick.log" || fail "both programs host the match"
+if [ "$case" = lossy_link ]; then
+  # The bad link is the guest's: the relay's election keeps the host on its good one.
+  [ "$guest" = joiner ] || fail "the program behind the lossy link hosts the match"
+  kill -USR1 "$link_pid"
+  wait_line "$dir/link.txt" "lossy link: losing " "the lossy link's losses" "$link_pid"
+fi
 eval "host_pid=\$${host}_pid guest_pid=\$${guest}_pid"
 host_log=$dir/$host/tarnwick.log
 guest_log=$dir/$guest/tarnwick.log
@@ -248,14 +279,21 @@ case $case in
     ;;
   guest_leaves)
     wait_line "$guest_log" "nettest: leaving the match" "the guest's leave" "$guest_pid"
+    left_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    # The guest stays in the menus: the host is told by the relay at once,
+    # not when the guest's program quits.
     wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host seeing the guest go" "$host_pid"
+    noticed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    [ $((noticed_at - left_at)) -le 5 ] ||
+      fail "the host replaced the guest $((noticed_at - left_at)) s after it left (from t=${left_at}s to t=${noticed_at}s)"
+    wait_line "$guest_log" "nettest: out of the lobby after leaving the match" "the guest out of the lobby" "$guest_pid"
     finish "$guest"
     finish "$host"
     left=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
     [ "${left:-0}" -ge 30 ] || fail "the host's match did not go on after the guest left (last line at t=${left:-none}s)"
     grep -qF "nettest: back in the menus" "$host_log" || fail "the host did not finish its match"
     ;;
-  match | netsim)
+  match | netsim | lossy_link)
     finish "$guest"
     finish "$host"
     ;;
@@ -267,7 +305,7 @@ no_code "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$d
 grep -qF "netplay: hosting 1 friends" "$host_log" || fail "the host did not host the guest"
 grep -Eq "netplay: joining the host's match as player [0-9]+" "$guest_log" || fail "the guest did not join the match"
 
-if [ "$case" = match ] || [ "$case" = netsim ]; then
+if [ "$case" = match ] || [ "$case" = netsim ] || [ "$case" = lossy_link ]; then
   # Snapshots in and inputs out for the whole match: every net graph line of
   # the guest shows snapshots arriving and more commands sent than the last,
   # and every line of the host shows the guest's commands arriving.
@@ -284,10 +322,17 @@ if [ "$case" = match ] || [ "$case" = netsim ]; then
   # guest may learn seconds later: its lines from then on are not looked at
   # for snapshots (the logs' times are of one clock, and compare as text).
   host_left=$(grep -F "match: over, back to the lobby" "$host_log" | head -1 | cut -d' ' -f1)
-  grep -E "netgraph: ping [0-9]" "$guest_log" | awk -v host_left="$host_left" '
+  # Over the lossy link snapshots thin out and a line's last second may
+  # have caught none; two lines in a row without any are a stop.
+  thin=0
+  [ "$case" = lossy_link ] && thin=1
+  grep -E "netgraph: ping [0-9]" "$guest_log" | awk -v host_left="$host_left" -v thin="$thin" '
     { snap = $0; sub(/.* snap /, "", snap); sub(/\/s.*/, "", snap)
       cmds = $0; sub(/.* cmds /, "", cmds); sub(/ .*/, "", cmds)
-      if (snap + 0 <= 0 && (host_left == "" || $1 < host_left)) { print "no snapshots in: " $0; bad = 1 }
+      if (snap + 0 <= 0 && (host_left == "" || $1 < host_left)) {
+        if (!thin || none) { print "no snapshots in: " $0; bad = 1 }
+        none = 1
+      } else none = 0
       if (NR > 1 && cmds + 0 <= last) { print "no inputs sent: " $0; bad = 1 }
       last = cmds + 0 }
     END { exit bad }' || fail "the guest's net graph shows a stop"
@@ -331,6 +376,14 @@ if [ "$case" = match ]; then
   guest_kills=$(grep -E "netplay: kill: You  \[[^]]*\]  " "$guest_log" | grep -cvE "\]  You$")
   [ "$host_kills" = "$guest_kills" ] ||
     fail "the guest's kills differ: $host_kills on the host, $guest_kills in the guest's feed"
+fi
+if [ "$case" = lossy_link ]; then
+  # The guest was told its connection was poor, and the link did lose datagrams.
+  grep -qE "netplay: poor connection to the host|netplay: no snapshot from the host for " "$guest_log" ||
+    fail "the guest was never told its connection was bad"
+  grep -Eq "lossy link: passed [0-9]+, lost [1-9][0-9]*" "$dir/link.txt" || fail "the lossy link lost nothing"
+  # Its snapshots kept coming to the match's end: snapshots in the guest's last lines before the host left.
+  grep -qF "netplay: the host left; back to the menus" "$guest_log" && fail "the guest lost its host over the bad link"
 fi
 if [ "$case" = netsim ]; then
   grep -qF "online: simulating a connection: 60 ms late, 10% lost, 20 ms jitter" "$guest_log" ||

@@ -1,0 +1,48 @@
+#pragma once
+// What a networked guest tells its player: on the link to its host (the HUD
+// shows it), the bounds on a host that goes silent, and why it left the
+// match (the menus show it).
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "multiplayer/transport/timers.hpp"
+
+namespace netplay {
+
+// Set on a guest that left the match, with the reason logged. `message`,
+// when not empty, is for the player, and the guest leaves its lobby too (the
+// menus take it: the host it would wait for there is not answering).
+struct LeftMatch {
+  std::string reason;
+  std::string message;
+};
+
+// A guest's word to its player on its link to the host, for the HUD: empty
+// while the host's snapshots come as they should.
+struct LinkNotice {
+  std::string text;
+};
+// While the match runs: after this long without a snapshot from the host the
+// player is told so, and after kHostSilenceLimit the guest leaves. The limit
+// is the transport's idle timeout: a host whose program is gone has been
+// noticed by the relay by then.
+inline constexpr float kHostSilenceNotice = 2.0f;
+inline constexpr float kHostSilenceLimit =
+    std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
+// A share of snapshots lost above kPoorLinkLoss is a poor connection, and
+// stays one until the share falls under kFairLinkLoss (so that a share near
+// the bound does not turn the notice on and off).
+inline constexpr float kPoorLinkLoss = 0.3f;
+inline constexpr float kFairLinkLoss = 0.2f;
+inline constexpr std::string_view kHostSilentText = "The host stopped answering.";
+inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
+inline constexpr std::string_view kSilentLinkText = "Connection problem: nothing from the host for ";  // then "N s"
+// What the guest tells its player: nothing, that the connection is poor, or
+// how many whole seconds nothing came from the host. `silent_for` is none
+// before the first snapshot and while the match is not running; `shown` is
+// the text shown until now.
+std::string link_notice_text(std::optional<float> silent_for, float loss, std::string_view shown = {});
+
+}  // namespace netplay

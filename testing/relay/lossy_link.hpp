@@ -1,0 +1,48 @@
+#pragma once
+// A bad network link between QUIC peers, for tests: a UDP forwarder on a
+// loopback port that passes every datagram on to one target and the
+// target's answers back to their sender, losing a share of them and holding
+// the rest for a fixed delay, each way. Losses are drawn from a seeded
+// generator. Every sender gets a socket of its own toward the target, so
+// the target tells them apart. Runs on the io_context it is given; used from
+// that context's thread only.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+namespace testing_support {
+
+struct LossyLinkSettings {
+  double loss = 0.0;  // the share of datagrams lost, each way
+  std::chrono::milliseconds delay{0};  // how long each datagram is held, each way
+  std::uint64_t seed = 1;
+};
+
+class LossyLink {
+ public:
+  // Listens on `listen` (port 0: one the system picks) and forwards to `target`.
+  LossyLink(asio::io_context& io, const asio::ip::udp::endpoint& listen, const asio::ip::udp::endpoint& target,
+            LossyLinkSettings settings);
+  ~LossyLink();
+  LossyLink(const LossyLink&) = delete;
+  LossyLink& operator=(const LossyLink&) = delete;
+
+  // Where senders send to.
+  asio::ip::udp::endpoint endpoint() const;
+  // The share lost from now on.
+  void set_loss(double loss);
+  // Datagrams passed on and lost so far, both ways.
+  std::uint64_t passed() const;
+  std::uint64_t lost() const;
+  // Closes the sockets; what is held is dropped.
+  void stop();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace testing_support
