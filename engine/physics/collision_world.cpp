@@ -413,10 +413,12 @@ void CollisionWorld::maintain_tree() {
       if (set.m_root) set.optimizeTopDown(kRebuildBottomUpLeaves);
     impl_->changed = 0;
     ++impl_->reorders;
+    ++impl_->counts.rebuilds;
   } else if (share >= impl_->tree.reinsert_threshold) {
     for (btDbvt& set : impl_->broadphase.m_sets)
       if (set.m_root) impl_->optimize_incremental(set, static_cast<int>(impl_->changed));
     impl_->changed = 0;
+    ++impl_->counts.reinsertions;
   }
 }
 

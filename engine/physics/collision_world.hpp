@@ -79,9 +79,13 @@ using JointId = std::uint32_t;
 // world and how many of those moved in the current step (the changes since
 // the last maintain_tree, which starts the next step). A collider moved
 // twice in one step counts once.
+// Beside them, what the tree's upkeep did since the world was made: whole
+// rebuilds and partial reinsertions (as TreeSettings' thresholds decide).
 struct ColliderTreeCounts {
   std::array<std::size_t, 4> total{};
   std::array<std::uint64_t, 4> moved{};
+  std::uint64_t rebuilds = 0;
+  std::uint64_t reinsertions = 0;
 };
 // The index of a body kind in ColliderTreeCounts.
 std::size_t collider_tree_index(BodyKind kind);

@@ -595,6 +595,36 @@ TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {
   EXPECT_EQ(totals(), (Counts{1, 2, 2, 4}));
 }
 
+// The upkeep the report reads beside them: changes gather over steps until
+// their share of the leaves reaches 15% (a partial reinsertion) or 45% (a
+// whole rebuild); below that nothing is done and they keep gathering.
+TEST(ColliderTreeCounts, RebuildsAndReinsertionsFollowTheThresholds) {
+  CollisionWorld w;
+  const CollisionLayers layers{1, ~0u};
+  for (std::uint32_t i = 0; i < 100; ++i)
+    ASSERT_TRUE(w.add(id(1000 + i), BodyDesc{Shape::sphere(0.4f), Pose{{float(i % 10), 0, float(i / 10)}, {}}, layers,
+                                             BodyKind::Static})
+                    .has_value());
+  auto move = [&](std::uint32_t from, std::uint32_t n) {
+    for (std::uint32_t i = from; i < from + n; ++i)
+      w.set_pose(id(1000 + i), Pose{w.pose(id(1000 + i))->position + glm::vec3(0, 0.1f, 0), {}});
+  };
+  struct Step {
+    std::uint32_t moved;
+    std::uint64_t rebuilds, reinsertions;
+  };
+  w.maintain_tree();  // every leaf new: rebuilt whole
+  EXPECT_EQ(w.tree_counts().rebuilds, 1u);
+  std::uint32_t from = 0;
+  for (const Step& s : {Step{20, 1, 1}, Step{50, 2, 1}, Step{10, 2, 1}, Step{10, 2, 2}, Step{14, 2, 2}}) {
+    move(from % 50, s.moved);
+    from += s.moved;
+    w.maintain_tree();
+    EXPECT_EQ(w.tree_counts().rebuilds, s.rebuilds) << s.moved << " moved";
+    EXPECT_EQ(w.tree_counts().reinsertions, s.reinsertions) << s.moved << " moved";
+  }
+}
+
 TEST(ChangeCounts, GrowOnlyForChangesAQueryWithTheMaskCanSee) {
   static constexpr BodyEntity kGround = id(1), kOther = id(2), kBoth = id(3), kNew = id(4);
   struct Case {
