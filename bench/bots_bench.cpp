@@ -7,6 +7,7 @@
 // tick, the kills and a digest of every pawn's place and view each tick (two
 // builds that make the same decisions give the same digest); at the end one
 // line sets the brain's cost per bot at each size beside its cost at 16.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,11 @@ void build_warren(eng::World& world) {
 
 struct Result {
   double brain_us_per_bot_tick = 0, us_per_tick = 0;
+  // The brain's parts, per bot and tick: the frame's shared work, each
+  // bot's perception, behaviour choice and step (its route searches and
+  // route following among it).
+  double shared = 0, perception = 0, decide = 0, act = 0, route = 0, follow = 0;
+  std::uint64_t digest = 0;
 };
 std::map<std::pair<int, bool>, Result>& results() {
   static std::map<std::pair<int, bool>, Result> r;
@@ -101,6 +107,7 @@ void BM_BotMatch(benchmark::State& state) {
   double tick_ns = 0, brain_us = 0;
   std::size_t kills = 0;
   std::uint64_t digest = 0;
+  Result r;
   for (auto _ : state) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
@@ -150,28 +157,54 @@ void BM_BotMatch(benchmark::State& state) {
         world.insert(e, b);
       }
     }
+    // The workers' leftovers (the navigation graph, the map analysis) land
+    // before the next tick, outside the timing, so every run takes the same
+    // course.
+    auto settle_workers = [&] {
+      auto& pools = world.resource_mut<eng::TaskPools>();
+      pools.async_compute().wait_idle();
+      pools.compute().wait_idle();
+      pools.io().wait_idle();
+    };
     app.update();
+    settle_workers();
     bots::BrainCounters& counters = bots::brain_counters();
-    counters.think_ns.store(0);
+    for (std::atomic<std::uint64_t>* n : {&counters.think_ns, &counters.shared_ns, &counters.perception_ns,
+                                          &counters.decide_ns, &counters.act_ns, &counters.route_ns, &counters.follow_ns})
+      n->store(0);
     for (int t = 0; t < kTicks; ++t) {
       const auto t0 = std::chrono::steady_clock::now();
       app.update();
       tick_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+      settle_workers();
     }
     brain_us += double(counters.think_ns.exchange(0)) / 1000.0;
+    const double per = 1000.0 * kTicks * pawns;
+    r.shared += double(counters.shared_ns.exchange(0)) / per;
+    r.perception += double(counters.perception_ns.exchange(0)) / per;
+    r.decide += double(counters.decide_ns.exchange(0)) / per;
+    r.act += double(counters.act_ns.exchange(0)) / per;
+    r.route += double(counters.route_ns.exchange(0)) / per;
+    r.follow += double(counters.follow_ns.exchange(0)) / per;
     kills += world.resource<Kills>().n;
     digest = world.resource<Digest>().h;
   }
-  Result r;
   r.us_per_tick = tick_ns / 1000.0 / kTicks;
   r.brain_us_per_bot_tick = brain_us / kTicks / pawns;
+  r.digest = digest;
   results()[{pawns, brains}] = r;
   state.counters["pawns"] = pawns;
   state.counters["kills"] = double(kills);
   state.counters["us_per_tick"] = r.us_per_tick;
   state.counters["brain_us_per_bot_tick"] = r.brain_us_per_bot_tick;
-  // The digest's low 48 bits, exact in a double.
-  state.counters["digest"] = double(digest & 0xFFFFFFFFFFFFull);
+  if (brains) {
+    state.counters["shared_us"] = r.shared;
+    state.counters["perception_us"] = r.perception;
+    state.counters["decide_us"] = r.decide;
+    state.counters["act_us"] = r.act;
+    state.counters["route_us"] = r.route;
+    state.counters["follow_us"] = r.follow;
+  }
 }
 
 // Pawns; 0: the same pawns without brains (reference), 1: the bots playing.
@@ -198,5 +231,8 @@ int main(int argc, char** argv) {
                     v.brain_us_per_bot_tick / base->second.brain_us_per_bot_tick);
     std::printf("\n");
   }
+  for (const auto& [key, v] : r)
+    std::printf("digest of %d pawns %s: %016llx\n", key.first, key.second ? "playing" : "standing",
+                static_cast<unsigned long long>(v.digest));
   return 0;
 }
