@@ -139,6 +139,13 @@ class CollisionWorld {
   // Whether anything the filter accepts lies on the ray: cast_ray(...)
   // has a value, without finding which hit is nearest.
   bool ray_blocked(const Ray& ray, const QueryFilter& filter = {}) const;
+  // The same answer, naming a collider that blocks the ray (the first one
+  // the walk meets, not the nearest); none when nothing does.
+  std::optional<BodyEntity> ray_blocker(const Ray& ray, const QueryFilter& filter = {}) const;
+  // Whether this one collider, as it is now, blocks the ray as ray_blocked
+  // would count it (in the world, enabled, accepted by the filter, hit within
+  // the ray's length). When it does, ray_blocked gives true without a walk.
+  bool ray_blocked_by(BodyEntity entity, const Ray& ray, const QueryFilter& filter = {}) const;
   // Every collider along the ray (its nearest hit), nearest first.
   std::vector<RayHit> cast_ray_all(const Ray& ray, const QueryFilter& filter = {},
                                    std::size_t max_hits = SIZE_MAX) const;

@@ -521,6 +521,12 @@ TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
     const auto all = w.cast_ray_all(ray, filter);
     ASSERT_EQ(nearest.has_value(), !all.empty());
     EXPECT_EQ(w.ray_blocked(ray, filter), nearest.has_value());
+    // The blocker named is one of the colliders on the ray, and blocks it on its own.
+    const auto blocker = w.ray_blocker(ray, filter);
+    ASSERT_EQ(blocker.has_value(), nearest.has_value());
+    for (const RayHit& h : all) EXPECT_TRUE(w.ray_blocked_by(h.entity, ray, filter));
+    if (blocker)
+      EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RayHit& h) { return h.entity == *blocker; }));
     if (nearest) {
       EXPECT_FLOAT_EQ(nearest->distance, all.front().distance);
       ++hits;
@@ -552,6 +558,29 @@ TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
     }
   }
   EXPECT_GT(swept, 10);
+}
+
+// One collider asked alone: it blocks only a ray that reaches it, only while
+// it is in the world and only for a filter that takes it.
+TEST_F(StaticWorld, RayBlockedByOneColliderAsTheWalkWouldCountIt) {
+  add_box(w, id(500), {0, 1, -5}, {1, 1, 0.2f}, kPanes);
+  const QueryFilter panes = QueryFilter::layers(kPanes);
+  const Ray through{{0, 1, 0}, {0, 0, -1}, 10};
+  const Ray short_of{{0, 1, 0}, {0, 0, -1}, 4.5f};
+  const Ray beside{{5, 1, 0}, {0, 0, -1}, 10};
+  EXPECT_TRUE(w.ray_blocked_by(id(500), through, panes));
+  EXPECT_EQ(w.ray_blocker(through, panes), id(500));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), short_of, panes));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), beside, panes));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, QueryFilter::layers(kWorld)));
+  EXPECT_FALSE(w.ray_blocked_by(id(501), through, panes));  // no such collider
+  w.set_enabled(id(500), false);
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, panes));
+  EXPECT_FALSE(w.ray_blocker(through, panes).has_value());
+  w.set_enabled(id(500), true);
+  EXPECT_TRUE(w.ray_blocked_by(id(500), through, panes));
+  w.set_pose(id(500), Pose{{3, 1, -5}, {}});
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, panes));
 }
 
 // The tree counts the performance report reads: colliders per body kind,

@@ -135,6 +135,7 @@ struct BotView {
   std::uint32_t* searches = nullptr;
   // The app's route search the bots take turns at (none: no route search).
   nav::PathJob* route_job = nullptr;
+  nav::LookAheadMemo* look_ahead = nullptr;  // the brain's memo of look-ahead searches
   // The app's TARNWICK_SIM (bots::BotSwitches): the simulation's log lines
   // and the shot memory's search.
   bool sim = false;
@@ -151,12 +152,26 @@ void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cur
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
                                const nav::NavGraph* graph);
 
+// One frame's pawn facts by entity: a lookup in place of a walk of the list
+// (the facts must outlive it).
+class FactIndex {
+ public:
+  FactIndex() = default;
+  explicit FactIndex(std::span<const PawnFact> facts);
+  const PawnFact* find(eng::Entity e) const;
+
+ private:
+  std::span<const PawnFact> facts_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;  // entity bits, place
+};
+
 // The team part of a bot's context: the summaries of the other bots of its
 // team that have a pawn (none in a free-for-all), and the spots that other
-// pawns of its team hold. `index` is the bot's own place in `mates`.
+// pawns of its team hold. `index` is the bot's own place in `mates`;
+// `fact_index`, when given, looks up `facts`.
 TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
                                std::span<const MateSummary> mates, std::span<const HeldPost> held,
-                               std::span<const PawnFact> facts);
+                               std::span<const PawnFact> facts, const FactIndex* fact_index = nullptr);
 // Where the frame's kills heat the map: for each kill with a killer, both
 // with a pawn, the killer's feet for the victim's team (kills within a team
 // only in a free-for-all).
@@ -193,6 +208,9 @@ struct MemoryFrame {
   // sight_lines of the view's eye and facing and `enemies`); cast in the
   // scan when absent.
   std::optional<std::span<const std::uint8_t>> sight_lines;
+  // Lookups over `pawns` and `enemies` (walks of the lists without them).
+  const FactIndex* pawn_index = nullptr;
+  const FactIndex* enemy_index = nullptr;
 };
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
 

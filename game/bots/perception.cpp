@@ -24,6 +24,23 @@ ThreatMemory& find_or_create(std::unordered_map<eng::Entity, ThreatMemory>& thre
   return threats.emplace(e, threat_new(pos, source, known_at, now)).first->second;
 }
 
+// sight_clear, trying first the collider that blocked the line last time
+// (`blocker`, which is then left naming what blocks it now, if anything).
+bool sight_clear_memo(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b,
+                      std::optional<eng::Entity>& blocker) {
+  glm::vec3 d = b - a;
+  float len = glm::length(d);
+  if (!(len > 1e-6f) || !std::isfinite(len)) {
+    blocker.reset();
+    return true;
+  }
+  const eng::physics::Ray ray{a, d / len, len};
+  const auto filter = eng::physics::QueryFilter::layers(kSightLayers);
+  if (blocker && physics.ray_blocked_by(*blocker, ray, filter)) return false;
+  blocker = physics.ray_blocker(ray, filter);
+  return !blocker;
+}
+
 }  // namespace
 
 float PawnFact::height() const { return movement::stance_height(stance); }
@@ -45,11 +62,8 @@ float perception_range(BotRng& rng, float a, float b) {
 }
 
 bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b) {
-  glm::vec3 d = b - a;
-  float len = glm::length(d);
-  if (!(len > 1e-6f) || !std::isfinite(len)) return true;
-  eng::physics::Ray ray{a, d / len, len};
-  return !physics.ray_blocked(ray, eng::physics::QueryFilter::layers(kSightLayers));
+  std::optional<eng::Entity> blocker;
+  return sight_clear_memo(physics, a, b, blocker);
 }
 
 namespace {
@@ -78,12 +92,26 @@ bool in_view(const SightGeometry& g, float cone) { return g.d < 152.4f && g.cosv
 
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                       std::span<const PawnFact> pawns) {
+  SightBlockers none;
+  return sight_lines(physics, eye, facing, pawns, none);
+}
+
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns, SightBlockers& memo) {
   const float f = view_cone();
   std::vector<std::uint8_t> lines(pawns.size(), 0);
+  std::unordered_map<eng::Entity, SightBlockers::Lines> kept;
+  kept.reserve(pawns.size());
   for (std::size_t i = 0; i < pawns.size(); ++i) {
+    auto it = memo.of.find(pawns[i].entity);
+    SightBlockers::Lines line = it != memo.of.end() ? it->second : SightBlockers::Lines{};
+    // Range and cone first: a pawn out of view costs no ray.
     const SightGeometry g = sight_geometry(pawns[i], eye, facing);
-    lines[i] = in_view(g, f) && (sight_clear(physics, eye, g.head) || sight_clear(physics, eye, g.chest));
+    if (in_view(g, f))
+      lines[i] = sight_clear_memo(physics, eye, g.head, line.head) || sight_clear_memo(physics, eye, g.chest, line.chest);
+    if (line.head || line.chest) kept.emplace(pawns[i].entity, line);
   }
+  memo.of = std::move(kept);
   return lines;
 }
 

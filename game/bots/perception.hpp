@@ -2,6 +2,7 @@
 // What bots perceive of enemies: sight (a build-up towards recognition),
 // shots and footsteps heard, hits taken and team callouts.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -58,6 +59,21 @@ bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::
 // be cast at once before their scans run one by one.
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                       std::span<const PawnFact> pawns);
+
+// What one bot's last scans found in the way of each enemy's head and chest
+// lines (none: the line was clear, or not cast). A collider that still
+// blocks a line decides it without a walk of the collision tree; the answer
+// is the one the walk would give, so the memo changes no scan's result.
+struct SightBlockers {
+  struct Lines {
+    std::optional<eng::Entity> head, chest;
+  };
+  std::unordered_map<eng::Entity, Lines> of;
+};
+// sight_lines with the bot's memo, which it keeps up (entries of pawns no
+// longer listed are dropped).
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns, SightBlockers& memo);
 
 // Updates visibility and recognition; returns the enemies recognised at this
 // scan, in pawn order.

@@ -1073,7 +1073,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
         if (!(r.far && !old)) {
           if (line_of_sight(*v.physics, v.eye, up)) point = up;
           else if (v.graph)
-            if (auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, p)) point = *corner;
+            if (auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, p, v.look_ahead)) point = *corner;
         }
         r.kind = ReactionKind::Looking;
         r.point = point;
@@ -1127,7 +1127,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
           bot.preaim_target = *sh.focus;
           bot.preaim_point = point;
         } else if (v.graph) {
-          auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, e->predicted(now));
+          auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, e->predicted(now), v.look_ahead);
           if (corner) {
             bot.preaim_target = *sh.focus;
             bot.preaim_point = *corner;
