@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -108,6 +109,8 @@ void BM_BotMatch(benchmark::State& state) {
   std::size_t kills = 0;
   std::uint64_t digest = 0;
   Result r;
+  // The match's random source from a fixed seed: every run plays the same match.
+  ::setenv("TARNWICK_SEED", "7", 1);
   for (auto _ : state) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
