@@ -92,5 +92,42 @@ TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   r().destroy_image(t);
 }
 
+// A camera that sees no draw (a gun camera before the gun is out) draws no
+// shadow maps of its own; the camera that sees the casters does, and the
+// empty one draws them again once something is in its view.
+TEST_F(RendererTest, ACameraSeeingNothingDrawsNoShadowMaps) {
+  ImageId t = target();
+  const MaterialId red = unlit({1, 0, 0, 1});
+  Frame f;
+  CameraView world_cam = camera(t, 4.0f);
+  CameraView gun_cam = camera(t, 4.0f);
+  gun_cam.order = 1;
+  gun_cam.clear_color.reset();
+  gun_cam.render_layers = 2;
+  f.cameras = {world_cam, gun_cam};
+  f.draws.push_back(draw(quad_, red));
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
+  sun.shadows = true;
+  f.lights.push_back(sun);
+  f.directional_shadow_map_size = 256;
+  r().set_view_stats(true);
+  auto shadow_views_of = [&](std::uint32_t camera) {
+    std::size_t n = 0;
+    for (const ViewDraws& v : r().stats().views) n += v.shadow && v.camera == camera ? 1 : 0;
+    return n;
+  };
+  (void)render(f, t);
+  EXPECT_GE(shadow_views_of(0), 1u);
+  EXPECT_EQ(shadow_views_of(1), 0u) << "the gun camera sees nothing to shadow";
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0.3f, 0, 0)), 2));
+  (void)render(f, t);
+  EXPECT_GE(shadow_views_of(1), 1u) << "something in its view: its shadow maps again";
+  r().set_view_stats(false);
+  r().destroy_material(red);
+  r().destroy_image(t);
+}
+
 }  // namespace
 }  // namespace eng::render

@@ -394,12 +394,6 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
                          clusters_offset};
-  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
-  const auto shadow_span =
-      shadow_views_.empty() ? std::nullopt : open_span(cmd, fmt::format("cam{}/shadows", cam.order));
-  shadow_eye_ = glm::vec3(cam.world_from_view[3]);
-  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
-  close_span(cmd, shadow_span);
   camera_features_ = (cache.lights.local.empty() ? 0u : kLocalLighting) |
                      (shadow_views_.empty() ? 0u : kShadowLighting) | (block.counts.z ? kProbeLighting : 0u) |
                      (block.counts.w ? kVolumeLighting : 0u);
@@ -438,6 +432,17 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   cache.transparent_seen = order_logs_[1].size();
   opaque_ = &cache.opaque;
   transparent_ = &cache.transparent;
+  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows"),
+  // for a camera that draws something to receive them or marches its fog
+  // through them: one that sees nothing (a gun camera before the gun is
+  // out) would draw its shadow maps for nothing.
+  if (!cache.opaque.empty() || !cache.transparent.empty() || cam.post.volumetric_fog) {
+    const auto shadow_span =
+        shadow_views_.empty() ? std::nullopt : open_span(cmd, fmt::format("cam{}/shadows", cam.order));
+    shadow_eye_ = glm::vec3(cam.world_from_view[3]);
+    TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
+    close_span(cmd, shadow_span);
+  }
   // A camera seeing a material that reads its prepass depth (soft sprite
   // edges) draws the prepass for it; one that sees none pays nothing.
   if (!depth_input && draws_read_prepass_depth(cam)) {
