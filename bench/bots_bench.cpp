@@ -195,7 +195,10 @@ void BM_BotMatch(benchmark::State& state) {
   r.us_per_tick = tick_ns / 1000.0 / kTicks;
   r.brain_us_per_bot_tick = brain_us / kTicks / pawns;
   r.digest = digest;
-  results()[{pawns, brains}] = r;
+  // Over repetitions each size keeps its cheapest run: a loaded machine only
+  // ever adds to a run's time.
+  auto [kept, fresh] = results().try_emplace({pawns, brains}, r);
+  if (!fresh && r.brain_us_per_bot_tick < kept->second.brain_us_per_bot_tick) kept->second = r;
   state.counters["pawns"] = pawns;
   state.counters["kills"] = double(kills);
   state.counters["us_per_tick"] = r.us_per_tick;
@@ -211,6 +214,7 @@ void BM_BotMatch(benchmark::State& state) {
 }
 
 // Pawns; 0: the same pawns without brains (reference), 1: the bots playing.
+// With --benchmark_repetitions=N the summary takes each size's cheapest run.
 BENCHMARK(BM_BotMatch)
     ->ArgsProduct({{16, 34, 64}, {0, 1}})
     ->Iterations(1)
@@ -223,7 +227,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  // The brain's cost per bot at each size beside its cost at 16 pawns.
+  // The brain's cost per bot at each size beside its cost at 16 pawns (the
+  // cheapest run of each where several were made).
   const auto& r = results();
   const auto base = r.find({16, true});
   if (base != r.end() && base->second.brain_us_per_bot_tick > 0) {

@@ -70,6 +70,9 @@ const PawnFact* find_fact(std::span<const PawnFact> facts, eng::Entity e) {
 const PawnFact* find_fact(std::span<const PawnFact> facts, const FactIndex* index, eng::Entity e) {
   return index ? index->find(e) : find_fact(facts, e);
 }
+const PawnFact* find_fact(std::span<const PawnFact> facts, const EnemySet* enemies, eng::Entity e) {
+  return enemies ? enemies->find(e) : find_fact(facts, e);
+}
 
 bool is_enemy(const PawnFact& me, const PawnFact& other, bool ffa) {
   return ffa ? other.id != me.id : other.team != me.team;
@@ -80,16 +83,23 @@ float experience_or(const Bot& bot, float dflt) { return bot.persona ? persona_e
 }  // namespace
 
 FactIndex::FactIndex(std::span<const PawnFact> facts) : facts_(facts) {
-  sorted_.reserve(facts.size());
-  for (std::size_t i = 0; i < facts.size(); ++i) sorted_.emplace_back(facts[i].entity.to_bits(), std::uint32_t(i));
-  std::sort(sorted_.begin(), sorted_.end());
+  std::uint32_t top = 0;
+  for (const PawnFact& f : facts) top = std::max(top, f.entity.index + 1);
+  at_.assign(top, -1);
+  for (std::size_t i = facts.size(); i-- > 0;) at_[facts[i].entity.index] = std::int32_t(i);
+}
+
+std::optional<std::size_t> FactIndex::place(eng::Entity e) const {
+  if (e.index >= at_.size()) return std::nullopt;
+  const std::int32_t at = at_[e.index];
+  // One pawn an entity index (a live entity of the frame): the generation tells it apart.
+  if (at < 0 || facts_[std::size_t(at)].entity != e) return std::nullopt;
+  return std::size_t(at);
 }
 
 const PawnFact* FactIndex::find(eng::Entity e) const {
-  const std::uint64_t bits = e.to_bits();
-  // The first of equal entities, as a walk of the list would find.
-  auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<std::uint64_t, std::uint32_t>{bits, 0});
-  return it != sorted_.end() && it->first == bits ? &facts_[it->second] : nullptr;
+  const auto at = place(e);
+  return at ? &facts_[*at] : nullptr;
 }
 
 BrainCounters& brain_counters() {
@@ -661,7 +671,7 @@ Roster bot_roster(const eng::World& world, const FactIndex& facts, const nav::Na
 // the collision world and these lists.
 struct SightScans {
   std::vector<std::vector<PawnFact>> enemies_of;
-  std::vector<FactIndex> enemy_index_of;
+  std::vector<EnemySet> enemy_index_of;
   std::vector<std::optional<std::vector<std::uint8_t>>> lines_of;
 };
 
@@ -687,9 +697,15 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
     const eng::Entity e = bots[bi];
     const PawnFact* me = fact_index.find(e);
     if (!me) continue;
-    for (const PawnFact& f : facts)
-      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) out.enemies_of[bi].push_back(f);
-    out.enemy_index_of[bi] = FactIndex(out.enemies_of[bi]);
+    EnemySet& set = out.enemy_index_of[bi];
+    set.index = &fact_index;
+    set.flags.assign(facts.size(), 0);
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const PawnFact& f = facts[i];
+      if (!is_enemy(*me, f, ffa) || world.has<combat::Dead>(f.entity)) continue;
+      out.enemies_of[bi].push_back(f);
+      set.flags[i] = 1;
+    }
     const Bot& bot = *world.get<Bot>(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);

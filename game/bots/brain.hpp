@@ -159,10 +159,25 @@ class FactIndex {
   FactIndex() = default;
   explicit FactIndex(std::span<const PawnFact> facts);
   const PawnFact* find(eng::Entity e) const;
+  // The fact's place in the list.
+  std::optional<std::size_t> place(eng::Entity e) const;
+  std::span<const PawnFact> facts() const { return facts_; }
 
  private:
   std::span<const PawnFact> facts_;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted_;  // entity bits, place
+  std::vector<std::int32_t> at_;  // by entity index: the first fact of that index, or -1
+};
+
+// A bot's enemies among the frame's facts (the living pawns of the other
+// team, or every other pawn in a free-for-all): a flag per fact, looked up
+// through the frame's index.
+struct EnemySet {
+  const FactIndex* index = nullptr;
+  std::vector<std::uint8_t> flags;  // by place in the facts
+  const PawnFact* find(eng::Entity e) const {
+    const auto at = index ? index->place(e) : std::nullopt;
+    return at && flags[*at] ? &index->facts()[*at] : nullptr;
+  }
 };
 
 // The team part of a bot's context: the summaries of the other bots of its
@@ -210,7 +225,7 @@ struct MemoryFrame {
   std::optional<std::span<const std::uint8_t>> sight_lines;
   // Lookups over `pawns` and `enemies` (walks of the lists without them).
   const FactIndex* pawn_index = nullptr;
-  const FactIndex* enemy_index = nullptr;
+  const EnemySet* enemy_index = nullptr;
 };
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
 

@@ -519,7 +519,7 @@ bool replan_route(Bot& bot, const BotView& v, glm::vec3 dest, float now) {
       ctx.lane = bot.lane;
       ctx.avoid_cones = bot.avoid_cones;
       ctx.caution = 0.3f + 0.7f * (1.0f - bot.personality.aggression);
-      std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
+      MateCells cells;
       for (const MateSummary* m : v.team->mates)
         for (const RouteCell& rc : m->route_cells) {
           auto& c = cells[rc];
