@@ -253,7 +253,12 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
         }
       }
     }
-    if (!frame.free_for_all) perception::absorb_callouts(bot.threats, frame.team, *frame.callouts, now);
+    if (!frame.free_for_all) {
+      if (frame.team_callouts && frame.team_callouts->in_order)
+        perception::absorb_callouts(bot.threats, *frame.team_callouts, now);
+      else
+        perception::absorb_callouts(bot.threats, frame.team, *frame.callouts, now);
+    }
     std::erase_if(bot.threats, [&](const auto& kv) {
       return !find_fact(frame.pawns, frame.pawn_index, kv.first) || (!kv.second.visible && now - kv.second.known_at >= 20.0f);
     });
@@ -772,6 +777,8 @@ void bot_brain_system(eng::World& world) {
   auto& callouts = world.resource_mut<perception::Callouts>();
   std::erase_if(callouts.list, [&](const perception::Callout& c) { return !(c.time > now - 6.0f); });
   std::vector<perception::Callout> new_callouts;
+  const std::array<perception::TeamCallouts, 2> team_callouts{perception::team_callouts(callouts, 0, now),
+                                                              perception::team_callouts(callouts, 1, now)};
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
   const auto* objectives = world.try_resource<modes::Objectives>();
@@ -846,6 +853,7 @@ void bot_brain_system(eng::World& world) {
     mf.pawns = facts;
     mf.enemies = enemies;
     mf.pawn_index = &fact_index;
+    if (me->team < 2) mf.team_callouts = &team_callouts[me->team];
     mf.enemy_index = &sight.enemy_index_of[bi];
     mf.hits = hits;
     mf.kills = kills;

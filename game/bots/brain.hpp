@@ -226,6 +226,9 @@ struct MemoryFrame {
   // Lookups over `pawns` and `enemies` (walks of the lists without them).
   const FactIndex* pawn_index = nullptr;
   const EnemySet* enemy_index = nullptr;
+  // The frame's callouts folded for this bot's team (taken one by one from
+  // `callouts` without it).
+  const perception::TeamCallouts* team_callouts = nullptr;
 };
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
 

@@ -245,6 +245,39 @@ void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std
   }
 }
 
+TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float now) {
+  TeamCallouts out;
+  std::unordered_map<eng::Entity, std::size_t> at;
+  float last = std::numeric_limits<float>::lowest();
+  for (const Callout& c : callouts.list) {
+    if (c.time < last) out.in_order = false;
+    last = std::max(last, c.time);
+    if (c.team != team || now - c.time < 0.8f) continue;
+    auto [it, fresh] = at.try_emplace(c.enemy, out.enemies.size());
+    if (fresh) {
+      out.enemies.push_back({c.enemy, c.pos, c.time, c.pos, c.time});
+      continue;
+    }
+    TeamCallouts::Enemy& e = out.enemies[it->second];
+    if (c.time > e.latest_time) {
+      e.latest_pos = c.pos;
+      e.latest_time = c.time;
+    }
+  }
+  return out;
+}
+
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, const TeamCallouts& folded, float now) {
+  for (const TeamCallouts::Enemy& c : folded.enemies) {
+    ThreatMemory& t = find_or_create(threats, c.enemy, c.first_pos, ThreatSource::Told, c.first_time, now);
+    if (!t.visible && c.latest_time > t.known_at) {
+      t.pos = c.latest_pos;
+      t.known_at = c.latest_time;
+      t.source = ThreatSource::Told;
+    }
+  }
+}
+
 }  // namespace bots::perception
 
 namespace bots {

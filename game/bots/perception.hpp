@@ -99,6 +99,26 @@ void note_attacker(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::
 void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std::uint8_t team,
                      const Callouts& callouts, float now);
 
+// The callouts one team's scans take in a frame (those of the team at least
+// 0.8 s old at `now`), folded per enemy in the order of its first such
+// callout: that first callout, and the first of the latest time. Taking
+// them in this order does to a memory what taking every callout in the
+// list's order does, the list's times never going back (`in_order`; when
+// they do the fold is not used). Made once a frame for every bot of a team.
+struct TeamCallouts {
+  struct Enemy {
+    eng::Entity enemy;
+    glm::vec3 first_pos{0.0f};
+    float first_time = 0.0f;
+    glm::vec3 latest_pos{0.0f};
+    float latest_time = 0.0f;
+  };
+  std::vector<Enemy> enemies;
+  bool in_order = true;
+};
+TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float now);
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, const TeamCallouts& folded, float now);
+
 // A new entry: never seen, 1.524 m tall.
 ThreatMemory threat_new(glm::vec3 pos, ThreatSource source, float known_at, float now);
 
