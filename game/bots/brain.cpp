@@ -89,18 +89,7 @@ FactIndex::FactIndex(std::span<const PawnFact> facts) : facts_(facts) {
   for (std::size_t i = facts.size(); i-- > 0;) at_[facts[i].entity.index] = std::int32_t(i);
 }
 
-std::optional<std::size_t> FactIndex::place(eng::Entity e) const {
-  if (e.index >= at_.size()) return std::nullopt;
-  const std::int32_t at = at_[e.index];
-  // One pawn an entity index (a live entity of the frame): the generation tells it apart.
-  if (at < 0 || facts_[std::size_t(at)].entity != e) return std::nullopt;
-  return std::size_t(at);
-}
 
-const PawnFact* FactIndex::find(eng::Entity e) const {
-  const auto at = place(e);
-  return at ? &facts_[*at] : nullptr;
-}
 
 BrainCounters& brain_counters() {
   static BrainCounters c;
@@ -175,9 +164,11 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
 }
 
 void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cursor, const nav::NavGraph& graph,
-                         std::set<RouteCell>& cells) {
+                         std::vector<RouteCell>& cells) {
   for (std::uint64_t i = cursor; i < route.size(); ++i)
-    if (route[i] < graph.nodes.size()) cells.insert(route_cell_of(graph.nodes[route[i]].pos));
+    if (route[i] < graph.nodes.size()) cells.push_back(route_cell_of(graph.nodes[route[i]].pos));
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
@@ -195,6 +186,18 @@ MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t te
 }
 
 // ---- memory upkeep -------------------------------------------------------
+
+namespace {
+// A pawn of the frame that is none of the bot's enemies (a mate, a dead
+// enemy): one lookup where the enemies are flagged over the frame's facts.
+bool pawn_not_enemy(const MemoryFrame& frame, eng::Entity e) {
+  if (frame.pawn_index && frame.enemy_index && frame.enemy_index->index == frame.pawn_index) {
+    const auto at = frame.pawn_index->place(e);
+    return at && !frame.enemy_index->flags[*at];
+  }
+  return find_fact(frame.pawns, frame.pawn_index, e) && !find_fact(frame.enemies, frame.enemy_index, e);
+}
+}  // namespace
 
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng) {
   const float now = view.now;
@@ -270,7 +273,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
   // sight, so no bot keeps firing at a body.
   if (!frame.blinded)
     std::erase_if(bot.threats, [&](const auto& kv) {
-      return find_fact(frame.pawns, frame.pawn_index, kv.first) && !find_fact(frame.enemies, frame.enemy_index, kv.first);
+      return pawn_not_enemy(frame, kv.first);
     });
 
   // Interest fades with the bot's memory time.

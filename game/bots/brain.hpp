@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -75,7 +74,7 @@ RouteCell route_cell_of(glm::vec3 p);
 struct MateSummary {
   std::optional<glm::vec3> destination;
   eng::Entity pawn;
-  std::set<RouteCell> route_cells;
+  std::vector<RouteCell> route_cells;  // in order, each once
   std::optional<eng::Entity> focus;
   glm::vec3 pos{0.0f};
   glm::vec3 vel{0.0f};
@@ -147,8 +146,10 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
                         const tactical::TacticalMap* map, std::uint8_t team);
 std::vector<std::pair<glm::vec3, float>> spot_weights(std::span<const glm::vec3> candidates,
                                                       std::span<const glm::vec3> team_positions);
+// Adds the cells of the route from `cursor` on to `cells`, which stay in
+// order with each cell once.
 void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cursor, const nav::NavGraph& graph,
-                         std::set<RouteCell>& cells);
+                         std::vector<RouteCell>& cells);
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
                                const nav::NavGraph* graph);
 
@@ -158,9 +159,18 @@ class FactIndex {
  public:
   FactIndex() = default;
   explicit FactIndex(std::span<const PawnFact> facts);
-  const PawnFact* find(eng::Entity e) const;
+  const PawnFact* find(eng::Entity e) const {
+    const auto at = place(e);
+    return at ? &facts_[*at] : nullptr;
+  }
   // The fact's place in the list.
-  std::optional<std::size_t> place(eng::Entity e) const;
+  std::optional<std::size_t> place(eng::Entity e) const {
+    if (e.index >= at_.size()) return std::nullopt;
+    const std::int32_t at = at_[e.index];
+    // One pawn an entity index (a live entity of the frame): the generation tells it apart.
+    if (at < 0 || facts_[std::size_t(at)].entity != e) return std::nullopt;
+    return std::size_t(at);
+  }
   std::span<const PawnFact> facts() const { return facts_; }
 
  private:

@@ -147,9 +147,9 @@ void nav_clear(eng::World& world);
 struct NavScratch {
   std::vector<float> best;
   std::vector<std::uint32_t> parent;
-  std::vector<bool> closed;
+  std::vector<std::uint8_t> closed;
   std::vector<float> extra;  // NaN: not yet computed
-  std::vector<bool> touched_flag;
+  std::vector<std::uint8_t> touched_flag;
   std::vector<std::uint32_t> touched;
 };
 void nav_scratch_resize(NavScratch& s, std::size_t count);
@@ -218,7 +218,7 @@ struct LookAheadMemo {
   std::uint64_t generation = 0;
   std::unordered_map<std::uint64_t, std::optional<NavPath>> paths;  // start << 32 | goal
 };
-inline constexpr std::size_t kLookAheadMemoSize = 4096;
+inline constexpr std::size_t kLookAheadMemoSize = 16384;
 
 // Where a route from `from` towards `toward` first comes into view of `eye`
 // far enough away (the last route node in sight before the route leaves it);
