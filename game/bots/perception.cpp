@@ -100,18 +100,20 @@ std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physic
                                       std::span<const PawnFact> pawns, SightBlockers& memo) {
   const float f = view_cone();
   std::vector<std::uint8_t> lines(pawns.size(), 0);
-  std::unordered_map<eng::Entity, SightBlockers::Lines> kept;
-  kept.reserve(pawns.size());
   for (std::size_t i = 0; i < pawns.size(); ++i) {
-    auto it = memo.of.find(pawns[i].entity);
-    SightBlockers::Lines line = it != memo.of.end() ? it->second : SightBlockers::Lines{};
     // Range and cone first: a pawn out of view costs no ray.
     const SightGeometry g = sight_geometry(pawns[i], eye, facing);
-    if (in_view(g, f))
-      lines[i] = sight_clear_memo(physics, eye, g.head, line.head) || sight_clear_memo(physics, eye, g.chest, line.chest);
-    if (line.head || line.chest) kept.emplace(pawns[i].entity, line);
+    if (!in_view(g, f)) continue;
+    SightBlockers::Lines& line = memo.of[pawns[i].entity];
+    lines[i] = sight_clear_memo(physics, eye, g.head, line.head) || sight_clear_memo(physics, eye, g.chest, line.chest);
   }
-  memo.of = std::move(kept);
+  // Pawns no longer listed (dead, gone) leave the memo once it holds many of them.
+  if (memo.of.size() > 2 * pawns.size() + 8) {
+    std::unordered_map<eng::Entity, SightBlockers::Lines> kept;
+    for (const PawnFact& p : pawns)
+      if (auto it = memo.of.find(p.entity); it != memo.of.end()) kept.emplace(*it);
+    memo.of = std::move(kept);
+  }
   return lines;
 }
 

@@ -71,7 +71,7 @@ struct SightBlockers {
   std::unordered_map<eng::Entity, Lines> of;
 };
 // sight_lines with the bot's memo, which it keeps up (entries of pawns no
-// longer listed are dropped).
+// longer listed are dropped once they are many).
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                       std::span<const PawnFact> pawns, SightBlockers& memo);
 

@@ -117,10 +117,10 @@ TEST(Perception, TheBlockerMemoGivesTheLinesAWalkGives) {
     for (const auto& [e, lines] : memo.of) blocked_lines += lines.head ? 1 : 0;
   }
   EXPECT_GT(blocked_lines, 50u);
-  // A pawn no longer listed leaves the memo.
-  pawns.resize(3);
-  (void)sight_lines(map.world(), eye, {0, 0, -1}, pawns, memo);
-  for (const auto& [e, lines] : memo.of) EXPECT_LT(e.index, 23u);
+  // Pawns no longer listed leave the memo once they are many.
+  pawns.resize(1);
+  for (int scan = 0; scan < 2; ++scan) (void)sight_lines(map.world(), eye, {0, 0, -1}, pawns, memo);
+  for (const auto& [e, lines] : memo.of) EXPECT_EQ(e.index, 20u);
 }
 
 TEST(Perception, RecognitionUpdatesPositionOnlyOnceSpotted) {
