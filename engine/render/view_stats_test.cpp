@@ -9,6 +9,16 @@ namespace {
 
 using namespace test;
 
+// A sun with shadows in 256 x 256 cascades.
+void add_shadowed_sun(Frame& f) {
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
+  sun.shadows = true;
+  f.lights.push_back(sun);
+  f.directional_shadow_map_size = 256;
+}
+
 TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   ImageId t = target();
   const MeshId cube = *r().create_mesh(Mesh::cuboid(0.2f, 0.2f, 0.2f));
@@ -58,12 +68,7 @@ TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   // A prepass counts its opaque and masked draws; a shadowed sun adds its
   // cascades as shadow views of the camera, each drawing the casters.
   f.cameras[0].depth_prepass = true;
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
-  sun.shadows = true;
-  f.lights.push_back(sun);
-  f.directional_shadow_map_size = 256;
+  add_shadowed_sun(f);
   f.draws[4].casts_shadows = false;
   (void)render(f, t);
   const auto& views = r().stats().views;
@@ -106,12 +111,7 @@ TEST_F(RendererTest, ACameraSeeingNothingDrawsNoShadowMaps) {
   gun_cam.render_layers = 2;
   f.cameras = {world_cam, gun_cam};
   f.draws.push_back(draw(quad_, red));
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
-  sun.shadows = true;
-  f.lights.push_back(sun);
-  f.directional_shadow_map_size = 256;
+  add_shadowed_sun(f);
   r().set_view_stats(true);
   auto shadow_views_of = [&](std::uint32_t camera) {
     std::size_t n = 0;
