@@ -710,7 +710,7 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
     set.flags.assign(facts.size(), 0);
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const PawnFact& f = facts[i];
-      if (!is_enemy(*me, f, ffa) || world.has<combat::Dead>(f.entity)) continue;
+      if (!is_enemy(*me, f, ffa) || world.has<movement::Dead>(f.entity)) continue;
       out.enemies_of[bi].push_back(f);
       set.flags[i] = 1;
     }
@@ -784,10 +784,10 @@ void bot_brain_system(eng::World& world) {
                                                               perception::team_callouts(callouts, 1, now)};
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
-  const auto* objectives = world.try_resource<modes::Objectives>();
+  const auto* objectives = world.try_resource<match_record::Objectives>();
   if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
     objectives = nullptr;
-  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
+  const auto* crates = world.try_resource<streak_records::carepackage::CrateGoals>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
