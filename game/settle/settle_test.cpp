@@ -208,7 +208,9 @@ TEST(SettleGate, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   while (closed(app) && frames < 500) {
     frame(true);
     ++frames;
-    if (closed(app)) EXPECT_FALSE(active(main));
+    if (closed(app)) {
+      EXPECT_FALSE(active(main));
+    }
   }
   EXPECT_FALSE(closed(app));
   EXPECT_TRUE(active(main)) << "the frame the gate opens draws the world";
