@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "base/fs.hpp"
 #include "base/guarded.hpp"
 #include "base/hash.hpp"
+#include "base/panic.hpp"
 #include "base/utf8.hpp"
 
 namespace {
@@ -108,6 +112,30 @@ TEST(LoadLeDeathTest, ALoadPastTheEndIsRefused) {
   EXPECT_DEATH(base::load_le<std::uint32_t>(b, 1), "assertion failed");
   EXPECT_DEATH(base::load_le<std::uint16_t>(b, 4), "assertion failed");
   EXPECT_DEATH(base::load_le<std::uint8_t>(b, std::size_t(-1)), "assertion failed");
+}
+
+// A thread the system would not start for want of resources goes to the
+// terminate handler with its error in flight (the crash log's out-of-memory
+// end); any other refusal is a panic with the caller's message.
+TEST(PanicDeathTest, AThreadRefusedForResourcesEndsAsOutOfMemory) {
+  auto refused = [](std::errc code) {
+    std::set_terminate([] {
+      try {
+        std::rethrow_exception(std::current_exception());
+      } catch (const std::system_error& e) {
+        std::fprintf(stderr, "terminated with %s\n", e.code() == std::errc::resource_unavailable_try_again ? "EAGAIN" : "?");
+      } catch (...) {
+      }
+      std::abort();
+    });
+    try {
+      throw std::system_error(std::make_error_code(code));
+    } catch (const std::system_error& e) {
+      base::thread_start_failed(e, "failed to spawn thread");
+    }
+  };
+  EXPECT_DEATH(refused(std::errc::resource_unavailable_try_again), "terminated with EAGAIN");
+  EXPECT_DEATH(refused(std::errc::operation_not_permitted), "failed to spawn thread");
 }
 
 TEST(Ascii, CaseRulesTouchOnlyAscii) {

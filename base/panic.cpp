@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 namespace base {
@@ -50,6 +51,11 @@ void panic(std::string_view message, std::string_view location) {
   }
   std::fflush(stderr);
   std::abort();
+}
+
+void thread_start_failed(const std::system_error& error, std::string_view message, std::string_view location) {
+  if (error.code() == std::errc::resource_unavailable_try_again) std::terminate();
+  panic(message, location);
 }
 
 }  // namespace base

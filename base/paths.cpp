@@ -13,6 +13,12 @@ std::optional<std::filesystem::path> user_data_dir() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> user_cache_dir() {
+  auto d = user_data_dir();
+  if (!d) return std::nullopt;
+  return *d / "cache";
+}
+
 std::optional<std::filesystem::path> executable_path() {
   std::error_code ec;
   auto p = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -1,11 +1,19 @@
-// 18 bots in a team match for 120 simulated seconds (60 ticks a second) on
-// the sample install's generated warren (5 by 5 rooms joined by doorways, a
-// corridor, crates for cover), against the real movement, weapons and combat systems. The
-// reference in the same run is the same world with the same pawns standing
-// still without brains, so the difference is what the bots cost. Reports
-// the whole tick, the brain's cost per bot per tick, and the kills.
+// Bots in a team match for 120 simulated seconds (60 ticks a second) on the
+// sample install's generated warren (5 by 5 rooms joined by doorways, a
+// corridor, crates for cover), against the real movement, weapons and combat
+// systems, at 16, 34 and 64 pawns. The reference in the same run is the same
+// world with the same pawns standing still without brains, so the difference
+// is what the bots cost. Reports the whole tick, the brain's cost per bot per
+// tick, the kills and a digest of every pawn's place and view each tick (two
+// builds that make the same decisions give the same digest); at the end one
+// line sets the brain's cost per bot at each size beside its cost at 16.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +31,7 @@
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -31,7 +40,6 @@
 
 namespace {
 
-constexpr int kBots = 18;
 constexpr int kTicks = 120 * 60;
 
 struct Kills {
@@ -44,6 +52,24 @@ void count_kills(eng::World& world) {
     ++k;
   }
   world.resource_mut<Kills>().n += k;
+}
+
+// FNV-1a over the bytes of every pawn's place and view angles, tick by tick.
+struct Digest {
+  std::uint64_t h = 1469598103934665603ull;
+  void add(const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+};
+void digest_pawns(eng::World& world) {
+  Digest& d = world.resource_mut<Digest>();
+  for (auto [e, pawn, tf, angles] : world.query<combat::Pawn, eng::Transform, movement::ViewAngles>()) {
+    d.add(&pawn.id, sizeof pawn.id);
+    d.add(&tf.translation, sizeof tf.translation);
+    d.add(&angles.yaw, sizeof angles.yaw);
+    d.add(&angles.pitch, sizeof angles.pitch);
+  }
 }
 
 // The game's inches (z up) to the engine's metres (y up, -z north).
@@ -62,10 +88,29 @@ void build_warren(eng::World& world) {
   }
 }
 
+struct Result {
+  double brain_us_per_bot_tick = 0, us_per_tick = 0;
+  // The brain's parts, per bot and tick: the frame's shared work, each
+  // bot's perception, behaviour choice and step (its route searches and
+  // route following among it).
+  double shared = 0, perception = 0, decide = 0, act = 0, route = 0, follow = 0;
+  std::uint64_t digest = 0;
+};
+std::map<std::pair<int, bool>, Result>& results() {
+  static std::map<std::pair<int, bool>, Result> r;
+  return r;
+}
+
 void BM_BotMatch(benchmark::State& state) {
-  const bool brains = state.range(0) == 1;
+  const int pawns = static_cast<int>(state.range(0));
+  const bool brains = state.range(1) == 1;
+  const int per_team = pawns / 2;
   double tick_ns = 0, brain_us = 0;
   std::size_t kills = 0;
+  std::uint64_t digest = 0;
+  Result r;
+  // The match's random source from a fixed seed: every run plays the same match.
+  ::setenv("TARNWICK_SEED", "7", 1);
   for (auto _ : state) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::microseconds(16667)));
@@ -78,7 +123,8 @@ void BM_BotMatch(benchmark::State& state) {
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<bots::BotsPlugin>();
     app.init_resource<Kills>();
-    app.add_systems(eng::Last, count_kills);
+    app.init_resource<Digest>();
+    app.add_systems(eng::Last, {count_kills, digest_pawns}).chain();
     eng::World& world = app.world();
     build_warren(world);
     std::vector<content::SpawnPoint> spawns;
@@ -92,12 +138,15 @@ void BM_BotMatch(benchmark::State& state) {
     }
     world.insert_resource(world::MapInfo{spawns});
     bots::BotRng rng(7);
-    for (int i = 0; i < kBots; ++i) {
-      const bool allies = i < kBots / 2;
-      // Each team around its own starts, a metre and a half apart.
-      const int k = i % (kBots / 2);
-      const glm::vec3 at = starts[allies ? 0 : 1].at(std::size_t(k) % starts[0].size()) +
-                           glm::vec3(0.0f, 0.0f, 1.5f * float(k / 4));
+    const std::size_t per_start = starts[0].size();
+    const int rows = static_cast<int>((static_cast<std::size_t>(per_team) + per_start - 1) / per_start);
+    for (int i = 0; i < pawns; ++i) {
+      const bool allies = i < per_team;
+      // Each team around its own starts: a row of them every metre and a
+      // half, the rows centred on the starts (inside their rooms).
+      const int k = i % per_team;
+      const float row = static_cast<float>(k / static_cast<int>(per_start)) - 0.5f * static_cast<float>(rows - 1);
+      const glm::vec3 at = starts[allies ? 0 : 1].at(std::size_t(k) % per_start) + glm::vec3(0.0f, 0.0f, 1.5f * row);
       eng::Commands c = world.commands();
       const eng::Entity e = combat::spawn_pawn(c, "bot", allies ? combat::Team::Allies : combat::Team::Axis,
                                                {at.x, at.y, at.z, 0.0f});
@@ -111,23 +160,87 @@ void BM_BotMatch(benchmark::State& state) {
         world.insert(e, b);
       }
     }
+    // The workers' leftovers (the navigation graph, the map analysis) land
+    // before the next tick, outside the timing, so every run takes the same
+    // course.
+    auto settle_workers = [&] {
+      auto& pools = world.resource_mut<eng::TaskPools>();
+      pools.async_compute().wait_idle();
+      pools.compute().wait_idle();
+      pools.io().wait_idle();
+    };
     app.update();
+    settle_workers();
     bots::BrainCounters& counters = bots::brain_counters();
-    counters.think_ns.store(0);
+    for (std::atomic<std::uint64_t>* n : {&counters.think_ns, &counters.shared_ns, &counters.perception_ns,
+                                          &counters.decide_ns, &counters.act_ns, &counters.route_ns, &counters.follow_ns})
+      n->store(0);
     for (int t = 0; t < kTicks; ++t) {
       const auto t0 = std::chrono::steady_clock::now();
       app.update();
       tick_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+      settle_workers();
     }
     brain_us += double(counters.think_ns.exchange(0)) / 1000.0;
+    const double per = 1000.0 * kTicks * pawns;
+    r.shared += double(counters.shared_ns.exchange(0)) / per;
+    r.perception += double(counters.perception_ns.exchange(0)) / per;
+    r.decide += double(counters.decide_ns.exchange(0)) / per;
+    r.act += double(counters.act_ns.exchange(0)) / per;
+    r.route += double(counters.route_ns.exchange(0)) / per;
+    r.follow += double(counters.follow_ns.exchange(0)) / per;
     kills += world.resource<Kills>().n;
+    digest = world.resource<Digest>().h;
   }
+  r.us_per_tick = tick_ns / 1000.0 / kTicks;
+  r.brain_us_per_bot_tick = brain_us / kTicks / pawns;
+  r.digest = digest;
+  // Over repetitions each size keeps its cheapest run: a loaded machine only
+  // ever adds to a run's time.
+  auto [kept, fresh] = results().try_emplace({pawns, brains}, r);
+  if (!fresh && r.brain_us_per_bot_tick < kept->second.brain_us_per_bot_tick) kept->second = r;
+  state.counters["pawns"] = pawns;
   state.counters["kills"] = double(kills);
-  state.counters["us_per_tick"] = tick_ns / 1000.0 / kTicks;
-  state.counters["brain_us_per_bot_tick"] = brain_us / kTicks / kBots;
+  state.counters["us_per_tick"] = r.us_per_tick;
+  state.counters["brain_us_per_bot_tick"] = r.brain_us_per_bot_tick;
+  if (brains) {
+    state.counters["shared_us"] = r.shared;
+    state.counters["perception_us"] = r.perception;
+    state.counters["decide_us"] = r.decide;
+    state.counters["act_us"] = r.act;
+    state.counters["route_us"] = r.route;
+    state.counters["follow_us"] = r.follow;
+  }
 }
 
-// 0: the same pawns without brains (reference); 1: the bots playing.
-BENCHMARK(BM_BotMatch)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Pawns; 0: the same pawns without brains (reference), 1: the bots playing.
+// With --benchmark_repetitions=N the summary takes each size's cheapest run.
+BENCHMARK(BM_BotMatch)
+    ->ArgsProduct({{16, 34, 64}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The brain's cost per bot at each size beside its cost at 16 pawns (the
+  // cheapest run of each where several were made).
+  const auto& r = results();
+  const auto base = r.find({16, true});
+  if (base != r.end() && base->second.brain_us_per_bot_tick > 0) {
+    std::printf("brain per bot per tick:");
+    for (const auto& [key, v] : r)
+      if (key.second)
+        std::printf(" %d pawns %.2f us (%.2fx of 16)", key.first, v.brain_us_per_bot_tick,
+                    v.brain_us_per_bot_tick / base->second.brain_us_per_bot_tick);
+    std::printf("\n");
+  }
+  for (const auto& [key, v] : r)
+    std::printf("digest of %d pawns %s: %016llx\n", key.first, key.second ? "playing" : "standing",
+                static_cast<unsigned long long>(v.digest));
+  return 0;
+}

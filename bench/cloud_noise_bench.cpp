@@ -1,7 +1,9 @@
 // The clouds' noise: one cellular evaluation (27 hashed feature points)
 // beside the 27 lattice hashes alone, so the distance work reads against
 // the hashing; the detail volume beside a fill of the same bytes from the
-// texel centres alone; the whole build once, as the worker runs it.
+// texel centres alone; the whole build once, as the worker runs it, beside
+// what a later start does instead: the cache file's bytes checked (header,
+// probe texels, checksum) and taken apart into the three textures.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -58,6 +60,12 @@ void BM_WholeBuild(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(build_cloud_noise());
 }
 BENCHMARK(BM_WholeBuild)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CacheFileRead(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = cloud_noise_file(build_cloud_noise());
+  for (auto _ : state) benchmark::DoNotOptimize(cloud_noise_from_file(file));
+}
+BENCHMARK(BM_CacheFileRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

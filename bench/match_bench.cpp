@@ -3,7 +3,8 @@
 // without a display, stepped 16 ms a frame by hand. After 600 frames of play
 // (the match under way, the idle local player at its class menu) each
 // benchmark iteration is one update. The reference in the same run is the
-// same match watched by a spectator (no local pawn, no class menu).
+// same match watched by a spectator (no local pawn, no class menu); beside
+// them the same match with 32 pawns a side.
 // Reports wall and main-thread CPU milliseconds per update, the pawns and
 // whether the class menu is open. The task pools are waited for after each
 // frame, outside the timing, as the seeded whole-app tests do.
@@ -57,11 +58,11 @@ double thread_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-void run_match(benchmark::State& state, bool spectate, bool paced) {
+void run_match(benchmark::State& state, bool spectate, bool paced, const char* bots = "17") {
   ::setenv("HARNAK_PATH", install_dir().c_str(), 1);
   ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
   ::setenv("TARNWICK_SEED", "7", 1);
-  std::vector<std::string> args{"--map", "mp_drillyard", "--bots", "17"};
+  std::vector<std::string> args{"--map", "mp_drillyard", "--bots", bots};
   if (spectate) args.push_back("--spectate");
   auto in = startup::read_startup_inputs(args);
   if (!in) {
@@ -109,10 +110,13 @@ void BM_MatchClassMenu(benchmark::State& state) { run_match(state, false, false)
 void BM_MatchSpectating(benchmark::State& state) { run_match(state, true, false); }
 void BM_MatchClassMenuPaced(benchmark::State& state) { run_match(state, false, true); }
 void BM_MatchSpectatingPaced(benchmark::State& state) { run_match(state, true, true); }
+// 32 pawns a side, the class menu open: how the update grows with the pawns.
+void BM_Match64ClassMenu(benchmark::State& state) { run_match(state, false, false, "32"); }
 
 BENCHMARK(BM_MatchClassMenu)->Iterations(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSpectating)->Iterations(1200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchClassMenuPaced)->Iterations(600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchSpectatingPaced)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Match64ClassMenu)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

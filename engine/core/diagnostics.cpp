@@ -8,6 +8,8 @@ namespace eng {
 
 void DiagnosticSeries::add(double value) {
   history.push_back(value);
+  ++count;
+  total += value;
   while (history.size() > max_history) history.pop_front();
   smoothed = smoothed ? *smoothed + (value - *smoothed) * smoothing : value;
 }

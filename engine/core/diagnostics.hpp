@@ -2,6 +2,7 @@
 // Frame-time diagnostics: the last N frame times and frame rates, their
 // averages and an exponentially smoothed value.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -14,6 +15,10 @@ struct DiagnosticSeries {
   double smoothing = 2.0 / 121.0;
   std::deque<double> history;
   std::optional<double> smoothed;
+  // Every value ever added: how many and their sum, so that a reader can
+  // take the values of its own window (the difference since it last looked).
+  std::uint64_t count = 0;
+  double total = 0;
 
   void add(double value);
   std::optional<double> average() const;

@@ -413,10 +413,12 @@ void CollisionWorld::maintain_tree() {
       if (set.m_root) set.optimizeTopDown(kRebuildBottomUpLeaves);
     impl_->changed = 0;
     ++impl_->reorders;
+    ++impl_->counts.rebuilds;
   } else if (share >= impl_->tree.reinsert_threshold) {
     for (btDbvt& set : impl_->broadphase.m_sets)
       if (set.m_root) impl_->optimize_incremental(set, static_cast<int>(impl_->changed));
     impl_->changed = 0;
+    ++impl_->counts.reinsertions;
   }
 }
 
@@ -560,14 +562,28 @@ std::optional<RayHit> CollisionWorld::cast_ray(const Ray& ray, const QueryFilter
 }
 
 bool CollisionWorld::ray_blocked(const Ray& ray, const QueryFilter& filter) const {
+  return ray_blocker(ray, filter).has_value();
+}
+
+std::optional<BodyEntity> CollisionWorld::ray_blocker(const Ray& ray, const QueryFilter& filter) const {
   glm::vec3 dir;
-  if (!valid_ray(ray, dir)) return false;
+  if (!valid_ray(ray, dir)) return std::nullopt;
   float max = finite_max(ray.max_distance);
   RayPolicy policy(filter, ray.origin, dir, max, ray.solid, false);
   policy.any = true;
   btVector3 zero(0, 0, 0);
   impl_->ray_candidates(to_bt(ray.origin), to_bt(ray.origin + dir * max), zero, zero, policy);
-  return policy.hit.has_value();
+  if (!policy.hit) return std::nullopt;
+  return policy.hit->entity;
+}
+
+bool CollisionWorld::ray_blocked_by(BodyEntity entity, const Ray& ray, const QueryFilter& filter) const {
+  const Body* b = impl_->find(entity);
+  glm::vec3 dir;
+  if (!b || !b->in_world || !accepts(*b, filter) || !valid_ray(ray, dir)) return false;
+  const float max = finite_max(ray.max_distance);
+  return detail::ray_shape(b->shape.data(), b->object->getWorldTransform(), ray.origin, dir, max, ray.solid)
+      .has_value();
 }
 
 std::vector<RayHit> CollisionWorld::cast_ray_all(const Ray& ray, const QueryFilter& filter,

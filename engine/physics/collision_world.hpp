@@ -79,9 +79,13 @@ using JointId = std::uint32_t;
 // world and how many of those moved in the current step (the changes since
 // the last maintain_tree, which starts the next step). A collider moved
 // twice in one step counts once.
+// Beside them, what the tree's upkeep did since the world was made: whole
+// rebuilds and partial reinsertions (as TreeSettings' thresholds decide).
 struct ColliderTreeCounts {
   std::array<std::size_t, 4> total{};
   std::array<std::uint64_t, 4> moved{};
+  std::uint64_t rebuilds = 0;
+  std::uint64_t reinsertions = 0;
 };
 // The index of a body kind in ColliderTreeCounts.
 std::size_t collider_tree_index(BodyKind kind);
@@ -135,6 +139,13 @@ class CollisionWorld {
   // Whether anything the filter accepts lies on the ray: cast_ray(...)
   // has a value, without finding which hit is nearest.
   bool ray_blocked(const Ray& ray, const QueryFilter& filter = {}) const;
+  // The same answer, naming a collider that blocks the ray (the first one
+  // the walk meets, not the nearest); none when nothing does.
+  std::optional<BodyEntity> ray_blocker(const Ray& ray, const QueryFilter& filter = {}) const;
+  // Whether this one collider, as it is now, blocks the ray as ray_blocked
+  // would count it (in the world, enabled, accepted by the filter, hit within
+  // the ray's length). When it does, ray_blocked gives true without a walk.
+  bool ray_blocked_by(BodyEntity entity, const Ray& ray, const QueryFilter& filter = {}) const;
   // Every collider along the ray (its nearest hit), nearest first.
   std::vector<RayHit> cast_ray_all(const Ray& ray, const QueryFilter& filter = {},
                                    std::size_t max_hits = SIZE_MAX) const;

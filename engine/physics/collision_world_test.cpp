@@ -521,6 +521,12 @@ TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
     const auto all = w.cast_ray_all(ray, filter);
     ASSERT_EQ(nearest.has_value(), !all.empty());
     EXPECT_EQ(w.ray_blocked(ray, filter), nearest.has_value());
+    // The blocker named is one of the colliders on the ray, and blocks it on its own.
+    const auto blocker = w.ray_blocker(ray, filter);
+    ASSERT_EQ(blocker.has_value(), nearest.has_value());
+    for (const RayHit& h : all) EXPECT_TRUE(w.ray_blocked_by(h.entity, ray, filter));
+    if (blocker)
+      EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RayHit& h) { return h.entity == *blocker; }));
     if (nearest) {
       EXPECT_FLOAT_EQ(nearest->distance, all.front().distance);
       ++hits;
@@ -552,6 +558,29 @@ TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
     }
   }
   EXPECT_GT(swept, 10);
+}
+
+// One collider asked alone: it blocks only a ray that reaches it, only while
+// it is in the world and only for a filter that takes it.
+TEST_F(StaticWorld, RayBlockedByOneColliderAsTheWalkWouldCountIt) {
+  add_box(w, id(500), {0, 1, -5}, {1, 1, 0.2f}, kPanes);
+  const QueryFilter panes = QueryFilter::layers(kPanes);
+  const Ray through{{0, 1, 0}, {0, 0, -1}, 10};
+  const Ray short_of{{0, 1, 0}, {0, 0, -1}, 4.5f};
+  const Ray beside{{5, 1, 0}, {0, 0, -1}, 10};
+  EXPECT_TRUE(w.ray_blocked_by(id(500), through, panes));
+  EXPECT_EQ(w.ray_blocker(through, panes), id(500));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), short_of, panes));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), beside, panes));
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, QueryFilter::layers(kWorld)));
+  EXPECT_FALSE(w.ray_blocked_by(id(501), through, panes));  // no such collider
+  w.set_enabled(id(500), false);
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, panes));
+  EXPECT_FALSE(w.ray_blocker(through, panes).has_value());
+  w.set_enabled(id(500), true);
+  EXPECT_TRUE(w.ray_blocked_by(id(500), through, panes));
+  w.set_pose(id(500), Pose{{3, 1, -5}, {}});
+  EXPECT_FALSE(w.ray_blocked_by(id(500), through, panes));
 }
 
 // The tree counts the performance report reads: colliders per body kind,
@@ -593,6 +622,36 @@ TEST(ColliderTreeCounts, TotalsByKindAndMovesPerStep) {
   EXPECT_EQ(totals(), (Counts{1, 2, 2, 3}));
   w.set_enabled(id(131), true);
   EXPECT_EQ(totals(), (Counts{1, 2, 2, 4}));
+}
+
+// The upkeep the report reads beside them: changes gather over steps until
+// their share of the leaves reaches 15% (a partial reinsertion) or 45% (a
+// whole rebuild); below that nothing is done and they keep gathering.
+TEST(ColliderTreeCounts, RebuildsAndReinsertionsFollowTheThresholds) {
+  CollisionWorld w;
+  const CollisionLayers layers{1, ~0u};
+  for (std::uint32_t i = 0; i < 100; ++i)
+    ASSERT_TRUE(w.add(id(1000 + i), BodyDesc{Shape::sphere(0.4f), Pose{{float(i % 10), 0, float(i / 10)}, {}}, layers,
+                                             BodyKind::Static})
+                    .has_value());
+  auto move = [&](std::uint32_t from, std::uint32_t n) {
+    for (std::uint32_t i = from; i < from + n; ++i)
+      w.set_pose(id(1000 + i), Pose{w.pose(id(1000 + i))->position + glm::vec3(0, 0.1f, 0), {}});
+  };
+  struct Step {
+    std::uint32_t moved;
+    std::uint64_t rebuilds, reinsertions;
+  };
+  w.maintain_tree();  // every leaf new: rebuilt whole
+  EXPECT_EQ(w.tree_counts().rebuilds, 1u);
+  std::uint32_t from = 0;
+  for (const Step& s : {Step{20, 1, 1}, Step{50, 2, 1}, Step{10, 2, 1}, Step{10, 2, 2}, Step{14, 2, 2}}) {
+    move(from % 50, s.moved);
+    from += s.moved;
+    w.maintain_tree();
+    EXPECT_EQ(w.tree_counts().rebuilds, s.rebuilds) << s.moved << " moved";
+    EXPECT_EQ(w.tree_counts().reinsertions, s.reinsertions) << s.moved << " moved";
+  }
 }
 
 TEST(ChangeCounts, GrowOnlyForChangesAQueryWithTheMaskCanSee) {

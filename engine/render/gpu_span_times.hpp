@@ -1,16 +1,14 @@
 #pragma once
-// When each GPU time span last got a measurement: the render plugin stamps
-// a span's diagnostic ("render/<span>/elapsed_gpu" in RenderDiagnostics)
-// whenever it adds to it, so that readers can leave out the spans of cameras
-// that no longer draw (their series keep their last values).
-#include <chrono>
-#include <map>
-#include <string>
+// How many frames of GPU time spans the render plugin has published into
+// RenderDiagnostics ("render/<span>/elapsed_gpu"): a reader that remembers
+// this count and each series' count and total knows which frames, and which
+// measurements, came since it last looked.
+#include <cstdint>
 
 namespace eng {
 
 struct GpuSpanTimes {
-  std::map<std::string, std::chrono::steady_clock::time_point> newest;  // by diagnostic path
+  std::uint64_t frames = 0;  // frames whose spans were added
 };
 
 }  // namespace eng

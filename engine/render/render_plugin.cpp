@@ -699,13 +699,8 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
     // Spans sharing a name (cameras named alike) add up to one value a frame.
     std::map<std::string, double> frame_spans;
     for (const render::GpuSpan& span : r.stats().gpu_spans) frame_spans[span.name] += span.milliseconds;
-    auto& times = world.resource_mut<GpuSpanTimes>();
-    const auto now = std::chrono::steady_clock::now();
-    for (const auto& [name, ms] : frame_spans) {
-      std::string path = "render/" + name + "/elapsed_gpu";
-      diagnostics.series[path].add(ms);
-      times.newest[std::move(path)] = now;
-    }
+    world.resource_mut<GpuSpanTimes>().frames += 1;
+    for (const auto& [name, ms] : frame_spans) diagnostics.series["render/" + name + "/elapsed_gpu"].add(ms);
   }
   // Material shaders that failed: each reported once; their materials draw as standard ones.
   for (std::string& m : r.take_shader_errors()) world.send(RenderError{render::RenderErrorKind::Internal, std::move(m)});

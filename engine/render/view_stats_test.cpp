@@ -9,6 +9,16 @@ namespace {
 
 using namespace test;
 
+// A sun with shadows in 256 x 256 cascades.
+void add_shadowed_sun(Frame& f) {
+  LightData sun;
+  sun.kind = LightKind::Directional;
+  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
+  sun.shadows = true;
+  f.lights.push_back(sun);
+  f.directional_shadow_map_size = 256;
+}
+
 TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   ImageId t = target();
   const MeshId cube = *r().create_mesh(Mesh::cuboid(0.2f, 0.2f, 0.2f));
@@ -58,12 +68,7 @@ TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   // A prepass counts its opaque and masked draws; a shadowed sun adds its
   // cascades as shadow views of the camera, each drawing the casters.
   f.cameras[0].depth_prepass = true;
-  LightData sun;
-  sun.kind = LightKind::Directional;
-  sun.direction = glm::normalize(glm::vec3(0, -1, -1));
-  sun.shadows = true;
-  f.lights.push_back(sun);
-  f.directional_shadow_map_size = 256;
+  add_shadowed_sun(f);
   f.draws[4].casts_shadows = false;
   (void)render(f, t);
   const auto& views = r().stats().views;
@@ -89,6 +94,38 @@ TEST_F(RendererTest, ViewStatsCountEachPassOfEachView) {
   EXPECT_TRUE(r().stats().views.empty());
   r().destroy_mesh(cube);
   for (MaterialId m : {red, green, masked, blended}) r().destroy_material(m);
+  r().destroy_image(t);
+}
+
+// A camera that sees no draw (a gun camera before the gun is out) draws no
+// shadow maps of its own; the camera that sees the casters does, and the
+// empty one draws them again once something is in its view.
+TEST_F(RendererTest, ACameraSeeingNothingDrawsNoShadowMaps) {
+  ImageId t = target();
+  const MaterialId red = unlit({1, 0, 0, 1});
+  Frame f;
+  CameraView world_cam = camera(t, 4.0f);
+  CameraView gun_cam = camera(t, 4.0f);
+  gun_cam.order = 1;
+  gun_cam.clear_color.reset();
+  gun_cam.render_layers = 2;
+  f.cameras = {world_cam, gun_cam};
+  f.draws.push_back(draw(quad_, red));
+  add_shadowed_sun(f);
+  r().set_view_stats(true);
+  auto shadow_views_of = [&](std::uint32_t camera) {
+    std::size_t n = 0;
+    for (const ViewDraws& v : r().stats().views) n += v.shadow && v.camera == camera ? 1 : 0;
+    return n;
+  };
+  (void)render(f, t);
+  EXPECT_GE(shadow_views_of(0), 1u);
+  EXPECT_EQ(shadow_views_of(1), 0u) << "the gun camera sees nothing to shadow";
+  f.draws.push_back(draw(quad_, red, glm::translate(glm::mat4(1), glm::vec3(0.3f, 0, 0)), 2));
+  (void)render(f, t);
+  EXPECT_GE(shadow_views_of(1), 1u) << "something in its view: its shadow maps again";
+  r().set_view_stats(false);
+  r().destroy_material(red);
   r().destroy_image(t);
 }
 

@@ -153,8 +153,8 @@ bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_ba
       result->done.store(true, std::memory_order_release);
     });
     b.loading = std::move(loading);
-  } catch (...) {
-    base::panic("failed to spawn thread");
+  } catch (const std::system_error& e) {
+    base::thread_start_failed(e, "failed to spawn thread");
   }
   return b;
 }

@@ -66,6 +66,14 @@ const PawnFact* find_fact(std::span<const PawnFact> facts, eng::Entity e) {
   return nullptr;
 }
 
+// Through the index when there is one.
+const PawnFact* find_fact(std::span<const PawnFact> facts, const FactIndex* index, eng::Entity e) {
+  return index ? index->find(e) : find_fact(facts, e);
+}
+const PawnFact* find_fact(std::span<const PawnFact> facts, const EnemySet* enemies, eng::Entity e) {
+  return enemies ? enemies->find(e) : find_fact(facts, e);
+}
+
 bool is_enemy(const PawnFact& me, const PawnFact& other, bool ffa) {
   return ffa ? other.id != me.id : other.team != me.team;
 }
@@ -73,6 +81,15 @@ bool is_enemy(const PawnFact& me, const PawnFact& other, bool ffa) {
 float experience_or(const Bot& bot, float dflt) { return bot.persona ? persona_experience(*bot.persona) : dflt; }
 
 }  // namespace
+
+FactIndex::FactIndex(std::span<const PawnFact> facts) : facts_(facts) {
+  std::uint32_t top = 0;
+  for (const PawnFact& f : facts) top = std::max(top, f.entity.index + 1);
+  at_.assign(top, -1);
+  for (std::size_t i = facts.size(); i-- > 0;) at_[facts[i].entity.index] = std::int32_t(i);
+}
+
+
 
 BrainCounters& brain_counters() {
   static BrainCounters c;
@@ -147,9 +164,11 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
 }
 
 void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cursor, const nav::NavGraph& graph,
-                         std::set<RouteCell>& cells) {
+                         std::vector<RouteCell>& cells) {
   for (std::uint64_t i = cursor; i < route.size(); ++i)
-    if (route[i] < graph.nodes.size()) cells.insert(route_cell_of(graph.nodes[route[i]].pos));
+    if (route[i] < graph.nodes.size()) cells.push_back(route_cell_of(graph.nodes[route[i]].pos));
+  std::sort(cells.begin(), cells.end());
+  cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
 }
 
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
@@ -167,6 +186,18 @@ MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t te
 }
 
 // ---- memory upkeep -------------------------------------------------------
+
+namespace {
+// A pawn of the frame that is none of the bot's enemies (a mate, a dead
+// enemy): one lookup where the enemies are flagged over the frame's facts.
+bool pawn_not_enemy(const MemoryFrame& frame, eng::Entity e) {
+  if (frame.pawn_index && frame.enemy_index && frame.enemy_index->index == frame.pawn_index) {
+    const auto at = frame.pawn_index->place(e);
+    return at && !frame.enemy_index->flags[*at];
+  }
+  return find_fact(frame.pawns, frame.pawn_index, e) && !find_fact(frame.enemies, frame.enemy_index, e);
+}
+}  // namespace
 
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng) {
   const float now = view.now;
@@ -208,7 +239,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
     auto noises = perception::perceive_noises(bot.threats, feet, frame.enemies, *frame.shots, now, rng);
     const bool old_start = bots_lab_has("oldstart");
     for (const auto& [e, shot] : noises) {
-      const PawnFact* p = find_fact(frame.enemies, e);
+      const PawnFact* p = find_fact(frame.enemies, frame.enemy_index, e);
       if (!p) continue;
       auto dir = glm::length(p->feet - feet) > 0.0f ? glm::normalize(p->feet - feet) : glm::vec3(0.0f);
       bool outside = glm::dot(facing, dir) < 0.26f;
@@ -225,9 +256,14 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
         }
       }
     }
-    if (!frame.free_for_all) perception::absorb_callouts(bot.threats, frame.team, *frame.callouts, now);
+    if (!frame.free_for_all) {
+      if (frame.team_callouts && frame.team_callouts->in_order)
+        perception::absorb_callouts(bot.threats, *frame.team_callouts, now);
+      else
+        perception::absorb_callouts(bot.threats, frame.team, *frame.callouts, now);
+    }
     std::erase_if(bot.threats, [&](const auto& kv) {
-      return !find_fact(frame.pawns, kv.first) || (!kv.second.visible && now - kv.second.known_at >= 20.0f);
+      return !find_fact(frame.pawns, frame.pawn_index, kv.first) || (!kv.second.visible && now - kv.second.known_at >= 20.0f);
     });
     for (const auto& [e, t] : bot.threats)
       if (t.visible && t.spotted && glm::length(t.vel) < 0.762f) interest_note(bot.interest, t.pos, elapsed * bm, now);
@@ -237,7 +273,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
   // sight, so no bot keeps firing at a body.
   if (!frame.blinded)
     std::erase_if(bot.threats, [&](const auto& kv) {
-      return find_fact(frame.pawns, kv.first) && !find_fact(frame.enemies, kv.first);
+      return pawn_not_enemy(frame, kv.first);
     });
 
   // Interest fades with the bot's memory time.
@@ -251,10 +287,10 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
   }
 
   // Hits taken.
-  const PawnFact* me = find_fact(frame.pawns, view.pawn);
+  const PawnFact* me = find_fact(frame.pawns, frame.pawn_index, view.pawn);
   for (const auto& [victim, attacker] : frame.hits) {
     if (victim != view.pawn || !me) continue;
-    const PawnFact* a = find_fact(frame.pawns, attacker);
+    const PawnFact* a = find_fact(frame.pawns, frame.pawn_index, attacker);
     if (!a || !is_enemy(*me, *a, frame.free_for_all)) continue;
     perception::note_attacker(bot.threats, attacker, a->feet, now, rng);
     bot.next_think_at = now;
@@ -308,7 +344,7 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
     ShotMemory& sm = bot.shot_memory;
     float dt = std::clamp(now - sm.tick, 0.0f, 0.1f);
     sm.tick = now;
-    if (const PawnFact* s = find_fact(frame.pawns, sm.shooter)) {
+    if (const PawnFact* s = find_fact(frame.pawns, frame.pawn_index, sm.shooter)) {
       glm::vec3 to = s->feet + glm::vec3(0.0f, s->eye_height, 0.0f) - view.eye;
       if (glm::length(to) > 0.0f && glm::dot(facing_of(view.view.x, view.view.y), glm::normalize(to)) > 0.81915206f)
         sm.looked += dt;
@@ -553,12 +589,12 @@ float stun_daze(const grenades::Stunned* stunned, float now) {
 
 TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
                                std::span<const MateSummary> mates, std::span<const HeldPost> held,
-                               std::span<const PawnFact> facts) {
+                               std::span<const PawnFact> facts, const FactIndex* fact_index) {
   TeamContext ctx;
   ctx.team = team;
   ctx.free_for_all = free_for_all;
   for (std::size_t j = 0; j < mates.size(); ++j)
-    if (j != index && !free_for_all && mates[j].team == team && find_fact(facts, mates[j].pawn))
+    if (j != index && !free_for_all && mates[j].team == team && find_fact(facts, fact_index, mates[j].pawn))
       ctx.mates.push_back(&mates[j]);
   for (const HeldPost& h : held)
     if (h.team == team && h.pawn != pawn) ctx.held_spots.push_back(h.spot);
@@ -619,13 +655,13 @@ struct Roster {
   std::vector<HeldPost> held;
 };
 
-Roster bot_roster(const eng::World& world, std::span<const PawnFact> facts, const nav::NavGraph* graph) {
+Roster bot_roster(const eng::World& world, const FactIndex& facts, const nav::NavGraph* graph) {
   Roster r;
   for (auto [e, bot] : world.query<Bot>()) r.bots.push_back(e);
   r.mates.reserve(r.bots.size());
   for (eng::Entity e : r.bots) {
     const Bot& bot = *world.get<Bot>(e);
-    const PawnFact* f = find_fact(facts, e);
+    const PawnFact* f = facts.find(e);
     if (!f) {
       r.mates.emplace_back();
       r.mates.back().pawn = e;
@@ -643,34 +679,51 @@ Roster bot_roster(const eng::World& world, std::span<const PawnFact> facts, cons
 // the collision world and these lists.
 struct SightScans {
   std::vector<std::vector<PawnFact>> enemies_of;
+  std::vector<EnemySet> enemy_index_of;
   std::vector<std::optional<std::vector<std::uint8_t>>> lines_of;
 };
 
+// Each bot's memo of what blocked its sight lines, kept by the brain from
+// scan to scan (a bot no longer playing loses its own).
+using SightMemos = std::unordered_map<eng::Entity, perception::SightBlockers>;
+
 SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots, std::span<const PawnFact> facts,
-                            bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now) {
+                            const FactIndex& fact_index, bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now,
+                            SightMemos& memos) {
   SightScans out;
   out.enemies_of.resize(bots.size());
+  out.enemy_index_of.resize(bots.size());
   out.lines_of.resize(bots.size());
+  std::erase_if(memos, [&](const auto& kv) { return std::find(bots.begin(), bots.end(), kv.first) == bots.end(); });
   struct Scan {
     std::size_t bot;
     glm::vec3 eye, facing;
+    perception::SightBlockers* memo;
   };
   std::vector<Scan> scans;
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
-    const PawnFact* me = find_fact(facts, e);
+    const PawnFact* me = fact_index.find(e);
     if (!me) continue;
-    for (const PawnFact& f : facts)
-      if (is_enemy(*me, f, ffa) && !world.has<movement::Dead>(f.entity)) out.enemies_of[bi].push_back(f);
+    EnemySet& set = out.enemy_index_of[bi];
+    set.index = &fact_index;
+    set.flags.assign(facts.size(), 0);
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const PawnFact& f = facts[i];
+      if (!is_enemy(*me, f, ffa) || world.has<movement::Dead>(f.entity)) continue;
+      out.enemies_of[bi].push_back(f);
+      set.flags[i] = 1;
+    }
     const Bot& bot = *world.get<Bot>(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
     if (have_spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
-      scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch)});
+      scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch),
+                       &memos[e]});
   }
   auto cast_lines = [&](std::size_t k) {
     const Scan& s = scans[k];
-    out.lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, out.enemies_of[s.bot]);
+    out.lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, out.enemies_of[s.bot], *s.memo);
   };
   auto* pools = world.try_resource_mut<eng::TaskPools>();
   if (pools && scans.size() > 1) pools->compute().parallel_for(scans.size(), cast_lines);
@@ -701,11 +754,13 @@ void bot_brain_system(eng::World& world) {
   for (const combat::Damage& d : world.read<combat::Damage>())
     if (d.attacker) hits.emplace_back(d.victim, *d.attacker);
   const std::vector<PawnFact> facts = pawn_facts(world);
+  const FactIndex fact_index(facts);
   Kills kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.emplace_back(k.victim, k.attacker);
 
   const auto* graph = world.try_resource<nav::NavGraph>();
   auto& route_job = world.resource_mut<nav::PathJob>();
+  auto& look_ahead = world.local<nav::LookAheadMemo>();
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
   const auto* motion_db = world.try_resource<MotionDatabase>();
   auto& intel = world.resource_mut<tactical::TeamIntel>();
@@ -719,12 +774,14 @@ void bot_brain_system(eng::World& world) {
     if (summaries[t].has && summaries[1 - t].has && tmap)
       fronts[t] = tactical::tactical_front_band(*tmap, summaries[t].weighted_centre, summaries[1 - t].weighted_centre);
 
-  Roster roster = bot_roster(world, facts, graph);
+  Roster roster = bot_roster(world, fact_index, graph);
   const std::vector<eng::Entity>& bots = roster.bots;
 
   auto& callouts = world.resource_mut<perception::Callouts>();
   std::erase_if(callouts.list, [&](const perception::Callout& c) { return !(c.time > now - 6.0f); });
   std::vector<perception::Callout> new_callouts;
+  const std::array<perception::TeamCallouts, 2> team_callouts{perception::team_callouts(callouts, 0, now),
+                                                              perception::team_callouts(callouts, 1, now)};
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
   const auto* objectives = world.try_resource<match_record::Objectives>();
@@ -741,12 +798,13 @@ void bot_brain_system(eng::World& world) {
   std::uint32_t rethinks = 0;
   bool loop_started = false;
 
-  const SightScans sight = cast_sight_scans(world, bots, facts, ffa, spatial != nullptr, physics, now);
+  const SightScans sight =
+      cast_sight_scans(world, bots, facts, fact_index, ffa, spatial != nullptr, physics, now, world.local<SightMemos>());
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
     if (!std::exchange(loop_started, true)) counters.shared_ns += nanos_since(shared_start);
-    const PawnFact* me = find_fact(facts, e);
+    const PawnFact* me = fact_index.find(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* weapon = world.get<weapons::WeaponState>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
@@ -760,7 +818,7 @@ void bot_brain_system(eng::World& world) {
     const auto* pawn_rec = world.get<combat::Pawn>(e);
     bot.daze = stun_daze(world.get<grenades::Stunned>(e), now);
 
-    TeamContext team = team_context_mates(bi, e, me->team, ffa, roster.mates, roster.held, facts);
+    TeamContext team = team_context_mates(bi, e, me->team, ffa, roster.mates, roster.held, facts, &fact_index);
     team.summary = &summaries[me->team & 1];
     team.front = fronts[me->team & 1];
     team.tactical = tmap;
@@ -787,6 +845,7 @@ void bot_brain_system(eng::World& world) {
     view.now = now;
     view.searches = &searches;
     view.route_job = &route_job;
+    view.look_ahead = &look_ahead;
     view.sim = switches.sim;
     view.aim_wander = switches.aim_wander;
 
@@ -796,6 +855,9 @@ void bot_brain_system(eng::World& world) {
     MemoryFrame mf;
     mf.pawns = facts;
     mf.enemies = enemies;
+    mf.pawn_index = &fact_index;
+    if (me->team < 2) mf.team_callouts = &team_callouts[me->team];
+    mf.enemy_index = &sight.enemy_index_of[bi];
     mf.hits = hits;
     mf.kills = kills;
     mf.shots = &shots;

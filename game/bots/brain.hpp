@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -75,7 +74,7 @@ RouteCell route_cell_of(glm::vec3 p);
 struct MateSummary {
   std::optional<glm::vec3> destination;
   eng::Entity pawn;
-  std::set<RouteCell> route_cells;
+  std::vector<RouteCell> route_cells;  // in order, each once
   std::optional<eng::Entity> focus;
   glm::vec3 pos{0.0f};
   glm::vec3 vel{0.0f};
@@ -135,6 +134,7 @@ struct BotView {
   std::uint32_t* searches = nullptr;
   // The app's route search the bots take turns at (none: no route search).
   nav::PathJob* route_job = nullptr;
+  nav::LookAheadMemo* look_ahead = nullptr;  // the brain's memo of look-ahead searches
   // The app's TARNWICK_SIM (bots::BotSwitches): the simulation's log lines
   // and the shot memory's search.
   bool sim = false;
@@ -146,17 +146,57 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
                         const tactical::TacticalMap* map, std::uint8_t team);
 std::vector<std::pair<glm::vec3, float>> spot_weights(std::span<const glm::vec3> candidates,
                                                       std::span<const glm::vec3> team_positions);
+// Adds the cells of the route from `cursor` on to `cells`, which stay in
+// order with each cell once.
 void route_cells_collect(std::span<const std::uint32_t> route, std::uint64_t cursor, const nav::NavGraph& graph,
-                         std::set<RouteCell>& cells);
+                         std::vector<RouteCell>& cells);
 MateSummary mate_summary_build(eng::Entity pawn, const Bot& bot, std::uint8_t team, glm::vec3 pos, glm::vec3 vel,
                                const nav::NavGraph* graph);
 
+// One frame's pawn facts by entity: a lookup in place of a walk of the list
+// (the facts must outlive it).
+class FactIndex {
+ public:
+  FactIndex() = default;
+  explicit FactIndex(std::span<const PawnFact> facts);
+  const PawnFact* find(eng::Entity e) const {
+    const auto at = place(e);
+    return at ? &facts_[*at] : nullptr;
+  }
+  // The fact's place in the list.
+  std::optional<std::size_t> place(eng::Entity e) const {
+    if (e.index >= at_.size()) return std::nullopt;
+    const std::int32_t at = at_[e.index];
+    // One pawn an entity index (a live entity of the frame): the generation tells it apart.
+    if (at < 0 || facts_[std::size_t(at)].entity != e) return std::nullopt;
+    return std::size_t(at);
+  }
+  std::span<const PawnFact> facts() const { return facts_; }
+
+ private:
+  std::span<const PawnFact> facts_;
+  std::vector<std::int32_t> at_;  // by entity index: the first fact of that index, or -1
+};
+
+// A bot's enemies among the frame's facts (the living pawns of the other
+// team, or every other pawn in a free-for-all): a flag per fact, looked up
+// through the frame's index.
+struct EnemySet {
+  const FactIndex* index = nullptr;
+  std::vector<std::uint8_t> flags;  // by place in the facts
+  const PawnFact* find(eng::Entity e) const {
+    const auto at = index ? index->place(e) : std::nullopt;
+    return at && flags[*at] ? &index->facts()[*at] : nullptr;
+  }
+};
+
 // The team part of a bot's context: the summaries of the other bots of its
 // team that have a pawn (none in a free-for-all), and the spots that other
-// pawns of its team hold. `index` is the bot's own place in `mates`.
+// pawns of its team hold. `index` is the bot's own place in `mates`;
+// `fact_index`, when given, looks up `facts`.
 TeamContext team_context_mates(std::size_t index, eng::Entity pawn, std::uint8_t team, bool free_for_all,
                                std::span<const MateSummary> mates, std::span<const HeldPost> held,
-                               std::span<const PawnFact> facts);
+                               std::span<const PawnFact> facts, const FactIndex* fact_index = nullptr);
 // Where the frame's kills heat the map: for each kill with a killer, both
 // with a pawn, the killer's feet for the victim's team (kills within a team
 // only in a free-for-all).
@@ -193,6 +233,12 @@ struct MemoryFrame {
   // sight_lines of the view's eye and facing and `enemies`); cast in the
   // scan when absent.
   std::optional<std::span<const std::uint8_t>> sight_lines;
+  // Lookups over `pawns` and `enemies` (walks of the lists without them).
+  const FactIndex* pawn_index = nullptr;
+  const EnemySet* enemy_index = nullptr;
+  // The frame's callouts folded for this bot's team (taken one by one from
+  // `callouts` without it).
+  const perception::TeamCallouts* team_callouts = nullptr;
 };
 void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, BotRng& rng);
 

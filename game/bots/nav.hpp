@@ -147,9 +147,9 @@ void nav_clear(eng::World& world);
 struct NavScratch {
   std::vector<float> best;
   std::vector<std::uint32_t> parent;
-  std::vector<bool> closed;
+  std::vector<std::uint8_t> closed;
   std::vector<float> extra;  // NaN: not yet computed
-  std::vector<bool> touched_flag;
+  std::vector<std::uint8_t> touched_flag;
   std::vector<std::uint32_t> touched;
 };
 void nav_scratch_resize(NavScratch& s, std::size_t count);
@@ -211,8 +211,21 @@ struct NavJobInfo {
 };
 std::optional<NavJobInfo> nav_path_job_current(const PathJob& job, const NavGraph& graph);
 
+// The look-ahead's searches remembered by their two nodes: such a search's
+// path depends on the graph and its ends alone, so a remembered one is the
+// path the search would find. Kept for one graph; a full memo starts afresh.
+struct LookAheadMemo {
+  std::uint64_t generation = 0;
+  std::unordered_map<std::uint64_t, std::optional<NavPath>> paths;  // start << 32 | goal
+};
+inline constexpr std::size_t kLookAheadMemoSize = 16384;
+
+// Where a route from `from` towards `toward` first comes into view of `eye`
+// far enough away (the last route node in sight before the route leaves it);
+// the search's path comes from `memo` when it holds it.
 std::optional<glm::vec3> nav_route_points(const NavGraph& graph, const eng::physics::CollisionWorld& world,
-                                          glm::vec3 from, glm::vec3 eye, glm::vec3 toward);
+                                          glm::vec3 from, glm::vec3 eye, glm::vec3 toward,
+                                          LookAheadMemo* memo = nullptr);
 
 std::atomic<std::uint64_t>& nav_expanded_total();
 

@@ -220,22 +220,33 @@ std::optional<NavJobInfo> nav_path_job_current(const PathJob& job, const NavGrap
 }
 
 std::optional<glm::vec3> nav_route_points(const NavGraph& graph, const ph::CollisionWorld& world, glm::vec3 from,
-                                          glm::vec3 eye, glm::vec3 toward) {
+                                          glm::vec3 eye, glm::vec3 toward, LookAheadMemo* memo) {
   auto a = nav_nearest_node(graph, from);
   auto b = nav_nearest_node(graph, toward);
   if (!a || !b) return std::nullopt;
-  NavPath path;
+  NavPath own;
+  const NavPath* path = &own;
   if (*a == *b) {
-    path = {*a};
+    own = {*a};
+  } else if (memo) {
+    if (memo->generation != graph.generation || memo->paths.size() >= kLookAheadMemoSize) {
+      memo->paths.clear();
+      memo->generation = graph.generation;
+    }
+    const std::uint64_t key = (std::uint64_t(*a) << 32) | *b;
+    auto it = memo->paths.find(key);
+    if (it == memo->paths.end()) it = memo->paths.emplace(key, nav_find_path_tls(graph, *a, *b, kLookAheadBudget)).first;
+    if (!it->second) return std::nullopt;
+    path = &*it->second;
   } else {
     auto found = nav_find_path_tls(graph, *a, *b, kLookAheadBudget);
     if (!found) return std::nullopt;
-    path = std::move(*found);
+    own = std::move(*found);
   }
   static const ph::QueryFilter sight = ph::QueryFilter::layers(kSightMask);
   std::optional<glm::vec3> candidate;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    const glm::vec3 p = graph.nodes[path[i]].pos + glm::vec3(0.0f, 60.0f * kInch, 0.0f);
+  for (std::size_t i = 0; i < path->size(); ++i) {
+    const glm::vec3 p = graph.nodes[(*path)[i]].pos + glm::vec3(0.0f, 60.0f * kInch, 0.0f);
     const float d = glm::distance(eye, p);
     bool visible = p == eye;
     if (!visible && d > 0.0f) visible = !world.ray_blocked({eye, (p - eye) / d, d, true}, sight);

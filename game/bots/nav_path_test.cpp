@@ -349,5 +349,48 @@ TEST(NavRoutePoints, FarthestVisiblePointAlongTheWay) {
   EXPECT_TRUE(nav_route_points(g, m.world(), {0, 0, 0}, {310 * kInch, 60 * kInch, 0}, {0, 0, 0}));
 }
 
+// The look-ahead's memo gives the corner the search gives: a grid of
+// nodes with a hole in it (so some goals are out of reach), asked from and
+// towards many places with eyes about it, with and without the memo; a new
+// graph (another generation) starts the memo afresh.
+TEST(NavRoutePoints, TheMemoGivesWhatTheSearchGives) {
+  testing::nav::BoxMap m;
+  m.box({6, 0, -14}, {8, 3, -6});
+  NavGraph g;
+  constexpr int kSide = 8;
+  for (int z = 0; z < kSide; ++z)
+    for (int x = 0; x < kSide; ++x) {
+      g.nodes.push_back(NavNode{{}, {2.0f * float(x), 0.0f, -2.0f * float(z)}});
+      g.cells[nav_cell_of(g.nodes.back().pos)].push_back(std::uint32_t(g.nodes.size() - 1));
+    }
+  auto at = [&](int x, int z) { return std::uint32_t(z * kSide + x); };
+  for (int z = 0; z < kSide; ++z)
+    for (int x = 0; x < kSide; ++x) {
+      if (x == 7) continue;  // the last column is cut off: out of reach
+      if (x + 1 < 7) g.nodes[at(x, z)].links.push_back({at(x + 1, z), 2.0f}), g.nodes[at(x + 1, z)].links.push_back({at(x, z), 2.0f});
+      if (z + 1 < kSide) g.nodes[at(x, z)].links.push_back({at(x, z + 1), 2.0f}), g.nodes[at(x, z + 1)].links.push_back({at(x, z), 2.0f});
+    }
+  LookAheadMemo memo;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  int found = 0;
+  for (int q = 0; q < 300; ++q) {
+    const glm::vec3 from{u(rng) * 14, 0, -u(rng) * 14}, toward{u(rng) * 14, 0, -u(rng) * 14};
+    const glm::vec3 eye = from + glm::vec3(u(rng) * 4 - 2, 60 * kInch, u(rng) * 4 - 2);
+    const auto plain = nav_route_points(g, m.world(), from, eye, toward);
+    const auto kept = nav_route_points(g, m.world(), from, eye, toward, &memo);
+    ASSERT_EQ(plain, kept) << q;
+    found += plain ? 1 : 0;
+  }
+  EXPECT_GT(found, 10);
+  EXPECT_GT(memo.paths.size(), 0u);
+  EXPECT_EQ(memo.generation, g.generation);
+  NavGraph other = g;
+  other.generation = NavGraph::next_generation();
+  (void)nav_route_points(other, m.world(), {0, 0, 0}, {0, 60 * kInch, 4}, {12, 0, -12}, &memo);
+  EXPECT_EQ(memo.generation, other.generation);
+  EXPECT_EQ(memo.paths.size(), 1u);
+}
+
 }  // namespace
 }  // namespace bots::nav

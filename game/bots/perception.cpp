@@ -24,6 +24,23 @@ ThreatMemory& find_or_create(std::unordered_map<eng::Entity, ThreatMemory>& thre
   return threats.emplace(e, threat_new(pos, source, known_at, now)).first->second;
 }
 
+// sight_clear, trying first the collider that blocked the line last time
+// (`blocker`, which is then left naming what blocks it now, if anything).
+bool sight_clear_memo(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b,
+                      std::optional<eng::Entity>& blocker) {
+  glm::vec3 d = b - a;
+  float len = glm::length(d);
+  if (!(len > 1e-6f) || !std::isfinite(len)) {
+    blocker.reset();
+    return true;
+  }
+  const eng::physics::Ray ray{a, d / len, len};
+  const auto filter = eng::physics::QueryFilter::layers(kSightLayers);
+  if (blocker && physics.ray_blocked_by(*blocker, ray, filter)) return false;
+  blocker = physics.ray_blocker(ray, filter);
+  return !blocker;
+}
+
 }  // namespace
 
 float PawnFact::height() const { return movement::stance_height(stance); }
@@ -45,11 +62,8 @@ float perception_range(BotRng& rng, float a, float b) {
 }
 
 bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::vec3 b) {
-  glm::vec3 d = b - a;
-  float len = glm::length(d);
-  if (!(len > 1e-6f) || !std::isfinite(len)) return true;
-  eng::physics::Ray ray{a, d / len, len};
-  return !physics.ray_blocked(ray, eng::physics::QueryFilter::layers(kSightLayers));
+  std::optional<eng::Entity> blocker;
+  return sight_clear_memo(physics, a, b, blocker);
 }
 
 namespace {
@@ -78,11 +92,27 @@ bool in_view(const SightGeometry& g, float cone) { return g.d < 152.4f && g.cosv
 
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                       std::span<const PawnFact> pawns) {
+  SightBlockers none;
+  return sight_lines(physics, eye, facing, pawns, none);
+}
+
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns, SightBlockers& memo) {
   const float f = view_cone();
   std::vector<std::uint8_t> lines(pawns.size(), 0);
   for (std::size_t i = 0; i < pawns.size(); ++i) {
+    // Range and cone first: a pawn out of view costs no ray.
     const SightGeometry g = sight_geometry(pawns[i], eye, facing);
-    lines[i] = in_view(g, f) && (sight_clear(physics, eye, g.head) || sight_clear(physics, eye, g.chest));
+    if (!in_view(g, f)) continue;
+    SightBlockers::Lines& line = memo.of[pawns[i].entity];
+    lines[i] = sight_clear_memo(physics, eye, g.head, line.head) || sight_clear_memo(physics, eye, g.chest, line.chest);
+  }
+  // Pawns no longer listed (dead, gone) leave the memo once it holds many of them.
+  if (memo.of.size() > 2 * pawns.size() + 8) {
+    std::unordered_map<eng::Entity, SightBlockers::Lines> kept;
+    for (const PawnFact& p : pawns)
+      if (auto it = memo.of.find(p.entity); it != memo.of.end()) kept.emplace(*it);
+    memo.of = std::move(kept);
   }
   return lines;
 }
@@ -212,6 +242,39 @@ void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std
     if (!t.visible && c.time > t.known_at) {
       t.pos = c.pos;
       t.known_at = c.time;
+      t.source = ThreatSource::Told;
+    }
+  }
+}
+
+TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float now) {
+  TeamCallouts out;
+  std::unordered_map<eng::Entity, std::size_t> at;
+  float last = std::numeric_limits<float>::lowest();
+  for (const Callout& c : callouts.list) {
+    if (c.time < last) out.in_order = false;
+    last = std::max(last, c.time);
+    if (c.team != team || now - c.time < 0.8f) continue;
+    auto [it, fresh] = at.try_emplace(c.enemy, out.enemies.size());
+    if (fresh) {
+      out.enemies.push_back({c.enemy, c.pos, c.time, c.pos, c.time});
+      continue;
+    }
+    TeamCallouts::Enemy& e = out.enemies[it->second];
+    if (c.time > e.latest_time) {
+      e.latest_pos = c.pos;
+      e.latest_time = c.time;
+    }
+  }
+  return out;
+}
+
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, const TeamCallouts& folded, float now) {
+  for (const TeamCallouts::Enemy& c : folded.enemies) {
+    ThreatMemory& t = find_or_create(threats, c.enemy, c.first_pos, ThreatSource::Told, c.first_time, now);
+    if (!t.visible && c.latest_time > t.known_at) {
+      t.pos = c.latest_pos;
+      t.known_at = c.latest_time;
       t.source = ThreatSource::Told;
     }
   }

@@ -2,6 +2,7 @@
 // What bots perceive of enemies: sight (a build-up towards recognition),
 // shots and footsteps heard, hits taken and team callouts.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +60,21 @@ bool sight_clear(const eng::physics::CollisionWorld& physics, glm::vec3 a, glm::
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
                                       std::span<const PawnFact> pawns);
 
+// What one bot's last scans found in the way of each enemy's head and chest
+// lines (none: the line was clear, or not cast). A collider that still
+// blocks a line decides it without a walk of the collision tree; the answer
+// is the one the walk would give, so the memo changes no scan's result.
+struct SightBlockers {
+  struct Lines {
+    std::optional<eng::Entity> head, chest;
+  };
+  std::unordered_map<eng::Entity, Lines> of;
+};
+// sight_lines with the bot's memo, which it keeps up (entries of pawns no
+// longer listed are dropped once they are many).
+std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
+                                      std::span<const PawnFact> pawns, SightBlockers& memo);
+
 // Updates visibility and recognition; returns the enemies recognised at this
 // scan, in pawn order.
 std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
@@ -82,6 +98,26 @@ void note_attacker(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::
 
 void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std::uint8_t team,
                      const Callouts& callouts, float now);
+
+// The callouts one team's scans take in a frame (those of the team at least
+// 0.8 s old at `now`), folded per enemy in the order of its first such
+// callout: that first callout, and the first of the latest time. Taking
+// them in this order does to a memory what taking every callout in the
+// list's order does, the list's times never going back (`in_order`; when
+// they do the fold is not used). Made once a frame for every bot of a team.
+struct TeamCallouts {
+  struct Enemy {
+    eng::Entity enemy;
+    glm::vec3 first_pos{0.0f};
+    float first_time = 0.0f;
+    glm::vec3 latest_pos{0.0f};
+    float latest_time = 0.0f;
+  };
+  std::vector<Enemy> enemies;
+  bool in_order = true;
+};
+TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float now);
+void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, const TeamCallouts& folded, float now);
 
 // A new entry: never seen, 1.524 m tall.
 ThreatMemory threat_new(glm::vec3 pos, ThreatSource source, float known_at, float now);

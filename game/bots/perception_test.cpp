@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "testing/nav/generated_map.hpp"
 
 namespace bots::perception {
@@ -83,6 +86,43 @@ TEST(Perception, SightLinesPerPawn) {
   for (const PawnFact& p : pawns) EXPECT_EQ(cast.at(p.entity).visible, given.at(p.entity).visible);
 }
 
+// A bot's memo of what blocked its lines changes no answer: pawns walking
+// about a room of walls and pillars, seen from an eye that moves too, get
+// the lines a scan without the memo casts, scan after scan; and the memo is
+// used (a wall that still blocks a line answers for it).
+TEST(Perception, TheBlockerMemoGivesTheLinesAWalkGives) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -60}, {30, 0, 30});
+  map.box({-8, 0, -12}, {-2, 3, -11.5f});
+  map.box({2, 0, -20}, {8, 1.3f, -19.5f});
+  for (int i = 0; i < 6; ++i) map.box({-20.0f + 7.0f * i, 0, -30}, {-19.0f + 7.0f * i, 3, -29});
+  BotRng rng(9);
+  std::vector<PawnFact> pawns;
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    PawnFact p = enemy_at({rng.unit() * 40 - 20, 0, -rng.unit() * 45});
+    p.entity = eng::Entity{20 + i, 0};
+    p.stance = std::uint8_t(i % 3);
+    pawns.push_back(p);
+  }
+  SightBlockers memo;
+  glm::vec3 eye(0.0f, 1.524f, 2.0f);
+  std::size_t blocked_lines = 0;
+  for (int scan = 0; scan < 80; ++scan) {
+    for (PawnFact& p : pawns) p.feet += glm::vec3(rng.unit() - 0.5f, 0.0f, rng.unit() - 0.5f) * 0.4f;
+    if (scan % 4 == 0) eye.x += rng.unit() - 0.5f;
+    const glm::vec3 facing = glm::normalize(glm::vec3(std::sin(0.05f * float(scan)) * 0.5f, 0.0f, -1.0f));
+    const auto plain = sight_lines(map.world(), eye, facing, pawns);
+    const auto kept = sight_lines(map.world(), eye, facing, pawns, memo);
+    ASSERT_EQ(plain, kept) << "scan " << scan;
+    for (const auto& [e, lines] : memo.of) blocked_lines += lines.head ? 1 : 0;
+  }
+  EXPECT_GT(blocked_lines, 50u);
+  // Pawns no longer listed leave the memo once they are many.
+  pawns.resize(1);
+  for (int scan = 0; scan < 2; ++scan) (void)sight_lines(map.world(), eye, {0, 0, -1}, pawns, memo);
+  for (const auto& [e, lines] : memo.of) EXPECT_EQ(e.index, 20u);
+}
+
 TEST(Perception, RecognitionUpdatesPositionOnlyOnceSpotted) {
   testing::nav::BoxMap open;
   open.box({-20, -1, -40}, {20, 0, 10});
@@ -153,6 +193,51 @@ TEST(Perception, VisibleEnemiesAreNeverOverwrittenByEstimates) {
   threats[e].known_at = 1.0f;
   absorb_callouts(threats, 0, c, 6.0f);
   EXPECT_EQ(threats[e].pos, glm::vec3(1, 0, 1));
+}
+
+// The frame's callouts folded per enemy leave every bot's memory as taking
+// each callout in the list's order does: the same entries, made in the same
+// order, with the same places, times and sources (random lists with times
+// that never go back, ties among them, both teams, young and old callouts,
+// and memories that already know some enemies, seen or not).
+TEST(Perception, FoldedCalloutsDoWhatEachCalloutDoes) {
+  BotRng rng(3);
+  auto same = [](const ThreatMemory& a, const ThreatMemory& b) {
+    return a.pos == b.pos && a.known_at == b.known_at && a.source == b.source && a.visible == b.visible &&
+           a.visible_since == b.visible_since && a.seen_at == b.seen_at && a.noticed == b.noticed;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Callouts callouts;
+    float t = 0.0f;
+    const int n = int(rng.unit() * 40.0f);
+    for (int i = 0; i < n; ++i) {
+      if (rng.unit() < 0.6f) t += std::floor(rng.unit() * 4.0f) * 0.25f;
+      const eng::Entity enemy{std::uint32_t(10 + int(rng.unit() * 6.0f)), 0};
+      callouts.list.push_back({enemy, {rng.unit() * 10.0f, 0.0f, rng.unit() * 10.0f}, std::uint8_t(rng.unit() < 0.7f ? 0 : 1), t});
+    }
+    const float now = t + rng.unit() * 1.5f;
+    std::unordered_map<eng::Entity, ThreatMemory> known;
+    for (std::uint32_t k = 10; k < 16; ++k) {
+      if (rng.unit() < 0.5f) continue;
+      ThreatMemory m = threat_new({float(k), 0, 0}, ThreatSource::Heard, t * rng.unit(), now);
+      m.visible = rng.unit() < 0.3f;
+      known.emplace(eng::Entity{k, 0}, m);
+    }
+    auto one_by_one = known, folded = known;
+    absorb_callouts(one_by_one, 0, callouts, now);
+    const TeamCallouts f = team_callouts(callouts, 0, now);
+    ASSERT_TRUE(f.in_order);
+    absorb_callouts(folded, f, now);
+    ASSERT_EQ(one_by_one.size(), folded.size()) << round;
+    auto a = one_by_one.begin();
+    for (auto b = folded.begin(); b != folded.end(); ++a, ++b) {
+      ASSERT_EQ(a->first, b->first) << round << ": the entries in another order";
+      EXPECT_TRUE(same(a->second, b->second)) << round;
+    }
+  }
+  // A list whose times go back is not folded.
+  Callouts back{{Callout{{10, 0}, {}, 0, 5.0f}, Callout{{11, 0}, {}, 0, 4.0f}}};
+  EXPECT_FALSE(team_callouts(back, 0, 9.0f).in_order);
 }
 
 TEST(Perception, CalloutsAreAbsorbedAfterTheirDelayFromOwnTeamOnly) {

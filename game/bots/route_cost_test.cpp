@@ -57,7 +57,7 @@ TEST(RouteCost, TermsByRoleMatesStuckNodesAndClaymores) {
   EXPECT_NEAR(nav_node_extra_cost(ctx, 4), 0.5f * 1.016f, 1e-4f);
   // Team mates' routes: two mates, one the mate ahead.
   ctx.avoid_cones = {};
-  std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
+  MateCells cells;
   cells[route_cell_of(g.nodes[1].pos)] = {2, true};
   ctx.mate_cells = &cells;
   EXPECT_NEAR(nav_node_extra_cost(ctx, 1), 1.6256f, 1e-4f);

@@ -519,7 +519,7 @@ bool replan_route(Bot& bot, const BotView& v, glm::vec3 dest, float now) {
       ctx.lane = bot.lane;
       ctx.avoid_cones = bot.avoid_cones;
       ctx.caution = 0.3f + 0.7f * (1.0f - bot.personality.aggression);
-      std::map<RouteCell, std::pair<std::uint8_t, bool>> cells;
+      MateCells cells;
       for (const MateSummary* m : v.team->mates)
         for (const RouteCell& rc : m->route_cells) {
           auto& c = cells[rc];
@@ -1073,7 +1073,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
         if (!(r.far && !old)) {
           if (line_of_sight(*v.physics, v.eye, up)) point = up;
           else if (v.graph)
-            if (auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, p)) point = *corner;
+            if (auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, p, v.look_ahead)) point = *corner;
         }
         r.kind = ReactionKind::Looking;
         r.point = point;
@@ -1127,7 +1127,7 @@ void free_look(BotCommand& cmd, Bot& bot, const BotView& v, const Shared& sh, Bo
           bot.preaim_target = *sh.focus;
           bot.preaim_point = point;
         } else if (v.graph) {
-          auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, e->predicted(now));
+          auto corner = nav::nav_route_points(*v.graph, *v.physics, v.feet, v.eye, e->predicted(now), v.look_ahead);
           if (corner) {
             bot.preaim_target = *sh.focus;
             bot.preaim_point = *corner;

@@ -249,15 +249,41 @@ TEST(BrainFrameValues, TheTeamContextHoldsTheOtherMatesWithAPawn) {
       {"a team match", false, {mate}, {8}},
       {"a free-for-all", true, {}, {8}},
   };
+  const FactIndex index(facts);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TeamContext t = team_context_mates(0, me, 0, c.ffa, mates, held, facts);
-    std::vector<eng::Entity> got;
-    for (const MateSummary* m : t.mates) got.push_back(m->pawn);
-    EXPECT_EQ(got, c.mates);
-    EXPECT_EQ(t.held_spots, c.spots);
-    EXPECT_EQ(t.free_for_all, c.ffa);
+    for (const FactIndex* by : {static_cast<const FactIndex*>(nullptr), &index}) {
+      const TeamContext t = team_context_mates(0, me, 0, c.ffa, mates, held, facts, by);
+      std::vector<eng::Entity> got;
+      for (const MateSummary* m : t.mates) got.push_back(m->pawn);
+      EXPECT_EQ(got, c.mates);
+      EXPECT_EQ(t.held_spots, c.spots);
+      EXPECT_EQ(t.free_for_all, c.ffa);
+    }
   }
+}
+
+// The frame's index of its facts finds what a walk of the list finds: the
+// fact of that entity, none for an entity without one, an entity of another
+// generation at the same index or one past the largest index; and a bot's
+// enemy set only its enemies among them.
+TEST(BrainFrameValues, TheFactIndexFindsWhatAWalkFinds) {
+  std::vector<perception::PawnFact> facts(4);
+  const eng::Entity es[] = {{5, 0}, {2, 1}, {9, 3}, {0, 0}};
+  for (std::size_t i = 0; i < 4; ++i) facts[i].entity = es[i], facts[i].id = std::int32_t(i);
+  const FactIndex index(facts);
+  for (eng::Entity e : {eng::Entity{5, 0}, eng::Entity{2, 1}, eng::Entity{9, 3}, eng::Entity{0, 0}, eng::Entity{2, 0},
+                        eng::Entity{9, 2}, eng::Entity{7, 0}, eng::Entity{10, 0}, eng::Entity{4000, 1}}) {
+    const perception::PawnFact* walked = nullptr;
+    for (const auto& f : facts)
+      if (f.entity == e && !walked) walked = &f;
+    EXPECT_EQ(index.find(e), walked) << e.index << "v" << e.generation;
+  }
+  EnemySet enemies{&index, {0, 1, 0, 1}};
+  EXPECT_EQ(enemies.find({2, 1}), &facts[1]);
+  EXPECT_EQ(enemies.find({0, 0}), &facts[3]);
+  EXPECT_EQ(enemies.find({5, 0}), nullptr);
+  EXPECT_EQ(enemies.find({7, 0}), nullptr);
 }
 
 // Blinding fades over the flash's time left, capped at 3.5 s of duration;

@@ -116,7 +116,8 @@ void prewarm_props(eng::World& world) {
   if (world.resource<Prewarm>().done || world.resource<Prewarm>().models_spawned) return;
   const auto view = main_view(world);
   if (!view) return;
-  const float now = world.resource<eng::Time>().elapsed_secs();
+  // Real time: the settle gate holds the game clock for as long as the prewarm works.
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
   auto& p = world.resource_mut<Prewarm>();
   if (!p.started_at) p.started_at = now;
   const auto* gate = world.try_resource<settle::SettleGate>();
@@ -239,7 +240,7 @@ void add_prewarm_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate, PrewarmSwitches>()
       .writes<Prewarm, settle::PrewarmHold>()
-      .reads<eng::State<state::GameState>, eng::Time, models::StreakProps>()
+      .reads<eng::State<state::GameState>, eng::RealTime, models::StreakProps>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,

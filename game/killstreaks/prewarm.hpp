@@ -19,7 +19,7 @@ namespace killstreaks::prewarm {
 
 struct Prewarm {
   std::vector<eng::Entity> spawned;
-  std::optional<float> started_at;
+  std::optional<float> started_at;  // real seconds since start of the first attempt
   bool models_spawned = false;
   std::uint32_t frames = 0;
   bool done = false;

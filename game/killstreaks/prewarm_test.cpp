@@ -27,6 +27,7 @@ struct Warm {
   Warm() {
     ::unsetenv("TARNWICK_PERF");
     w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
+    w.init_resource<eng::RealTime>();
     w.init_resource<Prewarm>();
     w.init_resource<settle::PrewarmHold>();
     w.insert_resource(content::Content{});
@@ -36,8 +37,11 @@ struct Warm {
     w.run_system(prewarm_reset);
   }
   bool running() const { return w.resource<settle::PrewarmHold>().running; }
+  // A frame of `dt` real seconds; the game clock stays as the settle gate holds it.
   void frame(float dt = 1.0f / 60) {
+    w.resource_mut<eng::RealTime>().advance(eng::from_secs(dt));
     auto& time = w.resource_mut<eng::Time>();
+    time.pause();
     time.advance_virtual(eng::from_secs(dt));
     time.view_virtual();
     for (auto* s : {prewarm_props, prewarm_vehicles, prewarm_hands, prewarm_cleanup}) w.run_system(s);
@@ -77,10 +81,14 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenAfterThreeSecondsOrUnderThePerfWordsAndAbo
   }
   {
     Warm m;
-    m.w.remove_resource<content::Content>();  // waits for the content
+    // Waiting for the content under the held game clock, it gives up after
+    // 3 s of real time.
+    m.w.remove_resource<content::Content>();
     m.frame();
+    for (int i = 0; i < 3; ++i) m.frame(0.9f);
     EXPECT_FALSE(m.w.resource<Prewarm>().done);
-    m.frame(3.5f);
+    EXPECT_EQ(m.w.resource<eng::Time>().elapsed_secs(), 0.0f);
+    m.frame(0.5f);
     EXPECT_TRUE(m.w.resource<Prewarm>().done);
     EXPECT_FALSE(m.running());
   }

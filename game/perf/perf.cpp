@@ -111,16 +111,17 @@ void perf_count_changes(eng::World& world) {
   r.meshes += meshes;
 }
 
-std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::World& world) {
+GpuWindow gpu_window(eng::World& world, GpuSeen& seen) {
   const auto* diag = world.try_resource<eng::RenderDiagnostics>();
   const auto* times = world.try_resource<eng::GpuSpanTimes>();
   if (!diag || !times) return {};
-  return perf::gpu_pass_timings(*diag, *times, std::chrono::steady_clock::now());
+  return perf::gpu_window(*diag, *times, seen);
 }
 
 void perf_report(eng::World& world) {
   struct Local {
     std::uint64_t last_process = 0;
+    GpuSeen gpu;
   };
   if (!in_game(world)) return;
   Local& local = world.local<Local>();
@@ -134,6 +135,8 @@ void perf_report(eng::World& world) {
     }
     if (now - t.start >= 10.0f) {
       const float ms = real.delta_secs() * 1000.0f;
+      // The GPU's first window starts with the frames' (after the warm-up).
+      if (t.run.empty()) (void)gpu_window(world, local.gpu);
       if (ms > perf_hitch_ms()) spdlog::info("{}", hitch_line(ms, now - t.start));
       t.frames.push_back(ms);
       t.run.push_back(ms);
@@ -176,7 +179,7 @@ void perf_report(eng::World& world) {
                                   m_cyc / std::max(m_cyc_n, 1.0) / 1e6, r_cyc / std::max(r_cyc_n, 1.0) / 1e6);
     spdlog::info("{}", cpu1);
     spdlog::info("{}", cpu2);
-    auto [gpu1, gpu2] = gpu_lines(gpu_pass_timings(world));
+    auto [gpu1, gpu2] = gpu_lines(gpu_window(world, local.gpu));
     spdlog::info("{}", gpu1);
     spdlog::info("{}", gpu2);
   }
@@ -495,8 +498,8 @@ bool perf_ads_enabled(const eng::World& world) {
 // ---- the collider trees -----------------------------------------------------
 
 // How much the broad phase has to keep up with: every report period the
-// rebuilds of trees with many of their colliders moved, and every 300 steps
-// the average moved per tree.
+// engine's rebuilds and reinsertions of the trees and the most moved in a
+// step, and every 300 steps the average moved per tree.
 void report_collider_trees(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return;
@@ -506,6 +509,10 @@ void report_collider_trees(eng::World& world) {
     step.total[i] = counts.total[i];
     step.moved[i] = counts.moved[i];
   }
+  step.rebuilds = counts.rebuilds;
+  step.reinsertions = counts.reinsertions;
+  step.rebuild_share = spatial->world().tree_settings().rebuild_threshold;
+  step.reinsert_share = spatial->world().tree_settings().reinsert_threshold;
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   for (const std::string& line : collider_tree_lines(world.local<ColliderTreeSums>(), step, now))
     spdlog::info("{}", line);
@@ -527,22 +534,19 @@ std::vector<float> leading_numbers(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDiagnostics& diagnostics,
-                                                             const eng::GpuSpanTimes& times,
-                                                             std::chrono::steady_clock::time_point now) {
-  std::vector<std::pair<std::string, double>> out;
+GpuWindow gpu_window(const eng::RenderDiagnostics& diagnostics, const eng::GpuSpanTimes& times, GpuSeen& seen) {
+  GpuWindow out;
+  out.frames = times.frames >= seen.frames ? times.frames - seen.frames : times.frames;
+  seen.frames = times.frames;
   for (const auto& [path, series] : diagnostics.series) {
-    if (!path.starts_with("render/") || !path.ends_with("/elapsed_gpu") || series.history.empty()) continue;
-    const auto newest = times.newest.find(path);
-    if (newest == times.newest.end()) continue;
-    const auto age = std::chrono::duration_cast<std::chrono::nanoseconds>(now - newest->second).count();
-    const float age_secs = static_cast<float>(static_cast<double>(age / 1'000'000'000) +
-                                              static_cast<double>(age % 1'000'000'000) / 1e9);
-    if (!(age_secs < 3.0f)) continue;
-    const std::string name = path.substr(7, path.size() - 7 - 12);
-    double sum = 0;
-    for (double v : series.history) sum += v;
-    out.emplace_back(name, sum / static_cast<double>(series.history.size()));
+    if (!path.starts_with("render/") || !path.ends_with("/elapsed_gpu")) continue;
+    auto& [count, total] = seen.series[path];
+    const std::uint64_t n = series.count >= count ? series.count - count : series.count;
+    const double sum = series.count >= count ? series.total - total : series.total;
+    count = series.count;
+    total = series.total;
+    if (n == 0) continue;
+    out.passes.push_back({path.substr(7, path.size() - 7 - 12), sum / static_cast<double>(n), n});
   }
   return out;
 }

@@ -4,6 +4,8 @@
 // harness/perf/. Without those variables the plugin adds nothing.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +42,17 @@ struct Redone {
   std::uint64_t fx_draws = 0, fx_sprites = 0;  // effect batches drawn and their sprites
 };
 
-// The GPU time spans the renderer published, as (name, ms): the average of
-// each "render/<name>/elapsed_gpu" series whose newest measurement is less
-// than 3 seconds older than `now`. A camera that stopped drawing keeps its
-// series but drops out here.
-std::vector<std::pair<std::string, double>> gpu_pass_timings(const eng::RenderDiagnostics& diagnostics,
-                                                             const eng::GpuSpanTimes& times,
-                                                             std::chrono::steady_clock::time_point now);
+// What the report took of the GPU span series at its last window: each
+// series' count and total then, and the span frames then.
+struct GpuSeen {
+  std::map<std::string, std::pair<std::uint64_t, double>, std::less<>> series;
+  std::uint64_t frames = 0;
+};
+// The GPU time spans the renderer published since `seen` (which is brought
+// up to now): one pass for every "render/<name>/elapsed_gpu" series with a
+// measurement in the window, its average over the window's measurements. A
+// camera that stopped drawing keeps its series but drops out here.
+GpuWindow gpu_window(const eng::RenderDiagnostics& diagnostics, const eng::GpuSpanTimes& times, GpuSeen& seen);
 
 // Resource: "nohud" in TARNWICK_PERF, read when the plugin is built: the
 // HUD is not drawn.

@@ -12,7 +12,7 @@ fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadows, nossao" \
   TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
-rt_until "$pid" 'grep -q "perf: gpu ms: " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log'
+rt_until "$pid" 'grep -q "perf: gpu ms by pass, " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log'
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 num='[0-9]+\.[0-9]{2}'
@@ -24,7 +24,8 @@ for line in \
   "perf: per frame [0-9]+ UI nodes changed, [0-9]+\.[0-9] images, [0-9]+\.[0-9] materials, [0-9]+\.[0-9] meshes added or modified" \
   "perf: cpu $num ms main update, $num ms render schedule \(waits included\), [0-9]+\.[0-9] Mcycles all threads \(per frame\)" \
   "perf: thread Mcycles per frame: main [0-9]+\.[0-9], render [0-9]+\.[0-9]" \
-  "perf: gpu $num ms in timed passes \([0-9]+ timed\)" \
+  "perf: gpu $num ms a frame in timed passes, average of this report's [0-9]+ frames \([0-9]+ timed\)" \
+  "perf: gpu ms by pass, average of the frames it was drawn in this report: " \
   "perf: [0-9]+ directional lights: " \
   "perf: collider trees moved per step: dynamic [0-9]+\.[0-9]/[0-9]+, kinematic [0-9]+\.[0-9]/[0-9]+, static [0-9]+\.[0-9]/[1-9][0-9]*, standalone [0-9]+\.[0-9]/[0-9]+"; do
   grep -Eq -- "$line" tarnwick.log || fail "missing report line: $line"

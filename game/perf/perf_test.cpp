@@ -145,118 +145,108 @@ TEST(PerfReport, LineFormats) {
 }
 
 TEST(PerfReport, GpuTotalsCountTopLevelSpans) {
-  auto [a1, a2] = gpu_lines({{"cam1", 2.0}, {"cam0/shadows", 3.0}, {"cam0", 10.0}});
-  EXPECT_EQ(a1, "perf: gpu 12.00 ms in timed passes (3 timed)");
-  EXPECT_EQ(a2, "perf: gpu ms: cam0 10.00, cam0/shadows 3.00, cam1 2.00");
-  auto [b1, b2] = gpu_lines({{"shadows", 3.0}, {"main", 5.0}});
-  EXPECT_EQ(b1, "perf: gpu 8.00 ms in timed passes (2 timed)");
+  // Every span measured in each of the window's 4 frames.
+  auto [a1, a2] = gpu_lines({{{"cam1", 2.0, 4}, {"cam0/shadows", 3.0, 4}, {"cam0", 10.0, 4}}, 4});
+  EXPECT_EQ(a1, "perf: gpu 12.00 ms a frame in timed passes, average of this report's 4 frames (3 timed)");
+  EXPECT_EQ(a2, "perf: gpu ms by pass, average of the frames it was drawn in this report: cam0 10.00, cam0/shadows 3.00, "
+                "cam1 2.00");
+  auto [b1, b2] = gpu_lines({{{"shadows", 3.0, 2}, {"main", 5.0, 2}}, 2});
+  EXPECT_EQ(b1, "perf: gpu 8.00 ms a frame in timed passes, average of this report's 2 frames (2 timed)");
   auto [c1, c2] = gpu_lines({});
-  EXPECT_EQ(c1, "perf: gpu 0.00 ms in timed passes (0 timed)");
-  EXPECT_EQ(c2, "perf: gpu ms: ");
+  EXPECT_EQ(c1, "perf: gpu 0.00 ms a frame in timed passes, average of this report's 0 frames (0 timed)");
+  EXPECT_EQ(c2, "perf: gpu ms by pass, average of the frames it was drawn in this report: ");
+  // A camera drawn in 1 of 4 frames adds a quarter of its time to a frame's.
+  auto [d1, d2] = gpu_lines({{{"cam0", 4.0, 4}, {"cam-2", 400.0, 1}}, 4});
+  EXPECT_EQ(d1, "perf: gpu 104.00 ms a frame in timed passes, average of this report's 4 frames (2 timed)");
+  EXPECT_EQ(d2, "perf: gpu ms by pass, average of the frames it was drawn in this report: cam-2 400.00 (1 of 4 frames), "
+                "cam0 4.00");
 }
 
-// A camera that stopped drawing (the 3-D scope's, once the scope is down)
-// keeps its series; the report leaves it out 3 seconds after its last
-// measurement, and the total is that of the cameras still drawing.
-TEST(PerfReport, GpuSpansNoLongerMeasuredDropOut) {
-  using namespace std::chrono_literals;
-  const auto t0 = std::chrono::steady_clock::time_point{} + 100s;
+// Each report takes the measurements made since the one before it: a camera
+// that drew slowly once (the 3-D scope's warm-up) weighs on the report of its
+// frames only, and drops out of the next; a span that was never measured, or
+// not in a window, is not listed.
+TEST(PerfReport, GpuReportsTakeTheirOwnWindow) {
   eng::RenderDiagnostics diag;
   eng::GpuSpanTimes times;
-  auto measure = [&](const std::string& span, double ms, std::chrono::steady_clock::time_point at) {
-    const std::string path = "render/" + span + "/elapsed_gpu";
-    diag.series[path].add(ms);
-    times.newest[path] = at;
+  auto frame = [&](std::initializer_list<std::pair<const char*, double>> spans) {
+    times.frames += 1;
+    for (const auto& [span, ms] : spans) diag.series[std::string("render/") + span + "/elapsed_gpu"].add(ms);
   };
-  for (int frame = 0; frame < 10; ++frame) {
-    const auto at = t0 + frame * 16ms;
-    measure("cam0", 4.0, at);
-    measure("cam0/shadows", 1.0, at);
-    measure("cam1", 446.0, at);  // the scope camera, until frame 9
-  }
-  diag.series["render/never_stamped/elapsed_gpu"].add(2.0);
   diag.series["render/empty/elapsed_gpu"];
-  const auto last = t0 + 9 * 16ms;
-  for (int frame = 10; frame < 400; ++frame) {
-    const auto at = t0 + frame * 16ms;
-    measure("cam0", 4.0, at);
-    measure("cam0/shadows", 1.0, at);
-  }
-  const auto newest = t0 + 399 * 16ms;
-  struct Case {
-    std::chrono::steady_clock::time_point now;
-    const char* total;
-  };
-  // The scope's last measurement is 2.9 s old at the first report and 3 s old at the second.
-  for (const Case& c : {Case{last + 2900ms, "perf: gpu 450.00 ms in timed passes (3 timed)"},
-                        Case{last + 3000ms, "perf: gpu 4.00 ms in timed passes (2 timed)"},
-                        Case{newest + 1s, "perf: gpu 4.00 ms in timed passes (2 timed)"},
-                        Case{newest + 3s, "perf: gpu 0.00 ms in timed passes (0 timed)"}}) {
-    auto [total, list] = gpu_lines(gpu_pass_timings(diag, times, c.now));
-    EXPECT_EQ(total, c.total);
-  }
-  auto [total, list] = gpu_lines(gpu_pass_timings(diag, times, newest + 1s));
-  EXPECT_EQ(list, "perf: gpu ms: cam0 4.00, cam0/shadows 1.00");
+  diag.series["frame_time"].add(16.0);
+  for (int i = 0; i < 200; ++i) frame({{"cam0", 900.0}, {"cam0/shadows", 100.0}, {"cam-2", 800.0}});
+  GpuSeen seen;
+  (void)gpu_window(diag, times, seen);  // the warm-up, left out
+  for (int i = 0; i < 3; ++i) frame({{"cam0", 4.0}, {"cam0/shadows", 1.0}, {"cam-2", 446.0}});
+  for (int i = 0; i < 7; ++i) frame({{"cam0", 6.0}, {"cam0/shadows", 1.0}});
+  auto [total, list] = gpu_lines(gpu_window(diag, times, seen));
+  // 0.3 x 4 + 0.7 x 6 for the main camera, 3 x 446 / 10 for the scope's.
+  EXPECT_EQ(total, "perf: gpu 139.20 ms a frame in timed passes, average of this report's 10 frames (3 timed)");
+  EXPECT_EQ(list, "perf: gpu ms by pass, average of the frames it was drawn in this report: cam-2 446.00 (3 of 10 frames), "
+                  "cam0 5.40, cam0/shadows 1.00");
+  for (int i = 0; i < 5; ++i) frame({{"cam0", 5.0}, {"cam0/shadows", 2.0}});
+  std::tie(total, list) = gpu_lines(gpu_window(diag, times, seen));
+  EXPECT_EQ(total, "perf: gpu 5.00 ms a frame in timed passes, average of this report's 5 frames (2 timed)");
+  EXPECT_EQ(list, "perf: gpu ms by pass, average of the frames it was drawn in this report: cam0 5.00, cam0/shadows 2.00");
+  // Nothing drawn since: nothing to report.
+  std::tie(total, list) = gpu_lines(gpu_window(diag, times, seen));
+  EXPECT_EQ(total, "perf: gpu 0.00 ms a frame in timed passes, average of this report's 0 frames (0 timed)");
 }
 
 // A step rebuilds a tree of more than 50 proxies with more than 15% of them
 // moved; no line is written for the step itself, and the report period's one
 // line counts the rebuilds.
-TEST(ColliderTrees, RebuildAboveFiftyProxiesAndFifteenPercent) {
+// The upkeep line counts what the engine did in the period, from its own
+// counts (whole rebuilds at 45% of the leaves changed, partial reinsertions
+// at 15%), not a guess from the moves of one tree in one step: a period in
+// which the engine did nothing has no line, however much moved.
+TEST(ColliderTrees, OneUpkeepLinePerReportPeriodFromTheEnginesCounts) {
   struct Case {
-    std::uint64_t total, moved;
-    bool rebuild;
+    std::uint64_t rebuilds, reinsertions;  // in the engine during the period
+    std::array<std::uint64_t, 4> most;     // moved in the period's busiest step, per tree
+    const char* line;                      // none: no line
   };
   const Case cases[] = {
-      {50, 50, false}, {51, 7, false}, {51, 8, true},   {100, 15, false},
-      {100, 16, true}, {100000, 0, false}, {20, 0, false}, {200, 200, true},
+      {0, 0, {0, 0, 200, 170}, nullptr},
+      {0, 3, {0, 0, 0, 16},
+       "perf: collider tree upkeep in 1281 steps over 5.0 s: 0 rebuilt whole (changes at 45% of the leaves or more), 3 "
+       "partly reinserted (at 15% or more); most proxies moved in a step: kinematic 1 of 12, static 1 of 900, standalone "
+       "16 of 170"},
+      {13, 1268, {0, 4, 200, 170},
+       "perf: collider tree upkeep in 1281 steps over 5.0 s: 13 rebuilt whole (changes at 45% of the leaves or more), "
+       "1268 partly reinserted (at 15% or more); most proxies moved in a step: kinematic 4 of 12, static 200 of 900, "
+       "standalone 170 of 170"},
+      {1, 0, {0, 0, 0, 0},
+       "perf: collider tree upkeep in 1281 steps over 5.0 s: 1 rebuilt whole (changes at 45% of the leaves or more), 0 "
+       "partly reinserted (at 15% or more); most proxies moved in a step: none"},
   };
-  static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
   for (const Case& c : cases) {
-    for (std::size_t tree = 0; tree < 4; ++tree) {
-      ColliderTreeSums sums;
-      ColliderTreeStep step;
-      step.total[tree] = c.total;
-      step.moved[tree] = c.moved;
-      EXPECT_TRUE(collider_tree_lines(sums, step, 10.0).empty()) << c.moved << " of " << c.total;
-      EXPECT_EQ(sums.moved[tree], c.moved);
-      const auto lines = collider_tree_lines(sums, step, 15.0);
-      if (c.rebuild) {
-        ASSERT_EQ(lines.size(), 1u) << c.moved << " of " << c.total;
-        EXPECT_EQ(lines[0], fmt::format("perf: collider tree rebuilds in 2 steps over 5.0 s: {} 2 (up to {} of {} proxies moved)",
-                                        kLabels[tree], c.moved, c.total));
-      } else {
-        EXPECT_TRUE(lines.empty()) << c.moved << " of " << c.total << ": " << lines.front();
+    ColliderTreeSums sums;
+    ColliderTreeStep step;
+    step.total = {0, 12, 900, 170};
+    step.rebuilds = 7;  // before the report started
+    step.reinsertions = 40;
+    std::vector<std::string> lines;
+    const int steps = 4000;  // 256 steps a second: three periods
+    for (int i = 0; i < steps; ++i) {
+      step.moved = {};
+      if (i < 1281) {
+        if (i == 600) step.moved = c.most;
+        if (i == 700 && c.most != std::array<std::uint64_t, 4>{}) step.moved = {0, 1, 1, 1};  // less: kept the most
+        if (i == 1000) step.rebuilds += c.rebuilds, step.reinsertions += c.reinsertions;
       }
+      for (auto& line : collider_tree_lines(sums, step, 3.0 + i / 256.0))
+        if (line.starts_with("perf: collider tree upkeep")) lines.push_back(line);
     }
+    if (!c.line) {
+      EXPECT_TRUE(lines.empty()) << lines.front();
+      continue;
+    }
+    // The later periods, with no upkeep, have no line.
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0], c.line);
   }
-}
-
-// A headless match rebuilds the standalone tree nearly every step: one line
-// per report period sums up the period, however many steps it had.
-TEST(ColliderTrees, OneRebuildLinePerReportPeriod) {
-  ColliderTreeSums sums;
-  ColliderTreeStep step;
-  step.total = {0, 0, 900, 170};
-  std::vector<std::string> lines;
-  const int steps = 4000;  // 256 steps a second
-  for (int i = 0; i < steps; ++i) {
-    step.moved = {0, 0, i % 100 == 0 ? 200u : 0u, std::uint64_t(120 + i % 51)};
-    for (auto& line : collider_tree_lines(sums, step, 3.0 + i / 256.0))
-      if (line.starts_with("perf: collider tree rebuilds")) lines.push_back(line);
-  }
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "perf: collider tree rebuilds in 1281 steps over 5.0 s: static 13 (up to 200 of 900 proxies moved), "
-                      "standalone 1281 (up to 170 of 170 proxies moved)");
-  EXPECT_EQ(lines[1], "perf: collider tree rebuilds in 1280 steps over 5.0 s: static 13 (up to 200 of 900 proxies moved), "
-                      "standalone 1280 (up to 170 of 170 proxies moved)");
-  // Nothing rebuilt: no line.
-  ColliderTreeSums quiet;
-  step.moved = {0, 0, 1, 2};
-  std::size_t written = 0;
-  for (int i = 0; i < steps; ++i)
-    for (auto& line : collider_tree_lines(quiet, step, i / 256.0)) written += line.starts_with("perf: collider tree rebuilds");
-  EXPECT_EQ(written, 0u);
 }
 
 TEST(ColliderTrees, SummaryEveryThreeHundredSteps) {

@@ -100,24 +100,28 @@ std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, 
           fmt::format("perf: thread Mcycles per frame: main {:.1f}, render {:.1f}", main_mcycles, render_mcycles)};
 }
 
-std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string, double>> passes) {
-  std::stable_sort(passes.begin(), passes.end(), [](const auto& a, const auto& b) {
-    return std::strong_order(b.second, a.second) < 0;
+std::pair<std::string, std::string> gpu_lines(GpuWindow window) {
+  auto& passes = window.passes;
+  std::stable_sort(passes.begin(), passes.end(), [](const GpuPass& a, const GpuPass& b) {
+    return std::strong_order(b.ms, a.ms) < 0;
   });
-  const bool cams = std::any_of(passes.begin(), passes.end(), [](const auto& p) { return p.first.starts_with("cam"); });
-  double total = 0;
-  for (const auto& [name, ms] : passes) {
-    if (name.find('/') != std::string::npos) continue;
-    if (cams && !name.starts_with("cam")) continue;
-    total += ms;
+  const bool cams = std::any_of(passes.begin(), passes.end(), [](const GpuPass& p) { return p.name.starts_with("cam"); });
+  double sum = 0;
+  for (const GpuPass& p : passes) {
+    if (p.name.find('/') != std::string::npos) continue;
+    if (cams && !p.name.starts_with("cam")) continue;
+    sum += p.ms * static_cast<double>(p.frames);
   }
+  const double total = window.frames > 0 ? sum / static_cast<double>(window.frames) : 0.0;
   std::string list;
   for (std::size_t i = 0; i < passes.size() && i < 24; ++i) {
     if (i) list += ", ";
-    list += fmt::format("{} {:.2f}", passes[i].first, passes[i].second);
+    list += fmt::format("{} {:.2f}", passes[i].name, passes[i].ms);
+    if (passes[i].frames < window.frames) list += fmt::format(" ({} of {} frames)", passes[i].frames, window.frames);
   }
-  return {fmt::format("perf: gpu {:.2f} ms in timed passes ({} timed)", total, passes.size()),
-          fmt::format("perf: gpu ms: {}", list)};
+  return {fmt::format("perf: gpu {:.2f} ms a frame in timed passes, average of this report's {} frames ({} timed)",
+                      total, window.frames, passes.size()),
+          fmt::format("perf: gpu ms by pass, average of the frames it was drawn in this report: {}", list)};
 }
 
 std::pair<std::string, std::string> run_lines(std::span<const float> run) {
@@ -168,31 +172,38 @@ std::vector<std::string> mesh_owner_lines(std::span<const MeshSighting> meshes) 
 std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step, double now) {
   static constexpr const char* kLabels[4] = {"dynamic", "kinematic", "static", "standalone"};
   std::vector<std::string> lines;
-  if (!sums.rebuilds_since) sums.rebuilds_since = now;
-  sums.rebuild_period_steps += 1;
+  if (!sums.period_since) {
+    sums.period_since = now;
+    sums.rebuilds_before = step.rebuilds;
+    sums.reinsertions_before = step.reinsertions;
+  }
+  sums.period_steps += 1;
   for (std::size_t i = 0; i < 4; ++i) {
-    const std::uint64_t moved = step.moved[i], total = step.total[i];
-    sums.moved[i] += moved;
-    if (moved > 0 && total >= 51 && static_cast<float>(moved) > 0.15f * static_cast<float>(total)) {
-      sums.rebuilds[i] += 1;
-      if (moved > sums.most_moved[i]) {
-        sums.most_moved[i] = moved;
-        sums.most_moved_of[i] = total;
-      }
+    sums.moved[i] += step.moved[i];
+    if (step.moved[i] > sums.most_moved[i]) {
+      sums.most_moved[i] = step.moved[i];
+      sums.most_moved_of[i] = step.total[i];
     }
   }
-  if (now - *sums.rebuilds_since >= kColliderRebuildPeriod) {
-    std::vector<std::string> trees;
-    for (std::size_t i = 0; i < 4; ++i)
-      if (sums.rebuilds[i] > 0)
-        trees.push_back(fmt::format("{} {} (up to {} of {} proxies moved)", kLabels[i], sums.rebuilds[i],
-                                    sums.most_moved[i], sums.most_moved_of[i]));
-    if (!trees.empty())
-      lines.push_back(fmt::format("perf: collider tree rebuilds in {} steps over {:.1f} s: {}", sums.rebuild_period_steps,
-                                  now - *sums.rebuilds_since, fmt::join(trees, ", ")));
-    sums.rebuilds_since = now;
-    sums.rebuild_period_steps = 0;
-    sums.rebuilds = sums.most_moved = sums.most_moved_of = {};
+  if (now - *sums.period_since >= kColliderRebuildPeriod) {
+    const std::uint64_t rebuilds = step.rebuilds - std::min(step.rebuilds, sums.rebuilds_before);
+    const std::uint64_t reinsertions = step.reinsertions - std::min(step.reinsertions, sums.reinsertions_before);
+    if (rebuilds > 0 || reinsertions > 0) {
+      std::vector<std::string> trees;
+      for (std::size_t i = 0; i < 4; ++i)
+        if (sums.most_moved[i] > 0)
+          trees.push_back(fmt::format("{} {} of {}", kLabels[i], sums.most_moved[i], sums.most_moved_of[i]));
+      lines.push_back(fmt::format(
+          "perf: collider tree upkeep in {} steps over {:.1f} s: {} rebuilt whole (changes at {:.0f}% of the leaves "
+          "or more), {} partly reinserted (at {:.0f}% or more); most proxies moved in a step: {}",
+          sums.period_steps, now - *sums.period_since, rebuilds, 100.0f * step.rebuild_share, reinsertions,
+          100.0f * step.reinsert_share, trees.empty() ? std::string("none") : fmt::format("{}", fmt::join(trees, ", "))));
+    }
+    sums.period_since = now;
+    sums.period_steps = 0;
+    sums.rebuilds_before = step.rebuilds;
+    sums.reinsertions_before = step.reinsertions;
+    sums.most_moved = sums.most_moved_of = {};
   }
   sums.steps += 1;
   if (sums.steps > 299) {

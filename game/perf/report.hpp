@@ -43,8 +43,24 @@ std::string effects_line(std::uint32_t frames, std::uint64_t draws, std::uint64_
 // The two CPU lines: main and render ms, all-threads Mcycles; thread Mcycles.
 std::pair<std::string, std::string> cpu_lines(double main_ms, double render_ms, double all_mcycles, double main_mcycles,
                                               double render_mcycles);
-// The two GPU lines from the timed passes (name, ms), in any order.
-std::pair<std::string, std::string> gpu_lines(std::vector<std::pair<std::string, double>> passes);
+// The GPU time spans of one report window: each span's average over the
+// frames it was measured in (`frames` of them), and the frames the window
+// had (frames drawn with spans published).
+struct GpuPass {
+  std::string name;
+  double ms = 0;
+  std::uint64_t frames = 0;
+};
+struct GpuWindow {
+  std::vector<GpuPass> passes;  // in any order
+  std::uint64_t frames = 0;
+};
+// The two GPU lines of a window: the GPU time a frame of the window spent in
+// its timed passes (the top-level spans: the per-camera ones when there are
+// any, their nested spans not counted twice), and every span's average over
+// the frames it was measured in, largest first, with how many of the
+// window's frames those were when not all of them.
+std::pair<std::string, std::string> gpu_lines(GpuWindow window);
 // The run summary and the histogram of its frame times.
 std::pair<std::string, std::string> run_lines(std::span<const float> run);
 
@@ -59,28 +75,34 @@ struct MeshSighting {
 std::vector<std::string> mesh_owner_lines(std::span<const MeshSighting> meshes);
 
 // The collider trees' report, one step at a time: per tree (dynamic,
-// kinematic, static, standalone) its proxies and those moved this step.
+// kinematic, static, standalone) its proxies and those moved this step, and
+// the engine's upkeep of the trees so far (whole rebuilds and partial
+// reinsertions since the world was made) with the shares of changed leaves
+// that start each.
 struct ColliderTreeStep {
   std::array<std::uint64_t, 4> total{};
   std::array<std::uint64_t, 4> moved{};
+  std::uint64_t rebuilds = 0, reinsertions = 0;
+  float rebuild_share = 0.45f, reinsert_share = 0.15f;
 };
 struct ColliderTreeSums {
   std::array<std::uint64_t, 4> moved{};
   std::uint32_t steps = 0;
-  // The rebuilds of the report period begun at `rebuilds_since` (seconds;
-  // none before the first step): per tree the steps that rebuilt it and the
-  // most proxies moved in one of them, with that step's total.
-  std::optional<double> rebuilds_since;
-  std::uint64_t rebuild_period_steps = 0;
-  std::array<std::uint64_t, 4> rebuilds{}, most_moved{}, most_moved_of{};
+  // The report period begun at `period_since` (seconds; none before the
+  // first step): its steps, the upkeep counts at its start, and per tree the
+  // most proxies moved in one of its steps, with that step's total.
+  std::optional<double> period_since;
+  std::uint64_t period_steps = 0;
+  std::uint64_t rebuilds_before = 0, reinsertions_before = 0;
+  std::array<std::uint64_t, 4> most_moved{}, most_moved_of{};
 };
-// The report period of the rebuild summary, as the report's (seconds).
+// The report period of the upkeep summary, as the report's (seconds).
 inline constexpr double kColliderRebuildPeriod = 5.0;
 // Adds one step, made `now` seconds into the run, to the sums and gives its
-// lines. A tree of more than 50 proxies with more than 15% of them moved
-// rebuilds; once a report period has passed, one line sums up its rebuilds
-// (none when nothing rebuilt). Every 300th step the summary of the averages
-// (the sums then start again).
+// lines: once a report period has passed, one line sums up the trees'
+// upkeep in it (none when the engine neither rebuilt nor reinserted), with
+// the most moved in one step of each tree that moved; every 300th step the
+// summary of the averages (the sums then start again).
 std::vector<std::string> collider_tree_lines(ColliderTreeSums& sums, const ColliderTreeStep& step, double now);
 
 }  // namespace perf

@@ -35,6 +35,9 @@ namespace {
 
 constexpr float kDeg = 0.017453292f;
 
+// The warm-up's clock: real seconds since start.
+float real_now(const eng::World& world) { return static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64()); }
+
 bool active_now(const eng::World& world) { return player::scope_3d_on(world) && splitscreen::local_player_count(world) < 2; }
 
 // The held weapon of the single local player; none with none or several.
@@ -71,7 +74,9 @@ void scope3d_camera_sync(eng::World& world) {
   std::optional<eng::Entity> scope;
   for (auto [e, parent] : world.query<eng::ChildOf>(eng::With<ScopeCamera3d>{}))
     if (parent.parent == *main) scope = e;
-  const float now = world.resource<eng::Time>().elapsed_secs();
+  // The warm-up counts real time: the settle gate holds the game clock while
+  // it draws the camera once under the load screen.
+  const float now = real_now(world);
   if (!scope) {
     eng::Handle<eng::Image> image;
     if (const auto* view = world.try_resource<ScopeView>()) {
@@ -198,7 +203,7 @@ void scope3d_update(eng::World& world) {
   const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(world),
                                        applied.ads_fov_scaled);
 
-  const float now = world.resource<eng::Time>().elapsed_secs();
+  const float now = real_now(world);
   const glm::quat look = glm::quatLookAt(glm::normalize(glm::inverse(main_rot) * n), glm::vec3(0, 1, 0));
   for (auto [e, cam, tf, proj] :
        world.query<eng::Mut<eng::Camera>, eng::Mut<eng::Transform>, eng::Mut<eng::PerspectiveProjection>>(
@@ -226,7 +231,7 @@ void scope3d_blur(eng::World& world) {
   if (auto text = base::env_text("TARNWICK_SCOPE_BLUR")) env = base::parse_f32(*text);
   const float w = scope_blur_strength(active, eligible_weapon(record), ws ? ws->ads : 0.0f, env, 0.0f);
   const auto* view = world.try_resource<ScopeView>();
-  const bool warm = view && view->warm_until > world.resource<eng::Time>().elapsed_secs();
+  const bool warm = view && view->warm_until > real_now(world);
   if (w > 0.05f || warm) {
     if (auto* dof = world.get<eng::DepthOfField>(*main)) {
       if (std::abs(dof->max_circle_of_confusion_diameter - w) > 0.05f)
@@ -416,7 +421,7 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
+      .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::Msaa,
@@ -430,7 +435,7 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
+      .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
              scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
       .reads<eng::GlobalTransform, eng::InheritedVisibility, gunmodel::LensGeom, eng::SkinnedMesh,
              eng::Assets<eng::SkinnedMeshInverseBindposes>>()
@@ -443,7 +448,7 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
+      .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
              scope3d::ScopeView, weapons::WeaponState>()
       .writes<eng::render::DepthOfField>();
   // The gun's own crosshair hidden while the scope's view is on.

@@ -36,6 +36,10 @@ struct Unglazed {
 struct ScopeView {
   eng::Handle<eng::Image> image;  // 768 x 768, RGBA 16-bit float
   eng::Handle<ScopeGlass> material;
+  // Real seconds since start until which a new scope camera draws (and the
+  // main camera keeps its depth of field) to make its pipelines: 1.5 s after
+  // the camera was made, on the real clock, so that a warm-up begun under
+  // the settle gate's held game clock ends inside the hold.
   float warm_until = 0;
 };
 

@@ -256,5 +256,24 @@ TEST(Scope3dMatch, GlassCameraBlurAndCrosshairFollowTheStyle) {
   EXPECT_EQ(m.cameras().size(), 1u);
 }
 
+// A match entered under the settle gate holds the game clock: the warm-up
+// still ends after 1.5 s of real time, inside the hold, so the camera (and
+// the main camera's depth of field) does not draw through the whole hold.
+TEST(Scope3dMatch, TheWarmUpEndsWhileTheGameClockIsHeld) {
+  GlassMatch m;
+  m.app.world().resource_mut<eng::TimePauses>().hold("settle");
+  m.aim(0.0f);
+  m.aim(0.0f);
+  const eng::World& w = m.app.world();
+  auto cams = m.cameras();
+  ASSERT_EQ(cams.size(), 1u);
+  EXPECT_TRUE(w.get<eng::Camera>(cams[0])->is_active);
+  EXPECT_TRUE(w.get<eng::DepthOfField>(m.main));
+  for (int i = 0; i < 16; ++i) m.aim(0.0f);
+  EXPECT_EQ(w.resource<eng::Time>().elapsed_secs(), 0.0f);
+  EXPECT_FALSE(w.get<eng::Camera>(cams[0])->is_active);
+  EXPECT_FALSE(w.get<eng::DepthOfField>(m.main));
+}
+
 }  // namespace
 }  // namespace scope3d

@@ -262,7 +262,9 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
     float due = 0.0f;
   };
   Local& local = world.local<Local>();
-  const float now = world.resource<eng::Time>().elapsed_secs();
+  // Paced on the real clock: the static models of a match arrive while the
+  // settle gate holds the game clock, and get their settings under the hold.
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
   if (now < local.due && !world.resource_changed<Settings>()) return;
   local.due = now + 1.0f;
   std::optional<eng::Entity> root;
@@ -486,7 +488,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .chain()
       .in_set(state::Phase::Input)
-      .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::Time, eng::VisibilityRange,
+      .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
              settings_engine::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,

@@ -336,6 +336,23 @@ TEST(StaticModels, PropShadowsAndDrawDistance) {
   EXPECT_EQ(w.get<BaseRange>(ranged)->end_margin, glm::vec2(16.0f, 32.0f));
 }
 
+// The map's static models come while the settle gate holds the game clock,
+// after the pacing's last run: they get the settings within a second of
+// real time, under the hold.
+TEST(StaticModels, ModelsLoadedUnderAHeldClockGetTheSettingsWithinASecond) {
+  Rig rig;
+  auto& w = rig.w();
+  rig.set("r_propshadows", "0");
+  rig.app.update();  // nothing loaded yet: the next run is due a second on
+  w.resource_mut<eng::TimePauses>().hold("settle");
+  rig.app.update();
+  const eng::Entity root = w.spawn(eng::Name{"static models"});
+  const eng::Entity model = w.spawn(eng::ChildOf{root});
+  for (int i = 0; i < 70; ++i) rig.app.update();  // 1.12 s of real time
+  EXPECT_EQ(w.resource<eng::Time>().elapsed_secs(), 0.016f);
+  EXPECT_TRUE(w.has<eng::NotShadowCaster>(model));
+}
+
 TEST(ColorGrading, ExposureFromBrightness) {
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}}), nullptr), 0.0f);
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}}), nullptr), std::log2(3.0f));

@@ -1,6 +1,8 @@
 #include "game/settle/settle.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
@@ -114,6 +116,35 @@ void settle_watch_pipelines(eng::World& world) {
   seen.previous = stats->pipelines;
 }
 
+bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running) {
+  return gate.closed && covered && gate.pipelines_compiling == 0 && gate.pipeline_quiet_frames >= 30 &&
+         !prewarm_running;
+}
+
+void settle_rest_world(eng::World& world) {
+  struct Rested {
+    std::vector<eng::Entity> cameras;
+  };
+  Rested& rested = world.local<Rested>();
+  const bool covered = std::exchange(world.resource_mut<CardCover>().covered, false);
+  const auto* prewarm = world.try_resource<PrewarmHold>();
+  const bool rest = world.has_resource<eng::RenderStats>() &&
+                    world_may_rest(world.resource<SettleGate>(), covered, prewarm && prewarm->running);
+  if (rest) {
+    std::vector<eng::Entity> drawing;
+    for (auto [e, cam] : world.query<const eng::Camera>())
+      if (cam.is_active && cam.target.window) drawing.push_back(e);
+    for (eng::Entity e : drawing) {
+      world.get_mut<eng::Camera>(e)->is_active = false;
+      rested.cameras.push_back(e);
+    }
+    return;
+  }
+  for (eng::Entity e : std::exchange(rested.cameras, {}))
+    if (world.is_alive(e))
+      if (const auto* cam = world.get<eng::Camera>(e); cam && !cam->is_active) world.get_mut<eng::Camera>(e)->is_active = true;
+}
+
 void settle_end_on_exit(eng::World& world) {
   if (!world.resource<SettleGate>().closed) return;
   set_closed(world, false);
@@ -128,6 +159,7 @@ void SettlePlugin::build(eng::App& app) {
   app.init_resource<Settle>();
   app.init_resource<SettleGate>();
   app.init_resource<PrewarmHold>();
+  app.init_resource<CardCover>();
   // The sky's fog glow waits for the gate: the gate's systems keep the sky's copy.
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
@@ -139,6 +171,12 @@ void SettlePlugin::build(eng::App& app) {
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
       .writes<eng::TimePauses>();
+  // After the check, so the frame the gate opens draws the world again.
+  app.add_systems(eng::Last, settle_rest_world)
+      .in_set(state::Phase::Present)
+      .after(settle_check)
+      .reads<SettleGate, PrewarmHold, eng::RenderStats>()
+      .writes<CardCover, eng::Camera>();
   // After the match's clear, which lets go of every hold on the clock.
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit)
       .after(match_exit::MatchExitSet::Clear)

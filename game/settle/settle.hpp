@@ -39,6 +39,21 @@ struct PrewarmHold {
   bool running = false;
 };
 
+// Resource: whether the loading card covered the whole window this frame.
+// The menus' draw fills it as it draws the card; the gate's systems take it
+// (and clear it) every frame.
+struct CardCover {
+  bool covered = false;
+};
+
+// Whether the world's window cameras may rest (draw nothing) this frame
+// while the gate holds: the card covers the whole window, the render
+// pipelines have been quiet for the 30 render frames the calm rule asks, and
+// no prewarm is drawing under the card. Everything the hold is for has then
+// been drawn once; drawing the held, hidden world again only makes the
+// frames slow.
+bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running);
+
 // Resource: "all" or "settle" among the perf words (TARNWICK_PERF), read as
 // the plugin is built; one inserted before is kept. The gate then opens on
 // a calm frame rate alone and logs its perf line.
@@ -73,6 +88,9 @@ void settle_begin(eng::World& world);
 void settle_check(eng::World& world);
 void settle_watch_pipelines(eng::World& world);
 void settle_end_on_exit(eng::World& world);
+// Rests the world's window cameras while world_may_rest holds (a renderer
+// present), and wakes the ones it rested once it does not.
+void settle_rest_world(eng::World& world);
 
 // The gate's name among the holders of the virtual clock (eng::TimePauses).
 inline constexpr std::string_view kPauseHolder = "settle";

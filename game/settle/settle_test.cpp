@@ -6,6 +6,7 @@
 
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/state/state.hpp"
 
@@ -144,6 +145,76 @@ TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
   EXPECT_FALSE(closed(app));
   EXPECT_FALSE(sky_waits(app));
   EXPECT_FALSE(app.world().resource<eng::Time>().is_paused());
+}
+
+TEST(SettleGate, TheWorldMayRestOnlyUnderTheCardOnceEverythingWasDrawn) {
+  SettleGate quiet{.closed = true, .pipelines_compiling = 0, .pipeline_quiet_frames = 30};
+  EXPECT_TRUE(world_may_rest(quiet, true, false));
+  EXPECT_FALSE(world_may_rest(quiet, false, false)) << "the world shows: no card over it";
+  EXPECT_FALSE(world_may_rest(quiet, true, true)) << "the prewarm draws under the card";
+  SettleGate open = quiet;
+  open.closed = false;
+  EXPECT_FALSE(world_may_rest(open, true, false));
+  SettleGate fresh = quiet;
+  fresh.pipeline_quiet_frames = 29;
+  EXPECT_FALSE(world_may_rest(fresh, true, false)) << "a new pipeline less than 30 render frames ago";
+  SettleGate compiling = quiet;
+  compiling.pipelines_compiling = 1;
+  EXPECT_FALSE(world_may_rest(compiling, true, false));
+}
+
+// A drawn match under the loading card: once its pipelines have been quiet
+// for 30 render frames the window's cameras rest (an image's camera keeps
+// drawing), they wake when the card is gone, while a prewarm draws and in
+// the frame the gate opens; a camera switched off by another stays off.
+TEST(SettleGate, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
+  ::unsetenv("TARNWICK_PERF");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<SettlePlugin>();
+  eng::World& w = app.world();
+  w.init_resource<eng::RenderStats>();
+  eng::Camera window_cam;
+  eng::Camera image_cam;
+  image_cam.target = eng::RenderTarget::to_image(eng::ImageRef(eng::Handle<eng::Image>{}));
+  eng::Camera off_cam;
+  off_cam.is_active = false;
+  const eng::Entity main = w.spawn(window_cam), image = w.spawn(image_cam), off = w.spawn(off_cam);
+  auto frame = [&](bool covered) {
+    w.resource_mut<eng::RenderStats>().frames += 1;
+    w.resource_mut<eng::RenderStats>().pipelines = 12;
+    w.resource_mut<CardCover>().covered = covered;
+    app.update();
+  };
+  auto active = [&](eng::Entity e) { return w.get<eng::Camera>(e)->is_active; };
+  int frames = 0;
+  while (active(main) && frames < 40) frame(true), ++frames;
+  EXPECT_GE(frames, 30);
+  EXPECT_LE(frames, 33);
+  EXPECT_TRUE(closed(app));
+  EXPECT_FALSE(active(main));
+  EXPECT_TRUE(active(image));
+  EXPECT_FALSE(active(off));
+  frame(false);
+  EXPECT_TRUE(active(main)) << "no card this frame: the world shows";
+  EXPECT_FALSE(active(off));
+  frame(true);
+  EXPECT_FALSE(active(main));
+  w.resource_mut<PrewarmHold>().running = true;
+  frame(true);
+  EXPECT_TRUE(active(main)) << "the prewarm draws under the card";
+  w.resource_mut<PrewarmHold>().running = false;
+  while (closed(app) && frames < 500) {
+    frame(true);
+    ++frames;
+    if (closed(app)) {
+      EXPECT_FALSE(active(main));
+    }
+  }
+  EXPECT_FALSE(closed(app));
+  EXPECT_TRUE(active(main)) << "the frame the gate opens draws the world";
+  EXPECT_FALSE(active(off));
 }
 
 }  // namespace

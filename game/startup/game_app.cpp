@@ -224,8 +224,8 @@ WarmupThreads start_warmup_threads() {
         lower_background_priority();
         body();
       });
-    } catch (const std::system_error&) {
-      base::panic("failed to spawn thread");
+    } catch (const std::system_error& e) {
+      base::thread_start_failed(e, "failed to spawn thread");
     }
   }
   return warmup;

@@ -243,8 +243,8 @@ void update_tod_lighting(eng::World& world) {
       std::lock_guard lock(slot->lock);
       slot->result = std::move(b);
     }).detach();
-  } catch (...) {
-    base::panic("failed to spawn thread", "tod_light");
+  } catch (const std::system_error& e) {
+    base::thread_start_failed(e, "failed to spawn thread", "tod_light");
   }
   state->job_running = true;
 }

@@ -526,7 +526,9 @@ void ui_draw_system(eng::World& world) {
                              world.resource<UiState>().custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
-  // The loading card stays over the world while it settles.
+  // The loading card stays over the world while it settles (and the gate
+  // hears that the world is covered).
+  if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
     auto card = frontend::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
@@ -1038,6 +1040,7 @@ void add_match_draw_systems(eng::App& app) {
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<settle::SettleGate>()
+      .writes<settle::CardCover>()
       .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -1,6 +1,7 @@
 #include "nimbra/cloud_noise/cloud_noise.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -13,6 +14,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "base/fs.hpp"
+#include "base/hash.hpp"
+#include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/task.hpp"
 
@@ -209,15 +214,142 @@ std::optional<CloudNoise> build_cloud_noise(std::stop_token stop) {
 
 CloudNoise build_cloud_noise() { return *build_cloud_noise(std::stop_token{}); }
 
-void cloud_noise_thread(eng::Channel<CloudNoise> sender, std::stop_token stop) {
-  const auto start = std::chrono::steady_clock::now();
-  std::optional<CloudNoise> noise = build_cloud_noise(stop);
-  if (!noise) return;  // the app went away first
+namespace {
+
+constexpr char kCacheMagic[8] = {'T', 'W', 'C', 'L', 'O', 'U', 'D', 'S'};
+constexpr std::uint32_t kCacheFormat = 1;
+constexpr std::size_t kProbeBytes = 32;
+// magic, format, three (size, depth) pairs, the probe texels
+constexpr std::size_t kHeaderBytes = sizeof kCacheMagic + 4 + 6 * 4 + kProbeBytes;
+
+std::size_t volume_bytes(std::uint32_t size, std::uint32_t depth) { return std::size_t{4} * size * size * depth; }
+
+// Texels of each noise at fixed places, made as the textures' are: a file
+// of noise made by other code (other seeds, other octaves) has other probes.
+std::array<std::uint8_t, kProbeBytes> probe_texels() {
+  std::array<std::uint8_t, kProbeBytes> out{};
+  std::size_t at = 0;
+  for (glm::uvec3 t : {glm::uvec3(0, 0, 0), glm::uvec3(37, 90, 5), glm::uvec3(127, 64, 101), glm::uvec3(11, 127, 127)}) {
+    put_texel(out.data() + at, base_texel(centre(t.x, t.y, t.z, kBaseSize)));
+    at += 4;
+  }
+  for (glm::uvec3 t : {glm::uvec3(3, 17, 29), glm::uvec3(31, 0, 16)}) {
+    put_texel(out.data() + at, detail_texel(centre(t.x, t.y, t.z, kDetailSize)));
+    at += 4;
+  }
+  const glm::vec3 p(0.3f, 0.71f, 0.37f);
+  put_texel(out.data() + at, {0.5f + 0.5f * perlin_tiled(p, 4, 81), 0.5f + 0.5f * perlin_tiled(p, 8, 82),
+                              0.5f + 0.5f * perlin_tiled(p, 16, 83), 1.0f});
+  at += 4;
+  put_texel(out.data() + at, {0.5f + 0.5f * perlin_tiled(p, 4, 7), 0.5f + 0.5f * perlin_tiled(p, 8, 8),
+                              0.5f + 0.5f * perlin_tiled(p, 16, 9), worley_tiled(p, 4, 11)});
+  return out;
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+std::uint32_t get_u32(std::span<const std::uint8_t> b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
+}
+
+// The header a file of these textures starts with.
+std::vector<std::uint8_t> cache_header() {
+  std::vector<std::uint8_t> out(kCacheMagic, kCacheMagic + sizeof kCacheMagic);
+  put_u32(out, kCacheFormat);
+  for (auto [size, depth] : {std::pair{kBaseSize, kBaseSize}, std::pair{kDetailSize, kDetailSize}, std::pair{kCurlSize, 1u}}) {
+    put_u32(out, size);
+    put_u32(out, depth);
+  }
+  const auto probes = probe_texels();
+  out.insert(out.end(), probes.begin(), probes.end());
+  return out;
+}
+
+float seconds_since(std::chrono::steady_clock::time_point start) {
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - secs);
-  const float seconds = static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
-  eng::log::info_to("nimbra::clouds", "atmos: cloud noise made in {:.1f} s", seconds);
+  return static_cast<float>(secs.count()) + static_cast<float>(nanos.count()) / 1e9f;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> cloud_noise_cache_path() {
+  auto dir = base::user_cache_dir();
+  if (!dir) return std::nullopt;
+  return *dir / "cloud_noise.bin";
+}
+
+std::size_t cloud_noise_file_size() {
+  return kHeaderBytes + volume_bytes(kBaseSize, kBaseSize) + volume_bytes(kDetailSize, kDetailSize) +
+         volume_bytes(kCurlSize, 1) + 4;
+}
+
+std::vector<std::uint8_t> cloud_noise_file(const CloudNoise& noise) {
+  std::vector<std::uint8_t> out = cache_header();
+  out.reserve(cloud_noise_file_size());
+  for (const NoiseVolume* v : {&noise.base, &noise.detail, &noise.curl}) out.insert(out.end(), v->data.begin(), v->data.end());
+  put_u32(out, base::crc32(out));
+  return out;
+}
+
+std::optional<CloudNoise> cloud_noise_from_file(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != cloud_noise_file_size()) return std::nullopt;
+  const std::vector<std::uint8_t> header = cache_header();
+  if (!std::equal(header.begin(), header.end(), bytes.begin())) return std::nullopt;
+  const std::size_t body = bytes.size() - 4;
+  if (base::crc32(bytes.first(body)) != get_u32(bytes, body)) return std::nullopt;
+  CloudNoise out;
+  std::size_t at = kHeaderBytes;
+  auto take = [&](NoiseVolume& v, std::uint32_t size, std::uint32_t depth) {
+    const std::size_t n = volume_bytes(size, depth);
+    v = {std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(at + n)),
+         size, depth};
+    at += n;
+  };
+  take(out.base, kBaseSize, kBaseSize);
+  take(out.detail, kDetailSize, kDetailSize);
+  take(out.curl, kCurlSize, 1);
+  return out;
+}
+
+std::optional<CloudNoise> load_or_build_cloud_noise(const std::optional<std::filesystem::path>& cache,
+                                                    std::stop_token stop) {
+  const auto start = std::chrono::steady_clock::now();
+  if (cache) {
+    auto read = base::read_user_file(*cache, cloud_noise_file_size());
+    if (read && *read) {
+      const auto& text = **read;
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      if (auto noise = cloud_noise_from_file(bytes)) {
+        eng::log::info_to("nimbra::clouds", "atmos: cloud noise read from {} in {:.1f} s", cache->string(),
+                          seconds_since(start));
+        return noise;
+      }
+    }
+    if (!read || *read)
+      eng::log::info_to("nimbra::clouds", "atmos: cloud noise cache {} is not a whole file of these textures; making them again",
+                        cache->string());
+  }
+  std::optional<CloudNoise> noise = build_cloud_noise(stop);
+  if (!noise) return std::nullopt;  // the app went away first
+  eng::log::info_to("nimbra::clouds", "atmos: cloud noise made in {:.1f} s", seconds_since(start));
+  if (cache) {
+    auto written = base::create_folders(cache->parent_path());
+    if (written) written = base::atomic_write_file(*cache, cloud_noise_file(*noise));
+    if (!written)
+      eng::log::info_to("nimbra::clouds", "atmos: cloud noise not kept for the next start: {}", written.error().to_string());
+  }
+  return noise;
+}
+
+void cloud_noise_thread(eng::Channel<CloudNoise> sender, std::optional<std::filesystem::path> cache,
+                        std::stop_token stop) {
+  std::optional<CloudNoise> noise = load_or_build_cloud_noise(cache, stop);
+  if (!noise) return;
   (void)sender.send(std::move(*noise));  // refused once the receiving end is gone
 }
 

@@ -5,8 +5,11 @@
 // Every lattice wraps with a period equal to its frequency, so each texture
 // repeats seamlessly over the unit cube (square). Every build gives the same
 // bytes.
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -62,7 +65,31 @@ CloudNoise build_cloud_noise();
 // The same, giving up (none) once `stop` is requested.
 std::optional<CloudNoise> build_cloud_noise(std::stop_token stop);
 
-// The worker's body: builds, logs how long it took and sends the result once.
-void cloud_noise_thread(eng::Channel<CloudNoise> sender, std::stop_token stop = {});
+// The cache file of the three textures, so that a start reads in a moment
+// what takes seconds to build: "cloud_noise.bin" in the per-user cache
+// folder (none without one). It holds a header (a magic word, the format,
+// the textures' sizes and a few probe texels computed afresh at every read,
+// so a file of other parameters or of other noise is told apart), the
+// textures' bytes, and a CRC-32 of all that.
+std::optional<std::filesystem::path> cloud_noise_cache_path();
+std::vector<std::uint8_t> cloud_noise_file(const CloudNoise& noise);
+// The noise a cache file holds; none unless it is a whole file of these
+// textures with the probe texels this build makes and a checksum that
+// agrees (a file of other parameters, a damaged or cut file is never used).
+std::optional<CloudNoise> cloud_noise_from_file(std::span<const std::uint8_t> bytes);
+// The size of every cache file of these textures.
+std::size_t cloud_noise_file_size();
+
+// The textures read from the cache file, or built (and the file written)
+// when it is missing or unusable; none once `stop` is requested during a
+// build. Logs which ("atmos: cloud noise read from ..." or "atmos: cloud
+// noise made in ...").
+std::optional<CloudNoise> load_or_build_cloud_noise(const std::optional<std::filesystem::path>& cache,
+                                                    std::stop_token stop = {});
+
+// The worker's body: reads or builds the textures as load_or_build_cloud_noise
+// does and sends the result once.
+void cloud_noise_thread(eng::Channel<CloudNoise> sender, std::optional<std::filesystem::path> cache,
+                        std::stop_token stop = {});
 
 }  // namespace nimbra::cloud_noise

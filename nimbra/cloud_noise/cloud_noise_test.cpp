@@ -5,9 +5,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <stop_token>
+#include <vector>
 
 #include <glm/geometric.hpp>
+
+#include "base/fs.hpp"
+#include "engine/core/log.hpp"
+#include "testing/scratch_dir.hpp"
 
 namespace {
 
@@ -163,6 +169,102 @@ TEST(CloudNoise, StoppedBuildGivesNothing) {
   std::stop_source stop;
   stop.request_stop();
   EXPECT_FALSE(build_cloud_noise(stop.get_token()).has_value());
+}
+
+// Textures of the right sizes with patterned bytes: the file keeps any bytes.
+CloudNoise patterned_noise() {
+  CloudNoise n;
+  auto fill = [](NoiseVolume& v, std::uint32_t size, std::uint32_t depth, std::uint32_t salt) {
+    v = {std::vector<std::uint8_t>(std::size_t{4} * size * size * depth), size, depth};
+    for (std::size_t i = 0; i < v.data.size(); ++i) v.data[i] = static_cast<std::uint8_t>(lattice_hash(salt, std::uint32_t(i), 0, 0));
+  };
+  fill(n.base, kBaseSize, kBaseSize, 1);
+  fill(n.detail, kDetailSize, kDetailSize, 2);
+  fill(n.curl, kCurlSize, 1, 3);
+  return n;
+}
+
+bool same(const CloudNoise& a, const CloudNoise& b) {
+  return a.base.data == b.base.data && a.base.size == b.base.size && a.base.depth == b.base.depth &&
+         a.detail.data == b.detail.data && a.detail.depth == b.detail.depth && a.curl.data == b.curl.data &&
+         a.curl.depth == b.curl.depth;
+}
+
+// A cache file gives back the textures it was made of, and nothing at all
+// once any part of it is not as written: a byte of the header (the format,
+// a size, a probe texel), of the textures or of the checksum changed, or the
+// file cut short or grown.
+TEST(CloudNoiseCache, AFileGivesItsTexturesBackAndADamagedOneNothing) {
+  const CloudNoise noise = patterned_noise();
+  const std::vector<std::uint8_t> file = cloud_noise_file(noise);
+  ASSERT_EQ(file.size(), cloud_noise_file_size());
+  const auto back = cloud_noise_from_file(file);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(same(*back, noise));
+  struct Damage {
+    const char* what;
+    std::size_t at;
+  };
+  for (const Damage& d : {Damage{"magic", 0}, Damage{"format", 8}, Damage{"base size", 12}, Damage{"curl depth", 32},
+                          Damage{"a probe texel", 40}, Damage{"the last probe", 67}, Damage{"the first texel", 68},
+                          Damage{"a detail texel", 68 + 8388608 + 17}, Damage{"the last curl texel", file.size() - 5},
+                          Damage{"the checksum", file.size() - 1}}) {
+    std::vector<std::uint8_t> bad = file;
+    bad[d.at] ^= 0x10;
+    EXPECT_FALSE(cloud_noise_from_file(bad).has_value()) << d.what;
+  }
+  std::vector<std::uint8_t> cut(file.begin(), file.end() - 1);
+  EXPECT_FALSE(cloud_noise_from_file(cut).has_value());
+  std::vector<std::uint8_t> grown = file;
+  grown.push_back(0);
+  EXPECT_FALSE(cloud_noise_from_file(grown).has_value());
+  EXPECT_FALSE(cloud_noise_from_file({}).has_value());
+}
+
+// A start reads the textures from the cache file when it holds them whole,
+// and logs that it read them; a damaged file is never used, but made again
+// (here the build is stopped, so nothing comes back).
+TEST(CloudNoiseCache, ReadWhenSoundAndNeverTrustedWhenDamaged) {
+  testing::ScratchDir dir("cloud-cache");
+  const std::filesystem::path cache = dir.path() / "cache" / "cloud_noise.bin";
+  const CloudNoise noise = patterned_noise();
+  std::filesystem::create_directories(cache.parent_path());
+  ASSERT_TRUE(base::atomic_write_file(cache, cloud_noise_file(noise)));
+  std::stop_source stopped;
+  stopped.request_stop();
+  {
+    eng::log::Capture log;
+    const auto got = load_or_build_cloud_noise(cache, stopped.get_token());
+    ASSERT_TRUE(got.has_value());
+    EXPECT_TRUE(same(*got, noise));
+    EXPECT_TRUE(log.contains("atmos: cloud noise read from " + cache.string()));
+  }
+  std::vector<std::uint8_t> bad = cloud_noise_file(noise);
+  bad[100] ^= 1;
+  ASSERT_TRUE(base::atomic_write_file(cache, bad));
+  {
+    eng::log::Capture log;
+    EXPECT_FALSE(load_or_build_cloud_noise(cache, stopped.get_token()).has_value());
+    EXPECT_TRUE(log.contains("atmos: cloud noise cache " + cache.string() + " is not a whole file of these textures"));
+  }
+  // A folder in the file's place is no file of the textures either.
+  std::filesystem::remove(cache);
+  std::filesystem::create_directories(cache);
+  EXPECT_FALSE(load_or_build_cloud_noise(cache, stopped.get_token()).has_value());
+}
+
+// The whole build kept and read back gives the same bytes.
+TEST(CloudNoiseCache, TheBuiltTexturesComeBackFromTheirFile) {
+  testing::ScratchDir dir("cloud-cache");
+  const std::filesystem::path cache = dir.path() / "kept" / "cloud_noise.bin";
+  const auto built = load_or_build_cloud_noise(cache);
+  ASSERT_TRUE(built.has_value());
+  ASSERT_TRUE(std::filesystem::is_regular_file(cache));
+  eng::log::Capture log;
+  const auto read = load_or_build_cloud_noise(cache);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_TRUE(same(*read, *built));
+  EXPECT_TRUE(log.contains("atmos: cloud noise read from"));
 }
 
 }  // namespace

@@ -469,9 +469,9 @@ void CloudsPlugin::build(eng::App& app) {
   if (noise_worker) {
     eng::Channel<cloud_noise::CloudNoise> channel;
     receiver.state->rx = channel;
-    auto thread = std::make_shared<std::jthread>([channel](std::stop_token stop) {
+    auto thread = std::make_shared<std::jthread>([channel, cache = noise_cache](std::stop_token stop) {
       pthread_setname_np(pthread_self(), std::string("atmos cloud noise").substr(0, 15).c_str());
-      cloud_noise::cloud_noise_thread(channel, stop);
+      cloud_noise::cloud_noise_thread(channel, cache, stop);
     });
     app.insert_resource(CloudNoiseWorker{std::move(thread)});
   }

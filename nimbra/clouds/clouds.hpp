@@ -19,6 +19,7 @@
 // the cube face.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,8 @@ eng::CustomMaterial layer_material(const CloudLayer& layer);
 struct CloudsPlugin : eng::Plugin {
   // Starts the noise worker while the app is built.
   bool noise_worker = true;
+  // The worker's cache file (none: always built, never kept).
+  std::optional<std::filesystem::path> noise_cache = cloud_noise::cloud_noise_cache_path();
   // March in the fragment stage of offscreen cameras (CloudMarchPath).
   bool fragment_march = false;
   void build(eng::App& app) override;

@@ -37,8 +37,8 @@ std::pair<base::Result<TosvikZone>, std::optional<TosvikZone>> tosvik_load_zone_
         common_failure = std::current_exception();
       }
     });
-  } catch (const std::system_error&) {
-    base::panic("failed to spawn thread", "tosvik/map");
+  } catch (const std::system_error& e) {
+    base::thread_start_failed(e, "failed to spawn thread", "tosvik/map");
   }
   std::exception_ptr own_failure;
   std::optional<base::Result<TosvikZone>> own;

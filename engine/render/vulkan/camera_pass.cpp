@@ -394,16 +394,6 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   ViewOffsets offsets = {static_cast<std::uint32_t>(view_offset), static_cast<std::uint32_t>(lights_offset),
                          clusters_offset};
-  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows").
-  const bool timed = gpu_timing_ && !shadow_views_.empty() && pending_spans_.size() < kMaxSpans;
-  const auto span = static_cast<std::uint32_t>(pending_spans_.size());
-  if (timed) {
-    vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
-    pending_spans_.push_back(fmt::format("cam{}/shadows", cam.order));
-  }
-  shadow_eye_ = glm::vec3(cam.world_from_view[3]);
-  TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
-  if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
   camera_features_ = (cache.lights.local.empty() ? 0u : kLocalLighting) |
                      (shadow_views_.empty() ? 0u : kShadowLighting) | (block.counts.z ? kProbeLighting : 0u) |
                      (block.counts.w ? kVolumeLighting : 0u);
@@ -442,6 +432,17 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   cache.transparent_seen = order_logs_[1].size();
   opaque_ = &cache.opaque;
   transparent_ = &cache.transparent;
+  // The shadow passes, timed as a span inside the camera's own ("cam0/shadows"),
+  // for a camera that draws something to receive them or marches its fog
+  // through them: one that sees nothing (a gun camera before the gun is
+  // out) would draw its shadow maps for nothing.
+  if (!cache.opaque.empty() || !cache.transparent.empty() || cam.post.volumetric_fog) {
+    const auto shadow_span =
+        shadow_views_.empty() ? std::nullopt : open_span(cmd, fmt::format("cam{}/shadows", cam.order));
+    shadow_eye_ = glm::vec3(cam.world_from_view[3]);
+    TW_TRY_VOID(draw_shadow_maps(cmd, frame, offsets, cache));
+    close_span(cmd, shadow_span);
+  }
   // A camera seeing a material that reads its prepass depth (soft sprite
   // edges) draws the prepass for it; one that sees none pays nothing.
   if (!depth_input && draws_read_prepass_depth(cam)) {
@@ -459,7 +460,11 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::PrepassAlpha)].emplace();
   }
   counting_ = Counting::Prepass;
-  if (prepass) TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
+  if (prepass) {
+    const auto span = open_span(cmd, fmt::format("cam{}/prepass", cam.order));
+    TW_TRY_VOID(run_prepass(cmd, cam, target, rect, offsets));
+    close_span(cmd, span);
+  }
   if (prepass && (contact_sun || depth_input)) {
     base::Result<void> err;
     GpuImage* depth = depth_for(target.width, target.height, err);
@@ -467,6 +472,9 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     if (contact_sun) TW_TRY_VOID(draw_contact_mask(cmd, cam, *contact_sun, *depth, rect));
     if (depth_input) TW_TRY_VOID(copy_prepass_depth(cmd, cam, *depth, rect));
   }
+  // The main pass's parts, each timed inside the camera's span: the opaque
+  // draws with the pass's clear, the sky and the blended draws.
+  auto main_span = open_span(cmd, fmt::format("cam{}/opaque", cam.order));
   GpuImage* color = TW_TRY(begin_camera_pass(cmd, cam, target, rect, prepass));
   BoundState bound;
   counting_ = Counting::Main;
@@ -475,7 +483,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   else
     TW_TRY_VOID(record_draws(cmd, *opaque_, color->format, offsets, bound, false, prepass, &cache.opaque_tape));
   counting_ = Counting::None;
+  close_span(cmd, main_span);
+  main_span = open_span(cmd, fmt::format("cam{}/sky", cam.order));
   TW_TRY_VOID(draw_skybox(cmd, cam, color->format, offsets, bound));
+  close_span(cmd, main_span);
   // The sun shafts go in before the blended draws, which then stay clear of them.
   fog_laid_ = false;
   if (frame.fog_before_transparents && cam.post.volumetric_fog && !frame.fog_volumes.empty() && camera_samples_ == 1 &&
@@ -491,7 +502,9 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
     bound = BoundState{};
   }
   counting_ = Counting::Transparent;
+  main_span = open_span(cmd, fmt::format("cam{}/transparent", cam.order));
   TW_TRY_VOID(record_draws(cmd, *transparent_, color->format, offsets, bound, false, prepass));
+  close_span(cmd, main_span);
   counting_ = Counting::None;
   if (view_stats_ && camera_view_ < recording_views_.size()) {
     ViewDraws& v = recording_views_[camera_view_];

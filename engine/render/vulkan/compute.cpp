@@ -237,12 +237,7 @@ base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Fra
       record_image_copies(cmd, pass);
       continue;
     }
-    const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans;
-    const auto span = static_cast<std::uint32_t>(pending_spans_.size());
-    if (timed) {
-      vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
-      pending_spans_.push_back(pass.gpu_span.empty() ? std::string("compute") : pass.gpu_span);
-    }
+    const auto span = open_span(cmd, pass.gpu_span.empty() ? std::string("compute") : pass.gpu_span);
     // Earlier passes of the frame (and the uploads) are done with what the
     // dispatches read and write; storage images go to the general layout.
     memory_barrier(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, VK_ACCESS_2_MEMORY_WRITE_BIT,
@@ -281,7 +276,7 @@ base::Result<void> VulkanRenderer::record_compute(VkCommandBuffer cmd, const Fra
                    VK_ACCESS_2_SHADER_READ_BIT | VK_ACCESS_2_SHADER_WRITE_BIT | VK_ACCESS_2_TRANSFER_READ_BIT |
                        VK_ACCESS_2_HOST_READ_BIT);
     for (GpuImage* img : written) transition(cmd, *img, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-    if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+    close_span(cmd, span);
     record_image_copies(cmd, pass);
   }
   return {};

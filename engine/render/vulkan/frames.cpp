@@ -484,14 +484,9 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
       target = image(cam->target_image);
       if (target == nullptr || !target->render_target) continue;
     }
-    const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans;
-    const auto span = static_cast<std::uint32_t>(pending_spans_.size());
-    if (timed) {
-      vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
-      pending_spans_.push_back(cam->gpu_span.empty() ? fmt::format("cam{}", cam->order) : cam->gpu_span);
-    }
+    const auto span = open_span(cmd, cam->gpu_span.empty() ? fmt::format("cam{}", cam->order) : cam->gpu_span);
     result = draw_camera(cmd, frame, *cam, *target);
-    if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+    close_span(cmd, span);
     if (!result) break;
     // Render targets are left ready to be sampled by later cameras and frames.
     if (target->render_target) transition(cmd, *target, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -551,6 +546,18 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     else if (r != VK_SUCCESS) return fail_vk("vkQueuePresentKHR", r);
   }
   return result;
+}
+
+std::optional<std::uint32_t> VulkanRenderer::open_span(VkCommandBuffer cmd, std::string name) {
+  if (!gpu_timing_ || pending_spans_.size() >= kMaxSpans) return std::nullopt;
+  const auto span = static_cast<std::uint32_t>(pending_spans_.size());
+  vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
+  pending_spans_.push_back(std::move(name));
+  return span;
+}
+
+void VulkanRenderer::close_span(VkCommandBuffer cmd, std::optional<std::uint32_t> span) {
+  if (span) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * *span + 1);
 }
 
 base::Result<Image> VulkanRenderer::read_image(GpuImage& img) {

@@ -95,12 +95,7 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   vkUpdateDescriptorSets(device_, textures + 1, writes.data(), 0, nullptr);
 
   const VkPipeline pipeline = TW_TRY(post_pipeline_for(program, out.format, desc.additive));
-  const bool timed = gpu_timing_ && pending_spans_.size() < kMaxSpans && desc.span != nullptr;
-  const auto span = static_cast<std::uint32_t>(pending_spans_.size());
-  if (timed) {
-    vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span);
-    pending_spans_.push_back(fmt::format("cam{}/post/{}", desc.order, desc.span));
-  }
+  const auto span = desc.span ? open_span(cmd, fmt::format("cam{}/post/{}", desc.order, desc.span)) : std::nullopt;
   VkRenderingAttachmentInfo ca{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
   ca.imageView = out.view;
   ca.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
@@ -125,7 +120,7 @@ base::Result<void> VulkanRenderer::post_pass(VkCommandBuffer cmd, const PostPass
   vkCmdDraw(cmd, 3, 1, 0, 0);
   ++stats_.draws;
   vkCmdEndRendering(cmd);
-  if (timed) vkCmdWriteTimestamp2(cmd, VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT, query_pool_, 2 * span + 1);
+  close_span(cmd, span);
   return {};
 }
 

@@ -1066,7 +1066,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   PresentMode present_mode_ = PresentMode::AutoVsync;
   std::uint32_t frame_latency_ = 0;
   // GPU timing: a query pool with two timestamps per camera span.
-  static constexpr std::uint32_t kMaxSpans = 64;
+  static constexpr std::uint32_t kMaxSpans = 128;
   VkQueryPool query_pool_ = VK_NULL_HANDLE;
   float timestamp_period_ = 0;  // nanoseconds per tick; 0 without timestamps
   std::uint64_t timestamp_mask_ = 0;
@@ -1087,6 +1087,10 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   } distinct_;
   void count_run(const DrawRef& first, std::size_t run, bool standard_vertex, VkPipeline pipeline);
   std::vector<std::string> pending_spans_;  // names of the spans in the frame in flight
+  // Opens a GPU time span named `name` in the frame being recorded (none
+  // when timing is off or the frame's spans are used up); close_span ends it.
+  std::optional<std::uint32_t> open_span(VkCommandBuffer cmd, std::string name);
+  void close_span(VkCommandBuffer cmd, std::optional<std::uint32_t> span);
   // Compute: pipelines by stage and binding kinds, the per-frame descriptor
   // pool, storage buffers (host-visible; writes queued until the previous
   // frame is done) and what destroy_storage_buffer let go while a frame was in flight.

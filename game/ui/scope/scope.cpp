@@ -146,7 +146,9 @@ void spawn_scope_camera(eng::World& world) {
     break;
   }
   if (auto_exposure) world.insert(sc, *auto_exposure);
-  world.insert_resource(ScopeWarmup{world.resource<eng::Time>().elapsed_secs() + 1.5f});
+  // Real time: the settle gate holds the game clock while the camera draws
+  // once under the load screen.
+  world.insert_resource(ScopeWarmup{static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64()) + 1.5f});
 }
 
 struct SlotInfo {
@@ -278,7 +280,7 @@ void scope_overlay(eng::World& world) {
     }
 
   // The lens camera.
-  const float now = world.resource<eng::Time>().elapsed_secs();
+  const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
   const auto* warm = world.try_resource<ScopeWarmup>();
   const bool warming = warm && warm->until > now;
   for (auto [e, cam, proj] : world.query<eng::Mut<eng::Camera>, eng::Mut<eng::PerspectiveProjection>>(eng::With<ScopeCamera>{})) {
@@ -403,7 +405,7 @@ void scope_lens_register(eng::App& app) {
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
         .reads<splitscreen::LocalPlayerCount>()
-        .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
+        .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
                splitscreen::SlotViewModelCamera, ui::UiState, player::ScopeStyleOn, ui::scope::Scope,
                ui::scope::ScopeWarmup, weapons::WeaponState>()

@@ -43,7 +43,8 @@ struct ScopeLensMaterial {
 struct ScopeLensTarget {
   eng::render::ImageId image;
 };
-// The lens camera stays active until this time (elapsed seconds) after it was made.
+// The lens camera stays active until this time (real seconds since start,
+// not the game clock the settle gate holds) after it was made.
 struct ScopeWarmup {
   float until = 0;
 };

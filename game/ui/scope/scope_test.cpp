@@ -270,6 +270,20 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   EXPECT_TRUE(m.cameras().empty());
 }
 
+// Under the settle gate's held game clock the lens camera's warm-up ends
+// after 1.5 s of real time, inside the hold.
+TEST(ScopeLensCamera, TheWarmUpEndsWhileTheGameClockIsHeld) {
+  LensMatch m;
+  m.app.world().resource_mut<eng::TimePauses>().hold("settle");
+  m.app.update();
+  m.app.update();
+  ASSERT_EQ(m.cameras().size(), 1u);
+  EXPECT_TRUE(m.lens_camera_active());
+  for (int i = 0; i < 16; ++i) m.aim(0.0f);
+  EXPECT_EQ(m.app.world().resource<eng::Time>().elapsed_secs(), 0.0f);
+  EXPECT_FALSE(m.lens_camera_active());
+}
+
 TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   LensMatch m;
   dvar_set(m.app.world().resource_mut<UiState>(), "cg_scopestyle", "classic");
