@@ -34,6 +34,7 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/models/viewer.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -405,6 +406,15 @@ void killcam_body_move(eng::World& world) {
   for (const auto& [root, m] : moves) move_hierarchy(world, root, m);
 }
 
+namespace {
+// Far skeletons are not thinned while a replay runs (its camera is not the player's).
+void publish_replay_running(eng::World& world) {
+  const bool on = world.resource<Killcam>().replay.has_value();
+  if (const auto* running = world.try_resource<models::ReplayRunning>(); running && running->on != on)
+    world.resource_mut<models::ReplayRunning>().on = on;
+}
+}  // namespace
+
 void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
@@ -430,6 +440,12 @@ void KillcamPlugin::build(eng::App& app) {
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
       .writes<combat::Dead, eng::Children, eng::Transform, eng::Visibility>();
+  app.add_systems(eng::Update, publish_replay_running)
+      .in_set(state::Phase::React)
+      .after(killcam_flow)
+      .after(weapons::WeaponSet::Fire)
+      .reads<killcam::Killcam>()
+      .writes<models::ReplayRunning>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
