@@ -93,7 +93,7 @@ std::string catalogue_install_line(std::span<const std::filesystem::path> files)
 }
 
 std::string catalogue_text_of_install(const std::filesystem::path& install,
-                                      const std::optional<std::filesystem::path>& cache) {
+                                      const std::optional<std::filesystem::path>& cache, std::stop_token stop) {
   const auto started = std::chrono::steady_clock::now();
   const drelk::PathList files = drelk::drelk_list_zone_fastfiles(install);
   const std::string line = catalogue_install_line(files);
@@ -103,6 +103,7 @@ std::string catalogue_text_of_install(const std::filesystem::path& install,
   }
   std::vector<CatalogueZoneSource> zones;
   for (const auto& f : files) {
+    if (stop.stop_requested()) return {};
     auto zone = drelk::drelk_load_zone(f);
     if (!zone) {
       eng::log::warn_to(kLog, "map editor: the model catalogue leaves out {}: {}", f.filename().string(),

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,9 @@ std::string catalogue_install_line(std::span<const std::filesystem::path> files)
 // The catalogue text of the install: the cache's when its first line names
 // the install's zone files as they are, else a walk of every zone (a zone
 // that does not read is left out with a warning), written to the cache
-// (when given) for the next run.
+// (when given) for the next run. A stop asked for between two zones ends
+// the walk with an empty text and writes nothing.
 std::string catalogue_text_of_install(const std::filesystem::path& install,
-                                      const std::optional<std::filesystem::path>& cache);
+                                      const std::optional<std::filesystem::path>& cache, std::stop_token stop = {});
 
 }  // namespace map_editor

@@ -30,15 +30,17 @@ constexpr const char* kLog = "tarnwick::map_editor";
 
 // The catalogue of the base game's zones and models that the editor can take
 // from other levels, made from the install present by a walk of its zones on
-// a thread of its own (kept in the per-user folder for later runs). The slot
-// is never freed: the walk may still run when the program ends.
+// a thread of its own (kept in the per-user folder for later runs). At exit
+// the walk is stopped between two zones and joined; the catalogue itself is
+// never freed, as its zone names live as long as the program.
 struct CatalogueSlot {
   std::once_flag started;
   std::atomic<const ModelCatalogue*> built{nullptr};
+  std::jthread walk;
 };
 CatalogueSlot& catalogue_slot() {
-  static CatalogueSlot* slot = new CatalogueSlot;
-  return *slot;
+  static CatalogueSlot slot;
+  return slot;
 }
 
 // Decimal digits with an optional leading "+"; none on anything else or overflow.
@@ -114,18 +116,21 @@ const ModelCatalogue& model_catalogue() {
     }
     std::optional<std::filesystem::path> cache;
     if (auto dir = base::user_data_dir()) cache = *dir / "model_catalogue.txt";
-    std::thread([&slot, dir = *install, cache] {
-      const ModelCatalogue* made = nullptr;
+    slot.walk = std::jthread([&slot, dir = *install, cache](std::stop_token stop) {
+      const ModelCatalogue* made = kNone;
       try {
-        made = new ModelCatalogue(model_catalogue_parse(catalogue_text_of_install(dir, cache)));
+        std::string text = catalogue_text_of_install(dir, cache, stop);
+        if (stop.stop_requested()) return;
+        made = new ModelCatalogue(model_catalogue_parse(text));
       } catch (const std::exception& e) {
         eng::log::warn_to(kLog, "map editor: no model catalogue: {}", e.what());
-        made = kNone;
+      } catch (...) {
+        eng::log::warn_to(kLog, "map editor: no model catalogue");
       }
       eng::log::info_to(kLog, "map editor: model catalogue of {} models in {} zones", made->models.size(),
                         made->zones.size());
       slot.built.store(made, std::memory_order_release);
-    }).detach();
+    });
   });
   const ModelCatalogue* built = slot.built.load(std::memory_order_acquire);
   return built ? *built : *kNone;
