@@ -440,12 +440,6 @@ void KillcamPlugin::build(eng::App& app) {
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
       .writes<combat::Dead, eng::Children, eng::Transform, eng::Visibility>();
-  app.add_systems(eng::Update, publish_replay_running)
-      .in_set(state::Phase::React)
-      .after(killcam_flow)
-      .after(weapons::WeaponSet::Fire)
-      .reads<killcam::Killcam>()
-      .writes<models::ReplayRunning>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
@@ -509,6 +503,13 @@ void KillcamPlugin::build(eng::App& app) {
                                  .reads<player::MainCamera, player::ViewModelCamera>()
                                  .writes<eng::PerspectiveProjection, killcam::Ghost>();
   models::writes_model_building(camera);
+  // The skeletons posed this frame see whether this frame's replay runs.
+  app.add_systems(eng::PostUpdate, publish_replay_running)
+      .in_set(state::Phase::Present)
+      .after(killcam_camera)
+      .before(models::animate_skeletons)
+      .reads<killcam::Killcam>()
+      .writes<models::ReplayRunning>();
 }
 
 }  // namespace killcam
