@@ -63,16 +63,7 @@ tw::ModelSpec box_model(std::string name, drelk::Vec3f mins, drelk::Vec3f maxs, 
   m.num_root_bones = bones;
   m.bone_names.assign(bones, 1);
   m.base_mats.assign(bones, {{0, 0, 0, 1}, {0, 0, 0}});
-  tw::SurfaceSpec s;
-  for (const drelk::Vec3f& p : {mins, drelk::Vec3f{maxs[0], mins[1], mins[2]}, maxs}) {
-    drelk::PackedVertex v;
-    v.position = p;
-    v.normal = 0x00FE7F7Fu;
-    s.vertices.push_back(v);
-  }
-  s.triangles = {{0, 1, 2}};
-  s.rigid_lists = {{0, 3, 0, 1}};
-  m.surfaces = {s};
+  m.surfaces = {tw::triangle_surface(mins, {maxs[0], mins[1], mins[2]}, maxs)};
   tw::MaterialSpec mat;
   mat.name = "mc/plain";
   tw::TechniqueSetSpec ts;
