@@ -6,7 +6,7 @@
 namespace models {
 // On the camera the local player looks through (player::MainCamera).
 struct ViewCamera {};
-// On each pawn a player of this machine controls (player::LocalPlayer).
+// On each pawn a player of this machine controls (movement::LocalPlayer).
 struct LocalViewer {};
 
 // Resource: the local player's base field of view in degrees, the one a

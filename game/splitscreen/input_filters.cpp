@@ -18,7 +18,7 @@ void drop_mouse_buttons(PlayerInput& input) {
 
 }  // namespace
 
-std::int8_t hub_selection_step(float scroll, const gamepad::PadNav& nav) {
+std::int8_t hub_selection_step(float scroll, const pads::device::PadNav& nav) {
   if (scroll > 0.0f) return -1;
   if (scroll < 0.0f) return 1;
   if (nav.present == 0) return 0;

@@ -21,7 +21,7 @@ void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool edit
 // The hub's selection step of a frame: the wheel turned up -1 (the previous
 // choice), down +1 (the next); else a selection step of the pad, up or left
 // -1, down or right +1; else 0.
-std::int8_t hub_selection_step(float scroll, const gamepad::PadNav& nav);
+std::int8_t hub_selection_step(float scroll, const pads::device::PadNav& nav);
 
 // The hub's choices: `count` of them, stepped through by `step` from
 // `selected`, wrapping, passing over the choice `skip` that is the current

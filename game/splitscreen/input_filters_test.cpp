@@ -95,7 +95,7 @@ TEST(InputFilters, HubSelectionStep) {
     HubFilterFacts hub;
     bool editor_open, focus;
     float scroll;
-    gamepad::PadNav nav;
+    pads::device::PadNav nav;
     int step;
   };
   const Case cases[] = {

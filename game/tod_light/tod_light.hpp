@@ -23,8 +23,8 @@
 namespace tod_light {
 
 // The keyframes' hours, as the light baker bakes them.
-using KeyframeName = bake::TodKeyframe;
-inline constexpr const std::array<KeyframeName, 7>& kKeyframes = bake::kTodKeyframes;
+using KeyframeName = light_bin::TodKeyframe;
+inline constexpr const std::array<KeyframeName, 7>& kKeyframes = light_bin::kTodKeyframes;
 
 struct Page {
   std::uint32_t width = 0, height = 0;

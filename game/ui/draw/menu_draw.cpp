@@ -186,8 +186,8 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
     // A create-a-class weapon picture (a class slot's, or the weapon list's
     // highlight) shows the gun in 3-D in its place, the picture as fallback.
-    if (const auto row = next::stats_primary_weapon_row(item.material_exp))
-      if (auto gun = next::cac_popup_ownerdraw(state, *row)) {
+    if (const auto row = frontend::stats_primary_weapon_row(item.material_exp))
+      if (auto gun = frontend::cac_popup_ownerdraw(state, *row)) {
         draw_list_push(out, Preview{std::move(gun->first), material.value_or(""), r.x, r.y, r.w, r.h, gun->second, *row});
         continue;
       }
