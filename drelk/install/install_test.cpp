@@ -227,6 +227,19 @@ TEST(Paths, UsermapsAndMapFastfile) {
   EXPECT_TRUE(drelk_list_usermap_archives(t.path(), "..").empty());
 }
 
+TEST(Paths, ZoneFastfilesOfTheInstall) {
+  TempDir t;
+  EXPECT_TRUE(drelk_list_zone_fastfiles(t.path()).empty());  // no zone folder
+  t.file("zone/english/mp_b.ff");
+  t.file("zone/english/common_mp.FF");
+  t.file("zone/english/notes.txt");
+  t.file("zone/english/.ff");
+  t.dir("zone/english/folder.ff");
+  t.file("zone/french/mp_b.ff");
+  EXPECT_EQ(drelk_list_zone_fastfiles(t.path()),
+            (PathList{t.path() / "zone/english/common_mp.FF", t.path() / "zone/english/mp_b.ff"}));
+}
+
 TEST(Paths, MountingTheOptionalGamesArchives) {
   TempDir t;
   EXPECT_FALSE(tosvik_mount_main_archives(t.path()));

@@ -100,6 +100,22 @@ fs::path drelk_map_fastfile_path(const fs::path& install, std::string_view map) 
   return p1;
 }
 
+PathList drelk_list_zone_fastfiles(const fs::path& install) {
+  const fs::path english = child_ci(child_ci(install, "zone"), "english");
+  std::error_code ec;
+  fs::directory_iterator it(english, ec), end;
+  PathList out;
+  if (ec) return out;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.size() > 3 && base::iequals(std::string_view(name).substr(name.size() - 3), ".ff") && is_regular(it->path()))
+      out.push_back(it->path());
+  }
+  sort_paths(out);
+  return out;
+}
+
 base::Result<PathList> tosvik_list_main_archives(const fs::path& install) { return list_archives(child_ci(install, "main")); }
 base::Result<PathList> ulkor_list_main_archives(const fs::path& install) { return list_archives(child_ci(install, "main")); }
 base::Result<PathList> peskar_list_main_archives(const fs::path& install) { return list_archives(child_ci(install, "main")); }

@@ -23,6 +23,10 @@ std::vector<std::string> drelk_list_usermaps(const std::filesystem::path& instal
 PathList drelk_list_usermap_archives(const std::filesystem::path& install, std::string_view map);
 base::Result<PathList> drelk_map_archives(const std::filesystem::path& install, std::string_view map);
 std::filesystem::path drelk_map_fastfile_path(const std::filesystem::path& install, std::string_view map);
+// Every zone fastfile of the install's "zone/english" folder (".ff" in any
+// ASCII case), sorted by file name bytes; empty when the folder cannot be
+// listed.
+PathList drelk_list_zone_fastfiles(const std::filesystem::path& install);
 
 base::Result<PathList> tosvik_list_main_archives(const std::filesystem::path& install);
 std::optional<std::string> tosvik_install_language(const std::filesystem::path& install);

@@ -146,8 +146,9 @@ void main() {
 // away. Its material writes what it reads of the prepass depth: red 1 when
 // the camera gives it one; green the scene's distance / 10 there (1 where
 // nothing was drawn); blue its own distance / 10. A single-sampled camera
-// gives it the depth whether or not it asked for a prepass; a camera that
-// sees no such material draws no prepass for it.
+// gives it the depth whether or not it asked for a prepass, a multisampled
+// one the first sample of the prepass it asked for; a camera that sees no
+// such material draws no prepass for it.
 TEST_F(PrepassTest, BlendedMaterialsReadThePrepassDepth) {
   ASSERT_TRUE(r().shaders().add("embedded://test/reads_depth.frag", R"glsl(// Test material: reproduces what a
 // blended surface sees of the prepass depth behind it.
@@ -182,7 +183,8 @@ void main() {
       {"depth prepass", true, 1, 0.0f, std::nullopt, true},
       {"orthographic", true, 1, 3.5f, std::nullopt, true},
       {"a viewport's depth range", true, 1, 0.0f, Viewport{{0, 0}, {kSize, kSize}, 0.25f, 0.75f}, true},
-      {"multisampled prepass", true, 4, 0.0f, std::nullopt, false},
+      {"multisampled prepass", true, 4, 0.0f, std::nullopt, true},
+      {"multisampled, no prepass asked", false, 4, 0.0f, std::nullopt, false},
   };
   ImageId t = target();
   for (const Case& c : cases) {

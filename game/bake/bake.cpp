@@ -204,6 +204,20 @@ SunLight sun_light_of(const drelk::SunParams& sp, bool live_sun, float sun_bounc
   return sun;
 }
 
+SunLight keyframe_sun(const SunLight& map_sun, float hour) {
+  const SunFit fit = sun_hour_fit(map_sun.direction, map_sun.colour, 1.0f);
+  SunLight sun;
+  sun.direction = model_sun_direction(fit, hour);
+  // Near the horizon the sun fades over its last 0.1 of height; below it, no sun.
+  sun.colour = map_sun.colour * std::clamp(sun.direction.z / 0.1f, 0.0f, 1.0f);
+  return sun;
+}
+
+float keyframe_daylight(float hour) {
+  const float t = std::clamp((model_sun_height(hour) + 0.15f) / 0.35f, 0.0f, 1.0f);
+  return std::max(t * t * (3.0f - 2.0f * t), 0.05f);
+}
+
 namespace {
 
 using GridValues = std::vector<std::pair<Cell, std::array<Vec3, 6>>>;
@@ -399,8 +413,8 @@ Calibration calibrate_to_harnak(const drelk::GfxWorldAsset& world, Pages& pages,
 std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const SceneContext& ctx,
                                                     const drelk::Zone& zone, const drelk::GfxWorldAsset& world,
                                                     Pages& pages, const ProbeGrid& grid, const PlacedShading& shading,
-                                                    const Floors& floors, float sky_used,
-                                                    const BakeSettings& settings) {
+                                                    const Floors& floors, float sky_used, const BakeSettings& settings,
+                                                    float daylight) {
   const auto t = Clock::now();
   std::vector<std::optional<PackedPage>> packed(pages.pages.size());
   for (std::size_t p = 0; p < pages.pages.size(); ++p) {
@@ -412,7 +426,7 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
     if (const auto& image = pages.images[p]) {
       const std::size_t raised =
           apply_visibility_floor(page, *image, sky_used, floors, settings.profile.lamp_miss_floor,
-                                 p < shading.pages.size() ? &shading.pages[p] : nullptr, gathered);
+                                 p < shading.pages.size() ? &shading.pages[p] : nullptr, gathered, daylight);
       eng::log::info_to(kTarget, "bake: {} texels raised to the visibility floor ({:.0f}% of Harnak's)", raised,
                         settings.floor * 100.0f);
       diag_page_reports(zone, world, page, *image, gathered);
@@ -421,7 +435,7 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
       if (walls.pairs > 0)
         eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
                           walls.flipped);
-      restore_dropped_texels(page, *image, gathered);
+      restore_dropped_texels(page, *image, gathered, daylight);
       diag_mark(page, gathered);
     }
     packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);
@@ -432,12 +446,12 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
 
 GridValues finish_probes(eng::TaskPool& pool, const SceneContext& ctx, std::span<const BakePage> pages, ProbeGrid& grid,
                          const drelk::GfxWorldAsset& world, const Calibration& calibration,
-                         const PlacedShading& shading, float sky_used, const BakeSettings& settings) {
+                         const PlacedShading& shading, float sky_used, const BakeSettings& settings, float daylight) {
   const std::uint32_t grid_rays = std::max(settings.samples / 2, 128u);
   grid_store_probes(grid, grid_pass(pool, ctx, pages, grid, grid_rays, settings.bounces));
   GridValues values =
       grid_final_values(grid, calibration.cubes, sky_used, shading.probes.empty() ? nullptr : &shading.probes,
-                        calibration.floors.floor, calibration.floors.dark_floor);
+                        calibration.floors.floor, calibration.floors.dark_floor, daylight);
   eng::log::info_to(kTarget, "bake: grid scaled x{:.3f} to Harnak's units", grid.scale);
   const auto cmp = grid_comparison(world.light_grid, values);
   eng::log::info_to(kTarget, "bake: grid vs Harnak's, bake/Harnak mean light: 10% {:.2f}, median {:.2f}, 90% {:.2f}",
@@ -476,6 +490,55 @@ base::Result<std::filesystem::path> write_bake(std::string_view map, const std::
   if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return std::unexpected(w.error());
   if (base::env_present("TARNWICK_BAKE_PREVIEW")) preview_images(packed, images, *folder);
   return *folder;
+}
+
+// What finishing a bake reads: the map, the lighting context, the
+// calibration and the settings, and the figures of its report.
+struct MapBake {
+  std::string map;
+  const MapSources& sources;
+  const drelk::GfxWorldAsset& world;
+  const SceneContext* ctx;
+  const Calibration& calibration;
+  const BakeSettings& settings;
+  std::optional<std::string> profile_name;
+  std::uint64_t lights_hash;
+  float scale;
+  std::uint64_t texels;
+  float sky_fit, sky_used;
+  Clock::time_point started;
+  MapBake(std::string_view m, const MapSources& s, const drelk::GfxWorldAsset& w, const SceneContext& c, const Calibration& cal,
+          const BakeSettings& set, std::optional<std::string> p, std::uint64_t h, float sc, std::uint64_t t, float fit,
+          float used, Clock::time_point t0)
+      : map(m), sources(s), world(w), ctx(&c), calibration(cal), settings(set), profile_name(std::move(p)), lights_hash(h),
+        scale(sc), texels(t), sky_fit(fit), sky_used(used), started(t0) {}
+};
+
+// The final gather and packing of the pages, the probes, and "light.bin"
+// with "bake.json" under `profile` (none: the built-in one).
+base::Result<void> finish_and_write(eng::TaskPool& pool, const MapBake& b, Pages& pages, ProbeGrid& grid,
+                                    const PlacedShading& shading, float daylight,
+                                    const std::optional<std::string>& profile) {
+  const auto packed = finish_pages(pool, *b.ctx, b.sources.zones[0], b.world, pages, grid, shading,
+                                   b.calibration.floors, b.sky_used, b.settings, daylight);
+  const GridValues grid_values =
+      finish_probes(pool, *b.ctx, pages.pages, grid, b.world, b.calibration, shading, b.sky_used, b.settings, daylight);
+  BakeReport report{b.map,
+                    b.scale,
+                    b.settings.samples,
+                    b.settings.bounces,
+                    b.texels,
+                    grid.cells.size(),
+                    b.sky_fit,
+                    b.sky_used,
+                    b.settings.sky,
+                    since(b.started),
+                    pool.thread_count()};
+  const auto folder = write_bake(report.map, profile, b.sources.fastfile, b.lights_hash, packed, grid_values,
+                                 pages.images, bake_json_text(report));
+  if (!folder) return std::unexpected(folder.error());
+  eng::log::info_to(kTarget, "bake {}: done in {:.1f}s, written to {}", report.map, report.seconds, folder->string());
+  return {};
 }
 
 }  // namespace
@@ -525,22 +588,39 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   const PlacedShading shading = placed_model_shading(pool, ctx, pages.pages, grid, sky_used);
   fit_lamps(pool, ctx, lights, zones, *world, pages, shading, grid, sky_fit, settings);
   const Calibration calibration = calibrate_to_harnak(*world, pages, grid, sky_fit, sky_used, settings);
-  const auto packed =
-      finish_pages(pool, ctx, zones[0], *world, pages, grid, shading, calibration.floors, sky_used, settings);
-  const GridValues grid_values =
-      finish_probes(pool, ctx, pages.pages, grid, *world, calibration, shading, sky_used, settings);
+  const MapBake bake{map, *sources, *world, ctx, calibration, settings, profile_name, layout.lights_hash, scale, texels,
+                     sky_fit, sky_used, t0};
+  if (!settings.showcase) return finish_and_write(pool, bake, pages, grid, shading, 1.0f, profile_name);
 
-  BakeReport report{std::string(map),   scale,   settings.samples, settings.bounces, texels,
-                    grid.cells.size(),  sky_fit, sky_used,         settings.sky,     since(t0),
-                    pool.thread_count()};
-  const auto folder = write_bake(map, profile_name, sources->fastfile, layout.lights_hash, packed, grid_values,
-                                 pages.images, bake_json_text(report));
-  if (!folder) return std::unexpected(folder.error());
-  eng::log::info_to(kTarget, "bake {}: done in {:.1f}s, written to {}", map, report.seconds, folder->string());
+  // The showcase rebake: with the lamps fitted and the calibration made at
+  // the map's own hour, the light again for each keyframe's sun, the day's
+  // sky and Harnak's ambient light kept by its share of daylight.
+  for (const light_bin::TodKeyframe& key : light_bin::kTodKeyframes) {
+    Pages kp = pages;
+    ProbeGrid kg = grid;
+    for (BakePage& page : kp.pages) {
+      std::fill(page.terms.bounce_sky.begin(), page.terms.bounce_sky.end(), Vec3(0.0f));
+      std::fill(page.terms.bounce_other.begin(), page.terms.bounce_other.end(), Vec3(0.0f));
+    }
+    BakeLights kl = lights;
+    kl.sun = keyframe_sun(lights.sun, key.hour);
+    const float daylight = keyframe_daylight(key.hour);
+    eng::log::info_to(kTarget, "bake: keyframe {} ({}h): sun {} towards {}, daylight {:.2f}", key.name,
+                      float_text(key.hour), vec_text(kl.sun.colour), vec_text(kl.sun.direction), daylight);
+    const SceneContext kctx{scene, *sky, kl};
+    direct_light_pages(pool, kctx, kp.pages);
+    bake_bounces(pool, kctx, kp.pages, kg, settings.samples, settings.bounces, false);
+    MapBake kb = bake;
+    kb.ctx = &kctx;
+    kb.sky_used = sky_used * daylight;
+    const PlacedShading ks = placed_model_shading(pool, kctx, kp.pages, kg, kb.sky_used);
+    if (auto r = finish_and_write(pool, kb, kp, kg, ks, daylight, light_bin::tod_profile(key)); !r) return r;
+  }
+  eng::log::info_to(kTarget, "bake {}: {} time-of-day keyframes in {:.1f}s", map, light_bin::kTodKeyframes.size(), since(t0));
   return {};
 }
 
-int bake_run_from_env(std::string_view map) {
+int bake_run_from_env(std::string_view map, bool showcase) {
   const bool installed = eng::log::install_line_sink([](eng::log::Level level, std::string_view target, std::string_view text) {
     if (target.find("bake") == std::string_view::npos) return;
     const char* name = level == eng::log::Level::Error ? "ERROR" : level == eng::log::Level::Warn ? "WARN" : "INFO";
@@ -548,7 +628,8 @@ int bake_run_from_env(std::string_view map) {
     std::fprintf(stderr, "%s %.*s\n", name, int(text.size()), text.data());
   });
   if (installed) eng::log::set_filter(eng::log::Filter{});
-  const BakeSettings settings = bake_settings_from_env();
+  BakeSettings settings = bake_settings_from_env();
+  settings.showcase = showcase;
   auto r = bake_map(map, settings);
   if (r) return 0;
   std::fprintf(stderr, "bake %.*s failed: %s\n", int(map.size()), map.data(), r.error().to_string().c_str());

@@ -14,6 +14,7 @@
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/bake/sky.hpp"
+#include "game/bake/sun_fit.hpp"
 
 namespace bake {
 
@@ -38,6 +39,9 @@ struct BakeSettings {
   float floor = 0.3f;
   Profile profile;
   SkyMode sky = SkyMode::Middle;
+  // The showcase rebake: instead of the map's own hour, the seven
+  // time-of-day keyframes (kTodKeyframes), each under its "tod-" profile.
+  bool showcase = false;
 };
 
 // The settings from the TARNWICK_BAKE_* variables.
@@ -64,12 +68,20 @@ float scale_within_texel_budget(std::uint64_t texels, float scale);
 // sun; without the live sun only its direct (non-diffuse) share.
 SunLight sun_light_of(const drelk::SunParams& sun, bool live_sun, float sun_bounce);
 
+// The sun of a time-of-day keyframe: the model sun at `hour`, turned as the
+// map's own sun is fitted to it, with the map sun's colour, fading out as it
+// reaches the horizon and giving no light below it.
+SunLight keyframe_sun(const SunLight& map_sun, float hour);
+// The share of the day's sky and ambient light a keyframe at `hour` keeps:
+// 1 with the sun well up, falling as it sets to a night's 0.05.
+float keyframe_daylight(float hour);
+
 // The bake; errors carry the fixed messages ("{} has no GfxWorld", ...).
 base::Result<void> bake_map(std::string_view map, const BakeSettings& settings);
 
 // The whole offline bake: log sink, settings, driver; 0 on success, 1 after
-// printing "bake {} failed: {:#}".
-int bake_run_from_env(std::string_view map);
+// printing "bake {} failed: {:#}". `showcase`: the showcase rebake.
+int bake_run_from_env(std::string_view map, bool showcase = false);
 
 // The "bake.json" text.
 struct BakeReport {

@@ -152,5 +152,30 @@ TEST(BakeCalibration, TheSunOfTheMapsSunParameters) {
   EXPECT_NEAR(sun_light_of(sp, false, 0.5f).colour.x, sun_light_of(sp, false, 1.0f).colour.x / 2, 1e-5f);
 }
 
+// The showcase rebake's suns: the map's sun moved along the model sun's day,
+// its colour kept by day, fading at the horizon and gone at night; the sky
+// and ambient light kept by daylight.
+TEST(BakeKeyframes, SunsAndDaylightOfTheHours) {
+  SunLight map_sun;
+  map_sun.direction = glm::normalize(Vec3(0.3f, -0.6f, 0.5f));
+  map_sun.colour = Vec3(2, 1, 0.5f);
+  const float own = sun_hour_fit(map_sun.direction, map_sun.colour, 1).hour;
+  const SunLight same = keyframe_sun(map_sun, own);
+  EXPECT_NEAR(glm::length(same.direction - map_sun.direction), 0.0f, 1e-4f);
+  EXPECT_EQ(same.colour, map_sun.colour);
+  EXPECT_GT(keyframe_sun(map_sun, 12).direction.z, map_sun.direction.z);
+  EXPECT_EQ(keyframe_sun(map_sun, 21).colour, Vec3(0.0f));
+  EXPECT_EQ(keyframe_sun(map_sun, 19.5f).colour, Vec3(0.0f));
+  const SunLight dawn = keyframe_sun(map_sun, 6.2f);
+  EXPECT_GT(dawn.colour.x, 0.0f);
+  EXPECT_LT(dawn.colour.x, map_sun.colour.x);  // low: fading in
+  EXPECT_FLOAT_EQ(keyframe_daylight(12), 1.0f);
+  EXPECT_FLOAT_EQ(keyframe_daylight(8), 1.0f);
+  EXPECT_FLOAT_EQ(keyframe_daylight(21), 0.05f);
+  EXPECT_NEAR(keyframe_daylight(6), keyframe_daylight(18), 1e-5f);
+  EXPECT_GT(keyframe_daylight(6), 0.05f);
+  EXPECT_LT(keyframe_daylight(6), 1.0f);
+}
+
 }  // namespace
 }  // namespace bake

@@ -153,12 +153,14 @@ Floors final_floors(std::span<const BakePage> pages, std::span<const std::option
 }
 
 std::size_t apply_visibility_floor(const BakePage& page, const HarnakLightmap& image, float sky_used, const Floors& floors,
-                                   float lamp_miss_floor, const std::vector<float>* shading, std::vector<TexelGather>& g) {
+                                   float lamp_miss_floor, const std::vector<float>* shading, std::vector<TexelGather>& g,
+                                   float daylight) {
   std::size_t count = 0;
   for (std::size_t j = 0; j < page.texels.size(); ++j) {
     if (!page.texels[j]) continue;
     const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
-    const LightmapSample s = harnak_lightmap_sample(image, u, v);
+    LightmapSample s = harnak_lightmap_sample(image, u, v);
+    s.colour *= daylight;
     const float l = luminance(s.colour);
     float phi = smooth_floor(l, floors.floor, floors.dark_floor);
     const float sky_l = luminance(page.terms.bounce_sky[j] * sky_used);
@@ -174,19 +176,19 @@ std::size_t apply_visibility_floor(const BakePage& page, const HarnakLightmap& i
   return count;
 }
 
-void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::vector<TexelGather>& g) {
+void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::vector<TexelGather>& g, float daylight) {
   for (const auto& [j, sample] : page.dropped) {
     const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
     const LightmapSample s = harnak_lightmap_sample(image, u, v);
     page.texels[j] = sample;
-    g[j].light = s.colour;
-    for (int c = 0; c < 3; ++c) g[j].vectors[c] = s.colour[c] * s.direction;
+    g[j].light = s.colour * daylight;
+    for (int c = 0; c < 3; ++c) g[j].vectors[c] = s.colour[c] * daylight * s.direction;
   }
 }
 
 std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeGrid& grid, std::span<const GridCube> cubes,
                                                                      float S, const std::vector<float>* weights,
-                                                                     float floor, float dark_floor) {
+                                                                     float floor, float dark_floor, float daylight) {
   std::vector<std::pair<Cell, std::array<Vec3, 6>>> out;
   const float E = grid.scale;
   for (std::size_t i = 0; i < std::min({grid.cells.size(), grid.probes.size(), grid.local.size()}); ++i) {
@@ -194,7 +196,7 @@ std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeG
     for (int f = 0; f < 6; ++f) {
       Vec3 bake = (grid.probes[i][f].first * S + grid.probes[i][f].second + grid.local[i][f]) * E;
       if (i < cubes.size() && cubes[i].valid) {
-        const Vec3 base = cubes[i].faces[f];
+        const Vec3 base = cubes[i].faces[f] * daylight;
         const float fraction = smooth_floor(luminance(base) / E, floor, dark_floor);
         const float w = weights && i < weights->size() ? (*weights)[i] : 1.0f;
         bake = glm::max(bake, fraction * w * base);

@@ -47,15 +47,21 @@ Floors final_floors(std::span<const BakePage> pages, std::span<const std::option
                     float floor_setting, float dark_floor, bool explained_ramp);
 
 // Raises gathered texels to a share of Harnak's light; returns how many.
+// `daylight` scales Harnak's light first (a time-of-day keyframe keeps that
+// share of the day's light Harnak baked).
 std::size_t apply_visibility_floor(const BakePage& page, const HarnakLightmap& image, float sky_used, const Floors& floors,
-                                   float lamp_miss_floor, const std::vector<float>* shading, std::vector<TexelGather>& gathered);
-// Texels the first bounce dropped as inside walls come back with Harnak's light.
-void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::vector<TexelGather>& gathered);
+                                   float lamp_miss_floor, const std::vector<float>* shading, std::vector<TexelGather>& gathered,
+                                   float daylight = 1.0f);
+// Texels the first bounce dropped as inside walls come back with Harnak's
+// light (scaled by `daylight`, as above).
+void restore_dropped_texels(BakePage& page, const HarnakLightmap& image, std::vector<TexelGather>& gathered,
+                            float daylight = 1.0f);
 
-// The stored grid: per cell its coordinates and six RGB faces.
+// The stored grid: per cell its coordinates and six RGB faces; Harnak's
+// cubes that floor it are scaled by `daylight`.
 std::vector<std::pair<Cell, std::array<Vec3, 6>>> grid_final_values(const ProbeGrid& grid, std::span<const GridCube> cubes,
                                                                      float sky, const std::vector<float>* weights,
-                                                                     float floor, float dark_floor);
+                                                                     float floor, float dark_floor, float daylight = 1.0f);
 
 // Kept Harnak light where the bake explains too little (TARNWICK_BAKE_LOCAL).
 std::size_t keep_harnak_light(BakePage& page, const HarnakLightmap& image, float sky_fit);

@@ -94,6 +94,9 @@ TEST(Calibration, GridValuesAreRaisedToTheFloorOfHarnaksCube) {
   v = grid_final_values(grid, {}, 1.0f, nullptr, 0.3f, 0.5f);
   EXPECT_EQ(v[0].second[0], Vec3(0.0f));
   EXPECT_EQ(v[0].first, (Cell{1, 2, 3}));
+  // A keyframe that keeps a hundredth of Harnak's day light is floored by that, as dark.
+  v = grid_final_values(grid, std::vector<GridCube>{bright}, 1.0f, nullptr, 0.3f, 0.5f, 0.01f);
+  EXPECT_NEAR(v[0].second[0].x, 0.5f * 0.01f, 1e-6f);
 }
 
 TEST(BakeDiagnostics, PointListsStopAtTheFirstBadPiece) {

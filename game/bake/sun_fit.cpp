@@ -24,6 +24,14 @@ Model model_at(float hour) {
 
 float model_sun_height(float hour) { return model_at(hour).height; }
 
+Vec3 model_sun_direction(const SunFit& fit, float hour) {
+  const Model m = model_at(hour);
+  const float bearing = m.bearing + fit.bearing_offset;
+  const float height = std::clamp(m.height, -1.0f, 1.0f);
+  const float across = std::sqrt(std::max(0.0f, 1.0f - height * height));
+  return Vec3(std::sin(bearing) * across, -std::cos(bearing) * across, height);
+}
+
 SunFit sun_hour_fit(Vec3 d, Vec3 colour, float intensity) {
   SunFit f;
   const float length = std::max(glm::length(d), 1e-12f);

@@ -17,6 +17,9 @@ struct SunFit {
 SunFit sun_hour_fit(Vec3 direction, Vec3 colour, float intensity);
 // The model sun's height (sine of its elevation) at an hour.
 float model_sun_height(float hour);
+// The model sun at an hour turned by the fit's bearing offset, as a unit
+// direction pointing at it (z up): the map's own sun at the fitted hour.
+Vec3 model_sun_direction(const SunFit& fit, float hour);
 
 // TARNWICK_BAKE_PROBE as a point, read once per process.
 std::optional<Vec3> bake_probe_point();

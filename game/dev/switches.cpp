@@ -22,7 +22,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_ATMOSVIEWS", "game/harness/atmos", "atmosphere test: the camera views, \"yaw:pitch\" pairs split by \";\""},
     {"TARNWICK_AUDIOLOG", "game/audio", "logs the spatial sound state every five seconds"},
     {"TARNWICK_AUTOLEAN", "game/player", "auto-lean on (\"0\" off), over the setting"},
-    {"TARNWICK_BAKE", "game/startup", "runs the offline light bake of the map named, then exits"},
+    {"TARNWICK_BAKE", "game/startup", "runs the offline light bake of the map named (with --showcase its seven time-of-day keyframes), then exits"},
     {"TARNWICK_BAKE_BOUNCES", "game/bake", "bake: light bounces (3 by default, 1 to 8)"},
     {"TARNWICK_BAKE_FLOOR", "game/bake", "bake: the ambient floor (0 to 1), over the profile's"},
     {"TARNWICK_BAKE_LAMPS_NEAR", "game/bake", "bake diagnostics: the fitted lamps near a point"},

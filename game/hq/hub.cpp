@@ -320,9 +320,13 @@ void base_sounds(eng::World& world) {
 
 void travel_pads(eng::World& world) {
   if (!world.has_resource<base::Base>()) return;
+  // The first local player's wheel picks the destination.
+  int step = 0;
+  for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
+    if (slot.slot == 0) step = input.hub_step;
   bool& request = world.init_resource<TravelRequest>().raised;
-  const auto dest =
-      base::travel_step(world.resource<base::Base>().player_pos, request, world.init_resource<base::TravelPadAt>());
+  const auto dest = base::travel_step(world.resource<base::Base>().player_pos, request,
+                                      world.init_resource<base::TravelPadAt>(), step);
   if (!dest) return;
   const auto player = single_local_player(world);
   if (!player) return;
@@ -665,6 +669,7 @@ void add_base_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<TravelRequest>()
       .reads<base::Base>()
+      .reads<splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .writes<TravelRequest>()
       .writes<base::TravelPadAt>();
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})

@@ -34,6 +34,7 @@
 #include "game/grenades/live.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/models/viewer.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -405,6 +406,15 @@ void killcam_body_move(eng::World& world) {
   for (const auto& [root, m] : moves) move_hierarchy(world, root, m);
 }
 
+namespace {
+// Far skeletons are not thinned while a replay runs (its camera is not the player's).
+void publish_replay_running(eng::World& world) {
+  const bool on = world.resource<Killcam>().replay.has_value();
+  if (const auto* running = world.try_resource<models::ReplayRunning>(); running && running->on != on)
+    world.resource_mut<models::ReplayRunning>().on = on;
+}
+}  // namespace
+
 void KillcamPlugin::build(eng::App& app) {
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
@@ -493,6 +503,13 @@ void KillcamPlugin::build(eng::App& app) {
                                  .reads<player::MainCamera, player::ViewModelCamera>()
                                  .writes<eng::PerspectiveProjection, killcam::Ghost>();
   models::writes_model_building(camera);
+  // The skeletons posed this frame see whether this frame's replay runs.
+  app.add_systems(eng::PostUpdate, publish_replay_running)
+      .in_set(state::Phase::Present)
+      .after(killcam_camera)
+      .before(models::animate_skeletons)
+      .reads<killcam::Killcam>()
+      .writes<models::ReplayRunning>();
 }
 
 }  // namespace killcam

@@ -22,19 +22,6 @@ tw::MaterialSpec material(std::string name) {
   return m;
 }
 
-tw::SurfaceSpec triangle(drelk::Vec3f a, drelk::Vec3f b, drelk::Vec3f c) {
-  tw::SurfaceSpec s;
-  for (auto p : {a, b, c}) {
-    drelk::PackedVertex v;
-    v.position = p;
-    v.normal = 0x00FE7F7Fu;
-    s.vertices.push_back(v);
-  }
-  s.triangles = {{0, 1, 2}};
-  s.rigid_lists = {{0, 3, 0, 1}};
-  return s;
-}
-
 // j_gun, tag_flash 20 in ahead and 1 up, tag_laser 16 ahead, 1.5 right, 0.5 down.
 tw::ModelSpec gun(std::string name, bool laser_surface, bool laser_tag) {
   tw::ModelSpec m;
@@ -49,7 +36,8 @@ tw::ModelSpec gun(std::string name, bool laser_surface, bool laser_tag) {
   m.trans.resize(m.num_bones - 1);
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {20, 0, 1}}, {{0, 0, 0, 1}, {16, -1.5f, -0.5f}}};
   m.base_mats.resize(m.num_bones);
-  m.surfaces = {triangle({0, 0, 0}, {10, 0, 0}, {0, 0, 2}), triangle({15, -2, -1}, {17, -2, -1}, {15, -1, 0})};
+  m.surfaces = {tw::triangle_surface({0, 0, 0}, {10, 0, 0}, {0, 0, 2}),
+                tw::triangle_surface({15, -2, -1}, {17, -2, -1}, {15, -1, 0})};
   m.materials = {material("mc/mtl_weapon_body"),
                  material(laser_surface ? "mc/mtl_weapon_laser_point" : "mc/mtl_weapon_rail")};
   m.lods = {{0, 2, 0}};

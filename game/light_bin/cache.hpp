@@ -18,6 +18,19 @@ namespace light_bin {
 
 inline constexpr std::uint32_t kLightBinVersion = 2;
 
+// The hours of a map's time-of-day keyframe bakes, each under the profile
+// "tod-" and its name: the showcase rebake makes them, and a map whose clock
+// moves blends the two around the hour.
+struct TodKeyframe {
+  const char* name;
+  float hour;
+};
+inline constexpr std::array<TodKeyframe, 7> kTodKeyframes = {{
+    {"h06", 6.0f}, {"h08", 8.0f}, {"h12", 12.0f}, {"h16", 16.0f}, {"h18", 18.0f}, {"h19_5", 19.5f}, {"h21", 21.0f},
+}};
+// "tod-" and the keyframe's name.
+inline std::string tod_profile(const TodKeyframe& k) { return std::string("tod-") + k.name; }
+
 struct LightmapPage {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint16_t> texels;  // width * height * 8 halves: layer 0 texels, then layer 1

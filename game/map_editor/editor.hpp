@@ -63,6 +63,7 @@ struct Editor {
   float paint_next = 0;
   bool open = false;
   bool panel_dirty = false;
+  bool palette_with_catalogue = false;  // the palette was built with the model catalogue's walk finished
   bool grid_snap = false;
   bool align_to_slopes = false;
   bool layout_changed = false;

@@ -3,7 +3,8 @@
 # models, a lamp, a spawn point, painted plants, a hidden map model, a
 # vehicle and figures (posed, or a box when their map is missing), undoes and redoes that, saves into the layout folder
 # the run names, reads the file back and reports what blocks movement and
-# bullets. A second match on the same map then places the saved objects at
+# bullets; its palette offers models of the install's other levels. A
+# second match on the same map then places the saved objects at
 # its start (the two figures of other maps waiting for the streamer) and
 # keeps a hand-written line the reader refuses.
 set -u
@@ -21,6 +22,11 @@ rc=$?
 [ "$rc" = 0 ] || fail "the self-test run ended with status $rc"
 want "dev tools enabled"
 want "map editor: [0-9]+ models to place, [0-9]+ of the map's own"
+# The palette offers the models of the install's other levels once the walk
+# of its zones has made the model catalogue, kept for the next run.
+want "map editor: model catalogue of [1-9][0-9]* models in [1-9][0-9]* zones$"
+want "map editor: [0-9]+ models to place, [1-9][0-9]* of other levels$"
+[ -s "$dir/data/tarnwick/model_catalogue.txt" ] || fail "the model catalogue was not kept"
 placed=$(sed -nE 's/.*map editor test: placed ([0-9]+) \(\[".+"\], sample_barrel\)$/\1/p' tarnwick.log | head -n 1)
 [ -n "$placed" ] || fail "the self-test placed no models"
 [ "$placed" -ge 8 ] || fail "the self-test placed only $placed objects"

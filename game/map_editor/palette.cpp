@@ -7,6 +7,7 @@
 #include "base/split.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
+#include "game/map_editor/stream.hpp"
 #include "game/supply/supply.hpp"
 
 namespace map_editor {
@@ -133,30 +134,50 @@ std::optional<ActorSpec> actor_spec_parse(std::string_view name) {
 
 std::string actor_spec_name(const ActorSpec& spec) { return "@actor:" + spec.character + "/" + spec.gun + "/" + spec.pose; }
 
+namespace {
+std::vector<std::string> sorted_unique(std::span<const std::string> names) {
+  std::vector<std::string> out(names.begin(), names.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+}  // namespace
+
 std::vector<std::string> palette_build(std::span<const std::string> zone_models,
+                                       std::span<const std::string> catalogue_models,
                                        std::span<const supply::CharacterRow> characters,
                                        std::span<const std::string> effects) {
-  std::vector<std::string> models(zone_models.begin(), zone_models.end());
-  std::sort(models.begin(), models.end());
-  models.erase(std::unique(models.begin(), models.end()), models.end());
-  std::vector<std::string> out = std::move(models);
+  std::vector<std::string> out = sorted_unique(zone_models);
+  const std::vector<std::string> other = sorted_unique(catalogue_models);
+  out.insert(out.end(), other.begin(), other.end());
   for (const auto& row : characters)
     if (!row.grenmark) out.push_back("@actor:" + row.key);
   out.push_back("@light");
-  std::vector<std::string> fx(effects.begin(), effects.end());
-  std::sort(fx.begin(), fx.end());
-  fx.erase(std::unique(fx.begin(), fx.end()), fx.end());
+  const std::vector<std::string> fx = sorted_unique(effects);
   out.insert(out.end(), fx.begin(), fx.end());
   for (auto& s : content::spawn_palette_names()) out.push_back(std::move(s));
   return out;
 }
 
-std::vector<std::string> map_editor_palette(const content::Content& content) {
+std::vector<std::string> palette_catalogue_models(const ModelCatalogue& catalogue,
+                                                  std::span<const std::string> zone_models) {
+  const std::set<std::string> loaded(zone_models.begin(), zone_models.end());
+  std::vector<std::string> out;
+  for (const auto& [name, m] : catalogue.models)
+    if (content::catalogue_model_wanted(loaded, name, m.min, m.max, m.bones, map_editor_object_kind(name)))
+      out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> map_editor_palette(const content::Content& content, const ModelCatalogue& catalogue) {
   std::vector<std::string> effects;
   for (std::size_t zi = 0; zi < content.zone_count(); ++zi)
     for (const auto& a : content.zone(zi).assets)
       if (auto fx = content::palette_fx_name(a)) effects.push_back(*std::move(fx));
-  return palette_build(content::palette_model_names(content), supply::character_catalogue(), effects);
+  const std::vector<std::string> zone_models = content::palette_model_names(content);
+  return palette_build(zone_models, palette_catalogue_models(catalogue, zone_models), supply::character_catalogue(),
+                       effects);
 }
 
 }  // namespace map_editor

@@ -19,6 +19,8 @@ struct CharacterRow;
 
 namespace map_editor {
 
+struct ModelCatalogue;
+
 // 0 All, 1 Props, 2 Vehicles, 3 Military, 4 Furniture, 5 Plants, 6 Lights,
 // 7 Characters, 8 FX, 9 Spawns.
 inline constexpr const char* kCategoryLabels[10] = {"All",    "Props",  "Vehicles",   "Military", "Furniture",
@@ -49,12 +51,19 @@ std::optional<ActorSpec> actor_spec_parse(std::string_view name);
 std::string actor_spec_name(const ActorSpec& spec);
 
 // The palette in its order: the loaded zones' placeable models (sorted,
-// unique), the catalogue's characters other than Grenmark's as "@actor:"
+// unique), the model catalogue's models of other levels (sorted, unique),
+// the character catalogue's characters other than Grenmark's as "@actor:"
 // names, "@light", the loaded zones' effects (sorted, unique) and the four
 // spawn names.
 std::vector<std::string> palette_build(std::span<const std::string> zone_models,
+                                       std::span<const std::string> catalogue_models,
                                        std::span<const supply::CharacterRow> characters,
                                        std::span<const std::string> effects);
-std::vector<std::string> map_editor_palette(const content::Content& content);
+// The models of the model catalogue the palette offers beside the loaded
+// zones' own (`zone_models`, as the zones spell them): placeable, between
+// 0.05 m and 40 m on their longest side, and unrigged unless a vehicle.
+std::vector<std::string> palette_catalogue_models(const ModelCatalogue& catalogue,
+                                                  std::span<const std::string> zone_models);
+std::vector<std::string> map_editor_palette(const content::Content& content, const ModelCatalogue& catalogue);
 
 }  // namespace map_editor

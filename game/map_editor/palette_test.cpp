@@ -80,9 +80,10 @@ TEST(PaletteBuild, OrderAndDuplicates) {
   const std::vector<std::string> models = {"com_b", "com_a", "com_b"};
   const std::vector<supply::CharacterRow> rows = {{"sas", "SAS", 0, false}, {"gm", "Grenmark", 0, true}};
   const std::vector<std::string> fx = {"@fx:smoke", "@fx:fire", "@fx:smoke"};
-  EXPECT_EQ(palette_build(models, rows, fx),
-            (std::vector<std::string>{"com_a", "com_b", "@actor:sas", "@light", "@fx:fire", "@fx:smoke", "@spawn:tdm",
-                                      "@spawn:allies", "@spawn:axis", "@spawn:dm"}));
+  const std::vector<std::string> other = {"vehicle_z", "com_c", "com_c"};
+  EXPECT_EQ(palette_build(models, other, rows, fx),
+            (std::vector<std::string>{"com_a", "com_b", "com_c", "vehicle_z", "@actor:sas", "@light", "@fx:fire",
+                                      "@fx:smoke", "@spawn:tdm", "@spawn:allies", "@spawn:axis", "@spawn:dm"}));
 }
 
 }  // namespace

@@ -929,9 +929,26 @@ void map_editor_panel(eng::Commands& cmds, eng::Entity parent, const PanelData& 
   ui_text(cmds, parent, kHelp, 11, kDimColour);
 }
 
+// The palette's models that no loaded zone holds.
+std::size_t other_level_models(const Editor& editor) {
+  return static_cast<std::size_t>(std::count_if(editor.palette.begin(), editor.palette.end(), [&](const std::string& n) {
+    return !n.starts_with("@") && !editor.zone_models.contains(base::to_ascii_lower(n));
+  }));
+}
+
 void map_editor_panel_refresh(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
-  if (!editor.open || !editor.panel_dirty) return;
+  if (!editor.open) return;
+  // The models of other levels join the palette once the catalogue's walk is done.
+  if (!editor.palette_with_catalogue && model_catalogue_ready())
+    if (const auto* content = world.try_resource<content::Content>()) {
+      editor.palette = map_editor_palette(*content, model_catalogue());
+      editor.palette_with_catalogue = true;
+      editor.panel_dirty = true;
+      eng::log::info_to(kLog, "map editor: {} models to place, {} of other levels", editor.palette.size(),
+                        other_level_models(editor));
+    }
+  if (!editor.panel_dirty) return;
   editor.panel_dirty = false;
   std::vector<eng::Entity> old;
   for (auto [e, p] : world.query<const Panel>()) old.push_back(e);
@@ -1203,7 +1220,9 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
     if (editor.palette.empty()) {
       editor.zone_models.clear();
       if (const auto* content = world.try_resource<content::Content>()) {
-        editor.palette = map_editor_palette(*content);
+        const ModelCatalogue& catalogue = model_catalogue();
+        editor.palette = map_editor_palette(*content, catalogue);
+        editor.palette_with_catalogue = model_catalogue_ready();
         std::set<std::string> names;
         content::content_model_names(*content, names);
         for (const std::string& n : names) editor.zone_models.insert(base::to_ascii_lower(n));
@@ -1213,8 +1232,8 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
       editor.actor_pose = "at_ease";
       editor.actor_weapon = "auto";
       if (const auto* content = world.try_resource<content::Content>()) editor.stock_models = collect_stock_models(*content);
-      eng::log::info_to(kLog, "map editor: {} models to place, {} of the map's own", editor.palette.size(),
-                        editor.stock_models.size());
+      eng::log::info_to(kLog, "map editor: {} models to place, {} of the map's own, {} of other levels",
+                        editor.palette.size(), editor.stock_models.size(), other_level_models(editor));
     }
     editor.panel_dirty = true;
     editor.edited = false;

@@ -3,12 +3,17 @@
 #include "game/wardrobe/catalogue.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "base/paths.hpp"
+#include "drelk/install/install.hpp"
+#include "game/map_editor/catalogue.hpp"
 #include "base/split.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -24,9 +29,19 @@ namespace {
 constexpr const char* kLog = "tarnwick::map_editor";
 
 // The catalogue of the base game's zones and models that the editor can take
-// from other levels. No install's zones were walked for this build, so it
-// lists none: only the loaded map's own models are offered and placed.
-constexpr std::string_view kCatalogueText = "";
+// from other levels, made from the install present by a walk of its zones on
+// a thread of its own (kept in the per-user folder for later runs). At exit
+// the walk is stopped between two zones and joined; the catalogue itself is
+// never freed, as its zone names live as long as the program.
+struct CatalogueSlot {
+  std::once_flag started;
+  std::atomic<const ModelCatalogue*> built{nullptr};
+  std::jthread walk;
+};
+CatalogueSlot& catalogue_slot() {
+  static CatalogueSlot slot;
+  return slot;
+}
 
 // Decimal digits with an optional leading "+"; none on anything else or overflow.
 template <class T>
@@ -91,9 +106,37 @@ ModelCatalogue model_catalogue_parse(std::string_view text) {
 }
 
 const ModelCatalogue& model_catalogue() {
-  static const ModelCatalogue c = model_catalogue_parse(kCatalogueText);
-  return c;
+  static const ModelCatalogue* const kNone = new ModelCatalogue;
+  CatalogueSlot& slot = catalogue_slot();
+  std::call_once(slot.started, [&slot] {
+    auto install = drelk::drelk_install_dir();
+    if (!install) {
+      slot.built.store(kNone, std::memory_order_release);
+      return;
+    }
+    std::optional<std::filesystem::path> cache;
+    if (auto dir = base::user_data_dir()) cache = *dir / "model_catalogue.txt";
+    slot.walk = std::jthread([&slot, dir = *install, cache](std::stop_token stop) {
+      const ModelCatalogue* made = kNone;
+      try {
+        std::string text = catalogue_text_of_install(dir, cache, stop);
+        if (stop.stop_requested()) return;
+        made = new ModelCatalogue(model_catalogue_parse(text));
+      } catch (const std::exception& e) {
+        eng::log::warn_to(kLog, "map editor: no model catalogue: {}", e.what());
+      } catch (...) {
+        eng::log::warn_to(kLog, "map editor: no model catalogue");
+      }
+      eng::log::info_to(kLog, "map editor: model catalogue of {} models in {} zones", made->models.size(),
+                        made->zones.size());
+      slot.built.store(made, std::memory_order_release);
+    });
+  });
+  const ModelCatalogue* built = slot.built.load(std::memory_order_acquire);
+  return built ? *built : *kNone;
 }
+
+bool model_catalogue_ready() { return catalogue_slot().built.load(std::memory_order_acquire) != nullptr; }
 
 bool catalogue_model_in_zone(const ModelCatalogue& c, std::string_view zone, std::string_view model) {
   const auto it = c.models.find(base::to_ascii_lower(model));

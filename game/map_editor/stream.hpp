@@ -41,8 +41,12 @@ struct ModelCatalogue {
 // Zone lines "z <name> <bytes>", model lines "<name> <i,j,..> x1 y1 z1 x2 y2
 // z2 <bones>" (inches, outside-game axes); every other line is ignored.
 ModelCatalogue model_catalogue_parse(std::string_view text);
-// The built-in catalogue, parsed once on first use.
+// The catalogue of the install present: empty until its walk, which the
+// first call starts on a thread of its own, has finished (at once without
+// an install); after that the same catalogue for the program's life.
 const ModelCatalogue& model_catalogue();
+// Whether the catalogue's walk has finished.
+bool model_catalogue_ready();
 
 bool catalogue_model_in_zone(const ModelCatalogue& c, std::string_view zone, std::string_view model);
 // The zone with the fewest bytes among the model's zones (the first of equals).

@@ -152,19 +152,17 @@ float thinning_zoom(std::optional<float> narrowest_fov_y, float base_fov_degrees
 
 namespace {
 
-// The player's base field of view: the field-of-view setting's default, as
-// no settings store or forced view is wired in yet.
-constexpr float kBaseFovDegrees = 65.0f;
-
 struct ThinningView {
   glm::vec3 camera;
   float zoom = 1.0f;
 };
 
 // Thinning is for a single local player looking through the one main camera
-// (no killcam runs yet, so it never stands in the way).
+// while no killcam replay runs; the zoom is measured against the player's
+// base field of view.
 std::optional<ThinningView> thinning_view(eng::World& world) {
   if (world.query<>(eng::With<LocalViewer>{}).count() > 1) return std::nullopt;
+  if (const auto* replay = world.try_resource<ReplayRunning>(); replay && replay->on) return std::nullopt;
   std::optional<glm::vec3> camera;
   std::size_t cameras = 0;
   for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<ViewCamera>{})) {
@@ -175,7 +173,8 @@ std::optional<ThinningView> thinning_view(eng::World& world) {
   std::optional<float> narrowest;
   for (auto [e, cam, proj] : world.query<const eng::Camera, const eng::PerspectiveProjection>())
     if (cam.is_active && (!narrowest || proj.fov_y < *narrowest)) narrowest = proj.fov_y;
-  return ThinningView{*camera, thinning_zoom(narrowest, kBaseFovDegrees)};
+  const auto* fov = world.try_resource<ViewFov>();
+  return ThinningView{*camera, thinning_zoom(narrowest, fov ? fov->degrees : ViewFov{}.degrees)};
 }
 
 }  // namespace
@@ -261,10 +260,13 @@ void animate_skeletons(eng::World& world) {
 }
 
 void ModelsPlugin::build(eng::App& app) {
+  app.init_resource<ViewFov>();
+  app.init_resource<ReplayRunning>();
   app.add_systems(eng::PostUpdate, animate_skeletons)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, models::Skeleton>()
+      .reads<models::ReplayRunning, models::ViewFov>()
       .writes<eng::Transform, models::AnimPlayer>();
 }
 

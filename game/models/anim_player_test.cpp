@@ -225,6 +225,20 @@ TEST(AnimPlayback, FarSkeletonsAreThinnedForOneLocalPlayer) {
     EXPECT_EQ(r.evaluated(12), 12);
   }
   {
+    // A wider base field of view than the camera's: the camera zooms, so
+    // the skeleton counts as about 25 m (every second frame).
+    FarRig r(40);
+    r.app.world().insert_resource(ViewFov{90});
+    EXPECT_EQ(r.evaluated(12), 6);
+  }
+  {
+    FarRig r(40);  // a killcam replay runs: no thinning
+    r.app.world().insert_resource(ReplayRunning{true});
+    EXPECT_EQ(r.evaluated(12), 12);
+    r.app.world().insert_resource(ReplayRunning{false});
+    EXPECT_EQ(r.evaluated(12), 4);
+  }
+  {
     FarRig r(40);  // two local players: no thinning
     r.app.world().spawn(LocalViewer{});
     r.app.world().spawn(LocalViewer{});

@@ -244,6 +244,15 @@ void grab_cursor(eng::World& world) {
   if (want != now) eng::request_cursor(world, want);
 }
 
+namespace {
+// The thinning of far skeletons measures zoom against the player's own field of view.
+void publish_view_fov(eng::World& world) {
+  const float degrees = player_fov(world);
+  if (const auto* fov = world.try_resource<models::ViewFov>(); fov && fov->degrees != degrees)
+    world.resource_mut<models::ViewFov>().degrees = degrees;
+}
+}  // namespace
+
 void PlayerPlugin::build(eng::App& app) {
   // The markers the lower layers look for come with the player's components:
   // the animation's thinning measures from the main camera and counts the
@@ -273,6 +282,10 @@ void PlayerPlugin::build(eng::App& app) {
               player::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
               player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
               splitscreen::SlotViewModelCamera>();
+  app.add_systems(eng::Update, publish_view_fov)
+      .in_set(state::Phase::Present)
+      .reads<player::FovOverride, settings_apply::AppliedSettings>()
+      .writes<models::ViewFov>();
   app.add_systems(eng::Update, grab_cursor)
       .run_if(in_game)
       .run_if(no_menu_open)

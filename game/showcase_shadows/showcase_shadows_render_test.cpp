@@ -3,7 +3,9 @@
 // the floor. Behind the box the floor is darker; a light of ordinary power
 // is no lamp shadow and darkens nothing. Then a floor showing sun_contact
 // beside a box: darker on the box's far side from the sun only while the
-// camera has contact shadows and a depth prepass.
+// camera has contact shadows and a depth prepass (a single-sampled camera
+// draws one for them, a multisampled one marches only the prepass it draws
+// anyway).
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
@@ -99,18 +101,19 @@ void main() {
 }
 )glsl";
 
-TEST(SunContactRender, TheBoxShadowsItsFarSideOnASingleSampledCamera) {
+TEST(SunContactRender, TheBoxShadowsItsFarSideWhereThereIsAPrepass) {
   // The sun low over +x: the floor just beyond the box's -x side looks at it.
   // A single-sampled camera with contact shadows draws the prepass they
-  // march on whether or not it asks for one; a multisampled one has no
-  // single-sampled depth to march, and no steps march nothing.
+  // march on whether or not it asks for one; a multisampled one marches the
+  // first sample of a prepass it asks for, and without one has none (its
+  // default); no steps march nothing.
   const glm::vec3 behind{-0.75f, 0, 0}, open{0.9f, 0, 0};
   struct Case {
     bool prepass;
     std::uint32_t steps;
     bool dark;
     std::uint32_t samples = 1;
-  } cases[] = {{true, 8, true}, {false, 8, true}, {true, 0, false}, {false, 8, false, 4}};
+  } cases[] = {{true, 8, true}, {false, 8, true}, {true, 0, false}, {true, 8, true, 4}, {false, 8, false, 4}};
   for (const Case& c : cases) {
     eng::render::test::OffscreenApp app{kSize, kSize};
     app.app.add_plugin<ShowcaseShadowsPlugin>();

@@ -18,13 +18,34 @@ void drop_mouse_buttons(PlayerInput& input) {
 
 }  // namespace
 
-void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool editor_open) {
+std::int8_t hub_selection_step(float scroll, const pads::device::PadNav& nav) {
+  if (scroll > 0.0f) return -1;
+  if (scroll < 0.0f) return 1;
+  if (nav.present == 0) return 0;
+  const int d = nav.y != 0 ? nav.y : nav.x;
+  return static_cast<std::int8_t>(d < 0 ? -1 : d > 0 ? 1 : 0);
+}
+
+std::uint32_t hub_select(std::uint32_t selected, int step, std::int64_t skip, std::uint32_t count) {
+  if (count == 0 || step == 0) return selected;
+  const std::int64_t n = count, d = step < 0 ? -1 : 1;
+  std::int64_t at = static_cast<std::int64_t>(selected % count);
+  for (std::int64_t tries = 0; tries < n; ++tries) {
+    at = ((at + d) % n + n) % n;
+    if (at != skip) return static_cast<std::uint32_t>(at);
+  }
+  return selected;
+}
+
+void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool editor_open, bool focus) {
+  input.hub_step = 0;
   if (!facts.hub) return;
   if (editor_open) {
     input.keys.reset_all();
     input.mouse.reset_all();
     return;
   }
+  if (focus) input.hub_step = hub_selection_step(input.scroll, input.pad.nav);
   // F (use) and G (hold) stay: the hub reads them from the record itself.
   if (facts.training_area) {
     drop_keys(input, {KeyCode::F5, KeyCode::F13});

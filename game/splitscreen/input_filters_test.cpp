@@ -75,13 +75,71 @@ TEST(InputFilters, WhatReachesTheMatch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.owner);
     PlayerInput in = everything_pressed();
-    apply_hub_filter(in, c.hub, c.map_editor_open);
+    apply_hub_filter(in, c.hub, c.map_editor_open, true);
     apply_campaign_filter(in, c.campaign_weapons_taken);
     EXPECT_EQ(kept_keys(in), c.kept);
     for (MouseButton b : {MouseButton::left(), MouseButton::right(), MouseButton::middle()})
       EXPECT_EQ(in.mouse.just_pressed(b), c.mouse_kept);
     EXPECT_EQ(in.scroll, c.scroll);
   }
+}
+
+
+// The wheel in the hub moves the hub's selection (up: the previous choice)
+// when the player has the game's focus; the pad's selection step does the
+// same without the wheel. Outside the hub, with the map editor open or
+// without the focus there is no step.
+TEST(InputFilters, HubSelectionStep) {
+  struct Case {
+    const char* what;
+    HubFilterFacts hub;
+    bool editor_open, focus;
+    float scroll;
+    pads::device::PadNav nav;
+    int step;
+  };
+  const Case cases[] = {
+      {"wheel up", {true, false}, false, true, 1, {}, -1},
+      {"wheel down", {true, false}, false, true, -2, {}, 1},
+      {"wheel down in a training area", {true, true}, false, true, -1, {}, 1},
+      {"pad step down", {true, false}, false, true, 0, {1, 0, 1}, 1},
+      {"pad step left", {true, false}, false, true, 0, {1, -1, 0}, -1},
+      {"a held pad direction without a step", {true, false}, false, true, 0, {0, 0, 1}, 0},
+      {"the wheel beats the pad", {true, false}, false, true, -1, {1, 0, -1}, 1},
+      {"no focus", {true, false}, false, false, 1, {}, 0},
+      {"the map editor open", {true, false}, true, true, 1, {}, 0},
+      {"outside the hub", {}, false, true, 1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayerInput in;
+    in.scroll = c.scroll;
+    in.pad.nav = c.nav;
+    in.hub_step = 5;  // a stale value is cleared
+    apply_hub_filter(in, c.hub, c.editor_open, c.focus);
+    EXPECT_EQ(in.hub_step, c.step);
+  }
+}
+
+TEST(InputFilters, HubSelectionSkipsTheCurrentChoice) {
+  struct Case {
+    std::uint32_t selected;
+    int step;
+    std::int64_t skip;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {3, -1, 2, 1},   // standing on choice 2: up from 3 passes over it
+      {3, 1, 2, 4},    {5, 1, 2, 0},  // wraps forward
+      {0, -1, 2, 5},   // wraps back
+      {1, 1, 2, 3},    {0, -1, 5, 4},  // the current one at the wrap
+      {3, 1, -1, 4},   // no current choice
+      {9, 1, -1, 4},   // a selection past the end counts from its remainder
+      {3, 0, 2, 3},    // no step
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hub_select(c.selected, c.step, c.skip), c.want) << c.selected << " " << c.step << " " << c.skip;
+  EXPECT_EQ(hub_select(0, 1, 0, 1), 0u);  // one choice, and it is the current one: nothing to go to
 }
 
 }  // namespace

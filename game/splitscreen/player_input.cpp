@@ -91,13 +91,14 @@ void gather_player_input(eng::World& world) {
   };
   for (auto [e, slot, input] : world.query<const LocalSlot, eng::Mut<PlayerInput>>()) {
     input.gathered = 1;
+    input.hub_step = 0;  // the hub's filter sets it, for the single player only
     if (count <= 1) {
       if (slot.slot != 0) continue;
       keyboard(input, slot.slot);
       fill_pad_fields(input, frame ? *frame : pads::device::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
-      apply_hub_filter(input, context.hub, map_editor_open);
+      apply_hub_filter(input, context.hub, map_editor_open, grabbed && !flycam);
       apply_campaign_filter(input, context.campaign_weapons_taken);
       continue;
     }

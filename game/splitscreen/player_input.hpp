@@ -42,6 +42,9 @@ struct PlayerInput {
   pads::device::PadFrame pad;         // the slot's pad frame; zero without a pad
   std::optional<eng::Entity> pad_entity;  // the pad in use, when the device is a pad
   float scroll = 0.0f;           // vertical wheel steps of this frame
+  // In the hub: the wheel's (or the pad's selection) step of this frame
+  // among the hub's choices, -1 the previous, +1 the next, 0 none.
+  std::int8_t hub_step = 0;
 
   bool key_held(eng::KeyCode k) const { return keys.pressed(k); }
   bool key_pressed(eng::KeyCode k) const { return keys.just_pressed(k); }

@@ -222,5 +222,24 @@ TEST(SplitInput, TheSinglePlayerTakesTheContextsFilters) {
   }
 }
 
+// The single player's wheel in the hub becomes the hub's selection step
+// (up: the previous choice) and is spent; in split screen no slot has one.
+TEST(SplitInput, TheHubTakesTheSinglePlayersWheel) {
+  for (const bool hub : {true, false}) {
+    eng::World w;
+    w.insert_resource(eng::State<GameState>(GameState::InGame));
+    eng::AccumulatedMouseScroll wheel;
+    wheel.delta.y = 1;
+    w.insert_resource(wheel);
+    InputContext context;
+    context.hub.hub = hub;
+    w.insert_resource(context);
+    const eng::Entity p = w.spawn(LocalSlot{0}, PlayerInput{});
+    w.run_system(gather_player_input);
+    EXPECT_EQ(w.get<PlayerInput>(p)->hub_step, hub ? -1 : 0) << hub;
+    EXPECT_EQ(w.get<PlayerInput>(p)->scroll, hub ? 0.0f : 1.0f) << hub;
+  }
+}
+
 }  // namespace
 }  // namespace splitscreen

@@ -505,7 +505,12 @@ void build_game_app(eng::App& app, const StartupInputs& in) {
 
 int run_program(int argc, char** argv) {
   // 1. Offline bake.
-  if (auto bake = base::env_text("TARNWICK_BAKE")) return bake::bake_run_from_env(*bake);
+  if (auto bake = base::env_text("TARNWICK_BAKE")) {
+    // "--showcase": the seven time-of-day keyframes instead of the map's own hour.
+    const bool showcase = std::any_of(argv + std::min(argc, 1), argv + argc,
+                                      [](const char* a) { return std::string_view(a) == "--showcase"; });
+    return bake::bake_run_from_env(*bake, showcase);
+  }
   // 2. Character gallery.
   if (auto gallery = base::env_text("TARNWICK_GALLERY")) return gallery::run(*gallery);
 

@@ -104,7 +104,7 @@ namespace {
 
 std::optional<Keyframe> read_keyframe(std::string_view map, std::pair<std::uint64_t, std::uint64_t> stamp,
                                       const KeyframeName& name) {
-  const auto folder = light_bin::light_bin_path(map, std::string("tod-") + name.name);
+  const auto folder = light_bin::light_bin_path(map, light_bin::tod_profile(name));
   if (!folder) return std::nullopt;
   auto baked = light_bin::light_bin_read(*folder, stamp.first, stamp.second);
   if (!baked) return std::nullopt;

@@ -16,18 +16,15 @@
 #include "engine/core/app.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
+#include "game/light_bin/cache.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/world/lightmaps.hpp"
 
 namespace tod_light {
 
-struct KeyframeName {
-  const char* name;
-  float hour;
-};
-inline constexpr std::array<KeyframeName, 7> kKeyframes = {{
-    {"h06", 6.0f}, {"h08", 8.0f}, {"h12", 12.0f}, {"h16", 16.0f}, {"h18", 18.0f}, {"h19_5", 19.5f}, {"h21", 21.0f},
-}};
+// The keyframes' hours, as the light baker bakes them.
+using KeyframeName = light_bin::TodKeyframe;
+inline constexpr const std::array<KeyframeName, 7>& kKeyframes = light_bin::kTodKeyframes;
 
 struct Page {
   std::uint32_t width = 0, height = 0;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "game/campaign/missions.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 
@@ -39,6 +40,12 @@ gen::Expression text_expression(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<FirstMission> first_campaign_mission() {
+  const auto& missions = campaign::campaign_missions();
+  if (missions.empty()) return std::nullopt;
+  return FirstMission{missions.front().title, missions.front().level};
+}
 
 std::optional<Menu> main_menu_add_entries(const Menu& menu, bool test_features,
                                           const std::optional<FirstMission>& first_mission) {

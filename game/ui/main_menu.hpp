@@ -16,6 +16,8 @@ namespace ui {
 struct FirstMission {
   std::string title, map;
 };
+// The first row of the installed campaign's mission table; none without one.
+std::optional<FirstMission> first_campaign_mission();
 
 // The rewritten copy; none when the menu has no button whose action holds
 // "createserver" in double quotes. `first_mission` adds its row (with the

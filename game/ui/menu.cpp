@@ -327,7 +327,8 @@ void menu_open(UiState& state, std::string_view name) {
       state.next_opened.picker = frontend::next_now_ms(state);
     }
   if (lower == "main_text") {
-    if (auto rewritten = main_menu_add_entries(*menu, state.switches.test_features, std::nullopt))
+    const auto first_mission = state.switches.test_features ? first_campaign_mission() : std::nullopt;
+    if (auto rewritten = main_menu_add_entries(*menu, state.switches.test_features, first_mission))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
     // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
     supply::supply_label_update(state);

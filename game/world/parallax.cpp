@@ -8,6 +8,7 @@
 
 #include "drelk/qzd/archive.hpp"
 #include "drelk/qzi/qzi.hpp"
+#include "game/pom/pom.hpp"
 
 namespace world {
 namespace {
@@ -42,20 +43,6 @@ std::array<std::uint8_t, 16> bc3_green(const std::uint8_t* b) {
 }
 
 std::size_t wrap(long i, std::size_t n) { return static_cast<std::size_t>(((i % long(n)) + long(n)) % long(n)); }
-
-// Sums of n x n blocks divided by n.
-std::vector<float> reduce_grid(const std::vector<float>& in, std::uint32_t w, std::uint32_t W, std::uint32_t H,
-                               std::uint32_t n) {
-  std::vector<float> out(std::size_t{W} * H, 0.0f);
-  for (std::uint32_t y = 0; y < H; ++y)
-    for (std::uint32_t x = 0; x < W; ++x) {
-      float s = 0;
-      for (std::uint32_t dy = 0; dy < n; ++dy)
-        for (std::uint32_t dx = 0; dx < n; ++dx) s += in[std::size_t{y * n + dy} * w + x * n + dx];
-      out[std::size_t{y} * W + x] = s / static_cast<float>(n);
-    }
-  return out;
-}
 
 }  // namespace
 
@@ -122,9 +109,10 @@ std::optional<HeightField> height_from_bc3_normals(std::span<const std::uint8_t>
         Y[y * w + x] = -(g[i] / 255.0f * 4.064516f - 2.064516f);
       }
     }
-  const std::uint32_t n = std::max<std::uint32_t>(std::max(w, h) / 256, 1);
-  const std::uint32_t W = std::max<std::uint32_t>(w / n, 1), H = std::max<std::uint32_t>(h / n, 1);
-  const auto Xs = reduce_grid(X, w, W, H, n), Ys = reduce_grid(Y, w, W, H, n);
+  const pom::GridSize size = pom::pom_grid_size(w, h);
+  const std::uint32_t W = static_cast<std::uint32_t>(size.w), H = static_cast<std::uint32_t>(size.h);
+  const auto Xs = pom::pom_height_grid(X, w, size.n, size.w, size.h);
+  const auto Ys = pom::pom_height_grid(Y, w, size.n, size.w, size.h);
   auto at = [&](const std::vector<float>& g, long x, long y) { return g[wrap(y, H) * W + wrap(x, W)]; };
   std::vector<float> D(std::size_t{W} * H), F(std::size_t{W} * H, 0.0f);
   for (long y = 0; y < long(H); ++y)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/hash.hpp"
+
 namespace world {
 namespace {
 
@@ -55,6 +57,25 @@ TEST(Parallax, HeightFieldSizesAndLevels) {
   EXPECT_FALSE(height_from_bc3_normals(std::vector<std::uint8_t>(16), 6, 4));
   EXPECT_FALSE(height_from_bc3_normals(std::vector<std::uint8_t>(8), 4, 4));  // too short
   EXPECT_EQ(normalize_to_range(std::vector<float>{0, 5, 10, 20}, 5, 10), (std::vector<float>{0, 0, 0.5f, 1}));
+}
+
+
+// A sloped field over 2 x 2 blocks of texels: the bytes the world's height
+// maps were first made with (the block sums come from the parallax grid's
+// routine, whose order of addition gives them bit for bit).
+TEST(Parallax, SlopedFieldKeepsItsBytes) {
+  const std::uint32_t w = 512, h = 256;
+  std::vector<std::uint8_t> blocks(std::size_t{w / 4} * (h / 4) * 16);
+  std::uint32_t state = 12345;
+  for (std::uint8_t& b : blocks) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  auto f = height_from_bc3_normals(blocks, w, h);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->width, 256u);
+  EXPECT_EQ(f->height, 128u);
+  EXPECT_EQ(base::fnv1a64(f->data), 10117650181179879281ull);
 }
 
 }  // namespace

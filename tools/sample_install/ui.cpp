@@ -283,7 +283,22 @@ struct ItemSpec {
   std::string text_exp;  // a text expression ( "text ) when not empty
   std::vector<ExprPiece> text_exp_entries;  // else a text expression of these entries
   std::vector<ExprPiece> visible_exp_entries;  // shown only while this expression holds, when not empty
+  std::vector<ExprPiece> material_exp_entries;  // the picture's name, when not empty
 };
+
+// An expression member of an item from its entries.
+void expression(tw::GenStruct& it, std::string_view member, const std::vector<ExprPiece>& pieces) {
+  std::vector<tw::GenStruct> entries;
+  for (const ExprPiece& piece : pieces) {
+    tw::GenStruct e("expressionEntry");
+    if (piece.op) e.i32("type", 0).i32("data::op", *piece.op);
+    else if (piece.text) e.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", *piece.text);
+    else e.i32("type", 1).i32("data::operand::dataType", 0).i32("data::operand::internals::intVal", piece.number);
+    entries.push_back(std::move(e));
+  }
+  it.i32(fmt::format("{}::numEntries", member), static_cast<std::int32_t>(entries.size()))
+      .point(fmt::format("{}::entries", member), tw::GenData::of_structs(entries));
+}
 
 tw::GenStruct item(const ItemSpec& spec) {
   tw::GenStruct it("itemDef_s");
@@ -310,29 +325,10 @@ tw::GenStruct item(const ItemSpec& spec) {
     text.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", spec.text_exp);
     it.i32("textExp::numEntries", 2).point("textExp::entries", tw::GenData::of_structs({open, text}));
   } else if (!spec.text_exp_entries.empty()) {
-    std::vector<tw::GenStruct> entries;
-    for (const ExprPiece& piece : spec.text_exp_entries) {
-      tw::GenStruct e("expressionEntry");
-      if (piece.op) e.i32("type", 0).i32("data::op", *piece.op);
-      else if (piece.text) e.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", *piece.text);
-      else e.i32("type", 1).i32("data::operand::dataType", 0).i32("data::operand::internals::intVal", piece.number);
-      entries.push_back(std::move(e));
-    }
-    it.i32("textExp::numEntries", static_cast<std::int32_t>(entries.size()))
-        .point("textExp::entries", tw::GenData::of_structs(entries));
+    expression(it, "textExp", spec.text_exp_entries);
   }
-  if (!spec.visible_exp_entries.empty()) {
-    std::vector<tw::GenStruct> entries;
-    for (const ExprPiece& piece : spec.visible_exp_entries) {
-      tw::GenStruct e("expressionEntry");
-      if (piece.op) e.i32("type", 0).i32("data::op", *piece.op);
-      else if (piece.text) e.i32("type", 1).i32("data::operand::dataType", 2).text("data::operand::internals::stringVal", *piece.text);
-      else e.i32("type", 1).i32("data::operand::dataType", 0).i32("data::operand::internals::intVal", piece.number);
-      entries.push_back(std::move(e));
-    }
-    it.i32("visibleExp::numEntries", static_cast<std::int32_t>(entries.size()))
-        .point("visibleExp::entries", tw::GenData::of_structs(entries));
-  }
+  if (!spec.visible_exp_entries.empty()) expression(it, "visibleExp", spec.visible_exp_entries);
+  if (!spec.material_exp_entries.empty()) expression(it, "materialExp", spec.material_exp_entries);
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
@@ -507,7 +503,7 @@ void class_menus(std::vector<MenuSpec>& out) {
   popup.name = "popup_cac_primary";
   popup.back = Colour{0.05f, 0.07f, 0.1f, 0.9f};
   popup.on_esc = "close popup_cac_primary";
-  static constexpr std::pair<const char*, const char*> kGuns[] = {{"M4", "m4"}, {"AK-47", "ak47"}, {"MP5", "mp5"}};
+  static constexpr std::pair<const char*, const char*> kGuns[] = {{"M16", "m16"}, {"AK-47", "ak47"}, {"MP5", "mp5"}};
   y = 80;
   for (auto [text, key] : kGuns) {
     ItemSpec gun = button("", text, "close popup_cac_primary", 60, y, 200, 24);
@@ -515,6 +511,12 @@ void class_menus(std::vector<MenuSpec>& out) {
     popup.items.push_back(gun);
     y += 30;
   }
+  // The picture of the weapon under the pointer: the stats table's picture
+  // column of the highlighted weapon, as the base game's weapon lists show it.
+  ItemSpec picture = label("", 300, 80, 280, 160, 0.3f);
+  picture.material_exp_entries = {op(56),  str("mp/statstable.csv"), op(17), num(4), op(17), op(31),
+                                  str("ui_primary_highlighted"), op(1), op(17), num(6), op(1)};
+  popup.items.push_back(picture);
   out.push_back(popup);
 
   // The character list: a button per character of the collection's page and the page button.

@@ -223,6 +223,9 @@ base::Result<void> VulkanRenderer::lay_fog_before_transparents(VkCommandBuffer c
   return {};
 }
 
+// Whether a camera without a prepass of its own draws one for the materials
+// it sees that read the prepass depth: single-sampled cameras do; a
+// multisampled one gives them the depth only of a prepass it draws anyway.
 bool VulkanRenderer::draws_read_prepass_depth(const CameraView& cam) const {
   if (!any_depth_reading_program_ || supported_samples(cam.msaa_samples) != 1) return false;
   for (const std::vector<DrawRef>* list : {opaque_, transparent_})
@@ -233,13 +236,13 @@ bool VulkanRenderer::draws_read_prepass_depth(const CameraView& cam) const {
 
 // The light a camera's materials take contact shadows towards: the first
 // directional light of its layers carrying the flag, while the camera has
-// contact shadows and is single-sampled (it then draws a prepass, whose
-// depth the march reads); else none.
+// contact shadows and a prepass whose depth the march reads: a
+// single-sampled camera draws one for it, a multisampled one marches only
+// the (resolved) depth of a prepass it draws anyway; else none.
 const LightData* VulkanRenderer::contact_light(const CameraView& cam, std::span<const LightData> lights) {
   const auto& c = cam.post.contact_shadows;
   if (!c || c->linear_steps == 0) return nullptr;
-  // The march reads a single-sampled prepass, which the camera draws for it.
-  if (supported_samples(cam.msaa_samples) != 1) return nullptr;
+  if (supported_samples(cam.msaa_samples) != 1 && !own_prepass(cam)) return nullptr;
   for (const LightData& l : lights)
     if (l.kind == LightKind::Directional && l.contact_shadows && (l.render_layers & cam.render_layers) != 0) return &l;
   return nullptr;
@@ -275,13 +278,16 @@ base::Result<void> VulkanRenderer::draw_contact_mask(VkCommandBuffer cmd, const 
   return {};
 }
 
-// Whether a camera's materials get its prepass depth: it draws a prepass,
-// single-sampled (a multisampled one keeps its depth in the samples).
-bool VulkanRenderer::copies_prepass_depth(const CameraView& cam) const {
-  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
-                       cam.post.needs_motion() || cam.post.needs_normals();
-  return prepass && supported_samples(cam.msaa_samples) == 1;
+// Whether a camera draws a prepass for what it asks of its own (the depth,
+// the normals or motion its effects read).
+bool VulkanRenderer::own_prepass(const CameraView& cam) {
+  return cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target || cam.post.needs_motion() ||
+         cam.post.needs_normals();
 }
+
+// Whether a camera's materials get its prepass depth: it draws a prepass (a
+// multisampled one resolves its first sample for them).
+bool VulkanRenderer::copies_prepass_depth(const CameraView& cam) const { return own_prepass(cam); }
 
 base::Result<void> VulkanRenderer::copy_prepass_depth(VkCommandBuffer cmd, const CameraView& cam, GpuImage& depth,
                                                       const ViewRect& rect) {
@@ -452,8 +458,7 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   }
   // Motion blur and temporal anti-aliasing read the prepass's motion
   // vectors, contact shadows and depth-reading materials its depth.
-  const bool prepass = cam.depth_prepass || cam.normal_prepass_target || cam.motion_prepass_target ||
-                       cam.post.needs_motion() || cam.post.needs_normals() || contact_sun || depth_input;
+  const bool prepass = own_prepass(cam) || contact_sun || depth_input;
   prepass_motion_ = prepass_normal_ = nullptr;
   if (prepass && view_stats_ && camera_view_ < recording_views_.size()) {
     recording_views_[camera_view_].passes[static_cast<std::size_t>(DrawPass::Prepass)].emplace();

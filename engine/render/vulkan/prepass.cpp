@@ -48,10 +48,15 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
   prepass_motion_ = outs[1];
   // Multisampled, the prepass draws into images of the camera's samples:
   // normals and motion are resolved (averaged) into `outs` at its end, and
-  // the depth stays multisampled for the main pass to load.
+  // the depth stays multisampled for the main pass to load, its first
+  // sample resolved into the single-sampled depth that the contact march
+  // and the depth-reading materials read.
   const std::uint32_t samples = camera_samples_;
   GpuImage* draws[2] = {outs[0], outs[1]};
+  GpuImage* resolved = nullptr;
   if (samples > 1) {
+    resolved = depth;
+    attachment_barrier(cmd, *resolved, VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL);
     depth = msaa_image(target.width, target.height, kDepthFormat, samples, MsaaUse::Depth, err);
     if (!depth) return err;
     for (int k = 0; k < 2; ++k) {
@@ -82,6 +87,11 @@ base::Result<void> VulkanRenderer::run_prepass(VkCommandBuffer cmd, const Camera
   da.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
   da.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
   da.clearValue.depthStencil = {1.0f, 0};
+  if (resolved) {
+    da.resolveMode = VK_RESOLVE_MODE_SAMPLE_ZERO_BIT;
+    da.resolveImageView = resolved->view;
+    da.resolveImageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  }
   VkRenderingInfo ri{VK_STRUCTURE_TYPE_RENDERING_INFO};
   ri.renderArea = {{int(rect.position.x), int(rect.position.y)}, {rect.size.x, rect.size.y}};
   ri.layerCount = 1;

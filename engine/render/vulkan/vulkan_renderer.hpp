@@ -1007,11 +1007,12 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   base::Result<void> draw_contact_mask(VkCommandBuffer cmd, const CameraView& cam, const LightData& sun,
                                        GpuImage& depth, const ViewRect& rect);
   // A copy of a camera's prepass depth for its materials to read (set 0,
-  // binding 12; 1 where nothing was drawn), made for cameras whose prepass
-  // is single-sampled: as large as the largest target of a frame's cameras
-  // that have one, each writing its own rectangle.
+  // binding 12; 1 where nothing was drawn; a multisampled prepass's first
+  // sample): as large as the largest target of a frame's cameras that have
+  // one, each writing its own rectangle.
   GpuImage prepass_depth_;
   base::Result<void> ensure_prepass_depth(std::uint32_t w, std::uint32_t h);
+  static bool own_prepass(const CameraView& cam);
   bool copies_prepass_depth(const CameraView& cam) const;
   base::Result<void> copy_prepass_depth(VkCommandBuffer cmd, const CameraView& cam, GpuImage& depth,
                                         const ViewRect& rect);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/models/units.hpp"
+#include "game/splitscreen/input_filters.hpp"
 
 namespace hq::base {
 namespace {
@@ -37,7 +38,7 @@ glm::vec3 travel_start(std::size_t d) {
 
 float travel_height(std::optional<float> hit) { return hit ? 2.9464f - *hit + 0.0254f : 0.4318f; }
 
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at) {
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at, int step) {
   if (!game_pos) return std::nullopt;
   const auto pad = travel_pad_at(*game_pos);
   if (!pad) {
@@ -46,6 +47,7 @@ std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& 
     return std::nullopt;
   }
   if (std::exchange(at.current, *pad) != *pad) at.destination = static_cast<std::uint32_t>((*pad + 1) % 6);
+  at.destination = splitscreen::hub_select(at.destination, step, *pad, std::size(kPads));
   if (!std::exchange(request, false)) return std::nullopt;
   return at.destination % 6;
 }

@@ -36,7 +36,9 @@ struct TravelPadAt {
 // One frame of the pads for the player at `game_pos` (none: no position):
 // the destination pad to travel to, when the raised `request` is taken on a
 // pad. The request is lowered on a pad and off every pad alike; `at` follows
-// the pad stood on.
-std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at);
+// the pad stood on, and on a pad the selection step `step` of the player's
+// wheel (-1, 0, +1) moves its destination, passing over the pad stood on.
+std::optional<std::size_t> travel_step(std::optional<glm::vec3> game_pos, bool& request, TravelPadAt& at,
+                                       int step = 0);
 
 }  // namespace hq::base

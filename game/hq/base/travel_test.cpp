@@ -39,6 +39,29 @@ TEST(TravelPads, DestinationWrapsAndRequestsNeedAPad) {
   EXPECT_FALSE(travel_step(std::nullopt, request, at));
 }
 
+// The wheel on a pad moves the destination and passes over the pad stood
+// on; a step off every pad changes nothing.
+TEST(TravelPads, ScrollingPicksAnotherDestination) {
+  TravelPadAt at;
+  bool request = false;
+  const glm::vec3 rifle_range(3552, -905, 16);
+  EXPECT_FALSE(travel_step(rifle_range, request, at, -1));
+  EXPECT_EQ(at.destination, 1u);  // stepped on: the Frag Pit, then up past the Rifle Range itself
+  EXPECT_FALSE(travel_step(rifle_range, request, at, -1));
+  EXPECT_EQ(at.destination, 0u);
+  EXPECT_FALSE(travel_step(rifle_range, request, at, -1));
+  EXPECT_EQ(at.destination, 5u);  // wraps to the Helipad
+  EXPECT_FALSE(travel_step(rifle_range, request, at, 1));
+  EXPECT_FALSE(travel_step(rifle_range, request, at, 1));
+  EXPECT_FALSE(travel_step(rifle_range, request, at, 1));
+  EXPECT_EQ(at.destination, 3u);  // down: the Hangar, the Drillyard, then past the Rifle Range
+  request = true;
+  EXPECT_EQ(travel_step(rifle_range, request, at, 0), 3u);
+  at.destination = 3;
+  EXPECT_FALSE(travel_step(glm::vec3(0, 0, 16), request, at, 1));
+  EXPECT_EQ(at.destination, 3u);
+}
+
 TEST(TravelPads, ArrivalPoint) {
   // Pad 1 faces yaw 90: 60 inches along game y.
   const glm::vec3 start = travel_start(1);

@@ -8,6 +8,8 @@
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
+#include "game/ui/frontend/picker.hpp"
+#include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
@@ -182,6 +184,13 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     if (!item.forecolor_a_exp.empty()) colour[3] = expr::expr_to_float(expr::evaluate(item.forecolor_a_exp, ctx));
     std::optional<std::string> material;
     if (!item.material_exp.empty()) material = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
+    // A create-a-class weapon picture (a class slot's, or the weapon list's
+    // highlight) shows the gun in 3-D in its place, the picture as fallback.
+    if (const auto row = frontend::stats_primary_weapon_row(item.material_exp))
+      if (auto gun = frontend::cac_popup_ownerdraw(state, *row)) {
+        draw_list_push(out, Preview{std::move(gun->first), material.value_or(""), r.x, r.y, r.w, r.h, gun->second, *row});
+        continue;
+      }
     paint_window(item.window, r, material, colour, placement.scale, out);
 
     std::string label = item.text;

@@ -148,5 +148,49 @@ TEST(MenuDraw, HiddenMenuAddsNothingAndTextsAreLaidOutWithTheFont) {
   EXPECT_FLOAT_EQ(texts[2].y - texts[1].y, 24.0f);
 }
 
+// A weapon list's picture of the weapon under the pointer (the stats table's
+// picture column of "ui_primary_highlighted") draws that gun in 3-D in its
+// place, with the flat picture as the fallback, and follows the pointer.
+TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
+  using drelk::zone::generic::ExprInt;
+  using drelk::zone::generic::ExprOp;
+  DrawFixture f;
+  drelk::zone::generic::StringTable stats;
+  stats.name = "mp/statstable.csv";
+  stats.column_count = 7;
+  stats.row_count = 2;
+  stats.values = {"60", "", "", "", "ak47", "", "weapon_ak47", "61", "", "", "", "m16", "", "weapon_m16"};
+  f.content->string_tables["mp/statstable.csv"] = stats;
+  Item picture;
+  picture.window.dynamic_flags = 4;
+  picture.window.rect = {300, 80, 280, 160, 0, 0};
+  picture.window.fore_color = kWhite;
+  picture.material_exp = {ExprOp{56}, ExprString{"mp/statstable.csv"}, ExprOp{17}, ExprInt{4}, ExprOp{17}, ExprOp{31},
+                          ExprString{"ui_primary_highlighted"}, ExprOp{1}, ExprOp{17}, ExprInt{6}, ExprOp{1}};
+  f.menu->items = {picture};
+  auto previews = [&](const char* highlighted) {
+    f.state = ui_state_new(f.content, {}, {});
+    dvar_set(f.state, "ui_menustyle", "classic");
+    if (highlighted) dvar_set(f.state, "ui_primary_highlighted", highlighted);
+    menu_open(f.state, "m");
+    std::vector<DrawCommand> out;
+    menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+    std::vector<Preview> found;
+    for (const auto& c : out)
+      if (const auto* p = std::get_if<Preview>(&c)) found.push_back(*p);
+    return found;
+  };
+  EXPECT_TRUE(previews(nullptr).empty());  // nothing under the pointer: the picture as it is
+  for (const char* key : {"ak47", "m16"}) {
+    const auto found = previews(key);
+    ASSERT_EQ(found.size(), 1u) << key;
+    EXPECT_EQ(found[0].spec, std::string(key) + ":");
+    EXPECT_EQ(found[0].fallback, std::string("weapon_") + key);
+    EXPECT_EQ(found[0].slot, 0);
+    EXPECT_FLOAT_EQ(found[0].x, 300);
+    EXPECT_FLOAT_EQ(found[0].w, 280);
+  }
+}
+
 }  // namespace
 }  // namespace ui::draw

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/main_menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
@@ -18,8 +19,8 @@ struct Tile {
   std::string_view label;
   std::array<std::string_view, 4> keywords;
 };
-// Tile 1 stands for the base game's first campaign mission; this install
-// knows no title for it, so it has no label or keyword and is never matched.
+// Tile 1 stands for the base game's first campaign mission: its label and
+// keyword come from the campaign's mission table (mission_title below).
 constexpr std::array<Tile, kHomeTiles> kTiles{{
     {0, "Campaign", {"campaign"}},
     {0, "", {}},
@@ -38,17 +39,34 @@ constexpr std::array<Tile, kHomeTiles> kTiles{{
 }};
 
 constexpr NextTextStyle kRowLabel{28, 0.01f, 1, false};
+constexpr std::uint32_t kMissionTile = 1;
+
+// The first campaign mission's title, as the main menu's row shows it;
+// empty without a mission table.
+std::string mission_title() {
+  const auto first = first_campaign_mission();
+  return first ? first->title : std::string();
+}
 
 }  // namespace
 
 std::uint32_t home_tile_group(std::uint32_t tile) { return tile < kHomeTiles ? kTiles[tile].group : 2; }
-std::string home_tile_label(std::uint32_t tile) { return tile < kHomeTiles ? std::string(kTiles[tile].label) : ""; }
+std::string home_tile_label(std::uint32_t tile) {
+  if (tile == kMissionTile) return mission_title();
+  return tile < kHomeTiles ? std::string(kTiles[tile].label) : "";
+}
 bool home_tile_is_test_feature(std::uint32_t tile) { return tile == 0 || tile == 1 || tile == 12; }
 
 std::optional<std::uint32_t> home_tile_for_text(std::string_view text) {
-  for (std::uint32_t t = 0; t < kHomeTiles; ++t)
+  const std::string mission = base::to_ascii_lower(mission_title());
+  for (std::uint32_t t = 0; t < kHomeTiles; ++t) {
+    if (t == kMissionTile) {
+      if (!mission.empty() && text.find(mission) != std::string_view::npos) return t;
+      continue;
+    }
     for (std::string_view k : kTiles[t].keywords)
       if (!k.empty() && text.find(k) != std::string_view::npos) return t;
+  }
   return std::nullopt;
 }
 
@@ -136,6 +154,12 @@ HomePreview home_preview(std::string_view label) {
   return {"System", "next:preview_system", "Leave the game."};
 }
 
+HomePreview home_tile_preview(std::uint32_t tile) {
+  if (tile == kMissionTile)
+    return {"Story", "next:preview_campaign", "Act 1: a soldier's last drive through the city, then the briefing film."};
+  return home_preview(home_tile_label(tile));
+}
+
 std::optional<std::uint32_t> home_tile_icon(std::uint32_t tile) {
   static constexpr int kIcons[kHomeTiles] = {1, 1, 0, 10, 11, 2, 3, 5, 9, 7, 4, 12, 1, -1};
   if (tile >= kHomeTiles || kIcons[tile] < 0) return std::nullopt;
@@ -148,7 +172,7 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view rest = uinext->substr(colon + 1);
   for (std::uint32_t t = 0; t < kHomeTiles; ++t)
-    if (!kTiles[t].label.empty() && kTiles[t].label == rest) return t;
+    if (const std::string label = home_tile_label(t); !label.empty() && label == rest) return t;
   return std::nullopt;
 }
 
@@ -230,7 +254,7 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
   if (previewed) {
     c.dx = (1 - fade) * 24;
     const std::string label = home_tile_label(*previewed);
-    const HomePreview p = home_preview(label);
+    const HomePreview p = home_tile_preview(*previewed);
     next_draw_solid(c, {826, 176, 998, 620}, kPanelFill);
     next_draw_image_region(c, {826, 176, 998, 620}, p.image, {0.0975806f, 0, 0.902419f, 1}, kWhite);
     next_draw_ramp(c, {826, 362, 998, 434}, kShade, 0, 0.95f, true);

@@ -21,11 +21,13 @@ inline constexpr std::size_t kHomeTiles = 14;
 inline constexpr std::array<std::string_view, 3> kHomeGroups{"Play", "Player", "System"};
 // Tile n's group index.
 std::uint32_t home_tile_group(std::uint32_t tile);
-// Tile n's label; tile 1 is the base game's first campaign mission.
+// Tile n's label; tile 1 is the base game's first campaign mission (the
+// title of the campaign's first mission, empty without a mission table).
 std::string home_tile_label(std::uint32_t tile);
 // Tiles 0, 1 and 12 are kept only with the test features on.
 bool home_tile_is_test_feature(std::uint32_t tile);
-// The tile a button's shown text (lower-cased) belongs to, by its keywords.
+// The tile a button's shown text (lower-cased) belongs to, by its keywords
+// (tile 1's is the first mission's title in lower case).
 std::optional<std::uint32_t> home_tile_for_text(std::string_view lower_text);
 
 struct HomeLayout {
@@ -43,6 +45,8 @@ struct HomePreview {
   std::string_view heading, image, description;
 };
 HomePreview home_preview(std::string_view label);
+// The entry a tile previews: the first-mission tile's own, else its label's.
+HomePreview home_tile_preview(std::uint32_t tile);
 // The tile's icon of "next:icons_menu"; none for "Quit".
 std::optional<std::uint32_t> home_tile_icon(std::uint32_t tile);
 

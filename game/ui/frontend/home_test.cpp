@@ -9,6 +9,8 @@
 #include <climits>
 
 #include "base/ascii.hpp"
+#include "game/campaign/missions.hpp"
+#include "game/ui/main_menu.hpp"
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -92,6 +94,65 @@ TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
   EXPECT_EQ(names(*with_tests), (std::vector<std::string>{"modern_3", "modern_0", "modern_10", "modern_13"}));
 
   EXPECT_FALSE(build_next_home_menu(ui, base_menu({"Mods", "Credits"}), true));
+}
+
+// The campaign's mission table for a test, put back as it was after.
+struct MissionTable {
+  std::vector<campaign::Mission> before = campaign::campaign_missions();
+  explicit MissionTable(std::vector<campaign::Mission> table) { campaign::set_campaign_missions(std::move(table)); }
+  ~MissionTable() { campaign::set_campaign_missions(std::move(before)); }
+};
+
+campaign::Mission mission(std::string level, std::string title) {
+  campaign::Mission m;
+  m.level = std::move(level);
+  m.title = std::move(title);
+  return m;
+}
+
+// With the test features on, the main menu's first-mission row takes the
+// title and map key of the mission table's first row, and the home screen
+// keeps it as tile 1 under that title, with the mission's preview.
+TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
+  UiState ui = fixed_font_state();
+  Menu m = base_menu({"Start New Server", "Options"});
+  m.items[1].action = "\"createserver\"";
+  {
+    MissionTable table({mission("sp_outpost", "Outpost"), mission("sp_yard", "Yard")});
+    const auto first = first_campaign_mission();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title, "Outpost");
+    EXPECT_EQ(first->map, "sp_outpost");
+    const auto main = main_menu_add_entries(m, true, first);
+    ASSERT_TRUE(main);
+    const auto row = std::find_if(main->items.begin(), main->items.end(),
+                                  [](const gen::Item& i) { return i.action.find("startCampaign sp_outpost ;") != std::string::npos; });
+    ASSERT_NE(row, main->items.end());
+    auto home = build_next_home_menu(ui, *main, true);
+    ASSERT_TRUE(home);
+    const auto tile = std::find_if(home->items.begin(), home->items.end(),
+                                   [](const gen::Item& i) { return i.window.name == "modern_1"; });
+    ASSERT_NE(tile, home->items.end());
+    EXPECT_EQ(tile->text, "Outpost");
+    EXPECT_NE(tile->action.find("startCampaign sp_outpost"), std::string::npos);
+    EXPECT_FALSE(build_next_home_menu(ui, *main, false)->items.empty());
+    for (const auto& i : build_next_home_menu(ui, *main, false)->items) EXPECT_NE(i.window.name, "modern_1");
+    EXPECT_EQ(home_tile_label(1), "Outpost");
+    EXPECT_EQ(home_tile_for_text("outpost"), 1u);
+    EXPECT_EQ(home_forced_tile("main_modern:Outpost"), 1u);
+    const HomePreview preview = home_tile_preview(1);
+    EXPECT_EQ(preview.heading, "Story");
+    EXPECT_EQ(preview.image, "next:preview_campaign");
+    EXPECT_EQ(preview.description.size(), 71u);
+    EXPECT_EQ(home_tile_preview(10).description, home_preview("Options").description);
+  }
+  {
+    MissionTable none({});
+    EXPECT_FALSE(first_campaign_mission());
+    EXPECT_EQ(home_tile_label(1), "");
+    EXPECT_EQ(home_tile_for_text("outpost"), std::nullopt);
+    EXPECT_EQ(home_tile_for_text(""), std::nullopt);
+  }
 }
 
 TEST(HomeBuilder, TwoButtonsOfOneTileShareItsNameAndRectangle) {

@@ -144,6 +144,35 @@ TEST(WeaponPanel, SlotSpecFromTheClassStats) {
   const auto slot = frontend::cac_popup_ownerdraw(ui, 201);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->first, "m16:reflex+acog");  // in the class editor's order
+  // Row 0 is the weapon under the pointer of a weapon list.
+  dvar_set(ui, "ui_primary_highlighted", "0");
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
+  dvar_set(ui, "ui_primary_highlighted", "ak47");
+  const auto highlighted = frontend::cac_popup_ownerdraw(ui, 0);
+  ASSERT_TRUE(highlighted);
+  EXPECT_EQ(*highlighted, (std::pair<std::string, std::uint64_t>{"ak47:", 0}));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, -1));
+}
+
+// A weapon list of the class editor previews the weapon under the pointer
+// and follows it from row to row.
+TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
+  UiState ui = tables_state();
+  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  ui.stats.stats[201] = 500;
+  const OpenMenu e = screen_entry("popup_cac_primary", "next_pick|0|popup_cac_primary");
+  ui.open.push_back(e);
+  auto previewed = [&] {
+    std::vector<draw::DrawCommand> list;
+    draw_next_cac_editor(ui, e, 1920, 1080, list);
+    const auto previews = entries_of<draw::Preview>(list);
+    return previews.empty() ? std::string("none") : previews[0].spec;
+  };
+  EXPECT_EQ(previewed(), "none");  // nothing highlighted yet
+  dvar_set(ui, "ui_primary_highlighted", "m16");
+  EXPECT_EQ(previewed(), "m16:");
+  dvar_set(ui, "ui_primary_highlighted", "ak47");
+  EXPECT_EQ(previewed(), "ak47:");
 }
 
 TEST(WeaponBars, AttachmentsAndComparison) {

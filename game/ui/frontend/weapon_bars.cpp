@@ -6,6 +6,7 @@
 #include "base/number.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
+#include "game/ui/cac_preview.hpp"
 #include "game/ui/camos/class_slot.hpp"
 
 namespace ui::frontend {
@@ -85,7 +86,13 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask) {
 }
 
 std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat) {
-  if (stat <= 0) return std::nullopt;
+  // Row 0: the weapon under the pointer of a weapon list.
+  if (stat == 0) {
+    const auto highlighted = cac::cac_slot_gun_preview(ui, 0);
+    if (!highlighted) return std::nullopt;
+    return std::pair{highlighted->spec, highlighted->camo};
+  }
+  if (stat < 0) return std::nullopt;
   const std::string weapon = camos::stats_table_weapon_index(ui, stat);
   if (weapon.empty()) return std::nullopt;
   std::string attachments = attachments_of_mask(weapon, cac::weapon_unlock_stat_lookup(ui, stat));

@@ -30,7 +30,9 @@ void next_draw_weapon_bars(NextCanvas& c, float x, float y, float width, std::st
 std::string attachments_of_mask(std::string_view weapon, std::int32_t mask);
 // The weapon spec and camo value of class weapon slot `stat` (201 + 10 k, + 2
 // for the secondary), with the attachment or camo under the pointer of a
-// choice screen open on that slot; none for an empty slot or stat 0.
+// choice screen open on that slot; for stat 0 the weapon under the pointer
+// of a weapon list ("ui_primary_highlighted", no attachments, no camo);
+// none for an empty slot or a negative stat.
 std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat);
 
 }  // namespace ui::frontend

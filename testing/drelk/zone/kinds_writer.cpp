@@ -299,6 +299,19 @@ MaterialWritten write_material(ZoneWriter& w, const MaterialSpec& s) {
   return out;
 }
 
+SurfaceSpec triangle_surface(const Vec3f& a, const Vec3f& b, const Vec3f& c) {
+  SurfaceSpec s;
+  for (const Vec3f& p : {a, b, c}) {
+    ::drelk::PackedVertex v;
+    v.position = p;
+    v.normal = 0x00FE7F7Fu;
+    s.vertices.push_back(v);
+  }
+  s.triangles = {{0, 1, 2}};
+  s.rigid_lists = {{0, 3, 0, 1}};
+  return s;
+}
+
 void write_model(ZoneWriter& w, const ModelSpec& s) {
   namespace l = layout::xmodel;
   Rec h(l::kSize);

@@ -135,6 +135,8 @@ struct SurfaceSpec {
   std::vector<::drelk::RigidVertList> rigid_lists;
   std::uint16_t base_tri_index = 0, base_vert_index = 0;
 };
+// One rigid triangle of these corners, its normal packed as facing +z.
+SurfaceSpec triangle_surface(const Vec3f& a, const Vec3f& b, const Vec3f& c);
 // The stored plane, s and t quadruples of a collision triangle with these
 // corners (what ::drelk::coll_tri_corners turns back into corners).
 std::array<float, 12> coll_tri_planes(const std::array<Vec3f, 3>& corners);
