@@ -1,0 +1,36 @@
+#pragma once
+// The HUD photograph (TARNWICK_HUDSHOT, a screenshot folder): in a running
+// match, once the local player stands alive in a settled world, another pawn
+// is killed by the player's gun; when its kill-feed line has faded in, the
+// view is photographed as "hud.png" and a second later the program ends. It
+// waits on the match, not on the clock, so a slow start only delays it.
+#include <optional>
+
+#include "engine/core/app.hpp"
+#include "engine/core/world.hpp"
+
+namespace ui::hud {
+
+struct HudShotState {
+  enum class Stage : std::uint8_t { Waiting, Killed, Taken, Done } stage = Stage::Waiting;
+  float since = 0;  // when the stage began, seconds
+};
+// What the run sees in one frame.
+struct HudShotSeen {
+  float now = 0;
+  bool player_ready = false;             // one local player, alive, in a settled match
+  bool victim = false;                   // another living pawn to kill
+  std::optional<float> newest_line_age;  // the kill feed's newest line, seconds old
+};
+enum class HudShotAction : std::uint8_t { None, Kill, Photograph, Exit, GiveUp };
+// The next step; moves the state along.
+HudShotAction hud_shot_next(HudShotState& state, const HudShotSeen& seen);
+
+void hud_shot_run(eng::World& world);
+
+// Adds the run when its switch holds a folder.
+struct HudShotPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+}  // namespace ui::hud
