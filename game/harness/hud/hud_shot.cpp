@@ -98,9 +98,12 @@ void hud_shot_run(eng::World& world) {
       const std::filesystem::path folder = base::env_text("TARNWICK_HUDSHOT").value_or("");
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
-      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>())
+      if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
         world.send(eng::ScreenshotRequest{folder / "hud.png", {}});
-      eng::log::info("hud shot: photographed");
+        eng::log::info("hud shot: photographed");
+      } else {
+        eng::log::info("hud shot: no renderer, nothing photographed");
+      }
       return;
     }
     case HudShotAction::GiveUp:
