@@ -20,7 +20,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/weapons/state.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 // The kill-feed line is fully shown a quarter second after it comes.
@@ -60,26 +60,26 @@ void hud_shot_run(eng::World& world) {
   seen.now = world.resource<eng::Time>().elapsed_secs();
   std::optional<eng::Entity> me;
   std::size_t locals = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
     me = e;
     ++locals;
   }
-  const auto* gate = world.try_resource<settle::SettleGate>();
-  seen.player_ready = locals == 1 && !world.has<combat::Dead>(*me) && !world.has<loadout::AwaitingClass>(*me) &&
+  const auto* gate = world.try_resource<::settle::SettleGate>();
+  seen.player_ready = locals == 1 && !world.has<movement::Dead>(*me) && !world.has<player::AwaitingClass>(*me) &&
                       !(gate && gate->closed);
   // Another living pawn, an enemy where there is one.
   std::optional<eng::Entity> victim;
   if (seen.player_ready) {
     const combat::Pawn* mine = world.get<combat::Pawn>(*me);
-    for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{})) {
+    for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<movement::Dead>{})) {
       if (e == *me) continue;
       if (!victim || pawn.team != mine->team) victim = e;
       if (pawn.team != mine->team) break;
     }
   }
   seen.victim = victim.has_value();
-  if (const auto* hud = world.try_resource<HudState>())
-    for (const Notice& n : hud->notices)
+  if (const auto* hud = world.try_resource<::ui::hud::HudState>())
+    for (const ::ui::hud::Notice& n : hud->notices)
       if (!n.view || *n.view == 0)
         if (!seen.newest_line_age || seen.now - n.time < *seen.newest_line_age) seen.newest_line_age = seen.now - n.time;
 
@@ -119,10 +119,10 @@ void HudShotPlugin::build(eng::App& app) {
   if (base::env_text("TARNWICK_HUDSHOT"))
     app.add_systems(eng::Update, hud_shot_run)
         .in_set(state::Phase::Present)
-        .after(hud_update)
+        .after(::ui::hud::hud_update)
         .run_if(eng::in_state(GameState::InGame))
-        .reads<HudState, settle::SettleGate, eng::Time>()
-        .reads<combat::Pawn, combat::Dead, loadout::AwaitingClass, player::LocalPlayer, weapons::WeaponState>();
+        .reads<::ui::hud::HudState, ::settle::SettleGate, eng::Time>()
+        .reads<combat::Pawn, movement::Dead, player::AwaitingClass, movement::LocalPlayer, weapons::WeaponState>();
 }
 
-}  // namespace ui::hud
+}  // namespace harness::hud

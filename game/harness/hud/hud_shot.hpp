@@ -9,7 +9,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 
 struct HudShotState {
   enum class Stage : std::uint8_t { Waiting, Killed, Taken, Done } stage = Stage::Waiting;
@@ -33,4 +33,4 @@ struct HudShotPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::hud
+}  // namespace harness::hud

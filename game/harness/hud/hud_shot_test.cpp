@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 using A = HudShotAction;
@@ -40,4 +40,4 @@ TEST(HudShot, StepsFollowTheMatch) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace harness::hud

@@ -146,7 +146,7 @@ void hud_minimap_blips(HudPainter& p, const BlipContext& ctx, std::string_view i
       const bool enemy = kind == "enemy", friendly = kind == "friendly";
       const std::string_view sprite = enemy ? "enemy_blip" : friendly ? "friendly_arrow" : "player_arrow";
       const float s = enemy ? 6.0f : friendly ? 8.0f : 11.0f;
-      hud_draw_sprite(p, sprite, {at.x - s / 2, at.y - s / 2, s, s, 1, 1}, colour, rotation, true);
+      ui::hud::modern::hud_draw_sprite(p, sprite, {at.x - s / 2, at.y - s / 2, s, s, 1, 1}, colour, rotation, true);
       return;
     }
     side = kk * tune::get(*blip_tunables(kind)->size);

@@ -13,7 +13,7 @@
 #include "game/textures/paint.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 namespace {
 
 using glm::vec2;
@@ -541,4 +541,4 @@ std::optional<HudPicture> hud_embedded_picture(std::string_view key) {
   return std::nullopt;
 }
 
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

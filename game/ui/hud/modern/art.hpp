@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui::hud {
+namespace ui::hud::modern {
 
 struct HudPicture {
   std::uint32_t width = 0, height = 0;
@@ -26,4 +26,4 @@ bool hud_embedded_image_known(std::string_view key);
 // decode to these pixels); none for any other key.
 std::optional<HudPicture> hud_embedded_picture(std::string_view key);
 
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

@@ -10,7 +10,7 @@
 #include "engine/render/image.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 namespace {
 
 std::uint8_t alpha_at(const HudPicture& p, std::uint32_t x, std::uint32_t y) {
@@ -124,4 +124,4 @@ TEST(HudArt, ThePngBytesDecodeToThePaintedPixels) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace ui::hud::modern
