@@ -25,10 +25,8 @@ namespace {
 
 // The kill-feed line is fully shown a quarter second after it comes.
 constexpr float kLineShown = 0.5f;
-// Without a line this long after the kill the run gives up.
+// Without a line this long after the kill (match time) the run gives up.
 constexpr float kLineWait = 10.0f;
-// The photograph is written after its frame: the program ends this much later.
-constexpr float kExitAfter = 1.0f;
 
 }  // namespace
 
@@ -48,7 +46,9 @@ HudShotAction hud_shot_next(HudShotState& st, const HudShotSeen& seen) {
           *seen.newest_line_age <= seen.now - st.since + 0.05f)
         return to(S::Taken, HudShotAction::Photograph);
       return seen.now - st.since > kLineWait ? to(S::Done, HudShotAction::GiveUp) : HudShotAction::None;
-    case S::Taken: return seen.now - st.since >= kExitAfter ? to(S::Done, HudShotAction::Exit) : HudShotAction::None;
+    case S::Taken:
+      if (!seen.saved) return HudShotAction::None;
+      return to(S::Done, *seen.saved ? HudShotAction::Exit : HudShotAction::Failed);
     case S::Done: return HudShotAction::None;
   }
   return HudShotAction::None;
@@ -83,6 +83,12 @@ void hud_shot_run(eng::World& world) {
       if (!n.view || *n.view == 0)
         if (!seen.newest_line_age || seen.now - n.time < *seen.newest_line_age) seen.newest_line_age = seen.now - n.time;
 
+  const std::filesystem::path folder = base::env_text("TARNWICK_HUDSHOT").value_or("");
+  const std::filesystem::path photo = folder / "hud.png";
+  if (world.has_resource<eng::Messages<eng::ScreenshotSaved>>())
+    for (const eng::ScreenshotSaved& s : world.read<eng::ScreenshotSaved>())
+      if (s.path == photo) seen.saved = s.ok;
+
   switch (hud_shot_next(st, seen)) {
     case HudShotAction::None: return;
     case HudShotAction::Kill: {
@@ -95,19 +101,24 @@ void hud_shot_run(eng::World& world) {
       return;
     }
     case HudShotAction::Photograph: {
-      const std::filesystem::path folder = base::env_text("TARNWICK_HUDSHOT").value_or("");
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       if (world.has_resource<eng::Messages<eng::ScreenshotRequest>>()) {
-        world.send(eng::ScreenshotRequest{folder / "hud.png", {}});
+        world.send(eng::ScreenshotRequest{photo, {}});
         eng::log::info("hud shot: photographed");
       } else {
+        // Headless: nothing will say a file was written.
         eng::log::info("hud shot: no renderer, nothing photographed");
+        world.send(eng::AppExit::success());
       }
       return;
     }
     case HudShotAction::GiveUp:
       eng::log::error("hud shot: no kill-feed line came after the kill");
+      world.send(eng::AppExit::error());
+      return;
+    case HudShotAction::Failed:
+      eng::log::error("hud shot: the photograph was not written");
       world.send(eng::AppExit::error());
       return;
     case HudShotAction::Exit: world.send(eng::AppExit::success()); return;
@@ -116,12 +127,13 @@ void hud_shot_run(eng::World& world) {
 
 void HudShotPlugin::build(eng::App& app) {
   // After the HUD's frame, so that the photograph shows what it drew.
-  if (base::env_text("TARNWICK_HUDSHOT"))
-    app.add_systems(eng::Update, hud_shot_run)
+  if (!base::env_text("TARNWICK_HUDSHOT")) return;
+  app.add_message<eng::ScreenshotSaved>();
+  app.add_systems(eng::Update, hud_shot_run)
         .in_set(state::Phase::Present)
         .after(::ui::hud::hud_update)
         .run_if(eng::in_state(GameState::InGame))
-        .reads<::ui::hud::HudState, ::settle::SettleGate, eng::Time>()
+        .reads<::ui::hud::HudState, ::settle::SettleGate, eng::Time, eng::Messages<eng::ScreenshotSaved>>()
         .reads<combat::Pawn, movement::Dead, player::AwaitingClass, movement::LocalPlayer, weapons::WeaponState>();
 }
 

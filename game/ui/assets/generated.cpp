@@ -32,7 +32,6 @@ float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)
 std::uint8_t byte_of(float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f); }
 std::uint8_t byte_nearest(float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f + 0.5f); }
 
-
 float seg_dist(float px, float py, float ax, float ay, float bx, float by, float* t_out = nullptr) {
   const float dx = bx - ax, dy = by - ay;
   const float len2 = dx * dx + dy * dy;
