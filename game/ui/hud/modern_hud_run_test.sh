@@ -30,7 +30,7 @@ for run in modern off; do
   grep -q "hud shot: killed" "$run/tarnwick.log" || fail "the $run run killed no target" "$run/tarnwick.log"
   grep -q "render: screenshot saved to .*hud.png" "$run/tarnwick.log" || fail "the $run run saved no photograph" "$run/tarnwick.log"
 done
-if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" modern/tarnwick.log; then
+if rt_logged_faults hud modern/tarnwick.log; then
   fail "the HUD logged an error" modern/tarnwick.log
 fi
 # A panel shows when its rectangle differs clearly from the run without the HUD, and three times more than the open view.
