@@ -225,3 +225,12 @@ rt_wait_for() {
   for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || return 1; done
   return 0
 }
+
+# rt_logged_faults WORD LOG: prints the lines of LOG where WORD, as a word of
+# its own (not part of a longer name, a file name or a folder of a path, such
+# as a checkout's folder), stands on a warning or error line or beside
+# "error", "can't" or "failed"; fails when there are none.
+rt_logged_faults() {
+  local w="(^|[^[:alnum:]_/.-])$1([^[:alnum:]_/.-]|\$)"
+  grep -Ei "(error|warning|critical).*$w|$w.*(error|can't|failed)" "$2"
+}

@@ -172,6 +172,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_HQSUN", "game/hq", "the hub's directional lights' strength factor (0.7 by default)"},
     {"TARNWICK_HQTARGETS", "game/hq", "the hub keeps a non-bullseye target standing"},
     {"TARNWICK_HUDLOG", "game/ui/hud", "logs what the HUD shows"},
+    {"TARNWICK_HUDSHOT", "game/harness/hud", "photographs the HUD after a kill into that folder"},
     {"TARNWICK_HUDTEST", "game/harness/hud", "the scripted HUD test: its screenshot folder"},
     {"TARNWICK_INSPECT_DEBUG", "game/viewmodel", "logs the view model's inspect state"},
     {"TARNWICK_INVENTORY", "game/loadout", "developer class: the inventory weapon"},

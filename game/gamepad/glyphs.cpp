@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
@@ -46,39 +47,19 @@ constexpr std::array<Row, 32> kRects{{
     {kXb, "x", {626, 44, 280, 296}},          {kXb, "y", {928, 37, 284, 297}},
 }};
 
-// ---- signed distances, in units of half the canvas height ----
-
-float sd_disc(vec2 p, vec2 c, float r) { return glm::length(p - c) - r; }
-float sd_box(vec2 p, vec2 c, vec2 half, float r) {
-  const vec2 q = glm::abs(p - c) - (half - vec2(r));
-  return glm::length(glm::max(q, vec2(0))) + std::min(std::max(q.x, q.y), 0.0f) - r;
-}
-float sd_segment(vec2 p, vec2 a, vec2 b) {
-  const vec2 pa = p - a, ba = b - a;
-  const float h = std::clamp(glm::dot(pa, ba) / glm::dot(ba, ba), 0.0f, 1.0f);
-  return glm::length(pa - ba * h);
-}
-float sd_triangle(vec2 p, vec2 a, vec2 b, vec2 c) {
-  const float d = std::min({sd_segment(p, a, b), sd_segment(p, b, c), sd_segment(p, c, a)});
-  auto side = [&](vec2 u, vec2 v) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
-  const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
-  const bool inside = (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
-  return inside ? -d : d;
-}
-
-using Shape = std::function<float(vec2)>;
+// Shapes are measured in units of half the canvas height, from its middle.
+using textures::sd_box;
+using textures::sd_disc;
+using textures::sd_segment;
+using textures::sd_triangle;
+using Shape = textures::Distance;
 
 // Source-over of an opaque colour weighted by the shape's coverage.
 void fill(FloatCanvas& c, const Shape& shape, vec3 colour, float weight = 1.0f) {
-  for (std::uint32_t row = 0; row < c.height; ++row)
-    for (std::uint32_t col = 0; col < c.width; ++col) {
-      const vec2 p{(static_cast<float>(col) + 0.5f - static_cast<float>(c.width) / 2) / 48.0f,
-                   (static_cast<float>(row) + 0.5f - 48.0f) / 48.0f};
-      const float cov = std::clamp(0.5f - 48.0f * shape(p), 0.0f, 1.0f) * weight;
-      if (cov <= 0) continue;
-      glm::vec4& d = c.px[static_cast<std::size_t>(row) * c.width + col];
-      d = glm::vec4(colour * cov, cov) + d * (1.0f - cov);
-    }
+  textures::PaintFrame f;
+  f.origin = {static_cast<float>(c.width) / 2, 48.0f};
+  f.unit = 48;
+  textures::paint(c, f, shape, colour, weight);
 }
 
 constexpr vec3 kLight{0.78f, 0.78f, 0.80f}, kDark{0.09f, 0.09f, 0.10f}, kWhite3{0.93f, 0.93f, 0.93f},
@@ -204,19 +185,7 @@ Drawn draw_fallback(PadFamily family, PadButton button) {
   return {FloatCanvas(96), std::nullopt};
 }
 
-Pixels to_pixels(const FloatCanvas& c) {
-  Pixels out{c.width, c.height, std::vector<std::uint8_t>(c.px.size() * 4)};
-  auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  for (std::size_t i = 0; i < c.px.size(); ++i) {
-    const glm::vec4 p = c.px[i];
-    const glm::vec3 straight = p.a > 0 ? glm::vec3(p) / p.a : glm::vec3(0);
-    out.rgba[i * 4 + 0] = byte(straight.r);
-    out.rgba[i * 4 + 1] = byte(straight.g);
-    out.rgba[i * 4 + 2] = byte(straight.b);
-    out.rgba[i * 4 + 3] = byte(p.a);
-  }
-  return out;
-}
+Pixels to_pixels(const FloatCanvas& c) { return {c.width, c.height, c.rgba8()}; }
 
 // One axis of a resize with a triangle filter (wider when shrinking).
 std::vector<float> resample(const std::vector<float>& src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
@@ -247,8 +216,13 @@ std::vector<float> resample(const std::vector<float>& src, std::uint32_t sw, std
   return out;
 }
 
+// The width of a cut scaled to 96 pixels high.
+std::uint32_t cut_width(const SheetRect& r) {
+  return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(r.w * 96.0 / r.h)));
+}
+
 Pixels crop_and_scale(const Pixels& sheet, const SheetRect& r) {
-  const std::uint32_t dw = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::lround(r.w * 96.0 / r.h)));
+  const std::uint32_t dw = cut_width(r);
   std::vector<float> src(static_cast<std::size_t>(r.w) * r.h * 4);
   for (std::uint32_t y = 0; y < r.h; ++y)
     for (std::uint32_t x = 0; x < r.w; ++x)
@@ -262,9 +236,6 @@ Pixels crop_and_scale(const Pixels& sheet, const SheetRect& r) {
     out.rgba[i] = static_cast<std::uint8_t>(std::lround(std::clamp(done[i], 0.0f, 255.0f)));
   return out;
 }
-
-// The sheets built into the program: none are shipped, so every glyph is drawn.
-std::span<const std::uint8_t> embedded_sheet(PadFamily) { return {}; }
 
 }  // namespace
 
@@ -308,10 +279,6 @@ std::optional<SheetRect> glyph_sheet_rect(PadFamily family, std::string_view nam
 }
 
 std::optional<Pixels> decode_glyph_sheet(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) {
-    spdlog::warn("button art: no picture sheet is built in");
-    return std::nullopt;
-  }
   auto image = eng::decode_png(bytes);
   if (!image) {
     spdlog::warn("button art: {}", image.error().to_string());
@@ -325,13 +292,22 @@ void paint_button_disc(FloatCanvas& canvas) {
   fill(canvas, [](vec2 p) { return sd_disc(p, {0, 0}, 0.85f); }, kDark, 0.92f);
 }
 
+namespace {
+// The rectangle of the button's sheet picture when the table has one that lies inside a sheet of that size.
+std::optional<SheetRect> usable_rect(PadFamily family, PadButton button, std::uint32_t width, std::uint32_t height) {
+  const auto name = glyph_sheet_name(family, button);
+  if (!name) return std::nullopt;
+  const auto r = glyph_sheet_rect(family, *name);
+  if (!r || r->w == 0 || r->h == 0 || std::uint64_t(r->x) + r->w > width || std::uint64_t(r->y) + r->h > height)
+    return std::nullopt;
+  return r;
+}
+}  // namespace
+
 GlyphPicture glyph_picture(PadFamily family, PadButton button, const Pixels* sheet) {
-  if (sheet)
-    if (auto name = glyph_sheet_name(family, button))
-      if (auto r = glyph_sheet_rect(family, *name);
-          r && r->w > 0 && r->h > 0 && std::uint64_t(r->x) + r->w <= sheet->width &&
-          std::uint64_t(r->y) + r->h <= sheet->height && sheet->rgba.size() >= std::size_t(sheet->width) * sheet->height * 4)
-        return {crop_and_scale(*sheet, *r), std::nullopt, false};
+  if (sheet && sheet->rgba.size() >= std::size_t(sheet->width) * sheet->height * 4)
+    if (const auto r = usable_rect(family, button, sheet->width, sheet->height))
+      return {crop_and_scale(*sheet, *r), std::nullopt, false};
   Drawn d = draw_fallback(family, button);
   return {to_pixels(d.canvas), d.label, true};
 }
@@ -339,21 +315,36 @@ GlyphPicture glyph_picture(PadFamily family, PadButton button, const Pixels* she
 void build_button_glyphs(eng::World& world) {
   ButtonGlyphs out;
   auto* assets = world.try_resource_mut<eng::RenderAssets>();
+  // The program paints its own sheets (their pixels need no decoding), the
+  // two at once. Without a renderer no picture can be shown: the glyphs keep
+  // their sizes and labels only, and no sheet is painted.
+  std::array<std::optional<Pixels>, 2> sheets;
+  if (assets) {
+    auto playstation = std::async(std::launch::async, [] { return builtin_glyph_sheet(PadFamily::PlayStation); });
+    sheets[0] = builtin_glyph_sheet(PadFamily::Xbox);
+    sheets[1] = playstation.get();
+  }
   for (PadFamily family : {PadFamily::Xbox, PadFamily::PlayStation}) {
-    const std::optional<Pixels> sheet = decode_glyph_sheet(embedded_sheet(family));
+    const std::optional<Pixels>& sheet = sheets[family == PadFamily::Xbox ? 0 : 1];
     for (std::uint8_t b = 0; b < kPadButtonCount; ++b) {
       const auto button = static_cast<PadButton>(b);
-      GlyphPicture pic = glyph_picture(family, button, sheet ? &*sheet : nullptr);
       Glyph g;
-      g.aspect = static_cast<float>(pic.pixels.width) / 96.0f;
-      g.label = pic.label;
       if (assets) {
+        GlyphPicture pic = glyph_picture(family, button, sheet ? &*sheet : nullptr);
+        g.aspect = static_cast<float>(pic.pixels.width) / 96.0f;
+        g.label = pic.label;
         eng::Image image;
         image.format = eng::ImageFormat::Rgba8Srgb;
         image.width = pic.pixels.width;
         image.height = pic.pixels.height;
         image.data = std::move(pic.pixels.rgba);
         g.image = assets->add_image(std::move(image));
+      } else if (const auto r = usable_rect(family, button, kGlyphSheetSize, kGlyphSheetSize)) {
+        g.aspect = static_cast<float>(cut_width(*r)) / 96.0f;
+      } else {
+        const Drawn d = draw_fallback(family, button);
+        g.aspect = static_cast<float>(d.canvas.width) / 96.0f;
+        g.label = d.label;
       }
       out.glyphs.emplace(glyph_key(family, button), g);
     }

@@ -18,6 +18,7 @@
 #include "engine/render/frame.hpp"
 #include "engine/render/image.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/textures/paint.hpp"
 
 namespace gamepad {
 
@@ -67,11 +68,14 @@ struct Pixels {
 // A decoded sheet; none (with the warning "button art: <why>") when the bytes do not decode.
 std::optional<Pixels> decode_glyph_sheet(std::span<const std::uint8_t> bytes);
 
+// The sheet the program carries for a family (glyph_art.cpp): 1254 x 1254,
+// every picture of the rectangle table painted inside its rectangle.
+inline constexpr std::uint32_t kGlyphSheetSize = 1254;
+Pixels builtin_glyph_sheet(PadFamily family);
+
 // A float RGBA canvas of width x 96 (straight alpha after painting).
-struct FloatCanvas {
-  std::uint32_t width = 96, height = 96;
-  std::vector<glm::vec4> px;  // premultiplied while painting
-  explicit FloatCanvas(std::uint32_t w) : width(w), px(static_cast<std::size_t>(w) * 96, glm::vec4(0)) {}
+struct FloatCanvas : textures::PaintCanvas {
+  explicit FloatCanvas(std::uint32_t w) : PaintCanvas(w, 96) {}
 };
 // The round button base: a light disc with a dark centre.
 void paint_button_disc(FloatCanvas& canvas);

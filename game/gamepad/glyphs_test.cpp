@@ -54,6 +54,53 @@ TEST(ButtonGlyphs, SheetCutsAndDrawnGlyphs) {
   EXPECT_EQ(glyph_picture(PadFamily::Xbox, PadButton::South, &xbox).pixels.width, 103u);
 }
 
+// The program's own sheets: every rectangle of the table holds a drawn glyph
+// whose edges stay clear (a cut shows its button and nothing of a
+// neighbour's), the two families differ, and the glyph table built at start
+// takes the sheets' cuts, unlabelled, for every button but the whole D-pad.
+TEST(ButtonGlyphs, TheBuiltInSheetsCarryEveryGlyph) {
+  std::vector<std::vector<std::uint8_t>> sheets;
+  for (PadFamily family : {PadFamily::Xbox, PadFamily::PlayStation}) {
+    const Pixels sheet = builtin_glyph_sheet(family);
+    ASSERT_EQ(sheet.width, 1254u);
+    ASSERT_EQ(sheet.height, 1254u);
+    ASSERT_EQ(sheet.rgba.size(), std::size_t(1254) * 1254 * 4);
+    auto alpha = [&](std::uint32_t x, std::uint32_t y) { return sheet.rgba[(std::size_t(y) * 1254 + x) * 4 + 3]; };
+    for (std::uint8_t b = 0; b < kPadButtonCount; ++b) {
+      const auto button = static_cast<PadButton>(b);
+      SCOPED_TRACE(testing::Message() << int(family) << " button " << int(b));
+      EXPECT_EQ(glyph_picture(family, button, &sheet).drawn, button == PadButton::DPad);
+      const auto name = glyph_sheet_name(family, button);
+      if (!name) continue;
+      const SheetRect r = *glyph_sheet_rect(family, *name);
+      std::size_t drawn = 0, edge = 0;
+      for (std::uint32_t y = r.y; y < r.y + r.h; ++y)
+        for (std::uint32_t x = r.x; x < r.x + r.w; ++x) {
+          const bool at_edge = x < r.x + 4 || y < r.y + 4 || x >= r.x + r.w - 4 || y >= r.y + r.h - 4;
+          (at_edge ? edge : drawn) += alpha(x, y) > 0;
+        }
+      EXPECT_GT(drawn, std::size_t(r.w) * r.h / 4) << *name;
+      EXPECT_EQ(edge, 0u) << *name;
+    }
+    sheets.push_back(sheet.rgba);
+  }
+  EXPECT_NE(sheets[0], sheets[1]);
+
+  eng::World world;
+  build_button_glyphs(world);
+  const ButtonGlyphs& glyphs = world.resource<ButtonGlyphs>();
+  EXPECT_EQ(glyphs.glyphs.size(), 38u);
+  for (PadFamily family : {PadFamily::Xbox, PadFamily::PlayStation})
+    for (std::uint8_t b = 0; b < kPadButtonCount; ++b) {
+      const Glyph* g = glyphs.find(family, static_cast<PadButton>(b));
+      ASSERT_TRUE(g);
+      EXPECT_FALSE(g->label) << int(family) << " " << int(b);  // drawn, lettered stand-ins would have one
+    }
+  EXPECT_FLOAT_EQ(glyphs.find(PadFamily::Xbox, PadButton::South)->aspect, 103.0f / 96.0f);
+  EXPECT_FLOAT_EQ(glyphs.find(PadFamily::Xbox, PadButton::LeftBumper)->aspect, 129.0f / 96.0f);  // not the drawn 163
+  EXPECT_FLOAT_EQ(glyphs.find(PadFamily::PlayStation, PadButton::DPad)->aspect, 1.0f);
+}
+
 TEST(ButtonGlyphs, TheStickAndItsClickShareAPictureButNotTheirDrawing) {
   const Pixels sheet = sheet_of(PadFamily::PlayStation, {1, 2, 3, 255});
   const auto stick = glyph_picture(PadFamily::PlayStation, PadButton::LeftStick, &sheet);

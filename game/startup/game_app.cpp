@@ -78,6 +78,7 @@
 #include "game/harness/glass/break_run.hpp"
 #include "game/harness/grenades/grenade_run.hpp"
 #include "game/harness/hud/hitmarker_run.hpp"
+#include "game/harness/hud/hud_shot.hpp"
 #include "game/harness/hq/drive.hpp"
 #include "game/harness/hud/hud_test_sequence.hpp"
 #include "game/harness/killcam/killcam_run.hpp"
@@ -333,6 +334,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<harness::ui::UiShotPlugin>());
   out.push_back(game_plugin<harness::hud::HitmarkerRunPlugin>());
   out.push_back(game_plugin<harness::hud::HudTestPlugin>());
+  out.push_back(game_plugin<harness::hud::HudShotPlugin>());
   out.push_back(game_plugin<harness::progression::ChallengeNoticeRunsPlugin>());
   out.push_back(game_plugin<harness::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());

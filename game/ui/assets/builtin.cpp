@@ -350,8 +350,7 @@ std::optional<std::span<const std::uint8_t>> builtin_picture_png(std::string_vie
   return std::span<const std::uint8_t>(*it->second);
 }
 
-namespace {
-textures::CpuImage as_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba) {
+textures::CpuImage srgb_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba) {
   textures::CpuImage img;
   img.width = width;
   img.height = height;
@@ -360,19 +359,18 @@ textures::CpuImage as_picture(std::uint32_t width, std::uint32_t height, std::ve
   img.sampler.engine_default = true;
   return img;
 }
-}  // namespace
 
 std::optional<textures::CpuImage> builtin_picture_image(std::string_view key) {
   std::string_view art;
   if (!is_builtin_name(key, art)) return std::nullopt;
   Canvas c = key.starts_with("modern:") ? modern_picture(key) : picture_for(art);
-  return as_picture(c.w, c.h, std::move(c.px));
+  return srgb_picture(c.w, c.h, std::move(c.px));
 }
 
 std::optional<textures::CpuImage> decode_builtin_picture(std::span<const std::uint8_t> png) {
   auto decoded = eng::decode_png(png);
   if (!decoded) return std::nullopt;
-  return as_picture(decoded->width, decoded->height, std::move(decoded->data));
+  return srgb_picture(decoded->width, decoded->height, std::move(decoded->data));
 }
 
 }  // namespace ui::assets

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "game/textures/textures.hpp"
 
@@ -22,6 +23,9 @@ std::span<const std::string_view> frontend_picture_names();
 // A built-in picture drawn straight into an sRGB picture with the default
 // sampler (the pixels its PNG decodes to, without encoding it), or none.
 std::optional<textures::CpuImage> builtin_picture_image(std::string_view key);
+
+// 8-bit RGBA rows from the top as an sRGB picture with the default sampler.
+textures::CpuImage srgb_picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> rgba);
 
 // PNG bytes decoded into an sRGB picture with the default sampler; none
 // when they do not decode.

@@ -112,6 +112,36 @@ TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
   EXPECT_EQ(added, 1);
 }
 
+// The sprite-sheet HUD's sheets and icons are found by the names the HUD
+// and the streak screens draw them under, each added once, and the PNG path
+// (a cache with its own decoder) gives the same pixels as the painted one.
+TEST(BuiltinPictures, TheHudSheetsAndIconsByName) {
+  UiContent content;
+  std::vector<std::vector<std::uint8_t>> pixels;
+  ImageAdder add = [&](textures::CpuImage image) -> std::optional<eng::render::ImageId> {
+    pixels.push_back(image.data);
+    return eng::render::ImageId{static_cast<std::uint32_t>(pixels.size())};
+  };
+  ImageCache drawn;
+  struct Case {
+    const char* name;
+    float side;
+  };
+  for (const Case& c : {Case{"hudm:elements", 1254}, Case{"HUDM:Glyphs", 1254}, Case{"ks:uav", 256}, Case{",oh:Claymore", 256}}) {
+    const auto found = ui_assets_load(content, drawn, c.name, add);
+    ASSERT_TRUE(found) << c.name;
+    EXPECT_EQ(found->width, c.side) << c.name;
+    EXPECT_EQ(found->height, c.side) << c.name;
+    EXPECT_EQ(ui_assets_load(content, drawn, c.name, add), found) << c.name;
+  }
+  EXPECT_EQ(pixels.size(), 4u);
+  ImageCache decoding;
+  decoding.decode_picture = decode_builtin_picture;
+  ASSERT_TRUE(ui_assets_load(content, decoding, "ks:uav", add));
+  EXPECT_TRUE(pixels.back() == pixels[2]);
+  EXPECT_FALSE(ui_assets_load(content, drawn, "ks:nothing", add));
+}
+
 // Without a renderer the image store takes no picture; the menus still ask
 // for their pictures every frame, and each is decoded only the first time.
 TEST(BuiltinPictures, DecodedOnceWhenTheStoreTakesNone) {

@@ -1,4 +1,5 @@
 #include "game/ui/assets/generated.hpp"
+#include "game/ui/assets/builtin.hpp"
 #include "game/ui/frontend/kit_textures.hpp"
 
 #include "game/ui/hud/crosshair.hpp"
@@ -30,16 +31,6 @@ constexpr std::array<Rgb, 8> kReticleColours = {{{1.0f, 0.12f, 0.08f},
 float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 std::uint8_t byte_of(float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f); }
 std::uint8_t byte_nearest(float v) { return static_cast<std::uint8_t>(clamp01(v) * 255.0f + 0.5f); }
-
-textures::CpuImage rgba_image(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> pixels) {
-  textures::CpuImage img;
-  img.width = w;
-  img.height = h;
-  img.format = textures::TextureFormat::Rgba8UnormSrgb;
-  img.data = std::move(pixels);
-  img.sampler.engine_default = true;
-  return img;
-}
 
 float seg_dist(float px, float py, float ax, float ay, float bx, float by, float* t_out = nullptr) {
   const float dx = bx - ax, dy = by - ay;
@@ -298,13 +289,13 @@ bool is_generated_name(std::string_view key) {
 }
 
 std::optional<GeneratedImage> generated_ui_image(std::string_view key) {
-  // Custom camo swatches and the platinum finish need their builders, which
-  // come with the camo screens: nothing yet.
+  // Custom camo swatches are drawn from their designs by the image lookup
+  // (images.cpp), never here; the platinum finish has no swatch picture.
   if (key.starts_with("tarnwick_ccamo_") || key == "tarnwick_camo_platinum") return std::nullopt;
   if (key.starts_with("tarnwick_hitmarker_")) {
     auto n = read_numbers(key.substr(19));
     if (n.size() != 5) return std::nullopt;
-    return GeneratedImage{rgba_image(256, 256, hitmarker_pixels(n[0], n[1], n[2], n[3], n[4])), true};
+    return GeneratedImage{srgb_picture(256, 256, hitmarker_pixels(n[0], n[1], n[2], n[3], n[4])), true};
   }
   if (key.starts_with("tarnwick_mmicon_")) {
     auto pieces = split_underscores(key.substr(16));
@@ -313,7 +304,7 @@ std::optional<GeneratedImage> generated_ui_image(std::string_view key) {
       auto v = hundredths(pieces[i]);
       return v ? *v : 1.0f;
     };
-    return GeneratedImage{rgba_image(128, 128, minimap_icon_pixels(pieces[0], number(1), number(2))), true};
+    return GeneratedImage{srgb_picture(128, 128, minimap_icon_pixels(pieces[0], number(1), number(2))), true};
   }
   if (key.starts_with("tarnwick_xhairtick_")) {
     const auto v = hud::parse_tick_image_name(key);
@@ -322,17 +313,17 @@ std::optional<GeneratedImage> generated_ui_image(std::string_view key) {
   }
   if (key.starts_with("next:reticle_"))
     if (auto code = parse_reticle_code(key.substr(13)))
-      return GeneratedImage{rgba_image(256, 256, reticle_glow_pixels(*code)), true};
+      return GeneratedImage{srgb_picture(256, 256, reticle_glow_pixels(*code)), true};
   if (key.starts_with("tarnwick_reticle_"))
     if (auto code = parse_reticle_code(key.substr(17))) {
       // The classic tile limits the size code to 2 (shape and colour are limited when drawn).
       std::uint16_t c = *code;
       const std::uint16_t size = std::min<std::uint16_t>((c >> 8) & 0xF, 2);
       c = static_cast<std::uint16_t>((c & 0xFF) | (size << 8));
-      return GeneratedImage{rgba_image(128, 128, reticle_tile_pixels(c)), true};
+      return GeneratedImage{srgb_picture(128, 128, reticle_tile_pixels(c)), true};
     }
-  if (key == "tarnwick_camo_diamond") return GeneratedImage{rgba_image(128, 128, diamond_camo_pixels()), true};
-  if (auto kit = frontend::next_kit_texture(key)) return GeneratedImage{rgba_image(kit->width, kit->height, std::move(kit->rgba)), true};
+  if (key == "tarnwick_camo_diamond") return GeneratedImage{srgb_picture(128, 128, diamond_camo_pixels()), true};
+  if (auto kit = frontend::next_kit_texture(key)) return GeneratedImage{srgb_picture(kit->width, kit->height, std::move(kit->rgba)), true};
   return std::nullopt;
 }
 

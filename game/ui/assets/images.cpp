@@ -11,6 +11,8 @@
 #include "game/ui/assets/generated.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/font.hpp"
+#include "game/ui/hud/modern/art.hpp"
+#include "game/ui/hud/modern/sprites.hpp"
 
 namespace ui::assets {
 namespace {
@@ -153,6 +155,15 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
     }
   } else if ((image = builtin_picture_image(key))) {
     builtin = true;
+  }
+  // The sprite-sheet HUD's sheets and icons, the same way.
+  if (!builtin && ui::hud::modern::hud_embedded_image_known(key)) {
+    builtin = true;
+    if (cache.decode_picture) {
+      if (auto png = ui::hud::modern::hud_embedded_image(key)) image = cache.decode_picture(*png);
+    } else if (auto picture = ui::hud::modern::hud_embedded_picture(key)) {
+      image = srgb_picture(picture->width, picture->height, std::move(picture->rgba));
+    }
   }
   if (builtin) {
     std::optional<UiImage> found;

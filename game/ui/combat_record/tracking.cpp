@@ -16,7 +16,10 @@
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/world/load_data.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -149,7 +152,9 @@ void TrackingPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::PostUpdate, combat_record_track_weapons)
       .in_set(state::Phase::Present)
-      .run_if(eng::in_state(GameState::InGame))
+      .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
+      .reads<world::CampaignLevelRunning>()
+      .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
       .writes<ui::UiState, ui::combat_record::Tracking>();

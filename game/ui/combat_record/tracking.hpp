@@ -41,8 +41,8 @@ void add_seconds_played(StatsStore& store, std::uint64_t seconds);
 
 void combat_record_track_weapons(eng::World& world);
 
-// The tracker in every match (no hub or campaign runs in this game yet); it
-// goes beside the loadout, whose weapons it counts.
+// The tracker in every match outside a campaign mission and the
+// headquarters hub; it goes beside the loadout, whose weapons it counts.
 struct TrackingPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

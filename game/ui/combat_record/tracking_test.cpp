@@ -12,11 +12,14 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
+#include "game/state/state.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/world/load_data.hpp"
 
 namespace ui::combat_record {
 namespace {
@@ -125,6 +128,32 @@ TEST(CombatRecordTracking, OnlyEnemiesKilledByThePlayerCount) {
   w.send(combat::Killed{r.friend_, "M16", r.me, combat::HitLocation::Torso});
   r.app.update();
   EXPECT_EQ(weapon_counter(r.stats(), "m16", "kills"), 2u);
+}
+
+// The plugin counts in a match, not while a campaign mission or the
+// headquarters hub runs.
+TEST(CombatRecordTracking, NotInTheCampaignOrTheHub) {
+  struct Case {
+    const char* where;
+    void (*mark)(eng::World&);
+    std::int32_t seconds;
+  };
+  const Case cases[] = {
+      {"a match", [](eng::World&) {}, 2},
+      {"the hub", [](eng::World& w) { w.insert_resource(hq::HubActive{true}); }, 0},
+      {"a campaign mission", [](eng::World& w) { w.insert_resource(world::CampaignLevelRunning{true}); }, 0},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+    app.init_resource<UiState>();
+    app.add_plugin<TrackingPlugin>();
+    app.world().spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, weapons::WeaponState{});
+    c.mark(app.world());
+    for (int k = 0; k < 11; ++k) app.update();
+    EXPECT_EQ(stat_get(app.world().resource<UiState>().stats, kSecondsPlayedStat), c.seconds) << c.where;
+  }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         classic_counter_with_offhand(p, in, pl);
       } else {
         if (in.minimap && (!sw.hardcore || f.uav_visible)) minimap = minimap_step(p, in);
-        if (!sw.hardcore && tune::get(tunable::kCompassEnabled) >= 0.5f) compass_step(p, in);
+        if (!sw.hardcore && tune::get(tunable::kCompassEnabled) >= 0.5f) compass_step(p, in, minimap.has_value());
         if (!sw.hardcore) {
           if (sw.modern) {
             ui::hud::modern::ModernAmmo ammo;
@@ -144,6 +144,8 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
               ammo.equipment.emplace_back("frag_grenade", pl.grenades->frags);
               if (pl.grenades->special_kind != 255) ammo.equipment.emplace_back("tactical_grenade", pl.grenades->specials);
             }
+            // The loadout's inventory item (launcher, explosive) with all its rounds.
+            if (pl.inventory) ammo.weapon_icon = std::pair{inventory_item_image(*pl.inventory), pl.inventory_total};
             hud_modern_ammo_panel(p, ammo);
           } else if (tune::get(tunable::kAmmoStyle) > 0.5f) {
             hud_ammo_counter(p, pl.weapon, weapon_name(in), in.now, pl.grenades, pl.inventory, pl.inventory_total,

@@ -27,7 +27,7 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q "ui: [0-9]* menus" tarnwick.log || fail "the match never loaded the menus' content the HUD draws with"
 grep -q "hud test: hit confirmed" tarnwick.log || fail "the scripted HUD test logged no confirmed hit"
-if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" tarnwick.log; then fail "the HUD logged an error"; fi
+if rt_logged_faults hud tarnwick.log; then fail "the HUD logged an error"; fi
 mv tarnwick.log headless.log
 
 # 1b. Headless, the notice test: it exits by itself at 13 s of app time.
@@ -37,7 +37,7 @@ rc=$?
 [ "$rc" = 0 ] || fail "the notice test ended with status $rc"
 [ -d "$dir/notices/new" ] || fail "the notice test made no capture folder"
 if grep -E "ui: no menu (class|hq_pause)$" tarnwick.log; then fail "the notice test's class menu did not open"; fi
-if grep -Ei "(error|warning|critical).*hud|hud.*(error|can't|failed)" tarnwick.log; then fail "the HUD logged an error in the notice test"; fi
+if rt_logged_faults hud tarnwick.log; then fail "the HUD logged an error in the notice test"; fi
 mv tarnwick.log notices.log
 
 # 2. Screenshots with and without the HUD.

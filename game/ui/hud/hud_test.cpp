@@ -34,6 +34,7 @@
 #include "game/ui/hud/draw.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
+#include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/panel_steps.hpp"
 #include "game/ui/hud/update.hpp"
@@ -253,6 +254,72 @@ TEST(HudDraw, EachViewShowsItsOwnStreakNotices) {
     hud_draw(painter, in);
     for (const char* s : c.shown) EXPECT_TRUE(p.has(s)) << "view " << c.slot << ": " << s;
     for (const char* s : c.hidden) EXPECT_FALSE(p.has(s)) << "view " << c.slot << ": " << s;
+  }
+}
+
+// The sprite-sheet look draws its five panels in a match frame: the compass
+// rail (once, with a minimap or without one, in place of the classic strip),
+// the minimap frame with the map picture over its backdrop and under its grid
+// and border and the player's mark from the sheet, the ammunition panel with
+// the grenades and the inventory item's icon, the score panel with its timer
+// and the kill feed's plates.
+TEST(HudDraw, TheSpriteSheetLookDrawsItsFivePanels) {
+  eng::World world;
+  HudState view;
+  view.notices = {Notice{{NoticePart{NoticePart::Text{"Ann killed Bo"}}}, 99.5f, std::nullopt}};
+  Minimap map;
+  map.material = "compass_map_test";
+  map.size = {4000, 4000};
+  auto launcher = std::make_shared<weapons::WeaponStats>();
+  launcher->name = "rpg_mp";
+  auto sprites = [](const Painted& p, std::string_view name) {
+    const ui::hud::modern::HudSprite& s = ui::hud::modern::hud_sprites().at(std::string(name));
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < p.items.size(); ++i)
+      if (const auto* im = std::get_if<HudImage>(&p.items[i]);
+          im && im->image == s.image && im->s0 == s.uv[0] && im->t0 == s.uv[1])
+        at.push_back(i);
+    return at;
+  };
+  for (const bool with_map : {true, false}) {
+    SCOPED_TRACE(with_map ? "with a minimap" : "without a minimap");
+    Painted p;
+    HudInputs in = alive_inputs(view);
+    in.switches.modern = true;
+    in.world = &world;
+    in.match = match_record::MatchState{};
+    in.minimap = with_map ? &map : nullptr;
+    in.player->inventory = launcher.get();
+    in.player->inventory_total = 3;
+    HudPainter painter = p.painter();
+    EXPECT_EQ(hud_draw(painter, in).has_value(), with_map);
+    EXPECT_EQ(sprites(p, "compass_rail").size(), 1u);
+    EXPECT_EQ(sprites(p, "minimap_frame").size(), with_map ? 1u : 0u);
+    EXPECT_EQ(sprites(p, "player_arrow").size(), with_map ? 1u : 0u);
+    // The bullet strip twice: its backdrop and the magazine's share over it.
+    const std::pair<const char*, std::size_t> panels[] = {
+        {"ammo_counter_panel", 1}, {"weapon_name_plate", 1}, {"bullet_tick_strip", 2}, {"frag_grenade", 1},
+        {"tactical_grenade", 1},   {"team_score_panel", 1},  {"match_timer_plate", 1}, {"kill_feed_row", 1}};
+    for (const auto& [panel, count] : panels) EXPECT_EQ(sprites(p, panel).size(), count) << panel;
+    EXPECT_TRUE(p.has("oh:rpg"));
+    EXPECT_TRUE(p.has("US") && p.has("THEM"));
+    EXPECT_TRUE(p.has("Ann killed Bo"));
+    if (!with_map) continue;
+    int backdrop = -1, quad = -1, grid = -1;
+    for (std::size_t i = 0; i < p.items.size(); ++i) {
+      if (std::holds_alternative<draw::MaterialQuad>(p.items[i]) && quad < 0) quad = int(i);
+      if (const auto* im = std::get_if<HudImage>(&p.items[i]); im && im->image == "white") {
+        if (im->colour == Colour{0.075f, 0.075f, 0.068f, 1.0f} && backdrop < 0) backdrop = int(i);
+        if (std::fabs(im->colour[3] - 0.08f) < 1e-6f && grid < 0) grid = int(i);
+      }
+    }
+    ASSERT_GE(backdrop, 0);
+    EXPECT_EQ(quad, backdrop + 1);
+    EXPECT_EQ(grid, quad + 1);
+    EXPECT_LT(grid, int(sprites(p, "minimap_frame")[0]));
+    const auto& q = std::get<draw::MaterialQuad>(p.items[quad]);
+    EXPECT_NEAR(q.x, 12.0545f, 1e-3f);
+    EXPECT_NEAR(q.w, 103.8909f, 1e-3f);
   }
 }
 

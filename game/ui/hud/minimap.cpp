@@ -8,6 +8,7 @@
 
 #include "game/modes/objectives.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/objectives.hpp"
 #include "game/ui/hud/tunables.hpp"
 
@@ -138,10 +139,16 @@ void hud_minimap_blips(HudPainter& p, const BlipContext& ctx, std::string_view i
   std::string name(image);
   float side = size * kk;
   if (!kind.empty()) {
-    // The sprite-sheet look draws the blips from its sheet, which the program does not carry.
-    if (ctx.modern) return;
     const Rgb tint = hud_minimap_tint(kind);
     colour = {tint[0], tint[1], tint[2], alpha};
+    // The sprite-sheet look draws the marks from its sheet, at fixed sides.
+    if (ctx.modern) {
+      const bool enemy = kind == "enemy", friendly = kind == "friendly";
+      const std::string_view sprite = enemy ? "enemy_blip" : friendly ? "friendly_arrow" : "player_arrow";
+      const float s = enemy ? 6.0f : friendly ? 8.0f : 11.0f;
+      ui::hud::modern::hud_draw_sprite(p, sprite, {at.x - s / 2, at.y - s / 2, s, s, 1, 1}, colour, rotation, true);
+      return;
+    }
     side = kk * tune::get(*blip_tunables(kind)->size);
     if (tune::get(tunable::kMinimapHdIcons) > 0.5f) {
       const auto g = static_cast<long long>(100 * std::clamp(tune::get(tunable::kMinimapGlow), 0.0f, 3.0f));

@@ -1,8 +1,10 @@
 #include "game/ui/hud/modern.hpp"
 
+#include "game/ui/hud/modern/art.hpp"
+
 namespace ui::hud {
 
-bool hud_sprite_sheet_loaded() { return ui::hud::modern::hud_embedded_image("hudm:elements").has_value() && !ui::hud::modern::hud_sprites().empty(); }
+bool hud_sprite_sheet_loaded() { return ui::hud::modern::hud_embedded_image_known("hudm:elements") && !ui::hud::modern::hud_sprites().empty(); }
 
 void hud_modern_plate(HudPainter& painter, float x, float y, float width, float alpha) {
   if (hud_sprite_sheet_loaded()) ui::hud::modern::modern_kill_feed_row(painter, ui::hud::modern::hud_sprites(), x, y, width, alpha);

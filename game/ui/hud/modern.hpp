@@ -1,7 +1,7 @@
 #pragma once
 // The sprite-sheet look's panels as the classic panels and the HUD draw call
-// them. They draw only while the HUD sprite sheet is loaded; the program
-// carries no sheet artwork, so for now they draw nothing.
+// them, from the sheets the program carries (modern/art.hpp). They draw
+// nothing while the sprite table is empty (an unreadable manifest).
 #include <cstdint>
 #include <string_view>
 

@@ -176,17 +176,29 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   if (in.objectives) mi.objectives = world.try_resource<match_record::Objectives>();
   mi.team = in.player->team;
   const std::size_t first = p.items.size();
-  if (mi.modern) hud_modern_minimap_frame(p);
+  std::size_t map_at = first;
+  if (mi.modern) {
+    // The sprite-sheet frame and compass rail; the map goes over the frame's
+    // dark backdrop (its first entry) and under its grid and border.
+    hud_modern_minimap_frame(p);
+    if (p.items.size() > first) map_at = first + 1;
+    hud_modern_compass(p, minimap_orientation(*in.minimap, in.player->yaw, mi.rotate).heading);
+  }
   MinimapView view = hud_minimap_draw(p, *in.minimap, mi);
   // The map picture under the minimap's marks.
-  insert_compass_map(p.items, first, view);
+  insert_compass_map(p.items, map_at, view);
   return view;
 }
 
-void compass_step(HudPainter& p, const HudInputs& in) {
+void compass_step(HudPainter& p, const HudInputs& in, bool rail_drawn) {
   if (!in.player || !in.world) return;
-  if (in.switches.modern && hud_sprite_sheet_loaded()) {
-    const Minimap m = in.minimap ? *in.minimap : Minimap{};
+  // The sprite-sheet look shows its compass rail in place of the strip: the
+  // minimap's step draws it with the map, this one without a map.
+  if (in.switches.modern) {
+    if (rail_drawn) return;
+    Minimap m;
+    const glm::vec2 north = north_of(in);
+    m.north = {north.x, north.y};
     hud_modern_compass(p, minimap_orientation(m, in.player->yaw, true).heading);
     return;
   }

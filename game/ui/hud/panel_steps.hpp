@@ -15,7 +15,8 @@ namespace ui::hud {
 
 // The minimap marks; the node values when the minimap is drawn.
 std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in);
-void compass_step(HudPainter& p, const HudInputs& in);
+// `rail_drawn`: the minimap's step drew the sprite-sheet compass rail this frame.
+void compass_step(HudPainter& p, const HudInputs& in, bool rail_drawn = false);
 void heading_tape_step(HudPainter& p, const HudInputs& in);
 void kill_feed_step(HudPainter& p, const HudInputs& in);
 void score_panel_step(HudPainter& p, const HudInputs& in);

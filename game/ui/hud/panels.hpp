@@ -1,7 +1,6 @@
 #pragma once
-// The HUD panels that the draw pass calls at their steps. Each takes the
-// view's painter and inputs; the ones defined empty in panels.cpp draw
-// nothing yet.
+// The XP popup, the XP bar and the award notices, which the draw pass calls
+// at their steps. Each takes the view's painter and inputs.
 #include <optional>
 
 #include "game/ui/hud/draw.hpp"

@@ -144,10 +144,12 @@ TEST(ScorePanelDraw, SwitchedOffAndSpriteSheetStyle) {
   auto p = off.painter();
   hud_score_panel(p, team_view(1, 2, 60), true);
   EXPECT_TRUE(off.items.empty());
-  // The sprite-sheet style ignores score.enabled and draws only from the sheet, which is not carried.
+  // The sprite-sheet style ignores score.enabled: its plates, labels and numbers.
   auto q = off.painter();
   hud_score_panel(q, team_view(1, 2, 60), false);
-  EXPECT_TRUE(off.items.empty());
+  EXPECT_EQ(off.images_named("hudm:elements").size(), 2u);  // the score panel and the timer plate
+  EXPECT_FALSE(off.images_named("hudm:glyphs").empty());
+  EXPECT_EQ(off.text_strings(), (std::vector<std::string>{"US", "THEM"}));
 }
 
 TEST(ScorePanelDraw, TeamIconsWhenSwitchedOn) {

@@ -12,7 +12,10 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/window/window.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
+#include "game/gamepad/glyphs.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/state.hpp"
@@ -364,6 +367,33 @@ TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
     EXPECT_EQ(v, eng::Visibility::Inherited);
   for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<RotatePrompt>{}))
     EXPECT_EQ(v, eng::Visibility::Hidden);  // no figure shown
+}
+
+// With a renderer the prompts show the pad's own button glyphs, cut from the
+// program's sheets: no drawn stand-in and no label under the picture.
+TEST(PadFooter, PromptsShowTheSheetsButtonGlyphs) {
+  eng::App app;
+  open_main_menu(app);
+  app.world().insert_resource(eng::RenderAssets{});
+  app.world().insert_resource(eng::UiImages{});
+  gamepad::glyphs::build_button_glyphs(app.world());
+  const auto& glyphs = app.world().resource<gamepad::glyphs::ButtonGlyphs>();
+  ASSERT_TRUE(glyphs.uploaded);
+  for (gamepad::PadFamily family : {gamepad::PadFamily::Xbox, gamepad::PadFamily::PlayStation}) {
+    SCOPED_TRACE(int(family));
+    app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, family};
+    app.update();
+    const gamepad::glyphs::Glyph* select = glyphs.find(family, gamepad::PadButton::South);
+    ASSERT_TRUE(select && !select->label);
+    std::size_t shown = 0;
+    for (auto [e, node, image] : app.world().query<const eng::Node, const eng::ImageNode>(
+             eng::With<gamepad::prompts::PromptGlyph>{})) {
+      if (image.image != select->image) continue;
+      ++shown;
+      EXPECT_FALSE(app.world().get<eng::Children>(e)) << "a sheet glyph has no label";
+    }
+    EXPECT_EQ(shown, 1u);  // the footer's Select prompt
+  }
 }
 
 // Without a renderer no glyph picture can be shown: the prompts get their

@@ -1,11 +1,15 @@
 #include "game/ui/hud/modern/sprites.hpp"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
+#include "engine/render/image.hpp"
+#include "game/ui/hud/modern/art.hpp"
 
 namespace ui::hud::modern {
 
@@ -71,7 +75,21 @@ void hud_draw_sprite(ui::hud::HudPainter& p, std::string_view name, const ui::hu
   hud_draw_sprite(p, hud_sprites(), name, rect, colour, rotation, flag);
 }
 
-std::optional<std::span<const std::uint8_t>> hud_embedded_image(std::string_view) { return std::nullopt; }
+std::optional<std::span<const std::uint8_t>> hud_embedded_image(std::string_view key) {
+  if (!hud_embedded_image_known(key)) return std::nullopt;
+  // Painted and encoded once per key; entries are never removed, so the
+  // bytes outlive the lock.
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<std::uint8_t>, std::less<>> encoded;
+  std::lock_guard lock(mutex);
+  auto it = encoded.find(key);
+  if (it == encoded.end()) {
+    const std::optional<HudPicture> picture = hud_embedded_picture(key);
+    if (!picture) return std::nullopt;
+    it = encoded.emplace(std::string(key), eng::encode_png(picture->width, picture->height, picture->rgba)).first;
+  }
+  return std::span<const std::uint8_t>(it->second);
+}
 
 std::optional<GlyphSpec> hud_glyph_for_char(char32_t c) {
   static constexpr std::string_view kDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};

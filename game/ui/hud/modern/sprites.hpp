@@ -42,8 +42,8 @@ void hud_draw_sprite(ui::hud::HudPainter& p, const HudSpriteTable& table, std::s
 void hud_draw_sprite(ui::hud::HudPainter& p, std::string_view name, const ui::hud::UiRect& rect, const ui::hud::Colour& colour, float rotation,
                      bool flag);
 
-// The PNG bytes of an image built into the program, by exact key; none for
-// any other key (the program carries no sheet or icon artwork).
+// The PNG bytes of an image built into the program (art.hpp), by exact key;
+// none for any other key.
 std::optional<std::span<const std::uint8_t>> hud_embedded_image(std::string_view key);
 
 struct GlyphSpec {
