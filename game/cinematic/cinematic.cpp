@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -43,7 +44,13 @@ class FrameChannel {
     if (receiver_gone_) return Send::Gone;
     if (queue_.size() >= kCapacity) return Send::Full;
     queue_.push_back(std::move(p));
+    if (queue_.size() >= kCapacity) changed_.notify_all();
     return Send::Sent;
+  }
+  // Waits until the queue is full or the sender is done (at most `limit`).
+  void wait_full_or_done(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, limit, [&] { return sender_done_ || queue_.size() >= kCapacity; });
   }
   Recv try_recv(FramePacket& out) {
     std::lock_guard lock(mutex_);
@@ -57,6 +64,7 @@ class FrameChannel {
   void hang_up() {
     std::lock_guard lock(mutex_);
     sender_done_ = true;
+    changed_.notify_all();
   }
   void receiver_gone() {
     std::lock_guard lock(mutex_);
@@ -79,6 +87,7 @@ class FrameChannel {
 
  private:
   std::mutex mutex_;
+  std::condition_variable changed_;
   std::deque<FramePacket> queue_;
   std::vector<std::vector<std::uint8_t>> spares_;
   bool sender_done_ = false;
@@ -298,6 +307,11 @@ void queue_intro_videos(eng::World& world) {
 }
 
 }  // namespace
+
+void wait_for_video_decoder(eng::World& world) {
+  if (const Cinematic* c = world.try_resource<Cinematic>(); c && c->frames && !c->decoder_finished)
+    c->frames->wait_full_or_done(std::chrono::seconds(30));
+}
 
 void start_forced_cinematic(eng::World& world) {
   if (auto name = base::env_text("TARNWICK_CINEMATIC"))

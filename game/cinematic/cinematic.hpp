@@ -75,6 +75,11 @@ std::optional<std::filesystem::path> intro_marker_path();
 // no other TARNWICK_ variable, a marker path and no marker there.
 bool intro_wanted();
 
+// For the whole-app tests: blocks until the playing video's decoder has filled
+// its queue of frames or finished (30 s at most), so each frame of a test
+// with a stepped clock gets the same frames however loaded the machine is.
+void wait_for_video_decoder(eng::World& world);
+
 // Starts a video from the install's main/video folder (replacing one on
 // screen); a missing file ("cinematic: <path> not found"), one that cannot
 // be read ("cinematic: reading <path>: <reason>") or a bad one logs a

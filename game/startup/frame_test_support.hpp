@@ -1,12 +1,14 @@
 #pragma once
 // For the whole-app tests: a frame, then the task pools' work, the optional
-// games' gun content loaders and the campaign's common-zone load waited for,
+// games' gun content loaders, the campaign's common-zone load and the
+// playing video's decoder waited for,
 // so what a frame handed to the workers lands in that frame (a loaded gun
 // content or the level's scripts in the next frame's poll) and a seeded run
 // takes the same course every time.
 #include "engine/core/app.hpp"
 #include "engine/core/task.hpp"
 #include "game/campaign/script.hpp"
+#include "game/cinematic/cinematic.hpp"
 #include "game/grenmark/grenmark.hpp"
 #include "game/ostvald/ostvald.hpp"
 #include "game/sorrel/sorrel.hpp"
@@ -37,6 +39,7 @@ inline void update_settled(eng::App& app) {
   wait_for_task_pools(app);
   wait_for_gun_content_loaders(app);
   wait_for_campaign_scripts(app);
+  cinematic::wait_for_video_decoder(app.world());
 }
 
 }  // namespace startup::testing_support
