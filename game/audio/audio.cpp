@@ -13,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/audio/audio.hpp"
@@ -153,8 +154,8 @@ bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_ba
       result->done.store(true, std::memory_order_release);
     });
     b.loading = std::move(loading);
-  } catch (...) {
-    base::panic("failed to spawn thread");
+  } catch (const std::system_error& e) {
+    base::thread_refused(e);
   }
   return b;
 }

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/thread_refused.hpp"
 #include "game/harness/split_run.hpp"
 #include "game/harness/split_swap_run.hpp"
 #include "game/settings_engine/settings_apply.hpp"
@@ -224,8 +225,8 @@ WarmupThreads start_warmup_threads() {
         lower_background_priority();
         body();
       });
-    } catch (const std::system_error&) {
-      base::panic("failed to spawn thread");
+    } catch (const std::system_error& e) {
+      base::thread_refused(e);
     }
   }
   return warmup;

@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "engine/core/log.hpp"
@@ -243,8 +244,8 @@ void update_tod_lighting(eng::World& world) {
       std::lock_guard lock(slot->lock);
       slot->result = std::move(b);
     }).detach();
-  } catch (...) {
-    base::panic("failed to spawn thread", "tod_light");
+  } catch (const std::system_error& e) {
+    base::thread_refused(e, "tod_light");
   }
   state->job_running = true;
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/paths.hpp"
 
@@ -37,8 +38,8 @@ std::pair<base::Result<TosvikZone>, std::optional<TosvikZone>> tosvik_load_zone_
         common_failure = std::current_exception();
       }
     });
-  } catch (const std::system_error&) {
-    base::panic("failed to spawn thread", "tosvik/map");
+  } catch (const std::system_error& e) {
+    base::thread_refused(e, "tosvik/map");
   }
   std::exception_ptr own_failure;
   std::optional<base::Result<TosvikZone>> own;
