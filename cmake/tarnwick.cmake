@@ -183,10 +183,13 @@ endfunction()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The g++ build's suite builds the entry points and their libraries with
   # clang too, in a tree of its own, so that a change clang refuses fails
-  # the suite and not only the next fuzzing run.
+  # the suite and not only the next fuzzing run; it compiles the game's
+  # libraries there as well, with clang's dangling-view warnings as errors.
+  # The first run on a machine compiles all of it (the compiler cache serves
+  # the later ones).
   add_test(NAME fuzz.clang_build
     COMMAND bash ${TW_ROOT}/scripts/fuzz-clang-check.sh ${CMAKE_BINARY_DIR}/clang-check)
-  set_tests_properties(fuzz.clang_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 4)
+  set_tests_properties(fuzz.clang_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 7200 PROCESSORS 4)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tw_write_fuzz_targets)
