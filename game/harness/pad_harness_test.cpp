@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace gamepad::test {
+namespace pads::device::test {
 namespace {
 
 // A wait step takes a decimal number of seconds; a time that would hold the
@@ -19,15 +19,15 @@ TEST(PadSteps, WaitsTakeDecimalSecondsOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
-    const Step step = parse_pad_step(c.step);
+    const harness::Step step = harness::parse_pad_step(c.step);
     if (c.wait) {
-      ASSERT_TRUE(std::holds_alternative<StepWait>(step));
-      EXPECT_EQ(std::get<StepWait>(step).seconds, *c.wait);
+      ASSERT_TRUE(std::holds_alternative<harness::StepWait>(step));
+      EXPECT_EQ(std::get<harness::StepWait>(step).seconds, *c.wait);
     } else {
-      EXPECT_TRUE(std::holds_alternative<StepStick>(step));
+      EXPECT_TRUE(std::holds_alternative<harness::StepStick>(step));
     }
   }
 }
 
 }  // namespace
-}  // namespace gamepad::test
+}  // namespace pads::device::test
