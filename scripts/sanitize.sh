@@ -22,14 +22,14 @@ if [ "${1:-}" = "--unit" ]; then
   shift
 fi
 # -O1 keeps the tests' run time near the plain build's while the reports keep
-# their lines (-g1: line tables, compressed in the objects by -gz so that the
-# tree stays small); the standard library's own bounds checks are on, as in
-# the fuzz build.
+# their lines (-g1: line tables, compressed by -gz in the objects and in the
+# linked test programs so that the tree stays small); the standard library's
+# own bounds checks are on, as in the fuzz build.
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -O1 -g1 -gz -D_GLIBCXX_ASSERTIONS"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG= -DCMAKE_C_FLAGS_DEBUG= -DTW_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -gz" \
+  -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined -gz" >/dev/null
 targets=()
 labels=()
 if [ "$unit" = 1 ]; then
@@ -38,7 +38,7 @@ if [ "$unit" = 1 ]; then
 fi
 start=$SECONDS
 cmake --build "$build" -j"$jobs" "${targets[@]}"
-echo "sanitize: built in $((SECONDS - start)) s"
+echo "sanitize: built in $((SECONDS - start)) s; $(du -sh "$build" | cut -f1) in $build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp}
