@@ -19,13 +19,8 @@ play() {
   pid=$!
 }
 stop() {
-  kill -s TERM "$pid"
-  rt_until "$pid" false
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    fail "the program did not end after SIGTERM (its logs stopped growing)"
-  fi
-  wait "$pid"
+  rt_stop "$pid"
+  return "$rt_status"
 }
 
 for kind in pipe sparse zero; do
