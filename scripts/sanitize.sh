@@ -44,6 +44,8 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_s
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp}
 start=$SECONDS
 rc=0
-(cd "$build" && ctest -j"$jobs" --output-on-failure --timeout 1200 "${labels[@]}" "$@") || rc=$?
+# The whole-app tests run several times slower under the sanitizers than in
+# the plain build (the script machine's tests six times).
+(cd "$build" && ctest -j"$jobs" --output-on-failure --timeout 2400 "${labels[@]}" "$@") || rc=$?
 echo "sanitize: tests ran in $((SECONDS - start)) s"
 exit "$rc"

@@ -23,8 +23,13 @@ cmake --build build -j"$jobs"
 suite=0
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600 "${filter[@]}") || suite=$?
 if [ ${#filter[@]} -gt 0 ]; then exit "$suite"; fi
+# The suite's clang tree (fuzz.clang_build) is done with: its disk goes to
+# the sanitizer tree (the compiler cache keeps its objects for the next run).
+rm -rf build/clang-check
 sanitized=0
+start=$SECONDS
 TW_JOBS=$jobs bash scripts/sanitize.sh --unit || sanitized=$?
+echo "test: the sanitizer run took $((SECONDS - start)) s"
 if [ "$suite" != 0 ]; then echo "test: the suite failed"; fi
 if [ "$sanitized" != 0 ]; then echo "test: the unit tests under AddressSanitizer and UBSan failed"; fi
 [ "$suite" = 0 ] && [ "$sanitized" = 0 ]
