@@ -10,6 +10,7 @@
 #include <system_error>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "base/ascii.hpp"
@@ -21,6 +22,7 @@
 #include "base/guarded.hpp"
 #include "base/hash.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "base/utf8.hpp"
 
 namespace {
@@ -114,27 +116,18 @@ TEST(LoadLeDeathTest, ALoadPastTheEndIsRefused) {
   EXPECT_DEATH(base::load_le<std::uint8_t>(b, std::size_t(-1)), "assertion failed");
 }
 
-// A thread the system would not start for want of resources goes to the
-// terminate handler with its error in flight (the crash log's out-of-memory
-// end); any other refusal is a panic with the caller's message.
+// A thread the system would not start for want of resources ends the
+// program as a refused allocation does (the installed new-handler: the crash
+// log's out-of-memory end); any other refusal is a panic.
 TEST(PanicDeathTest, AThreadRefusedForResourcesEndsAsOutOfMemory) {
   auto refused = [](std::errc code) {
-    std::set_terminate([] {
-      try {
-        std::rethrow_exception(std::current_exception());
-      } catch (const std::system_error& e) {
-        std::fprintf(stderr, "terminated with %s\n", e.code() == std::errc::resource_unavailable_try_again ? "EAGAIN" : "?");
-      } catch (...) {
-      }
+    std::set_new_handler([] {
+      std::fprintf(stderr, "out of memory\n");
       std::abort();
     });
-    try {
-      throw std::system_error(std::make_error_code(code));
-    } catch (const std::system_error& e) {
-      base::thread_start_failed(e, "failed to spawn thread");
-    }
+    base::thread_refused(std::system_error(std::make_error_code(code)));
   };
-  EXPECT_DEATH(refused(std::errc::resource_unavailable_try_again), "terminated with EAGAIN");
+  EXPECT_DEATH(refused(std::errc::resource_unavailable_try_again), "out of memory");
   EXPECT_DEATH(refused(std::errc::operation_not_permitted), "failed to spawn thread");
 }
 

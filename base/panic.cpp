@@ -1,9 +1,11 @@
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 
 namespace base {
 namespace {
@@ -53,9 +55,10 @@ void panic(std::string_view message, std::string_view location) {
   std::abort();
 }
 
-void thread_start_failed(const std::system_error& error, std::string_view message, std::string_view location) {
-  if (error.code() == std::errc::resource_unavailable_try_again) std::terminate();
-  panic(message, location);
+void thread_refused(const std::system_error& error, std::string_view location) {
+  if (error.code() == std::errc::resource_unavailable_try_again)
+    if (std::new_handler out_of_memory = std::get_new_handler()) out_of_memory();
+  panic("failed to spawn thread", location);
 }
 
 }  // namespace base

@@ -3,7 +3,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace base {
 
@@ -15,15 +14,6 @@ PanicHook set_panic_hook(PanicHook hook);
 // Writes the message to the hook (standard error when none is installed), then aborts.
 // Inside a PanicScope the message ends with what was running.
 [[noreturn]] void panic(std::string_view message, std::string_view location = {});
-
-// For the handler of the std::system_error of a thread the system would
-// not start: when it refused for want of resources (EAGAIN: a memory limit
-// such as ulimit -v leaves no room for the thread's stack) this is the
-// program running out of memory, handed to the terminate handler with the
-// error as the exception in flight (the crash log ends such a run with its
-// out-of-memory line, not a crash entry); otherwise panic(message, location).
-[[noreturn]] void thread_start_failed(const std::system_error& error, std::string_view message,
-                                      std::string_view location = {});
 
 // While alive, a panic on this thread says what was running: the message
 // gains " (while running <describe(subject)>)". Describing happens only when

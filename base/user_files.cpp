@@ -15,6 +15,8 @@
 #include <expected>
 #include <utility>
 
+#include "base/utf8.hpp"
+
 namespace base {
 namespace {
 
@@ -93,6 +95,12 @@ Result<std::optional<std::string>> read_user_file(const std::filesystem::path& p
     if (out.size() > max_bytes) return too_large();
   }
   return std::optional<std::string>(std::move(out));
+}
+
+Result<std::optional<std::string>> read_user_text(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  auto text = TW_TRY(read_user_file(path, max_bytes));
+  if (text && !is_valid_utf8(*text)) return fail(Error("reading " + path.string(), Error("not UTF-8 text")));
+  return text;
 }
 
 Result<std::optional<std::vector<std::uint8_t>>> read_file_if_present(const std::filesystem::path& path) {

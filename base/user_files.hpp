@@ -35,6 +35,10 @@ inline constexpr std::uint64_t kUserFileMaxBytes = 4u << 20;
 // ("a named pipe, not a regular file", "larger than 4 MiB") as cause.
 Result<std::optional<std::string>> read_user_file(const std::filesystem::path& path,
                                                   std::uint64_t max_bytes = kUserFileMaxBytes);
+// read_user_file of a file that holds UTF-8 text: one that does not is an
+// error too, with "not UTF-8 text" as cause.
+Result<std::optional<std::string>> read_user_text(const std::filesystem::path& path,
+                                                  std::uint64_t max_bytes = kUserFileMaxBytes);
 
 // The rule every per-user store (stats, supply drops, campaign progress,
 // tuning, the balancing rating) follows for its file: a file that is there

@@ -127,10 +127,11 @@ function(tw_game_layers)
       tw_strip_test_program(${target}_test)
       target_link_libraries(${target}_test PRIVATE ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
       tw_precompile(${target}_test ${TW_ROOT}/cmake/game_test_pch.hpp)
+      tw_unit_test_program(${target}_test)
       gtest_discover_tests(${target}_test
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+        PROPERTIES LABELS unit ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
     endif()
     # Every object of this layer, linked with only what is below it.
     add_executable(${target}_links EXCLUDE_FROM_ALL ${TW_ROOT}/cmake/layer_links_main.cpp)

@@ -17,8 +17,20 @@
 #
 # tw_bench(NAME <target> SOURCES ... [DEPS ...])
 #   A Google Benchmark program in build/bin; not part of the test suite.
+#
+# tw_unit_test_program(<target>)
+#   Marks a test program as one of the unit tests: its tests carry the label
+#   "unit" and the target `unit_tests` builds it. The sanitizer run
+#   (scripts/sanitize.sh --unit) builds that target alone and runs the tests
+#   so labelled: the libraries' test programs and the fuzz entry points' short
+#   runs, without the program, its run tests or the benchmarks.
 
 set(TW_ROOT ${CMAKE_SOURCE_DIR})
+
+add_custom_target(unit_tests)
+function(tw_unit_test_program target)
+  add_dependencies(unit_tests ${target})
+endfunction()
 
 # A coverage-guided fuzz build (scripts/fuzz.sh): every library is compiled
 # with libFuzzer's coverage hooks, AddressSanitizer and UBSan, so a fault is
@@ -114,10 +126,11 @@ function(tw_library)
     tw_use_mimalloc(${A_NAME}_test)
     tw_strip_test_program(${A_NAME}_test)
     target_link_libraries(${A_NAME}_test PRIVATE ${A_NAME} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    tw_unit_test_program(${A_NAME}_test)
     gtest_discover_tests(${A_NAME}_test
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      PROPERTIES LABELS unit ENVIRONMENT "TW_SOURCE_DIR=${TW_ROOT};TW_BUILD_DIR=${CMAKE_BINARY_DIR}")
   endif()
 endfunction()
 
@@ -146,6 +159,8 @@ function(tw_fuzz)
   endif()
   # A short seeded run in the test suite keeps every entry point honest.
   add_test(NAME ${A_NAME}.smoke COMMAND ${A_NAME} -runs=2000 -seed=1)
+  set_tests_properties(${A_NAME}.smoke PROPERTIES LABELS unit)
+  tw_unit_test_program(${A_NAME})
 endfunction()
 
 # The clang build lists its libFuzzer entry points in fuzz_targets.txt and
@@ -168,10 +183,13 @@ endfunction()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # The g++ build's suite builds the entry points and their libraries with
   # clang too, in a tree of its own, so that a change clang refuses fails
-  # the suite and not only the next fuzzing run.
+  # the suite and not only the next fuzzing run; it compiles the game's
+  # libraries there as well, with clang's dangling-view warnings as errors.
+  # The first run on a machine compiles all of it (the compiler cache serves
+  # the later ones).
   add_test(NAME fuzz.clang_build
     COMMAND bash ${TW_ROOT}/scripts/fuzz-clang-check.sh ${CMAKE_BINARY_DIR}/clang-check)
-  set_tests_properties(fuzz.clang_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 3600 PROCESSORS 4)
+  set_tests_properties(fuzz.clang_build PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 7200 PROCESSORS 4)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tw_write_fuzz_targets)

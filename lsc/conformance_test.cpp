@@ -316,7 +316,8 @@ TEST_F(Conformance, Scheduler) {
        "print: lsc: f\nprint: lsc: main\nprint: lsc: main2\nprint: lsc: f2"},
       {"short waits and the clock",
        "main() { print(gettime()); wait 0; print(gettime()); wait -1; print(gettime()); wait 0.1; print(gettime()); }",
-       "print: lsc: 0\nprint: lsc: 50\nprint: lsc: 100\nprint: lsc: 200"},
+       "print: lsc: 0\nprint: lsc: 50\nerror: test::main line 1: wait of a negative time; waits 0.001 s\nprint: lsc: 100\n"
+       "print: lsc: 200"},
       {"waittill values",
        "main() {\n"
        "  thread w(); thread w();\n"

@@ -169,13 +169,14 @@ base::Result<ScriptValue> notify_builtin(Vm& vm, const ScriptValue* self,
   return true;
 }
 
-// Reports, once for each place, a wait of NaN seconds; the thread goes on.
-[[gnu::cold, gnu::noinline]] void report_nan_wait(Vm& vm, const Thread& t) {
+// Reports, once for each place, a wait of NaN or of negative seconds; the
+// thread goes on and waits the least time.
+[[gnu::cold, gnu::noinline]] void report_bad_wait(Vm& vm, const Thread& t, bool negative) {
   if (t.frames.empty()) return;
   const Frame& f = t.frames.back();
-  const std::uint64_t place = (static_cast<std::uint64_t>(f.func) << 32) | f.pc;
-  if (!vm.nan_waits.insert(place).second) return;
-  add_report(vm, t, "wait of NaN seconds; waits 0.001 s");
+  const std::uint64_t place = (((static_cast<std::uint64_t>(f.func) << 32) | f.pc) << 1) | negative;
+  if (!vm.bad_waits.insert(place).second) return;
+  add_report(vm, t, negative ? "wait of a negative time; waits 0.001 s" : "wait of NaN seconds; waits 0.001 s");
 }
 
 struct Interp {
@@ -235,6 +236,7 @@ struct Interp {
         if (t->frames.size() > kMaxFrames) {
           std::string msg(vm.functions[func]->name.view());
           msg += ": call stack too deep";
+          ++vm.run_errors;
           vm.errors.push_back(std::move(msg));
           if (t->state == ThreadState::Notify) release_wait(*t);
           t->state = ThreadState::Done;
@@ -250,7 +252,14 @@ struct Interp {
     if (method) self = pop(stack);
     if (script) {
       stack.push_back(ScriptValue());
-      if (!thread_room(vm, func, t)) return Outcome::Continue;
+      if (!thread_room(vm, func, t)) {
+        if (vm.run_errors < kMaxRunErrors) return Outcome::Continue;
+        // Past the run's error bound the starter goes on in the next run,
+        // so that a loop of refused starts cannot hold this one.
+        t->ready_serial = ++vm.ready_serial;
+        vm.ready_queue.push_front(n);
+        return Outcome::Yield;
+      }
       if (!method) self = t->frames.empty() ? ScriptValue() : t->frames.back().self;
       auto nt = std::make_unique<Thread>();
       push_frame(vm, *nt, func, std::move(self), args.mut());
@@ -484,11 +493,11 @@ struct Interp {
         float secs = v.number();
         // No time to wake at: the thread would sleep for ever.
         if (std::isinf(secs) && secs > 0) return fail("wait of an infinite time");
-        // NaN and negative times wait the least time, as 0 does. A time that
-        // ran out below 0 is an ordinary wait; NaN is no time at all and is
-        // reported, once for each place that waits it.
-        if (std::isnan(secs)) [[unlikely]]
-          report_nan_wait(vm, *t);
+        // NaN and negative times wait the least time, as 0 does, and are
+        // reported once for each place that waits them: neither is a time a
+        // script means to wait (minus infinity among them).
+        if (std::isnan(secs) || secs < 0) [[unlikely]]
+          report_bad_wait(vm, *t, secs < 0);
         if (!(secs > kMinWait)) secs = kMinWait;
         t->wake_time = vm.now + static_cast<double>(secs);
         t->state = ThreadState::Sleep;

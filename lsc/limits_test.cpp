@@ -295,6 +295,61 @@ TEST(Notify, ListenersWakeInThreadOrder) {
   EXPECT_TRUE(m.vm.errors.empty());
 }
 
+// Threads that only fail, frame after frame: a frame holds no more than the
+// bound's error reports, however many failures the scripts ask for, and after
+// kBoundedRunsToEnd frames of it the threads behind them are ended, so that
+// the frames' cost and the thread list fall back to nothing.
+TEST(FrameBudget, ThreadsThatOnlyFailEveryFrameEnd) {
+  struct FailCase {
+    const char* name;
+    const char* src;    // t::main is started once
+    const char* ended;  // the function whose threads are ended as the busiest
+    std::size_t left;   // live threads left at the end, at most: failures within the bound, or sleepers
+  };
+  const char* const kFail = "fail() {\n  x = undefined.a;\n}\n";
+  const FailCase cases[] = {
+      {"one thread starting more failing threads than the cap holds, every frame",
+       "main() {\n  for (;;) {\n    for (i = 0; i < 50000; i++)\n      thread fail();\n    wait 0.05;\n  }\n}\n", "main", 0},
+      {"the cap full of threads each starting a failing thread every frame",
+       "main() {\n  for (i = 0; i < 25000; i++)\n    thread loop();\n}\n"
+       "loop() {\n  for (;;) {\n    thread fail();\n    wait 0.05;\n  }\n}\n",
+       "loop", kMaxRunErrors - 1},
+      {"threads each starting a thousand failing threads every frame",
+       "main() {\n  for (i = 0; i < 100; i++)\n    thread loop();\n}\n"
+       "loop() {\n  for (;;) {\n    for (i = 0; i < 1000; i++)\n      thread fail();\n    wait 0.05;\n  }\n}\n",
+       "loop", 0},
+      {"a thread whose starts are all refused, every frame",
+       "main() {\n  for (i = 0; i < 20000; i++)\n    thread sleeper();\n  for (;;) {\n    for (i = 0; i < 50000; i++)\n"
+       "      thread fail();\n    wait 0.05;\n  }\n}\nsleeper() {\n  level waittill(\"never\");\n}\n",
+       "main", kMaxThreads},
+  };
+  const std::string ended =
+      "scripts at the frame's bounds for 20 frames in a row or more; this thread, one of the busiest, is ended";
+  for (bool fast : {true, false}) {
+    for (const FailCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (fast ? "" : ", general path"));
+      Machine m(std::string(c.src) + kFail, fast);
+      m.start("main");
+      bool starter_ended = false;
+      for (int frame = 0; frame < 200; ++frame) {
+        vm_run_frame(m.vm, m.host, frame * 0.05);
+        // The reports of one frame: the bound, the run's own report, the
+        // thread whose failure reached it and, past kBoundedRunsToEnd such
+        // frames, one for each busiest thread ended, of those that ran.
+        ASSERT_LE(m.vm.errors.size(), 2 * kMaxRunErrors + 2) << frame;
+        for (const std::string& e : m.vm.errors)
+          starter_ended |= e.starts_with(std::string("t::") + c.ended + " line ") && e.ends_with(ended);
+        m.vm.errors.clear();
+        EXPECT_LE(m.vm.threads.size(), kMaxThreads);
+      }
+      EXPECT_TRUE(starter_ended);
+      // What is left runs within the bounds.
+      EXPECT_LE(vm_live_thread_count(m.vm), c.left);
+      EXPECT_EQ(m.vm.bounded_runs, 0u);
+    }
+  }
+}
+
 // A heavy frame now and then is no storm: nothing is ended.
 TEST(FrameBudget, BoundedFramesApartEndNothing) {
   Machine m("storm() {\n  for (;;) {\n    for (i = 0; i < 300000; i++) {}\n    wait 0.5;\n  }\n}\n");
@@ -306,9 +361,9 @@ TEST(FrameBudget, BoundedFramesApartEndNothing) {
   EXPECT_EQ(m.vm.errors.size(), 10u);
 }
 
-// wait of NaN seconds waits the least time, as 0 and negative times do, and
-// is reported once for each place; wait of an infinite time ends the thread
-// with the report.
+// wait of NaN or of negative seconds (minus infinity too) waits the least
+// time, as 0 does, and is reported once for each place; wait of an infinite
+// time ends the thread with the report.
 TEST(Waits, TimesThatAreNoTimes) {
   struct WaitCase {
     const char* name;
@@ -319,8 +374,9 @@ TEST(Waits, TimesThatAreNoTimes) {
   const WaitCase cases[] = {
       {"NaN", "5.5 % 0", "t::main line 4: wait of NaN seconds; waits 0.001 s", 5},
       {"infinity", "level.big", "t::main line 4: wait of an infinite time", 0},
-      {"negative", "-1", nullptr, 5},
-      {"minus infinity", "-level.big", nullptr, 5},
+      {"negative", "-1", "t::main line 4: wait of a negative time; waits 0.001 s", 5},
+      {"a little below 0", "0.25 - 0.5", "t::main line 4: wait of a negative time; waits 0.001 s", 5},
+      {"minus infinity", "-level.big", "t::main line 4: wait of a negative time; waits 0.001 s", 5},
       {"zero", "0", nullptr, 5},
   };
   for (bool fast : {true, false}) {
@@ -342,14 +398,19 @@ TEST(Waits, TimesThatAreNoTimes) {
       EXPECT_EQ(vm_live_thread_count(m.vm), c.loops ? 1u : 0u);
     }
   }
-  // Each place reports once, in every thread; another place reports again.
-  Machine m("main() {\n  wait 5.5 % 0;\n  wait 5.5 % 0;\n  for (i = 0; i < 3; i++)\n    wait 0.5 % 0;\n}\n");
+  // Each place reports once, in every thread; another place reports again,
+  // and so does a place for the other kind of bad time.
+  Machine m("main() {\n  wait 5.5 % 0;\n  wait 5.5 % 0;\n  for (i = 0; i < 3; i++)\n    wait 0.5 % 0;\n"
+            "  for (i = 0; i < 4; i++)\n    wait level.t[i % 2];\n}\n");
+  vm_set_field(m.vm, m.vm.level_obj, "t", vm_float_array(std::vector<float>{-1.0f, std::nanf("")}));
   m.start("main");
   m.start("main");
-  for (int frame = 0; frame <= 6; ++frame) vm_run_frame(m.vm, m.host, frame * 0.05);
+  for (int frame = 0; frame <= 12; ++frame) vm_run_frame(m.vm, m.host, frame * 0.05);
   EXPECT_EQ(m.vm.errors, (std::vector<std::string>{"t::main line 2: wait of NaN seconds; waits 0.001 s",
                                                    "t::main line 3: wait of NaN seconds; waits 0.001 s",
-                                                   "t::main line 5: wait of NaN seconds; waits 0.001 s"}));
+                                                   "t::main line 5: wait of NaN seconds; waits 0.001 s",
+                                                   "t::main line 7: wait of a negative time; waits 0.001 s",
+                                                   "t::main line 7: wait of NaN seconds; waits 0.001 s"}));
   EXPECT_EQ(vm_live_thread_count(m.vm), 0u);
 }
 

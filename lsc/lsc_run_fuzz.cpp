@@ -45,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     src = text;
   }
   lsc::vm::Vm vm = lsc::vm::vm_new();
+  // The game's bounds: what a frame may cost there, it may cost here.
+  lsc::vm::vm_use_game_bounds(vm);
   if (!lsc::vm::lsc_compile_script(vm, "fuzz", src)) return 0;
   lsc::vm::vm_link(vm);
   NullHost host;

@@ -26,29 +26,30 @@ bool thread_room(Vm& vm, FuncId func, const Thread* starter) {
   // Threads ended in the current run stay in the list until its sweep, so
   // the list's size only bounds the live count: they are counted only when
   // the list could hold kMaxThreads live ones, and not again until it could
-  // hold them once more.
+  // hold them once more (each thread seen to end in a resume moves that
+  // size on by one, run_thread).
   if (vm.threads.size() < vm.uncounted_below) [[likely]]
     return true;
   if (vm.full_run != vm.run_serial) {
     const std::size_t live = vm_live_thread_count(vm);
-    if (live < kMaxThreads) {
-      vm.uncounted_below = vm.threads.size() + (kMaxThreads - live);
-      return true;
-    }
-    // Full: starts wait for the sweep that ends this run to free room.
+    vm.uncounted_below = vm.threads.size() + (kMaxThreads - std::min(live, kMaxThreads));
+    if (live < kMaxThreads) return true;
+    // Full: starts wait for threads to end, in this run or by its sweep.
     vm.full_run = vm.run_serial;
   }
   std::string msg = "too many threads (" + std::to_string(kMaxThreads) + " live); " +
                     std::string(vm.functions[func]->name.view()) + " not started";
   if (starter) {
     add_report(vm, *starter, msg);
-  } else if (vm.errors.size() < kMaxErrors) {
-    vm.errors.push_back(std::move(msg));
+  } else {
+    ++vm.run_errors;
+    if (vm.errors.size() < kMaxErrors) vm.errors.push_back(std::move(msg));
   }
   return false;
 }
 
 void add_report(Vm& vm, const Thread& t, const std::string& msg) {
+  ++vm.run_errors;
   std::string report;
   if (!t.frames.empty()) {
     const Frame& f = t.frames.back();
@@ -125,12 +126,17 @@ void run_thread(Vm& vm, ScriptHost& host, ThreadId n) {
   const std::int64_t outer = value_memory::made_left;
   const std::int64_t allowed = std::min(outer, kResumeMadeBytes);
   value_memory::made_left = allowed;
+  const bool was_live = t.state != ThreadState::Done;
   vm.run_instructions += run_slice(vm, host, n);
   const std::int64_t made = std::max<std::int64_t>(0, allowed - value_memory::made_left);
   value_memory::made_left = outer - made;
   vm.run_instructions += static_cast<std::uint64_t>(made / kMadeBytesPerOperation);
   count_thread(vm, n);
   bound_errors(vm);
+  // A thread that ended leaves room for one more without a count (see
+  // thread_room), so that threads that end as soon as they start cannot make
+  // every start count the list.
+  if (was_live && t.state == ThreadState::Done) ++vm.uncounted_below;
   const std::uint64_t work = vm.run_instructions + vm.run_notify_work - before + kResumeWork;
   const std::uint64_t sum = (t.work_run == vm.run_serial ? t.run_work : 0) + work;
   t.run_work = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
@@ -248,6 +254,8 @@ ThreadId busiest_thread(const Vm& vm, ThreadId fallback) {
     what = "too many notifications in one frame; ready threads resume next frame";
   else if (vm.run_resumes >= kMaxRunResumes)
     what = "too many thread runs in one frame; ready threads resume next frame";
+  else if (vm.run_errors >= kMaxRunErrors)
+    what = "too many script errors in one frame; ready threads resume next frame";
   else if (vm.run_out_of_time) what = "scripts over their time in one frame; ready threads resume next frame";
   add_report(vm, *vm.threads[busiest_thread(vm, fallback)], what);
 }
@@ -265,7 +273,8 @@ bool out_of_time(Vm& vm) {
 // must wait for the next run.
 inline bool run_bounds_reached(Vm& vm, ThreadId n) {
   if (vm.run_instructions < vm.run_instruction_budget && vm.run_notify_work < vm.run_notify_budget &&
-      vm.run_resumes < kMaxRunResumes && vm.run_new_threads < kMaxRunNewThreads && !out_of_time(vm)) [[likely]]
+      vm.run_resumes < kMaxRunResumes && vm.run_new_threads < kMaxRunNewThreads && vm.run_errors < kMaxRunErrors &&
+      !out_of_time(vm)) [[likely]]
     return false;
   report_run_bounds(vm, n);
   return true;
@@ -295,6 +304,7 @@ void reset_run_bounds(Vm& vm) {
   vm.run_out_of_time = false;
   vm.run_resumes = 0;
   vm.run_new_threads = 0;
+  vm.run_errors = 0;
   vm.run_limited = false;
 }
 

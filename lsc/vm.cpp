@@ -74,6 +74,8 @@ Vm vm_new() {
   return vm;
 }
 
+void vm_use_game_bounds(Vm& vm) { vm.run_time_budget = kGameRunTimeBudget; }
+
 ObjId vm_new_object(Vm& vm, ObjKind kind, std::uint64_t entity) {
   vm.objects.emplace_back();
   vm.objects.back().kind = kind;

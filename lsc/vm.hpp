@@ -397,6 +397,11 @@ inline constexpr std::uint64_t kMaxRunInstructions = 16ull * kInstructionBudget;
 inline constexpr std::uint64_t kMaxRunNotifyWork = 2000000;
 inline constexpr std::uint32_t kMaxRunResumes = 250000;
 inline constexpr std::uint32_t kMaxRunNewThreads = 100000;
+// Error reports of one run (threads that failed, starts refused, builtins
+// given the wrong arguments): threads that only fail, frame after frame,
+// reach it and so end as the busiest; a real frame reports a handful. Past
+// it a thread whose start is refused waits for the next run.
+inline constexpr std::uint32_t kMaxRunErrors = 256;
 // Live threads one machine may have; a thread that would be one more is not
 // started (an error report) and its starter goes on. Far above what any real
 // level has, far below what would exhaust memory.
@@ -452,6 +457,7 @@ struct Vm {
   std::uint64_t run_notify_work = 0;  // see kMaxRunNotifyWork
   std::uint32_t run_resumes = 0;
   std::uint32_t run_new_threads = 0;
+  std::uint32_t run_errors = 0;  // see kMaxRunErrors
   bool run_limited = false;  // a bound was reached
   // The bounds on a run's instructions and notify work (tests lower them).
   std::uint64_t run_instruction_budget = kMaxRunInstructions;
@@ -476,8 +482,9 @@ struct Vm {
   std::unordered_map<ObjId, Listeners> listeners;
   std::uint32_t listener_generation = 1;  // changes whenever the lists are rebuilt
   std::size_t listener_adds = 0;          // entries added since then
-  // Places (function, instruction) whose waits of NaN seconds were reported.
-  std::unordered_set<std::uint64_t> nan_waits;
+  // Places (function, instruction) whose waits of NaN or of negative seconds
+  // were reported, with which of the two (the lowest bit).
+  std::unordered_set<std::uint64_t> bad_waits;
   bool in_run = false;       // inside vm_run_frame
   std::uint32_t run_serial = 0;  // counts the runs
   std::uint64_t ready_serial = 0;  // counts the times threads became ready; see Thread::ready_serial
@@ -495,6 +502,10 @@ struct Vm {
 };
 
 Vm vm_new();
+// Gives a machine the bounds of the game's frame (the time bound of
+// kGameRunTimeBudget); the game and the tools that run scripts as it does
+// take them, unit tests keep the counted bounds alone.
+void vm_use_game_bounds(Vm& vm);
 ObjId vm_new_object(Vm& vm, ObjKind kind, std::uint64_t entity = 0);
 std::optional<ObjId> vm_entity_object(const Vm& vm, std::uint64_t entity);
 ScriptValue vm_entity_object_or_new(Vm& vm, std::uint64_t entity);

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/fs.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "net/responder.hpp"
 
@@ -20,9 +21,9 @@ std::optional<std::filesystem::path> default_favourites_file() {
   return *dir / "favorites.txt";
 }
 
-std::vector<std::string> read_favourites(const std::filesystem::path& file) {
+base::Result<std::vector<std::string>> read_favourites(const std::filesystem::path& file) {
   std::vector<std::string> out;
-  auto text = base::read_text_file(file);
+  auto text = TW_TRY(base::read_user_text(file));
   if (!text) return out;
   std::string_view rest = *text;
   while (!rest.empty()) {
@@ -45,7 +46,15 @@ base::Result<void> write_favourites(const std::filesystem::path& file, std::span
 Browser browser_new(std::optional<std::filesystem::path> favourites_file) {
   Browser browser;
   browser.favourites_file = std::move(favourites_file);
-  if (browser.favourites_file) browser.favourites = read_favourites(*browser.favourites_file);
+  if (browser.favourites_file) {
+    auto read = read_favourites(*browser.favourites_file);
+    if (read) {
+      browser.favourites = std::move(*read);
+    } else {
+      spdlog::warn("browser: {}; no favourites", read.error().to_string());
+      browser.favourites_unreadable = true;
+    }
+  }
   browser.master_text = master_address_text();
   return browser;
 }
@@ -118,8 +127,18 @@ void browser_query_all(Browser& browser, Clock::time_point now) {
   for (const auto& a : addresses) browser_send_getinfo(browser, a, now);
 }
 
-void browser_save_favourites(const Browser& browser) {
-  if (browser.favourites_file) (void)write_favourites(*browser.favourites_file, browser.favourites);
+void browser_save_favourites(Browser& browser) {
+  if (!browser.favourites_file) return;
+  if (browser.favourites_unreadable) {
+    auto kept = base::keep_file_aside(*browser.favourites_file);
+    if (!kept) {
+      spdlog::warn("browser: {}; the favourites are not saved", kept.error().to_string());
+      return;
+    }
+    spdlog::warn("browser: {} could not be read; kept as {}", browser.favourites_file->string(), kept->string());
+    browser.favourites_unreadable = false;
+  }
+  (void)write_favourites(*browser.favourites_file, browser.favourites);
 }
 
 void browser_add_favourite(Browser& browser, std::string_view text) {

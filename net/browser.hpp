@@ -49,6 +49,9 @@ struct Browser {
   std::vector<ServerRow> rows;
   std::vector<std::string> favourites;
   std::optional<std::filesystem::path> favourites_file;
+  // The file was there but could not be read: it is kept aside (as
+  // "favorites.txt.unreadable") before the first save writes a new one.
+  bool favourites_unreadable = false;
   std::optional<std::string> menu_text;
   std::optional<std::string> status;
   std::optional<SocketAddress> master;
@@ -69,8 +72,10 @@ struct Browser {
 
 // "favorites.txt" in the per-user data folder, or none without one.
 std::optional<std::filesystem::path> default_favourites_file();
-// Lines trimmed, empty ones skipped; a missing file is no favourites.
-std::vector<std::string> read_favourites(const std::filesystem::path& file);
+// Lines trimmed, empty ones skipped; a missing file is no favourites. Read as
+// every per-user file is (base::read_user_file): a file that is no regular
+// file, is larger than the per-user limit or is not UTF-8 is an error.
+base::Result<std::vector<std::string>> read_favourites(const std::filesystem::path& file);
 // Joined with "\n" and a final "\n", folder created first.
 base::Result<void> write_favourites(const std::filesystem::path& file, std::span<const std::string> favourites);
 
@@ -86,7 +91,8 @@ void browser_query_all(Browser& browser, Clock::time_point now = Clock::now());
 void browser_send_getinfo(Browser& browser, const SocketAddress& to, Clock::time_point now = Clock::now());
 void browser_add_favourite(Browser& browser, std::string_view text);
 void browser_remove_favourite(Browser& browser, std::string_view text);
-void browser_save_favourites(const Browser& browser);
+// Writes the favourites file, keeping an unreadable one aside first.
+void browser_save_favourites(Browser& browser);
 // A new column sorts in its first order; the same column flips the order.
 void browser_sort_by(Browser& browser, std::uint8_t column);
 void browser_sort(Browser& browser);

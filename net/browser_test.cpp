@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -238,7 +240,7 @@ struct TempDir {
 TEST(Favourites, FileRoundTripAndEdits) {
   TempDir dir;
   const auto file = dir.path / "deep" / "favorites.txt";
-  EXPECT_TRUE(read_favourites(file).empty());
+  EXPECT_TRUE(read_favourites(file)->empty());
   {
     Browser b = browser_new(file);
     browser_add_favourite(b, "  Example.org:28961 ");
@@ -259,6 +261,51 @@ TEST(Favourites, FileRoundTripAndEdits) {
     EXPECT_EQ(b.favourites, std::vector<std::string>{"127.0.0.1"});
   }
   EXPECT_EQ(*base::read_text_file(file), "127.0.0.1\n");
+}
+
+// A favourites file the browser cannot read, in every form it reaches the
+// program: the browser starts at once with no favourites and says why, and
+// its first save keeps the old file aside before writing the new one.
+TEST(Favourites, AnUnreadableFileHoldsNothingAndIsKeptAside) {
+  enum class Kind { Pipe, Sparse, DevZero, Folder, NotUtf8 };
+  const struct {
+    const char* name;
+    Kind kind;
+    const char* reason;
+  } cases[] = {
+      {"a named pipe", Kind::Pipe, "a named pipe, not a regular file"},
+      {"a 3 GiB sparse file", Kind::Sparse, "larger than 4 MiB"},
+      {"a link to /dev/zero", Kind::DevZero, "a device, not a regular file"},
+      {"a folder", Kind::Folder, "a folder, not a regular file"},
+      {"text that is not UTF-8", Kind::NotUtf8, "not UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.path);
+    const auto file = dir.path / "favorites.txt";
+    switch (c.kind) {
+      case Kind::Pipe: ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); break;
+      case Kind::Sparse:
+        std::ofstream(file).close();
+        std::filesystem::resize_file(file, std::uintmax_t{3} << 30);
+        break;
+      case Kind::DevZero: std::filesystem::create_symlink("/dev/zero", file); break;
+      case Kind::Folder: std::filesystem::create_directory(file); break;
+      case Kind::NotUtf8: std::ofstream(file) << "10.0.0.1:28960\n\xff\xfe\n"; break;
+    }
+    auto read = read_favourites(file);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().to_string(), "reading " + file.string() + ": " + c.reason);
+    Browser b = browser_new(file);
+    EXPECT_TRUE(b.favourites.empty());
+    EXPECT_TRUE(b.favourites_unreadable);
+    browser_add_favourite(b, "127.0.0.1");
+    browser_save_favourites(b);
+    EXPECT_EQ(base::read_text_file(file).value_or(""), "127.0.0.1\n");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(dir.path / "favorites.txt.unreadable")));
+    EXPECT_FALSE(b.favourites_unreadable);
+  }
 }
 
 TEST(Favourites, NoFileWhenTestSwitchesAreSet) {

@@ -192,6 +192,21 @@ rt_until() {
   eval "$cond"
 }
 
+# rt_stop PID: SIGTERM to the process PID, then waits for it to end as its
+# logs show (rt_until); a process whose logs stall first is killed and the
+# test fails. Its status is then in $rt_status.
+rt_stop() {
+  local pid=$1
+  kill -s TERM "$pid"
+  rt_until "$pid" false
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid"
+    fail "the program did not end after SIGTERM (its logs stopped growing)"
+  fi
+  rt_status=0
+  wait "$pid" || rt_status=$?
+}
+
 # rt_follow PID [FILE PATTERN...]: waits while the process PID runs until FILE
 # holds a line matching each extended PATTERN (with no patterns: until PID
 # ends). Status 0 when the lines came or PID ended, 1 when the logs stalled,

@@ -204,6 +204,7 @@ std::vector<fs::path> steam_libraries_from_roots(const std::vector<fs::path>& ro
     list.push_back(p);
   };
   for (const fs::path& root : roots) {
+    // not a per-user file: the store's list of library folders in its own root
     auto text = base::read_text_file(child_ci(child_ci(root, "steamapps"), "libraryfolders.vdf"));
     if (!text) continue;
     std::string decoded = base::utf8_lossy(*text);

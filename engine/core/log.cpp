@@ -1,7 +1,9 @@
 #include "engine/core/log.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include <spdlog/details/log_msg_buffer.h>
@@ -10,6 +12,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
 #include "base/ascii.hpp"
@@ -71,12 +74,103 @@ class LayerSink final : public spdlog::sinks::base_sink<std::mutex> {
   std::vector<std::shared_ptr<spdlog::sinks::sink>> layers_;
 };
 
+// Every line on its way to the console and the layers: warnings and errors
+// of one kind past their burst in a window are counted instead of written
+// (RepeatRule).
+class RepeatGate final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  void set_outputs(std::vector<spdlog::sink_ptr> outputs) {
+    std::lock_guard lock(mutex_);
+    outputs_ = std::move(outputs);
+  }
+  void set_rule(RepeatRule rule) {
+    std::lock_guard lock(mutex_);
+    rule_ = std::move(rule);
+    kinds_.clear();
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const auto now = rule_.now();
+    summarise_ended(now);
+    if (msg.level >= spdlog::level::warn) {
+      const std::string key = kind_of(std::string_view(msg.payload.data(), msg.payload.size()));
+      if (kinds_.size() >= kMaxKinds && !kinds_.contains(key)) {
+        summarise_ended(now, /*all=*/true);
+        kinds_.clear();
+      }
+      Kind& k = kinds_[key];
+      if (k.written == 0 || now - k.start >= rule_.window) {
+        summarise(k, now);
+        k = Kind{now, 0, 0, msg.level, {}};
+      }
+      if (k.written >= rule_.burst) {
+        ++k.left_out;
+        k.last.assign(msg.payload.data(), msg.payload.size());
+        k.level = msg.level;
+        return;
+      }
+      ++k.written;
+    }
+    out(msg);
+  }
+  void flush_() override {
+    for (auto& o : outputs_) o->flush();
+  }
+
+ private:
+  struct Kind {
+    std::chrono::steady_clock::time_point start;
+    std::size_t written = 0, left_out = 0;
+    spdlog::level::level_enum level = spdlog::level::warn;
+    std::string last;
+  };
+  static constexpr std::size_t kMaxKinds = 1024;
+
+  // The text with every run of digits as one '#'.
+  static std::string kind_of(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+        out += '#';
+        while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) ++i;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
+  void out(const spdlog::details::log_msg& msg) {
+    for (auto& o : outputs_)
+      if (o->should_log(msg.level)) o->log(msg);
+  }
+  void summarise(Kind& k, std::chrono::steady_clock::time_point now) {
+    if (k.left_out == 0) return;
+    const double secs = std::chrono::duration<double>(now - k.start).count();
+    const std::string text = fmt::format("log: {} more like \"{}\" in the last {:.0f} s", k.left_out, k.last, secs);
+    spdlog::details::log_msg summary(spdlog::string_view_t{}, k.level, text);
+    out(summary);
+    k.left_out = 0;
+  }
+  // The kinds whose window has ended (or all) say what they left out.
+  void summarise_ended(std::chrono::steady_clock::time_point now, bool all = false) {
+    for (auto& [key, k] : kinds_)
+      if (k.left_out && (all || now - k.start >= rule_.window)) summarise(k, now);
+  }
+
+  std::vector<spdlog::sink_ptr> outputs_;
+  RepeatRule rule_;
+  std::map<std::string, Kind, std::less<>> kinds_;
+};
+
 struct State {
   std::mutex m;
   Filter filter;
   bool console = true;
   std::shared_ptr<spdlog::sinks::sink> console_sink;
   std::shared_ptr<LayerSink> layers = std::make_shared<LayerSink>();
+  std::shared_ptr<RepeatGate> gate = std::make_shared<RepeatGate>();
   std::shared_ptr<spdlog::logger> logger;
   // Loggers replaced by a later init: code logging through spdlog directly
   // may still hold the raw pointer of the default one on another thread.
@@ -85,12 +179,17 @@ struct State {
   LineSink line_sink;
 
   void rebuild() {
-    std::vector<spdlog::sink_ptr> sinks;
+    std::vector<spdlog::sink_ptr> outputs;
     if (console) {
-      if (!console_sink) console_sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
-      sinks.push_back(console_sink);
+      if (!console_sink) {
+        console_sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
+        console_sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
+      }
+      outputs.push_back(console_sink);
     }
-    sinks.push_back(layers);
+    outputs.push_back(layers);
+    gate->set_outputs(std::move(outputs));
+    std::vector<spdlog::sink_ptr> sinks{gate};
     if (logger) retired.push_back(std::move(logger));
     logger = std::make_shared<spdlog::logger>("tarnwick", sinks.begin(), sinks.end());
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(kPattern, spdlog::pattern_time_type::utc));
@@ -207,10 +306,17 @@ void set_filter(const Filter& f) {
 
 const Filter& filter() { return state().filter; }
 
-base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate) {
+base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate, std::size_t max_bytes,
+                                  std::size_t kept) {
   std::shared_ptr<spdlog::sinks::sink> sink;
   try {
-    sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), truncate);
+    // The rotating file appends; emptied first when asked.
+    if (truncate) {
+      std::error_code ec;
+      if (std::filesystem::exists(path, ec)) std::filesystem::resize_file(path, 0, ec);
+    }
+    sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.string(), std::max<std::size_t>(max_bytes, 1),
+                                                                  std::max<std::size_t>(kept, 1));
   } catch (const std::exception& e) {
     return base::fail(base::Error("opening log file " + path.string(), base::Error(e.what())));
   }
@@ -220,6 +326,8 @@ base::Result<void> add_file_layer(const std::filesystem::path& path, bool trunca
   s.layers->add(std::move(sink));
   return {};
 }
+
+void set_repeat_rule(RepeatRule rule) { state().gate->set_rule(std::move(rule)); }
 
 void remove_extra_layers() {
   State& s = state();

@@ -8,6 +8,7 @@
 //
 // The console layer colours the level; extra layers (the log file) get the
 // same line without colour codes.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,8 +41,14 @@ void set_filter(const Filter& filter);
 const Filter& filter();
 
 // An extra layer writing every line that passes the filter to a file,
-// without colour codes. `truncate` empties an existing file first.
-base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate = true);
+// without colour codes. `truncate` empties an existing file first. A file
+// that reaches `max_bytes` moves to "<name>.1.<ext>" (the one there to
+// "<name>.2.<ext>", up to `kept` of them, the oldest dropped) and a new one
+// starts, so that a program that runs for days keeps a bounded log.
+inline constexpr std::size_t kLogFileMaxBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kLogFilesKept = 2;
+base::Result<void> add_file_layer(const std::filesystem::path& path, bool truncate = true,
+                                  std::size_t max_bytes = kLogFileMaxBytes, std::size_t kept = kLogFilesKept);
 // Removes extra layers (tests).
 void remove_extra_layers();
 
@@ -50,6 +57,21 @@ void remove_extra_layers();
 // and nothing changed, when one is installed already.
 using LineSink = std::function<void(Level, std::string_view target, std::string_view text)>;
 bool install_line_sink(LineSink sink);
+
+// Warnings and errors that repeat: the lines of one kind (the same text once
+// its digits are set aside, so that a warning for each bad message of a peer
+// is one kind) are written `burst` times in each `window`; the rest are
+// counted, and the first line of the kind after the window says how many
+// were left out: "log: N more like "<the last one>" in the last S s". Every
+// line reaching the console and the log file goes through it, whether
+// written here or through spdlog.
+struct RepeatRule {
+  std::size_t burst = 10;
+  std::chrono::steady_clock::duration window = std::chrono::seconds(60);
+  // The clock the windows are measured on (tests step their own).
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
+void set_repeat_rule(RepeatRule rule);
 
 void write(Level level, std::string_view target, std::string_view text);
 bool enabled(Level level, std::string_view target = {});

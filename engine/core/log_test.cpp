@@ -140,3 +140,95 @@ TEST(Log, FileLayerThatCannotBeCreatedIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines of one file layer and its rotated files, oldest first.
+std::vector<std::string> file_lines(const std::filesystem::path& path) {
+  std::vector<std::string> out;
+  const std::string text = base::read_text_file(path).value_or("");
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    // The text after the time stamp and level.
+    std::string line = text.substr(at, nl - at);
+    if (auto sp = line.find(' '); sp != std::string::npos) line = line.substr(sp + 1);
+    if (auto word = line.find_first_not_of(' '); word != std::string::npos) line = line.substr(word);
+    if (auto sp = line.find(' '); sp != std::string::npos) line = line.substr(sp + 1);
+    out.push_back(line);
+    at = nl + 1;
+  }
+  return out;
+}
+
+// A file that reaches its size moves aside, up to the kept number of files:
+// however much is written, the log takes a bounded room and its newest
+// lines are in the file of its own name.
+TEST(Log, TheFileIsCappedAndRotated) {
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_rotate_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "tarnwick.log";
+  eng::log::init(eng::log::Filter{}, false);
+  ASSERT_TRUE(eng::log::add_file_layer(path, true, 4096, 2).has_value());
+  for (int i = 0; i < 2000; ++i) eng::log::info("sim: line {} of a long run", i);
+  eng::log::flush();
+  eng::log::remove_extra_layers();
+  std::uintmax_t total = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) total += e.file_size();
+  EXPECT_LE(total, 3u * 4096u);
+  EXPECT_TRUE(std::filesystem::exists(dir / "tarnwick.1.log"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "tarnwick.2.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "tarnwick.3.log"));
+  const auto newest = file_lines(path);
+  ASSERT_FALSE(newest.empty());
+  EXPECT_EQ(newest.back(), "sim: line 1999 of a long run");
+  std::filesystem::remove_all(dir);
+  eng::log::init();
+}
+
+// Warnings that repeat (the same text but for its numbers) are written a
+// burst's worth in each window; the first line of their kind after it says
+// how many were left out. Other kinds, and information lines, pass as they
+// come, and so do warnings written through spdlog itself.
+TEST(Log, RepeatedWarningsAreCountedAndSummarised) {
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_repeat_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "tarnwick.log";
+  auto now = std::chrono::steady_clock::time_point{};
+  eng::log::init(eng::log::Filter{}, false);
+  eng::log::set_repeat_rule({3, std::chrono::seconds(60), [&] { return now; }});
+  ASSERT_TRUE(eng::log::add_file_layer(path).has_value());
+  for (int i = 0; i < 100; ++i) {
+    eng::log::warn("netplay: a snapshot of tick {} from the host is refused", 1000 + i);
+    if (i % 10 == 0) eng::log::info("match: minute {}", i / 10);
+    spdlog::warn("browser: reply {} from {} is malformed", i, "10.0.0.1");
+    now += std::chrono::milliseconds(100);
+  }
+  eng::log::warn("audio: no device");
+  now += std::chrono::seconds(60);
+  eng::log::info("match: over");
+  eng::log::flush();
+  eng::log::remove_extra_layers();
+  const auto lines = file_lines(path);
+  auto count = [&](std::string_view part) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(count("netplay: a snapshot of tick "), 3 + 1);  // the burst and the summary's quote
+  EXPECT_EQ(count("browser: reply "), 3 + 1);
+  EXPECT_EQ(count("match: minute "), 10);
+  EXPECT_EQ(count("audio: no device"), 1);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "log: 97 more like \"netplay: a snapshot of tick 1099 from the host is refused\" in the last 70 s"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "log: 97 more like \"browser: reply 99 from 10.0.0.1 is malformed\" in the last 70 s"),
+            lines.end());
+  EXPECT_EQ(lines.back(), "match: over");
+  std::filesystem::remove_all(dir);
+  eng::log::set_repeat_rule({});
+  eng::log::init();
+}
+
+}  // namespace

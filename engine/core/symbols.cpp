@@ -31,58 +31,81 @@ struct SymbolTable {
     std::string_view name;
   };
   std::vector<Entry> functions;
-  const void* map = nullptr;  // kept mapped: the names point into it
+  const void* names_map = nullptr;  // the string table, kept mapped: the names point into it
 };
 
+// Maps `len` bytes of the file at `off` (any offset), read-only; the bytes
+// start `*lead` bytes into the returned mapping of `*mapped` bytes.
+const unsigned char* map_range(int fd, std::uint64_t off, std::uint64_t len, std::size_t* lead, std::size_t* mapped) {
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const std::uint64_t start = off / page * page;
+  *lead = static_cast<std::size_t>(off - start);
+  *mapped = static_cast<std::size_t>(len + *lead);
+  void* map = ::mmap(nullptr, *mapped, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+  return map == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(map) + *lead;
+}
+
+// Only the symbol table and its names are mapped, never the whole file: a
+// program with its debug information is many times larger, and what is
+// mapped counts against an address-space limit for the whole run.
 SymbolTable read_table(const char* path) {
   SymbolTable out;
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return out;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st{};
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) {
-    ::close(fd);
-    return out;
-  }
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
-  void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
-  if (map == MAP_FAILED) return out;
-  const auto* bytes = static_cast<const unsigned char*>(map);
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) return out;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
   auto inside = [&](std::uint64_t off, std::uint64_t len) { return off <= size && len <= size - off; };
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, bytes, sizeof eh);
-  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-      eh.e_shentsize != sizeof(Elf64_Shdr) || !inside(eh.e_shoff, std::uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr))) {
-    ::munmap(map, size);
-    return out;
-  }
-  auto section = [&](std::size_t i) {
-    Elf64_Shdr sh;
-    std::memcpy(&sh, bytes + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
-    return sh;
+  auto read_at = [&](void* to, std::size_t len, std::uint64_t off) {
+    return inside(off, len) && ::pread(fd, to, len, static_cast<off_t>(off)) == static_cast<ssize_t>(len);
   };
+  Elf64_Ehdr eh;
+  if (!read_at(&eh, sizeof eh, 0) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+      eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr))
+    return out;
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  if (!read_at(sections.data(), sections.size() * sizeof(Elf64_Shdr), eh.e_shoff)) return out;
   // The full table when present, else the dynamic one.
   for (std::uint32_t want : {SHT_SYMTAB, SHT_DYNSYM}) {
-    for (std::size_t i = 0; i < eh.e_shnum && out.functions.empty(); ++i) {
-      const Elf64_Shdr sh = section(i);
-      if (sh.sh_type != want || sh.sh_entsize != sizeof(Elf64_Sym) || sh.sh_link >= eh.e_shnum) continue;
-      const Elf64_Shdr strs = section(sh.sh_link);
-      if (!inside(sh.sh_offset, sh.sh_size) || !inside(strs.sh_offset, strs.sh_size)) continue;
-      const char* names = reinterpret_cast<const char*>(bytes + strs.sh_offset);
+    for (const Elf64_Shdr& sh : sections) {
+      if (!out.functions.empty()) break;
+      if (sh.sh_type != want || sh.sh_entsize != sizeof(Elf64_Sym) || sh.sh_link >= sections.size()) continue;
+      const Elf64_Shdr& strs = sections[sh.sh_link];
+      if (!inside(sh.sh_offset, sh.sh_size) || !inside(strs.sh_offset, strs.sh_size) || sh.sh_size == 0 ||
+          strs.sh_size == 0)
+        continue;
+      std::size_t sym_lead = 0, sym_len = 0, str_lead = 0, str_len = 0;
+      const unsigned char* syms = map_range(fd, sh.sh_offset, sh.sh_size, &sym_lead, &sym_len);
+      if (!syms) continue;
+      const unsigned char* strtab = map_range(fd, strs.sh_offset, strs.sh_size, &str_lead, &str_len);
+      if (!strtab) {
+        ::munmap(const_cast<unsigned char*>(syms - sym_lead), sym_len);
+        continue;
+      }
+      const char* names = reinterpret_cast<const char*>(strtab);
       for (std::uint64_t k = 0; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
         Elf64_Sym sym;
-        std::memcpy(&sym, bytes + sh.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
+        std::memcpy(&sym, syms + k * sizeof(Elf64_Sym), sizeof sym);
         if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_name >= strs.sh_size) continue;
         const char* n = names + sym.st_name;
         const std::size_t len = strnlen(n, strs.sh_size - sym.st_name);
         out.functions.push_back({sym.st_value, std::max<std::uint64_t>(sym.st_size, 1), {n, len}});
+      }
+      ::munmap(const_cast<unsigned char*>(syms - sym_lead), sym_len);
+      if (out.functions.empty()) {
+        ::munmap(const_cast<unsigned char*>(strtab - str_lead), str_len);
+      } else {
+        out.names_map = strtab - str_lead;
       }
     }
     if (!out.functions.empty()) break;
   }
   std::sort(out.functions.begin(), out.functions.end(),
             [](const SymbolTable::Entry& a, const SymbolTable::Entry& b) { return a.start < b.start; });
-  out.map = map;
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
@@ -53,18 +54,35 @@ struct TaskPool::Impl {
   }
 };
 
+namespace {
+// A thread takes address space whatever it holds: its stack (8 MiB) and the
+// allocator's first segment for its heap (32 MiB). Under an address-space
+// limit the pools take one core for each 256 MiB of it, at least 2, so that
+// the rest of the program keeps its room however many cores the machine has.
+constexpr std::uint64_t kAddressSpacePerCore = std::uint64_t{256} << 20;
+int cores_for_address_space(std::uint64_t limit_bytes) {
+  return static_cast<int>(std::clamp<std::uint64_t>(limit_bytes / kAddressSpacePerCore, 2, 1 << 16));
+}
+}  // namespace
+
 int usable_cores() {
   // The cores this thread may run on (a process started under an affinity
   // mask gets fewer than the machine has): more workers than that only
   // spin against each other.
+  int cores = 0;
   cpu_set_t set;
   CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return n;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) cores = CPU_COUNT(&set);
+  if (cores <= 0) {
+    const unsigned hw = std::thread::hardware_concurrency();
+    cores = hw == 0 ? 1 : static_cast<int>(hw);
   }
-  const unsigned hw = std::thread::hardware_concurrency();
-  return hw == 0 ? 1 : static_cast<int>(hw);
+  // Under an address-space limit (ulimit -v) every worker's stack and its
+  // allocator's first segment count against it however little they hold.
+  rlimit as{};
+  if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+    cores = std::min(cores, cores_for_address_space(as.rlim_cur));
+  return cores;
 }
 
 namespace {
@@ -112,6 +130,12 @@ int TaskPool::thread_count() const { return impl_->arena.max_concurrency(); }
 
 TaskPools::TaskPools(int compute_threads, int async_threads, int io_threads) {
   int hw = resolve_threads(0);
+  // The library's own default (what a parallel loop outside the pools
+  // takes) is the machine's cores: held to the usable ones when fewer.
+  if (hw < static_cast<int>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism))) {
+    static const tbb::global_control held(tbb::global_control::max_allowed_parallelism,
+                                          static_cast<std::size_t>(std::max(hw, 2)));
+  }
   compute_ = std::make_unique<TaskPool>("compute", compute_threads > 0 ? compute_threads : hw);
   async_ = std::make_unique<TaskPool>("async compute", async_threads > 0 ? async_threads : std::max(1, hw / 4));
   io_ = std::make_unique<TaskPool>("io", io_threads > 0 ? io_threads : std::max(1, std::min(hw, 4)));

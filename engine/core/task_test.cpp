@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include "engine/core/channel.hpp"
 
@@ -102,6 +105,34 @@ TEST(TaskPools, DefaultSizesFollowTheCoresTheThreadMayUse) {
   EXPECT_EQ(compute, 2);
   EXPECT_LE(io, 2);
   EXPECT_EQ(eng::usable_cores(), CPU_COUNT(&before));
+}
+
+// Under an address-space limit the pools take one core for each 256 MiB of
+// it (at least 2), whatever the machine has: each thread's stack and heap
+// segment take address space however little they hold. Run in a fresh
+// process, since the limit holds for the rest of it: exits with the cores.
+[[noreturn]] void cores_under_limit(std::uint64_t limit) {
+  rlimit as{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &as) != 0) std::_Exit(100);
+  std::_Exit(eng::usable_cores());
+}
+
+TEST(TaskPoolDeathTest, AnAddressSpaceLimitBoundsTheCores) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const int cores = eng::usable_cores();
+  const struct {
+    std::uint64_t limit;
+    int most;
+  } cases[] = {
+      {std::uint64_t{600} << 20, 2},
+      {std::uint64_t{768} << 20, 3},
+      {std::uint64_t{1536} << 20, 6},
+      {std::uint64_t{64} << 30, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit >> 20);
+    EXPECT_EXIT(cores_under_limit(c.limit), ::testing::ExitedWithCode(std::min(cores, c.most)), "");
+  }
 }
 
 // A pool of one thread runs what is queued on it with nobody waiting for

@@ -13,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/audio/audio.hpp"
@@ -154,7 +155,7 @@ bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_ba
     });
     b.loading = std::move(loading);
   } catch (const std::system_error& e) {
-    base::thread_start_failed(e, "failed to spawn thread");
+    base::thread_refused(e);
   }
   return b;
 }

@@ -87,7 +87,7 @@ float turret_bullet_damage(const WeaponPlayerUse& use);
 struct LevelRunner {
   LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {
     // The game's frame keeps its pace whatever the scripts do.
-    vm.run_time_budget = lsc::vm::kGameRunTimeBudget;
+    lsc::vm::vm_use_game_bounds(vm);
   }
   lsc::vm::Vm vm;
   lsc::level::LevelState level;

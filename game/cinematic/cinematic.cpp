@@ -368,6 +368,7 @@ void start_cinematic(eng::World& world, const std::string& name, bool skippable)
   const auto path = *install / "main" / "video" / (name + ".rlv");
   // A file that is there but cannot be read (no permission, a folder in its
   // place, a failing disk) says why; only a missing one is "not found".
+  // not a per-user file: a video of the install
   auto bytes = base::read_file_if_present(path);
   if (!bytes) {
     eng::log::warn("cinematic: {}", bytes.error().to_string());

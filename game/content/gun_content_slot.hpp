@@ -31,7 +31,7 @@ struct GunContentSlot {
   std::unique_ptr<Content> content;           // Ready
 
   // Starts `body` on a new thread when the slot was never started; a thread
-  // the system refuses stops the program ("failed to spawn thread").
+  // the system refuses stops the program (base::thread_refused).
   void start(GunContentLoader body, std::string_view owner);
   // The content once the loader has finished well, else null.
   const Content* poll(const GunContentMessages& messages);

@@ -5,15 +5,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <vector>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "base/fs.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "game/device_lost/crash_log.hpp"
 
 namespace device_lost {
@@ -172,6 +175,30 @@ TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
          ::setrlimit(RLIMIT_AS, &limit);
          std::vector<std::vector<char>> held;
          for (int i = 0; i < 1024; ++i) held.emplace_back(std::size_t{1} << 20, 'x');
+       }},
+      {"a thread refused for lack of memory at a place that starts one",
+       [] { base::thread_refused(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))); }},
+      {"a thread without room for its stack under an address-space limit",
+       [] {
+         // Little more than what the process holds now: a thread's stack does not fit.
+         std::vector<std::thread> threads;
+         threads.reserve(64);
+         std::size_t in_use = 0;
+         if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+           unsigned long pages = 0;
+           if (std::fscanf(f, "%lu", &pages) == 1) in_use = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+           std::fclose(f);
+         }
+         rlimit limit{in_use + (1u << 20), in_use + (1u << 20)};
+         ::setrlimit(RLIMIT_AS, &limit);
+         for (int i = 0; i < 64; ++i) {
+           try {
+             threads.emplace_back([] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+           } catch (const std::system_error& e) {
+             base::thread_refused(e);
+           }
+         }
+         for (auto& t : threads) t.join();
        }},
   };
   for (const auto& c : cases) {

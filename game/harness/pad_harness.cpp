@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -68,8 +69,10 @@ Step parse_pad_step(std::string_view step) {
       return StepBurst{std::string(rest.substr(0, colon)), burst_count(rest.substr(colon + 1))};
   }
   if (step.starts_with("shot:")) return StepShot{std::string(step.substr(5))};
+  // A wait is a decimal number of seconds: not infinite nor NaN, which would
+  // hold the steps for ever, and not below 0.
   if (step.starts_with("wait:"))
-    if (auto s = base::parse_f32(step.substr(5))) return StepWait{*s};
+    if (auto s = base::parse_f32(step.substr(5)); s && std::isfinite(*s) && *s >= 0) return StepWait{*s};
   if (const std::size_t colon = step.find(':'); colon != std::string_view::npos) {
     StepStick s;
     s.right = step.substr(0, colon) == "rs";

@@ -516,7 +516,10 @@ void run_sentries(eng::World& world) {
         if (!best || d < best_d) best = &p, best_d = d;
       }
       if (best && (!s.target || *s.target != best->e)) {
-        eng::log::info_to(kLog, "sentry: targets {}", best->pawn.name);
+        // Taking aim from idle is an information line; a switch between
+        // targets (every scan, with two enemies in a crowd) is a debug one.
+        eng::log::log_to(s.target ? eng::log::Level::Debug : eng::log::Level::Info, kLog, "sentry: targets {}",
+                         best->pawn.name);
         if (!s.target) {
           play_at(world, spin_sound, eye);
           if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && ping_sound)

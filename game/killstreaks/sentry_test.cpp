@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "engine/physics/collision_world.hpp"
@@ -358,6 +359,7 @@ TEST(SentryFire, NearestEnemyWinsAndTheOwnerIsNeverATarget) {
   const eng::Entity far_foe = f.pawn("far", combat::Team::Axis, {20, 0, 0});
   const eng::Entity mate = f.pawn("mate", combat::Team::Allies, {3, 0, 0});
   f.gun(owner);
+  eng::log::Capture log;
   f.tick(0.1f);
   f.w.run_system(run_sentries);
   const eng::Entity near_foe = f.pawn("near", combat::Team::Axis, {8, 0, 1});
@@ -367,6 +369,10 @@ TEST(SentryFire, NearestEnemyWinsAndTheOwnerIsNeverATarget) {
   f.tick(0.06f);
   f.w.run_system(run_sentries);
   for (auto [e, s] : f.w.query<const Sentry>()) EXPECT_EQ(s.target, std::optional<eng::Entity>(near_foe));
+  // Taking aim is logged; the switch, which a crowd repeats every scan, is
+  // left to the debug level.
+  EXPECT_TRUE(log.contains("sentry: targets far"));
+  EXPECT_FALSE(log.contains("sentry: targets near"));
   (void)mate;
 }
 

@@ -18,7 +18,6 @@ namespace map_editor::layout {
 
 namespace {
 
-constexpr const char* kDevelopmentFolder = "crates/game/assets/maplayouts";
 // The end of the header line layout_to_text writes; saving writes it anew.
 constexpr std::string_view kHeaderMark = "'s placed objects, from the map editor (F7)";
 
@@ -58,11 +57,6 @@ float srgb_to_linear(float c) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-std::optional<std::string> read_utf8(const std::filesystem::path& path) {
-  auto text = base::read_text_file(path);
-  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-  return *std::move(text);
-}
 
 }  // namespace
 
@@ -182,10 +176,7 @@ BakeLayout layout_lights_from_text(std::string_view text) {
 }
 
 BakeLayout layout_read_lights(std::string_view key) {
-  if (!base::is_safe_path_component(key)) return {};
-  const std::string file = std::string(key) + ".txt";
-  if (auto text = read_utf8(map_layout_dir() / file)) return layout_lights_from_text(*text);
-  if (auto text = read_utf8(std::filesystem::path(kDevelopmentFolder) / file)) return layout_lights_from_text(*text);
+  if (auto text = read_map_layout(nullptr, key)) return layout_lights_from_text(*text);
   return {};
 }
 

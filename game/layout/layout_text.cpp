@@ -7,7 +7,9 @@
 #include "base/fs.hpp"
 #include "base/number.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
+#include "engine/core/log.hpp"
 #include "game/content/zone_loaders.hpp"
 
 namespace map_editor::layout {
@@ -43,9 +45,15 @@ std::vector<std::string_view> layout_words(std::string_view line) {
 
 namespace {
 
+// A layout file as every per-user file is read (base::read_user_text): none
+// when it is missing, or, with a warning, when it cannot be read whole or is
+// not UTF-8 text.
 std::optional<std::string> read_utf8(const std::filesystem::path& path) {
-  auto text = base::read_text_file(path);
-  if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
+  auto text = base::read_user_text(path);
+  if (!text) {
+    eng::log::warn("layout: {}; it is not used", text.error().to_string());
+    return std::nullopt;
+  }
   return *std::move(text);
 }
 

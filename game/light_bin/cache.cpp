@@ -12,6 +12,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/paths.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "drelk/zone/zone.hpp"
 #include "game/world/blend.hpp"
@@ -93,8 +94,10 @@ std::optional<std::filesystem::path> bake_dir_beside_exe() {
 std::optional<std::filesystem::path> bake_cache_dir() {
   const auto d = base::user_data_dir();
   if (!d) return std::nullopt;
-  if (auto text = base::read_text_file(*d / "bake_dir.txt"); text && base::is_valid_utf8(*text)) {
-    std::string t = trim(*text);
+  // Read as every per-user file is; one that cannot be read whole, or is
+  // not UTF-8 text, names no folder.
+  if (auto text = base::read_user_text(*d / "bake_dir.txt"); text && *text) {
+    std::string t = trim(**text);
     if (!t.empty()) return std::filesystem::path(t);
   }
   return *d / "bake";
@@ -320,9 +323,11 @@ std::optional<BakedLighting> light_bin_decode(std::span<const std::uint8_t> d, s
 
 std::optional<BakedLighting> light_bin_read(const std::filesystem::path& folder, std::uint64_t source_size,
                                             std::uint64_t source_stamp) {
-  auto bytes = base::read_file(folder / "light.bin");
-  if (!bytes) return std::nullopt;
-  auto data = inflate_raw(*bytes);
+  // The per-user bake cache's files are read as every per-user file is: a
+  // pipe, a device or a file larger than any bake is refused at once.
+  auto bytes = base::read_user_file(folder / "light.bin", kInflateCap);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto data = inflate_raw(std::span(reinterpret_cast<const std::uint8_t*>((*bytes)->data()), (*bytes)->size()));
   if (!data) return std::nullopt;
   const auto exe = bake_dir_beside_exe();
   const bool shipped = exe && inside(folder, *exe);

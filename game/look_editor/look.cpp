@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/number.hpp"
+#include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -52,13 +53,11 @@ const std::array<BuiltinText, 2>& builtin_texts() {
   return texts;
 }
 
-// A file's text when it reads as UTF-8 text.
+// A file's text when it reads as UTF-8 text, read as every per-user file is.
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  auto bytes = base::read_file(path);
-  if (!bytes) return std::nullopt;
-  std::string text(bytes->begin(), bytes->end());
-  if (!base::is_valid_utf8(text)) return std::nullopt;
-  return text;
+  auto read = base::read_user_text(path);
+  if (!read) return std::nullopt;
+  return std::move(*read);
 }
 
 bool is_dir(const std::filesystem::path& p) {

@@ -11,6 +11,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/thread_refused.hpp"
 #include "game/harness/split_run.hpp"
 #include "game/harness/split_swap_run.hpp"
 #include "game/settings_engine/settings_engine.hpp"
@@ -226,7 +227,7 @@ WarmupThreads start_warmup_threads() {
         body();
       });
     } catch (const std::system_error& e) {
-      base::thread_start_failed(e, "failed to spawn thread");
+      base::thread_refused(e);
     }
   }
   return warmup;

@@ -30,8 +30,8 @@ struct StartupInputs {
 struct WarmupThreads {
   std::vector<std::jthread> threads;
 };
-// Starts them; a thread that cannot be started stops start-up with
-// "failed to spawn thread".
+// Starts them; a thread that cannot be started stops start-up
+// (base::thread_refused: out of memory, or "failed to spawn thread").
 WarmupThreads start_warmup_threads();
 
 // Reads the command line and the environment (steps 4 to 6 of the game

@@ -21,14 +21,8 @@ play() {
 }
 # stop: SIGTERM to $pid, then its status in $rc once it has ended.
 stop() {
-  kill -s TERM "$pid"
-  rt_until "$pid" false
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -9 "$pid"
-    fail "the program did not end after SIGTERM (its logs stopped growing)"
-  fi
-  wait "$pid"
-  rc=$?
+  rt_stop "$pid"
+  rc=$rt_status
 }
 
 play "$dir"

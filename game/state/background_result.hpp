@@ -17,6 +17,7 @@
 
 #include "base/error.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 
 namespace state {
 
@@ -58,14 +59,14 @@ class BackgroundResult {
   bool pending() const { return shared_ != nullptr; }
 
   // Runs `body` on a new thread unless a result is pending; a thread the
-  // system refuses stops the program ("failed to spawn thread").
+  // system refuses stops the program (base::thread_refused).
   void start(std::function<base::Result<T>()> body, const BackgroundStart& how) {
     if (shared_) return;
     auto shared = std::make_shared<Shared>();
     try {
       thread_ = std::thread(job(shared, std::move(body), how));
-    } catch (const std::system_error&) {
-      base::panic("failed to spawn thread", how.owner);
+    } catch (const std::system_error& e) {
+      base::thread_refused(e, how.owner);
     }
     begin(std::move(shared), how);
   }

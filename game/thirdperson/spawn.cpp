@@ -1,5 +1,6 @@
 #include "game/thirdperson/spawn.hpp"
 
+#include <map>
 #include <numbers>
 #include <variant>
 
@@ -8,6 +9,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
@@ -93,6 +95,10 @@ void spawn_bodies(eng::World& world) {
   const models::Clip stand = body_clip(content, "pb_stand_alert");
 
   const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>();
+  // The models each pawn's body was last built from, by name: a body built
+  // again from the same models (a respawn) is a debug line, a new or changed
+  // one an information line.
+  auto& last_worn = world.local<std::map<std::string, std::string, std::less<>>>();
   auto cmds = world.commands();
   for (const Want& want : wants) {
     const TeamModels team = team_default_models(names, want.team);
@@ -142,7 +148,13 @@ void spawn_bodies(eng::World& world) {
     models::AnimPlayer animator;
     const models::Clip first = grenmark_rig ? body_clip(content, "pb_stand_alert", body_rig(true)) : stand;
     if (first) models::animator_play(animator, first, 0.0f);
-    spdlog::info("thirdperson: body for {} ({} bones, {} meshes)", want.name, skeleton.bones.size(), body_meshes.size());
+    std::string worn_names;
+    for (const auto& model : worn) worn_names += model->name + '\n';
+    auto [known, fresh] = last_worn.try_emplace(want.name, worn_names);
+    const bool changed = fresh || known->second != worn_names;
+    known->second = std::move(worn_names);
+    eng::log::log_to(changed ? eng::log::Level::Info : eng::log::Level::Debug, {},
+                     "thirdperson: body for {} ({} bones, {} meshes)", want.name, skeleton.bones.size(), body_meshes.size());
     cmds.entity(root).insert(std::move(animator), std::move(skeleton));
     if (grenmark_rig) cmds.entity(root).insert(pawn_body::GrenmarkRig{});
     if (want.slot) cmds.entity(root).insert(wardrobe::camera::LocalBody{*want.slot, std::move(body_meshes)});

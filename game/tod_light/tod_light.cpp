@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "engine/core/log.hpp"
@@ -244,7 +245,7 @@ void update_tod_lighting(eng::World& world) {
       slot->result = std::move(b);
     }).detach();
   } catch (const std::system_error& e) {
-    base::thread_start_failed(e, "failed to spawn thread", "tod_light");
+    base::thread_refused(e, "tod_light");
   }
   state->job_running = true;
 }

@@ -133,6 +133,13 @@ std::string rewrite_key_of(std::string_view line) {
   return std::string(base::trim_unicode(s.substr(0, eq)));
 }
 
+bool is_junk_tune_line(std::string_view line) {
+  // Blank lines and comments are the file's own; anything else that is not
+  // "key = number" is a typo the player would otherwise never learn of.
+  const std::string_view rest = base::trim_unicode(line);
+  return !rest.empty() && !rest.starts_with('#') && !parse_tune_line(line);
+}
+
 std::vector<std::pair<std::string, float>> keys_needing_lines(const KeyMap& known_defaults, std::string_view text) {
   // A key is covered by an override line, or by a default line showing its current default.
   std::map<std::string, std::vector<TuneLine>, std::less<>> by_key;
@@ -158,6 +165,7 @@ std::string rewrite_tuning_text(std::string_view text, const std::vector<std::pa
     out += "# (or put its default back) to undo a change.\n";
   } else {
     for (auto line : split_lines(text)) {
+      if (is_junk_tune_line(line)) continue;
       if (std::binary_search(needing.begin(), needing.end(), std::pair<std::string, float>(rewrite_key_of(line), 0.0f),
                              [](const auto& a, const auto& b) { return a.first < b.first; }))
         continue;
@@ -194,10 +202,7 @@ bool load_tuning_file() {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       auto l = parse_tune_line(lines[i]);
       if (!l) {
-        // Blank lines and comments are the file's own; anything else is a
-        // typo the player would otherwise never learn of.
-        const std::string_view rest = base::trim_unicode(lines[i]);
-        if (!rest.empty() && !rest.starts_with('#'))
+        if (is_junk_tune_line(lines[i]))
           eng::log::warn("tuning: line {} of {} is not \"key = number\"; it is ignored", i + 1, path.string());
         continue;
       }
@@ -216,6 +221,7 @@ void write_check() {
   std::vector<std::pair<std::string, float>> needing;
   bool proceed = false;
   bool unreadable = false;
+  bool junk = false;
   with_write([&](TuneStore& s) {
     if (!s.dirty) return;
     s.dirty = false;
@@ -223,6 +229,7 @@ void write_check() {
     if (t && *t) current = std::move(**t);
     unreadable = !t;
     needing = keys_needing_lines(s.known_defaults, current);
+    for (auto line : split_lines(current)) junk = junk || is_junk_tune_line(line);
     proceed = true;
   });
   if (!proceed || needing.empty()) return;
@@ -231,9 +238,12 @@ void write_check() {
   base::Result<void> written;
   // The per-user folder may not exist yet; a folder named by TARNWICK_TUNING must.
   if (!std::getenv("TARNWICK_TUNING") && path.has_parent_path()) written = base::create_folders(path.parent_path());
-  if (written && unreadable) {
+  // So is one whose junk lines the new text leaves out.
+  if (written && (unreadable || junk)) {
     auto kept = base::keep_file_aside(path);
-    if (kept) eng::log::warn("tuning: {} could not be read; kept as {}", path.string(), kept->string());
+    if (kept)
+      eng::log::warn("tuning: {} {}; kept as {}", path.string(),
+                     unreadable ? "could not be read" : "holds lines that are not \"key = number\"", kept->string());
     else written = std::unexpected(kept.error());
   }
   if (written) written = base::atomic_write_file(path, std::string_view(text));

@@ -50,11 +50,16 @@ std::optional<TuneLine> parse_tune_line(std::string_view line);
 // and every leading '#' removed, then the text before the first '=', trimmed.
 std::string rewrite_key_of(std::string_view line);
 
+// A line that is neither a setting, a comment nor blank (a typo, a value that
+// is not a number): the load warns of it and the rewrite leaves it out, the
+// file as it was kept aside first.
+bool is_junk_tune_line(std::string_view line);
+
 // Registered keys that need a fresh line in the file `text`, ascending.
 std::vector<std::pair<std::string, float>> keys_needing_lines(const KeyMap& known_defaults, std::string_view text);
 
 // The new file text with the given keys' lines replaced by default lines at the
-// end; `needing` is in ascending key order.
+// end and the junk lines left out; `needing` is in ascending key order.
 std::string rewrite_tuning_text(std::string_view text, const std::vector<std::pair<std::string, float>>& needing);
 
 // Loads the file when its modification time changed; returns true when it (re)loaded.

@@ -55,7 +55,7 @@ TEST(TuneFile, RewriteKeepsOtherLinesAndAppendsSorted) {
   EXPECT_EQ(needing[1].first, "k");
   EXPECT_EQ(needing[2].first, "z");
   EXPECT_EQ(rewrite_tuning_text(text, needing),
-            "# my notes\nover = 9\nbad = x\n"
+            "# my notes\nover = 9\n"
             "a = 1.5   # default 1.5\nk = 3   # default 3\nz = 5   # default 5\n");
   auto fresh = rewrite_tuning_text("  \n", {{"k", 12}});
   EXPECT_EQ(fresh,
@@ -211,6 +211,46 @@ TEST_F(TuneStoreTest, AFileThatCannotBeReadIsKeptAsideNotWrittenOver) {
   EXPECT_EQ(base::read_text_file(kept + "/notes").value_or(""), "mine");
   EXPECT_TRUE(log.contains("tuning: " + path_.string() + " could not be read; kept as " + kept));
   EXPECT_NE(read().find("fog.reach = 2   # default 2\n"), std::string::npos);
+}
+
+// Lines that are not settings are warned of at load, left out of the file the
+// game writes and kept, with the rest of the old file, in the copy set aside;
+// comments and blank lines stay.
+TEST_F(TuneStoreTest, JunkLinesAreLeftOutOfTheRewriteAndKeptAside) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* kept;  // the lines of the old file the new one still has
+  } cases[] = {
+      {"a word where the number goes", "# mine\ncover.speed = fast\nfog.tone = 2\n", "# mine\nfog.tone = 2\n"},
+      {"no equals sign", "k 6\n\n  # note\n", "\n  # note\n"},
+      {"a number with junk after it", "j = 1e3x\nm = 2\n", "m = 2\n"},
+      {"an equals sign alone", "=\n", ""},
+      {"a default note on a value that is no number", "fog = far   # default 2\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_store_for_tests();
+    std::filesystem::remove_all(path_.string() + ".unreadable");
+    write(c.text);
+    load_tuning_file();
+    eng::log::Capture log;
+    tune_get("fog.reach", 2);
+    write_check();
+    EXPECT_EQ(read(), std::string(c.kept) + "fog.reach = 2   # default 2\n");
+    const auto aside = path_.string() + ".unreadable";
+    EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
+    EXPECT_TRUE(log.contains("tuning: " + path_.string() + " holds lines that are not \"key = number\"; kept as " + aside));
+  }
+  // A file without junk is rewritten in place, nothing kept aside.
+  reset_store_for_tests();
+  std::filesystem::remove_all(path_.string() + ".unreadable");
+  write("# mine\n\nk = 1\n");
+  load_tuning_file();
+  tune_get("fog.reach", 2);
+  write_check();
+  EXPECT_EQ(read(), "# mine\n\nk = 1\nfog.reach = 2   # default 2\n");
+  EXPECT_FALSE(std::filesystem::exists(path_.string() + ".unreadable"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "base/error.hpp"
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "engine/core/task.hpp"
 
 namespace wardrobe {
@@ -83,8 +84,8 @@ class Job {
   void start_thread(std::function<base::Result<T>()> body) {
     try {
       thread_ = std::thread([shared = shared_, body = std::move(body)] { run(*shared, body); });
-    } catch (const std::system_error&) {
-      base::panic("failed to spawn thread");
+    } catch (const std::system_error& e) {
+      base::thread_refused(e);
     }
   }
   static void run(Shared& shared, const std::function<base::Result<T>()>& body) {

@@ -1,5 +1,7 @@
 #include "lsc/level_zone/level_run.hpp"
 
+#include "lsc/transcript.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -12,6 +14,7 @@
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/path_nodes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "lsc/transcript.hpp"
 
 namespace level_run {
 
@@ -129,35 +132,36 @@ std::optional<lsc::level::TraceHit> BoxTrace::trace(const Vec3& s, const Vec3& e
 
 std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Script>& scripts, const Options& options) {
   using namespace lsc;
-  std::vector<std::string> out;
+  Transcript out;
   vm::Vm machine = vm::vm_new();
+  if (options.game_bounds) vm::vm_use_game_bounds(machine);
   std::size_t errors_seen = 0;
   auto flush_errors = [&] {
-    for (; errors_seen < machine.errors.size(); ++errors_seen) out.push_back("error: " + machine.errors[errors_seen]);
+    for (; errors_seen < machine.errors.size(); ++errors_seen) out.add("error: " + machine.errors[errors_seen]);
   };
   std::set<std::string> compiled;
   auto compile = [&](const Script& s) {
     const std::string key = vm::normalize_path(s.path);
     if (!compiled.insert(key).second) return;
     if (auto r = vm::lsc_compile_script(machine, s.path, s.source); !r)
-      out.push_back("compile error " + key + ": " + r.error().to_string());
+      out.add("compile error " + key + ": " + r.error().to_string());
   };
   for (const Script& s : scripts) compile(s);
   for (const Script& s : map.scripts) compile(s);
-  for (const std::string& m : vm::vm_link(machine)) out.push_back("missing " + m);
+  for (const std::string& m : vm::vm_link(machine)) out.add("missing " + m);
 
   level::LevelState state = level_state_from_map(map);
   state.actor_think = true;
   BoxTrace tracer(map.world_boxes);
   auto flush_requests = [&] {
     flush_errors();
-    for (const level::LevelRequest& r : state.requests) out.push_back("request: " + level::level_request_debug(r));
+    for (const level::LevelRequest& r : state.requests) out.add("request: " + level::level_request_debug(r));
     state.requests.clear();
   };
   // Prints, requests and errors come out in the order they happened.
   machine.print_sink = [&](std::string_view line) {
     flush_requests();
-    out.push_back("print: " + std::string(line));
+    out.add("print: " + std::string(line));
   };
   {
     level::TraceLend lend(&tracer);
@@ -167,7 +171,7 @@ std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Scrip
   std::optional<vm::FuncId> entry;
   if (!scripts.empty()) entry = vm::vm_find_function(machine, scripts[0].path, "main");
   if (!entry) {
-    out.push_back("no main");
+    out.add("no main");
   } else {
     vm::vm_thread_function(machine, *entry, ScriptValue::of_object(machine.level_obj), {});
     const int frames = options.frames.value_or(options.max_frames);
@@ -191,8 +195,8 @@ std::vector<std::string> run_level(const LoadedMap& map, const std::vector<Scrip
   }
   flush_requests();
   std::map<std::string, std::uint32_t> unknown(machine.unknown_builtins.begin(), machine.unknown_builtins.end());
-  for (const auto& [name, count] : unknown) out.push_back("unknown " + name + " x" + std::to_string(count));
-  return out;
+  for (const auto& [name, count] : unknown) out.add("unknown " + name + " x" + std::to_string(count));
+  return std::move(out).finish();
 }
 
 }  // namespace level_run

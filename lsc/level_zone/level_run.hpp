@@ -65,6 +65,7 @@ struct Options {
   std::optional<int> frames;  // none: until no script thread is left
   int max_frames = 6000;      // the cap without --frames (five minutes of level time)
   double frame_seconds = 0.05;
+  bool game_bounds = false;   // the game's bounds on a frame (lsc::vm::vm_use_game_bounds), as the program runs
 };
 
 // Runs the scripts (the first one's `main`) on the map and answers the

@@ -1,9 +1,13 @@
 #include "multiplayer/client/session.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
 #include "base/fs.hpp"
+#include "base/user_files.hpp"
 
 namespace multiplayer::client {
 
@@ -97,15 +101,27 @@ base::Error certificate_read_error(const std::filesystem::path& path, base::Erro
   return base::Error("Couldn't read the relay certificate " + path.string(), std::move(cause));
 }
 
+namespace {
+// A relay's certificate is a few hundred bytes.
+constexpr std::uint64_t kMaxCertificateBytes = 64u << 10;
+}  // namespace
+
 base::Result<Bytes> load_relay_certificate(const RelayEndpoint& relay) {
+  // Certificates are small; a named one (a path of the relay list) and the
+  // per-user one are read as every per-user file is, so that neither a pipe
+  // nor a device nor a huge file can hold the join.
   if (relay.cert_file) {
-    auto bytes = base::read_file(*relay.cert_file);
+    auto bytes = base::read_user_file(*relay.cert_file, kMaxCertificateBytes);
     if (!bytes) return base::fail(certificate_read_error(*relay.cert_file, bytes.error()));
-    return *bytes;
+    if (!*bytes)
+      return base::fail(certificate_read_error(
+          *relay.cert_file, base::Error("reading " + relay.cert_file->string(), base::Error(std::strerror(ENOENT)))));
+    return Bytes((*bytes)->begin(), (*bytes)->end());
   }
   if (relay.builtin_cert) return Bytes(relay.builtin_cert->begin(), relay.builtin_cert->end());
   if (auto path = online::relay_cert_path()) {
-    if (auto bytes = base::read_file(*path)) return *bytes;
+    if (auto bytes = base::read_user_file(*path, kMaxCertificateBytes); bytes && *bytes)
+      return Bytes((*bytes)->begin(), (*bytes)->end());
   }
   return base::fail("No relay certificate: nobody is hosting through this relay.");
 }

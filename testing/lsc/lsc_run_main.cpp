@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   }
   // The runner shows what scripts print.
   setenv("LSC_PRINTLN", "1", 0);
-  for (const std::string& line : testing_lsc::run_scripts(files)) std::printf("%s\n", line.c_str());
+  // Scripts run within the bounds the game gives them.
+  testing_lsc::RunOptions options;
+  options.game_bounds = true;
+  for (const std::string& line : testing_lsc::run_scripts(files, options)) std::printf("%s\n", line.c_str());
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "lsc/transcript.hpp"
+
 namespace testing_lsc {
 
 using lsc::ScriptValue;
@@ -56,16 +58,22 @@ std::vector<std::string> run_scripts(const std::vector<SourceFile>& files, const
                                      RecordingHost* given_host) {
   RecordingHost own_host;
   RecordingHost& host = given_host ? *given_host : own_host;
-  std::vector<std::string> out;
+  lsc::Transcript out;
   lsc::vm::Vm vm = lsc::vm::vm_new();
+  if (options.game_bounds) lsc::vm::vm_use_game_bounds(vm);
   vm.fast_paths = options.fast_paths;
   std::size_t errors_seen = 0;
   std::size_t log_seen = host.log.size();
   auto flush = [&] {
-    for (; errors_seen < vm.errors.size(); ++errors_seen) out.push_back("error: " + vm.errors[errors_seen]);
+    for (; errors_seen < vm.errors.size(); ++errors_seen) out.add("error: " + vm.errors[errors_seen]);
   };
   auto flush_log = [&] {
-    for (; log_seen < host.log.size(); ++log_seen) out.push_back(host.log[log_seen]);
+    for (; log_seen < host.log.size(); ++log_seen) out.add(host.log[log_seen]);
+    // A host of the run's own keeps nothing the transcript holds.
+    if (!given_host) {
+      host.log.clear();
+      log_seen = 0;
+    }
   };
   host.before_log = [&] {
     flush_log();
@@ -74,17 +82,17 @@ std::vector<std::string> run_scripts(const std::vector<SourceFile>& files, const
   vm.print_sink = [&](std::string_view line) {
     flush_log();
     flush();
-    out.push_back("print: " + std::string(line));
+    out.add("print: " + std::string(line));
   };
   for (const SourceFile& f : files) {
     if (auto r = lsc::vm::lsc_compile_script(vm, f.path, f.source); !r)
-      out.push_back("compile error " + lsc::vm::normalize_path(f.path) + ": " + r.error().to_string());
+      out.add("compile error " + lsc::vm::normalize_path(f.path) + ": " + r.error().to_string());
   }
-  for (const std::string& m : lsc::vm::vm_link(vm)) out.push_back("missing " + m);
+  for (const std::string& m : lsc::vm::vm_link(vm)) out.add("missing " + m);
   std::optional<lsc::vm::FuncId> entry;
   if (!files.empty()) entry = lsc::vm::vm_find_function(vm, files[0].path, options.entry);
   if (!entry) {
-    out.push_back("no " + options.entry);
+    out.add("no " + options.entry);
   } else {
     lsc::vm::vm_thread_function(vm, *entry, ScriptValue::of_object(vm.level_obj), {});
     for (int frame = 0; frame < options.max_frames && lsc::vm::vm_live_thread_count(vm) > 0; ++frame) {
@@ -96,9 +104,9 @@ std::vector<std::string> run_scripts(const std::vector<SourceFile>& files, const
   flush_log();
   flush();
   std::map<std::string, std::uint32_t> unknown(vm.unknown_builtins.begin(), vm.unknown_builtins.end());
-  for (const auto& [name, count] : unknown) out.push_back("unknown " + name + " x" + std::to_string(count));
+  for (const auto& [name, count] : unknown) out.add("unknown " + name + " x" + std::to_string(count));
   host.before_log = nullptr;
-  return out;
+  return std::move(out).finish();
 }
 
 }  // namespace testing_lsc

@@ -57,6 +57,7 @@ struct RunOptions {
   double frame_seconds = 0.05;
   std::string entry = "main";
   bool fast_paths = true;  // the interpreter's shortcuts (see lsc::vm::Vm::fast_paths)
+  bool game_bounds = false;  // the game's bounds on a frame (lsc::vm::vm_use_game_bounds), as lsc-run runs
 };
 
 // Loads the files, links them, runs the entry function of the first file

@@ -1,9 +1,15 @@
 # Runs tarnwick-level-run on a script that would take all memory or hold every
 # frame, and checks that the run ends, that its transcript holds the expected
-# lines and that its peak resident memory stays below a bound.
-# -DRUNNER=... -DINSTALL=... -DMAP=... -DSCRIPT=... -DEXPECT=<regex%%regex...>
+# lines and that its peak resident memory stays below a bound. Without
+# INSTALL the runner is given the script alone (lsc-run, a fuzz entry point's
+# replay).
+# -DRUNNER=... [-DINSTALL=... -DMAP=...] -DSCRIPT=... [-DEXPECT=<regex%%regex...>]
 # [-DFRAMES=N] [-DMAX_RSS_MB=N] [-DMAX_ERRORS=N] [-DTIME=/usr/bin/time]
-set(args ${INSTALL} ${MAP} ${SCRIPT})
+if(DEFINED INSTALL)
+  set(args ${INSTALL} ${MAP} ${SCRIPT})
+else()
+  set(args ${SCRIPT})
+endif()
 if(DEFINED FRAMES)
   list(APPEND args --frames ${FRAMES})
 endif()
@@ -16,7 +22,7 @@ else()
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 endif()
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "tarnwick-level-run failed (${rc}): ${err}\n${out}")
+  message(FATAL_ERROR "${RUNNER} failed (${rc}): ${err}\n${out}")
 endif()
 string(REPLACE "%%" ";" expect "${EXPECT}")
 foreach(line IN LISTS expect)

@@ -14,6 +14,8 @@
 int main(int argc, char** argv) {
   std::vector<std::string> positional;
   level_run::Options options;
+  // Scripts run within the bounds the game gives them.
+  options.game_bounds = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--frames") {

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "base/panic.hpp"
+#include "base/thread_refused.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/paths.hpp"
 
@@ -38,7 +39,7 @@ std::pair<base::Result<TosvikZone>, std::optional<TosvikZone>> tosvik_load_zone_
       }
     });
   } catch (const std::system_error& e) {
-    base::thread_start_failed(e, "failed to spawn thread", "tosvik/map");
+    base::thread_refused(e, "tosvik/map");
   }
   std::exception_ptr own_failure;
   std::optional<base::Result<TosvikZone>> own;

@@ -118,7 +118,7 @@ base::Result<void> VulkanRenderer::begin_compute_frame() {
   // The previous frame is done: queued buffer writes land before this one records.
   for (const BufferWrite& w : pending_buffer_writes_) {
     auto it = storage_buffers_.find(w.buffer);
-    if (it != storage_buffers_.end())
+    if (it != storage_buffers_.end() && !w.bytes.empty())
       std::memcpy(static_cast<std::uint8_t*>(it->second.mapped) + w.offset, w.bytes.data(), w.bytes.size());
   }
   pending_buffer_writes_.clear();
@@ -365,7 +365,7 @@ base::Result<void> VulkanRenderer::write_storage_buffer(StorageBufferId id, std:
   if (offset > b->size || data.size() > b->size - offset)
     return base::fail("render: storage buffer write out of range");
   if (!frame_pending_) {
-    std::memcpy(static_cast<std::uint8_t*>(b->mapped) + offset, data.data(), data.size());
+    if (!data.empty()) std::memcpy(static_cast<std::uint8_t*>(b->mapped) + offset, data.data(), data.size());
     return {};
   }
   pending_buffer_writes_.push_back({id.value, offset, {data.begin(), data.end()}});

@@ -204,7 +204,9 @@ base::Result<std::uint32_t> VulkanRenderer::push_clusters(VkCommandBuffer cmd, c
   auto* base = static_cast<char*>(clusters_.mapped) + offset;
   std::memcpy(base, &grid_.params, 16);
   std::memcpy(base + 16, &grid_.depth, 16);
-  std::memcpy(base + 32, lights.local.data(), lights.local.size() * sizeof(LocalBlock));
+  // An empty list's data() may be null, which memcpy may not be given even
+  // for no bytes.
+  if (!lights.local.empty()) std::memcpy(base + 32, lights.local.data(), lights.local.size() * sizeof(LocalBlock));
   if (on_gpu) {
     const VkDeviceSize box_offset = VkDeviceSize{cluster_cursor_} * box_region_;
     auto* boxes = static_cast<char*>(cluster_boxes_.mapped) + box_offset;
@@ -219,9 +221,11 @@ base::Result<std::uint32_t> VulkanRenderer::push_clusters(VkCommandBuffer cmd, c
     ++stats_.gpu_clusterings;
   } else {
     char* cluster_at = base + 32 + kMaxLocal * sizeof(LocalBlock);
-    std::memcpy(cluster_at, grid_.clusters.data(), grid_.clusters.size() * sizeof(glm::uvec2));
-    std::memcpy(cluster_at + kClusters * sizeof(glm::uvec2), grid_.indices.data(),
-                grid_.indices.size() * sizeof(std::uint32_t));
+    if (!grid_.clusters.empty())
+      std::memcpy(cluster_at, grid_.clusters.data(), grid_.clusters.size() * sizeof(glm::uvec2));
+    if (!grid_.indices.empty())
+      std::memcpy(cluster_at + kClusters * sizeof(glm::uvec2), grid_.indices.data(),
+                  grid_.indices.size() * sizeof(std::uint32_t));
   }
   ++cluster_cursor_;
   return static_cast<std::uint32_t>(offset);
@@ -239,8 +243,9 @@ base::Result<ClusterGrid> VulkanRenderer::read_clusters(std::uint32_t camera) {
   grid.clusters.resize(kClusters);
   std::memcpy(grid.clusters.data(), cluster_at, kClusters * sizeof(glm::uvec2));
   grid.indices.resize(std::min(grid.params.w, kMaxClusterIndices));
-  std::memcpy(grid.indices.data(), cluster_at + kClusters * sizeof(glm::uvec2),
-              grid.indices.size() * sizeof(std::uint32_t));
+  if (!grid.indices.empty())
+    std::memcpy(grid.indices.data(), cluster_at + kClusters * sizeof(glm::uvec2),
+                grid.indices.size() * sizeof(std::uint32_t));
   return grid;
 }
 

@@ -405,7 +405,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   const VkDeviceSize ibytes = indices.size() * sizeof(std::uint32_t);
   const VkDeviceSize index_from = (vbytes + 15) & ~VkDeviceSize{15};
   Buffer staging = TW_TRY(make_buffer(index_from + ibytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, true));
-  std::memcpy(staging.mapped, vertices.data(), vbytes);
+  if (vbytes) std::memcpy(staging.mapped, vertices.data(), vbytes);
   if (ibytes) std::memcpy(static_cast<char*>(staging.mapped) + index_from, indices.data(), ibytes);
   if (auto placed = place_mesh(gm, static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(indices.size()));
       !placed) {
@@ -457,7 +457,7 @@ base::Result<ImageId> VulkanRenderer::create_image(const Image& source) {
     free_image(img);
     return std::unexpected(staging.error());
   }
-  std::memcpy(staging->mapped, source.data.data(), source.data.size());
+  if (!source.data.empty()) std::memcpy(staging->mapped, source.data.data(), source.data.size());
   std::vector<VkBufferImageCopy> regions;
   for (std::uint32_t layer = 0; layer < source.layers; ++layer) {
     for (std::uint32_t level = 0; level < source.mip_levels; ++level) {

@@ -101,7 +101,8 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     const std::size_t count = state.supply.with([](SupplyState& s) { return character_roster(s).size(); });
     const std::size_t pages = std::max<std::size_t>(1, (count + 12) / 13);
     // Pages count from 0, as the character menu's item numbers do.
-    std::string_view text = dvar_get(state, "ui_character_page");
+    const std::string page_text = dvar_get(state, "ui_character_page");
+    std::string_view text = page_text;
     std::uint64_t page = 0;
     if (text.starts_with('+')) text.remove_prefix(1);
     if (auto n = base::parse_u64(text)) page = *n;

@@ -1,0 +1,33 @@
+#include "game/harness/pad_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pads::device::test {
+namespace {
+
+// A wait step takes a decimal number of seconds; a time that would hold the
+// steps for ever (infinite, NaN) or lies in the past is no wait, and the step
+// falls through to the stick rule as any other "name:value" step.
+TEST(PadSteps, WaitsTakeDecimalSecondsOnly) {
+  const struct {
+    const char* step;
+    std::optional<float> wait;
+  } cases[] = {
+      {"wait:2", 2.0f},       {"wait:0.5", 0.5f},    {"wait:0", 0.0f},      {"wait:inf", std::nullopt},
+      {"wait:-inf", std::nullopt}, {"wait:nan", std::nullopt}, {"wait:-1", std::nullopt},
+      {"wait:1e40", std::nullopt}, {"wait:x", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    const harness::Step step = harness::parse_pad_step(c.step);
+    if (c.wait) {
+      ASSERT_TRUE(std::holds_alternative<harness::StepWait>(step));
+      EXPECT_EQ(std::get<harness::StepWait>(step).seconds, *c.wait);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<harness::StepStick>(step));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pads::device::test
