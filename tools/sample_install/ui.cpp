@@ -474,49 +474,9 @@ MenuSpec challenges_template() {
   return m;
 }
 
-// The class list, one class menu and its primary weapon popup, which the
-// new style shows as the class list, the class editor and a choice screen.
-// The class is the second one: the first is the lobby's frame and would
-// turn the sample's own private match into the base game's.
+// The character list, the supply drops and a class slot's variants.
 void class_menus(std::vector<MenuSpec>& out) {
-  MenuSpec list;
-  list.name = "pc_cac_popup";
-  list.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  list.on_esc = "close pc_cac_popup";
-  list.items.push_back(button("", "Custom Class 2", "\"open\" \"menu_cac_specops\"", 60, 80, 240, 30));
-  out.push_back(list);
-
-  MenuSpec cls;
-  cls.name = "menu_cac_specops";
-  cls.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  cls.on_esc = "close menu_cac_specops";
-  static constexpr std::pair<const char*, const char*> kRows[] = {
-      {"Primary Weapon", "open popup_cac_primary"}, {"Secondary Weapon", "open popup_cac_primary"},
-      {"Perk 1", ""}, {"Back", "close menu_cac_specops"}};
-  float y = 34;
-  for (auto [text, action] : kRows) {
-    ItemSpec row = button("", text, action, 20, y, 200, 20);
-    row.horz = 1;
-    row.vert = 1;
-    cls.items.push_back(row);
-    y += 24;
-  }
-  out.push_back(cls);
-
-  MenuSpec popup;
-  popup.name = "popup_cac_primary";
-  popup.back = Colour{0.05f, 0.07f, 0.1f, 0.9f};
-  popup.on_esc = "close popup_cac_primary";
-  static constexpr std::pair<const char*, const char*> kGuns[] = {{"M4", "m4"}, {"AK-47", "ak47"}, {"MP5", "mp5"}};
-  y = 80;
-  for (auto [text, key] : kGuns) {
-    ItemSpec gun = button("", text, "close popup_cac_primary", 60, y, 200, 24);
-    gun.focus = fmt::format("setdvar ui_primary_highlighted {}", key);
-    popup.items.push_back(gun);
-    y += 30;
-  }
-  out.push_back(popup);
-
+  float y = 80;
   // The character list: a button per character of the collection's page and the page button.
   MenuSpec chars;
   chars.name = "supply_character";
@@ -629,7 +589,8 @@ void panel_menus(std::vector<MenuSpec>& out) {
 // faction's emblem), as the base game lays them out.
 void class_team_menus(std::vector<MenuSpec>& out) {
   auto answer = [](std::string_view response) { return fmt::format("\"scriptMenuResponse\" \"{}\"", response); };
-  auto panel = [&](const char* name, std::string esc, std::initializer_list<std::array<const char*, 3>> buttons) {
+  auto panel = [&](const char* name, std::string esc, std::initializer_list<std::array<const char*, 3>> buttons,
+                   float first = 120, float step = 40) {
     MenuSpec m;
     m.name = name;
     m.full_screen = false;
@@ -638,15 +599,15 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     // The class menu's team button and emblem are shown outside free-for-all ("dm"), which has no
     // teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
     const std::vector<ExprPiece> with_teams = {op(16), op(31), str("ui_gametype"), op(1), op(13), str("dm"), op(1)};
-    float at = 120;
+    float at = first;
     for (const auto& [item, text, response] : buttons) {
       const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
-      ItemSpec b = button(item, text, action, -310, at, 200, 32);
+      ItemSpec b = button(item, text, action, -310, at, 200, std::min(32.0f, step - 2));
       b.horz = 2;
       if (std::string_view(name) == "changeclass" && std::string_view(response) == "changeteam")
         b.visible_exp_entries = with_teams;
       m.items.push_back(b);
-      at += 40;
+      at += step;
     }
     // Operators: 1 ")", 5 "+", 16 "(", 17 ",", 31 dvarString, 56 tableLookup, 68 and 70 the game type's texts.
     ItemSpec game_type = label("", 20, 40, 300, 24, 0.4f);
@@ -665,10 +626,28 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     m.items.push_back(faction);
     out.push_back(std::move(m));
   };
-  // The classes below the team button: a pad's stick pushed down lands on one of them.
+  // The classes below the team button (a pad's stick pushed down lands on
+  // one of them): the five default classes, then under their heading the
+  // five custom classes, each showing its name.
   panel("changeclass", answer("back"),
-        {{"team", "Change Team", "changeteam"}, {"specops", "SPEC OPS", "specops_mp,0"},
-         {"assault", "ASSAULT", "assault_mp,0"}});
+        {{"team", "Change Team", "changeteam"}, {"assault", "ASSAULT", "assault_mp,0"},
+         {"specops", "SPEC OPS", "specops_mp,0"}, {"heavygunner", "HEAVY GUNNER", "heavygunner_mp,0"},
+         {"demolitions", "DEMOLITIONS", "demolitions_mp,0"}, {"sniper", "SNIPER", "sniper_mp,0"}},
+        110, 28);
+  {
+    MenuSpec& cls = out.back();
+    ItemSpec heading = label("@MPUI_CUSTOM_CLASSES", -310, 280, 200, 18, 0.3f);
+    heading.horz = 2;
+    cls.items.push_back(heading);
+    for (int n = 1; n <= 5; ++n) {
+      ItemSpec b = button(fmt::format("custom{}", n), "", answer(fmt::format("custom{},0", n)), -310,
+                          300 + 28.0f * static_cast<float>(n - 1), 200, 26);
+      b.horz = 2;
+      // Operators: 1 ")", 16 "(", 31 dvarString.
+      b.text_exp_entries = {op(16), op(31), str(fmt::format("customclass{}", n)), op(1), op(1)};
+      cls.items.push_back(b);
+    }
+  }
   panel("team_marinesopfor", answer("back"),
         {{"marines", "Marines", "allies"}, {"opfor", "Opfor", "axis"}, {"auto", "Auto-Assign", "autoassign"}});
   // The pause menu opened with Escape (or a split-screen player's Start), as
@@ -684,7 +663,20 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"options", "@MENU_OPTIONS", "!open options"},
          {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
          {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
-  // The question before leaving the match.
+  // The question before ending the match, and the one before leaving it.
+  MenuSpec end;
+  end.name = "popup_endgame";
+  end.x = 170;
+  end.y = 170;
+  end.w = 300;
+  end.h = 140;
+  end.full_screen = false;
+  end.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
+  end.on_esc = "close popup_endgame";
+  end.items.push_back(label("@MPUI_END_GAME_QUESTION", 180, 180, 280, 40, 0.4f));
+  end.items.push_back(button("yes", "@MENU_YES", "\"exec\" \"disconnect\" ; ", 190, 250, 120, 36));
+  end.items.push_back(button("no", "@MENU_NO", "close popup_endgame", 330, 250, 120, 36));
+  out.push_back(std::move(end));
   MenuSpec leave;
   leave.name = "popup_leavegame";
   leave.x = 170;
@@ -700,87 +692,176 @@ void class_team_menus(std::vector<MenuSpec>& out) {
   out.push_back(std::move(leave));
 }
 
-// The base game's create-a-class menu as the supply screens' template (its
-// caption, a left-hand row at height 34 and a right-hand panel). Kept out of
-// the plain install: the lobby is built on the same template.
-void supply_template_menus(std::vector<MenuSpec>& out) {
-  MenuSpec cac;
-  cac.name = "menu_cac_assault";
-  cac.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  cac.on_esc = "close menu_cac_assault";
-  cac.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 20, 4, 300, 26, 0.45f));
-  {
-    ItemSpec band = label("", 0, 34, 220, 20, 0.3f);
-    band.back = Colour{0.12f, 0.15f, 0.2f, 0.9f};
-    band.horz = 1;
-    band.vert = 1;
-    cac.items.push_back(band);
-    ItemSpec row = button("", "", "close menu_cac_assault", 10, 34, 210, 20);
-    row.horz = 1;
-    row.vert = 1;
-    row.text_scale = 0.3f;
-    row.focus = "setLocalVarInt ui_highlight 1";
-    cac.items.push_back(row);
-    ItemSpec panel = label("", -354, 34, 278, 358, 0.3f);
-    panel.back = Colour{0.03f, 0.04f, 0.06f, 0.85f};
-    panel.horz = 3;
-    panel.vert = 1;
-    cac.items.push_back(panel);
+// Create a Class, as the base game lays it out: the class list (a button per
+// custom class, showing its name, opening its menu), each class's menu (its
+// stats named in its open script: the class's rows on the left, from height
+// 34 down, a caption and a right-hand panel, so it is also the frame the
+// supply screens and the classic lobby are built on) and the class's popups:
+// the primary weapon's groups and each group's guns, the secondary weapon,
+// three perks, the special grenade and the name. A popup is a frame of rows
+// that set the list's highlight and write the class's stat from the stats
+// table, and a Back button. The first class is left out where the lobby
+// must stay the sample's own (it would be built on that class's menu); the
+// optional games' templates come with `templates`.
+void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool templates) {
+  static constexpr std::array<const char*, 5> kClasses = {"assault", "specops", "heavygunner", "demolitions", "sniper"};
+  // Operators: 1 ")", 16 "(", 31 dvarString.
+  const auto class_name = [](std::size_t k) {
+    return std::vector<ExprPiece>{op(16), op(31), str(fmt::format("customclass{}", k + 1)), op(1), op(1)};
+  };
+  MenuSpec list;
+  list.name = "pc_cac_popup";
+  list.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  list.on_esc = "close pc_cac_popup";
+  list.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 60, 40, 300, 30, 0.45f));
+  for (std::size_t k = first_class ? 0 : 1; k < kClasses.size(); ++k) {
+    ItemSpec row = button("", "", fmt::format("\"open\" \"menu_cac_{}\"", kClasses[k]), 60,
+                          80 + 36.0f * static_cast<float>(k), 240, 30);
+    row.text_exp_entries = class_name(k);
+    list.items.push_back(row);
   }
-  out.push_back(cac);
-}
+  list.items.push_back(button("back", "@MENU_BACK", "close pc_cac_popup", 60, 420, 160, 36));
+  out.push_back(list);
 
-// The base game's create-a-class popups of the assault class as the
-// optional games' popups are built from them: the weapon chooser, the lists
-// of the SMG and assault groups, the camo list and the SMG and assault
-// attachment lists, each a frame with three rows that set the list's
-// highlight setting, and a Back button.
-// The class menu names its stats in its open script and gets a button for
-// its primary weapon.
-void cac_popup_menus(std::vector<MenuSpec>& out) {
-  for (MenuSpec& m : out) {
-    if (m.name != "menu_cac_assault") continue;
-    m.on_open = "statGetInDvar 200 ui_customclass_name";
-    ItemSpec primary = button("primary", "Primary Weapon", "open assault_popup_cac_primary", 10, 60, 210, 20);
-    primary.horz = 1;
-    primary.vert = 1;
-    primary.text_scale = 0.3f;
-    m.items.push_back(primary);
-  }
-  auto popup = [&](std::string name, std::string setting) {
+  // A popup of `rows` (shown text, what choosing it does, the list's highlight setting's value).
+  struct Row {
+    std::string text, action, highlight;
+  };
+  const auto popup = [&](std::string name, std::string title, std::string setting, const std::vector<Row>& rows) {
     MenuSpec m;
     m.name = name;
     m.x = 120;
     m.y = 60;
     m.w = 240;
-    m.h = 200;
+    m.h = 80 + 20.0f * static_cast<float>(std::max<std::size_t>(rows.size(), 3));
     m.full_screen = false;
     m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
     m.on_esc = "close self";
-    m.items.push_back(label(name, 130, 66, 200, 24, 0.3f));
-    ItemSpec frame = label("", 124, 95, 220, 70, 0.3f);
+    m.items.push_back(label(title, 130, 66, 200, 24, 0.3f));
+    ItemSpec frame = label("", 124, 95, 220, 10 + 20.0f * static_cast<float>(rows.size()), 0.3f);
     frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
     m.items.push_back(frame);
-    for (int i = 0; i < 3; ++i) {
-      ItemSpec row = button("", "", "close self", 130, 100 + 20.0f * static_cast<float>(i), 200, 20);
-      row.text_exp = "Row";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ItemSpec row = button("", "", rows[i].action, 130, 100 + 20.0f * static_cast<float>(i), 200, 20);
+      row.text_exp = rows[i].text;
       row.text_scale = 0.3f;
       row.focus = fmt::format("\"setLocalVarInt\" \"ui_highlight\" {} ; ", i + 1);
-      if (!setting.empty()) row.focus += fmt::format("\"execnow\" \"set {} row{}\" ; ", setting, i + 1);
+      if (!setting.empty() && !rows[i].highlight.empty())
+        row.focus += fmt::format("\"execnow\" \"set {} {}\" ; ", setting, rows[i].highlight);
       m.items.push_back(row);
     }
-    ItemSpec back = button("", "Back", "close self", 130, 200, 200, 24);
+    ItemSpec back = button("", "@MENU_BACK", "close self", 130, 110 + 20.0f * static_cast<float>(rows.size()), 200, 24);
     back.text_scale = 0.3f;
     m.items.push_back(back);
     out.push_back(std::move(m));
   };
-  popup("assault_popup_cac_primary", "");
-  popup("assault_popup_cac_smg", "ui_primary_highlighted");
-  popup("assault_popup_cac_camo", "ui_camo_highlighted");
-  popup("assault_attachment_popup_smg", "ui_attachment_highlighted");
-  // The assault group's list and attachment list, which Ostvald's rifles use.
-  popup("assault_popup_cac_assault", "ui_primary_highlighted");
-  popup("assault_attachment_popup_assault", "ui_attachment_highlighted");
+  // A row that writes the class's stat `stat` with the stats table's index of `item`, and closes the popup.
+  const auto pick = [](std::string text, std::int32_t stat, std::string_view item) {
+    return Row{std::move(text),
+               fmt::format("\"statsetusingtable\" ( \"{}\" , \"tablelookup\" ( \"mp/statstable.csv\" , 4 , \"{}\" , 0 ) ) ; "
+                           "\"close\" \"self\" ;",
+                           stat, item),
+               std::string(item)};
+  };
+
+  for (std::size_t k = first_class ? 0 : 1; k < kClasses.size(); ++k) {
+    const std::string p = kClasses[k];
+    const std::int32_t base = 200 + 10 * static_cast<std::int32_t>(k);
+    MenuSpec cls;
+    cls.name = "menu_cac_" + p;
+    cls.back = Colour{0.05f, 0.07f, 0.1f, 1};
+    cls.on_esc = "close menu_cac_" + p;
+    cls.on_open = fmt::format("statGetInDvar {} ui_cac_base", base);
+    cls.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 20, 4, 300, 26, 0.45f));
+    ItemSpec band = label("", 0, 34, 220, 20, 0.3f);
+    band.back = Colour{0.12f, 0.15f, 0.2f, 0.9f};
+    band.horz = 1;
+    band.vert = 1;
+    cls.items.push_back(band);
+    const std::pair<const char*, std::string> kRows[] = {
+        {"Primary Weapon", fmt::format("\"open\" \"{}_popup_cac_primary\"", p)},
+        {"Secondary Weapon", fmt::format("\"open\" \"{}_popup_cac_secondary\"", p)},
+        {"Perk 1", fmt::format("\"open\" \"{}_popup_cac_perk1\"", p)},
+        {"Perk 2", fmt::format("\"open\" \"{}_popup_cac_perk2\"", p)},
+        {"Perk 3", fmt::format("\"open\" \"{}_popup_cac_perk3\"", p)},
+        {"Special Grenade", fmt::format("\"open\" \"{}_popup_cac_extra\"", p)},
+        {"Rename", fmt::format("\"open\" \"{}_popup_rename\"", p)},
+        {"Back", "\"close\" \"self\""}};
+    float y = 34;
+    for (const auto& [text, action] : kRows) {
+      ItemSpec row = button("", text, action, 10, y, 210, 20);
+      row.horz = 1;
+      row.vert = 1;
+      row.text_scale = 0.3f;
+      cls.items.push_back(row);
+      y += 24;
+    }
+    ItemSpec panel = label("", -354, 34, 278, 358, 0.3f);
+    panel.back = Colour{0.03f, 0.04f, 0.06f, 0.85f};
+    panel.horz = 3;
+    panel.vert = 1;
+    cls.items.push_back(panel);
+    out.push_back(cls);
+
+    popup(p + "_popup_cac_primary", "@MPUI_PRIMARY_WEAPON", "",
+          {{"@MPUI_ASSAULT_RIFLES", fmt::format("\"close\" \"self\" ; \"open\" \"{}_popup_cac_assault\" ;", p), ""},
+           {"@MPUI_SNIPER_RIFLES", fmt::format("\"close\" \"self\" ; \"open\" \"{}_popup_cac_sniper\" ;", p), ""}});
+    popup(p + "_popup_cac_assault", "@MPUI_ASSAULT_RIFLES", "ui_primary_highlighted",
+          {pick("@WEAPON_AK47", base + 1, "ak47"), pick("@WEAPON_M16", base + 1, "m16")});
+    popup(p + "_popup_cac_sniper", "@MPUI_SNIPER_RIFLES", "ui_primary_highlighted",
+          {pick("@WEAPON_SAMPLE_SNIPER", base + 1, "sample_sniper")});
+    popup(p + "_popup_cac_secondary", "@MPUI_SECONDARY_WEAPON", "ui_sidearm_highlighted",
+          {pick("@WEAPON_BERETTA", base + 3, "beretta")});
+    popup(p + "_popup_cac_perk1", "@MPUI_PERK1", "ui_perk_highlighted",
+          {pick("@PERK_FRAG_X3", base + 5, "specialty_fraggrenade"),
+           pick("@PERK_SPECIAL_GRENADES_X3", base + 5, "specialty_specialgrenade"),
+           pick("@PERK_RPG_X2", base + 5, "specialty_weapon_rpg")});
+    popup(p + "_popup_cac_perk2", "@MPUI_PERK2", "ui_perk_highlighted",
+          {pick("@PERK_STOPPING_POWER", base + 6, "specialty_bulletdamage"),
+           pick("@PERK_SLEIGHT_OF_HAND", base + 6, "specialty_fastreload")});
+    popup(p + "_popup_cac_perk3", "@MPUI_PERK3", "ui_perk_highlighted",
+          {pick("@PERK_STEADY_AIM", base + 7, "specialty_bulletaccuracy"),
+           pick("@PERK_EXTREME_CONDITIONING", base + 7, "specialty_longersprint")});
+    popup(p + "_popup_cac_extra", "@MPUI_SPECIAL_GRENADE", "ui_grenade_highlighted",
+          {pick("@WEAPON_FLASH_GRENADE", base + 8, "flash_grenade"),
+           pick("@WEAPON_CONCUSSION_GRENADE", base + 8, "concussion_grenade"),
+           pick("@WEAPON_SMOKE_GRENADE", base + 8, "smoke_grenade")});
+    // The class's name: a field over its setting, closed by Enter or its button.
+    MenuSpec rename;
+    rename.name = p + "_popup_rename";
+    rename.x = 170;
+    rename.y = 170;
+    rename.w = 300;
+    rename.h = 140;
+    rename.full_screen = false;
+    rename.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
+    rename.on_esc = "close self";
+    // A class not yet renamed shows its name in words, not its text's key.
+    rename.on_open = fmt::format("\"execOnDvarStringValue\" \"customclass{0}\" \"@CLASS_SLOT{0}\" "
+                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ;",
+                                 k + 1);
+    rename.items.push_back(label("@MPUI_RENAME_CLASS", 180, 180, 280, 30, 0.4f));
+    ItemSpec field = setting("@MPUI_CLASS_NAME", 4, fmt::format("customclass{}", k + 1), 220);
+    field.x = 180;
+    field.w = 280;
+    field.max_chars = 15;
+    rename.items.push_back(field);
+    rename.items.push_back(button("done", "@MENU_OK", "close self", 260, 262, 120, 30));
+    out.push_back(std::move(rename));
+  }
+  if (!templates) return;
+  // The optional games' popups are built on these of the first class: the
+  // lists of the groups the sample has no guns of, the camo list and the
+  // attachment lists.
+  const auto placeholders = [](std::string_view setting) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 3; ++i) rows.push_back({"Row", "close self", setting.empty() ? "" : fmt::format("row{}", i)});
+    return rows;
+  };
+  popup("assault_popup_cac_smg", "@MPUI_SUB_MACHINE_GUNS", "ui_primary_highlighted", placeholders("x"));
+  popup("assault_popup_cac_camo", "@MPUI_CAMO", "ui_camo_highlighted", placeholders("x"));
+  popup("assault_attachment_popup_smg", "@MENU_ATTACHMENTS", "ui_attachment_highlighted", placeholders("x"));
+  popup("assault_attachment_popup_assault", "@MENU_ATTACHMENTS", "ui_attachment_highlighted", placeholders("x"));
 }
 
 std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus = false) {
@@ -907,8 +988,7 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   out.push_back(pause);
   panel_menus(out);
   if (match_menus) class_team_menus(out);
-  if (supply_menus || cac_menus) supply_template_menus(out);
-  if (cac_menus) cac_popup_menus(out);
+  create_a_class_menus(out, supply_menus || cac_menus, cac_menus);
   return out;
 }
 
@@ -964,6 +1044,7 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MPUI_END_GAME", "End Game"},
       {"MENU_LEAVE_GAME", "Leave Game"},
       {"MENU_LEAVE_GAME_QUESTION", "Leave this match?"},
+      {"MPUI_END_GAME_QUESTION", "End the match for everyone?"},
       {"MENU_BACK", "Back"},
       {"MENU_SENSITIVITY", "Mouse Sensitivity"},
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
@@ -1006,6 +1087,34 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"CLASS_CLASS3", "Heavy Gunner"},
       {"CLASS_CLASS4", "Demolitions"},
       {"CLASS_CLASS5", "Sniper"},
+      // The custom classes' names until the player renames them.
+      {"CLASS_SLOT1", "Custom Class 1"},
+      {"CLASS_SLOT2", "Custom Class 2"},
+      {"CLASS_SLOT3", "Custom Class 3"},
+      {"CLASS_SLOT4", "Custom Class 4"},
+      {"CLASS_SLOT5", "Custom Class 5"},
+      {"MPUI_CUSTOM_CLASSES", "Custom Classes"},
+      {"MPUI_PRIMARY_WEAPON", "Primary Weapon"},
+      {"MPUI_SECONDARY_WEAPON", "Secondary Weapon"},
+      {"MPUI_ASSAULT_RIFLES", "Assault Rifles"},
+      {"MPUI_SNIPER_RIFLES", "Sniper Rifles"},
+      {"MPUI_PERK1", "Perk 1"},
+      {"MPUI_PERK2", "Perk 2"},
+      {"MPUI_PERK3", "Perk 3"},
+      {"MPUI_SPECIAL_GRENADE", "Special Grenade"},
+      {"MPUI_RENAME_CLASS", "Rename Class"},
+      {"MPUI_CLASS_NAME", "Name"},
+      {"MPUI_CAMO", "Camo"},
+      {"WEAPON_SAMPLE_SNIPER", "Sample Sniper"},
+      {"WEAPON_FLASH_GRENADE", "Flashbang"},
+      {"WEAPON_CONCUSSION_GRENADE", "Stun Grenade"},
+      {"WEAPON_SMOKE_GRENADE", "Smoke Grenade"},
+      {"PERK_FRAG_X3", "Frag x 3"},
+      {"PERK_SPECIAL_GRENADES_X3", "Special Grenades x 3"},
+      {"PERK_RPG_X2", "RPG-7 x 2"},
+      {"PERK_SLEIGHT_OF_HAND", "Sleight of Hand"},
+      {"PERK_STEADY_AIM", "Steady Aim"},
+      {"PERK_EXTREME_CONDITIONING", "Extreme Conditioning"},
       // The display names the sample weapons' files give ("WEAPON_" and the weapon's name).
       {"WEAPON_AK47_MP", "AK-47"},
       {"WEAPON_M16_MP", "M16A4"},
@@ -1065,20 +1174,56 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::write_string_table(w, "mp/attachmenttable.csv", 11, cells);
   // The stats table's item rows the combat record, the mastery camos and the unlocks read:
   // index (0), unlock stat (1), group (2), name key (3) and reference name (4).
+  // The guns, the special grenades and the perks a class can hold.
   std::vector<std::string> weapons;
   for (auto [index, stat, group, key, name] :
        {std::tuple{"60", "3060", "weapon_assault", "WEAPON_AK47", "ak47"}, {"61", "3061", "weapon_assault", "WEAPON_M16", "m16"},
         {"62", "3062", "weapon_pistol", "WEAPON_BERETTA", "beretta"}, {"63", "3063", "weapon_projectile", "WEAPON_RPG", "rpg"},
-        {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"}})
+        {"64", "3064", "weapon_sniper", "WEAPON_SAMPLE_SNIPER", "sample_sniper"},
+        {"100", "3070", "weapon_grenade", "WEAPON_FLASH_GRENADE", "flash_grenade"},
+        {"101", "3071", "weapon_grenade", "WEAPON_CONCUSSION_GRENADE", "concussion_grenade"},
+        {"102", "3072", "weapon_grenade", "WEAPON_SMOKE_GRENADE", "smoke_grenade"},
+        {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"},
+        {"151", "151", "specialty", "PERK_FRAG_X3", "specialty_fraggrenade"},
+        {"152", "152", "specialty", "PERK_SPECIAL_GRENADES_X3", "specialty_specialgrenade"},
+        {"153", "153", "specialty", "PERK_RPG_X2", "specialty_weapon_rpg"},
+        {"154", "154", "specialty", "PERK_SLEIGHT_OF_HAND", "specialty_fastreload"},
+        {"155", "155", "specialty", "PERK_STEADY_AIM", "specialty_bulletaccuracy"},
+        {"156", "156", "specialty", "PERK_EXTREME_CONDITIONING", "specialty_longersprint"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
   if (match_menus) {
-    // The default classes the class menu offers: stat (1) and value (4) of
-    // the assault and spec ops classes' guns (200 + 10 class + offset).
+    // The five default classes the class menu offers, a row per stat (1)
+    // with its item (4) and the stats table's index of it (5), which a fresh
+    // profile's custom class of the same number starts from: stat 200 + 10
+    // class + 1 the primary weapon, + 2 its attachment, + 3 the secondary,
+    // + 4 its attachment, + 5 to 7 the perks, + 8 the special grenade.
+    struct DefaultClass {
+      const char *primary, *perk1, *perk2, *perk3, *grenade;
+    };
+    const DefaultClass defaults[] = {
+        {"m16", "specialty_fraggrenade", "specialty_bulletdamage", "specialty_longersprint", "flash_grenade"},
+        {"ak47", "specialty_specialgrenade", "specialty_fastreload", "specialty_bulletaccuracy", "concussion_grenade"},
+        {"m16", "specialty_fraggrenade", "specialty_bulletdamage", "specialty_bulletaccuracy", "flash_grenade"},
+        {"ak47", "specialty_weapon_rpg", "specialty_fastreload", "specialty_longersprint", "smoke_grenade"},
+        {"sample_sniper", "specialty_specialgrenade", "specialty_bulletdamage", "specialty_bulletaccuracy",
+         "flash_grenade"}};
+    const auto index_of = [&](std::string_view item) -> std::string {
+      for (std::size_t i = 0; i + 4 < weapons.size(); i += 9)
+        if (weapons[i + 4] == item) return weapons[i];
+      return "0";
+    };
     std::vector<std::string> classes;
-    for (auto [stat, value] : {std::pair{"201", "m16"}, {"203", "beretta"}, {"211", "ak47"}, {"213", "beretta"}})
-      for (const char* c : {"", stat, "", "", value}) classes.push_back(c);
-    tw::write_string_table(w, "mp/classtable.csv", 5, classes);
+    for (std::size_t k = 0; k < std::size(defaults); ++k) {
+      const DefaultClass& d = defaults[k];
+      const std::pair<int, const char*> rows[] = {{1, d.primary}, {2, "none"},  {3, "beretta"}, {4, "none"},
+                                                  {5, d.perk1},   {6, d.perk2}, {7, d.perk3},   {8, d.grenade}};
+      for (const auto& [offset, item] : rows)
+        for (const std::string& c : {std::string(), std::to_string(200 + 10 * static_cast<int>(k) + offset),
+                                     std::string(), std::string(), std::string(item), index_of(item)})
+          classes.push_back(c);
+    }
+    tw::write_string_table(w, "mp/classtable.csv", 6, classes);
     // The game type's name and description keys the in-match menus show.
     tw::write_string_table(w, "mp/gametypesTable.csv", 3,
                            {"war", "MPUI_WAR", "MPUI_WAR_DESC", "dm", "MPUI_DM", "MPUI_DM_DESC", "dom", "MPUI_DOM",

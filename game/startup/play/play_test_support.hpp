@@ -173,11 +173,15 @@ class Game {
     const auto* list = world().try_resource<ui::draw::DrawList>();
     return list ? list->texts : std::vector<ShownText>{};
   }
-  // The last frame's text equal to `text` (ASCII case ignored, white space trimmed), the last drawn first.
+  // The last frame's text equal to `text` (white space trimmed), the last
+  // drawn first; without one written exactly so, one equal but for ASCII case.
   std::optional<ShownText> text(std::string_view text) const {
     const auto all = texts();
+    const std::string_view want = base::trim_ascii(text);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-      if (base::iequals(base::trim_ascii(it->text), base::trim_ascii(text))) return *it;
+      if (base::trim_ascii(it->text) == want) return *it;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+      if (base::iequals(base::trim_ascii(it->text), want)) return *it;
     return std::nullopt;
   }
   std::optional<ShownText> text_containing(std::string_view part) const {
