@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -549,22 +550,60 @@ void panel_menus(std::vector<MenuSpec>& out) {
   out.push_back(challenges_template());
   // The base game's server browser, which the new style shows as the Find Match page.
   out.push_back(screen("pc_join_unranked", "SERVER BROWSER"));
-  // Two of the option menus the settings pages are built on.
-  // The base game's option menus the settings pages are built on: a title, Back and
-  // a column of highlighted rows, which the pages replace by their own.
-  static constexpr std::pair<const char*, const char*> kOptionMenus[] = {
-      {"options_graphics", "@MENU_GRAPHICS"}, {"options_graphics_texture", "TEXTURES"}, {"options_sound", "SOUND"},
-      {"options_game", "GAME OPTIONS"},       {"options_voice", "VOICE"},              {"options_look", "LOOK"},
-      {"options_move", "@MENU_MOVEMENT"},     {"options_shoot", "SHOOT"},              {"options_misc", "INTERACT"},
-      {"controls_multi", "MULTIPLAYER CONTROLS"}};
-  for (auto [name, title] : kOptionMenus) {
+  // The base game's options, as it lays them out: the two menus the home
+  // screen's Options and Controls open, each a column of its pages' buttons
+  // on the left (with the reset button and Back), and the pages, each with a
+  // title, the same column, Back and a column of highlighted rows (the
+  // graphics page also its warning line), which the program replaces by the
+  // settings' own rows.
+  struct Side {
+    const char *text, *action;
+  };
+  static constexpr Side kOptionsSide[] = {{"@MENU_GRAPHICS", "open options_graphics"},
+                                          {"@MENU_TEXTURE_SETTINGS", "open options_graphics_texture"},
+                                          {"@MENU_SOUND", "open options_sound"},
+                                          {"@MENU_GAME_OPTIONS", "open options_game"},
+                                          {"@MENU_VOICECHAT", "open options_voice"},
+                                          {"@MENU_RESET_SYSTEM_DEFAULTS", ""}};
+  static constexpr Side kControlsSide[] = {{"@MENU_LOOK", "open options_look"},
+                                           {"@MENU_MOVE", "open options_move"},
+                                           {"@MENU_SHOOT", "open options_shoot"},
+                                           {"@MENU_INTERACT", "open options_misc"},
+                                           {"@MENU_MULTIPLAYER_CONTROLS", "open controls_multi"},
+                                           {"@MENU_SET_DEFAULT_CONTROLS", ""}};
+  const auto side_column = [](MenuSpec& m, std::span<const Side> rows) {
+    float y = 80;
+    for (const Side& row : rows) {
+      ItemSpec b = button("", "", row.action, -310, y, 200, 26);
+      b.horz = 2;
+      b.text_exp = row.text;
+      m.items.push_back(b);
+      y += 30;
+    }
+  };
+  for (const auto& [name, title, side] :
+       {std::tuple{"main_options", "@MENU_OPTIONS", std::span<const Side>(kOptionsSide)},
+        {"main_controls", "@MENU_CONTROLS", std::span<const Side>(kControlsSide)}}) {
     MenuSpec m = screen(name, title);
+    side_column(m, side);
+    out.push_back(std::move(m));
+  }
+  static constexpr std::tuple<const char*, const char*, bool> kOptionMenus[] = {
+      {"options_graphics", "@MENU_GRAPHICS", false}, {"options_graphics_texture", "TEXTURES", false},
+      {"options_sound", "SOUND", false},             {"options_game", "GAME OPTIONS", false},
+      {"options_voice", "VOICE", false},             {"options_look", "LOOK", true},
+      {"options_move", "@MENU_MOVEMENT", true},      {"options_shoot", "SHOOT", true},
+      {"options_misc", "INTERACT", true},            {"controls_multi", "MULTIPLAYER CONTROLS", true}};
+  for (auto [name, title, controls] : kOptionMenus) {
+    MenuSpec m = screen(name, title);
+    side_column(m, controls ? std::span<const Side>(kControlsSide) : std::span<const Side>(kOptionsSide));
     for (int row = 0; row < 2; ++row) {
       ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
       r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
       r.text_scale = 0.3f;
       m.items.push_back(r);
     }
+    if (std::string_view(name) == "options_graphics") m.items.push_back(label("@MENU_GRAPHICS_WARNING", 220, 380, 360, 30, 0.3f));
     out.push_back(std::move(m));
   }
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
@@ -660,7 +699,8 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"changeteam", "@MPUI_CHANGE_TEAM", "changeteam"},
          {"callvote", "@MPUI_CALL_VOTE", "!open popup_callvote"},
          {"mute", "@MPUI_MUTE_PLAYERS", "!open muteplayer"},
-         {"options", "@MENU_OPTIONS", "!open options"},
+         {"options", "@MENU_OPTIONS", "!open main_options"},
+         {"controls", "@MENU_CONTROLS", "!open main_controls"},
          {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
          {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
   // The question before ending the match, and the one before leaving it.
@@ -895,8 +935,8 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
     static constexpr std::pair<const char*, const char*> kRows[] = {
         {"Start New Server", "\"createserver\""}, {"Join Game", "open pc_join_unranked"},
         {"Create a Class", "open pc_cac_popup"},   {"Rank & Challenges", "open menu_challenges"},
-        {"Select Profile", "open player_profile"}, {"Options", "open options"},
-        {"Controls", "open options"},             {"Quit", "open popmenu_quit"}};
+        {"Select Profile", "open player_profile"}, {"Options", "open main_options"},
+        {"Controls", "open main_controls"},       {"Quit", "open popmenu_quit"}};
     // A left-hand column of rows 24 units apart, as in the base game: the added rows are
     // copies of the server row (headquarters) and of the row at height 250 (supply).
     float y = 178;
@@ -1078,6 +1118,19 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"WEAPON_RPG", "RPG-7"},
       {"PERK_STOPPING_POWER", "Stopping Power"},
       {"MENU_GRAPHICS", "GRAPHICS"},
+      {"MENU_CONTROLS", "Controls"},
+      {"MENU_TEXTURE_SETTINGS", "Texture Settings"},
+      {"MENU_SOUND", "Sound"},
+      {"MENU_GAME_OPTIONS", "Game Options"},
+      {"MENU_VOICECHAT", "Voice Chat"},
+      {"MENU_RESET_SYSTEM_DEFAULTS", "Reset System Defaults"},
+      {"MENU_LOOK", "Look"},
+      {"MENU_MOVE", "Move"},
+      {"MENU_SHOOT", "Shoot"},
+      {"MENU_INTERACT", "Interact"},
+      {"MENU_MULTIPLAYER_CONTROLS", "Multiplayer Controls"},
+      {"MENU_SET_DEFAULT_CONTROLS", "Set Default Controls"},
+      {"MENU_GRAPHICS_WARNING", "Some changes show from the next match."},
       {"MENU_MOVEMENT", "MOVEMENT"},
       {"MENU_PLAYER_PROFILE", "PLAYER PROFILE"},
       {"MPUI_CREATE_A_CLASS_CAP", "CREATE A CLASS"},
@@ -1248,7 +1301,8 @@ std::vector<std::uint8_t> ui_single_player_zone_image() {
         {"New Game", fmt::format("\"ui_load_level\" \"{}\"", kCampaignLevelKey)},
         {"Mission Select", "open levels"},
         {"Select Profile", "open player_profile"},
-        {"Options", "open options"},
+        {"Options", "open main_options"},
+        {"Controls", "open main_controls"},
         {"Quit", "open popmenu_quit"}};
     float y = 160;
     for (const auto& [text, action] : kRows) {
