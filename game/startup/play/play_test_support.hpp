@@ -35,7 +35,9 @@
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/dev/program_env.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "game/startup/game_app.hpp"
@@ -65,6 +67,10 @@ struct GameOptions {
   std::chrono::milliseconds frame_time = 16ms;
   // Off: the engine opens no sound device (nothing the player sees changes).
   bool sound = false;
+  // The player's own settings kept in the environment, the few that make no
+  // run a test run (env_var_is_benign: TARNWICK_TESTFEATURES=1 offers the
+  // campaign); any other name fails the test.
+  std::vector<std::pair<std::string, std::string>> settings;
 };
 
 // The environment of a player's start for the game's lifetime: every
@@ -72,12 +78,17 @@ struct GameOptions {
 // the per-user folder set; the old values come back when it goes.
 class PlayerEnvironment {
  public:
-  PlayerEnvironment(const std::filesystem::path& install, const std::filesystem::path& user_folder) {
+  PlayerEnvironment(const std::filesystem::path& install, const std::filesystem::path& user_folder,
+                    const std::vector<std::pair<std::string, std::string>>& settings) {
     for (const auto& [name, value] : base::env_all())
       if (name.starts_with("TARNWICK_")) set(name, std::nullopt);
     for (const char* name : {"SORREL_PATH", "GRENMARK_PATH", "OSTVALD_PATH", "LOCALAPPDATA"}) set(name, std::nullopt);
     set("HARNAK_PATH", install.string());
     set("XDG_DATA_HOME", user_folder.string());
+    for (const auto& [name, value] : settings) {
+      EXPECT_TRUE(dev::env_var_is_benign(name)) << name << " is a developer switch, not a player's setting";
+      if (dev::env_var_is_benign(name)) set(name, value);
+    }
   }
 
  private:
@@ -99,7 +110,7 @@ class Game {
       own_folder_ = std::make_unique<::testing::ScratchDir>("tarnwick_play");
       options_.user_folder = own_folder_->path();
     }
-    env_ = std::make_unique<PlayerEnvironment>(options_.install, options_.user_folder);
+    env_ = std::make_unique<PlayerEnvironment>(options_.install, options_.user_folder, options_.settings);
     auto inputs = read_startup_inputs(options_.args);
     EXPECT_TRUE(inputs) << (inputs ? "" : inputs.error().to_string());
     if (!inputs) return;
@@ -168,10 +179,19 @@ class Game {
     return s ? s->get() : GameState::Frontend;
   }
   bool in_match() const { return state() == GameState::InGame; }
-  // The last frame's texts, in drawing order.
+  // The last frame's texts: the menus' and the HUD's in drawing order, then
+  // every shown text node of the engine's UI (the campaign's HUD), placed
+  // where its layout put it (nowhere without a layout, as without a window).
   std::vector<ShownText> texts() const {
     const auto* list = world().try_resource<ui::draw::DrawList>();
-    return list ? list->texts : std::vector<ShownText>{};
+    std::vector<ShownText> out = list ? list->texts : std::vector<ShownText>{};
+    for (auto [e, text, laid] : world().query<const eng::Text, const eng::ComputedNode*>()) {
+      if (text.text.empty() || !node_shown(e)) continue;
+      ShownText t{text.text};
+      if (laid && laid->laid_out) t = {text.text, laid->position.x, laid->position.y, laid->size.x, laid->size.y};
+      out.push_back(std::move(t));
+    }
+    return out;
   }
   // The last frame's text equal to `text` (white space trimmed), the last
   // drawn first; without one written exactly so, one equal but for ASCII case.
@@ -192,6 +212,19 @@ class Game {
   }
   bool shows(std::string_view t) const { return text(t).has_value(); }
   bool shows_containing(std::string_view part) const { return text_containing(part).has_value(); }
+  // Whether a node shows: none of it and its parents hidden, up to one made visible whatever its parent.
+  bool node_shown(eng::Entity e) const {
+    for (int depth = 0; depth < 64 && world().is_alive(e); ++depth) {
+      if (const auto* v = world().get<eng::Visibility>(e)) {
+        if (*v == eng::Visibility::Hidden) return false;
+        if (*v == eng::Visibility::Visible) return true;
+      }
+      const auto* parent = world().get<eng::ChildOf>(e);
+      if (!parent) return true;
+      e = parent->parent;
+    }
+    return true;
+  }
   // The shown texts, one a line, for a failure's message.
   std::string screen() const {
     std::string out;
