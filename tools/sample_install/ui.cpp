@@ -1104,6 +1104,10 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MPUI_DOM_DESC", "Capture and hold the flags."},
       {"MPUI_SD", "Search and Destroy"},
       {"MPUI_SD_DESC", "Plant the bomb or defend the sites."},
+      {"MPUI_KOTH", "Headquarters"},
+      {"MPUI_KOTH_DESC", "Capture and hold the headquarters."},
+      {"MPUI_SAB", "Sabotage"},
+      {"MPUI_SAB_DESC", "Carry the bomb to the enemy's target."},
       {"RANK_PROMOTED", "Promoted!"},
       {"CHALLENGE_COMPLETED", "Challenge Completed!"},
       {"RANK_PVT1", "Private"},
@@ -1277,10 +1281,11 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
           classes.push_back(c);
     }
     tw::write_string_table(w, "mp/classtable.csv", 6, classes);
-    // The game type's name and description keys the in-match menus show.
+    // The game types' names and description keys the in-match menus show, for every mode the lobby offers.
     tw::write_string_table(w, "mp/gametypesTable.csv", 3,
                            {"war", "MPUI_WAR", "MPUI_WAR_DESC", "dm", "MPUI_DM", "MPUI_DM_DESC", "dom", "MPUI_DOM",
-                            "MPUI_DOM_DESC", "sd", "MPUI_SD", "MPUI_SD_DESC"});
+                            "MPUI_DOM_DESC", "sd", "MPUI_SD", "MPUI_SD_DESC", "koth", "MPUI_KOTH", "MPUI_KOTH_DESC",
+                            "sab", "MPUI_SAB", "MPUI_SAB_DESC"});
   }
   return w.image();
 }
