@@ -621,6 +621,23 @@ void panel_menus(std::vector<MenuSpec>& out) {
   class_menus(out);
 }
 
+// A small popup asking `question`, with Yes (running `yes`) and No (closing it).
+MenuSpec question_popup(std::string name, std::string question, std::string yes) {
+  MenuSpec m;
+  m.name = name;
+  m.x = 170;
+  m.y = 170;
+  m.w = 300;
+  m.h = 140;
+  m.full_screen = false;
+  m.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
+  m.on_esc = "close " + name;
+  m.items.push_back(label(std::move(question), 180, 180, 280, 40, 0.4f));
+  m.items.push_back(button("yes", "@MENU_YES", std::move(yes), 190, 250, 120, 36));
+  m.items.push_back(button("no", "@MENU_NO", "close " + name, 330, 250, 120, 36));
+  return m;
+}
+
 // The in-match class, team and pause menus, answering with
 // scriptMenuResponse: a left-hand column of buttons, one under the other,
 // whose escape answers "back", with the match's texts beside it (the game
@@ -704,32 +721,8 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
          {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
   // The question before ending the match, and the one before leaving it.
-  MenuSpec end;
-  end.name = "popup_endgame";
-  end.x = 170;
-  end.y = 170;
-  end.w = 300;
-  end.h = 140;
-  end.full_screen = false;
-  end.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  end.on_esc = "close popup_endgame";
-  end.items.push_back(label("@MPUI_END_GAME_QUESTION", 180, 180, 280, 40, 0.4f));
-  end.items.push_back(button("yes", "@MENU_YES", "\"exec\" \"disconnect\" ; ", 190, 250, 120, 36));
-  end.items.push_back(button("no", "@MENU_NO", "close popup_endgame", 330, 250, 120, 36));
-  out.push_back(std::move(end));
-  MenuSpec leave;
-  leave.name = "popup_leavegame";
-  leave.x = 170;
-  leave.y = 170;
-  leave.w = 300;
-  leave.h = 140;
-  leave.full_screen = false;
-  leave.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  leave.on_esc = "close popup_leavegame";
-  leave.items.push_back(label("@MENU_LEAVE_GAME_QUESTION", 180, 180, 280, 40, 0.4f));
-  leave.items.push_back(button("yes", "@MENU_YES", "\"exec\" \"disconnect\" ; ", 190, 250, 120, 36));
-  leave.items.push_back(button("no", "@MENU_NO", "close popup_leavegame", 330, 250, 120, 36));
-  out.push_back(std::move(leave));
+  out.push_back(question_popup("popup_endgame", "@MPUI_END_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
+  out.push_back(question_popup("popup_leavegame", "@MENU_LEAVE_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
 }
 
 // Create a Class, as the base game lays it out: the class list (a button per
@@ -980,19 +973,7 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   options.items.push_back(button("back", "@MENU_BACK", "close options", 60, 400, 160, 36));
   out.push_back(options);
 
-  MenuSpec quit;
-  quit.name = "popmenu_quit";
-  quit.x = 170;
-  quit.y = 170;
-  quit.w = 300;
-  quit.h = 140;
-  quit.full_screen = false;
-  quit.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  quit.on_esc = "close popmenu_quit";
-  quit.items.push_back(label("@MENU_QUIT_QUESTION", 180, 180, 280, 40, 0.4f));
-  quit.items.push_back(button("yes", "@MENU_YES", "uiScript quit", 190, 250, 120, 36));
-  quit.items.push_back(button("no", "@MENU_NO", "close popmenu_quit", 330, 250, 120, 36));
-  out.push_back(quit);
+  out.push_back(question_popup("popmenu_quit", "@MENU_QUIT_QUESTION", "uiScript quit"));
 
   MenuSpec error;
   error.name = "error_popmenu";
