@@ -621,17 +621,23 @@ void panel_menus(std::vector<MenuSpec>& out) {
   class_menus(out);
 }
 
+// A menu drawn as a box over what is open (not full screen), closed by escape as given.
+MenuSpec boxed_menu(std::string name, float x, float y, float w, float h, Colour back, std::string on_esc) {
+  MenuSpec m;
+  m.name = std::move(name);
+  m.x = x;
+  m.y = y;
+  m.w = w;
+  m.h = h;
+  m.full_screen = false;
+  m.back = back;
+  m.on_esc = std::move(on_esc);
+  return m;
+}
+
 // A small popup asking `question`, with Yes (running `yes`) and No (closing it).
 MenuSpec question_popup(std::string name, std::string question, std::string yes) {
-  MenuSpec m;
-  m.name = name;
-  m.x = 170;
-  m.y = 170;
-  m.w = 300;
-  m.h = 140;
-  m.full_screen = false;
-  m.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  m.on_esc = "close " + name;
+  MenuSpec m = boxed_menu(name, 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close " + name);
   m.items.push_back(label(std::move(question), 180, 180, 280, 40, 0.4f));
   m.items.push_back(button("yes", "@MENU_YES", std::move(yes), 190, 250, 120, 36));
   m.items.push_back(button("no", "@MENU_NO", "close " + name, 330, 250, 120, 36));
@@ -761,15 +767,8 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
     std::string text, action, highlight;
   };
   const auto popup = [&](std::string name, std::string title, std::string setting, const std::vector<Row>& rows) {
-    MenuSpec m;
-    m.name = name;
-    m.x = 120;
-    m.y = 60;
-    m.w = 240;
-    m.h = 80 + 20.0f * static_cast<float>(std::max<std::size_t>(rows.size(), 3));
-    m.full_screen = false;
-    m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
-    m.on_esc = "close self";
+    MenuSpec m = boxed_menu(name, 120, 60, 240, 80 + 20.0f * static_cast<float>(std::max<std::size_t>(rows.size(), 3)),
+                            Colour{0.06f, 0.08f, 0.1f, 0.95f}, "close self");
     m.items.push_back(label(title, 130, 66, 200, 24, 0.3f));
     ItemSpec frame = label("", 124, 95, 220, 10 + 20.0f * static_cast<float>(rows.size()), 0.3f);
     frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
@@ -860,15 +859,8 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
            pick("@WEAPON_CONCUSSION_GRENADE", base + 8, "concussion_grenade"),
            pick("@WEAPON_SMOKE_GRENADE", base + 8, "smoke_grenade")});
     // The class's name: a field over its setting, closed by Enter or its button.
-    MenuSpec rename;
-    rename.name = p + "_popup_rename";
-    rename.x = 170;
-    rename.y = 170;
-    rename.w = 300;
-    rename.h = 140;
-    rename.full_screen = false;
-    rename.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-    rename.on_esc = "close self";
+    MenuSpec rename =
+        boxed_menu(p + "_popup_rename", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close self");
     // A class not yet renamed shows its name in words, not its text's key.
     rename.on_open = fmt::format("\"execOnDvarStringValue\" \"customclass{0}\" \"@CLASS_SLOT{0}\" "
                                  "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ;",
@@ -975,15 +967,8 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
 
   out.push_back(question_popup("popmenu_quit", "@MENU_QUIT_QUESTION", "uiScript quit"));
 
-  MenuSpec error;
-  error.name = "error_popmenu";
-  error.x = 120;
-  error.y = 160;
-  error.w = 400;
-  error.h = 160;
-  error.full_screen = false;
-  error.back = Colour{0.25f, 0.08f, 0.08f, 0.95f};
-  error.on_esc = "close error_popmenu";
+  MenuSpec error =
+      boxed_menu("error_popmenu", 120, 160, 400, 160, Colour{0.25f, 0.08f, 0.08f, 0.95f}, "close error_popmenu");
   {
     ItemSpec msg = label("", 130, 170, 380, 60, 0.3f);
     msg.type = 13;
@@ -995,15 +980,7 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   out.push_back(error);
 
   // The in-match pause menu a split-screen player opens with Start or Escape.
-  MenuSpec pause;
-  pause.name = "class";
-  pause.x = 220;
-  pause.y = 180;
-  pause.w = 200;
-  pause.h = 120;
-  pause.full_screen = false;
-  pause.back = Colour{0.1f, 0.1f, 0.12f, 0.9f};
-  pause.on_esc = "close class";
+  MenuSpec pause = boxed_menu("class", 220, 180, 200, 120, Colour{0.1f, 0.1f, 0.12f, 0.9f}, "close class");
   pause.items.push_back(button("resume", "RESUME", "close class", 240, 200, 160, 36));
   pause.items.push_back(button("leave", "LEAVE", "close class", 240, 250, 160, 36));
   out.push_back(pause);
@@ -1310,15 +1287,8 @@ std::vector<std::uint8_t> ui_single_player_zone_image() {
       {"popmenu_act_1", {{"Outpost", kCampaignLevelKey}, {"Yard", kYardLevelKey}}},
       {"popmenu_act_2", {{"Relay", kRelayLevelKey}}}};
   for (const auto& [name, missions] : acts) {
-    MenuSpec act;
-    act.name = name;
-    act.back = Colour{0.06f, 0.08f, 0.12f, 0.9f};
-    act.on_esc = std::string("close ") + name;
-    act.full_screen = false;
-    act.x = 100;
-    act.y = 140;
-    act.w = 440;
-    act.h = 200;
+    MenuSpec act =
+        boxed_menu(name, 100, 140, 440, 200, Colour{0.06f, 0.08f, 0.12f, 0.9f}, std::string("close ") + name);
     float y = 180;
     for (const auto& [title, key] : missions) {
       act.items.push_back(button("", title, fmt::format("\"ui_load_level\" \"{}\"", key), 200, y));
