@@ -3,7 +3,8 @@
 // home screen): after its card the mission's objective shows and the gun the
 // script gives is in hand and in view, the screen's blur clears, the pause
 // menu covers the mission's HUD, the guard falls to the player's shots, the
-// mission is complete, and Enter goes back to the menus.
+// mission is complete, and Enter goes back to the menus. The view turns with
+// the mouse and stays turned.
 #include "game/startup/play/play_test_support.hpp"
 
 #include <cmath>
@@ -116,6 +117,15 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   game.press(eng::KeyCode::Escape);
   ASSERT_TRUE(game.frames_until([&] { return !game.top_menu() && game.shows_containing(kObjective); }, 60))
       << game.screen();
+
+  // A turn of the mouse turns the view, and the view stays where it was turned.
+  const float yaw_before = me(game)->yaw;
+  game.move_mouse({-120, 0});
+  game.frame();
+  const float turned = wrap(me(game)->yaw - yaw_before);
+  EXPECT_GT(std::fabs(turned), 0.05f) << "the mouse does not turn the view";
+  game.frames(60);
+  EXPECT_NEAR(wrap(me(game)->yaw - yaw_before), turned, 0.01f) << "the view does not stay where it was turned";
 
   // The guard falls to the player's fire, aimed with the mouse.
   const std::uint32_t shots_before = me(game)->shots;
