@@ -28,7 +28,7 @@ void GrenadesPlugin::build(eng::App& app) {
   app.init_resource<LastView>();
   app.add_message<WentOff>();
   app.add_message<combat::Damage>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
@@ -53,7 +53,7 @@ void GrenadesPlugin::build(eng::App& app) {
              weapons::WeaponState>()
       .writes<grenades::Grenades, grenades::Pending>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              grenades::LiveGrenade>()
+              combat::LiveGrenade>()
       .writes<grenades::Offhand>();
   // A thrown grenade is shown as its kind's model.
   models::writes_model_building(throwing);
@@ -65,14 +65,14 @@ void GrenadesPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
-      .reads<audio::bank::SoundBank, combat::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
-             eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, grenades::LiveGrenade,
-             player::LocalPlayer>()
+      .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
+             eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade,
+             movement::LocalPlayer>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       // A blast blinds, stuns or smokes; the effects end at their time.
       .writes<grenades::Flashed, grenades::SmokeCloud, grenades::Stunned>()
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
-      .writes<eng::Transform, fx::PlayRequests, grenades::LiveGrenade>()
+      .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()
       .writes<eng::Children>();
   app.add_systems(eng::Update, stun_slowdown)

@@ -34,14 +34,14 @@ struct Me {
 std::optional<Me> me(const Game& game) {
   for (auto [e, tf, mover, view, ws] :
        game.world().query<const eng::Transform, const movement::Mover, const movement::ViewAngles,
-                          const weapons::WeaponState>(eng::With<player::LocalPlayer>{}))
+                          const weapons::WeaponState>(eng::With<movement::LocalPlayer>{}))
     return Me{tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw, view.pitch, ws.shots};
   return std::nullopt;
 }
 // The guard: the one pawn that is not the player's; his chest, and whether he has fallen.
 std::optional<std::pair<glm::vec3, bool>> guard(const Game& game) {
-  for (auto [e, tf, pawn] : game.world().query<const eng::Transform, const combat::Pawn>(eng::Without<player::LocalPlayer>{}))
-    return std::pair{tf.translation + glm::vec3(0, 1.2f, 0), game.world().has<combat::Dead>(e)};
+  for (auto [e, tf, pawn] : game.world().query<const eng::Transform, const combat::Pawn>(eng::Without<movement::LocalPlayer>{}))
+    return std::pair{tf.translation + glm::vec3(0, 1.2f, 0), game.world().has<movement::Dead>(e)};
   return std::nullopt;
 }
 bool gun_in_view(const Game& game) {

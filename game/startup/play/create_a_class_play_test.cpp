@@ -31,7 +31,7 @@ void back_home(Game& game) {
 // The local pawn's gun in hand and its special grenade's kind, once it has its class.
 std::optional<std::pair<std::string, std::uint8_t>> local_loadout(const Game& game) {
   for (auto [e, ws, g] :
-       game.world().query<const weapons::WeaponState, const grenades::Grenades>(eng::With<player::LocalPlayer>{}))
+       game.world().query<const weapons::WeaponState, const grenades::Grenades>(eng::With<movement::LocalPlayer>{}))
     if (ws.stats) return std::pair{ws.stats->name, g.special_kind};
   return std::nullopt;
 }

@@ -22,12 +22,12 @@ struct Pawn {
 };
 std::optional<Pawn> local_pawn(const Game& game) {
   for (auto [e, tf, health] :
-       game.world().query<const eng::Transform, const combat::Health>(eng::With<player::LocalPlayer>{}))
-    return Pawn{e, tf.translation, health.hp, game.world().has<combat::Dead>(e)};
+       game.world().query<const eng::Transform, const combat::Health>(eng::With<movement::LocalPlayer>{}))
+    return Pawn{e, tf.translation, health.hp, game.world().has<movement::Dead>(e)};
   return std::nullopt;
 }
 std::optional<glm::vec3> live_grenade(const Game& game, std::uint8_t kind) {
-  for (auto [e, tf, g] : game.world().query<const eng::Transform, const grenades::LiveGrenade>())
+  for (auto [e, tf, g] : game.world().query<const eng::Transform, const combat::LiveGrenade>())
     if (g.kind == kind) return tf.translation;
   return std::nullopt;
 }

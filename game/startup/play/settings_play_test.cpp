@@ -44,7 +44,7 @@ void back_home(Game& game) {
 }
 
 std::optional<glm::vec3> local_position(const Game& game) {
-  for (auto [e, tf] : game.world().query<const eng::Transform>(eng::With<player::LocalPlayer>{})) return tf.translation;
+  for (auto [e, tf] : game.world().query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) return tf.translation;
   return std::nullopt;
 }
 std::optional<float> main_camera_fov_degrees(const Game& game) {
