@@ -114,7 +114,15 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   EXPECT_FALSE(game.shows_containing(kObjective)) << "the objective text shows over the pause menu:\n" << game.screen();
   for (const ShownText& t : game.texts())
     if (t.text != "Quit Mission" && t.w > 0) EXPECT_FALSE(overlap(t, *quit)) << "\"" << t.text << "\" lies over Quit Mission";
-  game.press(eng::KeyCode::Escape);
+  // Quit Mission asks about the mission, not a match; No keeps playing.
+  ASSERT_TRUE(game.click_text("Quit Mission"));
+  ASSERT_TRUE(game.frames_until([&] { return game.shows("Quit this mission?"); }, 60)) << game.screen();
+  EXPECT_FALSE(game.shows_containing("match")) << game.screen();
+  ASSERT_TRUE(game.click_text("No"));
+  game.frames(10);
+  ASSERT_TRUE(game.in_match());
+  EXPECT_FALSE(game.shows("Quit this mission?")) << game.screen();
+  if (game.top_menu()) game.press(eng::KeyCode::Escape);
   ASSERT_TRUE(game.frames_until([&] { return !game.top_menu() && game.shows_containing(kObjective); }, 60))
       << game.screen();
 
