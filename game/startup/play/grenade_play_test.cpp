@@ -89,6 +89,8 @@ TEST(PlayGrenade, AThrownGrenadeLandsMetresOffAndGoesOffAfterItsFuse) {
     ASSERT_TRUE(after);
     EXPECT_FALSE(after->dead) << "the thrower died of his own grenade";
     EXPECT_EQ(after->hp, before->hp);
+    // The grenade flew as its kind's model.
+    for (const std::string& line : game.log().lines()) EXPECT_EQ(line.find("model  not found"), std::string::npos) << line;
   }
 }
 

@@ -4,8 +4,8 @@
 // the arrow keys and a key bound by pressing it are shown at once, kept
 // through a restart on the same per-user folder and applied in the match
 // after it (the view's width, the new key walking the player forward). A
-// key already bound elsewhere moves to its new action: the other action's
-// row reads "Unbound".
+// key already bound elsewhere moves to its new action, the page says so, and
+// the other action's row reads "Unbound".
 #include "game/startup/play/play_test_support.hpp"
 
 #include <cmath>
@@ -75,6 +75,8 @@ TEST(PlaySettings, AGraphicsSettingAndAKeyAreKeptThroughARestartAndApplied) {
     game.frames(3);
     game.press(eng::KeyCode::KeyI);
     ASSERT_TRUE(game.frames_until([&] { return row_value(game, "Forward") == "W or I"; }, 30)) << game.screen();
+    EXPECT_TRUE(game.shows_containing("I moved from Inspect Weapon to Forward. Inspect Weapon is now unbound."))
+        << game.screen();
     // I was Inspect Weapon's key: the Combat page shows that action without one.
     ASSERT_TRUE(game.click_text("Combat"));
     wait_for(game, "Inspect Weapon");
@@ -109,6 +111,42 @@ TEST(PlaySettings, AGraphicsSettingAndAKeyAreKeptThroughARestartAndApplied) {
   game.frame();
   const glm::vec3 to = *local_position(game);
   EXPECT_GT(glm::length(glm::vec2(to.x - from.x, to.z - from.z)), 1.0f) << "I did not walk the player";
+}
+
+std::optional<glm::uvec2> window_size(const Game& game) {
+  for (auto [e, w] : game.world().query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) return w.size;
+  return std::nullopt;
+}
+
+// The window opens at 1280 x 720; the graphics page's Resolution gives it the
+// size a player picks, at once and again after a restart.
+TEST(PlaySettings, TheResolutionPickedSizesTheWindowAndIsKept) {
+  ::testing::ScratchDir folder("tarnwick_play_resolution");
+  {
+    Game game({.user_folder = folder.path()});
+    ASSERT_TRUE(game.click_text("Options"));
+    wait_for(game, "Resolution");
+    EXPECT_EQ(row_value(game, "Resolution"), "Desktop") << game.screen();
+    EXPECT_EQ(window_size(game), glm::uvec2(1280, 720));
+    ASSERT_TRUE(game.click_text("Resolution"));
+    ASSERT_TRUE(game.frames_until(
+        [&] {
+          if (row_value(game, "Resolution") == "1920x1080") return true;
+          game.press(eng::KeyCode::ArrowRight);
+          return false;
+        },
+        60))
+        << game.screen();
+    EXPECT_TRUE(game.frames_until([&] { return window_size(game) == glm::uvec2(1920, 1080); }, 10))
+        << "the window did not take the resolution picked";
+    back_home(game);
+  }
+  Game game({.user_folder = folder.path()});
+  EXPECT_TRUE(game.frames_until([&] { return window_size(game) == glm::uvec2(1920, 1080); }, 30))
+      << "the resolution picked was not kept";
+  ASSERT_TRUE(game.click_text("Options"));
+  wait_for(game, "Resolution");
+  EXPECT_EQ(row_value(game, "Resolution"), "1920x1080") << game.screen();
 }
 
 }  // namespace
