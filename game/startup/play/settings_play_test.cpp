@@ -132,6 +132,8 @@ TEST(PlaySettings, TheResolutionPickedSizesTheWindowAndIsKept) {
     ASSERT_TRUE(game.frames_until(
         [&] {
           if (row_value(game, "Resolution") == "1920x1080") return true;
+          // The window takes each size as it is stepped to: the row moves under the cursor.
+          game.point_at_text("Resolution");
           game.press(eng::KeyCode::ArrowRight);
           return false;
         },
