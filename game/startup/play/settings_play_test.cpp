@@ -64,6 +64,17 @@ TEST(PlaySettings, AGraphicsSettingAndAKeyAreKeptThroughARestartAndApplied) {
     ASSERT_TRUE(game.click_text("Field of View"));
     for (int i = 0; i < 5; ++i) game.press(eng::KeyCode::ArrowRight);
     ASSERT_TRUE(game.frames_until([&] { return row_value(game, "Field of View") == "70"; }, 30)) << game.screen();
+    // Every page is a click away beside it: quality, sound, game options and the controls' pages.
+    struct PageRow {
+      const char* page;
+      const char* row;
+    };
+    for (const PageRow& p : {PageRow{"Quality", "Sun Shadows"}, PageRow{"Sound", "Master Volume"},
+                             PageRow{"Game Options", "Hit Markers"}, PageRow{"Interact", "Night Vision"},
+                             PageRow{"Controller", "Look Sensitivity"}}) {
+      ASSERT_TRUE(game.click_text(p.page)) << p.page << "\n" << game.screen();
+      wait_for(game, p.row);
+    }
     back_home(game);
 
     ASSERT_TRUE(game.click_text("Controls"));
