@@ -52,6 +52,12 @@ bool gun_in_view(const Game& game) {
   }
   return any;
 }
+// The name of the gun in the player's hands, empty while none is.
+std::string held(const Game& game) {
+  for (auto [e, ws] : game.world().query<const weapons::WeaponState>(eng::With<movement::LocalPlayer>{}))
+    if (ws.stats) return ws.stats->name;
+  return {};
+}
 bool view_blurred(const Game& game) {
   for (auto [e] : game.world().query<>(eng::With<player::MainCamera>{}, eng::With<campaign::blur::ScriptBlurred>{}))
     return true;
@@ -134,6 +140,17 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   EXPECT_GT(std::fabs(turned), 0.05f) << "the mouse does not turn the view";
   game.frames(60);
   EXPECT_NEAR(wrap(me(game)->yaw - yaw_before), turned, 0.01f) << "the view does not stay where it was turned";
+
+  // The wheel and the weapon keys change the gun the script gave.
+  const std::string first = held(game);
+  ASSERT_FALSE(first.empty());
+  game.wheel(-1);
+  ASSERT_TRUE(game.frames_until([&] { return !held(game).empty() && held(game) != first; }, 120))
+      << "the wheel does not change the gun (" << first << ")";
+  game.press(eng::KeyCode::Digit1);
+  ASSERT_TRUE(game.frames_until([&] { return held(game) == first; }, 120))
+      << "1 does not take up the first gun again (" << held(game) << ")";
+  EXPECT_TRUE(gun_in_view(game));
 
   // The guard falls to the player's fire, aimed with the mouse.
   const std::uint32_t shots_before = me(game)->shots;
