@@ -1,5 +1,8 @@
 #include "game/campaign/hud.hpp"
 
+#include "game/settle/settle.hpp"
+#include "game/state/ui_focus.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -150,7 +153,7 @@ void campaign_hud_spawn(eng::World& world) {
   eng::Node root_node = text_node();
   root_node.width = eng::Val::percent(100);
   root_node.height = eng::Val::percent(100);
-  const eng::Entity root = commands.spawn(root_node);
+  const eng::Entity root = commands.spawn(root_node, Root{});
   auto text = [&](float size, glm::vec4 colour, std::string value) {
     return std::tuple{eng::Text{std::move(value)}, eng::TextFont{{}, size}, eng::TextColor{colour}, eng::TextShadow{}};
   };
@@ -265,6 +268,15 @@ void title_fade(eng::World& world) {
   if (auto* col = world.get<eng::TextColor>(*node); col && col->color.a != alpha)
     world.get_mut<eng::TextColor>(*node)->color = {1, 1, 1, alpha};
   set_visible(world, *node, alpha > 0);
+}
+
+bool mission_hud_aside(const eng::World& world) {
+  const auto* gate = world.try_resource<settle::SettleGate>();
+  return state::ui_focus_of(world).menu_open || (gate && gate->closed);
+}
+
+void hud_stands_aside(eng::World& world) {
+  if (const auto root = node_of<Root>(world)) set_visible(world, *root, !mission_hud_aside(world));
 }
 
 void end_screen_update(eng::World& world) {

@@ -20,6 +20,7 @@
 namespace campaign::hud {
 
 // The HUD's nodes.
+struct Root {};  // holds the title, the objective text and the marker
 struct Title {};
 struct ObjectiveText {};
 struct Marker {};
@@ -82,5 +83,11 @@ void objective_text_update(eng::World& world);
 void objective_marker_update(eng::World& world);
 void title_fade(eng::World& world);
 void end_screen_update(eng::World& world);
+// The mission's HUD and the scripts' texts stand aside while a menu is open
+// (the pause menu names the mission itself, and the objective text would lie
+// over its rows) and while the fresh world settles behind its loading card.
+bool mission_hud_aside(const eng::World& world);
+// The title, the objective text and the marker follow it; the end screen stays.
+void hud_stands_aside(eng::World& world);
 
 }  // namespace campaign::hud

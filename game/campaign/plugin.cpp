@@ -1,5 +1,6 @@
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/settle/settle.hpp"
 #include "game/state/ui_focus.hpp"
 
 #include <limits>
@@ -325,7 +326,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .before(modes::dom::dom_spawn_objects)
       .reads<Campaign>()
-      .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Title,
+      .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
               eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
               eng::UiTransform, eng::Visibility, eng::ZIndex>()
@@ -376,7 +377,9 @@ void add_soldier_and_hud_systems(eng::App& app) {
   hud_step(hud::end_screen_update).reads<hud::EndBody, hud::EndHeading>().writes<eng::BackgroundColor>();
   hud_step(hud::objective_marker_update).after(hud::end_screen_update);
   hud_step(hud::objective_text_update).after(hud::objective_marker_update);
-  hud_step(hud::title_fade).after(hud::objective_text_update);
+  // Last frame's menus: the focus is published after the menus took their input.
+  hud_step(hud::hud_stands_aside).after(hud::objective_text_update).reads<hud::Root, settle::SettleGate, state::UiFocus>();
+  hud_step(hud::title_fade).after(hud::hud_stands_aside);
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)

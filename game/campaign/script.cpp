@@ -380,7 +380,14 @@ bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
     if (i >= c.args.size()) return std::string();
     return base::to_ascii_lower(lsc::vm_value_to_text(c.args[i]));
   };
-  auto unarmed = [&](bool v) { set_campaign_flag(world, &CampaignFlags::weapons_taken, v); };
+  // Without guns the player is unarmed and has none in hand to show; with
+  // one he has, however the mission began. While he mans a turret, the value
+  // the turret gives back afterwards follows instead.
+  auto unarmed = [&](bool v) {
+    set_campaign_flag(world, &CampaignFlags::weapons_taken, v);
+    if (r.saved_gun_hidden == 2) set_campaign_flag(world, &CampaignFlags::gun_hidden, v);
+    else r.saved_gun_hidden = v ? 1 : 0;
+  };
   if (c.name == "giveweapon" || c.name == "takeweapon" || c.name == "switchtoweapon") {
     const std::string gun = text(0);
     if (gun.empty() || !parse_weapon_with_attachments(gun)) return true;

@@ -192,9 +192,10 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   lvl::level_damage_torso_upper(r.level, r.vm, *guard, 1000, lvl::PLAYER_ID, {}, {});
   step(20);
   EXPECT_TRUE(r.vm.errors.empty()) << r.vm.errors.front();
-  // The guard's goal, the player's two guns: the level forwards them as calls.
+  // The guard's goal, the player's two guns: the level forwards them as calls;
+  // the blur clears a second in.
   EXPECT_EQ(kinds, (std::vector<std::string>{"SpawnAi", "Call", "Objective", "ObjectiveCurrent", "Blur", "Shellshock",
-                                             "Call", "Call", "Call", "Call", "LoopFx", "Objective", "Print",
+                                             "Call", "Call", "Call", "Call", "LoopFx", "Blur", "Objective", "Print",
                                              "MissionSuccess"}));
   EXPECT_EQ(m.objectives.at(1).state, "done");
   // The launcher is the weapon in hand, with the clip its definition gives.

@@ -18,7 +18,9 @@
 #include "game/campaign/script.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/settle/settle.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace campaign::scripthud {
 namespace {
@@ -296,7 +298,7 @@ void script_hud_draw(eng::World& world) {
   while (nodes.size() < list.size()) nodes.push_back(spawn_pool_node(world));
   if (nodes.size() != world.resource<Pool>().nodes.size()) world.resource_mut<Pool>().nodes = nodes;
   const auto size = screen_size(world);
-  const std::size_t shown = size ? list.size() : 0;
+  const std::size_t shown = size && !hud::mission_hud_aside(world) ? list.size() : 0;
   for (std::size_t i = shown; i < nodes.size(); ++i)
     if (world.is_alive(nodes[i])) set_shown(world, nodes[i], false);
   if (!size) return;
@@ -311,6 +313,7 @@ void script_hud_systems(eng::App& app) {
   app.add_systems(eng::Update, script_hud_draw)
       .in_set(state::Phase::Input)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
+      .reads<settle::SettleGate, state::UiFocus>()
       .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility,
               eng::ZIndex>()

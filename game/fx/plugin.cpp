@@ -93,12 +93,14 @@ void FxPlugin::build(eng::App& app) {
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
       .reads<terrain::MapTerrainIndex, state::MatchRandom>();
+  // A replay's effects join the queue after the frame's own.
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)
       .after(killcam::killcam_replay)
+      .after(fx_play_sounds)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
-      .writes<killcam::ReplayEffects>();
+      .writes<fx::FxState, killcam::ReplayEffects>();
   app.add_systems(eng::PostUpdate, fx_update)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)

@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/weapons/record.hpp"
 
 namespace grenades {
 namespace {
@@ -54,11 +55,11 @@ DefSource source_of(const drelk::Zone& zone, const drelk::GenericStruct& def) {
   return s;
 }
 
-// The grenade's weapon record, built from the same definition.
-weapons::WeaponRef weapon_record(std::string_view name, const DefSource& s) {
-  auto w = std::make_shared<weapons::WeaponStats>();
+// The grenade's weapon record, built from the same definition as any bare
+// weapon is (its models, times and ammunition), under the base weapon name.
+weapons::WeaponRef weapon_record(std::string_view name, const drelk::Zone& zone, const drelk::GenericStruct& def) {
+  auto w = std::make_shared<weapons::WeaponStats>(weapons::weapon_stats_from_def(zone, def));
   w->name = std::string(name);
-  w->fire_time = std::max(static_cast<float>(s.get_int("iFireTime")) / 1000.0f, 0.01f);
   return w;
 }
 
@@ -136,7 +137,7 @@ void read_grenade_defs(eng::World& world) {
     }
     const DefSource source = source_of(*found->first, *found->second);
     GrenadeDef def = grenade_def_from(source);
-    def.weapon = weapon_record(base_weapon_name(kind), source);
+    def.weapon = weapon_record(base_weapon_name(kind), *found->first, *found->second);
     eng::log::info("grenades: {}: fuse {}s (cook {}), radius {}, {}..{} damage, {} up {}", asset,
                    base::format_shortest(def.fuse), def.cook, base::format_shortest(def.radius),
                    base::format_shortest(def.inner_damage), base::format_shortest(def.outer_damage),

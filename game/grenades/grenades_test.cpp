@@ -26,6 +26,9 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
+#include "game/content/content.hpp"
+#include "drelk/zone/zone.hpp"
+#include "testing/drelk/zone/weapon_writer.hpp"
 
 namespace grenades {
 namespace {
@@ -137,6 +140,65 @@ struct Range {
     return out;
   }
 };
+
+// The definitions come from the grenades' weapon definitions in the zones:
+// a grenade's fuse, times, throw speeds, cooking and bounces as they are
+// written there, its weapon record from the same definition; members a
+// definition lacks read as 0 (a fuse of 0 goes off at once) and texts take
+// their defaults; a kind without a definition gets no entry.
+TEST(GrenadeDefs, AreReadFromTheWeaponDefinitionsOfTheZones) {
+  namespace tw = testing::drelk;
+  tw::GunNumbers n;
+  n.fire_time_ms = 600;
+  n.clip = 1;
+  n.max_ammo = 2;
+  tw::GenStruct frag = tw::weapon_def("frag_grenade_mp", n, 0, 0);
+  frag.i32("fuseTime", 3500).i32("iHoldFireTime", 300).i32("iFireDelay", 200).i32("bCookOffHold", 1);
+  frag.i32("iProjectileSpeed", 600).i32("iProjectileSpeedUp", 150).i32("iExplosionRadius", 256);
+  frag.i32("iExplosionInnerDamage", 300).i32("iExplosionOuterDamage", 50);
+  for (int i = 0; i < 29; ++i)
+    frag.f32("parallelBounce[" + std::to_string(i) + "]", i == 3 ? 0.3f : 0.5f)
+        .f32("perpendicularBounce[" + std::to_string(i) + "]", 0.25f);
+  tw::GenStruct flash = tw::weapon_def("flash_grenade_mp", n, 0, 0);
+  flash.i32("iExplosionRadius", 400);
+  auto zone = drelk::drelk_read_zone(tw::weapon_defs_zone({frag, flash}));
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  eng::World world;
+  world.init_resource<GrenadeDefs>();
+  content::Content content;
+  content.zones = std::make_shared<const std::vector<drelk::Zone>>(std::vector<drelk::Zone>{std::move(*zone)});
+  world.insert_resource(std::move(content));
+  read_grenade_defs(world);
+  const auto& defs = world.resource<GrenadeDefs>();
+  EXPECT_EQ(defs.kinds.size(), 2u);
+  const GrenadeDef* f = defs.find(kFrag);
+  ASSERT_TRUE(f);
+  EXPECT_FLOAT_EQ(f->fuse, 3.5f);
+  EXPECT_FLOAT_EQ(f->hold_time, 0.3f);
+  EXPECT_FLOAT_EQ(f->fire_delay, 0.2f);
+  EXPECT_FLOAT_EQ(f->speed, 600);
+  EXPECT_FLOAT_EQ(f->speed_up, 150);
+  EXPECT_TRUE(f->cook);
+  EXPECT_FLOAT_EQ(f->radius, 256);
+  EXPECT_FLOAT_EQ(f->parallel_bounce[3], 0.3f);
+  EXPECT_FLOAT_EQ(f->parallel_bounce[0], 0.5f);
+  EXPECT_FLOAT_EQ(f->perpendicular_bounce[28], 0.25f);
+  ASSERT_TRUE(f->weapon);
+  EXPECT_EQ(f->weapon->name, "frag_grenade");
+  EXPECT_FLOAT_EQ(f->weapon->fire_time, 0.6f);
+  EXPECT_EQ(f->weapon->clip_size, 1);
+  const GrenadeDef* fl = defs.find(kFlash);
+  ASSERT_TRUE(fl);
+  EXPECT_EQ(fl->fuse, 0.0f);
+  EXPECT_EQ(fl->speed, 0.0f);
+  EXPECT_FALSE(fl->cook);
+  EXPECT_EQ(fl->model, "");
+  EXPECT_EQ(fl->effect, "explosions/grenadeexp_default");
+  EXPECT_EQ(fl->sound, "grenade_explode_default");
+  EXPECT_FALSE(defs.find(kStun));
+  EXPECT_FALSE(defs.find(kSmoke));
+  EXPECT_FLOAT_EQ(defs.short_fuse, 2.5f);
+}
 
 TEST(GrenadeFlight, BounceKeepsTheSurfacePartAndReflectsTheRest) {
   struct Case {

@@ -10,6 +10,7 @@
 #include "game/fx_request/request.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/models/asset_records.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/input_set.hpp"
@@ -40,8 +41,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<eng::State<state::GameState>, grenades::GrenadeInput, splitscreen::PlayerInput>()
       .writes<grenades::GrenadeInput>();
-  app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades})
-      .chain()
+  eng::SystemConfig throwing = app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades});
+  throwing.chain()
       .in_set(GrenadeSet::Throw)
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
@@ -54,6 +55,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               combat::LiveGrenade>()
       .writes<grenades::Offhand>();
+  // A thrown grenade is shown as its kind's model.
+  models::writes_model_building(throwing);
   app.add_systems(eng::Update,
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
       .chain()
@@ -63,9 +66,11 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
-             eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::Flashed, grenades::GrenadeDefs,
-             combat::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, movement::LocalPlayer>()
+             eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade,
+             movement::LocalPlayer>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
+      // A blast blinds, stuns or smokes; the effects end at their time.
+      .writes<grenades::Flashed, grenades::SmokeCloud, grenades::Stunned>()
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
       .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()

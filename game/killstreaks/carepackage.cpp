@@ -746,16 +746,16 @@ void add_care_package_systems(eng::App& app) {
              streak_records::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match_record::NetStart, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
-             killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings, weapons::WeaponState>()
+             killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings>()
       .writes<audio::Sfx, clutter::Body, clutter::Moving, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
               eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, grenades::Offhand, streak_records::Killstreak, killstreaks::carepackage::Calls,
+              fx::FxState, grenades::Grenades, grenades::Offhand, streak_records::Killstreak, killstreaks::carepackage::Calls,
               killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
-              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
+              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
       .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 

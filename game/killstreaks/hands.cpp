@@ -1,6 +1,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/killstreaks/airstrike.hpp"
+#include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"
 
@@ -267,6 +268,8 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
+      // An opened crate refills the gun before the hands read it.
+      .after(carepackage::use_crates)
       .run_if(in_match)
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()

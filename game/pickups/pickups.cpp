@@ -383,7 +383,9 @@ void PickupsPlugin::build(eng::App& app) {
           .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, dropped_weapons::PickupInput,
                   weapons::WeaponState>()
           .reads<pickups::PickupModels, pawn_body::Body>()
-          .writes<clutter::Body, clutter::Moving, dropped_weapons::Pickup, state::MatchRandom>();
+          .writes<clutter::Body, clutter::Moving, dropped_weapons::Pickup, state::MatchRandom>()
+          // Picking up ammunition is heard.
+          .writes<audio::Sfx>();
   // A dropped weapon is built as the world's gun model.
   gunmodel::writes_gun_building(pickups);
   gunmodel::writes_gun_contents(pickups);

@@ -304,7 +304,7 @@ std::vector<AppStart> recorded_scenarios(const std::string& scratch) {
         {"HARNAK_PATH", scratch + "/plain_install"},
         {"TARNWICK_SEED", "67"}},
        true,
-       500,
+       700,
        50ms},
       // The relay mission changes the level to the yard (the loading movie,
       // the read-ahead zone, the mission's exit) with the player unable to

@@ -142,6 +142,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
     if (entry->kind == SettingKind::KeyBinding) {
       state.capture_action = entry->binding;
       state.capture_armed = false;
+      state.binding_notice.clear();
       menu_run_script(state, item.action, name);
       return;
     }

@@ -16,10 +16,12 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/script.hpp"
 
 namespace ui {
+
 namespace {
 
 using eng::KeyCode;
@@ -61,14 +63,38 @@ std::size_t code_point_count(std::string_view s) {
   return n;
 }
 
+// The label a settings page gives an action ("Inspect Weapon"), else its setting's name.
+std::string binding_action_label_of(std::uint8_t action) {
+  for (const ::settings::SettingsPage& page : ::settings::settings_pages())
+    for (const ::settings::SettingEntry& entry : page.entries)
+      if (entry.kind == ::settings::EntryKind::KeyBinding && entry.action == action) return std::string(entry.label);
+  const auto actions = binding_actions();
+  return action < actions.size() ? std::string(actions[action].setting) : std::string();
+}
+
+}  // namespace
+
+std::string binding_moved_notice(const KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound) {
+  std::string out = key_binding_display_name(key) + " moved from " + binding_action_label_of(from) + " to " +
+                    binding_action_label_of(to) + ".";
+  if (from_left_unbound) out += " " + binding_action_label_of(from) + " is now unbound.";
+  return out;
+}
+
+namespace {
+
 void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
   const auto actions = binding_actions();
   auto working = binding_texts_map(input_actions(), state.settings);
+  std::optional<std::uint8_t> taken_from;
   for (std::size_t a : input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
     std::string out;
     for (const auto& b : binding_text_parse(text)) {
-      if (b == k) continue;
+      if (b == k) {
+        if (a != action) taken_from = static_cast<std::uint8_t>(a);
+        continue;
+      }
       if (!out.empty()) out += ' ';
       out += key_binding_name(b);
     }
@@ -88,6 +114,10 @@ void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
   else settings_menu::setting_set_synced(state, name, out);
   for (const auto& [setting, text] : working)
     if (dvar_get(state, setting) != text) settings_menu::setting_set_synced(state, setting, text);
+  state.binding_notice =
+      taken_from ? binding_moved_notice(k, *taken_from, action,
+                                        working[std::string(actions[*taken_from].setting)].empty())
+                 : std::string();
   state.capture_action = 255;
   menu_run_script(state, kClickSound, "");
 }

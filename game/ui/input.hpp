@@ -14,6 +14,7 @@
 
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/state.hpp"
 
@@ -45,6 +46,12 @@ struct MenuInputResult {
 };
 
 MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& frame);
+
+// What a key capture says when the key it bound was another action's: "I
+// moved from Inspect Weapon to Forward." and, when that action is left
+// without a key, "Inspect Weapon is now unbound." (the actions by their
+// settings pages' labels).
+std::string binding_moved_notice(const KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound);
 
 // One frame of the mouse over the figure previews: a press over a shown
 // figure (unless the focused item has an action) starts dragging it, motion

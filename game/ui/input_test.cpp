@@ -11,6 +11,7 @@
 #include "base/ascii.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/draw/menu_draw.hpp"
+#include "game/ui/draw/panels.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -200,11 +201,43 @@ TEST_F(MenuInputTest, ABindingItemCapturesTheNextKeyAfterARelease) {
   // A key that cannot be bound leaves the capture listening.
   ui_input_step(state, press(KeyCode::F10));
   EXPECT_NE(state.capture_action, 255);
-  // KeyS belongs to "back": it moves to "forward", which keeps its first key.
+  // KeyS belongs to "back": it moves to "forward", which keeps its first key,
+  // and the page says so under the menu.
   ui_input_step(state, press(KeyCode::KeyS));
   EXPECT_EQ(state.capture_action, 255);
   EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyS");
   EXPECT_EQ(dvar_get(state, "bind_back"), "");
+  EXPECT_EQ(state.binding_notice, "S moved from Backpedal to Forward. Backpedal is now unbound.");
+  std::vector<draw::DrawCommand> out;
+  draw::menu_draw_panels(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out);
+  EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const draw::DrawCommand& c) {
+    const auto* t = std::get_if<draw::Text>(&c);
+    return t && t->text == state.binding_notice;
+  }));
+  // A key no other action holds says nothing; the next capture clears the notice.
+  ui_input_step(state, click(x, y));
+  EXPECT_TRUE(state.binding_notice.empty());
+  ui_input_step(state, frame(cursor));
+  ui_input_step(state, press(KeyCode::KeyP));
+  EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyP");
+  EXPECT_TRUE(state.binding_notice.empty());
+}
+
+// The notice names the actions by their pages' labels and says when the
+// other action is left without a key.
+TEST(BindingNotice, NamesTheKeyAndBothActions) {
+  struct Case {
+    KeyBinding key;
+    std::uint8_t from, to;
+    bool unbound;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {KeyCode::KeyI, 22, 0, true, "I moved from Inspect Weapon to Forward. Inspect Weapon is now unbound."},
+      {KeyCode::KeyS, 1, 0, false, "S moved from Backpedal to Forward."},
+      {MouseButton::left(), 10, 11, true, "MOUSE1 moved from Attack to Aim Down the Sight. Attack is now unbound."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(binding_moved_notice(c.key, c.from, c.to, c.unbound), c.notice);
 }
 
 TEST_F(MenuInputTest, PressingAnItemByItsLabel) {

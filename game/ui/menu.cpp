@@ -236,6 +236,7 @@ bool menu_style_setting(const UiState& state) { return !base::iequals(dvar_get(s
 void menu_open(UiState& state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
   if (!enter_open(state, name)) return;
+  state.binding_notice.clear();
   struct Leave {
     UiState& s;
     ~Leave() { --s.open_depth; }
@@ -312,6 +313,10 @@ void menu_open(UiState& state, std::string_view name) {
     return;
   }
   if (new_style) next_style_replacement(state, lower, menu);
+  // The classic leave popup asks the mission's or the hub's own question.
+  if (!new_style && lower == "popup_leavegame" && (state.in_campaign || state.in_hub))
+    menu = std::make_shared<const Menu>(
+        leave_popup_with_question(*menu, leave_question(state.in_campaign, state.in_hub)));
   if (new_style && lower == "supply_drops")
     if (auto drops = supply::supply_open_menu_build(*menu)) menu = std::make_shared<const Menu>(std::move(*drops));
   // A classic create-a-class popup gets its two variant rows.

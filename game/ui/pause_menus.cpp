@@ -228,6 +228,22 @@ std::optional<Menu> hq_pause_menu_build(Menu menu) {
   return menu;
 }
 
+std::string_view leave_question(bool campaign, bool hub) {
+  if (campaign) return "Quit this mission?";
+  if (hub) return "Leave Headquarters?";
+  return "Leave this match?";
+}
+
+Menu leave_popup_with_question(Menu popup, std::string_view question) {
+  bool first = true;
+  for (Item& item : popup.items) {
+    if (item.item_type != 0 || (item.text.empty() && item.text_exp.empty())) continue;
+    set_literal_text(item, first ? question : std::string_view());
+    first = false;
+  }
+  return popup;
+}
+
 std::string_view pause_menu_name(bool hub_active) { return hub_active ? kHqPauseMenu : kClassPauseMenu; }
 
 }  // namespace ui

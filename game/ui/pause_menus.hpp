@@ -58,6 +58,13 @@ std::optional<drelk::zone::generic::Menu> class_pause_menu_build(drelk::zone::ge
 // the vote, mute or leave row.
 std::optional<drelk::zone::generic::Menu> hq_pause_menu_build(drelk::zone::generic::Menu menu);
 
+// The question of the leave popup "popup_leavegame" the pause menus open:
+// a campaign mission is quit, the headquarters left, a match left.
+std::string_view leave_question(bool campaign, bool hub);
+// The classic leave popup asking `leave_question`: its first message item
+// reads the question, any other message item is emptied.
+drelk::zone::generic::Menu leave_popup_with_question(drelk::zone::generic::Menu popup, std::string_view question);
+
 // The in-match menu a pause (or a settings page's way back) opens.
 std::string_view pause_menu_name(bool hub_active);
 

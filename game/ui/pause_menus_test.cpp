@@ -358,5 +358,27 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
     }
 }
 
+// The classic leave popup asks the question of where the player is: its
+// first message item reads it, a second message item is emptied, the buttons
+// keep their texts and scripts.
+TEST(PauseMenus, LeavePopupAsksWhereThePlayerIs) {
+  EXPECT_EQ(leave_question(false, false), "Leave this match?");
+  EXPECT_EQ(leave_question(true, false), "Quit this mission?");
+  EXPECT_EQ(leave_question(false, true), "Leave Headquarters?");
+  Menu popup;
+  popup.window.name = "popup_leavegame";
+  popup.items = {label("@MENU_LEAVE_GAME", 0), label("@MENU_LEAVE_GAME_QUESTION", 40),
+                 item("@MENU_YES", 80, "\"exec\" \"disconnect\" ;"), item("@MENU_NO", 120, "close self"),
+                 label("", 160)};
+  const Menu m = leave_popup_with_question(popup, "Quit this mission?");
+  ASSERT_EQ(m.items.size(), 5u);
+  EXPECT_EQ(m.items[0].text_exp, (Expression{ExprOp{16}, ExprString{"Quit this mission?"}}));
+  EXPECT_EQ(m.items[1].text_exp, (Expression{ExprOp{16}, ExprString{""}}));
+  EXPECT_TRUE(m.items[2].text_exp.empty());
+  EXPECT_EQ(m.items[2].action, "\"exec\" \"disconnect\" ;");
+  EXPECT_TRUE(m.items[3].text_exp.empty());
+  EXPECT_TRUE(m.items[4].text_exp.empty());
+}
+
 }  // namespace
 }  // namespace ui

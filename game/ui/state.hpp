@@ -285,6 +285,10 @@ struct UiState {
   // and leaving its match leaves the host's lobby.
   bool as_guest = false;
   std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
+  // What the last capture took from another action ("I moved from Inspect
+  // Weapon to Forward. ..."), shown on the settings page until the next
+  // capture or menu opening; empty when nothing moved.
+  std::string binding_notice;
   // Set by the settings screen's page switching, taken by the next settings page that opens.
   bool settings_page_switched = false;
   std::uint32_t menu_player = 0;

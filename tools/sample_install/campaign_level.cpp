@@ -20,7 +20,8 @@
 namespace sample_install {
 namespace {
 
-// The guard is spawned, a banner goes on the screen, the screen blurs, the
+// The guard is spawned, a banner goes on the screen, the screen blurs (for a
+// second, then clears), the
 // player is shell-shocked and armed (two guns and a launcher in hand), a fire burns, the radio operator (a
 // staged model) waves, the gate (a script brush model) rises, the guard
 // walks to the gate and the mission's objective (clear the outpost of its
@@ -74,6 +75,7 @@ main()
 	print("guard walked to", guard.origin);
 	print("player at", level.player.origin);
 	banner destroy();
+	setblur(0, 1);
 	if (!level.guard_down)
 		level waittill("guard_down");
 	print("the outpost is clear");

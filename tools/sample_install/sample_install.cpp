@@ -679,7 +679,7 @@ std::vector<std::uint8_t> common_mp_zone_image() {
   write_effect_assets(w, effect_slots);
   write_gun_assets(w, std::span(slots).subspan(guns, first_weapon - guns), strings);
   write_sample_weapons(w, std::span(slots).subspan(first_weapon, sniper - first_weapon), effect_slots);
-  write_sniper_assets(w, std::span(slots).subspan(sniper, items - sniper), strings);
+  write_sniper_assets(w, std::span(slots).subspan(sniper, items - sniper), strings, tw::ref(slots[first_weapon]));
   write_hardpoint_assets(w, std::span(slots).subspan(items, hardpoint_asset_entries().size()), strings);
   write_character_scripts(w);
   write_streak_vehicle_assets(w, strings);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "drelk/entity/entity.hpp"
+#include "drelk/generic/access.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
@@ -255,6 +256,35 @@ TEST_F(SampleInstall, CommonZoneReads) {
     EXPECT_EQ(zone->assets[*at].type, 23u) << name;
   }
   EXPECT_EQ(zone->unresolved_pointers + zone->unresolved_strings, 0u);
+}
+
+// What the sample's grenades, launcher and charge send flying, as the base
+// game's give it: a fuse for each hand grenade, a throw or launch speed and a
+// thrown model of the zone's own; a grenade's bounces off the default surface.
+TEST_F(SampleInstall, TheThrownAndLaunchedWeaponsFlyWithFusesAndModels) {
+  auto image = drelk::drelk_load_fastfile(dir_ / "zone" / "english" / "common_mp.ff");
+  ASSERT_TRUE(image) << image.error().to_string();
+  auto zone = drelk::drelk_read_zone(*image);
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  struct Case {
+    const char* weapon;
+    bool fuse, bounces;
+  };
+  for (const Case& c : {Case{"frag_grenade_mp", true, true}, Case{"flash_grenade_mp", true, true},
+                        Case{"concussion_grenade_mp", true, true}, Case{"smoke_grenade_mp", true, true},
+                        Case{"rpg_mp", false, false}, Case{"c4_mp", false, false}}) {
+    SCOPED_TRACE(c.weapon);
+    auto at = drelk::zone_find_asset(*zone, c.weapon);
+    ASSERT_TRUE(at);
+    const auto* def = std::get_if<drelk::GenericAsset>(&zone->assets[*at].value);
+    ASSERT_TRUE(def);
+    EXPECT_EQ(drelk::generic_get_int(def->value, "fuseTime") > 0, c.fuse);
+    EXPECT_GT(drelk::generic_get_int(def->value, "iProjectileSpeed"), 0);
+    EXPECT_EQ(drelk::generic_get_float(def->value, "parallelBounce[0]") > 0, c.bounces);
+    const auto model = drelk::generic_asset_ref_name(*zone, def->value, "projectileModel");
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(drelk::zone_find_asset(*zone, *model)) << *model;
+  }
 }
 
 }  // namespace

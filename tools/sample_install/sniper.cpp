@@ -73,7 +73,8 @@ std::vector<std::uint8_t> overlay_qzi() {
 
 std::vector<tw::AssetEntry> sniper_asset_entries() { return {{4}, {3}, {3}, {23}}; }
 
-void write_sniper_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, const std::vector<std::string>& strings) {
+void write_sniper_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots, const std::vector<std::string>& strings,
+                         std::uint32_t kill_icon) {
   tw::MaterialSpec overlay;
   overlay.name = kSampleScopeOverlay;
   overlay.textures = {tw::texture(2, image(kSampleScopeOverlay), kColourHash)};
@@ -85,6 +86,8 @@ void write_sniper_assets(tw::ZoneWriter& w, std::span<const std::uint32_t> slots
   n.ads_zoom_fov = 20, n.hip_min = 4, n.hip_max = 10;
   tw::GenStruct def = tw::weapon_def(std::string(kSampleSniper) + "_mp", n, tw::ref(slots[1]), tw::ref(slots[2]));
   def.u32("overlayMaterial", tw::ref(slots[0])).f32("overlayWidth", 480).f32("overlayHeight", 480);  // round
+  // The icon the HUD and the kill feed show for it, the other guns' own.
+  def.u32("killIcon", kill_icon);
   add_vm_anim_names(def);
   add_vm_motion_values(def);
   tw::write_generic_asset(w, {23, def});

@@ -21,9 +21,10 @@ inline constexpr const char* kSampleScopeOverlay = "scope_overlay_sample";
 // world models, definition), to append to the shared zone's list.
 std::vector<testing::drelk::AssetEntry> sniper_asset_entries();
 // Writes them; `slots` are the slot addresses of those entries and
-// `strings` the zone's script strings (holding the guns' bone names).
+// `strings` the zone's script strings (holding the guns' bone names); `kill_icon`
+// the pointer word of the icon material the guns share.
 void write_sniper_assets(testing::drelk::ZoneWriter& w, std::span<const std::uint32_t> slots,
-                         const std::vector<std::string>& strings);
+                         const std::vector<std::string>& strings, std::uint32_t kill_icon);
 // The overlay picture and the scope's images.
 std::vector<testing::QzdEntry> sniper_archive_entries();
 

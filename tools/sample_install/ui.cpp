@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -470,55 +471,9 @@ MenuSpec challenges_template() {
   return m;
 }
 
-// The class list, one class menu and its primary weapon popup, which the
-// new style shows as the class list, the class editor and a choice screen.
-// The class is the second one: the first is the lobby's frame and would
-// turn the sample's own private match into the base game's.
+// The character list, the supply drops and a class slot's variants.
 void class_menus(std::vector<MenuSpec>& out) {
-  MenuSpec list;
-  list.name = "pc_cac_popup";
-  list.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  list.on_esc = "close pc_cac_popup";
-  list.items.push_back(button("", "Custom Class 2", "\"open\" \"menu_cac_specops\"", 60, 80, 240, 30));
-  out.push_back(list);
-
-  MenuSpec cls;
-  cls.name = "menu_cac_specops";
-  cls.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  cls.on_esc = "close menu_cac_specops";
-  static constexpr std::pair<const char*, const char*> kRows[] = {
-      {"Primary Weapon", "open popup_cac_primary"}, {"Secondary Weapon", "open popup_cac_primary"},
-      {"Perk 1", ""}, {"Back", "close menu_cac_specops"}};
-  float y = 34;
-  for (auto [text, action] : kRows) {
-    ItemSpec row = button("", text, action, 20, y, 200, 20);
-    row.horz = 1;
-    row.vert = 1;
-    cls.items.push_back(row);
-    y += 24;
-  }
-  out.push_back(cls);
-
-  MenuSpec popup;
-  popup.name = "popup_cac_primary";
-  popup.back = Colour{0.05f, 0.07f, 0.1f, 0.9f};
-  popup.on_esc = "close popup_cac_primary";
-  static constexpr std::pair<const char*, const char*> kGuns[] = {{"M16", "m16"}, {"AK-47", "ak47"}, {"MP5", "mp5"}};
-  y = 80;
-  for (auto [text, key] : kGuns) {
-    ItemSpec gun = button("", text, "close popup_cac_primary", 60, y, 200, 24);
-    gun.focus = fmt::format("setdvar ui_primary_highlighted {}", key);
-    popup.items.push_back(gun);
-    y += 30;
-  }
-  // The picture of the weapon under the pointer: the stats table's picture
-  // column of the highlighted weapon, as the base game's weapon lists show it.
-  ItemSpec picture = label("", 300, 80, 280, 160, 0.3f);
-  picture.material_exp_entries = {op(56),  str("mp/statstable.csv"), op(17), num(4), op(17), op(31),
-                                  str("ui_primary_highlighted"), op(1), op(17), num(6), op(1)};
-  popup.items.push_back(picture);
-  out.push_back(popup);
-
+  float y = 80;
   // The character list: a button per character of the collection's page and the page button.
   MenuSpec chars;
   chars.name = "supply_character";
@@ -591,22 +546,60 @@ void panel_menus(std::vector<MenuSpec>& out) {
   out.push_back(challenges_template());
   // The base game's server browser, which the new style shows as the Find Match page.
   out.push_back(screen("pc_join_unranked", "SERVER BROWSER"));
-  // Two of the option menus the settings pages are built on.
-  // The base game's option menus the settings pages are built on: a title, Back and
-  // a column of highlighted rows, which the pages replace by their own.
-  static constexpr std::pair<const char*, const char*> kOptionMenus[] = {
-      {"options_graphics", "@MENU_GRAPHICS"}, {"options_graphics_texture", "TEXTURES"}, {"options_sound", "SOUND"},
-      {"options_game", "GAME OPTIONS"},       {"options_voice", "VOICE"},              {"options_look", "LOOK"},
-      {"options_move", "@MENU_MOVEMENT"},     {"options_shoot", "SHOOT"},              {"options_misc", "INTERACT"},
-      {"controls_multi", "MULTIPLAYER CONTROLS"}};
-  for (auto [name, title] : kOptionMenus) {
+  // The base game's options, as it lays them out: the two menus the home
+  // screen's Options and Controls open, each a column of its pages' buttons
+  // on the left (with the reset button and Back), and the pages, each with a
+  // title, the same column, Back and a column of highlighted rows (the
+  // graphics page also its warning line), which the program replaces by the
+  // settings' own rows.
+  struct Side {
+    const char *text, *action;
+  };
+  static constexpr Side kOptionsSide[] = {{"@MENU_GRAPHICS", "open options_graphics"},
+                                          {"@MENU_TEXTURE_SETTINGS", "open options_graphics_texture"},
+                                          {"@MENU_SOUND", "open options_sound"},
+                                          {"@MENU_GAME_OPTIONS", "open options_game"},
+                                          {"@MENU_VOICECHAT", "open options_voice"},
+                                          {"@MENU_RESET_SYSTEM_DEFAULTS", ""}};
+  static constexpr Side kControlsSide[] = {{"@MENU_LOOK", "open options_look"},
+                                           {"@MENU_MOVE", "open options_move"},
+                                           {"@MENU_SHOOT", "open options_shoot"},
+                                           {"@MENU_INTERACT", "open options_misc"},
+                                           {"@MENU_MULTIPLAYER_CONTROLS", "open controls_multi"},
+                                           {"@MENU_SET_DEFAULT_CONTROLS", ""}};
+  const auto side_column = [](MenuSpec& m, std::span<const Side> rows) {
+    float y = 80;
+    for (const Side& row : rows) {
+      ItemSpec b = button("", "", row.action, -310, y, 200, 26);
+      b.horz = 2;
+      b.text_exp = row.text;
+      m.items.push_back(b);
+      y += 30;
+    }
+  };
+  for (const auto& [name, title, side] :
+       {std::tuple{"main_options", "@MENU_OPTIONS", std::span<const Side>(kOptionsSide)},
+        {"main_controls", "@MENU_CONTROLS", std::span<const Side>(kControlsSide)}}) {
     MenuSpec m = screen(name, title);
+    side_column(m, side);
+    out.push_back(std::move(m));
+  }
+  static constexpr std::tuple<const char*, const char*, bool> kOptionMenus[] = {
+      {"options_graphics", "@MENU_GRAPHICS", false}, {"options_graphics_texture", "TEXTURES", false},
+      {"options_sound", "SOUND", false},             {"options_game", "GAME OPTIONS", false},
+      {"options_voice", "VOICE", false},             {"options_look", "LOOK", true},
+      {"options_move", "@MENU_MOVEMENT", true},      {"options_shoot", "SHOOT", true},
+      {"options_misc", "INTERACT", true},            {"controls_multi", "MULTIPLAYER CONTROLS", true}};
+  for (auto [name, title, controls] : kOptionMenus) {
+    MenuSpec m = screen(name, title);
+    side_column(m, controls ? std::span<const Side>(kControlsSide) : std::span<const Side>(kOptionsSide));
     for (int row = 0; row < 2; ++row) {
       ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
       r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
       r.text_scale = 0.3f;
       m.items.push_back(r);
     }
+    if (std::string_view(name) == "options_graphics") m.items.push_back(label("@MENU_GRAPHICS_WARNING", 220, 380, 360, 30, 0.3f));
     out.push_back(std::move(m));
   }
   MenuSpec cac = screen("cac_attachments", "@MENU_ATTACHMENTS");
@@ -624,6 +617,29 @@ void panel_menus(std::vector<MenuSpec>& out) {
   class_menus(out);
 }
 
+// A menu drawn as a box over what is open (not full screen), closed by escape as given.
+MenuSpec boxed_menu(std::string name, float x, float y, float w, float h, Colour back, std::string on_esc) {
+  MenuSpec m;
+  m.name = std::move(name);
+  m.x = x;
+  m.y = y;
+  m.w = w;
+  m.h = h;
+  m.full_screen = false;
+  m.back = back;
+  m.on_esc = std::move(on_esc);
+  return m;
+}
+
+// A small popup asking `question`, with Yes (running `yes`) and No (closing it).
+MenuSpec question_popup(std::string name, std::string question, std::string yes) {
+  MenuSpec m = boxed_menu(name, 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close " + name);
+  m.items.push_back(label(std::move(question), 180, 180, 280, 40, 0.4f));
+  m.items.push_back(button("yes", "@MENU_YES", std::move(yes), 190, 250, 120, 36));
+  m.items.push_back(button("no", "@MENU_NO", "close " + name, 330, 250, 120, 36));
+  return m;
+}
+
 // The in-match class, team and pause menus, answering with
 // scriptMenuResponse: a left-hand column of buttons, one under the other,
 // whose escape answers "back", with the match's texts beside it (the game
@@ -631,7 +647,8 @@ void panel_menus(std::vector<MenuSpec>& out) {
 // faction's emblem), as the base game lays them out.
 void class_team_menus(std::vector<MenuSpec>& out) {
   auto answer = [](std::string_view response) { return fmt::format("\"scriptMenuResponse\" \"{}\"", response); };
-  auto panel = [&](const char* name, std::string esc, std::initializer_list<std::array<const char*, 3>> buttons) {
+  auto panel = [&](const char* name, std::string esc, std::initializer_list<std::array<const char*, 3>> buttons,
+                   float first = 120, float step = 40) {
     MenuSpec m;
     m.name = name;
     m.full_screen = false;
@@ -640,15 +657,15 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     // The class menu's team button and emblem are shown outside free-for-all ("dm"), which has no
     // teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
     const std::vector<ExprPiece> with_teams = {op(16), op(31), str("ui_gametype"), op(1), op(13), str("dm"), op(1)};
-    float at = 120;
+    float at = first;
     for (const auto& [item, text, response] : buttons) {
       const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
-      ItemSpec b = button(item, text, action, -310, at, 200, 32);
+      ItemSpec b = button(item, text, action, -310, at, 200, std::min(32.0f, step - 2));
       b.horz = 2;
       if (std::string_view(name) == "changeclass" && std::string_view(response) == "changeteam")
         b.visible_exp_entries = with_teams;
       m.items.push_back(b);
-      at += 40;
+      at += step;
     }
     // Operators: 1 ")", 5 "+", 12 "==", 13 "!=", 14 "&&", 16 "(", 17 ",", 31 dvarString, 56 tableLookup, 68
     // and 70 the game type's texts.
@@ -675,10 +692,28 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     }
     out.push_back(std::move(m));
   };
-  // The classes below the team button: a pad's stick pushed down lands on one of them.
+  // The classes below the team button (a pad's stick pushed down lands on
+  // one of them): the five default classes, then under their heading the
+  // five custom classes, each showing its name.
   panel("changeclass", answer("back"),
-        {{"team", "Change Team", "changeteam"}, {"specops", "SPEC OPS", "specops_mp,0"},
-         {"assault", "ASSAULT", "assault_mp,0"}});
+        {{"team", "Change Team", "changeteam"}, {"assault", "ASSAULT", "assault_mp,0"},
+         {"specops", "SPEC OPS", "specops_mp,0"}, {"heavygunner", "HEAVY GUNNER", "heavygunner_mp,0"},
+         {"demolitions", "DEMOLITIONS", "demolitions_mp,0"}, {"sniper", "SNIPER", "sniper_mp,0"}},
+        110, 28);
+  {
+    MenuSpec& cls = out.back();
+    ItemSpec heading = label("@MPUI_CUSTOM_CLASSES", -310, 280, 200, 18, 0.3f);
+    heading.horz = 2;
+    cls.items.push_back(heading);
+    for (int n = 1; n <= 5; ++n) {
+      ItemSpec b = button(fmt::format("custom{}", n), "", answer(fmt::format("custom{},0", n)), -310,
+                          300 + 28.0f * static_cast<float>(n - 1), 200, 26);
+      b.horz = 2;
+      // Operators: 1 ")", 16 "(", 31 dvarString.
+      b.text_exp_entries = {op(16), op(31), str(fmt::format("customclass{}", n)), op(1), op(1)};
+      cls.items.push_back(b);
+    }
+  }
   panel("team_marinesopfor", answer("back"),
         {{"marines", "Marines", "allies"}, {"opfor", "Opfor", "axis"}, {"auto", "Auto-Assign", "autoassign"}});
   // The pause menu opened with Escape (or a split-screen player's Start), as
@@ -691,106 +726,179 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"changeteam", "@MPUI_CHANGE_TEAM", "changeteam"},
          {"callvote", "@MPUI_CALL_VOTE", "!open popup_callvote"},
          {"mute", "@MPUI_MUTE_PLAYERS", "!open muteplayer"},
-         {"options", "@MENU_OPTIONS", "!open options"},
+         {"options", "@MENU_OPTIONS", "!open main_options"},
+         {"controls", "@MENU_CONTROLS", "!open main_controls"},
          {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
          {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
-  // The question before leaving the match.
-  MenuSpec leave;
-  leave.name = "popup_leavegame";
-  leave.x = 170;
-  leave.y = 170;
-  leave.w = 300;
-  leave.h = 140;
-  leave.full_screen = false;
-  leave.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  leave.on_esc = "close popup_leavegame";
-  leave.items.push_back(label("@MENU_LEAVE_GAME_QUESTION", 180, 180, 280, 40, 0.4f));
-  leave.items.push_back(button("yes", "@MENU_YES", "\"exec\" \"disconnect\" ; ", 190, 250, 120, 36));
-  leave.items.push_back(button("no", "@MENU_NO", "close popup_leavegame", 330, 250, 120, 36));
-  out.push_back(std::move(leave));
+  // The question before ending the match, and the one before leaving it.
+  out.push_back(question_popup("popup_endgame", "@MPUI_END_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
+  out.push_back(question_popup("popup_leavegame", "@MENU_LEAVE_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
 }
 
-// The base game's create-a-class menu as the supply screens' template (its
-// caption, a left-hand row at height 34 and a right-hand panel). Kept out of
-// the plain install: the lobby is built on the same template.
-void supply_template_menus(std::vector<MenuSpec>& out) {
-  MenuSpec cac;
-  cac.name = "menu_cac_assault";
-  cac.back = Colour{0.05f, 0.07f, 0.1f, 1};
-  cac.on_esc = "close menu_cac_assault";
-  cac.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 20, 4, 300, 26, 0.45f));
-  {
+// Create a Class, as the base game lays it out: the class list (a button per
+// custom class, showing its name, opening its menu), each class's menu (its
+// stats named in its open script: the class's rows on the left, from height
+// 34 down, a caption and a right-hand panel, so it is also the frame the
+// supply screens and the classic lobby are built on) and the class's popups:
+// the primary weapon's groups and each group's guns, the secondary weapon,
+// three perks, the special grenade and the name. A popup is a frame of rows
+// that set the list's highlight and write the class's stat from the stats
+// table, and a Back button. The first class is left out where the lobby
+// must stay the sample's own (it would be built on that class's menu); the
+// optional games' templates come with `templates`.
+void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool templates) {
+  static constexpr std::array<const char*, 5> kClasses = {"assault", "specops", "heavygunner", "demolitions", "sniper"};
+  // Operators: 1 ")", 16 "(", 31 dvarString.
+  const auto class_name = [](std::size_t k) {
+    return std::vector<ExprPiece>{op(16), op(31), str(fmt::format("customclass{}", k + 1)), op(1), op(1)};
+  };
+  MenuSpec list;
+  list.name = "pc_cac_popup";
+  list.back = Colour{0.05f, 0.07f, 0.1f, 1};
+  list.on_esc = "close pc_cac_popup";
+  list.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 60, 40, 300, 30, 0.45f));
+  for (std::size_t k = first_class ? 0 : 1; k < kClasses.size(); ++k) {
+    ItemSpec row = button("", "", fmt::format("\"open\" \"menu_cac_{}\"", kClasses[k]), 60,
+                          80 + 36.0f * static_cast<float>(k), 240, 30);
+    row.text_exp_entries = class_name(k);
+    list.items.push_back(row);
+  }
+  list.items.push_back(button("back", "@MENU_BACK", "close pc_cac_popup", 60, 420, 160, 36));
+  out.push_back(list);
+
+  // A popup of `rows` (shown text, what choosing it does, the list's highlight setting's value).
+  struct Row {
+    std::string text, action, highlight;
+  };
+  const auto popup = [&](std::string name, std::string title, std::string setting, const std::vector<Row>& rows) {
+    MenuSpec m = boxed_menu(name, 120, 60, 240, 80 + 20.0f * static_cast<float>(std::max<std::size_t>(rows.size(), 3)),
+                            Colour{0.06f, 0.08f, 0.1f, 0.95f}, "close self");
+    m.items.push_back(label(title, 130, 66, 200, 24, 0.3f));
+    ItemSpec frame = label("", 124, 95, 220, 10 + 20.0f * static_cast<float>(rows.size()), 0.3f);
+    frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
+    m.items.push_back(frame);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      ItemSpec row = button("", "", rows[i].action, 130, 100 + 20.0f * static_cast<float>(i), 200, 20);
+      row.text_exp = rows[i].text;
+      row.text_scale = 0.3f;
+      row.focus = fmt::format("\"setLocalVarInt\" \"ui_highlight\" {} ; ", i + 1);
+      if (!setting.empty() && !rows[i].highlight.empty())
+        row.focus += fmt::format("\"execnow\" \"set {} {}\" ; ", setting, rows[i].highlight);
+      m.items.push_back(row);
+    }
+    ItemSpec back = button("", "@MENU_BACK", "close self", 130, 110 + 20.0f * static_cast<float>(rows.size()), 200, 24);
+    back.text_scale = 0.3f;
+    m.items.push_back(back);
+    if (setting == "ui_primary_highlighted") {
+      // The picture of the weapon under the pointer: the stats table's picture
+      // column of the highlighted weapon, as the base game's weapon lists show it.
+      ItemSpec picture = label("", 370, 80, 240, 140, 0.3f);
+      picture.material_exp_entries = {op(56),  str("mp/statstable.csv"), op(17), num(4), op(17), op(31),
+                                      str("ui_primary_highlighted"), op(1), op(17), num(6), op(1)};
+      m.items.push_back(picture);
+    }
+    out.push_back(std::move(m));
+  };
+  // A row that writes the class's stat `stat` with the stats table's index of `item`, and closes the popup.
+  const auto pick = [](std::string text, std::int32_t stat, std::string_view item) {
+    return Row{std::move(text),
+               fmt::format("\"statsetusingtable\" ( \"{}\" , \"tablelookup\" ( \"mp/statstable.csv\" , 4 , \"{}\" , 0 ) ) ; "
+                           "\"close\" \"self\" ;",
+                           stat, item),
+               std::string(item)};
+  };
+
+  for (std::size_t k = first_class ? 0 : 1; k < kClasses.size(); ++k) {
+    const std::string p = kClasses[k];
+    const std::int32_t base = 200 + 10 * static_cast<std::int32_t>(k);
+    MenuSpec cls;
+    cls.name = "menu_cac_" + p;
+    cls.back = Colour{0.05f, 0.07f, 0.1f, 1};
+    cls.on_esc = "close menu_cac_" + p;
+    cls.on_open = fmt::format("statGetInDvar {} ui_cac_base", base);
+    cls.items.push_back(label("@MPUI_CREATE_A_CLASS_CAP", 20, 4, 300, 26, 0.45f));
     ItemSpec band = label("", 0, 34, 220, 20, 0.3f);
     band.back = Colour{0.12f, 0.15f, 0.2f, 0.9f};
     band.horz = 1;
     band.vert = 1;
-    cac.items.push_back(band);
-    ItemSpec row = button("", "", "close menu_cac_assault", 10, 34, 210, 20);
-    row.horz = 1;
-    row.vert = 1;
-    row.text_scale = 0.3f;
-    row.focus = "setLocalVarInt ui_highlight 1";
-    cac.items.push_back(row);
+    cls.items.push_back(band);
+    const std::pair<const char*, std::string> kRows[] = {
+        {"Primary Weapon", fmt::format("\"open\" \"{}_popup_cac_primary\"", p)},
+        {"Secondary Weapon", fmt::format("\"open\" \"{}_popup_cac_secondary\"", p)},
+        {"Perk 1", fmt::format("\"open\" \"{}_popup_cac_perk1\"", p)},
+        {"Perk 2", fmt::format("\"open\" \"{}_popup_cac_perk2\"", p)},
+        {"Perk 3", fmt::format("\"open\" \"{}_popup_cac_perk3\"", p)},
+        {"Special Grenade", fmt::format("\"open\" \"{}_popup_cac_extra\"", p)},
+        {"Rename", fmt::format("\"open\" \"{}_popup_rename\"", p)},
+        {"Back", "\"close\" \"self\""}};
+    float y = 34;
+    for (const auto& [text, action] : kRows) {
+      ItemSpec row = button("", text, action, 10, y, 210, 20);
+      row.horz = 1;
+      row.vert = 1;
+      row.text_scale = 0.3f;
+      cls.items.push_back(row);
+      y += 24;
+    }
     ItemSpec panel = label("", -354, 34, 278, 358, 0.3f);
     panel.back = Colour{0.03f, 0.04f, 0.06f, 0.85f};
     panel.horz = 3;
     panel.vert = 1;
-    cac.items.push_back(panel);
-  }
-  out.push_back(cac);
-}
+    cls.items.push_back(panel);
+    out.push_back(cls);
 
-// The base game's create-a-class popups of the assault class as the
-// optional games' popups are built from them: the weapon chooser, the lists
-// of the SMG and assault groups, the camo list and the SMG and assault
-// attachment lists, each a frame with three rows that set the list's
-// highlight setting, and a Back button.
-// The class menu names its stats in its open script and gets a button for
-// its primary weapon.
-void cac_popup_menus(std::vector<MenuSpec>& out) {
-  for (MenuSpec& m : out) {
-    if (m.name != "menu_cac_assault") continue;
-    m.on_open = "statGetInDvar 200 ui_customclass_name";
-    ItemSpec primary = button("primary", "Primary Weapon", "open assault_popup_cac_primary", 10, 60, 210, 20);
-    primary.horz = 1;
-    primary.vert = 1;
-    primary.text_scale = 0.3f;
-    m.items.push_back(primary);
+    popup(p + "_popup_cac_primary", "@MPUI_PRIMARY_WEAPON", "",
+          {{"@MPUI_ASSAULT_RIFLES", fmt::format("\"close\" \"self\" ; \"open\" \"{}_popup_cac_assault\" ;", p), ""},
+           {"@MPUI_SNIPER_RIFLES", fmt::format("\"close\" \"self\" ; \"open\" \"{}_popup_cac_sniper\" ;", p), ""}});
+    popup(p + "_popup_cac_assault", "@MPUI_ASSAULT_RIFLES", "ui_primary_highlighted",
+          {pick("@WEAPON_AK47", base + 1, "ak47"), pick("@WEAPON_M16", base + 1, "m16")});
+    popup(p + "_popup_cac_sniper", "@MPUI_SNIPER_RIFLES", "ui_primary_highlighted",
+          {pick("@WEAPON_SAMPLE_SNIPER", base + 1, "sample_sniper")});
+    popup(p + "_popup_cac_secondary", "@MPUI_SECONDARY_WEAPON", "ui_sidearm_highlighted",
+          {pick("@WEAPON_BERETTA", base + 3, "beretta")});
+    popup(p + "_popup_cac_perk1", "@MPUI_PERK1", "ui_perk_highlighted",
+          {pick("@PERK_FRAG_X3", base + 5, "specialty_fraggrenade"),
+           pick("@PERK_SPECIAL_GRENADES_X3", base + 5, "specialty_specialgrenade"),
+           pick("@PERK_RPG_X2", base + 5, "specialty_weapon_rpg")});
+    popup(p + "_popup_cac_perk2", "@MPUI_PERK2", "ui_perk_highlighted",
+          {pick("@PERK_STOPPING_POWER", base + 6, "specialty_bulletdamage"),
+           pick("@PERK_SLEIGHT_OF_HAND", base + 6, "specialty_fastreload")});
+    popup(p + "_popup_cac_perk3", "@MPUI_PERK3", "ui_perk_highlighted",
+          {pick("@PERK_STEADY_AIM", base + 7, "specialty_bulletaccuracy"),
+           pick("@PERK_EXTREME_CONDITIONING", base + 7, "specialty_longersprint")});
+    popup(p + "_popup_cac_extra", "@MPUI_SPECIAL_GRENADE", "ui_grenade_highlighted",
+          {pick("@WEAPON_FLASH_GRENADE", base + 8, "flash_grenade"),
+           pick("@WEAPON_CONCUSSION_GRENADE", base + 8, "concussion_grenade"),
+           pick("@WEAPON_SMOKE_GRENADE", base + 8, "smoke_grenade")});
+    // The class's name: a field over its setting, closed by Enter or its button.
+    MenuSpec rename =
+        boxed_menu(p + "_popup_rename", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close self");
+    // A class not yet renamed shows its name in words, not its text's key.
+    rename.on_open = fmt::format("\"execOnDvarStringValue\" \"customclass{0}\" \"@CLASS_SLOT{0}\" "
+                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ;",
+                                 k + 1);
+    rename.items.push_back(label("@MPUI_RENAME_CLASS", 180, 180, 280, 30, 0.4f));
+    ItemSpec field = setting("@MPUI_CLASS_NAME", 4, fmt::format("customclass{}", k + 1), 220);
+    field.x = 180;
+    field.w = 280;
+    field.max_chars = 15;
+    rename.items.push_back(field);
+    rename.items.push_back(button("done", "@MENU_OK", "close self", 260, 262, 120, 30));
+    out.push_back(std::move(rename));
   }
-  auto popup = [&](std::string name, std::string setting) {
-    MenuSpec m;
-    m.name = name;
-    m.x = 120;
-    m.y = 60;
-    m.w = 240;
-    m.h = 200;
-    m.full_screen = false;
-    m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
-    m.on_esc = "close self";
-    m.items.push_back(label(name, 130, 66, 200, 24, 0.3f));
-    ItemSpec frame = label("", 124, 95, 220, 70, 0.3f);
-    frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
-    m.items.push_back(frame);
-    for (int i = 0; i < 3; ++i) {
-      ItemSpec row = button("", "", "close self", 130, 100 + 20.0f * static_cast<float>(i), 200, 20);
-      row.text_exp = "Row";
-      row.text_scale = 0.3f;
-      row.focus = fmt::format("\"setLocalVarInt\" \"ui_highlight\" {} ; ", i + 1);
-      if (!setting.empty()) row.focus += fmt::format("\"execnow\" \"set {} row{}\" ; ", setting, i + 1);
-      m.items.push_back(row);
-    }
-    ItemSpec back = button("", "Back", "close self", 130, 200, 200, 24);
-    back.text_scale = 0.3f;
-    m.items.push_back(back);
-    out.push_back(std::move(m));
+  if (!templates) return;
+  // The optional games' popups are built on these of the first class: the
+  // lists of the groups the sample has no guns of, the camo list and the
+  // attachment lists.
+  const auto placeholders = [](std::string_view setting) {
+    std::vector<Row> rows;
+    for (int i = 1; i <= 3; ++i) rows.push_back({"Row", "close self", setting.empty() ? "" : fmt::format("row{}", i)});
+    return rows;
   };
-  popup("assault_popup_cac_primary", "");
-  popup("assault_popup_cac_smg", "ui_primary_highlighted");
-  popup("assault_popup_cac_camo", "ui_camo_highlighted");
-  popup("assault_attachment_popup_smg", "ui_attachment_highlighted");
-  // The assault group's list and attachment list, which Ostvald's rifles use.
-  popup("assault_popup_cac_assault", "ui_primary_highlighted");
-  popup("assault_attachment_popup_assault", "ui_attachment_highlighted");
+  popup("assault_popup_cac_smg", "@MPUI_SUB_MACHINE_GUNS", "ui_primary_highlighted", placeholders("x"));
+  popup("assault_popup_cac_camo", "@MPUI_CAMO", "ui_camo_highlighted", placeholders("x"));
+  popup("assault_attachment_popup_smg", "@MENU_ATTACHMENTS", "ui_attachment_highlighted", placeholders("x"));
+  popup("assault_attachment_popup_assault", "@MENU_ATTACHMENTS", "ui_attachment_highlighted", placeholders("x"));
 }
 
 std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus = false) {
@@ -824,8 +932,8 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
     static constexpr std::pair<const char*, const char*> kRows[] = {
         {"Start New Server", "\"createserver\""}, {"Join Game", "open pc_join_unranked"},
         {"Create a Class", "open pc_cac_popup"},   {"Rank & Challenges", "open menu_challenges"},
-        {"Select Profile", "open player_profile"}, {"Options", "open options"},
-        {"Controls", "open options"},             {"Quit", "open popmenu_quit"}};
+        {"Select Profile", "open player_profile"}, {"Options", "open main_options"},
+        {"Controls", "open main_controls"},       {"Quit", "open popmenu_quit"}};
     // A left-hand column of rows 24 units apart, as in the base game: the added rows are
     // copies of the server row (headquarters) and of the row at height 250 (supply).
     float y = 178;
@@ -869,29 +977,10 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   options.items.push_back(button("back", "@MENU_BACK", "close options", 60, 400, 160, 36));
   out.push_back(options);
 
-  MenuSpec quit;
-  quit.name = "popmenu_quit";
-  quit.x = 170;
-  quit.y = 170;
-  quit.w = 300;
-  quit.h = 140;
-  quit.full_screen = false;
-  quit.back = Colour{0.1f, 0.1f, 0.12f, 0.95f};
-  quit.on_esc = "close popmenu_quit";
-  quit.items.push_back(label("@MENU_QUIT_QUESTION", 180, 180, 280, 40, 0.4f));
-  quit.items.push_back(button("yes", "@MENU_YES", "uiScript quit", 190, 250, 120, 36));
-  quit.items.push_back(button("no", "@MENU_NO", "close popmenu_quit", 330, 250, 120, 36));
-  out.push_back(quit);
+  out.push_back(question_popup("popmenu_quit", "@MENU_QUIT_QUESTION", "uiScript quit"));
 
-  MenuSpec error;
-  error.name = "error_popmenu";
-  error.x = 120;
-  error.y = 160;
-  error.w = 400;
-  error.h = 160;
-  error.full_screen = false;
-  error.back = Colour{0.25f, 0.08f, 0.08f, 0.95f};
-  error.on_esc = "close error_popmenu";
+  MenuSpec error =
+      boxed_menu("error_popmenu", 120, 160, 400, 160, Colour{0.25f, 0.08f, 0.08f, 0.95f}, "close error_popmenu");
   {
     ItemSpec msg = label("", 130, 170, 380, 60, 0.3f);
     msg.type = 13;
@@ -903,22 +992,13 @@ std::vector<MenuSpec> menus(bool match_menus, bool supply_menus, bool cac_menus 
   out.push_back(error);
 
   // The in-match pause menu a split-screen player opens with Start or Escape.
-  MenuSpec pause;
-  pause.name = "class";
-  pause.x = 220;
-  pause.y = 180;
-  pause.w = 200;
-  pause.h = 120;
-  pause.full_screen = false;
-  pause.back = Colour{0.1f, 0.1f, 0.12f, 0.9f};
-  pause.on_esc = "close class";
+  MenuSpec pause = boxed_menu("class", 220, 180, 200, 120, Colour{0.1f, 0.1f, 0.12f, 0.9f}, "close class");
   pause.items.push_back(button("resume", "RESUME", "close class", 240, 200, 160, 36));
   pause.items.push_back(button("leave", "LEAVE", "close class", 240, 250, 160, 36));
   out.push_back(pause);
   panel_menus(out);
   if (match_menus) class_team_menus(out);
-  if (supply_menus || cac_menus) supply_template_menus(out);
-  if (cac_menus) cac_popup_menus(out);
+  create_a_class_menus(out, supply_menus || cac_menus, cac_menus);
   return out;
 }
 
@@ -974,6 +1054,7 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MPUI_END_GAME", "End Game"},
       {"MENU_LEAVE_GAME", "Leave Game"},
       {"MENU_LEAVE_GAME_QUESTION", "Leave this match?"},
+      {"MPUI_END_GAME_QUESTION", "End the match for everyone?"},
       {"MENU_BACK", "Back"},
       {"MENU_SENSITIVITY", "Mouse Sensitivity"},
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
@@ -993,6 +1074,10 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MPUI_DOM_DESC", "Capture and hold the flags."},
       {"MPUI_SD", "Search and Destroy"},
       {"MPUI_SD_DESC", "Plant the bomb or defend the sites."},
+      {"MPUI_KOTH", "Headquarters"},
+      {"MPUI_KOTH_DESC", "Capture and hold the headquarters."},
+      {"MPUI_SAB", "Sabotage"},
+      {"MPUI_SAB_DESC", "Carry the bomb to the enemy's target."},
       {"RANK_PROMOTED", "Promoted!"},
       {"CHALLENGE_COMPLETED", "Challenge Completed!"},
       {"RANK_PVT1", "Private"},
@@ -1007,6 +1092,19 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"WEAPON_RPG", "RPG-7"},
       {"PERK_STOPPING_POWER", "Stopping Power"},
       {"MENU_GRAPHICS", "GRAPHICS"},
+      {"MENU_CONTROLS", "Controls"},
+      {"MENU_TEXTURE_SETTINGS", "Texture Settings"},
+      {"MENU_SOUND", "Sound"},
+      {"MENU_GAME_OPTIONS", "Game Options"},
+      {"MENU_VOICECHAT", "Voice Chat"},
+      {"MENU_RESET_SYSTEM_DEFAULTS", "Reset System Defaults"},
+      {"MENU_LOOK", "Look"},
+      {"MENU_MOVE", "Move"},
+      {"MENU_SHOOT", "Shoot"},
+      {"MENU_INTERACT", "Interact"},
+      {"MENU_MULTIPLAYER_CONTROLS", "Multiplayer Controls"},
+      {"MENU_SET_DEFAULT_CONTROLS", "Set Default Controls"},
+      {"MENU_GRAPHICS_WARNING", "Some changes show from the next match."},
       {"MENU_MOVEMENT", "MOVEMENT"},
       {"MENU_PLAYER_PROFILE", "PLAYER PROFILE"},
       {"MPUI_CREATE_A_CLASS_CAP", "CREATE A CLASS"},
@@ -1016,6 +1114,34 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"CLASS_CLASS3", "Heavy Gunner"},
       {"CLASS_CLASS4", "Demolitions"},
       {"CLASS_CLASS5", "Sniper"},
+      // The custom classes' names until the player renames them.
+      {"CLASS_SLOT1", "Custom Class 1"},
+      {"CLASS_SLOT2", "Custom Class 2"},
+      {"CLASS_SLOT3", "Custom Class 3"},
+      {"CLASS_SLOT4", "Custom Class 4"},
+      {"CLASS_SLOT5", "Custom Class 5"},
+      {"MPUI_CUSTOM_CLASSES", "Custom Classes"},
+      {"MPUI_PRIMARY_WEAPON", "Primary Weapon"},
+      {"MPUI_SECONDARY_WEAPON", "Secondary Weapon"},
+      {"MPUI_ASSAULT_RIFLES", "Assault Rifles"},
+      {"MPUI_SNIPER_RIFLES", "Sniper Rifles"},
+      {"MPUI_PERK1", "Perk 1"},
+      {"MPUI_PERK2", "Perk 2"},
+      {"MPUI_PERK3", "Perk 3"},
+      {"MPUI_SPECIAL_GRENADE", "Special Grenade"},
+      {"MPUI_RENAME_CLASS", "Rename Class"},
+      {"MPUI_CLASS_NAME", "Name"},
+      {"MPUI_CAMO", "Camo"},
+      {"WEAPON_SAMPLE_SNIPER", "Sample Sniper"},
+      {"WEAPON_FLASH_GRENADE", "Flashbang"},
+      {"WEAPON_CONCUSSION_GRENADE", "Stun Grenade"},
+      {"WEAPON_SMOKE_GRENADE", "Smoke Grenade"},
+      {"PERK_FRAG_X3", "Frag x 3"},
+      {"PERK_SPECIAL_GRENADES_X3", "Special Grenades x 3"},
+      {"PERK_RPG_X2", "RPG-7 x 2"},
+      {"PERK_SLEIGHT_OF_HAND", "Sleight of Hand"},
+      {"PERK_STEADY_AIM", "Steady Aim"},
+      {"PERK_EXTREME_CONDITIONING", "Extreme Conditioning"},
       // The display names the sample weapons' files give ("WEAPON_" and the weapon's name).
       {"WEAPON_AK47_MP", "AK-47"},
       {"WEAPON_M16_MP", "M16A4"},
@@ -1075,24 +1201,61 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::write_string_table(w, "mp/attachmenttable.csv", 11, cells);
   // The stats table's item rows the combat record, the mastery camos and the unlocks read:
   // index (0), unlock stat (1), group (2), name key (3) and reference name (4).
+  // The guns, the special grenades and the perks a class can hold.
   std::vector<std::string> weapons;
   for (auto [index, stat, group, key, name] :
        {std::tuple{"60", "3060", "weapon_assault", "WEAPON_AK47", "ak47"}, {"61", "3061", "weapon_assault", "WEAPON_M16", "m16"},
         {"62", "3062", "weapon_pistol", "WEAPON_BERETTA", "beretta"}, {"63", "3063", "weapon_projectile", "WEAPON_RPG", "rpg"},
-        {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"}})
+        {"64", "3064", "weapon_sniper", "WEAPON_SAMPLE_SNIPER", "sample_sniper"},
+        {"100", "3070", "weapon_grenade", "WEAPON_FLASH_GRENADE", "flash_grenade"},
+        {"101", "3071", "weapon_grenade", "WEAPON_CONCUSSION_GRENADE", "concussion_grenade"},
+        {"102", "3072", "weapon_grenade", "WEAPON_SMOKE_GRENADE", "smoke_grenade"},
+        {"150", "150", "specialty", "PERK_STOPPING_POWER", "specialty_bulletdamage"},
+        {"151", "151", "specialty", "PERK_FRAG_X3", "specialty_fraggrenade"},
+        {"152", "152", "specialty", "PERK_SPECIAL_GRENADES_X3", "specialty_specialgrenade"},
+        {"153", "153", "specialty", "PERK_RPG_X2", "specialty_weapon_rpg"},
+        {"154", "154", "specialty", "PERK_SLEIGHT_OF_HAND", "specialty_fastreload"},
+        {"155", "155", "specialty", "PERK_STEADY_AIM", "specialty_bulletaccuracy"},
+        {"156", "156", "specialty", "PERK_EXTREME_CONDITIONING", "specialty_longersprint"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
   if (match_menus) {
-    // The default classes the class menu offers: stat (1) and value (4) of
-    // the assault and spec ops classes' guns (200 + 10 class + offset).
+    // The five default classes the class menu offers, a row per stat (1)
+    // with its item (4) and the stats table's index of it (5), which a fresh
+    // profile's custom class of the same number starts from: stat 200 + 10
+    // class + 1 the primary weapon, + 2 its attachment, + 3 the secondary,
+    // + 4 its attachment, + 5 to 7 the perks, + 8 the special grenade.
+    struct DefaultClass {
+      const char *primary, *perk1, *perk2, *perk3, *grenade;
+    };
+    const DefaultClass defaults[] = {
+        {"m16", "specialty_fraggrenade", "specialty_bulletdamage", "specialty_longersprint", "flash_grenade"},
+        {"ak47", "specialty_specialgrenade", "specialty_fastreload", "specialty_bulletaccuracy", "concussion_grenade"},
+        {"m16", "specialty_fraggrenade", "specialty_bulletdamage", "specialty_bulletaccuracy", "flash_grenade"},
+        {"ak47", "specialty_weapon_rpg", "specialty_fastreload", "specialty_longersprint", "smoke_grenade"},
+        {"sample_sniper", "specialty_specialgrenade", "specialty_bulletdamage", "specialty_bulletaccuracy",
+         "flash_grenade"}};
+    const auto index_of = [&](std::string_view item) -> std::string {
+      for (std::size_t i = 0; i + 4 < weapons.size(); i += 9)
+        if (weapons[i + 4] == item) return weapons[i];
+      return "0";
+    };
     std::vector<std::string> classes;
-    for (auto [stat, value] : {std::pair{"201", "m16"}, {"203", "beretta"}, {"211", "ak47"}, {"213", "beretta"}})
-      for (const char* c : {"", stat, "", "", value}) classes.push_back(c);
-    tw::write_string_table(w, "mp/classtable.csv", 5, classes);
-    // The game type's name and description keys the in-match menus show.
+    for (std::size_t k = 0; k < std::size(defaults); ++k) {
+      const DefaultClass& d = defaults[k];
+      const std::pair<int, const char*> rows[] = {{1, d.primary}, {2, "none"},  {3, "beretta"}, {4, "none"},
+                                                  {5, d.perk1},   {6, d.perk2}, {7, d.perk3},   {8, d.grenade}};
+      for (const auto& [offset, item] : rows)
+        for (const std::string& c : {std::string(), std::to_string(200 + 10 * static_cast<int>(k) + offset),
+                                     std::string(), std::string(), std::string(item), index_of(item)})
+          classes.push_back(c);
+    }
+    tw::write_string_table(w, "mp/classtable.csv", 6, classes);
+    // The game types' names and description keys the in-match menus show, for every mode the lobby offers.
     tw::write_string_table(w, "mp/gametypesTable.csv", 3,
                            {"war", "MPUI_WAR", "MPUI_WAR_DESC", "dm", "MPUI_DM", "MPUI_DM_DESC", "dom", "MPUI_DOM",
-                            "MPUI_DOM_DESC", "sd", "MPUI_SD", "MPUI_SD_DESC"});
+                            "MPUI_DOM_DESC", "sd", "MPUI_SD", "MPUI_SD_DESC", "koth", "MPUI_KOTH", "MPUI_KOTH_DESC",
+                            "sab", "MPUI_SAB", "MPUI_SAB_DESC"});
   }
   return w.image();
 }
@@ -1113,7 +1276,8 @@ std::vector<std::uint8_t> ui_single_player_zone_image() {
         {"New Game", fmt::format("\"ui_load_level\" \"{}\"", kCampaignLevelKey)},
         {"Mission Select", "open levels"},
         {"Select Profile", "open player_profile"},
-        {"Options", "open options"},
+        {"Options", "open main_options"},
+        {"Controls", "open main_controls"},
         {"Quit", "open popmenu_quit"}};
     float y = 160;
     for (const auto& [text, action] : kRows) {
@@ -1135,15 +1299,8 @@ std::vector<std::uint8_t> ui_single_player_zone_image() {
       {"popmenu_act_1", {{"Outpost", kCampaignLevelKey}, {"Yard", kYardLevelKey}}},
       {"popmenu_act_2", {{"Relay", kRelayLevelKey}}}};
   for (const auto& [name, missions] : acts) {
-    MenuSpec act;
-    act.name = name;
-    act.back = Colour{0.06f, 0.08f, 0.12f, 0.9f};
-    act.on_esc = std::string("close ") + name;
-    act.full_screen = false;
-    act.x = 100;
-    act.y = 140;
-    act.w = 440;
-    act.h = 200;
+    MenuSpec act =
+        boxed_menu(name, 100, 140, 440, 200, Colour{0.06f, 0.08f, 0.12f, 0.9f}, std::string("close ") + name);
     float y = 180;
     for (const auto& [title, key] : missions) {
       act.items.push_back(button("", title, fmt::format("\"ui_load_level\" \"{}\"", key), 200, y));

@@ -11,6 +11,7 @@
 #include "game/ui/cac_preview.hpp"
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/draw/panels.hpp"
+#include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/screens.hpp"
@@ -160,6 +161,28 @@ void drawn_text_scope(std::string_view name) {
   spdlog::info("ui text scope: {}", name);
 }
 
+namespace {
+std::string without_colour_codes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// A line's box: its measured width, and the font's height standing mostly
+// above the baseline.
+ShownText shown_text(const Font& font, const Text& t) {
+  const float h = static_cast<float>(font.pixel_height) * t.scale;
+  return {without_colour_codes(t.text), t.x, t.y - 0.8f * h, text_measure_utf8(font, t.text, t.scale), h};
+}
+}  // namespace
+
 void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& commands, DrawList& list) {
   const auto white = images.load("white");
   for (DrawCommand& command : commands) {
@@ -168,10 +191,11 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
     } else if (const auto* im = std::get_if<Image>(&command)) {
       if (auto found = images.load(im->image)) list.items.push_back(rect_item(im->x, im->y, im->w, im->h, *found, im->colour));
     } else if (const auto* t = std::get_if<Text>(&command)) {
-      drawn_text_note(t->text);
+      if (!t->letter) drawn_text_note(t->text);
       const auto& fonts = images.content.fonts;
       if (t->font >= fonts.size()) continue;
       const Font& font = fonts[t->font];
+      if (!t->letter) list.texts.push_back(shown_text(font, *t));
       auto glyphs = images.load(font.name);
       if (!glyphs && !font.material.empty()) glyphs = images.load(font.material);
       if (!glyphs) continue;
@@ -199,6 +223,9 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
       it.material_shader = std::move(q->shader);
       it.material_uniforms = std::move(q->uniforms);
       list.items.push_back(std::move(it));
+    } else if (auto* box = std::get_if<TextBox>(&command)) {
+      drawn_text_note(box->text);
+      list.texts.push_back({without_colour_codes(box->text), box->x, box->y, box->w, box->h});
     } else if (const auto* p = std::get_if<Preview>(&command)) {
       if (p->slot && images.previews) {
         const PreviewRecord* record = preview_request(

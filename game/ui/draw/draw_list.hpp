@@ -42,10 +42,22 @@ struct DrawItem {
   std::vector<std::uint8_t> material_uniforms;
 };
 
-// The resource: this frame's items, later ones over earlier ones within a layer.
+// A text the frame shows and the box it takes, window logical pixels (y the
+// top): what a player reads, and where a test points and clicks to reach it.
+struct ShownText {
+  std::string text;
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+// The resource: this frame's items, later ones over earlier ones within a
+// layer, and the texts among them in drawing order.
 struct DrawList {
   std::vector<DrawItem> items;
-  void clear() { items.clear(); }
+  std::vector<ShownText> texts;
+  void clear() {
+    items.clear();
+    texts.clear();
+  }
 };
 
 // What resolving needs: the content, its image cache and the image store.

@@ -333,9 +333,22 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
   camo_panel_outline(placement, out, x, y, size, size, Colour{0.69f, 0.69f, 0.69f, 1});
 }
 
+namespace {
+// Under the top classic menu, what the last key capture took from another action.
+void binding_notice_line(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
+                         std::vector<DrawCommand>& out) {
+  if (state.binding_notice.empty() || state.open.empty() || &state.open.back() != &entry ||
+      entry.menu->window.name.starts_with("next_"))
+    return;
+  Painter p{state, placement, out, 2};
+  p.text(0, 462, 1, 0.3f, state.binding_notice, kAccent);
+}
+}  // namespace
+
 void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                       std::vector<DrawCommand>& commands) {
   const std::string& menu_name = entry.menu->window.name;
+  binding_notice_line(state, entry, placement, commands);
   if (entry.name == "private_match" && menu_name != "next_lobby") lobby_panel(state, placement, commands);
   else if (entry.name == "private_match_maps" && !menu_name.starts_with("next_maps")) map_preview_panel(state, placement, commands);
   if ((entry.name == "tarnwick_camo_picker" || entry.name == "tarnwick_camo_editor") &&

@@ -41,6 +41,14 @@ struct Text {
   std::uint64_t font = 0;
   Colour colour{};
   float x = 0, y = 0, scale = 1, shadow = 0;
+  // One letter of a text drawn letter by letter, whose TextBox came before it.
+  bool letter = false;
+};
+// Where a text drawn letter by letter stands as a whole (y its top); draws
+// nothing, it only goes into the frame's record of shown texts.
+struct TextBox {
+  std::string text;
+  float x = 0, y = 0, w = 0, h = 0;
 };
 struct HudImage {
   std::string image;
@@ -67,7 +75,7 @@ struct MaterialQuad {
   Colour colour{1, 1, 1, 1};
   std::uint8_t layer = 1;
 };
-using DrawCommand = std::variant<Fill, Image, Text, HudImage, Preview, MaterialQuad>;
+using DrawCommand = std::variant<Fill, Image, Text, HudImage, Preview, MaterialQuad, TextBox>;
 
 void draw_list_push(std::vector<DrawCommand>& commands, DrawCommand command);
 

@@ -322,8 +322,8 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
     c.list.emplace_back(draw::Text{text, font->index, tint, whole(X), Y, font->scale, 0});
     return width;
   }
-  // Drawn letter by letter below: the whole text is noted here.
-  draw::drawn_text_note(text);
+  // Drawn letter by letter below: the whole text is recorded here.
+  c.list.emplace_back(draw::TextBox{text, whole(X), Y - 0.8f * px, width * c.s, px});
   const auto& f = c.ui.content->fonts[font->index];
   std::size_t i = 0;
   while (i < text.size()) {
@@ -331,7 +331,7 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
     const char32_t cp = base::decode_utf8_at(text, i);
     if (i == start) ++i;  // never stand still on a bad byte
     const std::string one = text.substr(start, i - start);
-    if (cp != U' ') c.list.emplace_back(draw::Text{one, font->index, tint, whole(X), Y, font->scale, 0});
+    if (cp != U' ') c.list.emplace_back(draw::Text{one, font->index, tint, whole(X), Y, font->scale, 0, true});
     X += draw::text_measure_utf8(f, one, font->scale) + c.s * style.size * style.tracking;
   }
   return width;

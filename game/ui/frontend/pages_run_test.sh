@@ -17,17 +17,17 @@ trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir
 "$4" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
 install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
-  TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,popup_cac_primary,supply_character,tarnwick_camo_editor,~@ui_supply_slot=201,supply_variants" \
+  TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,specops_popup_cac_primary,supply_character,tarnwick_camo_editor,~@ui_supply_slot=201,supply_variants" \
   "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 rt_show_output=1 rt_log_lines=all
-grep -Eq "ui: no menu (next_join|pc_cac_popup|menu_cac_specops|popup_cac_primary|supply_character|tarnwick_camo_editor|supply_variants)" tarnwick.log &&
+grep -Eq "ui: no menu (next_join|pc_cac_popup|menu_cac_specops|specops_popup_cac_primary|supply_character|tarnwick_camo_editor|supply_variants)" tarnwick.log &&
   fail "a menu the pages are made from was missing"
 dumped() { grep -F "UIDUMP" tarnwick.log | grep -qF "$1" || fail "the menu $1 was never open"; }
 for menu in next_join next_cac_select next_cac_edit "next_pick|" next_character next_camo_edit next_variants; do
   dumped "$menu"
 done
-shots=(2_main_text 3_next_join 4_pc_cac_popup 5_menu_cac_specops 6_popup_cac_primary 7_supply_character
+shots=(2_main_text 3_next_join 4_pc_cac_popup 5_menu_cac_specops 6_specops_popup_cac_primary 7_supply_character
   8_tarnwick_camo_editor 10_supply_variants)
 for shot in "${shots[@]}"; do
   [ -f "shots/$shot.png" ] || fail "no screenshot $shot.png (exit status $rc)"

@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
@@ -72,7 +73,7 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
   using drelk::zone::generic::Item;
   std::string message;
   if (base::iequals(popup.window.name, "popup_leavegame")) {
-    message = "Leave this match?";
+    message = std::string(leave_question(state.in_campaign, state.in_hub));
   } else {
     for (const Item& item : popup.items) {
       if (item.item_type == kEditField || next_popup_button(item) || (item.text.empty() && item.text_exp.empty()))

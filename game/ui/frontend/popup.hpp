@@ -26,8 +26,9 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t me
 
 // The popup rebuilt as "next_popup|<name>": its buttons, then its edit
 // fields, as rows of a panel centred on the canvas (their scripts kept), and
-// a "popup_message" item with the message ("Leave this match?" for
-// "popup_leavegame", else the popup's texts).
+// a "popup_message" item with the message (for "popup_leavegame" the
+// question of `leave_question`: "Leave this match?" in a match; else the
+// popup's texts).
 Menu next_popup_build(const UiState& state, const Menu& popup);
 
 void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,

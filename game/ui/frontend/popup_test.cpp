@@ -203,6 +203,20 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
     EXPECT_EQ(m.items[0].window.rect.horz_align, 2);
     EXPECT_EQ(m.items[0].window.dynamic_flags, 4u);
   }
+  // A mission is quit and the headquarters left, in their own words.
+  struct Where {
+    bool campaign, hub;
+    const char* message;
+  };
+  for (const Where& w : {Where{true, false, "Quit this mission?"}, Where{false, true, "Leave Headquarters?"},
+                         Where{true, true, "Quit this mission?"}}) {
+    UiState there = fixed_font_state();
+    there.in_campaign = w.campaign;
+    there.in_hub = w.hub;
+    const Menu m = next_popup_build(there, popup);
+    ASSERT_EQ(m.items.size(), 3u);
+    EXPECT_EQ(m.items[2].text, w.message);
+  }
   popup.window.name = "popup_overwrite";
   drelk::zone::generic::Item field;
   field.item_type = 4;

@@ -185,9 +185,12 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   } else {
     help = std::string(settings_page_help(page_name));
   }
-  if (!help.empty()) {
+  // A key just taken from another action says so in place of the help.
+  const bool notice = !ui.binding_notice.empty();
+  if (notice || !help.empty()) {
     next_draw_line(c, 850, 874, 1800, 874, 1, {1, 1, 1, 0.2f});
-    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, help, kMuted, 1.3f);
+    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? ui.binding_notice : help,
+                           notice ? kAccent : kMuted, 1.3f);
   }
 
   // Footer.

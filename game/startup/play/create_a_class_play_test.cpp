@@ -1,0 +1,90 @@
+// Create a Class played from the home screen: the five custom classes, a
+// class's primary weapon, special grenade and name chosen, the class offered
+// by the class menu of a match started from the private match and worn
+// there, and still there after a restart on the same per-user folder.
+#include "game/startup/play/play_test_support.hpp"
+
+#include "game/grenades/grenades.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/weapons/state.hpp"
+
+namespace startup::play {
+namespace {
+
+// Waits for `label`, clicks it, and waits for `then` to show.
+void choose(Game& game, std::string_view label, std::string_view then) {
+  ASSERT_TRUE(game.click_text(label));
+  ASSERT_TRUE(game.frames_until([&] { return game.shows(then); }, 120))
+      << "after \"" << label << "\" no \"" << then << "\"; the screen shows:\n"
+      << game.screen();
+}
+
+// Escape until the home screen is on top.
+void back_home(Game& game) {
+  for (int i = 0; i < 6 && game.top_menu() != "main_text"; ++i) {
+    game.press(eng::KeyCode::Escape);
+    game.frames(10);
+  }
+  ASSERT_EQ(game.top_menu(), "main_text") << game.screen();
+}
+
+// The local pawn's gun in hand and its special grenade's kind, once it has its class.
+std::optional<std::pair<std::string, std::uint8_t>> local_loadout(const Game& game) {
+  for (auto [e, ws, g] :
+       game.world().query<const weapons::WeaponState, const grenades::Grenades>(eng::With<movement::LocalPlayer>{}))
+    if (ws.stats) return std::pair{ws.stats->name, g.special_kind};
+  return std::nullopt;
+}
+
+TEST(PlayCreateAClass, AClassMadeInTheMenusIsOfferedInAMatchAndKept) {
+  ::testing::ScratchDir folder("tarnwick_play_cac");
+  {
+    Game game({.user_folder = folder.path()});
+    choose(game, "Create a Class", "Custom Class 5");
+    for (const char* slot : {"Custom Class 1", "Custom Class 2", "Custom Class 3", "Custom Class 4"})
+      EXPECT_TRUE(game.shows(slot)) << slot << " is not offered; the screen shows:\n" << game.screen();
+    // The second class starts as the second default class: an AK-47 and a stun grenade.
+    choose(game, "Custom Class 2", "Primary");
+    EXPECT_TRUE(game.shows("AK-47")) << game.screen();
+    EXPECT_TRUE(game.shows("Stun Grenade")) << game.screen();
+    choose(game, "Primary", "Sniper Rifles");
+    choose(game, "Sniper Rifles", "Sample Sniper");
+    ASSERT_TRUE(game.click_text("Sample Sniper"));
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "menu_cac_specops" && game.shows("Sample Sniper"); }, 120))
+        << "the pick is not shown in the class; the screen shows:\n" << game.screen();
+    choose(game, "Special Grenade", "Smoke Grenade");
+    ASSERT_TRUE(game.click_text("Smoke Grenade"));
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "menu_cac_specops"; }, 120)) << game.screen();
+    EXPECT_TRUE(game.shows("Smoke Grenade")) << game.screen();
+    // The name: the field shows the class's name in words; it is replaced by typing.
+    choose(game, "Rename", "Rename Class");
+    ASSERT_TRUE(game.click_text("Custom Class 2"));
+    for (int i = 0; i < 16; ++i) game.press(eng::KeyCode::Backspace);
+    game.type("Ranger");
+    game.press(eng::KeyCode::Enter);
+    ASSERT_TRUE(game.click_text("OK"));
+    ASSERT_TRUE(game.frames_until([&] { return game.shows("RANGER"); }, 120)) << game.screen();
+    back_home(game);
+
+    // A match from the private match: the class menu offers the class by its name.
+    choose(game, "Private Match", "Start Match");
+    ASSERT_TRUE(game.click_text("Start Match"));
+    ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
+    EXPECT_TRUE(game.shows("Custom classes") || game.shows("CUSTOM CLASSES")) << game.screen();
+    ASSERT_TRUE(game.click_text("Ranger"));
+    // Spawned with it: the sniper rifle in hand (the HUD names it as it comes up) and smoke grenades.
+    ASSERT_TRUE(game.frames_until([&] { return !game.top_menu() && game.shows("Sample Sniper"); }, 300))
+        << game.screen();
+    const auto worn = local_loadout(game);
+    ASSERT_TRUE(worn);
+    EXPECT_EQ(worn->first, "sample_sniper_mp");
+    EXPECT_EQ(worn->second, static_cast<std::uint8_t>(grenades::GrenadeKind::Smoke));
+  }
+  // A restart on the same folder keeps the class.
+  Game again({.user_folder = folder.path()});
+  choose(again, "Create a Class", "Ranger");
+  EXPECT_TRUE(again.shows("Sample Sniper")) << again.screen();
+}
+
+}  // namespace
+}  // namespace startup::play

@@ -1,0 +1,38 @@
+// Every game mode of the private match's lobby, chosen and played as a
+// player does: the Game Type page lists it, the lobby names it once chosen,
+// Start Match loads it with its name on the card, the spawn's class is chosen
+// and the pause menu names the mode of the match being played.
+#include "game/startup/play/play_test_support.hpp"
+
+namespace startup::play {
+namespace {
+
+TEST(PlayLobby, EveryGameModeIsChosenInTheLobbyAndPlayed) {
+  const char* const modes[] = {"Team Deathmatch", "Free-for-all", "Domination", "Search and Destroy", "Headquarters",
+                               "Sabotage"};
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    Game game;
+    ASSERT_TRUE(game.click_text("Private Match"));
+    ASSERT_TRUE(game.click_text("Game Type"));
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "next_modes"; }, 60)) << game.screen();
+    for (const char* listed : modes) EXPECT_TRUE(game.shows(listed)) << listed << " is not offered:\n" << game.screen();
+    ASSERT_TRUE(game.click_text(mode));
+    // Back in the lobby, whose match settings name the mode.
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "private_match" && game.shows(mode); }, 120))
+        << game.screen();
+    ASSERT_TRUE(game.click_text("Start Match"));
+    // The card names the mode as the match loads, then the class menu opens.
+    ASSERT_TRUE(game.frames_until([&] { return game.shows_containing(mode); }, 120)) << game.screen();
+    ASSERT_TRUE(game.frames_until([&] { return game.shows("Choose Class"); }, 1200)) << game.screen();
+    ASSERT_TRUE(game.click_text("ASSAULT"));
+    ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
+    game.frames(30);
+    game.press(eng::KeyCode::Escape);
+    ASSERT_TRUE(game.frames_until([&] { return game.shows("Paused") || game.shows("PAUSED"); }, 60)) << game.screen();
+    EXPECT_TRUE(game.shows_containing(mode)) << "the pause menu does not name the mode:\n" << game.screen();
+  }
+}
+
+}  // namespace
+}  // namespace startup::play
