@@ -115,6 +115,10 @@ bool killcam_busy(const eng::World& world) {
   const auto* b = world.try_resource<KillcamBusy>();
   return b && b->busy;
 }
+bool killcam_replay_showing(const eng::World& world) {
+  const auto* k = world.try_resource<Killcam>();
+  return k && k->replay.has_value();
+}
 float killcam_finish_time(const eng::World& world) {
   const auto* b = world.try_resource<KillcamBusy>();
   return b ? b->finish : KillcamBusy{}.finish;
