@@ -1,6 +1,8 @@
 #include "tools/sample_install/ui.hpp"
 
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/kill_icons.hpp"
+#include "tools/sample_install/lit_material.hpp"
 
 #include <algorithm>
 #include <array>
@@ -198,19 +200,7 @@ std::vector<std::uint8_t> yard_map_pixels() {
 }
 
 tw::MaterialSpec ui_material(const char* name, const char* image, std::uint16_t w, std::uint16_t h) {
-  tw::MaterialSpec s;
-  s.name = name;
-  tw::ImageSpec is;
-  is.name = image;
-  is.width = w;
-  is.height = h;
-  is.semantic = 2;
-  tw::TextureSpec t;
-  t.semantic = 2;
-  t.name_hash = 0xA0EC0ED7u;
-  t.image = is;
-  s.textures = {t};
-  return s;
+  return picture_material(name, image, w, h);
 }
 
 // ---- Sounds ----
@@ -1226,6 +1216,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(false)), true});
   objective_icons(entries);
+  add_kill_icon_images(entries);
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",

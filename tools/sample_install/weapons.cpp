@@ -5,6 +5,8 @@
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/kill_icons.hpp"
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
@@ -63,6 +65,15 @@ const std::vector<std::string>& sample_weapon_names() {
   return names;
 }
 
+const std::vector<std::string>& sample_weapon_models() {
+  static const std::vector<std::string> models = [] {
+    std::vector<std::string> m;
+    for (const SampleGun& g : guns()) m.push_back(g.model);
+    return m;
+  }();
+  return models;
+}
+
 const std::string& sample_penetration_text() {
   static const std::string text =
       "\\small_wood\\2\\medium_wood\\4\\large_wood\\8"
@@ -73,11 +84,12 @@ const std::string& sample_penetration_text() {
   return text;
 }
 
-// One material (the kill icons share it), the penetration table, then for
-// each gun its view model, world model and definition.
+// The guns' side reticle, the penetration table, then for each gun its kill
+// icon's material, view model, world model and definition.
 std::vector<tw::AssetEntry> sample_weapon_entries() {
   std::vector<tw::AssetEntry> e{{4}, {31}};
   for (std::size_t k = 0; k < guns().size(); ++k) {
+    e.push_back({4});
     e.push_back({3});
     e.push_back({3});
     e.push_back({23});
@@ -87,19 +99,21 @@ std::vector<tw::AssetEntry> sample_weapon_entries() {
 
 void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slots,
                           std::span<const std::uint32_t> effect_slots) {
-  tw::write_material(w, tw::named_material("hud_icon_weapons"));
+  tw::write_material(w, tw::named_material("sample_reticle_side"));
   const std::string& table = sample_penetration_text();
   tw::write_raw_file(w, "info/bullet_penetration_mp", std::vector<std::uint8_t>(table.begin(), table.end()));
-  const std::uint32_t icon = tw::ref(slots[0]);
+  const std::uint32_t reticle = tw::ref(slots[0]);
   std::size_t at = 2;
   for (const SampleGun& g : guns()) {
-    const std::uint32_t view = tw::ref(slots[at]), world = tw::ref(slots[at + 1]);
+    const KillIcon kill_icon = weapon_kill_icon(g.model);
+    tw::write_material(w, picture_material(kill_icon.name, kill_icon.name, kill_icon.width, kill_icon.height));
+    const std::uint32_t icon = tw::ref(slots[at]), view = tw::ref(slots[at + 1]), world = tw::ref(slots[at + 2]);
     tw::write_model(w, stock_gun_model(std::string("viewmodel_") + g.model, kWeaponBoneString, g.length));
     tw::write_model(w, stock_gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length));
     tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
-    def.u32("killIcon", icon);
+    def.u32("killIcon", icon).i32("killIconRatio", kill_icon_ratio(kill_icon));
     // A side reticle, so the HUD draws its crosshair for the sample guns.
-    def.u32("reticleSide", icon).i32("iReticleSideSize", 8);
+    def.u32("reticleSide", reticle).i32("iReticleSideSize", 8);
     if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
       add_vm_anim_names(def);
       add_vm_motion_values(def);
@@ -111,7 +125,7 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     if (g.explosion_radius > 0)
       def.i32("iExplosionRadius", g.explosion_radius).i32("iExplosionInnerDamage", g.inner).i32("iExplosionOuterDamage", g.outer);
     tw::write_generic_asset(w, {23, def});
-    at += 3;
+    at += 4;
   }
 }
 
