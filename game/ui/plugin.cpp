@@ -982,7 +982,7 @@ void add_match_draw_systems(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .after(scatter::scatter_place)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
              settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
