@@ -1,5 +1,6 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/ui/ui.hpp"
+#include "game/ui/loading_card.hpp"
 #include "base/env.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
@@ -395,32 +396,6 @@ void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 // Present while a match settles, however it was started (from the menus or
 // with --map, whose menus arrive a few frames into the match): the loading card stays up.
 struct SettleCard {};
-
-// What the loading card shows of the match being loaded; the mode is unknown for a networked one.
-next::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
-  next::LoadingCardInfo info;
-  info.map = state::current_map_name();
-  info.loading = loading;
-  info.mission_title = campaign::campaign_title(world);
-  if (const auto* gate = world.try_resource<settle::SettleGate>()) info.settle_progress = gate->progress;
-  if (const auto* config = world.try_resource<state::MatchConfig>()) {
-    info.time_limit = std::isfinite(config->time_limit) ? std::max(config->time_limit, 0.0f) : 0.0f;
-    info.score_limit = config->score_limit;
-    info.hardcore = config->hardcore;
-    if (!world.try_resource<netplay::NetStart>()) info.mode = config->mode;
-  }
-  // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
-  if (const auto* mission = world.try_resource<campaign::Campaign>()) {
-    info.mode = 255;
-    for (const auto& objective : mission->mission.objectives) {
-      if (objective.text.empty()) continue;
-      if (!info.briefing.empty()) info.briefing += "  ";
-      info.briefing += objective.text;
-      if (!objective.text.ends_with('.')) info.briefing += '.';
-    }
-  }
-  return info;
-}
 
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
@@ -916,6 +891,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
       .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
+      .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>()
       .writes<ui::next::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
@@ -1020,6 +996,7 @@ void add_match_draw_systems(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<hq::Headquarters>()
       .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, netplay::NetStart,
              state::MatchConfig, ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
