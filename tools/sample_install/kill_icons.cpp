@@ -44,7 +44,10 @@ std::vector<Shape> feed_shapes() {
   };
   add("killiconheadshot", {{"", 16, 16}, {{4, 2, 12, 11}, {6, 11, 10, 14}, {7, 0, 9, 16, false}, {0, 6, 16, 8, false}}});
   add("killiconmelee", {{"", 16, 16}, {{1, 7, 10, 9}, {2, 6, 10, 7}, {10, 4, 12, 12}, {12, 6, 16, 10}}});
-  add("killiconsuicide", {{"", 16, 16}, {{3, 2, 13, 11}, {5, 11, 11, 14}, {5, 5, 7, 8, false}, {9, 5, 11, 8, false}}});
+  const Shape skull{{"", 16, 16}, {{3, 2, 13, 11}, {5, 11, 11, 14}, {5, 5, 7, 8, false}, {9, 5, 11, 8, false}}};
+  add("killiconsuicide", skull);
+  // The scoreboard's mark beside a dead player's row.
+  add("hud_status_dead", skull);
   add("killiconfalling", {{"", 16, 16}, {{7, 1, 9, 10}, {3, 9, 13, 11}, {5, 11, 11, 13}, {7, 13, 9, 15}}});
   add("hud_us_grenade", kGrenade);
   add("hud_us_flashgrenade", {{"", 16, 16}, {{5, 3, 11, 14}, {6, 1, 10, 3}, {7, 6, 9, 11, false}}});

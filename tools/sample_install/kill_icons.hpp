@@ -2,7 +2,8 @@
 // The sample install's kill icons: white silhouettes on clear ground that
 // the kill feed tints, one for each weapon of the shared zone (named by its
 // definition's "killIcon" material) and the feed's own icons (headshot,
-// melee, suicide, fall, the grenades, the kill streaks).
+// melee, suicide, fall, the grenades, the kill streaks), and the
+// scoreboard's mark of a dead player.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -118,5 +118,13 @@ TEST(SampleInstallTexts, EveryKillFeedIconHasAPicture) {
   expect_pictures(*content, names, "kill icon");
 }
 
+// The scoreboard counts a block's players alive; the dead ones it marks, so
+// a count like [3/4] shows which player is down.
+TEST(SampleInstallTexts, TheScoreboardsDeadMarkHasAPicture) {
+  auto content = testing_support::sample_content();
+  ASSERT_TRUE(content && content->archives);
+  expect_pictures(*content, {"hud_status_dead"}, "scoreboard mark");
+}
+
 }  // namespace
 }  // namespace ui::hud
