@@ -1,4 +1,6 @@
 #include "game/killcam/killcam.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "game/streak_records/helicopter.hpp"
 
 #include <array>
 #include <numbers>
@@ -146,6 +148,8 @@ std::optional<Replay> make_replay(const record::History& history, const record::
   r.skippable = !final_killcam;
   if (final_killcam) r.time_table = killcam_slowmo_table(slowmo_tuning(), r.start, r.end, found->time);
   r.explosive = record::find_explosive(history, *found);
+  r.streak_kill = combat::killstreak_display_name(found->weapon) != found->weapon;
+  if (r.streak_kill) r.streak_source = record::find_streak_source(history, *found);
   return r;
 }
 
@@ -286,7 +290,8 @@ void killcam_replay(eng::World& world) {
   const auto sample = record::sample_or_newest(history, t);
   if (!sample) return;
   const auto killer = record::interpolate_pawn(*sample, r.kill.attacker);
-  const bool riding = r.camera_override && r.explosive;
+  // The camera rides an explosive or stands at a kill streak's gun: not in the killer's eyes.
+  const bool riding = (r.camera_override && r.explosive) || r.streak_kill;
 
   // The live grenades and explosives: their recorded copies stand in.
   auto hide = [&](eng::Entity e) {
@@ -456,6 +461,7 @@ void KillcamPlugin::build(eng::App& app) {
              grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
              weapons::WeaponState, explosives::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
              movement::Mover>()
+      .reads<killstreaks::helicopter::Helicopter, killstreaks::sentry::PlantedBy>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
       .writes<models::AnimPlayer>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
