@@ -54,23 +54,22 @@ std::vector<SampleGun> guns() {
   return g;
 }
 
+// One text of each gun, in zone order.
+std::vector<std::string> of_guns(const char* SampleGun::*field) {
+  std::vector<std::string> out;
+  for (const SampleGun& g : guns()) out.push_back(g.*field);
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& sample_weapon_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (const SampleGun& g : guns()) n.push_back(g.name);
-    return n;
-  }();
+  static const std::vector<std::string> names = of_guns(&SampleGun::name);
   return names;
 }
 
 const std::vector<std::string>& sample_weapon_models() {
-  static const std::vector<std::string> models = [] {
-    std::vector<std::string> m;
-    for (const SampleGun& g : guns()) m.push_back(g.model);
-    return m;
-  }();
+  static const std::vector<std::string> models = of_guns(&SampleGun::model);
   return models;
 }
 
