@@ -1,6 +1,4 @@
 #include "game/killcam/killcam.hpp"
-#include "game/streak_records/streaks.hpp"
-#include "game/streak_records/helicopter.hpp"
 
 #include <array>
 #include <numbers>
@@ -461,7 +459,7 @@ void KillcamPlugin::build(eng::App& app) {
              grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
              weapons::WeaponState, explosives::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
              movement::Mover>()
-      .reads<killstreaks::helicopter::Helicopter, killstreaks::sentry::PlantedBy>()
+      .reads<killcam::StreakGun>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
       .writes<models::AnimPlayer>();
   app.add_systems(eng::PostUpdate, killcam_body_move)

@@ -18,8 +18,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/live.hpp"
-#include "game/streak_records/streaks.hpp"
-#include "game/streak_records/helicopter.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -175,14 +174,9 @@ TEST(Killcam, AKillStreaksKillIsSeenFromItsGun) {
   for (const Case& c : cases) {
     KillcamApp f;
     auto& world = f.app.world();
-    if (c.helicopter) {
-      killstreaks::helicopter::Helicopter h;
-      h.owner = f.killer;
-      world.spawn(eng::Transform::from_xyz(c.gun.x, c.gun.y, c.gun.z), h);
-    }
-    if (c.sentry) {
-      world.spawn(eng::Transform::from_xyz(c.gun.x, c.gun.y, c.gun.z), killstreaks::sentry::PlantedBy{f.killer});
-    }
+    if (c.helicopter || c.sentry)
+      world.spawn(eng::Transform::from_xyz(c.gun.x, c.gun.y, c.gun.z),
+                  StreakGun{f.killer, c.helicopter ? StreakSource::Helicopter : StreakSource::Sentry});
     f.run_until(5.0f);
     f.kill(c.weapon);
     f.run_until(f.now() + 1.8f);

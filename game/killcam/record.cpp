@@ -1,6 +1,4 @@
 #include "game/killcam/record.hpp"
-#include "game/streak_records/streaks.hpp"
-#include "game/streak_records/helicopter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -288,10 +286,8 @@ void killcam_recorder(eng::World& world) {
     const auto* def = explosive_defs ? explosive_defs->find(x.weapon) : nullptr;
     frame.objects.push_back({e, x.owner, def ? def->model : std::string(), tf.translation, tf.rotation});
   }
-  for (auto [e, heli, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
-    frame.streaks.push_back({e, heli.owner, StreakSource::Helicopter, tf.translation});
-  for (auto [e, gun, tf] : world.query<killstreaks::sentry::PlantedBy, eng::Transform>())
-    frame.streaks.push_back({e, gun.owner, StreakSource::Sentry, tf.translation});
+  for (auto [e, gun, tf] : world.query<StreakGun, eng::Transform>())
+    frame.streaks.push_back({e, gun.owner, gun.kind, tf.translation});
   add_frame(history, std::move(frame));
 }
 

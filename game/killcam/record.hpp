@@ -18,6 +18,7 @@
 #include "engine/core/entity.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/models/anim_clip.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/stats.hpp"
@@ -65,10 +66,10 @@ struct ObjectSnap {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A kill streak's gun in the world at one moment, with the player who
-// called it in: the attack helicopter, a sentry gun. A streak's kill is seen
-// from there, not from its caller's eyes.
-enum class StreakSource : std::uint8_t { Helicopter, Sentry };
+// A kill streak's gun in the world at one moment (a `StreakGun`), with the
+// player who called it in. A streak's kill is seen from there, not from its
+// caller's eyes.
+using killcam::StreakSource;
 struct StreakSnap {
   eng::Entity source;
   eng::Entity owner;

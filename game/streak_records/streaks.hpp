@@ -137,14 +137,4 @@ struct CrateGoals {
 
 }  // namespace carepackage
 
-namespace sentry {
-
-// On a planted sentry gun: the pawn that planted it. The killcam sees the
-// gun's kills from the gun.
-struct PlantedBy {
-  eng::Entity owner;
-};
-
-}  // namespace sentry
-
 }  // namespace killstreaks
