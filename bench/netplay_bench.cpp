@@ -38,7 +38,7 @@ std::unique_ptr<eng::App> make_game(bool networked, std::uint16_t player, const 
   app->add_plugin<movement::MovementPlugin>();
   app->add_plugin<netplay::NetplayPlugin>();
   if (networked) {
-    app->insert_resource(netplay::NetStart{members, player});
+    app->insert_resource(match_record::NetStart{members, player});
     app->insert_resource(netplay::OnlineSession{});
     app->insert_resource(netplay::RemoteSpawn{{-34, 0, 0}, {4, 0, 0}});
   }
@@ -48,13 +48,13 @@ std::unique_ptr<eng::App> make_game(bool networked, std::uint16_t player, const 
   movement::Mover m;
   m.on_ground = true;
   w.spawn(eng::Transform::from_xyz(-34.0f + 4.0f * player, 0, 0), combat::Pawn{}, eng::Name{"p"}, m,
-          movement::MoveInput{}, movement::ViewAngles{}, player::LocalPlayer{});
+          movement::MoveInput{}, movement::ViewAngles{}, movement::LocalPlayer{});
   return app;
 }
 
 void steer(eng::App& app, int frame, int who) {
   for (auto [e, input, view] :
-       app.world().query<eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>>(eng::With<player::LocalPlayer>{})) {
+       app.world().query<eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>>(eng::With<movement::LocalPlayer>{})) {
     input.forward = 1.0f;
     input.right = std::sin(frame * 0.01f + who) * 0.5f;
     view.yaw = std::sin(frame * 0.003f + who) * 2.0f;

@@ -35,7 +35,7 @@ float smooth(float t) { return t * t * (3.0f - 2.0f * t); }
 std::optional<SunLight> find_sun(const eng::World& world) {
   std::optional<SunLight> lit;
   for (auto [e, light, gt] : world.query<const eng::DirectionalLight, const eng::GlobalTransform>(
-           eng::Without<model_lighting::ViewModelSun>{})) {
+           eng::Without<player::ViewModelSun>{})) {
     const SunLight sun{glm::vec3(gt.matrix[2]), light.color, light.illuminance};
     if (light.shadows_enabled) return sun;
     if (!lit && light.illuminance > 0.0f) lit = sun;
@@ -75,7 +75,7 @@ void update_god_rays(eng::World& world) {
   std::vector<Update> updates;
   // The map's haze tints the rays; in a showcase climate rain and night take them away.
   std::optional<glm::vec3> haze;
-  if (const auto* fog = world.try_resource<fog::MapFog>(); fog && fog->enabled)
+  if (const auto* fog = world.try_resource<atmos::MapFog>(); fog && fog->enabled)
     haze = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
   const auto* tod = world.try_resource<climate::TimeOfDay>();
   const auto* weather = world.try_resource<climate::Weather>();

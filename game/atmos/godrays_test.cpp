@@ -116,7 +116,7 @@ TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
   // The view model's own sun never counts; the map's sun stands ahead.
   app.world().spawn(
       eng::DirectionalLight{.color = {1, 1, 1}, .illuminance = 50000.0f, .soft_shadow_size = std::nullopt},
-      model_lighting::ViewModelSun{0}, eng::Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}));
+      player::ViewModelSun{0}, eng::Transform::from_xyz(0, 0, 0).looking_at({0, 0, -1}));
   const eng::Entity sun = app.world().spawn(
       eng::DirectionalLight{.color = {1, 1, 1}, .illuminance = 12000.0f, .soft_shadow_size = std::nullopt},
       eng::Transform::from_xyz(0, 0, 0).looking_at({0, 0, 1}));

@@ -3,7 +3,7 @@
 // fade into it); game/fog/ reads it from the map's art script and inserts it.
 #include <array>
 
-namespace fog {
+namespace atmos {
 
 // Resource: the map's fog, inserted when a match starts. Inches and sRGB.
 struct MapFog {
@@ -15,4 +15,4 @@ struct MapFog {
   friend bool operator==(const MapFog&, const MapFog&) = default;
 };
 
-}  // namespace fog
+}  // namespace atmos

@@ -140,7 +140,7 @@ void setup_dynamic_sky(eng::World& world) {
 std::optional<SkySun> find_sun(const eng::World& world, bool any_lit) {
   std::optional<SkySun> lit;
   for (auto [e, light, gt] : world.query<const eng::DirectionalLight, const eng::GlobalTransform>(
-           eng::Without<model_lighting::ViewModelSun>{})) {
+           eng::Without<player::ViewModelSun>{})) {
     const glm::vec3 z(gt.matrix[2]);
     const float len = glm::length(z);
     const float m = std::max({light.color.r, light.color.g, light.color.b, 0.001f});
@@ -248,7 +248,7 @@ void update_sky_params(eng::World& world) {
   SkyInputs in;
   in.sun = *sun;
   in.skybox_factor = *factor;
-  if (const auto* fog = world.try_resource<fog::MapFog>(); fog && fog->enabled)
+  if (const auto* fog = world.try_resource<atmos::MapFog>(); fog && fog->enabled)
     in.map_fog = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
   if (const auto* tod = world.try_resource<climate::TimeOfDay>()) in.tod = *tod;
   in.weather = weather;
@@ -385,7 +385,7 @@ void sky_fog_glow(eng::World& world) {
   const auto* gate = world.try_resource<SkyGate>();
   if (gate && gate->settling && !base::env_present("TARNWICK_SKYFOGEARLY")) return;
   glm::vec3 colour(0.0f);
-  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
+  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<player::ViewModelSun>{}))
     if (light.shadows_enabled) {
       colour = light.color;
       break;
@@ -435,7 +435,7 @@ void SkyPlugin::build(eng::App& app) {
       .after(climate::ClimateSet::Climate)
       .in_set(state::Phase::Present)
       .reads<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather, eng::Time,
-             fog::MapFog, settings::Settings, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
+             atmos::MapFog, settings::Settings, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
       .reads<eng::Camera, eng::CustomMaterial3d, eng::DirectionalLight, eng::Exposure, eng::GlobalTransform,
              eng::Skybox, atmos::sky::SkyFaceCamera, atmos::sky::SkyFaceQuad>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::CustomMaterial>, nimbra::clouds::HostSky>();

@@ -37,7 +37,7 @@ float clamp_to(float v, float lo, float hi) { return std::isnan(v) ? lo : std::c
 struct SyncState {
   std::optional<VolumetricMode> mode;
   bool had_light = false;
-  std::optional<fog::MapFog> fog;
+  std::optional<atmos::MapFog> fog;
 };
 
 // The camera's volumetric fog while the shafts are on.
@@ -57,7 +57,7 @@ void sync_air(eng::World& world) {
       setting_text_env(store ? *store : settings::Settings{}, "r_volumetric", "TARNWICK_VOLUMETRIC");
   std::vector<eng::Entity> lights;
   std::optional<float> shadowed_lux;
-  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{})) {
+  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<player::ViewModelSun>{})) {
     lights.push_back(e);
     if (!shadowed_lux && light.shadows_enabled) shadowed_lux = light.illuminance;
   }
@@ -73,8 +73,8 @@ void sync_air(eng::World& world) {
   }
   for (eng::Entity e : lights)
     if (world.has<eng::VolumetricLight>(e) != high) rebuild = true;
-  const auto* map_fog = world.try_resource<fog::MapFog>();
-  const std::optional<fog::MapFog> fog_now = map_fog ? std::optional(*map_fog) : std::nullopt;
+  const auto* map_fog = world.try_resource<atmos::MapFog>();
+  const std::optional<atmos::MapFog> fog_now = map_fog ? std::optional(*map_fog) : std::nullopt;
   if (fog_now && fog_now != st.fog) rebuild = true;
   st.fog = fog_now;
   std::vector<eng::Entity> airs;
@@ -113,7 +113,7 @@ void sync_air(eng::World& world) {
 
 void tune_air(eng::World& world) {
   std::optional<float> lux;
-  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{}))
+  for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<player::ViewModelSun>{}))
     if (light.shadows_enabled) {
       lux = light.illuminance;
       break;
@@ -175,7 +175,7 @@ VolumetricMode volumetric_mode(std::string_view quality, std::uint32_t local_pla
   return quality == "high" && local_players < 2 && any_light ? VolumetricMode::High : VolumetricMode::Off;
 }
 
-Haze air_haze(const fog::MapFog* fog) {
+Haze air_haze(const atmos::MapFog* fog) {
   if (!fog || !fog->enabled) return {};
   const glm::vec3 q(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
   const float m = std::max({q.r, q.g, q.b, 0.001f});
@@ -237,7 +237,7 @@ void VolumetricPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, eng::DirectionalLight, eng::State<state::GameState>,
-             eng::render::FogVolume, fog::MapFog, settings::Settings, splitscreen::SlotCamera,
+             eng::render::FogVolume, atmos::MapFog, settings::Settings, splitscreen::SlotCamera,
              tune::ShowcasePresetInForce>()
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
   app.add_systems(eng::PostUpdate, follow_air)

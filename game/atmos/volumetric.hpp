@@ -36,7 +36,7 @@ struct Haze {
   glm::vec3 tint{1, 1, 1};
   float k = 0.006f;
 };
-Haze air_haze(const fog::MapFog* fog);
+Haze air_haze(const atmos::MapFog* fog);
 
 // The live sun scaled up to daylight: clamp(12000 / max(lux, 1), 1, 20) x gain.
 float light_intensity(float lux, float gain);

@@ -36,13 +36,13 @@ TEST(SunShafts, OnlyHighWithOnePlayerAndALight) {
 }
 
 TEST(SunShafts, AirFromTheMapsHaze) {
-  fog::MapFog far;
+  atmos::MapFog far;
   far.enabled = true;
   far.halfway = 1000;
   far.colour = {1.0f, 0.5f, 0.0f};
   struct Case {
     const char* what;
-    const fog::MapFog* fog;
+    const atmos::MapFog* fog;
     float multiplier;
     float density, absorption;
   };
@@ -65,7 +65,7 @@ TEST(SunShafts, AirFromTheMapsHaze) {
   EXPECT_EQ(air_haze(&far).tint.r, 1.0f);
   EXPECT_NEAR(air_haze(&far).tint.b, 0.5f, 1e-6f);
   EXPECT_EQ(air_haze(nullptr).tint, glm::vec3(1, 1, 1));
-  fog::MapFog zero = far;
+  atmos::MapFog zero = far;
   zero.halfway = 0;
   EXPECT_FLOAT_EQ(air_volume(air_haze(&zero), 1, 0, 1).density_factor, 0.06f) << "no half way: the thickest air";
 }

@@ -78,7 +78,7 @@ void bridge_map_water(eng::World& world) {
   std::optional<eng::Entity> brightest;
   float best = 0;
   std::vector<eng::Entity> marked;
-  for (auto [e, light] : world.query<eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{})) {
+  for (auto [e, light] : world.query<eng::DirectionalLight>(eng::Without<player::ViewModelSun>{})) {
     if (!brightest || std::strong_order(light.illuminance, best) >= 0) {
       brightest = e;
       best = light.illuminance;

@@ -126,10 +126,10 @@ TEST_F(Bridge, BrightestLightCarriesTheSun) {
   vm.illuminance = 50000;
   const eng::Entity la = w().spawn(a, eng::Transform{});
   const eng::Entity lb = w().spawn(b, eng::Transform{});
-  w().spawn(vm, eng::Transform{}, model_lighting::ViewModelSun{});
+  w().spawn(vm, eng::Transform{}, player::ViewModelSun{});
   const eng::Entity cam = w().spawn(player::MainCamera{}, eng::Transform{});
   eng::Entity last;
-  for (auto [e, l] : w().query<eng::DirectionalLight>(eng::Without<model_lighting::ViewModelSun>{})) last = e;
+  for (auto [e, l] : w().query<eng::DirectionalLight>(eng::Without<player::ViewModelSun>{})) last = e;
   app.update();
   EXPECT_TRUE(w().has<nimbra::AtmosCamera>(cam));
   EXPECT_TRUE(w().has<nimbra::AtmosSun>(last));

@@ -108,15 +108,15 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
   auto groups = bank::zone_sound_alias_groups(*zone);
   // The optional games' gun sounds join when those games are installed.
   if (const auto* catalog = ostvald::ostvald_catalog()) {
-    auto gun = ostvald::ostvald_gun_sounds(*catalog);
+    auto gun = audio::ostvald_gun_sounds(*catalog);
     if (gun) {
       for (auto& g : *gun) groups.push_back(std::move(g));
     } else {
       eng::log::warn("audio: no Ostvald gun sounds: {}", gun.error().to_string());
     }
   }
-  if (const auto* tables = sorrelguns::sorrel_tables_if_built()) {
-    auto gun = sorrelguns::sorrel_gun_sounds(*tables);
+  if (const auto* tables = sorrel::sorrel_tables_if_built()) {
+    auto gun = audio::sorrel_gun_sounds(*tables);
     if (gun) {
       for (auto& g : *gun) groups.push_back(std::move(g));
     } else {
@@ -124,7 +124,7 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
     }
   }
   if (const auto* tables = grenmark::grenmark_tables()) {
-    auto gun = grenmark::grenmark_gun_sounds(*tables);
+    auto gun = audio::grenmark_gun_sounds(*tables);
     if (gun) {
       for (auto& g : *gun) groups.push_back(std::move(g));
     } else {

@@ -267,37 +267,37 @@ TEST(RainBeds, OpenFractionUnderARoof) {
 }
 
 TEST(MatchFlow, ScriptParsers) {
-  EXPECT_EQ(matchflow::ambient_alias_in("main() { ambientPlay(\"ambient_backlot\"); }"), "ambient_backlot");
-  EXPECT_EQ(matchflow::ambient_alias_in("ambientPlay(\"cut"), "cut");
-  EXPECT_EQ(matchflow::ambient_alias_in("ambientplay(\"x\")"), std::nullopt);
+  EXPECT_EQ(sound_events::matchflow::ambient_alias_in("main() { ambientPlay(\"ambient_backlot\"); }"), "ambient_backlot");
+  EXPECT_EQ(sound_events::matchflow::ambient_alias_in("ambientPlay(\"cut"), "cut");
+  EXPECT_EQ(sound_events::matchflow::ambient_alias_in("ambientplay(\"x\")"), std::nullopt);
   std::string fx =
       "header\nent = createLoopSound();\n ent.v[ \"origin\" ] = ( 100, 200.5, -3 );\n ent.v[ \"soundalias\" ] = "
       "\"emt_wind\";\n"
       "ent = createLoopSound();\n ent.v[ \"origin\" ] = ( 1, 2 );\n ent.v[ \"soundalias\" ] = \"emt_two\";\n"
       "ent = createLoopSound();\n ent.v[ \"origin\" ] = ( 1, 2, 3 );\n ent.v[ \"soundalias\" ] = \"\";\n";
-  auto list = matchflow::parse_ambient_emitters(fx);
+  auto list = sound_events::matchflow::parse_ambient_emitters(fx);
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0], (matchflow::AmbientEmitter{{100, 200.5f, -3}, "emt_wind"}));
+  EXPECT_EQ(list[0], (sound_events::matchflow::AmbientEmitter{{100, 200.5f, -3}, "emt_wind"}));
 }
 
 TEST(MatchFlow, LeadCalls) {
-  matchflow::LeadState st;
-  EXPECT_EQ(matchflow::lead_call(st, 10, 12, false, 0), std::nullopt);  // the first frame only records
-  EXPECT_EQ(matchflow::lead_call(st, 13, 12, false, 20), "lead_taken");
-  EXPECT_EQ(matchflow::lead_call(st, 13, 13, false, 25), std::nullopt);  // within 8 s
-  EXPECT_EQ(matchflow::lead_call(st, 13, 14, false, 40), std::nullopt);  // from level, not ahead
-  matchflow::LeadState b;
-  matchflow::lead_call(b, 20, 19, false, 0);
-  EXPECT_EQ(matchflow::lead_call(b, 20, 20, false, 10), "tied");
-  EXPECT_EQ(matchflow::lead_call(b, 20, 21, false, 12), std::nullopt);
-  matchflow::TimeState t;
+  sound_events::matchflow::LeadState st;
+  EXPECT_EQ(sound_events::matchflow::lead_call(st, 10, 12, false, 0), std::nullopt);  // the first frame only records
+  EXPECT_EQ(sound_events::matchflow::lead_call(st, 13, 12, false, 20), "lead_taken");
+  EXPECT_EQ(sound_events::matchflow::lead_call(st, 13, 13, false, 25), std::nullopt);  // within 8 s
+  EXPECT_EQ(sound_events::matchflow::lead_call(st, 13, 14, false, 40), std::nullopt);  // from level, not ahead
+  sound_events::matchflow::LeadState b;
+  sound_events::matchflow::lead_call(b, 20, 19, false, 0);
+  EXPECT_EQ(sound_events::matchflow::lead_call(b, 20, 20, false, 10), "tied");
+  EXPECT_EQ(sound_events::matchflow::lead_call(b, 20, 21, false, 12), std::nullopt);
+  sound_events::matchflow::TimeState t;
   t.previous = 61;
-  EXPECT_TRUE(matchflow::time_calls(t, 600, 540.5f, true, false, false).running_out_winning);
+  EXPECT_TRUE(sound_events::matchflow::time_calls(t, 600, 540.5f, true, false, false).running_out_winning);
   t.previous = 61;
-  EXPECT_FALSE(matchflow::time_calls(t, 600, 540.5f, true, true, false).running_out_winning);
+  EXPECT_FALSE(sound_events::matchflow::time_calls(t, 600, 540.5f, true, true, false).running_out_winning);
   t.previous = 10.5f;
-  EXPECT_TRUE(matchflow::time_calls(t, 600, 590.2f, false, false, false).countdown);
-  EXPECT_FALSE(matchflow::time_calls(t, 600, 590.4f, false, false, false).countdown);
+  EXPECT_TRUE(sound_events::matchflow::time_calls(t, 600, 590.2f, false, false, false).countdown);
+  EXPECT_FALSE(sound_events::matchflow::time_calls(t, 600, 590.4f, false, false, false).countdown);
 }
 
 }  // namespace

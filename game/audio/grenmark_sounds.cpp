@@ -3,7 +3,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
-namespace grenmark {
+namespace audio {
 namespace {
 constexpr std::string_view kSoundKeys[] = {
     "fireSound",          "fireSoundPlayer", "fireLastSound",       "fireLastSoundPlayer",
@@ -11,7 +11,7 @@ constexpr std::string_view kSoundKeys[] = {
     "putawaySoundPlayer", "pullbackSound",   "pullbackSoundPlayer", "rechamberSound"};
 }  // namespace
 
-std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables) {
+std::set<std::string> grenmark_wanted_sound_names(const grenmark::GrenmarkTables& tables) {
   std::set<std::string> wanted;
   auto add = [&](std::string_view file) {
     auto it = tables.weapon_files.find(base::to_ascii_lower(file));
@@ -19,7 +19,7 @@ std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables) 
     for (std::string_view key : kSoundKeys)
       wanted.insert(std::string(base::trim_unicode(drelk::weapon_file_value(it->second, key))));
   };
-  for (const GrenmarkGun& g : tables.guns) {
+  for (const grenmark::GrenmarkGun& g : tables.guns) {
     add(g.reference_name + "_mp");
     for (const std::string& a : g.attachments) add(g.reference_name + "_" + a + "_mp");
   }
@@ -60,11 +60,11 @@ audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio:
   return out;
 }
 
-base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const GrenmarkTables& tables) {
+base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const grenmark::GrenmarkTables& tables) {
   auto set = peskar::peskar_load_sound_zone(tables.install_dir);
   if (!set) return base::fail(std::move(set).error());
   auto bank = std::make_shared<const audio::bank::GrenmarkBank>(audio::bank::GrenmarkBank{std::move(*set)});
   return grenmark_sound_groups(std::move(bank), grenmark_wanted_sound_names(tables));
 }
 
-}  // namespace grenmark
+}  // namespace audio

@@ -18,7 +18,7 @@ struct GrenmarkBank {
 };
 }  // namespace audio::bank
 
-namespace grenmark {
+namespace audio {
 
 // One alias record of a Grenmark alias variant: none without sound data;
 // the numbers as they are, looping from flag 1, played without position
@@ -27,9 +27,9 @@ std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
     const std::shared_ptr<const audio::bank::GrenmarkBank>& bank, const peskar::GrenmarkAliasVariant& variant);
 
 // The alias names the guns' weapon files (and their attachment variants) name.
-std::set<std::string> grenmark_wanted_sound_names(const GrenmarkTables& tables);
+std::set<std::string> grenmark_wanted_sound_names(const grenmark::GrenmarkTables& tables);
 audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank,
                                                     const std::set<std::string>& wanted);
-base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const GrenmarkTables& tables);
+base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const grenmark::GrenmarkTables& tables);
 
-}  // namespace grenmark
+}  // namespace audio

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace grenmark {
+namespace audio {
 namespace {
 
 TEST(GrenmarkAliasRecords, FlagsSecondaryNamesAndTheSharedSet) {
@@ -44,4 +44,4 @@ TEST(GrenmarkAliasRecords, FlagsSecondaryNamesAndTheSharedSet) {
 }
 
 }  // namespace
-}  // namespace grenmark
+}  // namespace audio

@@ -11,7 +11,7 @@
 #include "engine/core/log.hpp"
 #include "ulkor/zone/load.hpp"
 
-namespace ostvald {
+namespace audio {
 namespace {
 
 constexpr std::string_view kSoundKeys[] = {
@@ -21,7 +21,7 @@ constexpr std::string_view kSoundKeys[] = {
 
 // The groups and the catalogue they were computed for.
 struct Cached {
-  const OstvaldCatalog* catalog = nullptr;
+  const ostvald::OstvaldCatalog* catalog = nullptr;
   base::Result<audio::bank::SoundAliasGroups> groups;
 };
 base::BuiltOnce<Cached>& sounds_once() {
@@ -70,7 +70,7 @@ audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulko
   return out;
 }
 
-std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) {
+std::set<std::string> ostvald_wanted_sound_names(const ostvald::OstvaldCatalog& catalog) {
   std::set<std::string> wanted;
   auto add_file = [&](const ulkor::WeaponFile& f) {
     for (std::string_view key : kSoundKeys)
@@ -85,11 +85,11 @@ std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) 
       i = j;
     }
   };
-  for (const OstvaldGun& gun : catalog.guns) {
+  for (const ostvald::OstvaldGun& gun : catalog.guns) {
     if (auto it = catalog.weapon_files.find(base::to_ascii_lower(gun.name + "_mp")); it != catalog.weapon_files.end())
       add_file(it->second);
     for (const std::string& a : gun.attachments)
-      if (const ulkor::WeaponFile* f = ostvald_weapon_def_by_name(catalog, gun.name + "_" + a + "_mp")) add_file(*f);
+      if (const ulkor::WeaponFile* f = ostvald::ostvald_weapon_def_by_name(catalog, gun.name + "_" + a + "_mp")) add_file(*f);
   }
   wanted.erase(std::string());
   return wanted;
@@ -97,7 +97,7 @@ std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog) 
 
 namespace {
 
-base::Result<audio::bank::SoundAliasGroups> load_gun_sounds(const OstvaldCatalog& catalog) {
+base::Result<audio::bank::SoundAliasGroups> load_gun_sounds(const ostvald::OstvaldCatalog& catalog) {
   const auto start = std::chrono::steady_clock::now();
   std::optional<ulkor::SoundDriverGlobals> globals;
   {
@@ -117,7 +117,7 @@ base::Result<audio::bank::SoundAliasGroups> load_gun_sounds(const OstvaldCatalog
 
 void forget_ostvald_gun_sounds() { sounds_once().forget(); }
 
-base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog) {
+base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const ostvald::OstvaldCatalog& catalog) {
   while (true) {
     const Cached& cached = sounds_once().get([&] { return Cached{&catalog, load_gun_sounds(catalog)}; });
     if (cached.catalog == &catalog) {
@@ -130,4 +130,4 @@ base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCata
   }
 }
 
-}  // namespace ostvald
+}  // namespace audio

@@ -12,7 +12,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "ulkor/sound/aliases.hpp"
 
-namespace ostvald {
+namespace audio {
 
 // The zones' alias lists, the wanted names only, once per name.
 audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulkor::UlkorZone*>& zones,
@@ -21,12 +21,12 @@ audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulko
                                                     const std::set<std::string>& wanted);
 
 // The alias names the catalogue's guns and attachment variants name.
-std::set<std::string> ostvald_wanted_sound_names(const OstvaldCatalog& catalog);
+std::set<std::string> ostvald_wanted_sound_names(const ostvald::OstvaldCatalog& catalog);
 
 // Computed once per catalogue (errors are not kept); every call answers a fresh copy.
-base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const OstvaldCatalog& catalog);
+base::Result<audio::bank::SoundAliasGroups> ostvald_gun_sounds(const ostvald::OstvaldCatalog& catalog);
 // Drops the stored groups, so the next call reads them again (tests that
 // point the process at another Ostvald install, with forget_ostvald_catalog).
 void forget_ostvald_gun_sounds();
 
-}  // namespace ostvald
+}  // namespace audio

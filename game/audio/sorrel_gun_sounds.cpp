@@ -10,7 +10,7 @@
 #include "game/audio/sorrel_sounds.hpp"
 #include "tosvik/sound/aliases.hpp"
 
-namespace sorrelguns {
+namespace audio {
 namespace {
 
 constexpr std::string_view kSoundFields[] = {
@@ -74,4 +74,4 @@ base::Result<audio::bank::SoundAliasGroups> sorrel_gun_sounds(const tosvik::Sorr
   return audio::bank::sound_alias_groups_clone(*groups);
 }
 
-}  // namespace sorrelguns
+}  // namespace audio

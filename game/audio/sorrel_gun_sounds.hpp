@@ -8,7 +8,7 @@
 #include "game/audio/bank.hpp"
 #include "tosvik/guns/tables.hpp"
 
-namespace sorrelguns {
+namespace audio {
 
 // The lower-cased alias names of every offered gun and each of its
 // definitions (the gun's name and "_" starting the definition's name).
@@ -22,4 +22,4 @@ base::Result<audio::bank::SoundAliasGroups> sorrel_gun_sounds(const tosvik::Sorr
 // point the process at another Sorrel install, with forget_sorrel_tables).
 void forget_sorrel_gun_sounds();
 
-}  // namespace sorrelguns
+}  // namespace audio

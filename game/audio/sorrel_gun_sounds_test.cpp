@@ -7,7 +7,7 @@
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"
 
-namespace sorrelguns {
+namespace audio {
 namespace {
 
 tosvik::SorrelWeaponDef def(std::string name, std::string fire, std::string reload = "") {
@@ -75,4 +75,4 @@ TEST(SorrelGunSounds, ForgottenGroupsAreReadAgainFromTheNextTables) {
 }
 
 }  // namespace
-}  // namespace sorrelguns
+}  // namespace audio

@@ -161,7 +161,7 @@ BakeSettings bake_settings_from_env() {
     const std::string l = base::to_ascii_lower(*v);
     s.sky = l == "physical" ? SkyMode::Physical : l == "fit" ? SkyMode::Fit : SkyMode::Middle;
   }
-  s.profile = profile_named(bake_profile_from_env());
+  s.profile = profile_named(light_bin::bake_profile_from_env());
   if (!base::env_present("TARNWICK_BAKE_SKY") && s.profile.sky) s.sky = *s.profile.sky;
   const auto scale = env_float("TARNWICK_BAKE_SCALE");
   s.scale = std::clamp(scale && !std::isnan(*scale) ? *scale : 2.0f, 1.0f, 8.0f);
@@ -177,7 +177,7 @@ std::string bake_json_text(const BakeReport& r) {
       "{{\n  \"map\": {},\n  \"version\": {},\n  \"scale\": {:.2f},\n  \"samples\": {},\n  \"bounces\": {},\n  "
       "\"texels\": {},\n  \"grid_points\": {},\n  \"sky_fit\": {:.4f},\n  \"sky\": \"{}\",\n  \"sky_used\": {:.4f},\n  "
       "\"seconds\": {:.1f},\n  \"threads\": {}\n}}\n",
-      json_string(r.map), kLightBinVersion, r.scale, r.samples, r.bounces, r.texels, r.grid_points, r.sky_fit,
+      json_string(r.map), light_bin::kLightBinVersion, r.scale, r.samples, r.bounces, r.texels, r.grid_points, r.sky_fit,
       sky_mode_name(r.sky), r.sky_used, r.seconds, r.threads);
 }
 
@@ -455,23 +455,23 @@ base::Result<std::filesystem::path> write_bake(std::string_view map, const std::
                                                const std::string& json) {
   std::optional<std::string> folder_profile = profile_name;
   if (live_sun_enabled() && !folder_profile) folder_profile = "livesun";
-  const auto folder = light_bin_path(map, folder_profile);
+  const auto folder = light_bin::light_bin_path(map, folder_profile);
   if (!folder) return base::fail("no cache folder");
-  const auto stamp = map_light_stamp(fastfile, lights_hash);
-  std::vector<PageOut> page_out;
+  const auto stamp = light_bin::map_light_stamp(fastfile, lights_hash);
+  std::vector<light_bin::PageOut> page_out;
   for (const auto& p : packed) {
     if (p) page_out.push_back({p->width, p->height, p->halves});
     else page_out.push_back({});
   }
-  std::vector<GridOut> grid_out;
+  std::vector<light_bin::GridOut> grid_out;
   for (const auto& [cell, faces] : grid_values) {
-    GridOut g;
+    light_bin::GridOut g;
     g.cell = cell;
     for (int f = 0; f < 6; ++f)
       for (int c = 0; c < 3; ++c) g.colours[f * 3 + c] = faces[f][c];
     grid_out.push_back(g);
   }
-  if (auto w = light_bin_write(*folder, light_bin_encode(stamp, page_out, grid_out)); !w)
+  if (auto w = light_bin::light_bin_write(*folder, light_bin::light_bin_encode(stamp, page_out, grid_out)); !w)
     return std::unexpected(w.error());
   if (auto w = base::atomic_write_file(*folder / "bake.json", json); !w) return std::unexpected(w.error());
   if (base::env_present("TARNWICK_BAKE_PREVIEW")) preview_images(packed, images, *folder);
@@ -490,7 +490,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
 
   const auto scene_started = Clock::now();
   const BakeLayout layout = layout_read_lights(map);
-  const auto profile_name = bake_profile_from_env();
+  const auto profile_name = light_bin::bake_profile_from_env();
   BakeScene scene = build_scene(*sources, layout, settings.profile, profile_name, scene_started);
   diag_ray(scene);
 

@@ -207,7 +207,7 @@ bool takes_down(const TakeDownInput& in, const Deployed& d) {
 
 void bipod_update(eng::World& world) {
   std::vector<eng::Entity> dead;
-  for (auto [e, d] : world.query<const Deployed>(eng::With<combat::Dead>{})) dead.push_back(e);
+  for (auto [e, d] : world.query<const Deployed>(eng::With<movement::Dead>{})) dead.push_back(e);
   for (eng::Entity e : dead) world.commands().remove<Deployed>(e);
 
   auto& keys = world.local<std::map<eng::Entity, KeyState>>();
@@ -222,10 +222,10 @@ void bipod_update(eng::World& world) {
   // Every local slot's living pawn deploys its own bipod.
   std::vector<Pawn> pawns;
   for (auto [e, m, kit] : world.query<const movement::Mover, const loadout::Loadout*>(
-           eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{})) {
+           eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{})) {
     Pawn p;
     p.e = e;
-    p.first = world.has<player::LocalPlayer>(e);
+    p.first = world.has<movement::LocalPlayer>(e);
     if (kit) {
       p.has_loadout = true;
       p.switching = kit->switch_phase != loadout::kPhaseIdle;
@@ -314,7 +314,7 @@ void bipod_scan_report(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   std::vector<std::pair<glm::vec3, float>> pawns;
   for (auto [e, tf, angles] : world.query<const eng::Transform, const movement::ViewAngles>(
-           eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+           eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{}))
     pawns.emplace_back(tf.translation, angles.yaw);
   if (pawns.size() != 1 || !spatial) return;
   done = true;

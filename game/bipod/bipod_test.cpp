@@ -272,7 +272,7 @@ TEST(BipodHint, ClearedWhenNothingCanBeDeployed) {
       gun->name = "mg";
       weapons::WeaponState ws;
       ws.stats = gun;
-      app.world().spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, eng::Transform{}, m, in,
+      app.world().spawn(movement::LocalPlayer{}, splitscreen::LocalSlot{0}, eng::Transform{}, m, in,
                         movement::ViewAngles{}, ws, weapons::WeaponInput{}, kit);
     }
     app.world().resource_mut<BipodHint>().show = true;
@@ -304,7 +304,7 @@ TEST(BipodDeployed, HoldsThePawnOfEverySlot) {
     Deployed d{gun, gun, 10, 10, 10, 10, 0.0f, 2};
     const eng::Entity e = app.world().spawn(splitscreen::LocalSlot{slot}, eng::Transform{}, m, in,
                                             movement::ViewAngles{1.0f, 0.0f}, ws, weapons::WeaponInput{}, kit, d);
-    if (slot == 0) app.world().insert(e, player::LocalPlayer{});
+    if (slot == 0) app.world().insert(e, movement::LocalPlayer{});
     app.update();
     EXPECT_FALSE(app.world().get<movement::MoveInput>(e)->sprint) << slot;
     EXPECT_NEAR(app.world().get<movement::ViewAngles>(e)->yaw, 10.0f * 3.14159265f / 180.0f, 1e-4f) << slot;

@@ -48,11 +48,11 @@ TEST(Gunplay, FlipInstants) {
 }
 
 TEST(Gunplay, StyleTuningAndNeutralGrading) {
-  EXPECT_EQ(style_tuning(Gunplay::Bodycam), (movement::MoveTuning{0.8f, 5.0f, 4.0f, 1.6f}));
-  EXPECT_EQ(style_tuning(Gunplay::Harnak), movement::MoveTuning{});
+  EXPECT_EQ(style_tuning(player::Gunplay::Bodycam), (movement::MoveTuning{0.8f, 5.0f, 4.0f, 1.6f}));
+  EXPECT_EQ(style_tuning(player::Gunplay::Harnak), movement::MoveTuning{});
   // The classic grading is exactly the engine's neutral one.
-  EXPECT_EQ(style_grading(Gunplay::Harnak), eng::render::ColorGrading{});
-  const auto body = style_grading(Gunplay::Bodycam);
+  EXPECT_EQ(style_grading(player::Gunplay::Harnak), eng::render::ColorGrading{});
+  const auto body = style_grading(player::Gunplay::Bodycam);
   EXPECT_FLOAT_EQ(body.global.post_saturation, 0.85f);
   EXPECT_FLOAT_EQ(body.midtones.contrast, 1.12f);
   EXPECT_FLOAT_EQ(body.shadows.contrast, 1.0f);
@@ -61,7 +61,7 @@ TEST(Gunplay, StyleTuningAndNeutralGrading) {
 struct StyleApp {
   eng::App app;
   eng::Entity cam{}, vm{};
-  StyleApp(Gunplay start, std::uint32_t players) {
+  StyleApp(player::Gunplay start, std::uint32_t players) {
     app.insert_resource(splitscreen::LocalPlayerCount{players});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
@@ -71,7 +71,7 @@ struct StyleApp {
     cam = app.world().spawn(player::MainCamera{});
     vm = app.world().spawn(player::ViewModelCamera{});
   }
-  Gunplay style() { return app.world().resource<Gunplay>(); }
+  player::Gunplay style() { return app.world().resource<player::Gunplay>(); }
   void press_b() {
     auto& keys = app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>();
     keys.release_all();
@@ -83,23 +83,23 @@ struct StyleApp {
 };
 
 TEST(GunplayApp, KeyFlipsBothWaysWithNoticeAndCleanCameras) {
-  StyleApp s(Gunplay::Harnak, 1);
+  StyleApp s(player::Gunplay::Harnak, 1);
   s.app.update();
   auto& w = s.app.world();
-  EXPECT_EQ(s.style(), Gunplay::Harnak);
+  EXPECT_EQ(s.style(), player::Gunplay::Harnak);
   EXPECT_FALSE(w.has<eng::render::MotionBlur>(s.cam));
   s.press_b();
-  EXPECT_EQ(s.style(), Gunplay::Bodycam);
+  EXPECT_EQ(s.style(), player::Gunplay::Bodycam);
   const float first = w.resource<Overlay>().toast_until;
   EXPECT_NEAR(first - w.resource<eng::Time>().elapsed_secs(), 2.0f, 1e-4f);
-  EXPECT_EQ(w.resource<movement::MoveTuning>(), style_tuning(Gunplay::Bodycam));
+  EXPECT_EQ(w.resource<movement::MoveTuning>(), style_tuning(player::Gunplay::Bodycam));
   EXPECT_TRUE(w.has<eng::render::MotionBlur>(s.cam));
   EXPECT_TRUE(w.has<eng::render::Vignette>(s.vm));
   EXPECT_TRUE(w.has<eng::render::LensDistortion>(s.vm));
   EXPECT_TRUE(w.has<eng::render::ChromaticAberration>(s.vm));
   // A second press the next frame flips back and restarts the notice.
   s.press_b();
-  EXPECT_EQ(s.style(), Gunplay::Harnak);
+  EXPECT_EQ(s.style(), player::Gunplay::Harnak);
   EXPECT_GT(w.resource<Overlay>().toast_until, first);
   EXPECT_EQ(w.resource<movement::MoveTuning>(), movement::MoveTuning{});
   EXPECT_FALSE(w.has<eng::render::MotionBlur>(s.cam));
@@ -111,12 +111,12 @@ TEST(GunplayApp, KeyFlipsBothWaysWithNoticeAndCleanCameras) {
 }
 
 TEST(GunplayApp, StartedInBodycamGetsItsLookWithoutNotice) {
-  StyleApp s(Gunplay::Bodycam, 1);
+  StyleApp s(player::Gunplay::Bodycam, 1);
   s.app.update();
   auto& w = s.app.world();
-  EXPECT_EQ(s.style(), Gunplay::Bodycam);
+  EXPECT_EQ(s.style(), player::Gunplay::Bodycam);
   EXPECT_TRUE(w.has<eng::render::MotionBlur>(s.cam));
-  EXPECT_EQ(w.resource<movement::MoveTuning>(), style_tuning(Gunplay::Bodycam));
+  EXPECT_EQ(w.resource<movement::MoveTuning>(), style_tuning(player::Gunplay::Bodycam));
   EXPECT_EQ(w.resource<Overlay>().toast_until, 0.0f);
 }
 
@@ -125,14 +125,14 @@ TEST(GunplayApp, StartedInBodycamGetsItsLookWithoutNotice) {
 TEST(GunplayApp, EachAppFollowsTheFlipSwitchItWasBuiltWith) {
   struct Case {
     const char* flip;  // TARNWICK_BODYCAM_FLIP while the app is built; null: unset
-    Gunplay after;     // the style four tenths of a second in
+    player::Gunplay after;     // the style four tenths of a second in
   };
-  const Case cases[] = {{"0.25", Gunplay::Bodycam}, {nullptr, Gunplay::Harnak}, {"0.25", Gunplay::Bodycam}};
+  const Case cases[] = {{"0.25", player::Gunplay::Bodycam}, {nullptr, player::Gunplay::Harnak}, {"0.25", player::Gunplay::Bodycam}};
   for (const Case& c : cases) {
     std::optional<StyleApp> s;
     {
       ::testing::ScopedEnv flip("TARNWICK_BODYCAM_FLIP", c.flip);
-      s.emplace(Gunplay::Harnak, 1);
+      s.emplace(player::Gunplay::Harnak, 1);
     }
     for (int i = 0; i < 4; ++i) s->app.update();
     EXPECT_EQ(s->style(), c.after) << (c.flip ? c.flip : "(unset)");
@@ -140,11 +140,11 @@ TEST(GunplayApp, EachAppFollowsTheFlipSwitchItWasBuiltWith) {
 }
 
 TEST(GunplayApp, TwoLocalPlayersForceTheClassicStyle) {
-  StyleApp s(Gunplay::Bodycam, 2);
+  StyleApp s(player::Gunplay::Bodycam, 2);
   s.app.update();
-  EXPECT_EQ(s.style(), Gunplay::Harnak);
+  EXPECT_EQ(s.style(), player::Gunplay::Harnak);
   s.press_b();
-  EXPECT_EQ(s.style(), Gunplay::Harnak);
+  EXPECT_EQ(s.style(), player::Gunplay::Harnak);
   EXPECT_EQ(s.app.world().resource<Overlay>().toast_until, 0.0f);
 }
 
@@ -158,8 +158,8 @@ TEST(Overlay, DatesAndTimestamp) {
   const Case cases[] = {{0, {1970, 1, 1}},     {20513, {2026, 3, 1}}, {19782, {2024, 2, 29}},
                         {11016, {2000, 2, 29}}, {10957, {2000, 1, 1}}, {-1, {1969, 12, 31}}};
   for (const Case& c : cases) EXPECT_EQ(civil_from_days(c.days), c.date) << c.days;
-  EXPECT_EQ(toast_text(Gunplay::Bodycam), "BODYCAM GUNPLAY");
-  EXPECT_EQ(toast_text(Gunplay::Harnak), "HARNAK GUNPLAY");
+  EXPECT_EQ(toast_text(player::Gunplay::Bodycam), "BODYCAM GUNPLAY");
+  EXPECT_EQ(toast_text(player::Gunplay::Harnak), "HARNAK GUNPLAY");
 }
 
 TEST(Overlay, GrainCoversTheScreen) {

@@ -33,7 +33,7 @@
 
 namespace bodycam {
 
-std::string_view gunplay_name(Gunplay style) { return style == Gunplay::Bodycam ? "Bodycam" : "Harnak"; }
+std::string_view gunplay_name(player::Gunplay style) { return style == player::Gunplay::Bodycam ? "Bodycam" : "Harnak"; }
 
 bool flip_due(std::optional<float> flip_at, float now, float dt, bool key_pressed) {
   if (flip_at) {
@@ -50,17 +50,17 @@ std::optional<float> flip_time_from_env() {
   return base::parse_f32(*text);
 }
 
-movement::MoveTuning style_tuning(Gunplay style) {
-  if (style == Gunplay::Bodycam) return {0.8f, 5.0f, 4.0f, 1.6f};
+movement::MoveTuning style_tuning(player::Gunplay style) {
+  if (style == player::Gunplay::Bodycam) return {0.8f, 5.0f, 4.0f, 1.6f};
   return {};
 }
 
-eng::render::ColorGrading style_grading(Gunplay style) {
+eng::render::ColorGrading style_grading(player::Gunplay style) {
   eng::render::ColorGrading g;
   g.global.exposure = g.global.temperature = g.global.tint = g.global.hue = 0.0f;
   g.global.midtones_range = {0.2f, 0.7f};
   g.shadows = g.midtones = g.highlights = eng::render::ColorGradingSection{1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
-  if (style == Gunplay::Bodycam) {
+  if (style == player::Gunplay::Bodycam) {
     g.global.post_saturation = 0.85f;
     g.midtones.contrast = 1.12f;
   } else {
@@ -80,7 +80,7 @@ void toggle_gunplay(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
   if (splitscreen::local_player_count(world) >= 2) {
-    if (world.resource<Gunplay>() == Gunplay::Bodycam) world.resource_mut<Gunplay>() = Gunplay::Harnak;
+    if (world.resource<player::Gunplay>() == player::Gunplay::Bodycam) world.resource_mut<player::Gunplay>() = player::Gunplay::Harnak;
     return;
   }
   const auto* flip = world.try_resource<FlipTime>();
@@ -88,8 +88,8 @@ void toggle_gunplay(eng::World& world) {
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool pressed = keys && keys->just_pressed(eng::KeyCode::KeyB);
   if (!flip_due(flip_at, now, dt, pressed)) return;
-  auto& style = world.resource_mut<Gunplay>();
-  style = style == Gunplay::Bodycam ? Gunplay::Harnak : Gunplay::Bodycam;
+  auto& style = world.resource_mut<player::Gunplay>();
+  style = style == player::Gunplay::Bodycam ? player::Gunplay::Harnak : player::Gunplay::Bodycam;
   if (auto* overlay = world.try_resource_mut<Overlay>()) overlay->toast_until = now + 2.0f;
   else world.insert_resource(Overlay{now + 2.0f});
 }
@@ -103,23 +103,23 @@ struct Applied {
 
 void apply_gunplay_look(eng::World& world) {
   Applied& applied = world.local<Applied>();
-  const bool changed = world.resource_changed<Gunplay>();
+  const bool changed = world.resource_changed<player::Gunplay>();
   std::optional<eng::Entity> cam, vm;
   std::size_t cams = 0, vms = 0;
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) cam = e, ++cams;
   for (auto [e] : world.query<>(eng::With<player::ViewModelCamera>{})) vm = e, ++vms;
   if (cams != 1 || vms != 1) return;
-  const Gunplay style = world.resource<Gunplay>();
+  const player::Gunplay style = world.resource<player::Gunplay>();
   // A match's new cameras get the body-camera look too, not only a change of style.
   const bool new_cameras = applied.world_camera != cam || applied.view_model_camera != vm;
-  if (!changed && !(new_cameras && style == Gunplay::Bodycam)) return;
+  if (!changed && !(new_cameras && style == player::Gunplay::Bodycam)) return;
   applied = {cam, vm};
 
   eng::log::info("gunplay: {}", gunplay_name(style));
   world.resource_mut<movement::MoveTuning>() = style_tuning(style);
   auto cmds = world.commands();
   const eng::render::ColorGrading grading = style_grading(style);
-  if (style == Gunplay::Bodycam) {
+  if (style == player::Gunplay::Bodycam) {
     cmds.insert(*cam, bodycam_motion_blur());
     cmds.insert(*cam, grading);
     cmds.insert(*vm, bodycam_lens_distortion());
@@ -137,7 +137,7 @@ void apply_gunplay_look(eng::World& world) {
 }
 
 void BodycamPlugin::build(eng::App& app) {
-  if (!app.world().has_resource<Gunplay>()) app.insert_resource(Gunplay::Harnak);
+  if (!app.world().has_resource<player::Gunplay>()) app.insert_resource(player::Gunplay::Harnak);
   app.init_resource<movement::MoveTuning>();
   app.insert_resource(FlipTime{flip_time_from_env()});
   app.add_message<weapons::ShotFired>();
@@ -154,7 +154,7 @@ void BodycamPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
+      .reads<player::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
       .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
               eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>()
       .reads<bodycam::FlipTime>();
@@ -163,7 +163,7 @@ void BodycamPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
+      .reads<player::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
       .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
               eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>();
   app.add_systems(eng::Update, simulate_handling)
@@ -174,7 +174,7 @@ void BodycamPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings>()
       .in_set(state::Phase::Simulate)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time>()
+      .reads<player::Gunplay, eng::State<state::GameState>, eng::Time>()
       .reads<eng::CursorRequest, eng::Window>();
   // The overlay reads whether its parts are shown after the frame's embers
   // have shown or hidden theirs, as it ran.
@@ -182,7 +182,7 @@ void BodycamPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .after(fire::fire_embers)
-      .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, bodycam::Gunplay,
+      .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, player::Gunplay,
              bodycam::Overlay, state::MatchRandom>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(player::update_player_camera)
@@ -190,7 +190,7 @@ void BodycamPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .in_set(state::Phase::Present)
-      .reads<bodycam::Gunplay, eng::State<state::GameState>>();
+      .reads<player::Gunplay, eng::State<state::GameState>>();
 }
 
 }  // namespace bodycam

@@ -19,7 +19,7 @@ class World;
 
 namespace bodycam {
 
-std::string_view gunplay_name(Gunplay style);
+std::string_view gunplay_name(player::Gunplay style);
 
 // Until when (game-clock seconds) the style notice is shown.
 struct Overlay {
@@ -38,9 +38,9 @@ struct FlipTime {
 };
 
 // The movement tuning of a style.
-movement::MoveTuning style_tuning(Gunplay style);
+movement::MoveTuning style_tuning(player::Gunplay style);
 // The colour grading of a style (the Harnak one is neutral).
-eng::render::ColorGrading style_grading(Gunplay style);
+eng::render::ColorGrading style_grading(player::Gunplay style);
 // The body-camera effects of the world and view-model cameras.
 eng::render::MotionBlur bodycam_motion_blur();
 eng::render::LensDistortion bodycam_lens_distortion();

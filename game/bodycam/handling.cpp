@@ -178,10 +178,10 @@ std::optional<weapons::FreeAim> advance_handling(Handling& h, const HandlingFram
 }
 
 void simulate_handling(eng::World& world) {
-  const Gunplay style = world.try_resource<Gunplay>() ? world.resource<Gunplay>() : Gunplay::Harnak;
+  const player::Gunplay style = world.try_resource<player::Gunplay>() ? world.resource<player::Gunplay>() : player::Gunplay::Harnak;
   const auto& time = world.resource<eng::Time>();
   std::optional<eng::Entity> pawn;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
     pawn = e;
     break;
   }
@@ -195,7 +195,7 @@ void simulate_handling(eng::World& world) {
   for (const auto& l : lands)
     if (l.pawn == *pawn) landed = std::max(landed, l.fall);
 
-  if (style == Gunplay::Harnak) {
+  if (style == player::Gunplay::Harnak) {
     if (world.has<Handling>(*pawn)) {
       world.commands().remove<Handling>(*pawn);
       world.commands().remove<weapons::FreeAim>(*pawn);
@@ -207,7 +207,7 @@ void simulate_handling(eng::World& world) {
     world.commands().insert(*pawn, Handling{});
     return;
   }
-  if (world.has<combat::Dead>(*pawn)) {
+  if (world.has<movement::Dead>(*pawn)) {
     reset_handling(*h);
     return;
   }
@@ -230,7 +230,7 @@ void simulate_handling(eng::World& world) {
     grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
   if (grabbed && ws) {
     if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) {
-      const float s = ui::scope3d::aim_look_scale(world, true, *ws).first;
+      const float s = player::aim_look_scale(world, true, *ws).first;
       f.look = -s * motion->delta;
     }
   }

@@ -41,7 +41,7 @@ std::string timestamp_text(std::int64_t unix_seconds) {
                      (sod / 60) % 60, sod % 60);
 }
 
-std::string_view toast_text(Gunplay style) { return style == Gunplay::Bodycam ? "BODYCAM GUNPLAY" : "HARNAK GUNPLAY"; }
+std::string_view toast_text(player::Gunplay style) { return style == player::Gunplay::Bodycam ? "BODYCAM GUNPLAY" : "HARNAK GUNPLAY"; }
 
 GrainLayout grain_layout(glm::uvec2 physical, float scale, float r1, float r2) {
   const float s = scale > 0.0f ? scale : 1.0f;
@@ -128,9 +128,9 @@ void update_bodycam_overlay(eng::World& world) {
     ++windows;
   }
   if (!grain || !stamp || !toast || windows != 1) return;
-  const Gunplay style = world.try_resource<Gunplay>() ? world.resource<Gunplay>() : Gunplay::Harnak;
+  const player::Gunplay style = world.try_resource<player::Gunplay>() ? world.resource<player::Gunplay>() : player::Gunplay::Harnak;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool body = style == Gunplay::Bodycam;
+  const bool body = style == player::Gunplay::Bodycam;
   set_visible(world, *grain, body);
   set_visible(world, *stamp, body);
   const auto* overlay = world.try_resource<Overlay>();

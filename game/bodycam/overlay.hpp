@@ -35,7 +35,7 @@ CivilDate civil_from_days(std::int64_t days);
 // an earlier time shows second 0.
 std::string timestamp_text(std::int64_t unix_seconds);
 // The notice of a style.
-std::string_view toast_text(Gunplay style);
+std::string_view toast_text(player::Gunplay style);
 
 // The grain node's place: left and top offsets and size in logical pixels,
 // for a window of `physical` pixels at `scale`, shifted by r1, r2 in [0, 1).

@@ -59,23 +59,23 @@ ViewPlacement place_views(Handling& h, glm::vec3 position, const movement::Mover
 }
 
 void place_bodycam_views(eng::World& world) {
-  if (!bodycam_style(world)) return;
+  if (!player::bodycam_style(world)) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{})) {
     pawn = e;
     ++pawns;
   }
   if (pawns != 1 || !world.has<Handling>(*pawn)) return;
   std::optional<eng::Entity> camera, gun;
   std::size_t cameras = 0, guns = 0;
-  for (auto [e] : world.query<>(eng::With<player::MainCamera, eng::Transform>{}, eng::Without<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<player::MainCamera, eng::Transform>{}, eng::Without<movement::LocalPlayer>{})) {
     camera = e;
     ++cameras;
   }
   for (auto [e] : world.query<>(eng::With<gunmodel::HeldRoot, eng::Transform>{},
-                                eng::Without<player::LocalPlayer, player::MainCamera>{})) {
+                                eng::Without<movement::LocalPlayer, player::MainCamera>{})) {
     gun = e;
     ++guns;
   }

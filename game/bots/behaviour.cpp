@@ -246,10 +246,10 @@ void hunt_plan(Bot& bot, const BotView& v, BotRng& rng) {
     }
   }
   // 2. The domination flags that draw the team: a node somewhere round one.
-  if (const modes::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+  if (const match_record::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
     if (rng.unit() < 0.6f) {
       std::vector<glm::vec3> choices;
-      for (const modes::Flag& f : o->flags)
+      for (const match_record::Flag& f : o->flags)
         if (tactical_flag_weight(o->flags, v.team->team, f.position) > 1.0f) choices.push_back(f.position);
       if (!choices.empty()) {
         const glm::vec3 flag =

@@ -198,7 +198,7 @@ void behaviour_statistics(eng::World& world) {
   const auto* graph = world.try_resource<nav::NavGraph>();
   for (auto [e, bot, tf, mover, view, move, input] :
        world.query<Bot, eng::Transform, movement::Mover, movement::ViewAngles, movement::MoveInput, weapons::WeaponInput>(
-           eng::Without<player::LocalPlayer>{})) {
+           eng::Without<movement::LocalPlayer>{})) {
     BotSample b;
     b.entity = e;
     b.behaviour = bot.behaviour;

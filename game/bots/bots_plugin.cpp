@@ -116,20 +116,20 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::MotionDatabase, bots::nav::NavGraph, bots::tactical::TacticalMap, combat::Health,
              combat::LoadoutFacts, combat::Pawn, content::Content, eng::State<state::GameState>, eng::Time,
-             eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, explosives::ExplosiveDefs,
-             grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, grenades::LiveGrenade, grenades::Offhand,
-             grenades::Stunned, killstreaks::Killstreak, killstreaks::carepackage::CrateGoals,
-             killstreaks::helicopter::Helicopter, killstreaks::uav::Radar, loadout::Loadout, modes::Objectives,
-             modes::UseObjective, movement::Mover, pickups::Pickup, weapons::WeaponState, world::MapInfo>()
+             eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, weapons::ExplosiveDefs,
+             grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, combat::LiveGrenade, grenades::Offhand,
+             grenades::Stunned, streak_records::Killstreak, streak_records::carepackage::CrateGoals,
+             streak_records::helicopter::Helicopter, streak_records::uav::Radar, loadout::Loadout, match_record::Objectives,
+             match_record::UseObjective, movement::Mover, dropped_weapons::Pickup, weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
-              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput,
-              killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
+              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, streak_records::HardpointInput,
+              streak_records::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
               movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
       .reads<bots::BotSwitches>()
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
-      .writes<modes::UseObjective, pickups::PickupInput>();
+      .writes<match_record::UseObjective, dropped_weapons::PickupInput>();
   // Simulation statistics, with the app's switch.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)

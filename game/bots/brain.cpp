@@ -661,7 +661,7 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
     const PawnFact* me = find_fact(facts, e);
     if (!me) continue;
     for (const PawnFact& f : facts)
-      if (is_enemy(*me, f, ffa) && !world.has<combat::Dead>(f.entity)) out.enemies_of[bi].push_back(f);
+      if (is_enemy(*me, f, ffa) && !world.has<movement::Dead>(f.entity)) out.enemies_of[bi].push_back(f);
     const Bot& bot = *world.get<Bot>(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
@@ -727,10 +727,10 @@ void bot_brain_system(eng::World& world) {
   std::vector<perception::Callout> new_callouts;
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
-  const auto* objectives = world.try_resource<modes::Objectives>();
+  const auto* objectives = world.try_resource<match_record::Objectives>();
   if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
     objectives = nullptr;
-  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
+  const auto* crates = world.try_resource<streak_records::carepackage::CrateGoals>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;

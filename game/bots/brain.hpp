@@ -26,7 +26,7 @@
 #include "game/bots/tactical.hpp"
 #include "game/content/map_entities.hpp"
 
-namespace killstreaks::carepackage {
+namespace streak_records::carepackage {
 struct CrateGoals;
 }
 namespace movement {
@@ -35,7 +35,7 @@ struct Mover;
 namespace weapons {
 struct WeaponState;
 }
-namespace modes {
+namespace match_record {
 struct Objectives;
 }
 
@@ -109,10 +109,10 @@ struct TeamContext {
   const NavTrouble* trouble = nullptr;
   const MotionDatabase* motion = nullptr;  // the recorded players' clips, once read
   // The mode's objectives when it has flags, bomb sites or a headquarters.
-  const modes::Objectives* objectives = nullptr;
+  const match_record::Objectives* objectives = nullptr;
   // The crates the kill streaks sent bots to claim this frame (none without
   // the care package).
-  const killstreaks::carepackage::CrateGoals* crates = nullptr;
+  const streak_records::carepackage::CrateGoals* crates = nullptr;
 };
 
 // Everything a bot's step and choice read of the world this frame.

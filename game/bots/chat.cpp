@@ -273,8 +273,8 @@ void bot_chatter(eng::World& world) {
     else chat.spawns[p.e] = {now, p.position};
   }
   const std::string map = chat_map_text(state::current_map_name());
-  const auto* match = world.try_resource<tdm::MatchState>();
-  const bool ffa = match && match->mode == tdm::kFreeForAll;
+  const auto* match = world.try_resource<match_record::MatchState>();
+  const bool ffa = match && match->mode == match_record::kFreeForAll;
 
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
@@ -328,7 +328,7 @@ void bot_chatter(eng::World& world) {
   const ChatFill empty{"", "", "", map, 0};
   const std::uint32_t diff = match->allies_score > match->axis_score ? match->allies_score - match->axis_score
                                                                      : match->axis_score - match->allies_score;
-  if (match->outcome == tdm::kRunning && diff >= 15 && now - chat.last_team_complaint > 90.0f) {
+  if (match->outcome == match_record::kRunning && diff >= 15 && now - chat.last_team_complaint > 90.0f) {
     const std::uint8_t losing = match->allies_score > match->axis_score ? 1 : 0;
     const PawnInfo* best = nullptr;
     for (const PawnInfo& p : pawns)
@@ -339,7 +339,7 @@ void bot_chatter(eng::World& world) {
         chat_queue_line(chat, now, best->e, std::nullopt, ChatCategory::TeamLosing, empty, rng);
     }
   }
-  if (match->outcome != tdm::kRunning && !chat.farewell_done) {
+  if (match->outcome != match_record::kRunning && !chat.farewell_done) {
     chat.farewell_done = true;
     std::vector<std::pair<const PawnInfo*, float>> list;
     for (const PawnInfo& p : pawns)
@@ -365,8 +365,8 @@ void chat_send(eng::World& world) {
   const std::vector<PawnInfo> pawns = pawns_of(world);
   Chatter& chat = world.resource_mut<Chatter>();
   BotRng& rng = bot_rng(world);
-  const auto* match = world.try_resource<tdm::MatchState>();
-  const bool ffa = match && match->mode == tdm::kFreeForAll;
+  const auto* match = world.try_resource<match_record::MatchState>();
+  const bool ffa = match && match->mode == match_record::kFreeForAll;
   chat_refill(chat, now);
   std::vector<std::size_t> due;
   for (std::size_t i = 0; i < chat.queue.size(); ++i)
@@ -433,20 +433,20 @@ void chat_register(eng::App& app) {
   // The lines queued this frame are sent and logged in the same frame.
   app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Phase::Input)
-      .after(tdm::tdm_score_kills)
+      .after(match::tdm_score_kills)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::chat::ChatSwitch>();
   app.add_systems(eng::Update, {chat_send, chat_log_record})
       .in_set(state::Phase::Input)
       .chain()
       .after(bot_chatter)
-      .after(tdm::tdm_score_kills)
+      .after(match::tdm_score_kills)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, tdm::MatchState>()
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::BotSwitches>();
 }

@@ -148,7 +148,7 @@ void tied_match_of_chatty_bots(eng::World& w) {
   w.add_message<ChatMessage>();
   w.insert_resource(chatter_default());
   w.init_resource<ChatLog>();
-  tdm::MatchState match;
+  match_record::MatchState match;
   match.outcome = 2;  // a tie: every farewell is a losing one
   w.insert_resource(match);
   for (std::uint32_t i = 0; i < 5; ++i) {
@@ -158,7 +158,7 @@ void tied_match_of_chatty_bots(eng::World& w) {
     combat::Pawn pawn;
     pawn.name = "Bot" + std::to_string(i);
     pawn.id = i + 1;
-    pawn.team = i % 2 ? tdm::Team::Axis : tdm::Team::Allies;
+    pawn.team = i % 2 ? match::Team::Axis : match::Team::Allies;
     w.spawn(pawn, eng::Transform{}, std::move(bot));
   }
   set_time(w, 60.0f);

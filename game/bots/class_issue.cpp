@@ -80,7 +80,7 @@ void bots_issue_pawn_class(eng::World& world) {
   };
   IssueNotes& notes = world.local<IssueNotes>();
   for (auto [e, bot, pawn] :
-       world.query<Bot, const combat::Pawn*>(eng::Without<loadout::PawnClass>{}, eng::Without<combat::Dead>{})) {
+       world.query<Bot, const combat::Pawn*>(eng::Without<loadout::PawnClass>{}, eng::Without<movement::Dead>{})) {
     auto told = notes.unarmed.find(e);
     if (told != notes.unarmed.end() && same_unbuildable_try(told->second, bot.class_record.guns, content->zones))
       continue;
@@ -94,7 +94,7 @@ void bots_issue_pawn_class(eng::World& world) {
       continue;
     }
     notes.unarmed.erase(e);
-    if (night) world.commands().insert(e, laser::BotNightVision{});
+    if (night) world.commands().insert(e, bots::BotNightVision{});
     world.commands().insert(e, std::move(*cls));
   }
 }

@@ -230,8 +230,8 @@ void bot_equipment(eng::World& world) {
   const bool sim = switches && switches->sim;
   BotRng& rng = bot_rng(world);
   const auto* graph = world.try_resource<nav::NavGraph>();
-  const auto* explosive_defs = world.try_resource<explosives::ExplosiveDefs>();
-  const explosives::ExplosiveDef* c4 = explosive_defs ? explosive_defs->find("c4_mp") : nullptr;
+  const auto* explosive_defs = world.try_resource<weapons::ExplosiveDefs>();
+  const weapons::ExplosiveDef* c4 = explosive_defs ? explosive_defs->find("c4_mp") : nullptr;
   struct Placed {
     eng::Entity e;
     glm::vec3 pos;
@@ -246,7 +246,7 @@ void bot_equipment(eng::World& world) {
     placed.push_back({e, tf.translation, tf.rotation * glm::vec3(1, 0, 0), x.owner, x.weapon == "claymore_mp"});
   }
   std::vector<HeliSighting> helis;
-  for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
+  for (auto [e, h, tf] : world.query<streak_records::helicopter::Helicopter, eng::Transform>())
     helis.push_back({h.owner, h.team, tf.translation});
   const auto clear = [spatial](glm::vec3 from, glm::vec3 dir, float len) {
     return !spatial->ray_blocked(eng::physics::Ray{from, dir, len},

@@ -135,7 +135,7 @@ struct GrenadeFrame {
   std::vector<PawnInfo> pawns;
   struct Live {
     eng::Entity e;
-    grenades::LiveGrenade g;
+    combat::LiveGrenade g;
     glm::vec3 pos;
   };
   std::vector<Live> live;
@@ -375,8 +375,8 @@ void bot_grenades(eng::World& world) {
   f.r_frag = frag->radius * 0.0254f;
   f.frag_min = std::max(f.r_frag + 1.524f, 8.89f);
   for (auto [e, pawn, tf] : world.query<combat::Pawn, eng::Transform>())
-    f.pawns.push_back({e, pawn.id, pawn.team, tf.translation, world.has<combat::Dead>(e)});
-  for (auto [e, g, tf] : world.query<grenades::LiveGrenade, eng::Transform>()) f.live.push_back({e, g, tf.translation});
+    f.pawns.push_back({e, pawn.id, pawn.team, tf.translation, world.has<movement::Dead>(e)});
+  for (auto [e, g, tf] : world.query<combat::LiveGrenade, eng::Transform>()) f.live.push_back({e, g, tf.translation});
   std::vector<eng::Entity> bots;
   for (auto [e, bot] : world.query<Bot>()) bots.push_back(e);
 
@@ -386,7 +386,7 @@ void bot_grenades(eng::World& world) {
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
     const auto* stock = world.get<grenades::Grenades>(e);
-    if (!pawn || !tf || !mover || !angles || !stock || world.has<combat::Dead>(e)) continue;
+    if (!pawn || !tf || !mover || !angles || !stock || world.has<movement::Dead>(e)) continue;
     if (!world.has<grenades::GrenadeInput>(e)) {
       world.commands().insert(e, grenades::GrenadeInput{});
       continue;

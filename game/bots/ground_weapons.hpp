@@ -20,7 +20,7 @@ namespace bots {
 
 struct GroundWeapon {
   eng::Entity entity;
-  const pickups::Pickup* pickup = nullptr;
+  const dropped_weapons::Pickup* pickup = nullptr;
   glm::vec3 pos{0.0f};
 };
 

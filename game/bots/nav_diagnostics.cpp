@@ -224,7 +224,7 @@ void nav_explain(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* map = world.try_resource<world::MapInfo>();
-  const auto* objectives = world.try_resource<modes::Objectives>();
+  const auto* objectives = world.try_resource<match_record::Objectives>();
   if (done || !spatial || !graph || !map || !objectives) return;
   const auto* switches_res = world.try_resource<BotSwitches>();
   const BotSwitches& switches = switches_res ? *switches_res : BotSwitches{};

@@ -2,9 +2,9 @@
 // The mark the bots put on a bot that sees through night vision; the laser
 // sights read it to show that bot's laser in its night-vision mode.
 
-namespace laser {
+namespace bots {
 
 // Component: the bot looks through night vision.
 struct BotNightVision {};
 
-}  // namespace laser
+}  // namespace bots

@@ -9,8 +9,8 @@
 namespace bots {
 namespace {
 
-modes::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturing = modes::kNone, bool contested = false) {
-  modes::Flag f;
+match_record::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturing = match_record::kNone, bool contested = false) {
+  match_record::Flag f;
   f.position = p;
   f.owner = owner;
   f.capturing = capturing;
@@ -19,17 +19,17 @@ modes::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturing = mo
 }
 
 TEST(Objectives, DominationFlagChoice) {
-  modes::Objectives o;
+  match_record::Objectives o;
   TeamContext team;
-  team.team = modes::kAllies;
+  team.team = match_record::kAllies;
   team.objectives = &o;
   Bot bot;
   const eng::Entity pawn{4, 1};
   // Every flag held by the bot's team and quiet: nothing to do.
-  o.flags = {flag_at({10, 0, 0}, modes::kAllies), flag_at({-10, 0, 0}, modes::kAllies)};
+  o.flags = {flag_at({10, 0, 0}, match_record::kAllies), flag_at({-10, 0, 0}, match_record::kAllies)};
   EXPECT_FALSE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f));
   // One of them under enemy capture: defend it.
-  o.flags[1].capturing = modes::kAxis;
+  o.flags[1].capturing = match_record::kAxis;
   auto t = objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->kind, ObjectiveTask::Kind::Flag);
@@ -54,8 +54,8 @@ TEST(Objectives, SameTaskRules) {
 }
 
 TEST(Objectives, PursuitGoesIntoTheFlag) {
-  modes::Objectives o;
-  o.flags = {flag_at({20, 0, 0}, modes::kNone)};
+  match_record::Objectives o;
+  o.flags = {flag_at({20, 0, 0}, match_record::kNone)};
   TeamContext team;
   team.objectives = &o;
   Bot bot;
@@ -74,13 +74,13 @@ TEST(Objectives, PursuitGoesIntoTheFlag) {
 // after 20 s (skipped for 60 s). A crate needs no mode objectives.
 TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   const eng::Entity pawn{4, 1}, other{5, 1};
-  killstreaks::carepackage::CrateGoals crates;
+  streak_records::carepackage::CrateGoals crates;
   crates.set({{pawn, {10, 0, 0}, 10}});
-  modes::Objectives o;
-  o.flags = {flag_at({-10, 0, 0}, modes::kNone)};
+  match_record::Objectives o;
+  o.flags = {flag_at({-10, 0, 0}, match_record::kNone)};
   struct Case {
     const char* name;
-    const modes::Objectives* objectives;
+    const match_record::Objectives* objectives;
     eng::Entity pawn;
     std::optional<ObjectiveTask::Kind> want;
   };
@@ -92,7 +92,7 @@ TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   };
   for (const Case& c : cases) {
     TeamContext team;
-    team.team = modes::kAllies;
+    team.team = match_record::kAllies;
     team.objectives = c.objectives;
     team.crates = &crates;
     Bot bot;

@@ -415,7 +415,7 @@ bool clear_line(const ph::SpatialQuery* space, glm::vec3 from, glm::vec3 to) {
 }
 
 bool is_enemy(const PawnView& a, const PawnView& b, std::uint8_t mode) {
-  return mode == tdm::kFreeForAll ? a.pawn.id != b.pawn.id : a.pawn.team != b.pawn.team;
+  return mode == match_record::kFreeForAll ? a.pawn.id != b.pawn.id : a.pawn.team != b.pawn.team;
 }
 
 Row build_row(const PawnView& p, std::span<const PawnView> pawns, Counts counts, float now, std::uint8_t mode,
@@ -505,8 +505,8 @@ std::vector<PawnView> gather_pawns(eng::World& world) {
     if (health) p.health = health->hp;
     p.weapon = weapon;
     p.bot = bot;
-    p.local = world.has<player::LocalPlayer>(e);
-    p.dead = world.has<combat::Dead>(e);
+    p.local = world.has<movement::LocalPlayer>(e);
+    p.dead = world.has<movement::Dead>(e);
     out.push_back(std::move(p));
   }
   return out;
@@ -571,10 +571,10 @@ void start_recording(Recorder& rec, std::span<const PawnView> pawns) {
   }
 }
 
-void write_summary(eng::World& world, Recorder& rec, const tdm::MatchState& state, float now) {
+void write_summary(eng::World& world, Recorder& rec, const match_record::MatchState& state, float now) {
   rec.summary_written = true;
   rec.summarised_start = state.start_time;
-  if (rec.default_mode()) lobby::human_rating_update(rec.local_kills, rec.local_deaths);
+  if (rec.default_mode()) bots::persona::human_rating_update(rec.local_kills, rec.local_deaths);
   SummaryFacts f;
   if (const std::string map = state::current_map_name(); !map.empty()) f.map = map;
   f.mode = state.mode;
@@ -600,14 +600,14 @@ void record_match(eng::World& world) {
   for (const auto& m : world.read<weapons::ShotFired>()) msgs.shooters.push_back(m.shooter);
   for (const auto& m : world.read<combat::Damage>()) msgs.damage.push_back(m);
   for (const auto& m : world.read<combat::Killed>()) msgs.kills.push_back(m);
-  const auto* state = world.try_resource<tdm::MatchState>();
+  const auto* state = world.try_resource<match_record::MatchState>();
   const auto* space = world.try_resource<ph::SpatialQuery>();
   const std::uint8_t mode = state ? state->mode : combat::match_mode(world);
   auto& rec = world.resource_mut<Recorder>();
 
   // A restart in place begins a new match: it gets its own summary, and its
   // own kills and deaths for the rating.
-  if (state && rec.summary_written && state->outcome == tdm::kRunning && rec.summarised_start &&
+  if (state && rec.summary_written && state->outcome == match_record::kRunning && rec.summarised_start &&
       *rec.summarised_start != state->start_time) {
     rec.summary_written = false;
     rec.summarised_start.reset();
@@ -615,7 +615,7 @@ void record_match(eng::World& world) {
   }
 
   // 1. The summary, when the match is decided.
-  if (state && state->outcome != tdm::kRunning && !rec.summary_written && !rec.recordings.empty())
+  if (state && state->outcome != match_record::kRunning && !rec.summary_written && !rec.recordings.empty())
     write_summary(world, rec, *state, now);
 
   std::vector<PawnView> pawns;

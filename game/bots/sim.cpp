@@ -121,7 +121,7 @@ void sim_spacing_report(eng::World& world) {
     local.next_sample = now + 0.5f;
     std::vector<Sample> s;
     for (auto [e, bot, pawn, tf, mover] : world.query<Bot, combat::Pawn, eng::Transform, movement::Mover>()) {
-      if (world.has<combat::Dead>(e)) continue;
+      if (world.has<movement::Dead>(e)) continue;
       glm::vec3 v(mover.velocity.x, 0.0f, mover.velocity.z);
       if (bot.behaviour == Behaviour::Engage) v = glm::vec3(0.0f);
       s.push_back({tf.translation, v, pawn.team});
@@ -171,7 +171,7 @@ void sim_spacing_report(eng::World& world) {
     std::string dest = bot.destination ? fmt::format("{:.0f}u", glm::distance(*bot.destination, tf.translation) / 0.0254f) : "-";
     std::string goal;
     if (bot.behaviour == Behaviour::Objective && bot.objective_task) goal = " goal " + objective_task_text(*bot.objective_task);
-    const char* behaviour = world.has<combat::Dead>(e) ? "dead" : behaviour_name(bot.behaviour);
+    const char* behaviour = world.has<movement::Dead>(e) ? "dead" : behaviour_name(bot.behaviour);
     eng::log::info_to(kTarget, "bot {:10} {:14} skill {:.2f} {} {} {:11} hp {:3.0f} k/d {}/{} contacts {} seen {} dest {} stuck {}{}",
                       pawn.name, weapon, bot.skill, role_name(bot.role), combat::team_name(pawn.team), behaviour,
                       hp ? hp->hp : 0.0f, pawn.kills, pawn.deaths, bot.threats.size(), seen, dest, bot.stuck_count, goal);
@@ -193,7 +193,7 @@ void bot_damage_statistics(eng::World& world) {
   for (const combat::Damage& d : world.read<combat::Damage>()) damage.push_back(d);
   for (const combat::Damage& d : damage) {
     if (!d.attacker || !world.has<Bot>(*d.attacker) || *d.attacker == d.victim) continue;
-    const bool on_player = world.has<player::LocalPlayer>(d.victim);
+    const bool on_player = world.has<movement::LocalPlayer>(d.victim);
     Stat& s = local.stats[{d.weapon, on_player}];
     s.hits += 1;
     s.sum += d.amount;

@@ -135,10 +135,10 @@ void spectate_place_camera(eng::World& world) {
     const auto* tf = world.get<eng::Transform>(bot);
     const auto* mover = world.get<movement::Mover>(bot);
     const auto* view = world.get<movement::ViewAngles>(bot);
-    const float eye_height = world.has<combat::Dead>(bot) ? 0.2032f : (mover ? mover->eye_height : 1.524f);
+    const float eye_height = world.has<movement::Dead>(bot) ? 0.2032f : (mover ? mover->eye_height : 1.524f);
     const glm::vec3 eye = (tf ? tf->translation : glm::vec3(0)) + glm::vec3(0, eye_height, 0);
     const glm::quat rot = view_rotation(view ? view->yaw : 0, view ? view->pitch : 0);
-    const auto* body = world.get<thirdperson::Body>(bot);
+    const auto* body = world.get<pawn_body::Body>(bot);
     if (!s.third_person && body) {
       if (s.hidden_body && *s.hidden_body != body->root) show_hidden();
       set_visibility(world, body->root, eng::Visibility::Hidden);
@@ -181,7 +181,7 @@ eng::Entity spawn_box(eng::World& world, float size, bool top, float vertical) {
   node.padding = eng::UiRect::px(12, 12, 8, 8);
   node.border = eng::UiRect::px(3, 0, 0, 0);
   return world
-      .spawn(std::move(node), eng::Text{std::string()}, hud::hint_text_font(world, size),
+      .spawn(std::move(node), eng::Text{std::string()}, hint_font::hint_text_font(world, size),
              eng::TextColor{eng::srgb_to_linear({236 / 255.0f, 234 / 255.0f, 226 / 255.0f, 1})},
              eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
              eng::BackgroundColor{eng::srgb_to_linear({11 / 255.0f, 14 / 255.0f, 15 / 255.0f, 0.72f})},
@@ -211,7 +211,7 @@ void spectate_overlay_text(eng::World& world) {
   }
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::optional<std::string> score;
-  if (const auto* m = world.try_resource<tdm::MatchState>())
+  if (const auto* m = world.try_resource<match_record::MatchState>())
     score = fmt::format("Marines {}   OpFor {}   (to {}){}", m->allies_score, m->axis_score, m->score_limit,
                         time_left_text(std::max(m->time_limit - (now - m->start_time), 0.0f)));
   std::span<const combat::KillFeedEntry> feed;
@@ -226,7 +226,7 @@ void spectate_overlay_text(eng::World& world) {
     const auto* bot = world.get<Bot>(b);
     const auto* health = world.get<combat::Health>(b);
     facts = FollowedFacts{pawn ? pawn->name : std::string(), team_debug_name(pawn ? static_cast<std::uint8_t>(pawn->team) : 0),
-                          role_name(bot->role), behaviour_name(bot->behaviour), world.has<combat::Dead>(b),
+                          role_name(bot->role), behaviour_name(bot->behaviour), world.has<movement::Dead>(b),
                           health ? health->hp : 0.0f};
   }
   set_text<Overlay>(world, camera_box_text(facts, s.third_person, s.fly_speed));
@@ -340,10 +340,10 @@ void spectate_register(eng::App& app) {
   app.insert_resource(std::move(s));
   // The match is watched, not played: the roster seats no local player and
   // the wardrobe and the own body dress nobody for one.
-  app.insert_resource(tdm::SpectatorMode{});
+  app.insert_resource(match::SpectatorMode{});
   // The overlay's two boxes, hidden until they have a text.
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays)
-      .reads<hud::HintFont>()
+      .reads<hint_font::HintFont>()
       .writes<eng::Node, eng::Text, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor,
               eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay,
               MatchOverlay>()
@@ -362,7 +362,7 @@ void spectate_register(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, tdm::MatchState, combat::KillFeed, Spectator>()
+      .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, match_record::MatchState, combat::KillFeed, Spectator>()
       .reads<Bot, combat::Pawn, combat::Health>()
       .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
@@ -377,7 +377,7 @@ void spectate_register(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,
-             thirdperson::Body>()
+             pawn_body::Body>()
       .writes<Spectator, eng::Transform, eng::Visibility>();
 }
 

@@ -109,8 +109,8 @@ TEST(SearchPlanRules, AHoldLastsThePersonasHoldTime) {
 // the nearest flag in play for the team (another team's, contested, or being
 // taken by another team), or the nearest of all when the team holds them all.
 TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
-  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = modes::kNone) {
-    modes::Flag f;
+  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = match_record::kNone) {
+    match_record::Flag f;
     f.position = {x, 0, 0};
     f.owner = owner;
     f.contested = contested;
@@ -120,13 +120,13 @@ TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
   const float e1 = 0.5f + 1.5f * std::exp(-1.0f);
   struct Case {
     const char* what;
-    std::vector<modes::Flag> flags;
+    std::vector<match_record::Flag> flags;
     float want;
   };
   const Case cases[] = {
       {"no flags", {}, 1.0f},
       {"an enemy flag at the point", {flag(0, 1)}, 2.0f},
-      {"an unowned flag 17.78 m off", {flag(17.78f, modes::kNone)}, e1},
+      {"an unowned flag 17.78 m off", {flag(17.78f, match_record::kNone)}, e1},
       {"all held: the nearest of all", {flag(17.78f, 0), flag(40, 0)}, e1},
       {"the own flag near, an enemy flag 17.78 m off", {flag(1, 0), flag(17.78f, 1)}, e1},
       {"the own flag near and contested", {flag(0, 0, true), flag(17.78f, 1)}, 2.0f},
@@ -141,8 +141,8 @@ TEST(RoamingPlanRules, AHuntGoesRoundTheFlagsInPlay) {
   testing::nav::BoxMap map;
   map.box({-5, -1, -65}, {65, 0, 5});
   const nav::NavGraph g = grid_of(60, 60);
-  modes::Objectives objectives;
-  modes::Flag f;
+  match_record::Objectives objectives;
+  match_record::Flag f;
   f.position = {45, 0, -45};
   f.owner = 1;  // the other team's
   objectives.flags.push_back(f);

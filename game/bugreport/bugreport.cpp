@@ -35,7 +35,7 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -450,17 +450,17 @@ std::string report_details(eng::World& world, std::string_view map, eng::Entity 
       modified = std::max<std::int64_t>(
           0, std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(ft).time_since_epoch())
                  .count());
-    const auto* mode = world.try_resource<tdm::MatchMode>();
+    const auto* mode = world.try_resource<match_record::MatchMode>();
     out += fmt::format("Game: {} (file modified at unix time {}, version 0.1.0)\n", exe->string(), modified);
     out += fmt::format("Game type: {}\n", game_mode_name(mode ? mode->mode : 0));
   }
-  if (const auto* match = world.try_resource<tdm::MatchState>()) {
+  if (const auto* match = world.try_resource<match_record::MatchState>()) {
     const TimeLeft left = time_left(match->time_limit, time.elapsed_secs(), match->start_time);
     out += fmt::format("Score: Marines {} - OpFor {} ({}:{:02} left)\n", match->allies_score, match->axis_score,
                        left.minutes, left.seconds);
   }
   std::vector<eng::Entity> locals;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) locals.push_back(e);
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) locals.push_back(e);
   if (locals.size() == 1) {
     const eng::Entity me = locals.front();
     const auto* pawn = world.get<combat::Pawn>(me);
@@ -469,12 +469,12 @@ std::string report_details(eng::World& world, std::string_view map, eng::Entity 
     const auto* mover = world.get<movement::Mover>(me);
     const auto* health = world.get<combat::Health>(me);
     out += fmt::format("You ({}): at {}, view yaw {:.0f} pitch {:.0f} (Wrenfall degrees), {}, {:.0f} hp{}\n",
-                       team_text(pawn && pawn->team == tdm::Team::Axis), game_position(tf ? tf->translation : glm::vec3(0)),
+                       team_text(pawn && pawn->team == match::Team::Axis), game_position(tf ? tf->translation : glm::vec3(0)),
                        game_yaw(view ? view->yaw : 0.0f), game_pitch(view ? view->pitch : 0.0f),
                        stance_name(mover ? mover->stance : 0), health ? health->hp : 0.0f,
-                       world.has<combat::Dead>(me) ? ", dead" : "");
+                       world.has<movement::Dead>(me) ? ", dead" : "");
   } else {
-    out += world.has_resource<tdm::SpectatorMode>() ? "Spectating\n" : "Spectating (no player)\n";
+    out += world.has_resource<match::SpectatorMode>() ? "Spectating\n" : "Spectating (no player)\n";
   }
   glm::vec3 at(0);
   glm::quat rotation(1, 0, 0, 0);
@@ -494,8 +494,8 @@ std::string report_details(eng::World& world, std::string_view map, eng::Entity 
   for (auto [e, bot, pawn, tf, health] :
        world.query<bots::Bot, const combat::Pawn*, const eng::Transform*, const combat::Health*>())
     lines.push_back(bot_report_line(pawn ? std::string_view(pawn->name) : std::string_view(),
-                                    pawn && pawn->team == tdm::Team::Axis, tf ? tf->translation : glm::vec3(0),
-                                    health ? health->hp : 0.0f, world.has<combat::Dead>(e), bot));
+                                    pawn && pawn->team == match::Team::Axis, tf ? tf->translation : glm::vec3(0),
+                                    health ? health->hp : 0.0f, world.has<movement::Dead>(e), bot));
   std::sort(lines.begin(), lines.end());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += '\n';
@@ -541,7 +541,7 @@ void BugReportPlugin::build(eng::App& app) {
       .reads<bugreport::BugReport>()
       .writes<state::ModalDialog>();
   app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)
-      .before(session::MatchExitSet::Clear)
+      .before(match_exit::MatchExitSet::Clear)
       .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
   // The picture is kept among the render assets before the menus' painting
   // (and the match's after it) adds its own, as it ran.
@@ -573,7 +573,7 @@ void BugReportPlugin::build(eng::App& app) {
   // the cursor's other writers and the hints and menus reading it.
   in_match(app.add_systems(eng::Update, bugreport_keys))
       .after(bugreport_dialog)
-      .before(hud::hud_hint_update)
+      .before(ui::hud::hints::hud_hint_update)
       .before(ui::MenuSet::MenuInput)
       .before(gamepad::lock_cursor_for_pad)
       .reads<eng::RealTime>()
@@ -594,7 +594,7 @@ void BugReportPlugin::build(eng::App& app) {
       .after(eng::draw_gizmo_lines)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
       .in_set(state::Phase::Present)
-      .reads<eng::Time, tdm::MatchMode, tdm::MatchState>()
+      .reads<eng::Time, match_record::MatchMode, match_record::MatchState>()
       .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
              movement::ViewAngles>()
       .writes<bugreport::BugReport>();

@@ -156,16 +156,16 @@ TEST(BugReportDetails, RecordOfASmallMatch) {
   world.resource_mut<eng::Time>().set_max_delta(std::chrono::seconds(1000));
   world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(125500));
   world.resource_mut<eng::Time>().view_virtual();
-  tdm::MatchState match;
+  match_record::MatchState match;
   match.allies_score = 7;
   match.axis_score = 12;
   match.start_time = 5.5f;
   match.time_limit = 600.0f;
   world.insert_resource(match);
-  world.insert_resource(tdm::MatchMode{2});
+  world.insert_resource(match_record::MatchMode{2});
   movement::Mover crouched;
   crouched.stance = 1;
-  world.spawn(player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Axis},
+  world.spawn(movement::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, match::Team::Axis},
               eng::Transform::from_xyz(1.0f, 2.0f, -3.0f), movement::ViewAngles{0.5f, 0.25f},
               crouched, combat::Health{55.5f});
   eng::Transform cam_tf = eng::Transform::from_xyz(0.0f, 1.524f, 0.0f);
@@ -174,10 +174,10 @@ TEST(BugReportDetails, RecordOfASmallMatch) {
   bots::Bot zed;
   zed.skill = 0.9f;
   zed.look_source = "route";
-  world.spawn(zed, combat::Pawn{"zed", 0, 0, 0, 2, tdm::Team::Allies}, eng::Transform::from_xyz(0, 0, 0.0254f * 10),
+  world.spawn(zed, combat::Pawn{"zed", 0, 0, 0, 2, match::Team::Allies}, eng::Transform::from_xyz(0, 0, 0.0254f * 10),
               combat::Health{100.0f});
   bots::Bot abe;
-  world.spawn(abe, combat::Pawn{"abe", 0, 0, 0, 3, tdm::Team::Axis}, eng::Transform{}, combat::Health{0.0f}, combat::Dead{});
+  world.spawn(abe, combat::Pawn{"abe", 0, 0, 0, 3, match::Team::Axis}, eng::Transform{}, combat::Health{0.0f}, movement::Dead{});
 
   const std::string details = report_details(world, "mp_drillyard", camera);
   std::istringstream in(details);
@@ -211,10 +211,10 @@ TEST(BugReportDetails, SpectatingAndNoBots) {
             std::string::npos)
       << details;
   EXPECT_EQ(details.substr(details.size() - 6), "Bots:\n");
-  world.init_resource<tdm::SpectatorMode>();
+  world.init_resource<match::SpectatorMode>();
   // Two local players count as none.
-  world.spawn(player::LocalPlayer{});
-  world.spawn(player::LocalPlayer{});
+  world.spawn(movement::LocalPlayer{});
+  world.spawn(movement::LocalPlayer{});
   details = report_details(world, "map", camera);
   EXPECT_NE(details.find("\nSpectating\nCamera: "), std::string::npos) << details;
 }
@@ -363,7 +363,7 @@ TEST(BugReportFlow, F10CapturesThenEnterSaves) {
 
 void walk_ten_inches(eng::World& world) {
   for (auto [e, tf] :
-       world.query<eng::Mut<eng::Transform>>(eng::Or<eng::With<player::MainCamera>, eng::With<player::LocalPlayer>>{}))
+       world.query<eng::Mut<eng::Transform>>(eng::Or<eng::With<player::MainCamera>, eng::With<movement::LocalPlayer>>{}))
     tf.translation.x += 0.254f;
 }
 
@@ -382,7 +382,7 @@ TEST(BugReportFlow, TheRecordIsTheWorldAtTheEndOfTheFrameOfF10) {
   testing::ScratchDir dir{"bugreport"};
   Cwd cwd{dir.path()};
   Rig rig;
-  const eng::Entity me = rig.w().spawn(player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Allies},
+  const eng::Entity me = rig.w().spawn(movement::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, match::Team::Allies},
                                        eng::Transform{}, combat::Health{80.0f});
   rig.app.add_systems(eng::Update, walk_ten_inches).in_set(state::Phase::Simulate);
   rig.app.add_systems(eng::Update, next_map_once_open).in_set(state::Phase::Simulate);

@@ -175,7 +175,7 @@ void campaign_mission_start(eng::World& world) {
 
 void campaign_player_death(eng::World& world) {
   std::optional<eng::Entity> player;
-  for (auto [e, lp] : world.query<const player::LocalPlayer>()) player = e;
+  for (auto [e, lp] : world.query<const movement::LocalPlayer>()) player = e;
   auto& c = world.resource_mut<Campaign>();
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     if (player && k.victim == *player) {
@@ -186,9 +186,9 @@ void campaign_player_death(eng::World& world) {
     }
   }
   std::vector<eng::Entity> died;
-  for (auto [e, dead] : world.query<const combat::Dead>(eng::Added<combat::Dead>{})) died.push_back(e);
+  for (auto [e, dead] : world.query<const movement::Dead>(eng::Added<movement::Dead>{})) died.push_back(e);
   for (eng::Entity e : died) {
-    world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+    world.get_mut<movement::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
     if (player && e == *player && c.state == MissionState::Playing) {
       c.state = MissionState::Failed;
       c.end_time = now_secs(world);
@@ -205,7 +205,7 @@ void campaign_objectives_update(eng::World& world) {
     c.start_time = now;
   }
   std::optional<glm::vec3> at;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) at = tf.translation;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) at = tf.translation;
   if (!at) return;
   for (const std::string& line : objectives_step(c, *at, tune::get(tunable::kCampaignWaypointReach), now))
     eng::log::info("{}", line);
@@ -246,7 +246,7 @@ void campaign_mission_end(eng::World& world) {
   eng::log::info("campaign: back to the menus");
   // The menus open on the campaign's menu, not on the private match's lobby.
   world.insert_resource(ReturnToCampaignMenu{});
-  world.insert_resource(tdm::MatchOver{});
+  world.insert_resource(match_record::MatchOver{});
 }
 
 void campaign_mission_exit(eng::World& world) {

@@ -104,7 +104,7 @@ void campaign_friend_name(eng::World& world) {
   if (camera && spatial) {
     const script::LevelRunner& r = *host->runner;
     std::optional<eng::Entity> player;
-    for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
+    for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = e;
     eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(kFriendMask);
     filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
     if (const auto hit = spatial->cast_ray({camera->translation(), camera->forward(), kFriendRange, true}, filter)) {

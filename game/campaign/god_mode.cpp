@@ -18,13 +18,13 @@ void god_frame_end(combat::Health& health, bool hardcore) { health.hp = combat::
 
 void campaign_god_pre(eng::World& world) {
   for (auto [e, health, weapon] :
-       world.query<eng::Mut<combat::Health>, eng::Mut<weapons::WeaponState>*>(eng::With<player::LocalPlayer>{}))
+       world.query<eng::Mut<combat::Health>, eng::Mut<weapons::WeaponState>*>(eng::With<movement::LocalPlayer>{}))
     god_frame_start(health, weapon);
 }
 
 void campaign_god_post(eng::World& world) {
   const bool hardcore = combat::match_hardcore(world);
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{}))
     god_frame_end(health, hardcore);
 }
 

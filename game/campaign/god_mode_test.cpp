@@ -95,7 +95,7 @@ TEST(GodMode, TheLocalPlayerSurvivesAFrameOfDamageAndShowsFullHealth) {
     const eng::Entity me = m.pawn("Me", combat::Team::Allies, 0);
     const eng::Entity enemy = m.pawn("Enemy", combat::Team::Axis, 10);
     const eng::Entity other = m.pawn("Other", combat::Team::Axis, 12);
-    m.world().insert(me, player::LocalPlayer{});
+    m.world().insert(me, movement::LocalPlayer{});
     weapons::WeaponState state;
     state.stats = gun_with_clip(30);
     state.reserve = 4;
@@ -108,15 +108,15 @@ TEST(GodMode, TheLocalPlayerSurvivesAFrameOfDamageAndShowsFullHealth) {
       m.world().send(combat::Damage{me, "m16_mp", enemy, amount, combat::HitLocation::Head});
     m.world().send(combat::Damage{other, "m16_mp", me, 400.0f, combat::HitLocation::Head});
     m.app.update();
-    EXPECT_FALSE(m.world().has<combat::Dead>(me)) << hardcore;
+    EXPECT_FALSE(m.world().has<movement::Dead>(me)) << hardcore;
     EXPECT_EQ(m.world().get<combat::Health>(me)->hp, full) << hardcore;
-    EXPECT_TRUE(m.world().has<combat::Dead>(other)) << hardcore;
+    EXPECT_TRUE(m.world().has<movement::Dead>(other)) << hardcore;
 
     // Without a campaign the systems stay out of the way.
     set_campaign_active(m.world(), false);
     m.world().send(combat::Damage{me, "m16_mp", enemy, 400.0f, combat::HitLocation::Head});
     m.app.update();
-    EXPECT_TRUE(m.world().has<combat::Dead>(me)) << hardcore;
+    EXPECT_TRUE(m.world().has<movement::Dead>(me)) << hardcore;
   }
 }
 

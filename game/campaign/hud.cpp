@@ -212,7 +212,7 @@ void objective_marker_update(eng::World& world) {
   if (!node) return;
   std::optional<MarkerPlacement> place;
   std::optional<glm::vec3> player;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = tf.translation;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = tf.translation;
   if (player) {
     float scale = 1;
     glm::uvec2 target{0, 0};

@@ -95,7 +95,7 @@ void campaign_player_input(eng::World& world) {
   if (!host.runner) return;
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{})) {
     pawn = e;
     ++pawns;
   }
@@ -114,7 +114,7 @@ void campaign_scripted_input(eng::World& world) {
   const bool aim = forced.ads;
   const std::uint8_t kind = forced.throw_kind;
   if (!aim && kind == 0) return;
-  for (auto [e, local] : world.query<const player::LocalPlayer>()) {
+  for (auto [e, local] : world.query<const movement::LocalPlayer>()) {
     if (aim)
       if (auto* w = world.get_mut<weapons::WeaponInput>(e)) w->aim = true;
     if (kind != 0)

@@ -45,7 +45,7 @@ std::int32_t damage_amount(float v) {
 std::optional<eng::Entity> local_pawn(eng::World& world) {
   std::optional<eng::Entity> pawn;
   std::size_t count = 0;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{})) {
     pawn = e;
     ++count;
   }
@@ -155,13 +155,13 @@ void campaign_player_grenade_entities(eng::World& world) {
   if (!host.runner) return;
   script::LevelRunner& r = *host.runner;
   std::optional<eng::Entity> pawn;
-  for (auto [e, local] : world.query<const player::LocalPlayer>()) {
+  for (auto [e, local] : world.query<const movement::LocalPlayer>()) {
     pawn = e;
     break;
   }
   if (!pawn) return;
   std::set<eng::Entity> live;
-  for (auto [e, grenade, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>()) {
+  for (auto [e, grenade, tf] : world.query<const combat::LiveGrenade, const eng::Transform>()) {
     if (grenade.thrower != *pawn) continue;
     live.insert(e);
     const lvl::Vec3 at = script::game_to_level(tf.translation);

@@ -112,7 +112,7 @@ struct LevelWorld {
     auto gun = std::make_shared<weapons::WeaponStats>();
     gun->damage = 35.7f;
     state.stats = gun;
-    pawn = world.spawn(player::LocalPlayer{}, movement::Mover{}, eng::Transform{}, state, grenades::Grenades{},
+    pawn = world.spawn(movement::LocalPlayer{}, movement::Mover{}, eng::Transform{}, state, grenades::Grenades{},
                        loadout::Loadout{}, loadout::SwitchInput{});
   }
   script::LevelRunner& r() { return *world.resource_mut<script::ScriptRunnerState>().runner; }
@@ -221,11 +221,11 @@ watch_grenade() {
   EXPECT_EQ(stock().special_kind, 1);
   EXPECT_EQ(stock().specials, 3u);
 
-  grenades::LiveGrenade thrown;
+  combat::LiveGrenade thrown;
   thrown.thrower = w.pawn;
   thrown.kind = 0;
   const eng::Entity g = w.world.spawn(thrown, eng::Transform::from_translation(metres(10, 20, 30)));
-  grenades::LiveGrenade foreign = thrown;
+  combat::LiveGrenade foreign = thrown;
   foreign.thrower = w.world.spawn(eng::Transform{});
   w.world.spawn(foreign, eng::Transform{});
   w.mirror_grenades();

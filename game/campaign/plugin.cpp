@@ -46,7 +46,7 @@
 #include "game/campaign/walk.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/match/match.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -188,7 +188,7 @@ void add_level_enter_exit_systems(eng::App& app) {
       .writes<ScreenShock, vision::ScriptVisionRequest>()
       .reads<eng::Time>()
       .writes<bots::record::RecordingHeld, campaign::NextMission, campaign::Campaign, campaign::Advancing>()
-      .before(session::MatchExitSet::Clear);
+      .before(match_exit::MatchExitSet::Clear);
   app.add_systems(eng::OnExit(GameState::InGame), campaign_exit_cleanup)
       .after(campaign_mission_exit)
       .writes<input::ForcedInput>()
@@ -243,12 +243,12 @@ void add_level_frame_systems(eng::App& app) {
         .reads<combat::MatchRules, weapons::StockWeapon>()
         .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
                eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
-               thirdperson::Body, world::ScriptBrushPart>()
+               pawn_body::Body, world::ScriptBrushPart>()
         .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
                 stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn,
                 eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
                 fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
-                movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
+                movement::MoveInput, movement::Mover, movement::ViewAngles, pawn_body::BodyModels,
                 weapons::WeaponInput, weapons::WeaponState>();
     return c;
   };
@@ -278,7 +278,7 @@ void add_level_frame_systems(eng::App& app) {
         .after(CampaignSet::Ticked)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning>()
-        .reads<combat::Dead, eng::Time, eng::Transform, player::LocalPlayer>()
+        .reads<movement::Dead, eng::Time, eng::Transform, movement::LocalPlayer>()
         .writes<Campaign>()
         .reads<combat::Pawn>()
         .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
@@ -303,7 +303,7 @@ void add_level_frame_systems(eng::App& app) {
       .before(grenades::GrenadeSet::Throw)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<input::ForcedInput, player::LocalPlayer>()
+      .reads<input::ForcedInput, movement::LocalPlayer>()
       .writes<weapons::WeaponInput, grenades::GrenadeInput>();
   // The player's grenades as level entities, after the grenade systems have
   // thrown and removed them this frame.
@@ -313,7 +313,7 @@ void add_level_frame_systems(eng::App& app) {
       .after(modes::ModeSet::Play)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<eng::Transform, grenades::LiveGrenade, player::LocalPlayer>()
+      .reads<eng::Transform, combat::LiveGrenade, movement::LocalPlayer>()
       .writes<script::ScriptRunnerState>();
 }
 
@@ -338,11 +338,11 @@ void add_soldier_and_hud_systems(eng::App& app) {
               eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position,
               eng::physics::Rotation, eng::Children, weapons::WeaponState, campaign::Actor, movement::Frozen,
-              loadout::PawnClass, thirdperson::BodyModels>()
+              loadout::PawnClass, pawn_body::BodyModels>()
       .before(glass::spawn_glass_panes)
       .before(player::spawn_player_cameras)
       .before(world::spawn_map_camera)
-      .before(tdm::match_setup)
+      .before(match::match_setup)
       .before(clutter::spawn_clutter)
       .before(supply::supply_notice_spawn);
   app.add_systems(eng::Update, campaign_soldiers_wake)

@@ -149,7 +149,7 @@ void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
     const auto last = r.last_health.find(e);
     const float previous = last == r.last_health.end() ? health.hp : last->second;
     r.last_health[e] = health.hp;
-    if (!world.has<combat::Dead>(e) && previous > health.hp)
+    if (!world.has<movement::Dead>(e) && previous > health.hp)
       lvl::level_damage_torso_upper(r.level, r.vm, it->second, saturate_i32(previous - health.hp), lvl::PLAYER_ID,
                                     {}, {});
   }
@@ -219,7 +219,7 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
       models.insert(models.end(), it->second.begin(), it->second.end());
       attached.erase(it);
     }
-    commands.insert(pawn, thirdperson::BodyModels{std::move(models), false});
+    commands.insert(pawn, pawn_body::BodyModels{std::move(models), false});
   }
   r.ent_by_id[s.ai] = pawn;
   r.script_ents[pawn] = s.ai;
@@ -254,7 +254,7 @@ void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Ent
                        const stage::StageMap& staged) {
   for (const auto& [id, pawn] : ent_by_id) {
     if (!world.is_alive(pawn)) continue;
-    const auto* body = world.get<thirdperson::Body>(pawn);
+    const auto* body = world.get<pawn_body::Body>(pawn);
     if (!body || !world.is_alive(body->root)) continue;
     const auto s = staged.find(id);
     const bool stage_draws = s != staged.end() && world.is_alive(s->second) && world.has<stage::StageEnt>(s->second);
@@ -1008,7 +1008,7 @@ void campaign_player_turret_fire(eng::World& world) {
   if (!camera) return;
 
   std::optional<eng::Entity> player;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = e;
   const glm::vec3 origin = camera->translation(), dir = camera->forward();
   constexpr float kRange = 203.2f;
   std::optional<combat::Hitbox> struck;
@@ -1115,7 +1115,7 @@ void run_level_scripts(eng::World& world) {
   LevelRunner& r = *host.runner;
   std::optional<eng::Entity> player;
   std::size_t players = 0;
-  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<movement::LocalPlayer>{})) {
     player = e;
     ++players;
   }
@@ -1205,7 +1205,7 @@ void run_script_runtime(eng::World& world) {
 
   std::optional<eng::Entity> player;
   std::size_t players = 0;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
     player = e;
     ++players;
   }

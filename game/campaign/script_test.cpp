@@ -427,7 +427,7 @@ TEST(ActorBodies, DrawnByTheStagedModelOrThePawn) {
     eng::World world;
     const eng::Entity pawn = world.spawn(eng::Transform{});
     const eng::Entity root = world.spawn(eng::Transform{}, c.before, eng::ChildOf{pawn});
-    world.insert(pawn, thirdperson::Body{root});
+    world.insert(pawn, pawn_body::Body{root});
     stage::StageMap staged;
     if (c.staged) {
       const eng::Entity model = world.spawn(eng::Transform{});
@@ -685,7 +685,7 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     if (actor) {
       EXPECT_FALSE(actor->awake) << c.name;
     }
-    const auto* body = w.world.get<thirdperson::BodyModels>(pawn);
+    const auto* body = w.world.get<pawn_body::BodyModels>(pawn);
     EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
     if (body) {
       EXPECT_FALSE(body->dressed) << c.name;

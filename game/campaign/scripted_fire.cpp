@@ -114,7 +114,7 @@ std::optional<eng::GlobalTransform> campaign_camera(const eng::World& world) {
   if (!camera) return std::nullopt;
   std::optional<eng::GlobalTransform> eye;
   for (auto [e, tf, mover, view] : world.query<const eng::Transform, const movement::Mover, const movement::ViewAngles>(
-           eng::With<player::LocalPlayer>{})) {
+           eng::With<movement::LocalPlayer>{})) {
     eng::Transform t;
     t.translation = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
     t.rotation = glm::angleAxis(view.yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(view.pitch, glm::vec3(1, 0, 0));
@@ -128,7 +128,7 @@ std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::ve
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return std::nullopt;
   std::optional<eng::Entity> player;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) player = e;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = e;
   eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
   filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
   const auto hit = spatial->cast_ray({origin, dir, range, true}, filter);

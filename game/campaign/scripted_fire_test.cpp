@@ -103,7 +103,7 @@ TEST(ScriptedFire, ShotsLeaveFromTheEyeUntilTheCameraIsPlaced) {
     eng::World world;
     movement::Mover mover;
     mover.eye_height = 1.6f;
-    world.spawn(player::LocalPlayer{}, eng::Transform::from_xyz(5, 0, -3), mover,
+    world.spawn(movement::LocalPlayer{}, eng::Transform::from_xyz(5, 0, -3), mover,
                 movement::ViewAngles{1.5707964f, 0.0f});
     if (c.camera)
       world.spawn(player::MainCamera{}, c.camera_at ? eng::GlobalTransform::from(eng::Transform::from_translation(*c.camera_at))

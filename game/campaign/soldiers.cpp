@@ -138,7 +138,7 @@ void campaign_soldiers_spawn(eng::World& world) {
         combat::spawn_pawn(commands, s->name, combat::Team::Axis, {s->position.x, s->position.y, s->position.z, s->yaw});
     commands.insert(pawn, Actor{s->targetname, false}, movement::Frozen{},
                     actor_pawn_class(s->weapon_key));
-    if (!bodies.empty()) commands.insert(pawn, thirdperson::BodyModels{bodies[n % bodies.size()], false});
+    if (!bodies.empty()) commands.insert(pawn, pawn_body::BodyModels{bodies[n % bodies.size()], false});
     ++n;
   }
   eng::log::info("campaign: {} soldiers at their posts", n);
@@ -147,7 +147,7 @@ void campaign_soldiers_spawn(eng::World& world) {
 void campaign_soldiers_wake(eng::World& world) {
   std::optional<glm::vec3> player;
   std::uint32_t shots = 0;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{})) {
     player = tf.translation;
     if (const auto* w = world.get<weapons::WeaponState>(e)) shots = w->shots;
   }
@@ -160,7 +160,7 @@ void campaign_soldiers_wake(eng::World& world) {
   std::vector<eng::Entity> ents;
   std::vector<Sleeper> sleepers;
   for (auto [e, actor, tf, health] :
-       world.query<const Actor, const eng::Transform, const combat::Health>(eng::Without<combat::Dead>{},
+       world.query<const Actor, const eng::Transform, const combat::Health>(eng::Without<movement::Dead>{},
                                                                             eng::Without<script::ScriptEnt>{})) {
     if (actor.awake) continue;
     ents.push_back(e);
@@ -190,7 +190,7 @@ void campaign_soldiers_wake(eng::World& world) {
     if (!wake.wakes[i]) continue;
     world.get_mut<Actor>(ents[i])->awake = true;
     commands.remove<movement::Frozen>(ents[i]);
-    commands.insert(ents[i], tdm::bot_brain_new(skill, rng), weapons::WeaponInput{});
+    commands.insert(ents[i], match::bot_brain_new(skill, rng), weapons::WeaponInput{});
     ++woken;
   }
   eng::log::info("campaign: {} soldiers woke ({})", woken, sleepers[*wake.first_trigger].targetname);

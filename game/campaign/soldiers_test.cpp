@@ -140,7 +140,7 @@ namespace {
 // wake that rouses every placed soldier leaves them asleep.
 TEST(SoldierWake, OnlyPlacedSoldiersWake) {
   eng::World world;
-  world.spawn(player::LocalPlayer{}, eng::Transform{}, weapons::WeaponState{});
+  world.spawn(movement::LocalPlayer{}, eng::Transform{}, weapons::WeaponState{});
   const auto soldier = [&](glm::vec3 at) {
     return world.spawn(Actor{"yard", false}, eng::Transform::from_translation(at), combat::Health{100, -100});
   };

@@ -68,7 +68,7 @@ void campaign_actor_walk(eng::World& world) {
   };
   for (auto [e, goal, tf, input, view] :
        world.query<eng::Mut<Goal>, const eng::Transform, eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>>(
-           eng::Without<movement::Frozen>{}, eng::Without<combat::Dead>{}, eng::Without<HeldByLink>{})) {
+           eng::Without<movement::Frozen>{}, eng::Without<movement::Dead>{}, eng::Without<HeldByLink>{})) {
     const WalkStep step = goal_walk_step(goal, tf.translation, nav, now);
     input.forward = step.forward;
     input.right = 0.0f;

@@ -538,11 +538,11 @@ void clutter_melee(eng::World& world) {
 }
 
 void clutter_blasts(eng::World& world) {
-  const auto blasts = world.read<explosives::Exploded>();
+  const auto blasts = world.read<grenades::Exploded>();
   if (!clutter_physics_enabled(world)) return;
   auto& state = world.local<std::uint32_t>();
   eng::Commands cmds = world.commands();
-  for (const explosives::Exploded& blast : blasts) {
+  for (const grenades::Exploded& blast : blasts) {
     const float r = blast.radius * kInch;
     if (!(r > 0.0f)) continue;
     struct Near {
@@ -713,7 +713,7 @@ void clutter_simulate(eng::World& world) {
 void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
       .after(world::spawn_map_camera)

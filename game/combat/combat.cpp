@@ -137,7 +137,7 @@ void apply_damage(eng::World& world) {
 
   for (const Damage& d : messages) {
     if (!world.is_alive(d.victim)) continue;
-    if (editor && world.has<player::LocalPlayer>(d.victim)) continue;
+    if (editor && world.has<movement::LocalPlayer>(d.victim)) continue;
     std::optional<eng::Entity> attacker = d.attacker;
     if (attacker && !world.is_alive(*attacker)) attacker.reset();
     bool friendly = false;
@@ -148,7 +148,7 @@ void apply_damage(eng::World& world) {
     }
     if (friendly && !hardcore) continue;
     const Health* health = world.get<Health>(d.victim);
-    if (!health || world.has<Dead>(d.victim) || !(health->hp > 0.0f)) continue;
+    if (!health || world.has<movement::Dead>(d.victim) || !(health->hp > 0.0f)) continue;
     std::optional<float> downed_end;
     if (const Downed* down = last_stand ? world.get<Downed>(d.victim) : nullptr) downed_end = down->bleed_out_at;
     if (downed_end && now - (*downed_end - kDownedTime) < kDownedImmunity) continue;
@@ -182,7 +182,7 @@ void apply_damage(eng::World& world) {
       victim->deaths += 1;
       std::string line = kill_feed_line(killer, d.weapon, d.location, victim->name);
       kill_feed_add(world.resource_mut<KillFeed>(), {std::move(line), now});
-      world.insert(d.victim, Dead{killer, now + respawn_delay(hardcore), false}, movement::Frozen{});
+      world.insert(d.victim, movement::Dead{killer, now + respawn_delay(hardcore), false}, movement::Frozen{});
       world.send(Killed{d.victim, d.weapon, attacker, d.location});
     }
     if (hostile && attacker_pawn) world.get_mut<Pawn>(*attacker)->kills += 1;
@@ -194,7 +194,7 @@ void regenerate_health(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float max = max_health(world);
   std::vector<std::pair<eng::Entity, float>> writes;
-  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<Dead>{})) {
+  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<movement::Dead>{})) {
     const float hp = regenerated(h.hp, h.last_hit, now, dt, max);
     if (hp != h.hp) writes.emplace_back(e, hp);
   }
@@ -211,7 +211,7 @@ void respawn_dead(eng::World& world) {
   const bool grace = start_time && world.resource<LastHostileDamage>().time < *start_time;
 
   std::vector<eng::Entity> due;
-  for (auto [e, dead, pawn] : world.query<const Dead, const Pawn>())
+  for (auto [e, dead, pawn] : world.query<const movement::Dead, const Pawn>())
     if (dead.respawn_at <= now) due.push_back(e);
   if (due.empty()) return;
 
@@ -230,12 +230,12 @@ void respawn_dead(eng::World& world) {
   };
   std::vector<Living> living;
   for (auto [e, pawn, tf, angles] : world.query<const Pawn, const eng::Transform, const movement::ViewAngles*>(
-           eng::Without<Dead>{})) {
+           eng::Without<movement::Dead>{})) {
     const glm::vec3 view = angles ? movement::view_direction(angles->yaw, angles->pitch) : glm::vec3(0, 0, -1);
     living.push_back({e, Pawn{{}, 0, 0, 0, pawn.id, pawn.team}, tf.translation, view});
   }
   std::vector<glm::vec3> grenades;
-  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::GlobalTransform>())
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::GlobalTransform>())
     grenades.push_back(glm::vec3(tf.matrix[3]));
 
   for (eng::Entity e : due) {
@@ -296,7 +296,7 @@ void respawn_dead(eng::World& world) {
     if (eng::Transform* tf = world.get_mut<eng::Transform>(e)) tf->translation = point + glm::vec3(0, kInch, 0);
     world.insert(e, movement::ViewAngles{yaw, 0.0f}, Health{max, -100.0f}, movement::Mover{});
     world.trigger(LifeStarted{e});
-    world.commands().remove<Dead, movement::Frozen>(e);
+    world.commands().remove<movement::Dead, movement::Frozen>(e);
   }
 }
 
@@ -306,9 +306,9 @@ void mark_spawned(eng::World& world) {
   std::vector<eng::Entity> fresh;
   for (auto [e, pawn] : world.query<const Pawn>(eng::Added<Pawn>{})) fresh.push_back(e);
   for (eng::Entity e : before.pawns)
-    if (world.is_alive(e) && world.has<Pawn>(e) && !world.has<Dead>(e)) fresh.push_back(e);
+    if (world.is_alive(e) && world.has<Pawn>(e) && !world.has<movement::Dead>(e)) fresh.push_back(e);
   before.pawns.clear();
-  for (auto [e, dead] : world.query<const Dead>(eng::With<Pawn>{})) before.pawns.insert(e);
+  for (auto [e, dead] : world.query<const movement::Dead>(eng::With<Pawn>{})) before.pawns.insert(e);
   std::sort(fresh.begin(), fresh.end());
   fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
   for (eng::Entity e : fresh) world.insert(e, Spawned{world_position(world, e), now});
@@ -369,14 +369,14 @@ void CombatPlugin::build(eng::App& app) {
       .reads<CombatSwitches>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate)
-      .reads<combat::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
+      .reads<movement::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
              movement::Mover, world::MapInfo>()
       .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
               eng::physics::SpatialQuery>()
       .reads<combat::LastStandRule, combat::Downed, combat::DamageScale>()
       .writes<combat::Health>()
-      .reads<combat::LoadoutFacts, combat::SpawnDanger, eng::GlobalTransform, grenades::LiveGrenade>()
-      .writes<combat::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
+      .reads<combat::LoadoutFacts, combat::SpawnDanger, eng::GlobalTransform, combat::LiveGrenade>()
+      .writes<movement::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
               movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .writes<combat::Downed>()
       .reads<weapons::StockWeapon>();

@@ -137,14 +137,14 @@ TEST(Combat, DamageRulesByModeAndHardcore) {
     m.damage(bo, c.self ? bo : ada, c.amount);
     m.frame();
     EXPECT_NEAR(m.health(bo).hp, c.hp, 1e-4f) << c.what;
-    EXPECT_EQ(m.world().has<Dead>(bo), c.dies) << c.what;
+    EXPECT_EQ(m.world().has<movement::Dead>(bo), c.dies) << c.what;
     EXPECT_EQ(m.world().has<movement::Frozen>(bo), c.dies) << c.what;
     EXPECT_EQ(m.world().get<Pawn>(bo)->deaths, c.dies ? 1u : 0u) << c.what;
     EXPECT_EQ(m.world().get<Pawn>(ada)->kills, c.kills) << c.what;
     EXPECT_EQ(m.feed(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line}) << c.what;
     EXPECT_EQ(m.world().resource<Seen>().killed.size(), c.dies ? 1u : 0u) << c.what;
     if (c.dies) {
-      const Dead& dead = *m.world().get<Dead>(bo);
+      const movement::Dead& dead = *m.world().get<movement::Dead>(bo);
       EXPECT_EQ(dead.killer.has_value(), !c.self) << c.what;
       EXPECT_EQ(dead.respawn_at, m.now() + (c.hardcore ? 10 : 2)) << c.what;
     }
@@ -157,7 +157,7 @@ TEST(Combat, ScaleFallsAndTheMapEditor) {
   const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
   m.world().insert(bo, DamageScale{1.5f});   // what Bo takes
   m.world().insert(ada, DamageScale{0.5f});  // the attacker's factor does not count
-  m.world().insert(bo, player::LocalPlayer{});
+  m.world().insert(bo, movement::LocalPlayer{});
   m.frame();
   m.damage(bo, ada, 20);
   m.frame();
@@ -170,7 +170,7 @@ TEST(Combat, ScaleFallsAndTheMapEditor) {
   m.world().insert_resource(MapEditorOpen{false});
   m.world().send(movement::Landed{bo, 400.0f});
   m.frame();
-  EXPECT_TRUE(m.world().has<Dead>(bo));
+  EXPECT_TRUE(m.world().has<movement::Dead>(bo));
   EXPECT_EQ(m.feed(), std::vector<std::string>{"Bo died"});
   EXPECT_EQ(m.world().get<Pawn>(ada)->kills, 0u);
 }
@@ -188,7 +188,7 @@ TEST(Combat, TheMapEditorSparesOnlyItsOwnMatchsPlayer) {
     Match& m = *side.m;
     const eng::Entity bo = m.pawn("Bo", Team::Allies, {0, 0, 0});
     const eng::Entity ada = m.pawn("Ada", Team::Axis, {10, 0, 0});
-    m.world().insert(bo, player::LocalPlayer{});
+    m.world().insert(bo, movement::LocalPlayer{});
     m.frame();
     m.damage(bo, ada, 20);
     m.frame();
@@ -230,11 +230,11 @@ TEST(Combat, DeadPawnsRespawnAtAChosenPoint) {
     m.until(11.875f);
     m.damage(bo, std::nullopt, 500, "falling", HitLocation::Legs);
     m.frame();  // killed at 12.0
-    ASSERT_TRUE(m.world().has<Dead>(bo)) << c.what;
+    ASSERT_TRUE(m.world().has<movement::Dead>(bo)) << c.what;
     m.until(12.0f + (c.hardcore ? 10 : 2) - 0.125f);
-    EXPECT_TRUE(m.world().has<Dead>(bo)) << c.what;
+    EXPECT_TRUE(m.world().has<movement::Dead>(bo)) << c.what;
     m.frame();
-    EXPECT_FALSE(m.world().has<Dead>(bo)) << c.what;
+    EXPECT_FALSE(m.world().has<movement::Dead>(bo)) << c.what;
     EXPECT_FALSE(m.world().has<movement::Frozen>(bo)) << c.what;
     const glm::vec3 at = m.where(bo);
     EXPECT_NEAR(glm::distance(at, c.want + glm::vec3(0, kInch, 0)), 0.0f, 1e-4f) << c.what << " at " << at.x;
@@ -256,8 +256,8 @@ TEST(Combat, PawnsDyingTogetherRespawnApart) {
   m.damage(a, std::nullopt, 500, "falling");
   m.damage(b, std::nullopt, 500, "falling");
   m.until(2.2f);
-  ASSERT_FALSE(m.world().has<Dead>(a));
-  ASSERT_FALSE(m.world().has<Dead>(b));
+  ASSERT_FALSE(m.world().has<movement::Dead>(a));
+  ASSERT_FALSE(m.world().has<movement::Dead>(b));
   // The second sees the first at its new point: the two never share one.
   EXPECT_GT(glm::distance(m.where(a), m.where(b)), 0.5f);
 }
@@ -288,18 +288,18 @@ TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
   m.frame();
   m.damage(ed, ada, 150);
   m.frame();
-  EXPECT_TRUE(m.world().has<Dead>(ed)) << "without the rule nobody goes down";
+  EXPECT_TRUE(m.world().has<movement::Dead>(ed)) << "without the rule nobody goes down";
   EXPECT_FALSE(m.world().has<Downed>(ed));
 
   m.world().insert_resource(LastStandRule{"specialty_test_down", {"knife"}});
   m.damage(cy, ada, 150, "knife");
   m.frame();
-  EXPECT_TRUE(m.world().has<Dead>(cy)) << "a cause of the rule kills all the same";
+  EXPECT_TRUE(m.world().has<movement::Dead>(cy)) << "a cause of the rule kills all the same";
   EXPECT_FALSE(m.world().has<Downed>(cy));
   m.damage(bo, ada, 150);
   m.frame();
   EXPECT_EQ(m.health(bo).hp, 1.0f);
-  EXPECT_FALSE(m.world().has<Dead>(bo));
+  EXPECT_FALSE(m.world().has<movement::Dead>(bo));
   ASSERT_TRUE(m.world().get<Downed>(bo));
   const float down = m.now();
   EXPECT_EQ(m.world().get<Downed>(bo)->bleed_out_at, down + 10);
@@ -307,11 +307,11 @@ TEST(Combat, DownedPawnsAreSparedForHalfASecond) {
   EXPECT_EQ(m.world().get<Downed>(bo)->attacker, ada);
   m.damage(bo, ada, 150);  // 0.125 s after going down
   m.frame();
-  EXPECT_FALSE(m.world().has<Dead>(bo));
+  EXPECT_FALSE(m.world().has<movement::Dead>(bo));
   m.until(down + 0.5f);
   m.damage(bo, ada, 150);
   m.frame();
-  EXPECT_TRUE(m.world().has<Dead>(bo));
+  EXPECT_TRUE(m.world().has<movement::Dead>(bo));
 }
 
 TEST(Combat, HitLocationCollidersAreCurrentInTheTickThePawnMoved) {

@@ -7,7 +7,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace grenades {
+namespace combat {
 
 struct LiveGrenade {
   eng::Entity thrower;
@@ -21,4 +21,4 @@ struct LiveGrenade {
   friend bool operator==(const LiveGrenade&, const LiveGrenade&) = default;
 };
 
-}  // namespace grenades
+}  // namespace combat

@@ -18,7 +18,7 @@ class Commands;
 
 namespace combat {
 
-using Team = tdm::Team;
+using Team = match::Team;
 
 struct Pawn {
   std::string name;  // also the entity's engine name

@@ -68,7 +68,7 @@ TEST(CoverAnims, TheReadIsDoneWhenThePoolsAre) {
 }
 
 TEST(CoverRun, SpawnTextAndPlaces) {
-  EXPECT_EQ(spawn_text(glm::vec3(0.254f, 0.0f, -0.508f)), "10.0,20.0,1");
+  EXPECT_EQ(harness::spawn_text(glm::vec3(0.254f, 0.0f, -0.508f)), "10.0,20.0,1");
   const CoverPoint point{{0, 0, 0}, {0, 0, 1}, false};
   const std::vector<CoverPoint> spots{
       {{5, 0, 0}, {1, 0, 0}, false},    // 5 m, turned away: a place
@@ -77,7 +77,7 @@ TEST(CoverRun, SpawnTextAndPlaces) {
       {{0, 0, 6}, {0, 0, 1}, false},    // the same facing
       {{6, 0.6f, 0}, {1, 0, 0}, false}, // another floor
   };
-  const auto places = test_run_places(spots, point);
+  const auto places = harness::test_run_places(spots, point);
   ASSERT_EQ(places.size(), 1u);
   EXPECT_EQ(places[0].pos, glm::vec3(5, 0, 0));
 }

@@ -67,7 +67,7 @@ TEST(BotCover, ShotBotRunsToShieldingCoverHoldsItAndDeathEndsIt) {
   EXPECT_TRUE(y.app.world().has<InCover>(y.bot));
   EXPECT_EQ(y.app.world().get<movement::MoveInput>(y.bot)->stance, 0);  // high cover: standing
 
-  y.app.world().insert(y.bot, combat::Dead{});
+  y.app.world().insert(y.bot, movement::Dead{});
   y.frames(1);
   EXPECT_FALSE(y.app.world().has<bots::BotCover>(y.bot));
   EXPECT_FALSE(y.app.world().has<InCover>(y.bot));

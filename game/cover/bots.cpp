@@ -147,7 +147,7 @@ void bot_cover(eng::World& world) {
 
   // Dead bots leave cover.
   std::vector<eng::Entity> dead;
-  for (auto [e, bc, ic] : world.query<const BotCover*, const InCover*>(eng::With<::bots::Bot, combat::Dead>{}))
+  for (auto [e, bc, ic] : world.query<const BotCover*, const InCover*>(eng::With<::bots::Bot, movement::Dead>{}))
     if (bc || ic) dead.push_back(e);
   for (eng::Entity e : dead) cmd.remove<BotCover, InCover>(e);
 
@@ -160,7 +160,7 @@ void bot_cover(eng::World& world) {
   for (const combat::Damage& d : world.read<combat::Damage>()) hits.push_back(d);
   for (const combat::Damage& d : hits) {
     if (!spatial || !d.attacker) continue;
-    if (!world.has<::bots::Bot>(d.victim) || world.has<combat::Dead>(d.victim) || world.has<BotCover>(d.victim))
+    if (!world.has<::bots::Bot>(d.victim) || world.has<movement::Dead>(d.victim) || world.has<BotCover>(d.victim))
       continue;
     if (auto it = cooldowns.find(d.victim); it != cooldowns.end() && it->second > now) continue;
     const auto* attacker = world.get<eng::GlobalTransform>(*d.attacker);
@@ -182,7 +182,7 @@ void bot_cover(eng::World& world) {
 
   std::vector<PawnAt> pawns;
   std::vector<combat::Pawn> pawn_values;
-  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{})) {
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{})) {
     pawn_values.push_back(pawn);
     pawns.push_back({tf.translation, nullptr});
   }
@@ -200,7 +200,7 @@ void bot_cover(eng::World& world) {
   for (auto [e, tf, b, input, weapon, pawn, ic] :
        world.query<const eng::Transform, eng::Mut<BotCover>, eng::Mut<movement::MoveInput>,
                    eng::Mut<weapons::WeaponInput>*, const combat::Pawn*, const InCover*>(
-           eng::With<::bots::Bot>{}, eng::Without<combat::Dead>{})) {
+           eng::With<::bots::Bot>{}, eng::Without<movement::Dead>{})) {
     const glm::vec3 p = tf.translation;
     if (!b.in_cover) {
       if (glm::distance(p, b.last_pos) > 12 * kInch) {

@@ -97,7 +97,7 @@ void write_prompt(eng::World& world, eng::Entity pawn, CoverPrompt* prompt, bool
 void cover_take_local(eng::World& world) {
   if (!cover_enabled(world)) {
     std::vector<eng::Entity> prompted;
-    for (auto [e, prompt] : world.query<const CoverPrompt>(eng::With<player::LocalPlayer>{})) prompted.push_back(e);
+    for (auto [e, prompt] : world.query<const CoverPrompt>(eng::With<movement::LocalPlayer>{})) prompted.push_back(e);
     for (eng::Entity e : prompted) world.set_if_changed(e, CoverPrompt{});
     return;
   }
@@ -118,7 +118,7 @@ void cover_take_local(eng::World& world) {
   for (auto [e, slot, tf, mover, input, angles, weapon, in_cover, dash, keys, prompt] :
        world.query<const splitscreen::LocalSlot, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>,
                    const ViewAngles, const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*,
-                   const splitscreen::PlayerInput*, eng::Mut<CoverPrompt>*>(eng::Without<combat::Dead>{})) {
+                   const splitscreen::PlayerInput*, eng::Mut<CoverPrompt>*>(eng::Without<movement::Dead>{})) {
     const bool tapped = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyX);
     const std::optional<DashView> view = view_of(slot.slot);
     if (slot.slot == 0) {
@@ -147,7 +147,7 @@ void cover_take_remote(eng::World& world) {
   for (auto [e, tap, tf, mover, input, angles, weapon, in_cover, dash] :
        world.query<const CoverTap, eng::Mut<eng::Transform>, eng::Mut<Mover>, eng::Mut<MoveInput>, const ViewAngles,
                    const weapons::WeaponInput*, eng::Mut<InCover>*, const CoverDash*>(
-           eng::With<player::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::With<player::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
     const DashView view{view_rotation(angles.yaw, angles.pitch), tf.translation + glm::vec3(0, mover.eye_height, 0)};
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
     changes.emplace_back(e, cover_step(*space, dt, now, tap.tapped, view, p));
@@ -157,8 +157,8 @@ void cover_take_remote(eng::World& world) {
 
 void cover_guest_hold(eng::World& world) {
   if (!cover_enabled(world) || !player::net_guest(world)) return;
-  for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<player::LocalPlayer, InCover>{},
-                                                          eng::Without<combat::Dead>{})) {
+  for (auto [e, input] : world.query<eng::Mut<MoveInput>>(eng::With<movement::LocalPlayer, InCover>{},
+                                                          eng::Without<movement::Dead>{})) {
     input.forward = 0.0f;
     input.right = 0.0f;
     input.jump = false;
@@ -176,7 +176,7 @@ void cover_leaving_expire(eng::World& world) {
 
 void cover_end_at_death(eng::World& world) {
   std::vector<eng::Entity> dead;
-  for (auto [e, in_cover, dash] : world.query<const InCover*, const CoverDash*>(eng::With<combat::Dead>{}))
+  for (auto [e, in_cover, dash] : world.query<const InCover*, const CoverDash*>(eng::With<movement::Dead>{}))
     if (in_cover || dash) dead.push_back(e);
   for (eng::Entity e : dead) {
     world.commands().remove<InCover, CoverDash, bots::BotCover>(e);
@@ -189,7 +189,7 @@ void cover_prone_room(eng::World& world) {
   const Space* space = space_of(world);
   if (!space) return;
   for (auto [e, tf, input, angles] : world.query<const eng::Transform, eng::Mut<MoveInput>, const ViewAngles>(
-           eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{}))
+           eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{}))
     input.stance = prone_room_stance(*space, tf.translation, angles.yaw, angles.pitch, input.stance);
 }
 
@@ -197,7 +197,7 @@ void cover_pitch_clamp(eng::World& world) {
   if (!cover_enabled(world)) return;
   const Tunables t = tunables();
   for (auto [e, angles] :
-       world.query<eng::Mut<ViewAngles>>(eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{}))
+       world.query<eng::Mut<ViewAngles>>(eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{}))
     angles.pitch = clamp_cover_pitch(angles.pitch, t.pitch_up_deg, t.pitch_down_deg);
 }
 
@@ -208,7 +208,7 @@ void cover_fire_origin(eng::World& world) {
   for (auto [e, tf, mover, angles, weapon, state, in_cover, aim] :
        world.query<const eng::Transform, const Mover, const ViewAngles, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
-           eng::With<player::RemotePlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::With<player::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
     if (!in_cover || (weapon && weapon->aim)) {
       if (aim) drop.push_back(e);
       continue;
@@ -232,7 +232,7 @@ void cover_shoulder_side(eng::World& world) {
   for (auto [e, slot, tf, mover, angles, state, in_cover, keys] :
        world.query<const splitscreen::LocalSlot, const eng::Transform, const Mover, const ViewAngles,
                    const weapons::WeaponState*, const InCover*, const splitscreen::PlayerInput*>(
-           eng::Without<combat::Dead>{})) {
+           eng::Without<movement::Dead>{})) {
     const std::size_t i = slot_index(slot.slot);
     const bool swap = keys && keys->active && keys->key_pressed(eng::KeyCode::KeyZ);
     if (swap) view.flip[i] = !view.flip[i];
@@ -280,7 +280,7 @@ void cover_third_person_aim(eng::World& world) {
   for (auto [e, slot, tf, mover, weapon, state, in_cover, aim] :
        world.query<const splitscreen::LocalSlot, const eng::Transform, const Mover, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const InCover*, eng::Mut<weapons::FreeAim>*>(
-           eng::Without<combat::Dead>{})) {
+           eng::Without<movement::Dead>{})) {
     const std::pair<glm::vec3, glm::quat>* camera = nullptr;
     for (const auto& c : cameras)
       if (c.first == slot.slot) camera = &c.second;

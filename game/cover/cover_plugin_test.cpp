@@ -49,7 +49,7 @@ struct CoverApp {
     w.spawn(eng::Transform::from_xyz(0, 1.25f, -0.95f), eng::physics::Collider{eng::physics::Shape::box({3, 1.25f, 0.15f})},
             eng::physics::CollisionLayers{0x2, 0});
     pawn = w.spawn(eng::Transform::from_xyz(0, 0, 0), movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
-                   weapons::WeaponInput{}, player::LocalPlayer{}, splitscreen::LocalSlot{0},
+                   weapons::WeaponInput{}, movement::LocalPlayer{}, splitscreen::LocalSlot{0},
                    splitscreen::PlayerInput{});
     frames(2);  // the colliders reach the collision world
   }
@@ -82,10 +82,10 @@ TEST(CoverPlugin, TakenWithTheKeyAndEndedByDeath) {
   EXPECT_FALSE(c.prompt().available);
   EXPECT_TRUE(c.app.world().get<InCover>(c.pawn)->high);
 
-  c.app.world().insert(c.pawn, combat::Dead{});
+  c.app.world().insert(c.pawn, movement::Dead{});
   c.frames(1);
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
-  c.app.world().remove<combat::Dead>(c.pawn);  // respawned where it stood
+  c.app.world().remove<movement::Dead>(c.pawn);  // respawned where it stood
   c.frames(3);
   EXPECT_FALSE(c.app.world().has<InCover>(c.pawn));
   EXPECT_EQ(c.app.world().get<movement::MoveInput>(c.pawn)->stance, 0);

@@ -23,7 +23,7 @@ namespace {
 constexpr float kInch = 0.0254f;
 }
 
-float blast_damage(const ExplosiveDef& def, float d) {
+float blast_damage(const weapons::ExplosiveDef& def, float d) {
   return def.inner_damage + (def.outer_damage - def.inner_damage) * d / std::max(def.radius, 1.0f);
 }
 
@@ -32,7 +32,7 @@ void apply_blasts(eng::World& world) {
   world.resource_mut<Blasts>().list.clear();
   if (blasts.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto& defs = world.resource<ExplosiveDefs>();
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   // Without a collision world nothing blocks a blast.
   std::optional<eng::physics::SpatialQuery> empty_space;
@@ -48,13 +48,13 @@ void apply_blasts(eng::World& world) {
   std::vector<Target> targets;
   for (auto [e, pawn, tf, mover, spawned] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const combat::Spawned*>(
-           eng::Without<combat::Dead>{})) {
+           eng::Without<movement::Dead>{})) {
     targets.push_back({e, pawn.name, tf.translation, tf.translation + glm::vec3(0, mover.eye_height, 0),
                        spawned ? std::optional(*spawned) : std::nullopt});
   }
 
   for (const Blast& b : blasts) {
-    const ExplosiveDef* def = defs.find(b.weapon);
+    const weapons::ExplosiveDef* def = defs.find(b.weapon);
     if (!def) continue;
     const bool perk = world.is_alive(b.owner) && combat::pawn_has_perk(world, b.owner, "specialty_explosivedamage");
     const float m = perk ? 1.25f : 1.0f;
@@ -72,7 +72,7 @@ void apply_blasts(eng::World& world) {
       }
       const float e = grenades::blast_exposure(space, p + glm::vec3(0, 0.1016f, 0), t.feet, t.eye);
       if (!(e > 0.0f)) continue;
-      if (def->kind != ExplosiveKind::Rocket && t.spawned && now - t.spawned->time < 3.5f &&
+      if (def->kind != weapons::ExplosiveKind::Rocket && t.spawned && now - t.spawned->time < 3.5f &&
           glm::distance(t.feet, t.spawned->at) < 6.35f)
         continue;
       float k = e;
@@ -89,7 +89,7 @@ void apply_blasts(eng::World& world) {
                      b.weapon, std::lround(in.x), std::lround(-in.z), std::lround(in.y), list);
     fx::request_play(world, def->explosion_effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(def->explosion_sound, p);
-    world.send(Exploded{b.weapon, def->explosion_effect, def->explosion_sound, b.owner, p, def->radius,
+    world.send(grenades::Exploded{b.weapon, def->explosion_effect, def->explosion_sound, b.owner, p, def->radius,
                         def->inner_damage * m, def->outer_damage * m});
   }
 }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr float kInch = 0.0254f;
 
-bool placed(ExplosiveKind k) { return k == ExplosiveKind::Sticky || k == ExplosiveKind::Claymore; }
+bool placed(weapons::ExplosiveKind k) { return k == weapons::ExplosiveKind::Sticky || k == weapons::ExplosiveKind::Claymore; }
 
 // Two pawns are friends when they are on the same side.
 bool friends(const eng::World& world, eng::Entity a, eng::Entity b) {
@@ -74,22 +74,22 @@ bool in_claymore_zone(glm::vec3 facing, glm::vec3 delta) {
 
 void detonate_c4(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto& defs = world.resource<ExplosiveDefs>();
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
   auto& state = world.local<DetonatorState>();
   std::unordered_set<eng::Entity> respawned;
   for (eng::Entity e : state.dead_before)
-    if (world.is_alive(e) && !world.has<combat::Dead>(e)) respawned.insert(e);
+    if (world.is_alive(e) && !world.has<movement::Dead>(e)) respawned.insert(e);
   state.dead_before.clear();
-  for (auto [e, dead] : world.query<const combat::Dead>()) state.dead_before.insert(e);
+  for (auto [e, dead] : world.query<const movement::Dead>()) state.dead_before.insert(e);
 
   std::unordered_set<eng::Entity> detonating;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{})) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<movement::Dead>{})) {
     const bool fire = pawn_fire_held(world, e);
     const auto prev = state.previous_fire.find(e);
     const bool was = prev != state.previous_fire.end() && prev->second;
     state.previous_fire[e] = fire;
-    const ExplosiveDef* held = defs.find(pawn_weapon_name(world, e));
-    const bool holds_detonator = held && held->kind == ExplosiveKind::Sticky;
+    const weapons::ExplosiveDef* held = defs.find(pawn_weapon_name(world, e));
+    const bool holds_detonator = held && held->kind == weapons::ExplosiveKind::Sticky;
     bool go = fire && !was && holds_detonator;
     // A local player on the keyboard and mouse double-taps its own F.
     const auto* own = world.get<splitscreen::PlayerInput>(e);
@@ -110,13 +110,13 @@ void detonate_c4(eng::World& world) {
 
   std::vector<Blast> blasts;
   for (auto [e, x, tf] : world.query<eng::Mut<Explosive>, const eng::Transform>()) {
-    const ExplosiveDef* def = defs.find(x.weapon);
+    const weapons::ExplosiveDef* def = defs.find(x.weapon);
     if (!def || !placed(def->kind)) continue;
     if (respawned.contains(x.owner) || !world.is_alive(x.owner)) {
       world.commands().despawn(e);
       continue;
     }
-    if (def->kind != ExplosiveKind::Sticky) continue;
+    if (def->kind != weapons::ExplosiveKind::Sticky) continue;
     if (detonating.contains(x.owner) && x.state != State::Triggered) {
       x.state = State::Triggered;
       x.timer = now + 0.1f;
@@ -139,18 +139,18 @@ void chain_explosives(eng::World& world) {
   std::vector<Source> sources;
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
     sources.push_back({s.shooter, false, s.origin, s.impact});
-  for (const Exploded& x : world.read<Exploded>())
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>())
     if (x.radius > 0.0f && std::max(x.inner_damage, x.outer_damage) >= 5.0f)
       sources.push_back({x.attacker, true, x.position, {}, x.radius, x.inner_damage, x.outer_damage});
   if (sources.empty()) return;
 
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto& defs = world.resource<ExplosiveDefs>();
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
   auto& chain = world.local<ChainState>();
   state::MatchRandom& rng = state::match_random(world);
   std::vector<eng::Entity> charges;
   for (auto [e, x, tf] : world.query<const Explosive, const eng::Transform>()) {
-    const ExplosiveDef* def = defs.find(x.weapon);
+    const weapons::ExplosiveDef* def = defs.find(x.weapon);
     if (def && placed(def->kind) && x.state == State::Armed) charges.push_back(e);
   }
   for (eng::Entity e : charges) {
@@ -177,7 +177,7 @@ void chain_explosives(eng::World& world) {
 
 void trigger_claymores(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto& defs = world.resource<ExplosiveDefs>();
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   struct Walker {
     eng::Entity e;
@@ -186,13 +186,13 @@ void trigger_claymores(eng::World& world) {
   };
   std::vector<Walker> walkers;
   for (auto [e, pawn, tf, mover] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::Mover>(eng::Without<combat::Dead>{}))
+       world.query<const combat::Pawn, const eng::Transform, const movement::Mover>(eng::Without<movement::Dead>{}))
     walkers.push_back({e, tf.translation, glm::dot(mover.velocity, mover.velocity)});
 
   std::vector<eng::Entity> claymores;
   for (auto [e, x, tf] : world.query<const Explosive, const eng::Transform>()) {
-    const ExplosiveDef* def = defs.find(x.weapon);
-    if (def && def->kind == ExplosiveKind::Claymore) claymores.push_back(e);
+    const weapons::ExplosiveDef* def = defs.find(x.weapon);
+    if (def && def->kind == weapons::ExplosiveKind::Claymore) claymores.push_back(e);
   }
   std::vector<Blast> blasts;
   std::vector<glm::vec3> sounds;

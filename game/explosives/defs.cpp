@@ -33,29 +33,29 @@ std::string_view pawn_weapon_name(const eng::World& world, eng::Entity pawn) {
   return state && state->stats ? std::string_view(state->stats->name) : std::string_view();
 }
 
-std::string_view kind_name(ExplosiveKind kind) {
+std::string_view kind_name(weapons::ExplosiveKind kind) {
   switch (kind) {
-    case ExplosiveKind::Rocket: return "Rocket";
-    case ExplosiveKind::Launched: return "Launched";
-    case ExplosiveKind::Sticky: return "Sticky";
-    case ExplosiveKind::Claymore: return "Claymore";
+    case weapons::ExplosiveKind::Rocket: return "Rocket";
+    case weapons::ExplosiveKind::Launched: return "Launched";
+    case weapons::ExplosiveKind::Sticky: return "Sticky";
+    case weapons::ExplosiveKind::Claymore: return "Claymore";
   }
   return "Rocket";
 }
 
 std::optional<NameRule> explosive_name_rule(std::string_view w) {
-  if (w == "rpg_mp") return NameRule{ExplosiveKind::Rocket, "RPG-7", "rocket_explode_default"};
-  if (w == "c4_mp") return NameRule{ExplosiveKind::Sticky, "C4", "detpack_explo_default"};
-  if (w == "claymore_mp") return NameRule{ExplosiveKind::Claymore, "Claymore", "detpack_explo_main"};
-  if (w == "gl_ak47_mp") return NameRule{ExplosiveKind::Launched, "GP-25", "grenade_explode_default"};
-  if (w.size() >= 3 && w.starts_with("gl_")) return NameRule{ExplosiveKind::Launched, "M203", "grenade_explode_default"};
+  if (w == "rpg_mp") return NameRule{weapons::ExplosiveKind::Rocket, "RPG-7", "rocket_explode_default"};
+  if (w == "c4_mp") return NameRule{weapons::ExplosiveKind::Sticky, "C4", "detpack_explo_default"};
+  if (w == "claymore_mp") return NameRule{weapons::ExplosiveKind::Claymore, "Claymore", "detpack_explo_main"};
+  if (w == "gl_ak47_mp") return NameRule{weapons::ExplosiveKind::Launched, "GP-25", "grenade_explode_default"};
+  if (w.size() >= 3 && w.starts_with("gl_")) return NameRule{weapons::ExplosiveKind::Launched, "M203", "grenade_explode_default"};
   return std::nullopt;
 }
 
 bool explosive_candidate(std::string_view w) { return explosive_name_rule(w).has_value(); }
 
 void load_explosive_defs(eng::World& world) {
-  auto& defs = world.resource_mut<ExplosiveDefs>();
+  auto& defs = world.resource_mut<weapons::ExplosiveDefs>();
   const content::Content* content = world.try_resource<content::Content>();
   const std::vector<drelk::Zone>* zones = content && content->zones ? content->zones.get() : nullptr;
   // Candidates come from the second zone; with fewer zones there are none.
@@ -80,7 +80,7 @@ void load_explosive_defs(eng::World& world) {
     const NameRule rule = *explosive_name_rule(name);
     auto i = [&](std::string_view m) { return static_cast<float>(drelk::generic_get_int(*def, m)); };
     auto ref = [&](std::string_view m) { return drelk::generic_asset_ref_name(*zone, *def, m); };
-    ExplosiveDef d;
+    weapons::ExplosiveDef d;
     d.kind = rule.kind;
     d.display_name = std::string(rule.display_name);
     d.model = ref("projectileModel").value_or("");

@@ -8,6 +8,6 @@
 
 namespace explosives {
 
-std::string_view kind_name(ExplosiveKind kind);  // "Rocket", "Launched", ...
+std::string_view kind_name(weapons::ExplosiveKind kind);  // "Rocket", "Launched", ...
 
 }  // namespace explosives

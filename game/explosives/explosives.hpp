@@ -52,7 +52,7 @@ struct Blasts {
 
 // The kind, display name and default explosion sound a weapon name gives.
 struct NameRule {
-  ExplosiveKind kind;
+  weapons::ExplosiveKind kind;
   std::string_view display_name;
   std::string_view default_sound;
 };
@@ -77,10 +77,10 @@ struct LaunchPose {
   glm::vec3 velocity{0.0f};
   glm::quat rotation{1, 0, 0, 0};
 };
-LaunchPose launch_pose(const ExplosiveDef& def, glm::vec3 direction, float yaw, glm::vec3 shooter_velocity);
+LaunchPose launch_pose(const weapons::ExplosiveDef& def, glm::vec3 direction, float yaw, glm::vec3 shooter_velocity);
 
 // Damage of a blast at `d` inches (before exposure and perks).
-float blast_damage(const ExplosiveDef& def, float d);
+float blast_damage(const weapons::ExplosiveDef& def, float d);
 // Whether a point within 6 inches of a shot segment, or a blast sphere, sets
 // a charge at `c` off.
 bool segment_hits_charge(glm::vec3 a, glm::vec3 b, glm::vec3 c);

@@ -53,16 +53,16 @@ drelk::ZoneAsset weapon(std::string name, std::map<std::size_t, std::int32_t> in
 TEST(ExplosiveDefs, NamesGiveKindsLabelsAndSounds) {
   struct Case {
     std::string name;
-    std::optional<ExplosiveKind> kind;
+    std::optional<weapons::ExplosiveKind> kind;
     std::string label, sound;
   };
   const Case cases[] = {
-      {"rpg_mp", ExplosiveKind::Rocket, "RPG-7", "rocket_explode_default"},
-      {"gl_ak47_mp", ExplosiveKind::Launched, "GP-25", "grenade_explode_default"},
-      {"gl_m16_mp", ExplosiveKind::Launched, "M203", "grenade_explode_default"},
-      {"gl_", ExplosiveKind::Launched, "M203", "grenade_explode_default"},
-      {"c4_mp", ExplosiveKind::Sticky, "C4", "detpack_explo_default"},
-      {"claymore_mp", ExplosiveKind::Claymore, "Claymore", "detpack_explo_main"},
+      {"rpg_mp", weapons::ExplosiveKind::Rocket, "RPG-7", "rocket_explode_default"},
+      {"gl_ak47_mp", weapons::ExplosiveKind::Launched, "GP-25", "grenade_explode_default"},
+      {"gl_m16_mp", weapons::ExplosiveKind::Launched, "M203", "grenade_explode_default"},
+      {"gl_", weapons::ExplosiveKind::Launched, "M203", "grenade_explode_default"},
+      {"c4_mp", weapons::ExplosiveKind::Sticky, "C4", "detpack_explo_default"},
+      {"claymore_mp", weapons::ExplosiveKind::Claymore, "Claymore", "detpack_explo_main"},
       {"gl", std::nullopt, "", ""},
       {"m16_mp", std::nullopt, "", ""},
       {"C4_mp", std::nullopt, "", ""},
@@ -83,10 +83,10 @@ struct Loader {
     content::Content c;
     c.zones = std::make_shared<const std::vector<drelk::Zone>>(std::move(zones));
     world.insert_resource(std::move(c));
-    if (!world.has_resource<ExplosiveDefs>()) world.init_resource<ExplosiveDefs>();
+    if (!world.has_resource<weapons::ExplosiveDefs>()) world.init_resource<weapons::ExplosiveDefs>();
     world.run_system(load_explosive_defs);
   }
-  const ExplosiveDefs& defs() { return world.resource<ExplosiveDefs>(); }
+  const weapons::ExplosiveDefs& defs() { return world.resource<weapons::ExplosiveDefs>(); }
 };
 
 TEST(ExplosiveDefs, LoadReadsTheSecondZonesCandidates) {
@@ -106,8 +106,8 @@ TEST(ExplosiveDefs, LoadReadsTheSecondZonesCandidates) {
   EXPECT_EQ(d.find("gl_ak47_mp")->display_name, "GP-25");
   ASSERT_TRUE(d.find("gl_m16_mp"));
   EXPECT_EQ(d.find("gl_m16_mp")->display_name, "M203");
-  const ExplosiveDef& clay = *d.find("claymore_mp");
-  EXPECT_EQ(clay.kind, ExplosiveKind::Claymore);
+  const weapons::ExplosiveDef& clay = *d.find("claymore_mp");
+  EXPECT_EQ(clay.kind, weapons::ExplosiveKind::Claymore);
   EXPECT_FLOAT_EQ(clay.fire_delay, 0.25f);
   EXPECT_EQ(clay.radius, 256.0f);
   EXPECT_EQ(clay.inner_damage, 150.0f);
@@ -138,23 +138,23 @@ TEST(ExplosiveLaunch, SplitDueEntriesKeepsOrder) {
 }
 
 TEST(ExplosiveLaunch, ShootersMotionCountsByKind) {
-  ExplosiveDef def;
+  weapons::ExplosiveDef def;
   def.speed = 1000;
   def.speed_up = 100;
   def.speed_forward = 50;
   const glm::vec3 aim(0, 0, -1);
   struct Case {
-    ExplosiveKind kind;
+    weapons::ExplosiveKind kind;
     glm::vec3 shooter;
     glm::vec3 want;
   };
   const float s = 1000 * kIn, up = 100 * kIn, fwd = 50 * kIn;
   const Case cases[] = {
-      {ExplosiveKind::Rocket, {3, 0, 0}, {3, 0, -s}},                 // sideways drift in full
-      {ExplosiveKind::Launched, {3, 0, -2}, {0, up, -s - fwd - 2}},   // only along the aim
-      {ExplosiveKind::Launched, {0, 0, 2}, {0, up, -s - fwd}},        // never slowed
-      {ExplosiveKind::Sticky, {0, 0, -1}, {0, up, -s - fwd - 1}},
-      {ExplosiveKind::Claymore, {0, 0, -5}, {0, up, -s - fwd}},       // nothing
+      {weapons::ExplosiveKind::Rocket, {3, 0, 0}, {3, 0, -s}},                 // sideways drift in full
+      {weapons::ExplosiveKind::Launched, {3, 0, -2}, {0, up, -s - fwd - 2}},   // only along the aim
+      {weapons::ExplosiveKind::Launched, {0, 0, 2}, {0, up, -s - fwd}},        // never slowed
+      {weapons::ExplosiveKind::Sticky, {0, 0, -1}, {0, up, -s - fwd - 1}},
+      {weapons::ExplosiveKind::Claymore, {0, 0, -5}, {0, up, -s - fwd}},       // nothing
   };
   for (const Case& c : cases) {
     def.kind = c.kind;
@@ -162,10 +162,10 @@ TEST(ExplosiveLaunch, ShootersMotionCountsByKind) {
     EXPECT_NEAR(glm::distance(p.velocity, c.want), 0.0f, 1e-4f) << static_cast<int>(c.kind);
   }
   // Flying kinds point their +x along the aim; placed ones along the flat facing.
-  def.kind = ExplosiveKind::Rocket;
+  def.kind = weapons::ExplosiveKind::Rocket;
   const glm::vec3 d = glm::normalize(glm::vec3(1, 1, 0));
   EXPECT_NEAR(glm::distance(launch_pose(def, d, 0, {}).rotation * glm::vec3(1, 0, 0), d), 0.0f, 1e-5f);
-  def.kind = ExplosiveKind::Claymore;
+  def.kind = weapons::ExplosiveKind::Claymore;
   EXPECT_NEAR(glm::distance(launch_pose(def, d, 1.0f, {}).rotation * glm::vec3(1, 0, 0),
                             glm::vec3(-std::sin(1.0f), 0, -std::cos(1.0f))),
               0.0f, 1e-5f);
@@ -197,19 +197,19 @@ TEST(PlacedCharges, TriggerGeometry) {
 
 struct Collected {
   std::vector<combat::Damage> damage;
-  std::vector<Exploded> blasts;
+  std::vector<grenades::Exploded> blasts;
 };
 void collect(eng::World& world) {
   Collected got;
   for (const combat::Damage& d : world.read<combat::Damage>()) got.damage.push_back(d);
-  for (const Exploded& x : world.read<Exploded>()) got.blasts.push_back(x);
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>()) got.blasts.push_back(x);
   auto& c = world.resource_mut<Collected>();
   c.damage.insert(c.damage.end(), got.damage.begin(), got.damage.end());
   c.blasts.insert(c.blasts.end(), got.blasts.begin(), got.blasts.end());
 }
 
-ExplosiveDef charge(ExplosiveKind kind, std::string label) {
-  ExplosiveDef d;
+weapons::ExplosiveDef charge(weapons::ExplosiveKind kind, std::string label) {
+  weapons::ExplosiveDef d;
   d.kind = kind;
   d.display_name = std::move(label);
   d.radius = 256;
@@ -236,11 +236,11 @@ struct Field {
     app.init_resource<Collected>();
     app.add_systems(eng::Last, collect);
     app.update();
-    auto& defs = world().resource_mut<ExplosiveDefs>().defs;
-    defs["c4_mp"] = charge(ExplosiveKind::Sticky, "C4");
-    defs["claymore_mp"] = charge(ExplosiveKind::Claymore, "Claymore");
-    defs["rpg_mp"] = charge(ExplosiveKind::Rocket, "RPG-7");
-    defs["gl_m16_mp"] = charge(ExplosiveKind::Launched, "M203");
+    auto& defs = world().resource_mut<weapons::ExplosiveDefs>().defs;
+    defs["c4_mp"] = charge(weapons::ExplosiveKind::Sticky, "C4");
+    defs["claymore_mp"] = charge(weapons::ExplosiveKind::Claymore, "Claymore");
+    defs["rpg_mp"] = charge(weapons::ExplosiveKind::Rocket, "RPG-7");
+    defs["gl_m16_mp"] = charge(weapons::ExplosiveKind::Launched, "M203");
   }
   eng::World& world() { return app.world(); }
   float now() { return world().resource<eng::Time>().elapsed_secs(); }
@@ -305,13 +305,13 @@ TEST(BlastDamage, FallsOffWithDistanceAndCover) {
   EXPECT_EQ(f.got().blasts[0].inner_damage, 150.0f);
   EXPECT_EQ(f.world().resource<audio::Sfx>().requests.back().name, "boom");
   f.frames(1);
-  EXPECT_TRUE(f.world().has<combat::Dead>(centre));
-  EXPECT_TRUE(f.world().has<combat::Dead>(half));
+  EXPECT_TRUE(f.world().has<movement::Dead>(centre));
+  EXPECT_TRUE(f.world().has<movement::Dead>(half));
 }
 
 TEST(BlastDamage, PerksConesAndSpawnProtection) {
   Field f;
-  auto& defs = f.world().resource_mut<ExplosiveDefs>().defs;
+  auto& defs = f.world().resource_mut<weapons::ExplosiveDefs>().defs;
   defs["claymore_mp"].cone_angle = 70;
   const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 9});
   const eng::Entity front = f.pawn("Front", combat::Team::Axis, {2, 0, 0});
@@ -374,7 +374,7 @@ TEST(PlacedCharges, ABlastSetsOffAChainOfCharges) {
   f.until(f.now() + 0.6f);
   for (eng::Entity e : c4) EXPECT_FALSE(f.world().is_alive(e));
   int c4_blasts = 0;
-  for (const Exploded& x : f.got().blasts) c4_blasts += x.weapon == "c4_mp";
+  for (const grenades::Exploded& x : f.got().blasts) c4_blasts += x.weapon == "c4_mp";
   EXPECT_EQ(c4_blasts, 3);
 }
 
@@ -455,7 +455,7 @@ TEST(ExplosiveFlight, RocketsRoundsChargesAndClaymoresMeetSurfaces) {
   auto launch = [&](std::string weapon, glm::vec3 origin, glm::vec3 dir) {
     std::vector<eng::Entity> before;
     for (auto [x, ex] : f.world().query<const Explosive>()) before.push_back(x);
-    f.world().send(Launch{std::move(weapon), shooter, origin, glm::normalize(dir), 0.0f});
+    f.world().send(weapons::Launch{std::move(weapon), shooter, origin, glm::normalize(dir), 0.0f});
     f.frames(1);
     eng::Entity e{};
     for (auto [x, ex] : f.world().query<const Explosive>())
@@ -497,7 +497,7 @@ TEST(ExplosiveFlight, RocketsRoundsChargesAndClaymoresMeetSurfaces) {
 
 TEST(ExplosiveFlight, RoundsThatHitNothingBlowUpAfterTheirLifetime) {
   Field f;
-  auto& defs = f.world().resource_mut<ExplosiveDefs>().defs;
+  auto& defs = f.world().resource_mut<weapons::ExplosiveDefs>().defs;
   defs["rpg_mp"].lifetime = 0.5f;
   defs["rpg_mp"].speed = 10;
   // A model of the Ostvald content, which this match has not loaded: the
@@ -505,7 +505,7 @@ TEST(ExplosiveFlight, RoundsThatHitNothingBlowUpAfterTheirLifetime) {
   defs["rpg_mp"].model = "ulkor/projectile_sample";
   const eng::Entity shooter = f.pawn("Shooter", combat::Team::Allies, {0, 0, 50});
   f.frames(1);
-  f.world().send(Launch{"rpg_mp", shooter, {0, 10, 0}, {0, 0, -1}, 0.0f});
+  f.world().send(weapons::Launch{"rpg_mp", shooter, {0, 10, 0}, {0, 0, -1}, 0.0f});
   f.frames(1);
   const float launched = f.now();
   while (f.got().blasts.empty() && f.now() < launched + 2) f.frames(1);
@@ -543,7 +543,7 @@ TEST(PlacedCharges, TheDetonatorSetsOffItsOwnersC4) {
   EXPECT_FALSE(f.world().is_alive(mine));
   EXPECT_FALSE(f.world().is_alive(flying));
   bool at_stop = false;
-  for (const Exploded& x : f.got().blasts) at_stop |= glm::distance(x.position, stopped) < 1e-4f;
+  for (const grenades::Exploded& x : f.got().blasts) at_stop |= glm::distance(x.position, stopped) < 1e-4f;
   EXPECT_TRUE(at_stop);  // the charge set off in the air went off where it stopped
 }
 
@@ -570,7 +570,7 @@ TEST(PlacedCharges, ADoubleTapOfTheOwnersOwnFSetsOffItsC4) {
     splitscreen::PlayerInput in;
     if (c.tap == OwnFOnAPad) in.device = 0;
     f.world().insert(owner, splitscreen::LocalSlot{c.slot}, in);
-    if (c.slot == 0) f.world().insert(owner, player::LocalPlayer{});
+    if (c.slot == 0) f.world().insert(owner, movement::LocalPlayer{});
     const eng::Entity mine = f.place("c4_mp", {0, 0, 0}, owner);
     f.frames(2);
     auto keys = [&]() -> eng::ButtonInput<eng::KeyCode>& {
@@ -598,10 +598,10 @@ TEST(PlacedCharges, ARespawningOwnersChargesVanish) {
   f.frames(1);
   f.world().send(combat::Damage{owner, "falling", std::nullopt, 500, combat::HitLocation::Legs});
   f.frames(2);
-  ASSERT_TRUE(f.world().has<combat::Dead>(owner));
+  ASSERT_TRUE(f.world().has<movement::Dead>(owner));
   EXPECT_TRUE(f.world().is_alive(c4));  // death alone leaves them
   f.until(f.now() + 2.1f);
-  EXPECT_FALSE(f.world().has<combat::Dead>(owner));
+  EXPECT_FALSE(f.world().has<movement::Dead>(owner));
   EXPECT_FALSE(f.world().is_alive(c4));
   EXPECT_FALSE(f.world().is_alive(clay));
   EXPECT_TRUE(f.got().blasts.empty());

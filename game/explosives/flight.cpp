@@ -35,7 +35,7 @@ const glm::quat kQuarterTurnY = glm::angleAxis(std::numbers::pi_v<float> / 2, gl
 
 glm::vec3 flat_forward(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 
-bool flies(ExplosiveKind k) { return k == ExplosiveKind::Rocket || k == ExplosiveKind::Launched; }
+bool flies(weapons::ExplosiveKind k) { return k == weapons::ExplosiveKind::Rocket || k == weapons::ExplosiveKind::Launched; }
 
 void spawn_model(eng::World& world, eng::Entity e, const std::string& name) {
   if (name.empty()) return;
@@ -69,7 +69,7 @@ void spawn_model(eng::World& world, eng::Entity e, const std::string& name) {
 }
 
 struct PendingLaunches {
-  std::vector<std::pair<float, Launch>> entries;
+  std::vector<std::pair<float, weapons::Launch>> entries;
 };
 
 }  // namespace
@@ -86,16 +86,16 @@ glm::quat look_rotation(glm::vec3 direction) {
   return glm::quat_cast(glm::mat3(x, y, z));
 }
 
-LaunchPose launch_pose(const ExplosiveDef& def, glm::vec3 d, float yaw, glm::vec3 vs) {
+LaunchPose launch_pose(const weapons::ExplosiveDef& def, glm::vec3 d, float yaw, glm::vec3 vs) {
   const glm::vec3 f = flat_forward(yaw);
   const glm::vec3 thrown =
       d * def.speed * kInch + glm::vec3(0, def.speed_up * kInch, 0) + f * def.speed_forward * kInch;
   LaunchPose p;
   switch (def.kind) {
-    case ExplosiveKind::Rocket: p.velocity = vs + d * def.speed * kInch; break;
-    case ExplosiveKind::Launched:
-    case ExplosiveKind::Sticky: p.velocity = thrown + d * std::max(0.0f, glm::dot(vs, d)); break;
-    case ExplosiveKind::Claymore: p.velocity = thrown; break;
+    case weapons::ExplosiveKind::Rocket: p.velocity = vs + d * def.speed * kInch; break;
+    case weapons::ExplosiveKind::Launched:
+    case weapons::ExplosiveKind::Sticky: p.velocity = thrown + d * std::max(0.0f, glm::dot(vs, d)); break;
+    case weapons::ExplosiveKind::Claymore: p.velocity = thrown; break;
   }
   if (flies(def.kind)) p.rotation = look_rotation(d) * kQuarterTurnY;
   else p.rotation = glm::angleAxis(yaw + std::numbers::pi_v<float> / 2, glm::vec3(0, 1, 0));
@@ -106,18 +106,18 @@ void launch_explosives(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& pending = world.local<PendingLaunches>();
   {
-    const auto& defs = world.resource<ExplosiveDefs>();
-    for (const Launch& l : world.read<Launch>()) {
-      const ExplosiveDef* def = defs.find(l.weapon);
+    const auto& defs = world.resource<weapons::ExplosiveDefs>();
+    for (const weapons::Launch& l : world.read<weapons::Launch>()) {
+      const weapons::ExplosiveDef* def = defs.find(l.weapon);
       pending.entries.emplace_back(now + (def ? def->fire_delay : 0.0f), l);
     }
   }
   auto [due, later] = split_due_entries(std::move(pending.entries), now);
   pending.entries = std::move(later);
   for (auto& [when, l] : due) {
-    const ExplosiveDef* found = world.resource<ExplosiveDefs>().find(l.weapon);
+    const weapons::ExplosiveDef* found = world.resource<weapons::ExplosiveDefs>().find(l.weapon);
     if (!found) continue;
-    const ExplosiveDef def = *found;
+    const weapons::ExplosiveDef def = *found;
     glm::vec3 vs(0.0f);
     if (world.is_alive(l.shooter))
       if (const auto* mover = world.get<movement::Mover>(l.shooter)) vs = mover->velocity;
@@ -133,7 +133,7 @@ void launch_explosives(eng::World& world) {
     const eng::Entity e =
         world.commands().spawn(eng::Name{l.weapon}, std::move(x), tf, eng::Visibility::Inherited).id();
     spawn_model(world, e, def.model);
-    if (def.kind == ExplosiveKind::Claymore)
+    if (def.kind == weapons::ExplosiveKind::Claymore)
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("claymore_plant", l.origin);
   }
 }
@@ -142,7 +142,7 @@ void fly_explosives(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   const float dt = time.delta_secs();
-  const auto& defs = world.resource<ExplosiveDefs>();
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   std::vector<eng::Entity> list;
   for (auto [e, x, tf] : world.query<const Explosive, const eng::Transform>()) list.push_back(e);
@@ -150,7 +150,7 @@ void fly_explosives(eng::World& world) {
   std::vector<combat::Damage> damage;
   for (eng::Entity e : list) {
     Explosive x = *world.get<Explosive>(e);
-    const ExplosiveDef* def = defs.find(x.weapon);
+    const weapons::ExplosiveDef* def = defs.find(x.weapon);
     if (!def) continue;
     eng::Transform tf = *world.get<eng::Transform>(e);
     if (!x.trail_started) {
@@ -171,7 +171,7 @@ void fly_explosives(eng::World& world) {
       world.commands().despawn(e);
       continue;
     }
-    if (def->kind != ExplosiveKind::Rocket) x.velocity.y -= kGravity * dt;
+    if (def->kind != weapons::ExplosiveKind::Rocket) x.velocity.y -= kGravity * dt;
     const glm::vec3 delta = x.velocity * dt;
     const float len = glm::length(delta);
     if (!(len > 0.0f) || !std::isfinite(len)) {
@@ -199,8 +199,8 @@ void fly_explosives(eng::World& world) {
       x.travelled += hit->distance / kInch;
       bool explode = false;
       switch (def->kind) {
-        case ExplosiveKind::Rocket: explode = true; break;
-        case ExplosiveKind::Launched:
+        case weapons::ExplosiveKind::Rocket: explode = true; break;
+        case weapons::ExplosiveKind::Launched:
           if (def->activate_distance <= x.travelled) {
             explode = true;
           } else {
@@ -211,11 +211,11 @@ void fly_explosives(eng::World& world) {
             x.timer = now + 10.0f;
           }
           break;
-        case ExplosiveKind::Sticky:
+        case weapons::ExplosiveKind::Sticky:
           tf.translation = h + n * kInch;
           x.state = State::Armed;
           break;
-        case ExplosiveKind::Claymore:
+        case weapons::ExplosiveKind::Claymore:
           if (n.y > 0.7f) {
             tf.translation = h;
             x.state = State::Armed;

@@ -26,16 +26,16 @@
 namespace explosives {
 
 void ExplosivesPlugin::build(eng::App& app) {
-  if (!app.world().has_resource<ExplosiveDefs>()) app.init_resource<ExplosiveDefs>();
+  if (!app.world().has_resource<weapons::ExplosiveDefs>()) app.init_resource<weapons::ExplosiveDefs>();
   app.init_resource<Blasts>();
-  app.add_message<Launch>();
-  app.add_message<Exploded>();
+  app.add_message<weapons::Launch>();
+  app.add_message<grenades::Exploded>();
   app.add_message<weapons::ShotFired>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_explosive_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
       .reads<content::Content>()
-      .writes<explosives::ExplosiveDefs>();
+      .writes<weapons::ExplosiveDefs>();
   eng::SystemConfig explosives =
       app.add_systems(eng::Update, {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores,
                                     apply_blasts})
@@ -45,8 +45,8 @@ void ExplosivesPlugin::build(eng::App& app) {
           .run_if(eng::in_state(GameState::InGame))
           .in_set(state::Phase::Simulate)
           .reads<combat::MatchRules>()
-          .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-                 eng::physics::SpatialQuery, explosives::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
+          .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+                 eng::physics::SpatialQuery, weapons::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,
                  weapons::WeaponInput, weapons::WeaponState>()
           .writes<audio::Sfx, explosives::Blasts, explosives::Explosive>()
           .writes<state::MatchRandom>()

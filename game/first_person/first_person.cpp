@@ -61,7 +61,7 @@ void first_person_settings_follow(eng::World& world) {
 // pawn: the gun's sway and bob, then the hands' whole-view turn and shift
 // while live hands run.
 void publish_view_offsets(eng::World& world) {
-  using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>;
+  using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<movement::LocalPlayer>>;
   const bool hands_on = live_hands::live_hands_enabled(world);
   std::vector<std::pair<eng::Entity, viewmodel::FeelOffsets>> fresh;
   for ([[maybe_unused]] auto [e, ws, mover, hands, feel, out] :
@@ -104,7 +104,7 @@ void first_person_add_systems(eng::App& app) {
   // layout, as it ran).
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Phase::Present)
-      .after(thirdperson::BodyPoseSet::Pose)
+      .after(pawn_body::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)
       .after(killcam::killcam_body_move)
@@ -114,10 +114,10 @@ void first_person_add_systems(eng::App& app) {
       .reads<hq::HubArmed, SwitchDefaults>()
       .reads<campaign::CampaignFlags, world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
-             eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, loadout::AwaitingClass,
+      .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
+             eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, player::AwaitingClass,
              models::Skeleton, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot, splitscreen::SlotCamera,
-             third_person_view::ThirdPersonView, thirdperson::Body, thirdperson::HeldGun, wardrobe::camera::LocalBody>()
+             third_person_view::ThirdPersonView, pawn_body::Body, pawn_body::HeldGun, wardrobe::camera::LocalBody>()
       .writes<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::ExtendedMaterial3d,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
               eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
@@ -130,7 +130,7 @@ void FirstPersonPlugin::build(eng::App& app) {
   // The options follow the settings as the menus' sync left them this frame.
   app.add_systems(eng::PreUpdate, first_person_settings_follow)
       .in_set(state::Phase::Input)
-      .after(settings_apply::MenuSyncSet::Sync)
+      .after(settings_engine::MenuSyncSet::Sync)
       .reads<settings::Settings>()
       .writes<SwitchDefaults>();
   first_person_add_systems(app);

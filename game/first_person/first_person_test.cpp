@@ -118,7 +118,7 @@ TEST(FirstPersonPlugin, OwnBodyFollowsThePawnInTheSameFrame) {
   w.insert(body, std::move(skeleton));
   const eng::Entity mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{}, eng::ChildOf{body});
   w.insert(body, wardrobe::camera::LocalBody{0, {mesh}});
-  w.insert(pawn, thirdperson::Body{body});
+  w.insert(pawn, pawn_body::Body{body});
 
   app.update();  // built, hidden
   const auto* own = app.world().get<body::OwnBody>(pawn);

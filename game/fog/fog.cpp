@@ -65,7 +65,7 @@ void read_map_fog(eng::World& world) {
   std::optional<std::string> text;
   if (const auto* content = world.try_resource<content::Content>(); content && content->zones)
     text = find_art_script(*content->zones, map);
-  const MapFog fog = text ? parse_art_script(*text) : MapFog{};
+  const atmos::MapFog fog = text ? parse_art_script(*text) : atmos::MapFog{};
   eng::log::info("fog: {}", describe_fog(fog));
   world.commands().insert_resource(fog);
 }
@@ -75,11 +75,11 @@ struct Applied {
 };
 
 void apply_map_fog(eng::World& world) {
-  const MapFog* fog = world.try_resource<MapFog>();
+  const atmos::MapFog* fog = world.try_resource<atmos::MapFog>();
   if (!fog) return;
   const FogTunables t = fog_tunables(world);
   Applied& applied = world.local<Applied>();
-  const bool all = world.resource_changed<MapFog>() || applied.tunables != t;
+  const bool all = world.resource_changed<atmos::MapFog>() || applied.tunables != t;
   applied.tunables = t;
   const eng::render::FogSettings settings = camera_fog(*fog, t, base::env_present("TARNWICK_FOGNOSTART"));
   if (all) {
@@ -120,9 +120,9 @@ float fog_amount(vec3 world_position) {
 )glsl";
 }
 
-MapFog parse_art_script(std::string_view text_in) {
+atmos::MapFog parse_art_script(std::string_view text_in) {
   const std::string text = base::utf8_lossy(text_in);
-  MapFog fog;
+  atmos::MapFog fog;
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -133,7 +133,7 @@ MapFog parse_art_script(std::string_view text_in) {
     if (auto comment = line.find("//"); comment != std::string_view::npos) line = line.substr(0, comment);
     line = base::trim_unicode(line);
     if (line.find("scr_fog_disable") != std::string_view::npos && line.find("\"1\"") != std::string_view::npos)
-      return MapFog{};
+      return atmos::MapFog{};
     if (!line.starts_with("setExpFog")) continue;
     const auto numbers = call_numbers(line);
     if (!numbers || numbers->size() < 5 || !((*numbers)[1] > 0)) continue;
@@ -156,7 +156,7 @@ std::optional<std::string> find_art_script(std::span<const drelk::Zone> zones, s
   return std::nullopt;
 }
 
-std::string describe_fog(const MapFog& fog) {
+std::string describe_fog(const atmos::MapFog& fog) {
   if (!fog.enabled) return "none";
   return fmt::format("from {} units, half way at {} more, colour [{}, {}, {}]", base::format_plain(fog.start),
                      base::format_plain(fog.halfway), base::format_plain(fog.colour[0]),
@@ -177,7 +177,7 @@ FogTunables fog_tunables(const eng::World& world) {
   return t;
 }
 
-eng::render::FogSettings camera_fog(const MapFog& fog, const FogTunables& t, bool no_start) {
+eng::render::FogSettings camera_fog(const atmos::MapFog& fog, const FogTunables& t, bool no_start) {
   eng::render::FogSettings s;
   if (!fog.enabled) {
     s.color = glm::vec4(0);
@@ -203,13 +203,13 @@ void FogPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), read_map_fog)
       .in_set(MatchStartSet::Spawn)
       .reads<content::Content>()
-      .writes<fog::MapFog>();
+      .writes<atmos::MapFog>();
   // Before the climate, so that the daylight's colour lands on top of it.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, fog::MapFog>()
+      .reads<eng::State<state::GameState>, atmos::MapFog>()
       .writes<eng::DistanceFog>()
       .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();
 }

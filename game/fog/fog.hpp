@@ -23,11 +23,11 @@ inline constexpr std::string_view kFogShaderPath = "embedded://eng/render/fog.gl
 std::string_view fog_shader_source();
 
 // The fog an art script sets (enabled false without one).
-MapFog parse_art_script(std::string_view text);
+atmos::MapFog parse_art_script(std::string_view text);
 // The art script of `map` among the zones' raw files ("maps/createart/<map>_art.lsc", any ASCII case).
 std::optional<std::string> find_art_script(std::span<const drelk::Zone> zones, std::string_view map);
 // The log text after "fog: ".
-std::string describe_fog(const MapFog& fog);
+std::string describe_fog(const atmos::MapFog& fog);
 
 // The per-map multipliers, clamped.
 struct FogTunables {
@@ -36,7 +36,7 @@ struct FogTunables {
 };
 FogTunables fog_tunables(const eng::World& world);
 // The camera fog for the map's fog; `no_start` is TARNWICK_FOGNOSTART.
-eng::render::FogSettings camera_fog(const MapFog& fog, const FogTunables& t, bool no_start);
+eng::render::FogSettings camera_fog(const atmos::MapFog& fog, const FogTunables& t, bool no_start);
 
 struct FogPlugin : eng::Plugin {
   void build(eng::App& app) override;

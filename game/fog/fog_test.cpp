@@ -17,7 +17,7 @@ namespace {
 TEST(Fog, ArtScriptLines) {
   struct Case {
     const char* text;
-    MapFog want;
+    atmos::MapFog want;
   } cases[] = {
       {"setExpFog(500, 3000, 0.5, 0.55, 0.6, 0);", {true, 500, 3000, {0.5f, 0.55f, 0.6f}, 1}},
       {"\tsetExpFog( 0, 2000, 113/255, 120/255, 130/255, 0.8, 5 ); // evening\r\n",
@@ -35,7 +35,7 @@ TEST(Fog, ArtScriptLines) {
       {"setExpFogOff", {}},
   };
   for (const Case& c : cases) {
-    const MapFog got = parse_art_script(c.text);
+    const atmos::MapFog got = parse_art_script(c.text);
     EXPECT_EQ(got.enabled, c.want.enabled) << c.text;
     EXPECT_EQ(got.start, c.want.start) << c.text;
     EXPECT_EQ(got.halfway, c.want.halfway) << c.text;
@@ -43,7 +43,7 @@ TEST(Fog, ArtScriptLines) {
     EXPECT_NEAR(got.opacity, c.want.opacity, 1e-6f) << c.text;
   }
   EXPECT_EQ(describe_fog(parse_art_script(cases[0].text)), "from 500 units, half way at 3000 more, colour [0.5, 0.55, 0.6]");
-  EXPECT_EQ(describe_fog(MapFog{}), "none");
+  EXPECT_EQ(describe_fog(atmos::MapFog{}), "none");
 }
 
 TEST(Fog, FoundByNameInAnyCase) {
@@ -55,7 +55,7 @@ TEST(Fog, FoundByNameInAnyCase) {
 }
 
 TEST(Fog, CameraFog) {
-  const MapFog map{true, 500, 3000, {0.5f, 0.55f, 0.6f}, 1};
+  const atmos::MapFog map{true, 500, 3000, {0.5f, 0.55f, 0.6f}, 1};
   auto fog = camera_fog(map, {}, false);
   EXPECT_EQ(fog.falloff, eng::render::FogFalloff::Linear);
   EXPECT_NEAR(fog.start, 12.7f, 1e-4f);
@@ -78,7 +78,7 @@ TEST(Fog, CameraFog) {
   EXPECT_EQ(fog.falloff, eng::render::FogFalloff::Exponential);
   EXPECT_NEAR(fog.density, std::log(4.0f) / 165.1f, 1e-7f);
   // No fog: fully transparent.
-  EXPECT_EQ(camera_fog(MapFog{}, {}, false).color, glm::vec4(0));
+  EXPECT_EQ(camera_fog(atmos::MapFog{}, {}, false).color, glm::vec4(0));
 }
 
 // A green panel seen through a red fog that starts at 10 m and is half

@@ -89,7 +89,7 @@ void FxPlugin::build(eng::App& app) {
              third_person_view::ThirdPersonView, weapons::WeaponState>()
       .writes<fx::FxState, mapfx::MapEffects>()
       .reads<combat::Pawn, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
-      .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
+      .reads<pawn_body::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
       .reads<terrain::MapTerrainIndex, state::MatchRandom>();

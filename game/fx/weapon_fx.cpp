@@ -240,7 +240,7 @@ void play_shot_at_gun(eng::World& world, FxState& state, const ShotContext& ctx,
   const std::uint32_t views = ctx.views;
   const bool showcase = ctx.showcase;
   const auto* local = world.get<splitscreen::LocalSlot>(shot.shooter);
-  const auto* body = world.get<thirdperson::Body>(shot.shooter);
+  const auto* body = world.get<pawn_body::Body>(shot.shooter);
   const bool fp = local && ctx.first_person(local->slot);
   std::optional<eng::Entity> gun;
   std::uint8_t view = 0, slot = 0;

@@ -138,7 +138,7 @@ TEST(WeaponEffects, FlashAndShellOnTheGunInViewOrInTheWorld) {
   const eng::Entity view_model = s.gun_model();
   s.world.insert(view_model, view_model_root::ViewModelRoot{}, view_model_root::ViewModelSlot{1}, eng::InheritedVisibility{true});
   const eng::Entity body = s.gun_model();
-  s.world.insert(s.shooter, splitscreen::LocalSlot{1}, thirdperson::Body{body});
+  s.world.insert(s.shooter, splitscreen::LocalSlot{1}, pawn_body::Body{body});
   const auto* sk = s.world.get<models::Skeleton>(view_model);
   const eng::Entity view_flash_bone = sk->bones[0].entity;
   const auto* bsk = s.world.get<models::Skeleton>(body);

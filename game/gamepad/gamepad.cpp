@@ -48,12 +48,12 @@ std::optional<std::uint16_t> id_of(std::uint16_t v) { return v ? std::optional<s
 std::string hex_or_none(std::optional<std::uint16_t> v) { return v ? fmt::format("{:04x}", *v) : "none"; }
 
 bool is_known_maker(std::optional<std::uint16_t> v) {
-  return v == kMicrosoftVendor || v == kSonyVendor || v == kNintendoVendor;
+  return v == pads::device::kMicrosoftVendor || v == pads::device::kSonyVendor || v == pads::device::kNintendoVendor;
 }
 
 std::uint8_t kind_of(const PadSettings& settings, const eng::Gamepad& pad) {
-  if (settings.family == kXbox || settings.family == kPlayStation) return settings.family;
-  return is_playstation_pad(id_of(pad.vendor_id), pad.name) ? kPlayStation : kXbox;
+  if (settings.family == pads::device::kXbox || settings.family == pads::device::kPlayStation) return settings.family;
+  return pads::device::is_playstation_pad(id_of(pad.vendor_id), pad.name) ? pads::device::kPlayStation : pads::device::kXbox;
 }
 
 // Stick activity: the left stick, else the right, rescaled past 0.16 and longer than 0.3.
@@ -67,15 +67,15 @@ bool sticks_active(const eng::Gamepad& pad) {
   return active(pad.right_stick()).value_or(false);
 }
 
-BindingFlags binding_flags(const eng::World& world) {
-  BindingFlags f;
+pads::device::BindingFlags binding_flags(const eng::World& world) {
+  pads::device::BindingFlags f;
   const auto* settings = world.try_resource<PadSettings>();
   f.tactical = settings && settings->tactical;
   f.killstreak = killstreaks::streak_selector_open(world);
   f.cover_play = cover::cover_enabled(world);
   // Either cover flag: a spot to take, or already in cover.
   for (auto [e, prompt, in_cover] :
-       world.query<const cover::CoverPrompt*, const cover::InCover*>(eng::With<player::LocalPlayer>{}))
+       world.query<const cover::CoverPrompt*, const cover::InCover*>(eng::With<movement::LocalPlayer>{}))
     if (in_cover || (prompt && (prompt->available || prompt->engaged))) f.cover = true;
   return f;
 }
@@ -86,9 +86,9 @@ bool text_entry(const eng::World& world) {
 
 // The pad still exists with a gamepad, unless split-screen play takes the pads per slot.
 const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
-  const auto& active = world.resource<ActiveDevice>();
+  const auto& active = world.resource<pads::device::ActiveDevice>();
   if (!active.pad || !world.is_alive(*active.pad)) return nullptr;
-  if (context == kContextPlay && splitscreen::local_player_count(world) >= 2) return nullptr;
+  if (context == pads::device::kContextPlay && splitscreen::local_player_count(world) >= 2) return nullptr;
   return world.get<eng::Gamepad>(*active.pad);
 }
 
@@ -97,8 +97,8 @@ const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
 std::uint8_t pad_family_from_env(std::optional<std::string> value) {
   if (!value) return 2;
   const std::string v = base::to_ascii_lower(*value);
-  if (v == "playstation" || v == "ps") return kPlayStation;
-  if (v == "xbox") return kXbox;
+  if (v == "playstation" || v == "ps") return pads::device::kPlayStation;
+  if (v == "xbox") return pads::device::kXbox;
   return 2;
 }
 
@@ -123,20 +123,20 @@ void apply_pad_settings_set(PadSettings& s, const PadSettingsSet& set, EnvLookup
   s.invert = set.invert || env("TARNWICK_PAD_INVERT") == std::optional<std::string>("1");
   s.aim_assist = set.aim_assist;
   s.rumble = set.rumble;
-  if (!env("TARNWICK_PAD")) s.family = set.glyphs == "ps" ? kPlayStation : (set.glyphs == "xbox" ? kXbox : 2);
+  if (!env("TARNWICK_PAD")) s.family = set.glyphs == "ps" ? pads::device::kPlayStation : (set.glyphs == "xbox" ? pads::device::kXbox : 2);
   s.dead_zones = {set.deadzone_left, set.deadzone_right};
   s.tactical = set.tactical;
 }
 
-std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads) {
+std::vector<pads::device::DeviceEntry> device_list(std::vector<PadInfo> pads) {
   std::stable_sort(pads.begin(), pads.end(), [](const PadInfo& a, const PadInfo& b) {
     const bool ka = is_known_maker(a.vendor), kb = is_known_maker(b.vendor);
     if (ka != kb) return ka;
     return a.entity.index < b.entity.index;
   });
-  std::vector<DeviceEntry> out{{std::nullopt, "Keyboard + Mouse"}};
+  std::vector<pads::device::DeviceEntry> out{{std::nullopt, "Keyboard + Mouse"}};
   std::vector<std::string> names;
-  for (const PadInfo& p : pads) names.push_back(pad_display_name(p.vendor, p.product, p.name));
+  for (const PadInfo& p : pads) names.push_back(pads::device::pad_display_name(p.vendor, p.product, p.name));
   for (std::size_t i = 0; i < pads.size(); ++i) {
     const auto total = std::count(names.begin(), names.end(), names[i]);
     std::string name = names[i];
@@ -148,22 +148,22 @@ std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads) {
 
 std::uint8_t pad_context(const eng::World& world) {
   const auto* st = world.try_resource<eng::State<GameState>>();
-  if (!st) return kContextNone;
+  if (!st) return pads::device::kContextNone;
   switch (st->get()) {
-    case GameState::Frontend: return kContextFrontend;
-    case GameState::Loading: return kContextNone;
+    case GameState::Frontend: return pads::device::kContextFrontend;
+    case GameState::Loading: return pads::device::kContextNone;
     case GameState::InGame: {
-      return state::ui_focus_of(world).menu_open ? kContextMenu : kContextPlay;
+      return state::ui_focus_of(world).menu_open ? pads::device::kContextMenu : pads::device::kContextPlay;
     }
   }
-  return kContextNone;
+  return pads::device::kContextNone;
 }
 
 bool hidden_sony_duplicate(const eng::World& world, eng::Entity e) {
   const eng::Gamepad* pad = world.get<eng::Gamepad>(e);
-  if (!pad || pad->vendor_id != kSonyVendor) return false;
-  if (world.has<test::VirtualPad>(e) || world.has<sony::HidPad>(e)) return false;
-  const auto* hid = world.try_resource<sony::SonyPads>();
+  if (!pad || pad->vendor_id != pads::device::kSonyVendor) return false;
+  if (world.has<pads::device::test::VirtualPad>(e) || world.has<pads::device::sony::HidPad>(e)) return false;
+  const auto* hid = world.try_resource<pads::device::sony::SonyPads>();
   return hid && !hid->pads.empty();
 }
 
@@ -194,14 +194,14 @@ void update_active_device(eng::World& world) {
       if (!pad) continue;
       eng::log::info("gamepad: {} connected (vendor {}, product {}): {} buttons", pad->name,
                      hex_or_none(id_of(pad->vendor_id)), hex_or_none(id_of(pad->product_id)),
-                     is_playstation_pad(id_of(pad->vendor_id), pad->name) ? "PlayStation" : "Xbox");
+                     pads::device::is_playstation_pad(id_of(pad->vendor_id), pad->name) ? "PlayStation" : "Xbox");
       // What the HID reading sees of Sony pads, for telling the two paths apart.
-      if (pad->vendor_id == kSonyVendor && eng::log::enabled(eng::log::Level::Info))
-        eng::log::info("gamepad: Sony pads over HID: {}", playstation::sony_pads_text(playstation::sony_pads_over_hid()));
+      if (pad->vendor_id == pads::device::kSonyVendor && eng::log::enabled(eng::log::Level::Info))
+        eng::log::info("gamepad: Sony pads over HID: {}", pads::playstation::sony_pads_text(pads::playstation::sony_pads_over_hid()));
     } else {
       eng::log::info("gamepad: disconnected");
-      auto& active = world.resource_mut<ActiveDevice>();
-      if (active.pad == c.gamepad) active = ActiveDevice{};
+      auto& active = world.resource_mut<pads::device::ActiveDevice>();
+      if (active.pad == c.gamepad) active = pads::device::ActiveDevice{};
     }
   }
   bool kbm = !world.read<eng::KeyboardInput>().empty() || !world.read<eng::MouseButtonInput>().empty();
@@ -217,15 +217,15 @@ void update_active_device(eng::World& world) {
     was_active[e] = now;
     if (!chosen && (!pad.buttons.get_just_pressed().empty() || pushed)) chosen = e;
   }
-  auto& active = world.resource_mut<ActiveDevice>();
+  auto& active = world.resource_mut<pads::device::ActiveDevice>();
   if (chosen) {
     const std::uint8_t kind = kind_of(world.resource<PadSettings>(), *world.get<eng::Gamepad>(*chosen));
-    if (active.kind == kKeyboardMouse || active.pad != chosen || active.kind != kind)
-      eng::log::debug("gamepad: active ({})", kind == kPlayStation ? "PlayStation" : "Xbox");
-    active = ActiveDevice{chosen, kind};
-  } else if (kbm && active.kind != kKeyboardMouse) {
+    if (active.kind == pads::device::kKeyboardMouse || active.pad != chosen || active.kind != kind)
+      eng::log::debug("gamepad: active ({})", kind == pads::device::kPlayStation ? "PlayStation" : "Xbox");
+    active = pads::device::ActiveDevice{chosen, kind};
+  } else if (kbm && active.kind != pads::device::kKeyboardMouse) {
     eng::log::debug("gamepad: keyboard and mouse active");
-    active.kind = kKeyboardMouse;
+    active.kind = pads::device::kKeyboardMouse;
   }
 }
 
@@ -236,41 +236,41 @@ void update_devices(eng::World& world) {
   // duplicates), the HID pads being the given set.
   std::vector<world::PadCandidate> candidates;
   for (auto [e, pad] : world.query<const eng::Gamepad>())
-    candidates.push_back({e, id_of(pad.vendor_id), world.has<test::VirtualPad>(e) || world.has<sony::HidPad>(e)});
+    candidates.push_back({e, id_of(pad.vendor_id), world.has<pads::device::test::VirtualPad>(e) || world.has<pads::device::sony::HidPad>(e)});
   std::unordered_set<eng::Entity> hid;
-  if (const auto* sony_pads = world.try_resource<sony::SonyPads>())
+  if (const auto* sony_pads = world.try_resource<pads::device::sony::SonyPads>())
     for (const auto& [id, p] : sony_pads->pads) hid.insert(p.entity);
   std::vector<PadInfo> pads;
   for (eng::Entity e : world::filter_pads(candidates, &hid)) {
     const eng::Gamepad& pad = *world.get<eng::Gamepad>(e);
     pads.push_back({e, pad.name, id_of(pad.vendor_id), id_of(pad.product_id)});
   }
-  std::vector<DeviceEntry> list = device_list(std::move(pads));
-  if (world.resource<Devices>().list != list) world.resource_mut<Devices>().list = std::move(list);
+  std::vector<pads::device::DeviceEntry> list = device_list(std::move(pads));
+  if (world.resource<pads::device::Devices>().list != list) world.resource_mut<pads::device::Devices>().list = std::move(list);
 }
 
 void update_pad_frame(eng::World& world) {
-  auto& repeat = world.local<NavRepeat>();
+  auto& repeat = world.local<pads::device::NavRepeat>();
   const std::uint8_t context = pad_context(world);
   const auto& time = world.resource<eng::Time>();
-  const PadFrame previous = world.resource<PadFrame>();
-  PadFrame next;
+  const pads::device::PadFrame previous = world.resource<pads::device::PadFrame>();
+  pads::device::PadFrame next;
   if (const eng::Gamepad* pad = shared_pad(world, context)) {
     const auto* settings = world.try_resource<PadSettings>();
-    next = read_pad_frame(*pad, context, previous, repeat, time.elapsed_secs(), time.delta_secs(),
-                          settings ? settings->dead_zones : DeadZones{});
+    next = pads::device::read_pad_frame(*pad, context, previous, repeat, time.elapsed_secs(), time.delta_secs(),
+                          settings ? settings->dead_zones : pads::device::DeadZones{});
   } else {
-    next = cleared_frame(previous);
-    repeat = NavRepeat{};
+    next = pads::device::cleared_frame(previous);
+    repeat = pads::device::NavRepeat{};
   }
-  if (!(next == previous)) world.resource_mut<PadFrame>() = next;
+  if (!(next == previous)) world.resource_mut<pads::device::PadFrame>() = next;
 }
 
 void inject_pad_bindings(eng::World& world) {
   const std::uint8_t context = pad_context(world);
   const eng::Gamepad* pad = shared_pad(world, context);
-  const PadFrame frame = world.resource<PadFrame>();
-  const BindingFlags flags = binding_flags(world);
+  const pads::device::PadFrame frame = world.resource<pads::device::PadFrame>();
+  const pads::device::BindingFlags flags = binding_flags(world);
   const bool typing = text_entry(world);
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (!world.has_resource<eng::ButtonInput<eng::KeyCode>>() || !world.has_resource<eng::ButtonInput<eng::MouseButton>>())
@@ -279,24 +279,24 @@ void inject_pad_bindings(eng::World& world) {
   auto& keys = world.resource_mut<eng::ButtonInput<eng::KeyCode>>();
   auto& mouse = world.resource_mut<eng::ButtonInput<eng::MouseButton>>();
   float wheel = 0.0f;
-  apply_pad_bindings(pad, context, frame, bindings, {keys, mouse, wheel}, typing, now, flags);
+  pads::device::apply_pad_bindings(pad, context, frame, bindings, {keys, mouse, wheel}, typing, now, flags);
   if (wheel != 0.0f)
     if (auto* scroll = world.try_resource_mut<eng::AccumulatedMouseScroll>()) scroll->delta.y += wheel;
-  PadInjected injected;
-  auto add = [&](const PadInput& in) {
+  pads::device::PadInjected injected;
+  auto add = [&](const pads::device::PadInput& in) {
     if (const auto* k = std::get_if<eng::KeyCode>(&in))
       injected.keys.push_back(*k);
     else
       injected.mouse.push_back(std::get<eng::MouseButton>(in));
   };
   for (const auto& [button, in] : bindings.held) add(in);
-  for (const PadInput& in : bindings.release) add(in);
-  world.resource_mut<PadInjected>() = std::move(injected);
+  for (const pads::device::PadInput& in : bindings.release) add(in);
+  world.resource_mut<pads::device::PadInjected>() = std::move(injected);
 }
 
 void update_slot_pads(eng::World& world) {
   if (splitscreen::local_player_count(world) < 2) {
-    if (!world.resource<SlotPads>().pads.empty()) world.resource_mut<SlotPads>().pads.clear();
+    if (!world.resource<pads::device::SlotPads>().pads.empty()) world.resource_mut<pads::device::SlotPads>().pads.clear();
     return;
   }
   const auto* players = world.try_resource<splitscreen::LocalPlayers>();
@@ -308,39 +308,39 @@ void update_slot_pads(eng::World& world) {
   const state::UiFocus focus = state::ui_focus_of(world);
   const auto& time = world.resource<eng::Time>();
   const PadSettings settings = world.resource<PadSettings>();
-  const BindingFlags flags = binding_flags(world);
-  auto& records = world.resource_mut<SlotPads>().pads;
+  const pads::device::BindingFlags flags = binding_flags(world);
+  auto& records = world.resource_mut<pads::device::SlotPads>().pads;
   std::erase_if(records, [&](const auto& kv) {
     return std::none_of(slots.begin(), slots.end(), [&](const auto& s) { return s.second == kv.first; });
   });
   for (const auto& [slot, entity] : slots) {
-    SlotPad& rec = records[entity];
+    pads::device::SlotPad& rec = records[entity];
     rec.keys.clear();
     rec.mouse.clear();
     rec.scroll = 0.0f;
     std::uint8_t context = global;
-    if (global == kContextPlay && focus.ui_present) {
+    if (global == pads::device::kContextPlay && focus.ui_present) {
       const bool own = slot < focus.slot_menu_open.size() && focus.slot_menu_open[slot];
-      context = own ? kContextMenu : kContextPlay;
+      context = own ? pads::device::kContextMenu : pads::device::kContextPlay;
     }
     const eng::Gamepad* pad = world.is_alive(entity) ? world.get<eng::Gamepad>(entity) : nullptr;
-    if (pad && (context == kContextPlay || context == kContextMenu)) {
+    if (pad && (context == pads::device::kContextPlay || context == pads::device::kContextMenu)) {
       rec.family = kind_of(settings, *pad);
-      rec.frame = read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs(),
+      rec.frame = pads::device::read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs(),
                                  settings.dead_zones);
     } else {
-      rec.frame = cleared_frame(rec.frame);
-      rec.repeat = NavRepeat{};
+      rec.frame = pads::device::cleared_frame(rec.frame);
+      rec.repeat = pads::device::NavRepeat{};
       pad = nullptr;
     }
-    apply_pad_bindings(pad, context, rec.frame, rec.bindings, {rec.keys, rec.mouse, rec.scroll}, false,
+    pads::device::apply_pad_bindings(pad, context, rec.frame, rec.bindings, {rec.keys, rec.mouse, rec.scroll}, false,
                        time.elapsed_secs(), flags);
   }
 }
 
 void lock_cursor_for_pad(eng::World& world) {
-  const auto& active = world.resource<ActiveDevice>();
-  if (active.kind == kKeyboardMouse || !world.resource<PadFrame>().active) return;
+  const auto& active = world.resource<pads::device::ActiveDevice>();
+  if (active.kind == pads::device::kKeyboardMouse || !world.resource<pads::device::PadFrame>().active) return;
   const std::optional<eng::CursorOptions> now = eng::requested_cursor(world);
   if (!now || now->grab_mode != eng::CursorGrabMode::None) return;
   eng::request_cursor(world, {false, eng::CursorGrabMode::Locked});
@@ -367,12 +367,12 @@ void GamepadPlugin::build(eng::App& app) {
   app.add_systems(eng::Startup, glyphs::build_button_glyphs)
       .after(cinematic::start_forced_cinematic)
       .writes<eng::RenderAssets, glyphs::ButtonGlyphs>();
-  app.init_resource<ActiveDevice>();
-  app.init_resource<PadFrame>();
+  app.init_resource<pads::device::ActiveDevice>();
+  app.init_resource<pads::device::PadFrame>();
   app.init_resource<Bindings>();
-  app.init_resource<SlotPads>();
-  app.init_resource<PadInjected>();
-  app.init_resource<Devices>();
+  app.init_resource<pads::device::SlotPads>();
+  app.init_resource<pads::device::PadInjected>();
+  app.init_resource<pads::device::Devices>();
   if (!app.world().has_resource<eng::ButtonInput<eng::KeyCode>>()) app.init_resource<eng::ButtonInput<eng::KeyCode>>();
   if (!app.world().has_resource<eng::ButtonInput<eng::MouseButton>>())
     app.init_resource<eng::ButtonInput<eng::MouseButton>>();
@@ -383,41 +383,41 @@ void GamepadPlugin::build(eng::App& app) {
   if (!app.has_plugin<eng::WindowPlugin>())
     app.add_systems(eng::First, clear_pad_marks)
         .in_set(state::Phase::Input)
-        .before(PadFeed::Produce)
+        .before(pads::device::PadFeed::Produce)
         .writes<eng::Gamepad>();
-  app.configure_sets(eng::First, {PadFeed::Produce}).after(eng::WindowSystems::Events);
+  app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Phase::Input)
-      .before(PadSet::Update)
+      .before(pads::device::PadSet::Update)
       .writes<PadSettings>()
       .reads<settings_apply::InputRecords>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
       .in_set(state::Phase::Input)
       .chain()
-      .in_set(PadSet::Update)
+      .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadFrame,
-             sony::SonyPads, state::UiFocus>()
-      .writes<ActiveDevice, Devices>()
+      .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, pads::device::PadFrame,
+             pads::device::sony::SonyPads, state::UiFocus>()
+      .writes<pads::device::ActiveDevice, pads::device::Devices>()
       .reads<gamepad::PadSettings>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
       .after(update_pad_frame)
-      .in_set(PadSet::Update)
+      .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen>()
       .reads<combat::MatchRules>()
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, ActiveDevice, PadFrame,
+      .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, pads::device::ActiveDevice, pads::device::PadFrame,
              PadSettings, state::UiFocus>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, PadInjected>();
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, pads::device::PadInjected>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)
       .after(inject_pad_bindings)
-      .in_set(PadSet::Update)
+      .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
       .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
       .reads<combat::MatchRules>()
@@ -425,23 +425,23 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadSettings,
              state::UiFocus>()
-      .writes<SlotPads>();
+      .writes<pads::device::SlotPads>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, lock_cursor_for_pad)
       .in_set(state::Phase::Input)
       .run_if(in_game)
       .run_if(menus_clear)
-      .reads<eng::State<state::GameState>, ActiveDevice, state::UiFocus>()
-      .reads<eng::Window, gamepad::PadFrame>()
+      .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()
+      .reads<eng::Window, pads::device::PadFrame>()
       .writes<eng::CursorRequest>()
       .before(player::grab_cursor);
   app.add_systems(eng::Update, pad_rumble)
       .in_set(state::Phase::Input)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, PadSettings, playstation::HidLink, splitscreen::PlayerInput>();
+      .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
-  playstation::start_playstation_pads(app);
+  pads::playstation::start_playstation_pads(app);
 }
 
 }  // namespace gamepad

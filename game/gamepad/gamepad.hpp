@@ -29,7 +29,7 @@ struct PadSettings {
   bool invert = false;
   bool aim_assist = true;
   bool rumble = true;
-  DeadZones dead_zones;   // the sticks' dead zones from the settings pages
+  pads::device::DeadZones dead_zones;   // the sticks' dead zones from the settings pages
   bool tactical = false;  // the tactical button layout
 };
 
@@ -56,9 +56,9 @@ struct PadInfo {
 };
 // The device list of these pads (already filtered): known makers first,
 // then by entity index; equal names numbered.
-std::vector<DeviceEntry> device_list(std::vector<PadInfo> pads);
+std::vector<pads::device::DeviceEntry> device_list(std::vector<PadInfo> pads);
 
-struct Bindings : BindingState {};
+struct Bindings : pads::device::BindingState {};
 
 // The pad context of the app: 0 play, 1 in-game menu, 2 front end, 3 none.
 std::uint8_t pad_context(const eng::World& world);

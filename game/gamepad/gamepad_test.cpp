@@ -56,8 +56,8 @@ TEST(PadNames, DisplayNamesAndFamilies) {
       {0x1234, 0x0001, "  Arcade Stick  ", "Arcade Stick", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pad_display_name(c.vendor, c.product, c.name), c.display) << c.name;
-    EXPECT_EQ(is_playstation_pad(c.vendor, c.name), c.playstation) << c.name;
+    EXPECT_EQ(pads::device::pad_display_name(c.vendor, c.product, c.name), c.display) << c.name;
+    EXPECT_EQ(pads::device::is_playstation_pad(c.vendor, c.name), c.playstation) << c.name;
   }
 }
 
@@ -79,14 +79,14 @@ TEST(PadFrame, DeadZonesAndLookCurve) {
       {{0.05f, 0}, -1.0f, 0.05f},
   };
   for (const Case& c : cases) {
-    const glm::vec2 out = dead_zone_stick(c.raw, c.dz);
+    const glm::vec2 out = pads::device::dead_zone_stick(c.raw, c.dz);
     EXPECT_NEAR(std::hypot(out.x, out.y), c.length, 1e-4f) << c.raw.x << "," << c.raw.y;
     if (c.length > 0) {
       EXPECT_NEAR(out.x * c.raw.y - out.y * c.raw.x, 0.0f, 1e-5f) << "direction kept";
     }
   }
-  NavRepeat rep;
-  const PadFrame f = read_pad_frame(pad_with({0, 0}, {0.58f, 0}), kContextPlay, {}, rep, 0, 0.016f, {0.16f, 0.16f});
+  pads::device::NavRepeat rep;
+  const pads::device::PadFrame f = pads::device::read_pad_frame(pad_with({0, 0}, {0.58f, 0}), pads::device::kContextPlay, {}, rep, 0, 0.016f, {0.16f, 0.16f});
   EXPECT_NEAR(f.look_stick.x, std::pow(0.5f, 1.8f), 1e-4f);
   EXPECT_NEAR(f.look_stick.x, 0.287f, 1e-3f);
 }
@@ -95,25 +95,25 @@ TEST(PadFrame, TriggerHysteresis) {
   // Right trigger over frames: 0.25 does not start; past 0.3 starts; stays down to above 0.2.
   const std::vector<std::pair<float, bool>> steps{{0.25f, false}, {0.31f, true}, {0.25f, true},
                                                   {0.21f, true},  {0.2f, false}, {0.25f, false}};
-  PadFrame prev;
-  NavRepeat rep;
+  pads::device::PadFrame prev;
+  pads::device::NavRepeat rep;
   for (const auto& [value, fire] : steps) {
-    prev = read_pad_frame(pad_with({0, 0}, {0, 0}, 0, value), kContextPlay, prev, rep, 0, 0.016f, {});
+    prev = pads::device::read_pad_frame(pad_with({0, 0}, {0, 0}, 0, value), pads::device::kContextPlay, prev, rep, 0, 0.016f, {});
     EXPECT_EQ(prev.fire != 0, fire) << value;
   }
   // A menu never fires.
-  EXPECT_EQ(read_pad_frame(pad_with({0, 0}, {0, 0}, 0, 1.0f), kContextMenu, {}, rep, 0, 0.016f, {}).fire, 0);
+  EXPECT_EQ(pads::device::read_pad_frame(pad_with({0, 0}, {0, 0}, 0, 1.0f), pads::device::kContextMenu, {}, rep, 0, 0.016f, {}).fire, 0);
 }
 
 TEST(PadFrame, SprintLatch) {
-  NavRepeat rep;
-  auto frame = [&](const PadFrame& prev, glm::vec2 left, bool click, float lt = 0) {
+  pads::device::NavRepeat rep;
+  auto frame = [&](const pads::device::PadFrame& prev, glm::vec2 left, bool click, float lt = 0) {
     eng::Gamepad p = pad_with(left, {0, 0}, lt);
     if (click) p.buttons.press(B::LeftThumb);
-    return read_pad_frame(p, kContextPlay, prev, rep, 0, 0.016f, {});
+    return pads::device::read_pad_frame(p, pads::device::kContextPlay, prev, rep, 0, 0.016f, {});
   };
   EXPECT_EQ(frame({}, {0, 0}, true).sprint, 0) << "standing still";
-  PadFrame f = frame({}, {0, 1}, true);
+  pads::device::PadFrame f = frame({}, {0, 1}, true);
   EXPECT_EQ(f.sprint, 1) << "clicked while pushing forward";
   f = frame(f, {0, 1}, false);
   EXPECT_EQ(f.sprint, 1);
@@ -126,12 +126,12 @@ TEST(PadFrame, SprintLatch) {
 TEST(PadFrame, MenuStepsRepeatByTheClock) {
   eng::Gamepad p;
   p.buttons.press(B::DPadDown);
-  NavRepeat rep;
-  PadFrame prev;
+  pads::device::NavRepeat rep;
+  pads::device::PadFrame prev;
   const std::vector<std::pair<float, bool>> times{{0.0f, true},  {0.2f, false}, {0.39f, false}, {0.4f, true},
                                                   {0.45f, false}, {0.53f, true}, {0.6f, false},  {0.66f, true}};
   for (const auto& [t, step] : times) {
-    prev = read_pad_frame(p, kContextFrontend, prev, rep, t, 0.016f, {});
+    prev = pads::device::read_pad_frame(p, pads::device::kContextFrontend, prev, rep, t, 0.016f, {});
     EXPECT_EQ(prev.nav.present != 0, step) << t;
     EXPECT_EQ(prev.nav.y, 1);
   }
@@ -139,59 +139,59 @@ TEST(PadFrame, MenuStepsRepeatByTheClock) {
   eng::Gamepad diag;
   diag.buttons.press(B::DPadUp);
   diag.buttons.press(B::DPadRight);
-  NavRepeat r2;
-  const PadFrame d = read_pad_frame(diag, kContextMenu, {}, r2, 0, 0.016f, {});
-  EXPECT_EQ(d.nav, (PadNav{1, 0, -1}));
-  NavRepeat r3;
-  EXPECT_EQ(read_pad_frame(pad_with({0.6f, 0.6f}), kContextMenu, {}, r3, 0, 0, {}).nav, (PadNav{1, 0, -1}));
-  NavRepeat r4;
-  EXPECT_EQ(read_pad_frame(pad_with({-0.7f, 0.2f}), kContextMenu, {}, r4, 0, 0, {}).nav, (PadNav{1, -1, 0}));
+  pads::device::NavRepeat r2;
+  const pads::device::PadFrame d = pads::device::read_pad_frame(diag, pads::device::kContextMenu, {}, r2, 0, 0.016f, {});
+  EXPECT_EQ(d.nav, (pads::device::PadNav{1, 0, -1}));
+  pads::device::NavRepeat r3;
+  EXPECT_EQ(pads::device::read_pad_frame(pad_with({0.6f, 0.6f}), pads::device::kContextMenu, {}, r3, 0, 0, {}).nav, (pads::device::PadNav{1, 0, -1}));
+  pads::device::NavRepeat r4;
+  EXPECT_EQ(pads::device::read_pad_frame(pad_with({-0.7f, 0.2f}), pads::device::kContextMenu, {}, r4, 0, 0, {}).nav, (pads::device::PadNav{1, -1, 0}));
   // In play there are no steps and the repeat is forgotten.
-  read_pad_frame(p, kContextPlay, {}, rep, 1.0f, 0, {});
+  pads::device::read_pad_frame(p, pads::device::kContextPlay, {}, rep, 1.0f, 0, {});
   EXPECT_EQ(rep.present, 0u);
 }
 
 TEST(PadFrame, ActiveAndFacePresses) {
-  NavRepeat rep;
+  pads::device::NavRepeat rep;
   eng::Gamepad start;
   start.buttons.press(B::Start);
-  EXPECT_EQ(read_pad_frame(start, kContextPlay, {}, rep, 0, 0, {}).active, 0) << "Start alone";
+  EXPECT_EQ(pads::device::read_pad_frame(start, pads::device::kContextPlay, {}, rep, 0, 0, {}).active, 0) << "Start alone";
   eng::Gamepad east;
   east.buttons.press(B::East);
-  const PadFrame menu = read_pad_frame(east, kContextMenu, {}, rep, 0, 0, {});
+  const pads::device::PadFrame menu = pads::device::read_pad_frame(east, pads::device::kContextMenu, {}, rep, 0, 0, {});
   EXPECT_EQ(menu.face_pressed, 1);
   EXPECT_EQ(menu.active, 1);
-  EXPECT_EQ(read_pad_frame(east, kContextPlay, {}, rep, 0, 0, {}).face_pressed, 0);
-  EXPECT_EQ(read_pad_frame(pad_with({0, 1}), kContextMenu, {}, rep, 0, 0, {}).move_stick, glm::vec2(0.0f));
+  EXPECT_EQ(pads::device::read_pad_frame(east, pads::device::kContextPlay, {}, rep, 0, 0, {}).face_pressed, 0);
+  EXPECT_EQ(pads::device::read_pad_frame(pad_with({0, 1}), pads::device::kContextMenu, {}, rep, 0, 0, {}).move_stick, glm::vec2(0.0f));
 }
 
 struct Keys {
   eng::ButtonInput<K> keys;
   eng::ButtonInput<eng::MouseButton> mouse;
   float wheel = 0;
-  BindingTargets targets() { return {keys, mouse, wheel}; }
+  pads::device::BindingTargets targets() { return {keys, mouse, wheel}; }
 };
 
 TEST(PadBindings, HeldKeysFollowTheirButtons) {
   Keys k;
-  BindingState st;
+  pads::device::BindingState st;
   eng::Gamepad pad;
   pad.buttons.press(B::South);
-  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, {}, st, k.targets(), false, 0, {});
   EXPECT_TRUE(k.keys.just_pressed(K::Space));
   pad.buttons.clear();
   k.keys.clear();
-  apply_pad_bindings(&pad, kContextMenu, {}, st, k.targets(), false, 0.1f, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextMenu, {}, st, k.targets(), false, 0.1f, {});
   EXPECT_TRUE(k.keys.pressed(K::Space)) << "still held while South is, even with a menu open";
   EXPECT_FALSE(k.keys.pressed(K::Enter)) << "the menu's Enter needs a new press";
   pad.buttons.release(B::South);
-  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0.2f, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, {}, st, k.targets(), false, 0.2f, {});
   EXPECT_FALSE(k.keys.pressed(K::Space));
   EXPECT_TRUE(st.held.empty());
   // A lost pad lets go of everything.
   pad.buttons.press(B::West);
-  apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, 0.3f, {});
-  apply_pad_bindings(nullptr, kContextPlay, {}, st, k.targets(), false, 0.4f, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, {}, st, k.targets(), false, 0.3f, {});
+  pads::device::apply_pad_bindings(nullptr, pads::device::kContextPlay, {}, st, k.targets(), false, 0.4f, {});
   EXPECT_FALSE(k.keys.pressed(K::KeyR));
 }
 
@@ -200,10 +200,10 @@ TEST(PadBindings, TableByContextAndFlags) {
     B button;
     std::uint8_t context;
     bool select;
-    BindingFlags flags;
+    pads::device::BindingFlags flags;
     std::optional<K> key;
   };
-  const BindingFlags none{}, tactical{true}, streak{false, true};
+  const pads::device::BindingFlags none{}, tactical{true}, streak{false, true};
   const std::vector<Case> cases{
       {B::South, 0, false, none, K::Space},       {B::South, 1, false, none, K::Enter},
       {B::East, 0, false, none, std::nullopt},    {B::East, 0, false, tactical, K::KeyV},
@@ -217,14 +217,14 @@ TEST(PadBindings, TableByContextAndFlags) {
       {B::LeftTrigger, 0, false, none, K::Digit4}, {B::RightTrigger, 0, false, none, K::KeyG},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(pad_binding_key(c.button, c.context, c.select, c.flags), c.key)
+    EXPECT_EQ(pads::device::pad_binding_key(c.button, c.context, c.select, c.flags), c.key)
         << int(c.button) << " in " << int(c.context);
 }
 
 TEST(PadBindings, CrouchTapsByHoldLength) {
   struct Case {
     float release_at;  // seconds after the press; negative: kept held
-    BindingFlags flags;
+    pads::device::BindingFlags flags;
     K tapped;
   };
   const std::vector<Case> cases{{0.2f, {}, K::KeyC},
@@ -233,13 +233,13 @@ TEST(PadBindings, CrouchTapsByHoldLength) {
                                 {0.1f, {false, false, true, false}, K::KeyC}};
   for (const Case& c : cases) {
     Keys k;
-    BindingState st;
+    pads::device::BindingState st;
     eng::Gamepad pad;
     pad.buttons.press(B::East);
     std::vector<K> taps;
     for (float t = 0.0f; t < 0.6f; t += 0.05f) {
       if (c.release_at >= 0 && t >= c.release_at) pad.buttons.release(B::East);
-      apply_pad_bindings(&pad, kContextPlay, {}, st, k.targets(), false, t, c.flags);
+      pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, {}, st, k.targets(), false, t, c.flags);
       for (K key : k.keys.get_just_pressed()) taps.push_back(key);
       k.keys.clear();
       pad.buttons.clear();
@@ -251,35 +251,35 @@ TEST(PadBindings, CrouchTapsByHoldLength) {
 
 TEST(PadBindings, TriggersHoldMouseButtonsAndNorthTurnsTheWheel) {
   Keys k;
-  BindingState st;
+  pads::device::BindingState st;
   eng::Gamepad pad;
   pad.buttons.press(B::North);
-  PadFrame f;
+  pads::device::PadFrame f;
   f.fire = 1;
-  apply_pad_bindings(&pad, kContextPlay, f, st, k.targets(), false, 0, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, f, st, k.targets(), false, 0, {});
   EXPECT_TRUE(k.mouse.pressed(eng::MouseButton::left()));
   EXPECT_EQ(k.wheel, 1.0f);
   f.fire = 0;
   f.ads = 1;
-  apply_pad_bindings(&pad, kContextPlay, f, st, k.targets(), false, 0.1f, {});
+  pads::device::apply_pad_bindings(&pad, pads::device::kContextPlay, f, st, k.targets(), false, 0.1f, {});
   EXPECT_FALSE(k.mouse.pressed(eng::MouseButton::left()));
   EXPECT_TRUE(k.mouse.pressed(eng::MouseButton::right()));
   // Typing into a field: South and East press nothing.
   Keys t;
-  BindingState ts;
+  pads::device::BindingState ts;
   eng::Gamepad typing;
   typing.buttons.press(B::South);
-  apply_pad_bindings(&typing, kContextMenu, {}, ts, t.targets(), true, 0, {});
+  pads::device::apply_pad_bindings(&typing, pads::device::kContextMenu, {}, ts, t.targets(), true, 0, {});
   EXPECT_TRUE(t.keys.get_pressed().empty());
 }
 
 TEST(PadDevices, OrderAndNumbering) {
   auto e = [](std::uint32_t i) { return eng::Entity{i, 0}; };
-  const std::vector<DeviceEntry> list = device_list({{e(9), "Arcade", 0x1234, 1},
+  const std::vector<pads::device::DeviceEntry> list = device_list({{e(9), "Arcade", 0x1234, 1},
                                                      {e(5), "", 0x054C, 0x0CE6},
                                                      {e(3), "", 0x054C, 0x0CE6},
                                                      {e(7), "", 0x045E, 0x0B12}});
-  const std::vector<DeviceEntry> want{{std::nullopt, "Keyboard + Mouse"},
+  const std::vector<pads::device::DeviceEntry> want{{std::nullopt, "Keyboard + Mouse"},
                                       {e(3), "DualSense 1"},
                                       {e(5), "DualSense 2"},
                                       {e(7), "Xbox Controller"},
@@ -308,21 +308,21 @@ TEST(PadDevices, TheListTakesThePadsTheVendorFilterPasses) {
   };
   for (const Case& c : cases) {
     eng::World world;
-    world.insert_resource(Devices{});
+    world.insert_resource(pads::device::Devices{});
     eng::Gamepad pad;
     pad.name = "Pad";
     pad.vendor_id = c.vendor;
     const eng::Entity e = world.spawn(pad);
-    if (c.virtual_pad) world.insert(e, test::VirtualPad{});
-    if (c.hid_pad) world.insert(e, sony::HidPad{});
+    if (c.virtual_pad) world.insert(e, pads::device::test::VirtualPad{});
+    if (c.hid_pad) world.insert(e, pads::device::sony::HidPad{});
     if (c.hid_reads_pads) {
-      sony::SonyPads hid;
+      pads::device::sony::SonyPads hid;
       hid.pads[1].entity = c.hid_pad ? e : world.spawn(eng::Gamepad{});
       world.insert_resource(std::move(hid));
     }
     update_devices(world);
     bool listed = false;
-    for (const DeviceEntry& d : world.resource<Devices>().list) listed = listed || d.pad == e;
+    for (const pads::device::DeviceEntry& d : world.resource<pads::device::Devices>().list) listed = listed || d.pad == e;
     EXPECT_EQ(listed, c.listed) << c.what;
   }
 }
@@ -400,14 +400,14 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
     records.pad.tactical_layout = cases[i].tactical;
     records.generation = 1;
     app.insert_resource(std::move(records));
-    app.init_resource<PadFrame>();
+    app.init_resource<pads::device::PadFrame>();
     app.init_resource<Bindings>();
-    app.init_resource<PadInjected>();
+    app.init_resource<pads::device::PadInjected>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.init_resource<eng::ButtonInput<eng::MouseButton>>();
     eng::Gamepad pad = pad_with({0.0f, 0.3f});
     pad.buttons.press(B::East);
-    app.insert_resource(ActiveDevice{app.world().spawn(std::move(pad)), kXbox});
+    app.insert_resource(pads::device::ActiveDevice{app.world().spawn(std::move(pad)), pads::device::kXbox});
     app.add_systems(eng::PreUpdate, {apply_pad_settings, update_pad_frame, inject_pad_bindings}).chain();
   }
   for (int round = 0; round < 2; ++round)
@@ -415,8 +415,8 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& world = apps[i]->world();
-    EXPECT_NEAR(world.resource<PadFrame>().move_stick.y, cases[i].forward, 1e-5f);
-    const std::vector<K>& keys = world.resource<PadInjected>().keys;
+    EXPECT_NEAR(world.resource<pads::device::PadFrame>().move_stick.y, cases[i].forward, 1e-5f);
+    const std::vector<K>& keys = world.resource<pads::device::PadInjected>().keys;
     EXPECT_EQ(std::find(keys.begin(), keys.end(), K::KeyV) != keys.end(), cases[i].east_crouches);
   }
 }

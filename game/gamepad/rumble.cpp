@@ -24,9 +24,9 @@ std::vector<Rumble> rumbles_for(bool fired, float damage) {
 }
 
 void request_rumble(eng::World& world, eng::Entity pad, const Rumble& r) {
-  if (auto* link = world.try_resource<playstation::HidLink>(); link && world.has<sony::HidPad>(pad)) {
+  if (auto* link = world.try_resource<pads::playstation::HidLink>(); link && world.has<pads::device::sony::HidPad>(pad)) {
     auto channel = link->rumble;  // a handle on the shared queue
-    channel.send(playstation::RumbleRequest{r.duration, r.strong, r.weak});
+    channel.send(pads::playstation::RumbleRequest{r.duration, r.strong, r.weak});
     return;
   }
   if (world.has_resource<eng::Messages<eng::GamepadRumbleRequest>>())
@@ -41,7 +41,7 @@ void pad_rumble(eng::World& world) {
   if (!world.resource<PadSettings>().rumble) return;
   std::vector<std::pair<eng::Entity, Rumble>> requests;
   for (auto [e, input] : world.query<const splitscreen::PlayerInput>()) {
-    if (!input.pad_entity || world.has<test::VirtualPad>(*input.pad_entity)) continue;
+    if (!input.pad_entity || world.has<pads::device::test::VirtualPad>(*input.pad_entity)) continue;
     const auto it = hurt.find(e);
     for (const Rumble& r : rumbles_for(shooters.contains(e), it == hurt.end() ? 0.0f : it->second))
       requests.emplace_back(*input.pad_entity, r);

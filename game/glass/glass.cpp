@@ -258,7 +258,7 @@ void glass_shot_breaks(eng::World& world) {
 
 void glass_blast_breaks(eng::World& world) {
   std::vector<Break> breaks;
-  for (const explosives::Exploded& blast : world.read<explosives::Exploded>())
+  for (const grenades::Exploded& blast : world.read<grenades::Exploded>())
     for (auto [e, pane] : world.query<Pane>())
       if (blast_reaches(pane, blast.position, blast.radius)) {
         const glm::vec3 away = pane.centre - blast.position;
@@ -295,7 +295,7 @@ void glass_shard_motion(eng::World& world) {
 
 void GlassPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   // The panes, their blockers and their root are spawned through commands
   // (every component written), their materials converted from the zone's;
   // before the map's camera and what follows it (the clutter, the terrain

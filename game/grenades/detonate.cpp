@@ -102,7 +102,7 @@ void detonate_grenades(eng::World& world) {
   std::vector<Target> targets;
   for (auto [e, pawn, tf, mover, view, flashed, spawned] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles,
-                   const Flashed*, const combat::Spawned*>(eng::Without<combat::Dead>{})) {
+                   const Flashed*, const combat::Spawned*>(eng::Without<movement::Dead>{})) {
     Target t{e, combat::Pawn{pawn.name, 0, 0, 0, pawn.id, pawn.team}, tf.translation,
              tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw, view.pitch, std::nullopt, std::nullopt};
     if (flashed) t.flashed = *flashed;
@@ -178,7 +178,7 @@ void detonate_grenades(eng::World& world) {
     eng::log::debug("grenades: {} went off at Wrenfall {}, catching {}", kind_name(kind), outside_position(p), caught);
     fx::request_play(world, def->effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
     if (sfx) sfx->play(def->sound, p);
-    explosives::Exploded blast;
+    grenades::Exploded blast;
     blast.weapon = weapon_asset_name(kind);
     blast.effect = def->effect;
     blast.sound = def->sound;

@@ -25,7 +25,7 @@ float stun_turn(float previous, float wanted, float strength, float dt) {
 void expire_grenade_effects(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   float level = 0.0f;
-  for (auto [e, f, local] : world.query<const Flashed, const player::LocalPlayer*>()) {
+  for (auto [e, f, local] : world.query<const Flashed, const movement::LocalPlayer*>()) {
     if (now >= f.until) world.commands().remove<Flashed>(e);
     else if (local) level = deafening(f.until, f.duration, now);
   }

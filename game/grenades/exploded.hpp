@@ -7,7 +7,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace explosives {
+namespace grenades {
 
 struct Exploded {
   std::string weapon;  // weapon name, e.g. "c4_mp"
@@ -20,4 +20,4 @@ struct Exploded {
   float outer_damage = 0.0f;
 };
 
-}  // namespace explosives
+}  // namespace grenades

@@ -53,7 +53,7 @@ void spawn_thrown_grenades(eng::World& world) {
   std::vector<ThrowRequest> requests = std::move(world.resource_mut<Pending>().throws);
   world.resource_mut<Pending>().throws.clear();
   for (const ThrowRequest& r : requests) {
-    LiveGrenade live;
+    combat::LiveGrenade live;
     live.thrower = r.thrower;
     live.velocity = r.velocity;
     live.explode_at = r.explode_at;
@@ -77,12 +77,12 @@ void grenade_flight(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* bank = world.try_resource<audio::bank::SoundBank>();
   std::vector<eng::Entity> grenades;
-  for (auto [e, g, tf] : world.query<const LiveGrenade, const eng::Transform>()) grenades.push_back(e);
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>()) grenades.push_back(e);
 
   std::vector<DetonationRequest> detonations;
   std::vector<std::pair<std::string, glm::vec3>> sounds;
   for (eng::Entity e : grenades) {
-    LiveGrenade g = *world.get<LiveGrenade>(e);
+    combat::LiveGrenade g = *world.get<combat::LiveGrenade>(e);
     eng::Transform tf = *world.get<eng::Transform>(e);
     const bool smoke = g.kind == static_cast<std::uint8_t>(GrenadeKind::Smoke);
     if (now >= g.explode_at) {

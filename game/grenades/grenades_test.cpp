@@ -57,13 +57,13 @@ GrenadeDef def(float fuse, bool cook = false) {
 struct Collected {
   std::vector<WentOff> went_off;
   std::vector<combat::Damage> damage;
-  std::vector<explosives::Exploded> blasts;
+  std::vector<grenades::Exploded> blasts;
 };
 void collect(eng::World& world) {
   Collected got;
   for (const WentOff& w : world.read<WentOff>()) got.went_off.push_back(w);
   for (const combat::Damage& d : world.read<combat::Damage>()) got.damage.push_back(d);
-  for (const explosives::Exploded& x : world.read<explosives::Exploded>()) got.blasts.push_back(x);
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>()) got.blasts.push_back(x);
   auto& c = world.resource_mut<Collected>();
   c.went_off.insert(c.went_off.end(), got.went_off.begin(), got.went_off.end());
   c.damage.insert(c.damage.end(), got.damage.begin(), got.damage.end());
@@ -82,7 +82,7 @@ struct Range {
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<GrenadesPlugin>();
-    app.add_message<explosives::Exploded>();
+    app.add_message<grenades::Exploded>();
     app.init_resource<audio::Sfx>();
     app.init_resource<Collected>();
     app.add_systems(eng::Last, collect);
@@ -113,10 +113,10 @@ struct Range {
   eng::Entity throw_grenade(std::uint8_t kind, glm::vec3 at, glm::vec3 velocity, float explode_at,
                             eng::Entity thrower = {}) {
     std::vector<eng::Entity> before;
-    for (auto [e, g] : world().query<const LiveGrenade>()) before.push_back(e);
+    for (auto [e, g] : world().query<const combat::LiveGrenade>()) before.push_back(e);
     world().resource_mut<Pending>().throws.push_back({thrower, at, velocity, explode_at, kind, Release::Thrown});
     app.update();
-    for (auto [e, g] : world().query<const LiveGrenade>())
+    for (auto [e, g] : world().query<const combat::LiveGrenade>())
       if (std::find(before.begin(), before.end(), e) == before.end()) return e;
     return {};
   }
@@ -167,7 +167,7 @@ TEST(GrenadeFlight, BouncesOffAWallWithASoundOnlyWhenFast) {
     const eng::Entity g = r.throw_grenade(kFrag, {1.85f, 1, 0}, {c.speed, 0, 0}, 100.0f);
     ASSERT_TRUE(r.world().is_alive(g));
     r.until(r.now() + 0.5f);
-    const LiveGrenade& live = *r.world().get<LiveGrenade>(g);
+    const combat::LiveGrenade& live = *r.world().get<combat::LiveGrenade>(g);
     const glm::vec3 at = r.world().get<eng::Transform>(g)->translation;
     EXPECT_LT(live.velocity.x, 0.0f) << c.speed;                       // turned back
     EXPECT_NEAR(live.velocity.x, -0.4f * c.speed, 0.05f) << c.speed;  // perpendicular factor
@@ -189,11 +189,11 @@ TEST(GrenadeFlight, RestsOnFloorsAndGoesOffAtItsFuse) {
   r.wall({0, -0.5f, 0}, {20, 0.5f, 20});
   const eng::Entity dropped = r.throw_grenade(kFrag, {0, 2, 0}, {0, 0, 0}, r.now() + 1.0f);
   const eng::Entity falling = r.throw_grenade(kFrag, {3, 1, 0}, {0, -1, 0}, r.now() + 1.0f);
-  EXPECT_TRUE(r.world().get<LiveGrenade>(dropped)->resting);
+  EXPECT_TRUE(r.world().get<combat::LiveGrenade>(dropped)->resting);
   r.until(r.now() + 0.8f);
   // Dropped with no speed it never moves; the other lies where it first touched.
   EXPECT_EQ(r.world().get<eng::Transform>(dropped)->translation, glm::vec3(0, 2, 0));
-  EXPECT_TRUE(r.world().get<LiveGrenade>(falling)->resting);
+  EXPECT_TRUE(r.world().get<combat::LiveGrenade>(falling)->resting);
   EXPECT_NEAR(r.world().get<eng::Transform>(falling)->translation.y, 0.0508f + 0.0127f, 0.005f);
   r.until(r.now() + 0.3f);
   EXPECT_FALSE(r.world().is_alive(dropped));
@@ -206,7 +206,7 @@ TEST(GrenadeFlight, SmokeGoesOffAtRestAndSmokesFifteenSeconds) {
   const eng::Entity g = r.throw_grenade(kSmoke, {0, 2, 0}, {0, 0, 0}, r.now() + 0.5f);
   r.until(r.now() + 0.6f);
   ASSERT_TRUE(r.world().is_alive(g));
-  EXPECT_TRUE(r.world().get<LiveGrenade>(g)->went_off);
+  EXPECT_TRUE(r.world().get<combat::LiveGrenade>(g)->went_off);
   ASSERT_EQ(r.got().went_off.size(), 1u);
   EXPECT_EQ(r.count<SmokeCloud>(), 1);
   r.until(r.now() + 15.1f);
@@ -274,7 +274,7 @@ TEST(Blast, FragDamageFallsOffWithDistanceAndCover) {
   EXPECT_EQ(r.got().blasts[0].weapon, "frag_grenade_mp");
   EXPECT_EQ(r.got().blasts[0].inner_damage, 130.0f);
   r.frames(1);  // the combat chain applies it
-  EXPECT_TRUE(r.world().has<combat::Dead>(near));
+  EXPECT_TRUE(r.world().has<movement::Dead>(near));
   EXPECT_NEAR(r.world().get<combat::Health>(mid)->hp, 20.0f, 0.01f);
 }
 
@@ -362,7 +362,7 @@ TEST(Effects, AStunSlowsEveryStunnedPawnNotOnlyLocalOnes) {
   Range r;
   const eng::Entity local = r.pawn("Local", combat::Team::Allies, {0, 0, 0});
   const eng::Entity bot = r.pawn("Bot", combat::Team::Axis, {5, 0, 0});
-  r.world().insert(local, player::LocalPlayer{});
+  r.world().insert(local, movement::LocalPlayer{});
   r.frames(1);
   const float until = r.now() + 1.0f + 1.0f / 64;  // 1 s left in the next frame
   for (eng::Entity e : {local, bot}) r.world().insert(e, Stunned{until, 4});
@@ -403,7 +403,7 @@ TEST(Throwing, GrenadeKeysAreEachKeyboardSlotsOwn) {
       case SharedG: app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyG); break;
     }
     const eng::Entity e = app.world().spawn(GrenadeInput{}, splitscreen::LocalSlot{c.slot}, input);
-    if (c.slot == 0) app.world().insert(e, player::LocalPlayer{});
+    if (c.slot == 0) app.world().insert(e, movement::LocalPlayer{});
     app.update();
     EXPECT_EQ(*app.world().get<GrenadeInput>(e), c.input) << c.what;
   }
@@ -441,8 +441,8 @@ TEST(Throwing, PhasesCookingAndRelease) {
       EXPECT_EQ(r.got().went_off[0].release, Release::InHand) << c.what;
       continue;
     }
-    std::optional<LiveGrenade> live;
-    for (auto [e, g] : r.world().query<const LiveGrenade>()) live = g;
+    std::optional<combat::LiveGrenade> live;
+    for (auto [e, g] : r.world().query<const combat::LiveGrenade>()) live = g;
     ASSERT_TRUE(live) << c.what;
     EXPECT_EQ(live->release, static_cast<std::uint8_t>(c.release)) << c.what;
     EXPECT_EQ(live->thrower, p) << c.what;
@@ -465,7 +465,7 @@ TEST(Throwing, RunningForwardAddsToTheThrowBackwardsNothing) {
     for (int i = 0; i < 120 && !thrown; ++i) {
       r.world().get_mut<movement::Mover>(p)->velocity = {0, 0, -run};  // yaw 0 faces -z
       r.frames(1);
-      for (auto [e, g] : r.world().query<const LiveGrenade>()) thrown = g.velocity;
+      for (auto [e, g] : r.world().query<const combat::LiveGrenade>()) thrown = g.velocity;
     }
     ASSERT_TRUE(thrown) << run;
     // 600 in/s forward, 100 in/s up, minus one frame of gravity.
@@ -501,9 +501,9 @@ TEST(Throwing, DyingPawnsDropWhatTheyHold) {
     r.until(r.now() + 0.5f);  // held: cooking when the definition cooks
     r.world().send(combat::Damage{p, "falling", std::nullopt, 500, combat::HitLocation::Legs});
     r.frames(3);
-    std::vector<LiveGrenade> live;
+    std::vector<combat::LiveGrenade> live;
     std::vector<glm::vec3> at;
-    for (auto [e, g, tf] : r.world().query<const LiveGrenade, const eng::Transform>()) {
+    for (auto [e, g, tf] : r.world().query<const combat::LiveGrenade, const eng::Transform>()) {
       live.push_back(g);
       at.push_back(tf.translation);
     }

@@ -27,7 +27,7 @@ void GrenadesPlugin::build(eng::App& app) {
   app.init_resource<LastView>();
   app.add_message<WentOff>();
   app.add_message<combat::Damage>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
@@ -52,7 +52,7 @@ void GrenadesPlugin::build(eng::App& app) {
              weapons::WeaponState>()
       .writes<grenades::Grenades, grenades::Pending>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              grenades::LiveGrenade>()
+              combat::LiveGrenade>()
       .writes<grenades::Offhand>();
   app.add_systems(eng::Update,
                   {restock_grenades, martyrdom_drop, grenade_flight, detonate_grenades, expire_grenade_effects})
@@ -62,12 +62,12 @@ void GrenadesPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
-      .reads<audio::bank::SoundBank, combat::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
+      .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::Flashed, grenades::GrenadeDefs,
-             grenades::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, player::LocalPlayer>()
+             combat::LiveGrenade, grenades::SmokeCloud, grenades::Stunned, movement::LocalPlayer>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
-      .writes<eng::Transform, fx::PlayRequests, grenades::LiveGrenade>()
+      .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()
       .writes<eng::Children>();
   app.add_systems(eng::Update, stun_slowdown)

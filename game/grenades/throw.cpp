@@ -57,9 +57,9 @@ void restock_grenades(eng::World& world) {
   auto& before = world.local<DeadBefore>();
   std::vector<eng::Entity> respawned;
   for (eng::Entity e : before.pawns)
-    if (world.is_alive(e) && !world.has<combat::Dead>(e)) respawned.push_back(e);
+    if (world.is_alive(e) && !world.has<movement::Dead>(e)) respawned.push_back(e);
   before.pawns.clear();
-  for (auto [e, dead] : world.query<const combat::Dead>()) before.pawns.insert(e);
+  for (auto [e, dead] : world.query<const movement::Dead>()) before.pawns.insert(e);
   for (eng::Entity e : respawned)
     if (Grenades* g = world.get_mut<Grenades>(e)) g->restock = true;
 
@@ -70,7 +70,7 @@ void restock_grenades(eng::World& world) {
     bool restock;
   };
   std::vector<Work> work;
-  for (auto [e, pawn, g] : world.query<const combat::Pawn, const Grenades*>(eng::Without<combat::Dead>{})) {
+  for (auto [e, pawn, g] : world.query<const combat::Pawn, const Grenades*>(eng::Without<movement::Dead>{})) {
     if (g && !g->restock) continue;
     const auto loadout = combat::loadout_of(world, e);
     Stock s = loadout ? stock_for(true, loadout->has_perk("specialty_fraggrenade"),
@@ -114,7 +114,7 @@ void grenade_throw(eng::World& world) {
     const bool special_pressed = input.special && !g->special_was_held;
     g->frag_was_held = input.frag;
     g->special_was_held = input.special;
-    const bool dead = world.has<combat::Dead>(e);
+    const bool dead = world.has<movement::Dead>(e);
     const auto* weapon_state = world.get<weapons::WeaponState>(e);
 
     if (world.has<Offhand>(e)) {
@@ -227,7 +227,7 @@ void martyrdom_drop(eng::World& world) {
   std::vector<ThrowRequest> drops;
   state::MatchRandom& rng = state::match_random(world);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  for (auto [e, dead, tf] : world.query<const combat::Dead, const eng::Transform>(eng::Added<combat::Dead>{})) {
+  for (auto [e, dead, tf] : world.query<const movement::Dead, const eng::Transform>(eng::Added<movement::Dead>{})) {
     if (!combat::pawn_has_perk(world, e, "specialty_grenadepulldeath")) continue;
     const float a = unit(rng), b = unit(rng), c = unit(rng);
     drops.push_back({e, tf.translation + glm::vec3(0, 1.016f, 0), glm::vec3(a, b, c) * 4.064f, now + fuse,

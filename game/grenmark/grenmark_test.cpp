@@ -158,7 +158,7 @@ TEST_F(GrenmarkInstall, TablesFromTheInstall) {
 }
 
 TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
-  weapons::WeaponCatalog catalog{weapons::grenmark_catalog_guns(grenmark::grenmark_tables())};
+  loadout::WeaponCatalog catalog{loadout::grenmark_catalog_guns(grenmark::grenmark_tables())};
   const auto* carbine = catalog.find("peskar_sample_carbine_mp");
   ASSERT_NE(carbine, nullptr);
   EXPECT_EQ(carbine->game, "grenmark");
@@ -179,8 +179,8 @@ TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
 TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {
   const auto* tables = grenmark::grenmark_tables();
   ASSERT_NE(tables, nullptr);
-  EXPECT_EQ(grenmark::grenmark_wanted_sound_names(*tables), (std::set<std::string>{"carbine_fire", "carbine_last"}));
-  auto groups = grenmark::grenmark_gun_sounds(*tables);
+  EXPECT_EQ(audio::grenmark_wanted_sound_names(*tables), (std::set<std::string>{"carbine_fire", "carbine_last"}));
+  auto groups = audio::grenmark_gun_sounds(*tables);
   ASSERT_TRUE(groups) << groups.error().to_string();
   ASSERT_EQ(groups->size(), 2u);
   audio::bank::SoundBank bank;

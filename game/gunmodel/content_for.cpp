@@ -21,8 +21,8 @@ content::Content* gun_content_for(eng::World& world, std::string_view weapon, co
       return slot->content.get();
     }
     case WeaponSource::Sorrel: {
-      auto* slot = world.try_resource_mut<sorrelguns::MatchContent>();
-      if (!slot || !sorrelguns::sorrel_gun_content(*slot)) return nullptr;
+      auto* slot = world.try_resource_mut<sorrel::MatchContent>();
+      if (!slot || !sorrel::sorrel_gun_content(*slot)) return nullptr;
       return slot->content.get();
     }
     case WeaponSource::Harnak: break;
@@ -35,14 +35,14 @@ bool gun_content_loading(eng::World& world, std::string_view weapon) {
   switch (weapon_source(weapon)) {
     case WeaponSource::Grenmark: slot = world.try_resource<grenmark::MatchContent>(); break;
     case WeaponSource::Ostvald: slot = world.try_resource<ostvald::MatchContent>(); break;
-    case WeaponSource::Sorrel: slot = world.try_resource<sorrelguns::MatchContent>(); break;
+    case WeaponSource::Sorrel: slot = world.try_resource<sorrel::MatchContent>(); break;
     case WeaponSource::Harnak: break;
   }
   return slot && slot->state == content::GunContentSlot::State::Running;
 }
 
 eng::SystemConfig& writes_gun_contents(eng::SystemConfig& systems) {
-  return systems.writes<grenmark::MatchContent, ostvald::MatchContent, sorrelguns::MatchContent>();
+  return systems.writes<grenmark::MatchContent, ostvald::MatchContent, sorrel::MatchContent>();
 }
 
 }  // namespace gunmodel

@@ -108,7 +108,7 @@ const SorrelVariant* sorrel_gun_for_attachments(const SorrelGun& gun, std::span<
     for (const SorrelVariant& v : gun.variants)
       for (const std::string& a : v.attachments) allowed.push_back(base::to_ascii_lower(a));
   const std::vector<std::string> wanted(attachments.begin(), attachments.end());
-  const std::vector<std::string> kept = sorrelguns::sorrel_kept_attachments(allowed, wanted);
+  const std::vector<std::string> kept = sorrel::sorrel_kept_attachments(allowed, wanted);
   auto find = [&](std::span<const std::string> want) -> const SorrelVariant* {
     for (const SorrelVariant& v : gun.variants) {
       std::vector<std::string> have;

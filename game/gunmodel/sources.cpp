@@ -174,7 +174,7 @@ SourceCatalogs installed_catalogs() {
   c.ostvald = ostvald::ostvald_catalog();
   c.grenmark = grenmark::grenmark_tables();
   const std::optional<SorrelCatalog>& sorrel = sorrel_catalog_once().get([]() -> std::optional<SorrelCatalog> {
-    if (const tosvik::SorrelTables* t = sorrelguns::sorrel_tables_if_built()) return sorrel_catalog_from_tables(*t);
+    if (const tosvik::SorrelTables* t = sorrel::sorrel_tables_if_built()) return sorrel_catalog_from_tables(*t);
     return std::nullopt;
   });
   c.sorrel = sorrel ? &*sorrel : nullptr;

@@ -77,7 +77,7 @@ struct SourceCatalogs {
 };
 SourceCatalogs installed_catalogs();
 // Forgets the Sorrel catalogue so the next use makes it again from the Sorrel
-// tables (for tests, with sorrelguns::forget_sorrel_tables()).
+// tables (for tests, with sorrel::forget_sorrel_tables()).
 void forget_sorrel_catalog();
 
 std::optional<GunModelSource> base_game_gun_model(ZoneList zones, const WeaponSpec& spec, std::size_t variant,

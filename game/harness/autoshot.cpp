@@ -21,7 +21,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/world/world_params.hpp"
 
-namespace autoshot {
+namespace harness {
 namespace {
 
 constexpr TourShot kDay[4] = {{6, 0, 0}, {7, 90, -10}, {8, 180, 10}, {9, 270, 0}};
@@ -45,7 +45,7 @@ void auto_shot(eng::World& world) {
   if (step.aim) {
     std::optional<eng::Entity> pawn;
     std::size_t pawns = 0;
-    for (auto [p, view] : world.query<movement::ViewAngles>(eng::With<player::LocalPlayer, eng::Transform>{})) {
+    for (auto [p, view] : world.query<movement::ViewAngles>(eng::With<movement::LocalPlayer, eng::Transform>{})) {
       pawn = p;
       ++pawns;
     }
@@ -170,8 +170,8 @@ void AutoShotPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, auto_shot)
       .in_set(state::Phase::Present)
       // The tour turns the pawn before the HUD reads its view.
-      .before(ui::hud::hud_update)
-      .reads<autoshot::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
+      .before(::ui::hud::hud_update)
+      .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>();
 }
 
@@ -182,4 +182,4 @@ void FramesPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, frame_capture).in_set(state::Phase::Present);
 }
 
-}  // namespace autoshot
+}  // namespace harness

@@ -11,7 +11,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace autoshot {
+namespace harness {
 
 struct ShotDir {
   std::string folder;
@@ -73,4 +73,4 @@ struct FramesPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace autoshot
+}  // namespace harness

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace autoshot {
+namespace harness {
 namespace {
 
 // Runs the tour from 0 to `until` seconds in steps of 0.05 s, collecting
@@ -105,4 +105,4 @@ TEST(AutoShot, FrameCountAndNames) {
 }
 
 }  // namespace
-}  // namespace autoshot
+}  // namespace harness

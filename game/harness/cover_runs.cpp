@@ -32,16 +32,16 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace cover {
+namespace harness {
 namespace {
 
 struct TestRun {
   float clock = 0.0f;
   int stage = 0;
   bool set_up = false;
-  std::optional<CoverPoint> point;
+  std::optional<::cover::CoverPoint> point;
   float end_side = 1.0f;
-  std::vector<CoverPoint> places;
+  std::vector<::cover::CoverPoint> places;
 };
 
 glm::quat view_rotation(float yaw, float pitch) {
@@ -50,20 +50,20 @@ glm::quat view_rotation(float yaw, float pitch) {
 
 }  // namespace
 
-std::optional<CoverPoint> choose_test_point(const Space& space, const std::vector<CoverPoint>& spots, glm::vec3 pawn,
+std::optional<::cover::CoverPoint> choose_test_point(const ::cover::Space& space, const std::vector<::cover::CoverPoint>& spots, glm::vec3 pawn,
                                             bool high) {
-  std::vector<CoverPoint> candidates;
-  for (const CoverPoint& s : spots)
+  std::vector<::cover::CoverPoint> candidates;
+  for (const ::cover::CoverPoint& s : spots)
     if (s.high == high && std::abs(s.pos.y - pawn.y) < 0.5f) candidates.push_back(s);
-  std::stable_sort(candidates.begin(), candidates.end(), [&](const CoverPoint& a, const CoverPoint& b) {
+  std::stable_sort(candidates.begin(), candidates.end(), [&](const ::cover::CoverPoint& a, const ::cover::CoverPoint& b) {
     return glm::distance(a.pos, pawn) < glm::distance(b.pos, pawn);
   });
-  return bots::find_spot_with_edge(space, candidates);
+  return ::cover::bots::find_spot_with_edge(space, candidates);
 }
 
-std::vector<CoverPoint> test_run_places(const std::vector<CoverPoint>& spots, const CoverPoint& point) {
-  std::vector<CoverPoint> out;
-  for (const CoverPoint& s : spots) {
+std::vector<::cover::CoverPoint> test_run_places(const std::vector<::cover::CoverPoint>& spots, const ::cover::CoverPoint& point) {
+  std::vector<::cover::CoverPoint> out;
+  for (const ::cover::CoverPoint& s : spots) {
     const float d = glm::distance(s.pos, point.pos);
     if (std::abs(s.pos.y - point.pos.y) < 0.5f && d > 4.0f && d < 16.0f && glm::dot(s.normal, point.normal) < 0.5f)
       out.push_back(s);
@@ -72,7 +72,7 @@ std::vector<CoverPoint> test_run_places(const std::vector<CoverPoint>& spots, co
 }
 
 std::string spawn_text(glm::vec3 p) {
-  return fmt::format("{:.1f},{:.1f},{:.0f}", p.x / kInch, -p.z / kInch, p.y / kInch + 1.0f);
+  return fmt::format("{:.1f},{:.1f},{:.0f}", p.x / ::cover::kInch, -p.z / ::cover::kInch, p.y / ::cover::kInch + 1.0f);
 }
 
 void save_test_screenshot(eng::World& world, const std::string& folder, std::string_view name) {
@@ -94,11 +94,11 @@ void cover_test(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
 
   std::vector<eng::Entity> pawns;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{}))
     pawns.push_back(e);
   // Without its one living pawn the test waits, but only so long.
-  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "cover test", now, pawns.size()) !=
-      autoshot::PawnWaitStep::Go)
+  if (harness::pawn_wait_from_first_frame(world, world.local<harness::PawnWait>(), "cover test", now, pawns.size()) !=
+      harness::PawnWaitStep::Go)
     return;
   const eng::Entity pawn = pawns.front();
   auto* tf = world.get_mut<eng::Transform>(pawn);
@@ -107,19 +107,19 @@ void cover_test(eng::World& world) {
   if (!tf || !angles || !input) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!spatial) return;
-  const Space& space = spatial->world();
+  const ::cover::Space& space = spatial->world();
   run.clock += dt;
 
   if (!run.set_up) {
     if (run.clock < 4.0f + wait) return;
     // The cover animations may still be loading; they are waited for a minute at most.
-    if (cover_anims_state() == CoverAnimsState::NotLoaded && run.clock < wait + 60.0f) return;
+    if (::cover::cover_anims_state() == ::cover::CoverAnimsState::NotLoaded && run.clock < wait + 60.0f) return;
     run.set_up = true;
-    const std::vector<CoverPoint> spots = cover_spots_near(space, tf->translation, 900 * kInch);
+    const std::vector<::cover::CoverPoint> spots = ::cover::cover_spots_near(space, tf->translation, 900 * ::cover::kInch);
     eng::log::info("cover test: {} cover points near the spawn", spots.size());
-    for (const CoverPoint& s : spots) {
+    for (const ::cover::CoverPoint& s : spots) {
       if (s.high != want_high) continue;
-      if (auto side = bots::cover_has_end(space, s))
+      if (auto side = ::cover::bots::cover_has_end(space, s))
         eng::log::info("cover test: {} cover with an end: TARNWICK_SPAWN={},0 (end {})", s.high ? "high" : "low",
                        spawn_text(s.pos), *side > 0.0f ? 1 : -1);
     }
@@ -129,9 +129,9 @@ void cover_test(eng::World& world) {
       world.send(eng::AppExit::success());
       return;
     }
-    run.end_side = bots::cover_has_end(space, *run.point).value_or(1.0f);
+    run.end_side = ::cover::bots::cover_has_end(space, *run.point).value_or(1.0f);
     run.places = test_run_places(spots, *run.point);
-    eng::log::info("cover test: using {}, {} places to run to", cover_point_text(*run.point), run.places.size());
+    eng::log::info("cover test: using {}, {} places to run to", ::cover::cover_point_text(*run.point), run.places.size());
     tf->translation = run.point->pos;
     angles->yaw = std::atan2(run.point->normal.x, run.point->normal.z);
     angles->pitch = -0.1f;
@@ -140,11 +140,11 @@ void cover_test(eng::World& world) {
   }
 
   const float u = run.clock - 4.0f;
-  const CoverPoint& p = *run.point;
+  const ::cover::CoverPoint& p = *run.point;
   auto* weapon = world.get_mut<weapons::WeaponInput>(pawn);
-  const bool in_cover = world.has<InCover>(pawn);
+  const bool in_cover = world.has<::cover::InCover>(pawn);
   if (u >= 2.0f && u < 5.2f && in_cover) {
-    const glm::vec3 f = flat_direction(angles->yaw, angles->pitch);
+    const glm::vec3 f = ::cover::flat_direction(angles->yaw, angles->pitch);
     input->right = run.end_side * glm::dot(p.normal, f) >= 0.0f ? 1.0f : -1.0f;
   }
   if (weapon && u >= 5.5f && u < 8.0f) weapon->aim = true;
@@ -155,8 +155,8 @@ void cover_test(eng::World& world) {
   if (next(0, 0.8f)) {
     save_test_screenshot(world, dir, "0_before");
   } else if (next(1, 1.0f)) {
-    tf->translation = p.pos + glm::vec3(0, 0.1f * kInch, 0);
-    InCover c;
+    tf->translation = p.pos + glm::vec3(0, 0.1f * ::cover::kInch, 0);
+    ::cover::InCover c;
     c.approach = p.pos;
     c.normal = p.normal;
     c.along = {-p.normal.z, 0.0f, p.normal.x};
@@ -176,22 +176,22 @@ void cover_test(eng::World& world) {
   } else if (next(7, 9.6f)) {
     if (weapon) weapon->fire = false;
   } else if (next(8, 10.0f)) {
-    world.commands().remove<InCover>(pawn);
+    world.commands().remove<::cover::InCover>(pawn);
     input->lean = 0.0f;
     if (run.places.empty()) {
       eng::log::info("cover test: nowhere to run to");
     } else {
-      const CoverPoint& to = run.places.front();
-      const glm::vec3 eye = tf->translation + glm::vec3(0, 50 * kInch, 0);
-      const glm::vec3 target = to.pos - to.normal * (tunables().stand_off * kInch) + glm::vec3(0, 30 * kInch, 0);
+      const ::cover::CoverPoint& to = run.places.front();
+      const glm::vec3 eye = tf->translation + glm::vec3(0, 50 * ::cover::kInch, 0);
+      const glm::vec3 target = to.pos - to.normal * (tunables().stand_off * ::cover::kInch) + glm::vec3(0, 30 * ::cover::kInch, 0);
       const glm::vec3 d = target - eye;
       angles->yaw = std::atan2(-d.x, -d.z);
       angles->pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
-      auto found = find_dash_spot(space, view_rotation(angles->yaw, angles->pitch), eye, tf->translation);
-      eng::log::info("cover test: running to {}; pointing at it finds {}", cover_point_text(to),
-                     found ? "Some(" + cover_point_text(*found) + ")" : std::string("None"));
-      const CoverPoint& goal = found ? *found : to;
-      world.commands().insert(pawn, CoverDash{now + 4.0f, goal.pos, goal.normal, goal.high});
+      auto found = ::cover::find_dash_spot(space, view_rotation(angles->yaw, angles->pitch), eye, tf->translation);
+      eng::log::info("cover test: running to {}; pointing at it finds {}", ::cover::cover_point_text(to),
+                     found ? "Some(" + ::cover::cover_point_text(*found) + ")" : std::string("None"));
+      const ::cover::CoverPoint& goal = found ? *found : to;
+      world.commands().insert(pawn, ::cover::CoverDash{now + 4.0f, goal.pos, goal.normal, goal.high});
     }
   } else if (next(9, 10.8f)) {
     save_test_screenshot(world, dir, "6_dash");
@@ -222,11 +222,11 @@ struct BotShotRun {
 };
 
 // The end side from the wall's ends within 11 ft of a spot, in 12 in probes.
-float end_side_by_feet(const Space& space, const CoverPoint& p) {
+float end_side_by_feet(const ::cover::Space& space, const ::cover::CoverPoint& p) {
   const glm::vec3 along(-p.normal.z, 0.0f, p.normal.x);
   auto first_gap = [&](glm::vec3 dir) -> std::optional<int> {
     for (int k = 1; k <= 11; ++k)
-      if (!wall_behind(space, p.pos, p.normal, dir * (12 * kInch * static_cast<float>(k)))) return k;
+      if (!::cover::wall_behind(space, p.pos, p.normal, dir * (12 * ::cover::kInch * static_cast<float>(k)))) return k;
     return std::nullopt;
   };
   const auto r = first_gap(along), l = first_gap(-along);
@@ -243,11 +243,11 @@ void cover_bugs_test(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> pawns;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{}))
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{}))
     pawns.push_back(e);
   // Without its one living pawn the test waits, but only so long.
-  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "cover bugs test", now,
-                                           pawns.size()) != autoshot::PawnWaitStep::Go)
+  if (harness::pawn_wait_from_first_frame(world, world.local<harness::PawnWait>(), "cover bugs test", now,
+                                           pawns.size()) != harness::PawnWaitStep::Go)
     return;
   const eng::Entity pawn = pawns.front();
   auto* tf = world.get_mut<eng::Transform>(pawn);
@@ -256,18 +256,18 @@ void cover_bugs_test(eng::World& world) {
   auto* weapon = world.get_mut<weapons::WeaponInput>(pawn);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   if (!tf || !angles || !input || !spatial) return;
-  const Space& space = spatial->world();
+  const ::cover::Space& space = spatial->world();
   run.clock += dt;
   if (run.clock < 6.0f) return;
-  if (cover_anims_state() == CoverAnimsState::NotLoaded && run.clock < 40.0f) return;
+  if (::cover::cover_anims_state() == ::cover::CoverAnimsState::NotLoaded && run.clock < 40.0f) return;
   const float m = run.clock - 6.0f;
   const std::string& dir = *folder;
   const glm::vec3 A(6.4516f, 0.7112f, -11.557f), B(8.255f, 0.7112f, -11.557f), C(12.6238f, 0.7112f, -23.7998f);
 
   if (run.stage == 1) angles->pitch = 1.4835298f;
-  if (run.stage == 3 && m < 6.0f && world.has<InCover>(pawn)) {
-    if (const auto* c = world.get<InCover>(pawn)) {
-      const glm::vec3 f = flat_direction(angles->yaw, angles->pitch);
+  if (run.stage == 3 && m < 6.0f && world.has<::cover::InCover>(pawn)) {
+    if (const auto* c = world.get<::cover::InCover>(pawn)) {
+      const glm::vec3 f = ::cover::flat_direction(angles->yaw, angles->pitch);
       input->right = run.end_side * glm::dot(c->normal, f) >= 0.0f ? 1.0f : -1.0f;
     }
   }
@@ -279,12 +279,12 @@ void cover_bugs_test(eng::World& world) {
     save_test_screenshot(world, dir, "1_pitch85");
   } else if (run.stage == 2 && m > 2.0f) {
     tf->translation = B;
-    if (auto spot = find_cover_spot(space, B, glm::vec3(0.0f))) {
+    if (auto spot = ::cover::find_cover_spot(space, B, glm::vec3(0.0f))) {
       tf->translation = spot->pos;
       angles->yaw = std::atan2(spot->normal.x, spot->normal.z);
       angles->pitch = 0.0f;
       run.end_side = end_side_by_feet(space, *spot);
-      InCover c;
+      ::cover::InCover c;
       c.normal = spot->normal;
       c.along = {-spot->normal.z, 0.0f, spot->normal.x};
       c.since = now;
@@ -306,14 +306,14 @@ void cover_bugs_test(eng::World& world) {
   } else if (run.stage >= 5 && run.stage <= 8 && m > 7.8f + 0.12f * static_cast<float>(run.stage - 4)) {
     save_test_screenshot(world, dir, fmt::format("4_out_{}", run.stage - 5));
   } else if (run.stage == 9 && m > 9.0f) {
-    if (auto spot = find_cover_spot(space, C, glm::vec3(0.0f))) {
-      tf->translation = spot->pos + spot->normal * (30 * kInch);
+    if (auto spot = ::cover::find_cover_spot(space, C, glm::vec3(0.0f))) {
+      tf->translation = spot->pos + spot->normal * (30 * ::cover::kInch);
       angles->yaw = std::atan2(spot->normal.x, spot->normal.z);
       angles->pitch = 0.1f;
     } else {
       tf->translation = C;
     }
-    world.commands().remove<InCover>(pawn);
+    world.commands().remove<::cover::InCover>(pawn);
     run.clock = 16.0f;
   } else if (run.stage == 10 && m > 12.5f) {
     save_test_screenshot(world, dir, "5_prone");
@@ -336,9 +336,9 @@ void cover_botshot_test(eng::World& world) {
     world.send(eng::AppExit::success());
     return;
   }
-  std::optional<std::pair<glm::vec3, InCover>> bot;
-  for (auto [e, tf, c] : world.query<const eng::Transform, const InCover>(eng::With<::bots::Bot>{},
-                                                                         eng::Without<player::LocalPlayer>{})) {
+  std::optional<std::pair<glm::vec3, ::cover::InCover>> bot;
+  for (auto [e, tf, c] : world.query<const eng::Transform, const ::cover::InCover>(eng::With<::bots::Bot>{},
+                                                                         eng::Without<movement::LocalPlayer>{})) {
     bot = std::make_pair(tf.translation, c);
     break;
   }
@@ -350,8 +350,8 @@ void cover_botshot_test(eng::World& world) {
     run.next_setup = t + 6.0f;
   } else if (run.pending == 0.0f && t >= std::max(20.0f, run.next_setup)) {
     for (auto [e, tf, angles] : world.query<eng::Mut<eng::Transform>, eng::Mut<movement::ViewAngles>>(
-             eng::With<player::LocalPlayer>{}, eng::Without<::bots::Bot>{})) {
-      tf.translation = bot->first + bot->second.normal * (4.5f * kInch);
+             eng::With<movement::LocalPlayer>{}, eng::Without<::bots::Bot>{})) {
+      tf.translation = bot->first + bot->second.normal * (4.5f * ::cover::kInch);
       angles.yaw = std::atan2(bot->second.normal.x, bot->second.normal.z);
       angles.pitch = -0.05f;
       break;
@@ -376,7 +376,7 @@ void CoverRunsPlugin::build(eng::App& app) {
   app.insert_resource(cover_run_switches_from_env());
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, cover_botshot_test)
-      .after(bots::cover_map_build)
+      .after(::cover::bots::cover_map_build)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<CoverRunSwitches>()
@@ -384,7 +384,7 @@ void CoverRunsPlugin::build(eng::App& app) {
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
-      .before(cover_take_local)
+      .before(::cover::cover_take_local)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .in_set(state::Phase::Input)
@@ -392,4 +392,4 @@ void CoverRunsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>();
 }
 
-}  // namespace cover
+}  // namespace harness

@@ -13,15 +13,15 @@
 #include "game/cover/cover.hpp"
 #include "game/cover/probes.hpp"
 
-namespace cover {
+namespace harness {
 
 // The run's choice of spot from the spots near the pawn: those of the kind
 // within 0.5 m of its height, nearest first, the first with a usable edge.
-std::optional<CoverPoint> choose_test_point(const Space& space, const std::vector<CoverPoint>& spots, glm::vec3 pawn,
+std::optional<::cover::CoverPoint> choose_test_point(const ::cover::Space& space, const std::vector<::cover::CoverPoint>& spots, glm::vec3 pawn,
                                             bool high);
 // Places to run to from the point: within 0.5 m of its height, 4 to 16 m
 // away, on a wall turned away from the point's by more than 60 degrees.
-std::vector<CoverPoint> test_run_places(const std::vector<CoverPoint>& spots, const CoverPoint& point);
+std::vector<::cover::CoverPoint> test_run_places(const std::vector<::cover::CoverPoint>& spots, const ::cover::CoverPoint& point);
 // A spot as the spawn switch writes it: x and y in inches with one decimal,
 // the height in inches plus 1 with none.
 std::string spawn_text(glm::vec3 pos);
@@ -55,4 +55,4 @@ struct CoverRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace cover
+}  // namespace harness

@@ -13,7 +13,7 @@
 #include "game/world/records.hpp"
 #include "game/state/match_random.hpp"
 
-namespace autoshot {
+namespace harness {
 
 bool harness_needs_local_pawn() {
   return base::env_present("TARNWICK_MOVETEST") || base::env_present("TARNWICK_LIPTEST") ||
@@ -24,16 +24,16 @@ bool harness_needs_local_pawn() {
 void spawn_local_pawn_for_harness(eng::World& world) {
   const auto* info = world.try_resource<world::MapInfo>();
   if (!info) return;
-  if (!world.query<>(eng::With<player::LocalPlayer>{}).empty()) return;
+  if (!world.query<>(eng::With<movement::LocalPlayer>{}).empty()) return;
   const auto point = combat::choose_spawn_point(
       info->spawn_points,
       combat::first_spawn_request(combat::Team::Allies, combat::match_mode(world), combat::sd_attacking_side(world)),
       state::match_random(world));
   auto cmds = world.commands();
   const eng::Entity e = combat::spawn_pawn(cmds, "Player", combat::Team::Allies, combat::spawn_place(point));
-  cmds.insert(e, player::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, weapons::WeaponInput{},
+  cmds.insert(e, movement::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, weapons::WeaponInput{},
               eng::DespawnOnExit{GameState::InGame});
   eng::log::info_to("autoshot", "harness: the local pawn spawned for the test run");
 }
 
-}  // namespace autoshot
+}  // namespace harness

@@ -5,7 +5,7 @@
 // pawn exists, one is spawned at a start point the way a match spawns it.
 #include "engine/core/world.hpp"
 
-namespace autoshot {
+namespace harness {
 
 // Whether a harness that drives the local pawn is switched on, as the
 // environment is now: the move test plugin asks while it is built, so each
@@ -13,8 +13,8 @@ namespace autoshot {
 bool harness_needs_local_pawn();
 
 // Spawns the local player's pawn (combat::spawn_pawn at an allied start
-// point, marked player::LocalPlayer and slot 0 with its input record) when
+// point, marked movement::LocalPlayer and slot 0 with its input record) when
 // the map is ready and none exists. The match set-up replaces this.
 void spawn_local_pawn_for_harness(eng::World& world);
 
-}  // namespace autoshot
+}  // namespace harness

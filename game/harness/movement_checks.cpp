@@ -27,7 +27,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/record.hpp"
 
-namespace autoshot {
+namespace harness {
 
 const MovePhase kMovePhases[10] = {
     {"settle", 1.5f, 0, 0, 0, false, false},      {"strafe left", 1.5f, 0, -1, 0, false, false},
@@ -79,7 +79,7 @@ std::optional<Pawn> pawn_under_test(eng::World& world, std::size_t& count) {
   std::optional<Pawn> found;
   count = 0;
   for (auto [e, tf, mover, input] : world.query<const eng::Transform, const movement::Mover, const movement::MoveInput>(
-           eng::With<player::LocalPlayer>{})) {
+           eng::With<movement::LocalPlayer>{})) {
     ++count;
     found = Pawn{e, tf.translation, &mover};
   }
@@ -213,7 +213,7 @@ void lip_test(eng::World& world) {
 
   if (lt.start == 0.0f) {
     const auto* spatial = world.try_resource<ph::SpatialQuery>();
-    const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldPlayerClip);
+    const ph::QueryFilter filter = ph::QueryFilter::layers(::collision::kMaskWorldPlayerClip);
     auto ray = [&](glm::vec3 o, glm::vec3 dir, float len) -> std::optional<ph::RayHit> {
       if (!spatial) return std::nullopt;
       return spatial->cast_ray(ph::Ray{o, dir, len, true}, filter);
@@ -311,4 +311,4 @@ void MoveTestPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace autoshot
+}  // namespace harness

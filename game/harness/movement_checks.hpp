@@ -15,7 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace autoshot {
+namespace harness {
 
 struct MovePhase {
   const char* name;
@@ -68,4 +68,4 @@ struct MoveTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace autoshot
+}  // namespace harness

@@ -20,7 +20,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 
-namespace autoshot {
+namespace harness {
 namespace {
 
 TEST(LipTestCases, LinesOfFiveOrMoreNumbersGiveCases) {
@@ -139,7 +139,7 @@ TEST(MoveTestRun, PhasesMeasureTheMovementModelsSpeeds) {
                     eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
                     eng::physics::CollisionLayers{0x2, 0});
   app.world().spawn(eng::Transform::from_xyz(0, 0.2f, 0), movement::Mover{}, movement::MoveInput{},
-                    movement::ViewAngles{0.7f, 0.0f}, player::LocalPlayer{});
+                    movement::ViewAngles{0.7f, 0.0f}, movement::LocalPlayer{});
   const HarnessEnd end = run_harness(
       app, [](int) {}, 2000);
   ASSERT_TRUE(end.exit) << "still running at " << end.at;
@@ -180,4 +180,4 @@ TEST(MoveTestRun, PhasesMeasureTheMovementModelsSpeeds) {
 }
 
 }  // namespace
-}  // namespace autoshot
+}  // namespace harness

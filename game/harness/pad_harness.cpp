@@ -16,7 +16,7 @@
 #include "game/harness/cover_runs.hpp"
 #include "game/state/phase.hpp"
 
-namespace gamepad::test {
+namespace harness {
 namespace {
 
 using B = eng::GamepadButton;
@@ -39,7 +39,7 @@ std::uint32_t burst_count(std::string_view text) {
 }
 
 void button_change(eng::World& world, eng::Entity pad, B button, bool on) {
-  if (auto* g = world.get_mut<eng::Gamepad>(pad)) apply_pad_change(*g, {false, {}, button, on ? 1.0f : 0.0f});
+  if (auto* g = world.get_mut<eng::Gamepad>(pad)) pads::device::apply_pad_change(*g, {false, {}, button, on ? 1.0f : 0.0f});
 }
 
 }  // namespace
@@ -93,9 +93,9 @@ void run_pad_test(eng::World& world) {
   if (!world.resource<PadTest>().pad) {
     const auto kind = base::env_text("TARNWICK_PAD");
     const bool ps = kind && base::iequals(*kind, "ps");
-    const eng::Entity e = spawn_virtual_gamepad(world, ps ? "DualSense Wireless Controller" : "Xbox Controller",
+    const eng::Entity e = pads::device::spawn_virtual_gamepad(world, ps ? "DualSense Wireless Controller" : "Xbox Controller",
                                                 ps ? 0x054C : 0x045E, 0);
-    world.insert(e, VirtualPad{});
+    world.insert(e, pads::device::test::VirtualPad{});
     world.resource_mut<PadTest>().pad = e;
     for (auto [w, window] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
       eng::request_cursor_position(world, {0.0f, 0.0f});
@@ -104,7 +104,7 @@ void run_pad_test(eng::World& world) {
   PadTest& t = world.resource_mut<PadTest>();
   const eng::Entity pad = *t.pad;
   if (t.burst) {
-    cover::save_test_screenshot(world, t.folder, fmt::format("{}_{:03}", t.burst->name, t.burst->counter));
+    harness::save_test_screenshot(world, t.folder, fmt::format("{}_{:03}", t.burst->name, t.burst->counter));
     PadTest& again = world.resource_mut<PadTest>();
     if (++again.burst->counter >= again.burst->count) again.burst.reset();
   }
@@ -132,13 +132,13 @@ void run_pad_test(eng::World& world) {
   if (const auto* b = std::get_if<StepBurst>(&parsed)) {
     s.burst = Burst{b->name, 0, b->count};
   } else if (const auto* shot = std::get_if<StepShot>(&parsed)) {
-    cover::save_test_screenshot(world, s.folder, shot->name);
+    harness::save_test_screenshot(world, s.folder, shot->name);
   } else if (const auto* w = std::get_if<StepWait>(&parsed)) {
     s.next_time = now + w->seconds;
   } else if (const auto* st = std::get_if<StepStick>(&parsed)) {
     if (auto* g = world.get_mut<eng::Gamepad>(pad)) {
-      apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickX : eng::GamepadAxis::LeftStickX, {}, st->x});
-      apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickY : eng::GamepadAxis::LeftStickY, {}, st->y});
+      pads::device::apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickX : eng::GamepadAxis::LeftStickX, {}, st->x});
+      pads::device::apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickY : eng::GamepadAxis::LeftStickY, {}, st->y});
     }
   } else if (const auto* bt = std::get_if<StepButton>(&parsed)) {
     button_change(world, pad, bt->button, bt->kind != StepButton::Kind::Release);
@@ -156,7 +156,7 @@ void start_pad_test(eng::App& app) {
   t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
   app.insert_resource(std::move(t));
-  app.add_systems(eng::First, run_pad_test).in_set(PadFeed::Produce).in_set(state::Phase::Input);
+  app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Phase::Input);
 }
 
-}  // namespace gamepad::test
+}  // namespace harness

@@ -16,7 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 
-namespace gamepad::test {
+namespace harness {
 
 struct Burst {
   std::string name;
@@ -67,4 +67,4 @@ struct PadTestPlugin : eng::Plugin {
   void build(eng::App& app) override { start_pad_test(app); }
 };
 
-}  // namespace gamepad::test
+}  // namespace harness

@@ -10,7 +10,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace autoshot {
+namespace harness {
 
 PawnWaitStep pawn_wait_step(PawnWait& wait, float t, std::size_t pawns, float needed_from, float limit) {
   if (pawns == 1) {
@@ -39,18 +39,18 @@ PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::
 
 void lean_test_wait(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::size_t pawns = player::lean_test_pawn(world) ? 1 : 0;
+  const std::size_t pawns = harness::lean::lean_test_pawn(world) ? 1 : 0;
   const bool go = pawn_wait_from_first_frame(world, world.local<PawnWait>(), "lean test", now, pawns) == PawnWaitStep::Go;
-  world.set_resource_if_changed(player::LeanTestGate{go});
+  world.set_resource_if_changed(harness::lean::LeanTestGate{go});
 }
 
 void LeanTestWaitPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_LEANTEST")) return;
   app.add_systems(eng::PreUpdate, lean_test_wait)
       .after(eng::InputSystems::Update)
-      .before(player::lean_test)
+      .before(harness::lean::lean_test)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Input);
 }
 
-}  // namespace autoshot
+}  // namespace harness

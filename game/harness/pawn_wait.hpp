@@ -10,7 +10,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace autoshot {
+namespace harness {
 
 // Elapsed seconds a harness waits without its pawn before it gives up.
 inline constexpr float kPawnWaitSecs = 30.0f;
@@ -42,10 +42,10 @@ PawnWaitStep pawn_wait_from_first_frame(eng::World& world, PawnWait& wait, std::
                                         std::size_t pawns);
 
 // The lean test's wait for its pawn (TARNWICK_LEANTEST): each frame before
-// the test, its gate (player::LeanTestGate) from pawn_wait_from_first_frame.
+// the test, its gate (harness::lean::LeanTestGate) from pawn_wait_from_first_frame.
 void lean_test_wait(eng::World& world);
 struct LeanTestWaitPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace autoshot
+}  // namespace harness

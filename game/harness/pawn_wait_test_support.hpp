@@ -6,7 +6,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 
-namespace autoshot {
+namespace harness {
 
 struct HarnessEnd {
   std::optional<eng::AppExit> exit;
@@ -26,4 +26,4 @@ HarnessEnd run_harness(eng::App& app, BeforeFrame&& before_frame, int frames = 1
   return end;
 }
 
-}  // namespace autoshot
+}  // namespace harness

@@ -34,7 +34,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace pickups {
+namespace harness {
 namespace {
 
 constexpr float kVictimDistance = 1.778f;  // 70 in
@@ -47,7 +47,7 @@ void pickup_screenshot(eng::World& world, const std::string& folder, std::string
   world.send(eng::ScreenshotRequest{std::filesystem::path(folder) / fmt::format("pickup_{}.png", label), {}});
 }
 
-std::string hint_text(const PickupHint* hint) {
+std::string hint_text(const pickups::PickupHint* hint) {
   if (!hint || !hint->name) return "None";
   return fmt::format("Some({})", base::debug_quote(*hint->name));
 }
@@ -75,18 +75,18 @@ void pickup_test_run(eng::World& world) {
   if (run.started < 0.0f) run.started = now;
   eng::Commands cmds = world.commands();
   if (run.phase >= 1)
-    for (auto [e, dead] : world.query<eng::Mut<combat::Dead>>()) dead.respawn_at = std::numeric_limits<float>::infinity();
+    for (auto [e, dead] : world.query<eng::Mut<movement::Dead>>()) dead.respawn_at = std::numeric_limits<float>::infinity();
 
   std::vector<eng::Entity> locals;
-  for (auto [e, local] : world.query<player::LocalPlayer>()) locals.push_back(e);
+  for (auto [e, local] : world.query<movement::LocalPlayer>()) locals.push_back(e);
   // Without its one local pawn the run waits, but only so long.
-  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "pickup test", now, locals.size()) !=
-      autoshot::PawnWaitStep::Go)
+  if (harness::pawn_wait_from_first_frame(world, world.local<harness::PawnWait>(), "pickup test", now, locals.size()) !=
+      harness::PawnWaitStep::Go)
     return;
   const eng::Entity me = locals[0];
   auto ground_names = [&] {
     std::vector<std::string> out;
-    for (auto [e, p] : world.query<const Pickup>()) out.push_back(ground_weapon_label(p));
+    for (auto [e, p] : world.query<const dropped_weapons::Pickup>()) out.push_back(pickups::ground_weapon_label(p));
     return out;
   };
   if (now - run.started > kGiveUp && run.phase < 5) {
@@ -106,13 +106,13 @@ void pickup_test_run(eng::World& world) {
     // Copies: a walk's first run may reorder the storages it walks.
     const glm::vec3 at = tf->translation;
     const float eye_height = mover->eye_height;
-    for (auto [e, p, ptf] : world.query<Pickup, eng::Transform>()) {
+    for (auto [e, p, ptf] : world.query<dropped_weapons::Pickup, eng::Transform>()) {
       const std::string name = p.weapon ? p.weapon->name : std::string();
       if (long_form)
         out.push_back(
             combat::pickup_hint_line(at, eye_height, {name, p.entry.spec, p.clip, p.reserve, ptf.translation}));
       else
-        out.push_back(ground_weapon_label(p));
+        out.push_back(pickups::ground_weapon_label(p));
     }
     std::vector<std::string> quoted;
     for (const auto& s : out) quoted.push_back(base::debug_quote(s));
@@ -131,8 +131,8 @@ void pickup_test_run(eng::World& world) {
       // Late enough in the match that the dead drop their weapons, with a
       // living enemy to kill.
       const std::optional<float> start = combat::match_start_time(world);
-      if (!start || now - *start < kNoDropsAfterStart) return;
-      for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<combat::Dead>{}))
+      if (!start || now - *start < pickups::kNoDropsAfterStart) return;
+      for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<movement::Dead>{}))
         if (e != me && !run.victim) run.victim = e;
       if (!run.victim) return;
       place_victim();
@@ -158,9 +158,9 @@ void pickup_test_run(eng::World& world) {
     case 2: {
       // The enemy's weapon on the ground and named by the player's hint.
       bool dropped = false;
-      for (auto [e, p] : world.query<const Pickup>())
+      for (auto [e, p] : world.query<const dropped_weapons::Pickup>())
         if (p.dropped_by && *p.dropped_by == *run.victim) dropped = true;
-      const auto* hint = world.get<PickupHint>(me);
+      const auto* hint = world.get<pickups::PickupHint>(me);
       if (!dropped || !hint || !hint->name) return;
       eng::log::info("pickup test: dropped {}, hint {}", ground(true), hint_text(hint));
       pickup_screenshot(world, dir, "1_hint");
@@ -172,14 +172,14 @@ void pickup_test_run(eng::World& world) {
       // falling, the hands busy) is followed by another.
       if (holding() == run.held_before) {
         if (run.step_frames++ % 2 == 0)
-          if (auto* input = world.get_mut<PickupInput>(me)) input->pressed = true;
+          if (auto* input = world.get_mut<dropped_weapons::PickupInput>(me)) input->pressed = true;
         return;
       }
       break;
     case 4: {
       // The weapon given up lies where the taken one lay.
       bool left = false;
-      for (auto [e, p] : world.query<const Pickup>())
+      for (auto [e, p] : world.query<const dropped_weapons::Pickup>())
         if (p.weapon && p.weapon->name == run.held_before) left = true;
       if (!left) return;
       eng::log::info("pickup test: now holding {} {}+{}, on the ground {}", holding(), state->clip, state->reserve,
@@ -206,10 +206,10 @@ void PickupRunPlugin::build(eng::App& app) {
   // Between the pickups' own steps, which react to the frame's play: the
   // press it sets is taken by this frame's swap.
   app.add_systems(eng::Update, pickup_test_run)
-      .after(pickup_attach_inputs)
-      .before(pickup_swap)
+      .after(pickups::pickup_attach_inputs)
+      .before(pickups::pickup_swap)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::React);
 }
 
-}  // namespace pickups
+}  // namespace harness

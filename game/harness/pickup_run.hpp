@@ -6,7 +6,7 @@
 // nothing.
 #include "engine/core/app.hpp"
 
-namespace pickups {
+namespace harness {
 
 void pickup_test_run(eng::World& world);
 
@@ -14,4 +14,4 @@ struct PickupRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace pickups
+}  // namespace harness

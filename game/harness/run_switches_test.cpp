@@ -40,17 +40,17 @@ TEST(RunSwitchesPerApp, EachAppTakesTheSwitchesItWasBuiltWith) {
           wait("TARNWICK_COVER_TEST_WAIT", c.wait), bugs("TARNWICK_COVER_BUGS", c.bugs),
           botshot("TARNWICK_COVER_BOTSHOT", c.botshot), shot("TARNWICK_SUMMARYSHOT", c.summary_shot),
           record("TARNWICK_SUMMARYTEST", c.summary_test);
-      cover::CoverRunsPlugin{}.build(app);
-      ui::next::SummaryRunPlugin{}.build(app);
+      harness::CoverRunsPlugin{}.build(app);
+      harness::frontend::SummaryRunPlugin{}.build(app);
     }
     const std::string name = c.test ? c.test : c.bugs ? c.bugs : "(none)";
-    const auto& cover = app.world().resource<cover::CoverRunSwitches>();
+    const auto& cover = app.world().resource<harness::CoverRunSwitches>();
     EXPECT_EQ(cover.test, opt(c.test)) << name;
     EXPECT_EQ(cover.want_high, c.kind && std::string(c.kind) == "high") << name;
     EXPECT_FLOAT_EQ(cover.wait, c.wait && std::string(c.wait) == "2.5" ? 2.5f : 0.0f) << name;
     EXPECT_EQ(cover.bugs, opt(c.bugs)) << name;
     EXPECT_EQ(cover.botshot, opt(c.botshot)) << name;
-    const auto* summary = app.world().try_resource<ui::next::SummaryRunSwitches>();
+    const auto* summary = app.world().try_resource<harness::frontend::SummaryRunSwitches>();
     ASSERT_EQ(summary != nullptr, c.summary_shot || c.summary_test) << name;
     if (!summary) continue;
     EXPECT_EQ(summary->shot, opt(c.summary_shot)) << name;
@@ -72,7 +72,7 @@ TEST(RunSwitchesPerApp, TheHarnessPawnFollowsTheSwitchesItsAppWasBuiltWith) {
       ::testing::ScopedEnv walk("TARNWICK_WALK", c.walk), move("TARNWICK_MOVETEST", nullptr),
           lip("TARNWICK_LIPTEST", nullptr), lean("TARNWICK_LEANTEST", nullptr), cover("TARNWICK_COVER_TEST", nullptr),
           bugs("TARNWICK_COVER_BUGS", nullptr);
-      autoshot::MoveTestPlugin{}.build(app);
+      harness::MoveTestPlugin{}.build(app);
     }
     const std::vector<std::string> names = app.schedule(eng::Update).order_names();
     const bool spawns = std::any_of(names.begin(), names.end(), [](const std::string& n) {

@@ -19,7 +19,7 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
-namespace autoshot {
+namespace harness {
 namespace {
 
 struct SimLogState {
@@ -37,7 +37,7 @@ constexpr std::size_t kClosingFeedLines = 8;
 void count(eng::World& world, SimTally& tally, eng::Entity who, bool hit) {
   const combat::Pawn* pawn = world.get<combat::Pawn>(who);
   if (!pawn) return;
-  auto& entry = tally[std::string(tdm::team_name(pawn->team))];
+  auto& entry = tally[std::string(match::team_name(pawn->team))];
   ++(hit ? entry.second : entry.first);
 }
 
@@ -75,7 +75,7 @@ void sim_log(eng::World& world) {
   for (eng::Entity e : shots) count(world, state.tally, e, false);
   for (eng::Entity e : hits) count(world, state.tally, e, true);
 
-  if (const auto* match = world.try_resource<tdm::MatchState>()) {
+  if (const auto* match = world.try_resource<match_record::MatchState>()) {
     state.last_score = std::pair(match->allies_score, match->axis_score);
     if (const auto* feed = world.try_resource<combat::KillFeed>(); feed && feed->added != state.feed_added) {
       state.feed_added = feed->added;
@@ -94,7 +94,7 @@ void sim_log(eng::World& world) {
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const weapons::WeaponState>()) {
     SimPawn p;
     p.name = pawn.name;
-    p.team = std::string(tdm::team_name(pawn.team));
+    p.team = std::string(match::team_name(pawn.team));
     p.position = tf.translation;
     p.on_ground = mover.on_ground;
     p.speed = std::hypot(mover.velocity.x, mover.velocity.z);
@@ -102,7 +102,7 @@ void sim_log(eng::World& world) {
     p.reserve = weapon.reserve;
     p.kills = pawn.kills;
     p.deaths = pawn.deaths;
-    p.dead = world.has<combat::Dead>(e);
+    p.dead = world.has<movement::Dead>(e);
     eng::log::info_to("autoshot", "{}", sim_pawn_line(p));
   }
   if (!(t > world.resource<SimLimit>().seconds)) return;
@@ -120,8 +120,8 @@ void SimLogPlugin::build(eng::App& app) {
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, sim_log)
       .in_set(state::Phase::React)
-      .reads<autoshot::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
-             tdm::MatchState, weapons::WeaponState>();
+      .reads<harness::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
+             match_record::MatchState, weapons::WeaponState>();
 }
 
-}  // namespace autoshot
+}  // namespace harness

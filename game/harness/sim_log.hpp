@@ -13,7 +13,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace autoshot {
+namespace harness {
 
 struct SimLimit {
   float seconds = 0.0f;
@@ -48,4 +48,4 @@ struct SimLogPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace autoshot
+}  // namespace harness

@@ -35,7 +35,7 @@ using splitscreen::SlotDevice;
 
 using B = eng::GamepadButton;
 using A = eng::GamepadAxis;
-using gamepad::playstation::PadChange;
+using pads::playstation::PadChange;
 
 struct Shot {
   float at;
@@ -118,7 +118,7 @@ void run_split_test(eng::World& world) {
   if (n > 1 && test.pads.size() < n - 1) {
     while (test.pads.size() < n - 1) {
       const FakePad p = split_test_pad(test.pads.size());
-      test.pads.push_back(gamepad::spawn_virtual_gamepad(world, p.name, p.vendor, p.product));
+      test.pads.push_back(pads::device::spawn_virtual_gamepad(world, p.name, p.vendor, p.product));
     }
     return;
   }
@@ -131,7 +131,7 @@ void run_split_test(eng::World& world) {
   for (std::size_t k = 0; k < test.pads.size(); ++k)
     if (auto* pad = world.get_mut<eng::Gamepad>(test.pads[k]))
       for (const PadChange& c : split_test_input(k, test.last_input, t, test.menu_seen)) {
-        gamepad::apply_pad_change(*pad, c);
+        pads::device::apply_pad_change(*pad, c);
         if (k == 0 && !c.axis && c.which_button == B::South && c.value > 0.0f && test.picked == kSplitNever)
           world.resource_mut<SplitTest>().picked = t;
       }
@@ -151,8 +151,8 @@ void run_split_test(eng::World& world) {
     const auto* context = world.try_resource<InputContext>();
     for (auto [e, slot, pawn, tf, view, mover, ws, nades, dead] :
          world.query<const LocalSlot, const combat::Pawn, const eng::Transform, const movement::ViewAngles,
-                     const movement::Mover, const weapons::WeaponState, const grenades::Grenades*,
-                     const combat::Dead*>()) {
+                     const movement::Mover, const weapons::WeaponState, const ::grenades::Grenades*,
+                     const movement::Dead*>()) {
       const glm::vec3 p = tf.translation;
       const float deg = 180.0f / 3.14159265f;
       lines.emplace_back(slot.slot,
@@ -181,12 +181,12 @@ void add_split_test(eng::App& app) {
   test.folder = *folder;
   app.insert_resource(std::move(test));
   app.add_systems(eng::First, run_split_test)
-      .in_set(gamepad::PadFeed::Produce)
+      .in_set(pads::device::PadFeed::Produce)
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)
       .reads<eng::Time>()
       .writes<eng::Gamepad, harness::SplitTest>()
-      .reads<combat::Dead, combat::Pawn, eng::Transform, grenades::Grenades, movement::Mover, movement::ViewAngles,
+      .reads<movement::Dead, combat::Pawn, eng::Transform, ::grenades::Grenades, movement::Mover, movement::ViewAngles,
              splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>();
 }
 

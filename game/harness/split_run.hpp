@@ -44,7 +44,7 @@ FakePad split_test_pad(std::size_t k);
 // the time of the first status line that showed the pad's player's pause
 // menu; its pick waits for it, so that the menu is shown open before it
 // closes however long the frames.
-std::vector<gamepad::playstation::PadChange> split_test_input(std::size_t pad, float since, float t,
+std::vector<pads::playstation::PadChange> split_test_input(std::size_t pad, float since, float t,
                                                               float menu_seen = kSplitNever);
 
 // The screenshot due at time t after `taken` shots, if any: its file name.

@@ -40,7 +40,7 @@ namespace {
 
 using A = eng::GamepadAxis;
 using B = eng::GamepadButton;
-using gamepad::playstation::PadChange;
+using pads::playstation::PadChange;
 
 constexpr float kVictimDistance = 1.778f;                 // 70 in
 constexpr float kGiveUp = 60.0f;                          // program seconds after the first frame
@@ -72,7 +72,7 @@ float open_ahead(const eng::World& world, glm::vec3 feet, float eye_height, floa
   float open = most;
   for (const float height : {eye_height, 0.5f}) {
     const auto hit = spatial->cast_ray({feet + glm::vec3(0.0f, height, 0.0f), level(yaw), most, true},
-                                       eng::physics::QueryFilter::layers(collision::kMaskWorld));
+                                       eng::physics::QueryFilter::layers(::collision::kMaskWorld));
     if (hit) open = std::min(open, hit->distance);
   }
   return open;
@@ -87,7 +87,7 @@ void screenshot(eng::World& world, std::string_view label) {
 }
 
 std::optional<eng::Entity> slot_pawn(eng::World& world, std::uint64_t slot) {
-  for (auto [e, ls, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Without<combat::Dead>{}))
+  for (auto [e, ls, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Without<movement::Dead>{}))
     if (ls.slot == slot) return e;
   return std::nullopt;
 }
@@ -125,7 +125,7 @@ void split_swap_test_run(eng::World& world) {
     for (std::size_t k = 0; k < players->devices.size(); ++k)
       run.pads.push_back(players->devices[k].kind == splitscreen::SlotDevice::Kind::KeyboardMouse
                              ? eng::Entity{}
-                             : gamepad::spawn_virtual_gamepad(world, "Xbox Controller", 0x045E, 0x0B12));
+                             : pads::device::spawn_virtual_gamepad(world, "Xbox Controller", 0x045E, 0x0B12));
     return;
   }
   {
@@ -137,7 +137,7 @@ void split_swap_test_run(eng::World& world) {
   }
   auto change = [&](const PadChange& c) {
     if (run.pads.size() < 2) return;
-    if (auto* pad = world.get_mut<eng::Gamepad>(run.pads[1])) gamepad::apply_pad_change(*pad, c);
+    if (auto* pad = world.get_mut<eng::Gamepad>(run.pads[1])) pads::device::apply_pad_change(*pad, c);
   };
   auto press = [&](B b, bool on) { change(button(b, on)); };
   auto next = [&] {
@@ -147,7 +147,7 @@ void split_swap_test_run(eng::World& world) {
   };
   if (now - run.started > kGiveUp && run.phase < 6) {
     std::vector<std::string> ground;
-    for (auto [e, p] : world.query<const pickups::Pickup>()) ground.push_back(p.weapon ? p.weapon->name : "none");
+    for (auto [e, p] : world.query<const dropped_weapons::Pickup>()) ground.push_back(p.weapon ? p.weapon->name : "none");
     eng::log::info("split swap test: gave up at step {}; on the ground [{}]", run.phase, fmt::join(ground, ", "));
     world.send(eng::AppExit::error());
     run.phase = 6;
@@ -164,13 +164,13 @@ void split_swap_test_run(eng::World& world) {
     world.commands().entity(e).insert(combat::DamageScale{0.0f});
   // Once the steps begin, nobody respawns.
   if (run.phase >= 1)
-    for (auto [e, dead] : world.query<eng::Mut<combat::Dead>>())
+    for (auto [e, dead] : world.query<eng::Mut<movement::Dead>>())
       dead.respawn_at = std::numeric_limits<float>::infinity();
   const auto me = slot_pawn(world, 1);
   const auto* tf = me ? world.get<eng::Transform>(*me) : nullptr;
   const auto* view = me ? world.get<movement::ViewAngles>(*me) : nullptr;
-  const auto* extra = world.try_resource<ui::hud::ExtraHuds>();
-  const ui::hud::HudState* hud = extra && !extra->views.empty() ? &extra->views[0] : nullptr;
+  const auto* extra = world.try_resource<::ui::hud::ExtraHuds>();
+  const ::ui::hud::HudState* hud = extra && !extra->views.empty() ? &extra->views[0] : nullptr;
   switch (run.phase) {
     case 0: {
       // Both players and an enemy of theirs in play, late enough in the
@@ -179,7 +179,7 @@ void split_swap_test_run(eng::World& world) {
       if (!start || now - *start < pickups::kNoDropsAfterStart) return;
       if (!me || !tf || !view || !slot_pawn(world, 0)) return;
       for (auto [e, pawn] :
-           world.query<const combat::Pawn>(eng::Without<combat::Dead>{}, eng::Without<splitscreen::LocalSlot>{}))
+           world.query<const combat::Pawn>(eng::Without<movement::Dead>{}, eng::Without<splitscreen::LocalSlot>{}))
         if (!run.victim) run.victim = e;
       if (!run.victim) return;
       eng::log::info("split swap test: player 2 fires at {}", *run.victim);
@@ -231,7 +231,7 @@ void split_swap_test_run(eng::World& world) {
       // The kill shown in player 2's view and the enemy's weapon on the ground.
       if (!me || !tf || !hud || !(hud->kill_time >= run.phase_time)) return;
       std::vector<std::string> ground;
-      for (auto [e, p, ptf] : world.query<const pickups::Pickup, const eng::Transform>())
+      for (auto [e, p, ptf] : world.query<const dropped_weapons::Pickup, const eng::Transform>())
         if (glm::length(ptf.translation - tf->translation) < 4.0f && p.weapon) {
           ground.push_back(p.weapon->name);
           if (p.dropped_by && *p.dropped_by == *run.victim) run.gun = e;
@@ -281,7 +281,7 @@ void split_swap_test_run(eng::World& world) {
 void SplitSwapRunPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_SPLITSWAPTEST")) return;
   app.add_systems(eng::First, split_swap_test_run)
-      .in_set(gamepad::PadFeed::Produce)
+      .in_set(pads::device::PadFeed::Produce)
       .writes<splitscreen::LocalPlayers>()
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "game/state/phase.hpp"
 
-namespace autoshot {
+namespace harness {
 
 namespace {
 constexpr std::array<VmStep, 13> kSteps = {{
@@ -68,7 +68,7 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
   return out;
 }
 
-}  // namespace autoshot
+}  // namespace harness
 
 #include <filesystem>
 
@@ -81,7 +81,7 @@ VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>&
 #include "game/player/local_player.hpp"
 #include "game/weapons/state.hpp"
 
-namespace autoshot {
+namespace harness {
 
 void view_model_test(eng::World& world) {
   VmTestState& state = world.local<VmTestState>();
@@ -90,7 +90,7 @@ void view_model_test(eng::World& world) {
   // Exactly one pawn under test.
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
-  for (auto [e, input, weapon] : world.query<movement::MoveInput, weapons::WeaponInput>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, input, weapon] : world.query<movement::MoveInput, weapons::WeaponInput>(eng::With<movement::LocalPlayer>{}))
     pawn = e, ++pawns;
   // The timeline needs the pawn from its first step; without it the test
   // waits, and ends the run once all its shots are taken or the wait is over.
@@ -135,4 +135,4 @@ void ViewModelTestPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input);
 }
 
-}  // namespace autoshot
+}  // namespace harness

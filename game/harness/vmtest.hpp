@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace autoshot {
+namespace harness {
 
 struct VmTestDir {
   std::string folder;
@@ -45,11 +45,11 @@ struct VmFrame {
 };
 VmFrame vm_test_frame(VmTestState& state, float t, const std::optional<VmStrip>& strip);
 
-}  // namespace autoshot
+}  // namespace harness
 
 #include "engine/core/app.hpp"
 
-namespace autoshot {
+namespace harness {
 
 // TARNWICK_VMTEST set: the test runs after the player's input and before the movement step.
 struct ViewModelTestPlugin : eng::Plugin {
@@ -57,4 +57,4 @@ struct ViewModelTestPlugin : eng::Plugin {
 };
 void view_model_test(eng::World& world);
 
-}  // namespace autoshot
+}  // namespace harness

@@ -15,7 +15,7 @@
 #include "game/weapons/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace autoshot {
+namespace harness {
 namespace {
 
 TEST(VmTest, StepsFollowEachOtherAndCaptureInside) {
@@ -130,7 +130,7 @@ TEST(VmTest, EndsTheRunWhateverThePawns) {
     eng::World& w = app.world();
     std::vector<eng::Entity> pawns;
     for (int i = 0; i < c.pawns; ++i)
-      pawns.push_back(w.spawn(player::LocalPlayer{}, movement::MoveInput{}, weapons::WeaponInput{}));
+      pawns.push_back(w.spawn(movement::LocalPlayer{}, movement::MoveInput{}, weapons::WeaponInput{}));
     std::size_t shots = 0;
     std::optional<eng::AppExit> exit;
     float t = 0;
@@ -152,4 +152,4 @@ TEST(VmTest, EndsTheRunWhateverThePawns) {
 }
 
 }  // namespace
-}  // namespace autoshot
+}  // namespace harness

@@ -17,7 +17,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace walktest {
+namespace harness {
 namespace {
 
 constexpr float kInch = 0.0254f;
@@ -107,8 +107,8 @@ void walk_test_step(eng::World& world) {
     return;
   }
   // Without a pawn to walk the test waits, but only so long.
-  if (autoshot::pawn_wait_from_first_frame(world, world.local<autoshot::PawnWait>(), "walk test", now, pawn ? 1 : 0) !=
-      autoshot::PawnWaitStep::Go)
+  if (harness::pawn_wait_from_first_frame(world, world.local<harness::PawnWait>(), "walk test", now, pawn ? 1 : 0) !=
+      harness::PawnWaitStep::Go)
     return;
   if (!st.start) st.start = now + 1.0f;
   const float t = now - *st.start;
@@ -145,4 +145,4 @@ void WalkTestPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input);
 }
 
-}  // namespace walktest
+}  // namespace harness

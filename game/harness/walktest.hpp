@@ -18,7 +18,7 @@ namespace movement {
 struct Mover;
 }
 
-namespace walktest {
+namespace harness {
 
 struct KeyStep {
   eng::KeyCode key = eng::KeyCode::KeyW;
@@ -54,4 +54,4 @@ struct WalkTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace walktest
+}  // namespace harness

@@ -13,7 +13,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/harness/walktest.hpp"
 
-namespace walktest {
+namespace harness {
 namespace {
 
 using eng::KeyCode;
@@ -97,7 +97,7 @@ TEST(WalkTest, EndsWithAndWithoutItsPawn) {
   };
   const Case cases[] = {
       {"with its pawn", true, -1, 0, 3.0f, 3.3f, "walk 2.0: at"},
-      {"without a pawn", false, -1, 1, autoshot::kPawnWaitSecs, autoshot::kPawnWaitSecs + 0.2f,
+      {"without a pawn", false, -1, 1, harness::kPawnWaitSecs, harness::kPawnWaitSecs + 0.2f,
        "walk test: no single local pawn to drive (0 found) for 30 s after 0 s"},
       {"pawn lost mid-walk", true, 15, 0, 3.0f, 3.3f, "walk 0.0: at"},
   };
@@ -114,7 +114,7 @@ TEST(WalkTest, EndsWithAndWithoutItsPawn) {
     std::optional<eng::Entity> pawn;
     if (c.pawn)
       pawn = app.world().spawn(eng::Transform{}, movement::Mover{}, movement::ViewAngles{}, splitscreen::PlayerInput{});
-    const autoshot::HarnessEnd end = autoshot::run_harness(app, [&](int frame) {
+    const harness::HarnessEnd end = harness::run_harness(app, [&](int frame) {
       if (frame == c.lose_pawn_at_frame && pawn) app.world().despawn(*pawn);
     });
     ASSERT_TRUE(end.exit) << "still running at " << end.at;
@@ -126,4 +126,4 @@ TEST(WalkTest, EndsWithAndWithoutItsPawn) {
 }
 
 }  // namespace
-}  // namespace walktest
+}  // namespace harness

@@ -9,7 +9,7 @@
 #include "base/env.hpp"
 #include "engine/ui/fonts.hpp"
 
-namespace hud {
+namespace hint_font {
 
 eng::TextFont hint_text_font(const eng::World& world, float size) {
   const auto* hint = world.try_resource<HintFont>();
@@ -35,4 +35,4 @@ void hud_hint_font_load(eng::World& world) {
   spdlog::debug("hud: hints in Bahnschrift");
 }
 
-}  // namespace hud
+}  // namespace hint_font

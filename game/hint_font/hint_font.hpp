@@ -9,7 +9,7 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
 
-namespace hud {
+namespace hint_font {
 
 // Resource: the hint font, empty (or absent) until the start-up load finds
 // the font file; while empty the engine's default font serves.
@@ -24,4 +24,4 @@ std::optional<std::filesystem::path> hint_font_path(const std::optional<std::str
 // Start-up: loads the hint font into the UI's fonts once (nothing without the file).
 void hud_hint_font_load(eng::World& world);
 
-}  // namespace hud
+}  // namespace hint_font

@@ -50,7 +50,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -114,7 +114,7 @@ void hub_spawn_points(eng::World& world) {
 
 void hub_exit(eng::World& world) {
   world.init_resource<HubStationAt>().station = -1;
-  world.init_resource<settings_apply::ExposureOffset>().stops = 0.0f;
+  world.init_resource<settings_engine::ExposureOffset>().stops = 0.0f;
   const bool was_active = hub_active(world);
   set_hub_active(world, false);
   if (was_active && world.has_resource<wardrobe::camera::ThirdPersonView>()) {
@@ -148,15 +148,15 @@ void hub_dim_sun(eng::World& world) {
 void hub_health_restore(eng::World& world) {
   const auto* config = world.try_resource<state::MatchConfig>();
   const float hp = config && config->hardcore ? 30.0f : 100.0f;
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = hp;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = hp;
 }
 
 void hub_loadout_refresh(eng::World& world) {
   for (auto [e, cls] : world.query<const loadout::PawnClass>(
-           eng::With<player::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
+           eng::With<movement::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
     world.commands().entity(e).remove<loadout::Loadout>();
   if (!hub_armed(world)) return;
-  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<movement::LocalPlayer>{}))
     if (ws.stats && ws.reserve < ws.stats->max_ammo) ws.reserve = ws.stats->max_ammo;
 }
 
@@ -185,7 +185,7 @@ void hub_stations(eng::World& world) {
   }
   const bool pressed = std::exchange(world.init_resource<HubUsePress>().pressed, false);
   std::optional<glm::vec3> pos;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) {
     pos = tf.translation;
     break;
   }
@@ -370,17 +370,17 @@ void hub_exposure(eng::World& world) {
   if (!eye || !spatial) return;
   const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
   const float dt = world.resource<eng::Time>().delta_secs();
-  float& offset = world.init_resource<settings_apply::ExposureOffset>().stops;
+  float& offset = world.init_resource<settings_engine::ExposureOffset>().stops;
   offset = exposure_step(offset, target, dt);
 }
 
 void hub_health_guard(eng::World& world) {
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<player::LocalPlayer>{})) health.hp = 1'000'000.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = 1'000'000.0f;
 }
 
 std::optional<eng::Entity> single_local_player(eng::World& world) {
   std::optional<eng::Entity> found;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
     if (found) return std::nullopt;
     found = e;
   }
@@ -421,7 +421,7 @@ float exposure_step(float current, float target, float dt) { return current + (1
 
 // Leaving the hub drops the scenes still being read (their reads are joined).
 static void life_leave(eng::World& world) {
-  if (world.has_resource<life::Loading>()) world.remove_resource<life::Loading>();
+  if (world.has_resource<ambient::Loading>()) world.remove_resource<ambient::Loading>();
 }
 
 namespace {
@@ -432,8 +432,8 @@ void add_hub_resources(eng::App& app) {
   app.add_message<BestTimesChanged>();
   start_from_switch(app);
   // In the hub the colour grading's exposure follows open sky or cover
-  // (settings_apply::ExposureOffset, eased by hub_exposure).
-  app.init_resource<settings_apply::ExposureOffset>();
+  // (settings_engine::ExposureOffset, eased by hub_exposure).
+  app.init_resource<settings_engine::ExposureOffset>();
   app.init_resource<HubActive>();
   app.init_resource<HubStationAt>();
   app.init_resource<HubUsePress>();
@@ -477,18 +477,18 @@ void add_hub_enter_systems(eng::App& app) {
       .writes<base::Base>();
   models::writes_model_building(
       app.add_systems(eng::OnEnter(GameState::InGame),
-                      {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, life::start_hub_life})
+                      {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, ambient::start_hub_life})
           .chain()
           .in_set(MatchStartSet::Spawn)
           .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
           .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
-                  ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, life::Loading,
+                  ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, ambient::Loading,
                   models::AnimPlayer>());
 }
 
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
-  app.add_systems(eng::Update, {life::spawn_hub_life_scenes, life::animate_hub_life})
+  app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
       .run_if(hub_running)
@@ -499,7 +499,7 @@ void add_hub_life_systems(eng::App& app) {
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos,
-              life::Beat, life::Cycle, life::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
+              ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
@@ -513,7 +513,7 @@ void add_hub_life_systems(eng::App& app) {
                                 ambient::run_recruit_lanes})
       .chain()
       .in_set(state::Phase::Input)
-      .after(life::animate_hub_life)
+      .after(ambient::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::Time, eng::physics::SpatialQuery>()
@@ -531,7 +531,7 @@ void add_hub_exit_systems(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
-      .writes<settings_apply::ExposureOffset>()
+      .writes<settings_engine::ExposureOffset>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnExit(GameState::InGame), base_remove)
       .writes<HubArmed>()
@@ -561,13 +561,13 @@ void add_hub_view_systems(eng::App& app) {
   // life's chain, which spawns and moves what it places, where it ran.
   app.add_systems(eng::Update, hub_exposure)
       .in_set(state::Phase::Input)
-      .after(settings_apply::apply_color_grading)
-      .after(life::animate_hub_life)
+      .after(settings_engine::apply_color_grading)
+      .after(ambient::animate_hub_life)
       .after(ambient::run_recruit_lanes)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()
-      .writes<settings_apply::ExposureOffset>();
+      .writes<settings_engine::ExposureOffset>();
   app.add_systems(eng::PreUpdate, hub_health_guard)
       .in_set(state::Phase::Input)
       .run_if(hub_running)

@@ -5,7 +5,7 @@
 // shows of the training base are resources (game/hq/hub_flags.hpp,
 // game/hq/base/travel.hpp, game/hq/base/base.hpp), written and read by
 // systems that declare them; the hub's exposure is the colour grading's
-// settings_apply::ExposureOffset.
+// settings_engine::ExposureOffset.
 //
 // The first-person view's live-hands A/B run holds the live-hands switch
 // off or on through first_person::live_hands::LiveHandsOverride, a resource

@@ -90,7 +90,7 @@ PawnInfo pawn_info(const eng::World& world, eng::Entity e) {
 }
 
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -181,7 +181,7 @@ void killcam_flow(eng::World& world) {
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool skip_key = keys && keys->just_pressed(eng::KeyCode::KeyF);
   // The pad's use button (its west face button), on its press.
-  const auto* pad = world.try_resource<gamepad::PadFrame>();
+  const auto* pad = world.try_resource<pads::device::PadFrame>();
   const bool pad_held = pad && pad->use_held != 0;
   bool& pad_was = world.local<bool>();
   const bool pad_use = pad_held && !pad_was;
@@ -212,7 +212,7 @@ void killcam_flow(eng::World& world) {
     for (const combat::Killed& k : killed) {
       if (k.victim != *me || !k.attacker || *k.attacker == *me) continue;
       pend(kc, {k.victim, *k.attacker, k.weapon, now, false}, "KILLCAM", now + kStartDelay, Pending::Normal);
-      if (auto* dead = world.get_mut<combat::Dead>(*me)) dead->respawn_at = std::max(dead->respawn_at, now + kRespawnHold);
+      if (auto* dead = world.get_mut<movement::Dead>(*me)) dead->respawn_at = std::max(dead->respawn_at, now + kRespawnHold);
     }
 
   const auto& history = world.resource<record::History>();
@@ -264,7 +264,7 @@ void killcam_flow(eng::World& world) {
     if (!skip && t < cam.replay->end) return;
     // A skip frees the respawn at once, unless the team's respawn is held.
     if (skip && me)
-      if (auto* dead = world.get_mut<combat::Dead>(*me);
+      if (auto* dead = world.get_mut<movement::Dead>(*me);
           dead && std::isfinite(dead->respawn_at) &&
           !combat::respawn_held(world, static_cast<std::uint8_t>(world.get<combat::Pawn>(*me)->team)))
         dead->respawn_at = std::min(dead->respawn_at, now);
@@ -299,13 +299,13 @@ void killcam_replay(eng::World& world) {
     if (std::find(r.hidden.begin(), r.hidden.end(), e) == r.hidden.end()) r.hidden.push_back(e);
   };
   std::vector<eng::Entity> live;
-  for (auto [e, g] : world.query<grenades::LiveGrenade>()) live.push_back(e);
+  for (auto [e, g] : world.query<combat::LiveGrenade>()) live.push_back(e);
   for (auto [e, x] : world.query<explosives::Explosive>()) live.push_back(e);
   for (eng::Entity e : live) hide(e);
 
   // The killer's live body: hidden while the camera sits in its eye, shown
   // again while the camera rides the explosive.
-  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<thirdperson::Body>(r.kill.attacker) : nullptr;
+  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<pawn_body::Body>(r.kill.attacker) : nullptr;
       body && world.is_alive(body->root)) {
     if (!riding) hide(body->root);
     else if (auto* vis = world.get_mut<eng::Visibility>(body->root); vis && *vis == eng::Visibility::Hidden)
@@ -368,7 +368,7 @@ void killcam_body_poses(eng::World& world) {
   const auto sample = record::killcam_history_sample(history, t);
   if (!sample) return;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
     if (!body || !world.is_alive(body->root)) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
     if (!snap) continue;
@@ -400,7 +400,7 @@ void killcam_body_move(eng::World& world) {
   if (!sample) return;
   std::vector<std::pair<eng::Entity, glm::mat4>> moves;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
     const auto* current = body && world.is_alive(body->root) ? world.get<eng::GlobalTransform>(body->root) : nullptr;
     if (!current) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
@@ -425,7 +425,7 @@ void KillcamPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy, FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, gamepad::PadFrame,
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, pads::device::PadFrame,
              killcam::record::History>()
       .reads<MatchView>()
       .writes<killcam::Killcam>()
@@ -436,7 +436,7 @@ void KillcamPlugin::build(eng::App& app) {
       // of a replay despawns its ghosts and view model and shows again what
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
-      .writes<combat::Dead, eng::Children, eng::Transform, eng::Visibility>();
+      .writes<movement::Dead, eng::Children, eng::Transform, eng::Visibility>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
@@ -444,7 +444,7 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<killcam::Killcam, killcam::ReplayEffects>()
-      .reads<eng::Time, explosives::Explosive, grenades::LiveGrenade, killcam::record::History, thirdperson::Body>()
+      .reads<eng::Time, explosives::Explosive, combat::LiveGrenade, killcam::record::History, pawn_body::Body>()
       // The recorded shots' and blasts' sounds; the live grenades and the
       // killer's body hidden.
       .writes<audio::Sfx, eng::Visibility>();
@@ -455,9 +455,9 @@ void KillcamPlugin::build(eng::App& app) {
       .chain()
       .before(models::animate_skeletons)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
-             grenades::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, thirdperson::Body,
-             weapons::WeaponState, explosives::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
+             combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, pawn_body::Body,
+             weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
              movement::Mover>()
       .reads<killcam::StreakGun>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
@@ -474,7 +474,7 @@ void KillcamPlugin::build(eng::App& app) {
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, killcam::Killcam>()
-      .reads<eng::Time, killcam::record::History, thirdperson::Body>()
+      .reads<eng::Time, killcam::record::History, pawn_body::Body>()
       // The bodies' propagated trees moved to their recorded places.
       .reads<eng::Children>()
       .writes<eng::GlobalTransform>();

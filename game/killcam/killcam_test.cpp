@@ -52,7 +52,7 @@ struct KillcamApp {
     app.add_message<combat::Killed>();
     app.add_message<combat::Damage>();
     app.add_message<weapons::ShotFired>();
-    app.add_message<explosives::Exploded>();
+    app.add_message<grenades::Exploded>();
     app.init_resource<audio::Sfx>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.add_plugin<KillcamPlugin>();
@@ -64,7 +64,7 @@ struct KillcamApp {
     movement::Mover mover;
     killer = world.spawn(eng::Transform{}, movement::ViewAngles{0.5f, 0.1f}, mover, weapons::weapon_state_for(rifle), k);
     victim = world.spawn(eng::Transform::from_xyz(0, 0, -10), movement::ViewAngles{}, mover,
-                         weapons::weapon_state_for(rifle), v, player::LocalPlayer{});
+                         weapons::weapon_state_for(rifle), v, movement::LocalPlayer{});
     camera = world.spawn(eng::Transform{}, eng::PerspectiveProjection{}, player::MainCamera{});
   }
   float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
@@ -79,7 +79,7 @@ struct KillcamApp {
     auto& world = app.world();
     world.send(combat::Damage{victim, weapon, killer, 100, combat::HitLocation::Torso});
     world.send(combat::Killed{victim, weapon, killer, combat::HitLocation::Torso});
-    world.insert(victim, combat::Dead{"Bot1", now() + 2.0f, false});
+    world.insert(victim, movement::Dead{"Bot1", now() + 2.0f, false});
   }
   const Killcam& kc() { return app.world().resource<Killcam>(); }
   // The busy flag and a queued round end are process-wide: the app leaves
@@ -101,7 +101,7 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   f.run_until(died + 1.7f);
   EXPECT_FALSE(f.kc().replay);
   EXPECT_TRUE(killcam_busy(f.app.world()));
-  EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
+  EXPECT_GE(f.app.world().get<movement::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
   f.run_until(died + 1.8f);
   ASSERT_TRUE(f.kc().replay);
   const Replay& r = *f.kc().replay;
@@ -130,7 +130,7 @@ TEST(Killcam, TheLocalPlayersDeathIsReplayedFromTheKillersEye) {
   f.run_until(began + 4.6f);
   EXPECT_FALSE(killcam_busy(f.app.world()));
   EXPECT_NEAR(killcam_finish_time(f.app.world()), began + 4.5f, 0.05f);
-  EXPECT_GE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
+  EXPECT_GE(f.app.world().get<movement::Dead>(f.victim)->respawn_at, died + kRespawnHold - 0.02f);
 }
 
 // The orbit resource moves the replay's camera from the killer's eye to a
@@ -204,7 +204,7 @@ TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
     const eng::Entity root = world.spawn(eng::Transform::from_rotation(glm::angleAxis(turn, glm::vec3(0, 1, 0))),
                                          eng::Visibility::Inherited, models::AnimPlayer{}, eng::ChildOf{pawn});
     const eng::Entity bone = world.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{root});
-    world.insert(pawn, thirdperson::Body{root});
+    world.insert(pawn, pawn_body::Body{root});
     return std::pair(root, bone);
   };
   const auto [killer_body, killer_bone] = body_of(f.killer, 0.3f);
@@ -254,7 +254,7 @@ TEST(Killcam, SkippingWithUseFreesTheRespawn) {
   f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
   f.app.update();
   EXPECT_FALSE(f.kc().replay);
-  EXPECT_LE(f.app.world().get<combat::Dead>(f.victim)->respawn_at, f.now());
+  EXPECT_LE(f.app.world().get<movement::Dead>(f.victim)->respawn_at, f.now());
 }
 
 // A skip from the keyboard's F or the pad's use button ends the replay; it
@@ -274,18 +274,18 @@ TEST(Killcam, SkipsFromEitherDeviceAndTheTeamsRespawnHold) {
   };
   for (const Case& c : cases) {
     KillcamApp f;
-    f.app.init_resource<gamepad::PadFrame>();
+    f.app.init_resource<pads::device::PadFrame>();
     f.run_until(4.0f);
     f.kill();
     f.run_until(f.now() + 2.0f);
     ASSERT_TRUE(f.kc().replay) << c.what;
     if (c.held) combat::set_respawn_held(f.app.world(), 0, true);
-    const float respawn = f.app.world().get<combat::Dead>(f.victim)->respawn_at;
+    const float respawn = f.app.world().get<movement::Dead>(f.victim)->respawn_at;
     if (c.key) f.app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyF);
-    if (c.pad) f.app.world().resource_mut<gamepad::PadFrame>().use_held = 1;
+    if (c.pad) f.app.world().resource_mut<pads::device::PadFrame>().use_held = 1;
     f.app.update();
     EXPECT_EQ(!f.kc().replay, c.ends) << c.what;
-    const float after = f.app.world().get<combat::Dead>(f.victim)->respawn_at;
+    const float after = f.app.world().get<movement::Dead>(f.victim)->respawn_at;
     if (c.respawn_now)
       EXPECT_LE(after, f.now()) << c.what;
     else
@@ -479,7 +479,7 @@ TEST(Killcam, ReplayedBlastsAskForTheirEffectsOnce) {
   KillcamApp f;
   f.run_until(4.0f);
   auto& world = f.app.world();
-  explosives::Exploded blast;
+  grenades::Exploded blast;
   blast.weapon = "frag_grenade_mp";
   blast.effect = "explosions/grenadeexp_default";
   blast.sound = "grenade_explode_default";

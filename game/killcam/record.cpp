@@ -54,7 +54,7 @@ glm::quat slerp_short(glm::quat a, glm::quat b, float w) {
 }
 
 void record_messages(History& h, float now, const std::vector<weapons::ShotFired>& shots,
-                     const std::vector<explosives::Exploded>& blasts, const std::vector<combat::Damage>& damage,
+                     const std::vector<grenades::Exploded>& blasts, const std::vector<combat::Damage>& damage,
                      const std::vector<combat::Killed>& kills) {
   for (const auto& s : shots) h.shots.push_back({now, s});
   for (const auto& b : blasts) h.blasts.push_back({now, b});
@@ -222,8 +222,8 @@ void killcam_recorder(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<weapons::ShotFired> shots;
   for (const auto& m : world.read<weapons::ShotFired>()) shots.push_back(m);
-  std::vector<explosives::Exploded> blasts;
-  for (const auto& m : world.read<explosives::Exploded>()) blasts.push_back(m);
+  std::vector<grenades::Exploded> blasts;
+  for (const auto& m : world.read<grenades::Exploded>()) blasts.push_back(m);
   std::vector<combat::Damage> damage;
   for (const auto& m : world.read<combat::Damage>()) damage.push_back(m);
   std::vector<combat::Killed> kills;
@@ -236,7 +236,7 @@ void killcam_recorder(eng::World& world) {
   frame.time = now;
   for (auto [e, pawn, tf, view, mover, state, kit, dead] :
        world.query<combat::Pawn, const eng::Transform*, const movement::ViewAngles*, const movement::Mover*,
-                   const weapons::WeaponState*, const loadout::Loadout*, const combat::Dead*>()) {
+                   const weapons::WeaponState*, const loadout::Loadout*, const movement::Dead*>()) {
     PawnSnap p;
     p.pawn = e;
     if (tf) p.position = tf->translation;
@@ -265,7 +265,7 @@ void killcam_recorder(eng::World& world) {
       p.melee_kind = swing->kind;
     }
     p.dead = dead != nullptr;
-    if (const auto* body = world.get<thirdperson::Body>(e))
+    if (const auto* body = world.get<pawn_body::Body>(e))
       if (const auto* anim = world.get<models::AnimPlayer>(body->root)) {
         if (const auto* btf = world.get<eng::Transform>(body->root)) p.body_rotation = btf->rotation;
         p.clip_a = anim->clip;
@@ -277,11 +277,11 @@ void killcam_recorder(eng::World& world) {
     frame.pawns.push_back(std::move(p));
   }
   const auto* grenade_defs = world.try_resource<grenades::GrenadeDefs>();
-  for (auto [e, g, tf] : world.query<grenades::LiveGrenade, eng::Transform>()) {
+  for (auto [e, g, tf] : world.query<combat::LiveGrenade, eng::Transform>()) {
     const auto* def = grenade_defs ? grenade_defs->find(g.kind) : nullptr;
     frame.objects.push_back({e, g.thrower, def ? def->model : std::string(), tf.translation, tf.rotation});
   }
-  const auto* explosive_defs = world.try_resource<explosives::ExplosiveDefs>();
+  const auto* explosive_defs = world.try_resource<weapons::ExplosiveDefs>();
   for (auto [e, x, tf] : world.query<explosives::Explosive, eng::Transform>()) {
     const auto* def = explosive_defs ? explosive_defs->find(x.weapon) : nullptr;
     frame.objects.push_back({e, x.owner, def ? def->model : std::string(), tf.translation, tf.rotation});

@@ -90,7 +90,7 @@ struct ShotRecord {
 };
 struct BlastRecord {
   float time = 0.0f;
-  explosives::Exploded blast;
+  grenades::Exploded blast;
 };
 struct KillRecord {
   eng::Entity victim;
@@ -115,7 +115,7 @@ struct History {
 // blasts, damage, then kills (the killing blow names the weapon); kills
 // without an attacker and suicides are left out. Then the old records go.
 void record_messages(History& history, float now, const std::vector<weapons::ShotFired>& shots,
-                     const std::vector<explosives::Exploded>& blasts, const std::vector<combat::Damage>& damage,
+                     const std::vector<grenades::Exploded>& blasts, const std::vector<combat::Damage>& damage,
                      const std::vector<combat::Killed>& kills);
 // Whether a snapshot is due now (and, when it is, the next one's time set).
 bool snapshot_due(History& history, float now);

@@ -104,7 +104,7 @@ TEST(KillcamHistory, TheKillersGrenadeNearTheBlastIsRidden) {
       const float t = blast_at - 0.3f + 0.05f * i;
       add_frame(h, frame(t, {}, {{grenade, c.owner, "projectile_m67", {c.distance, 0, 0}, {1, 0, 0, 0}}}));
     }
-    explosives::Exploded blast;
+    grenades::Exploded blast;
     blast.attacker = kA;
     blast.position = {0, 0, 0};
     h.blasts.push_back({blast_at, blast});

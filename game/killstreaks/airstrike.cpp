@@ -22,7 +22,7 @@
 #include "game/killstreaks/heli_vehicle.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 
 namespace killstreaks::airstrike {
 namespace {
@@ -149,8 +149,8 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
   auto* sfx = world.try_resource_mut<audio::Sfx>();
 
   std::vector<PawnAt> pawns;
-  if (modes::not_net_guest(world))
-    for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+  if (match_record::not_net_guest(world))
+    for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
       pawns.push_back({e, tf.translation});
 
   auto commands = world.commands();
@@ -202,7 +202,7 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
         jet.impacted = true;
         jet.impact = burst_point(g, s.heading);
         fx::fx_queue_play(world, "explosions/clusterbomb", fx::effect_transform(jet.impact, s.heading, 0.0f));
-        world.send(quake::Quake{jet.impact, 0.7f, 0.75f, 1000.0f});
+        world.send(camera_shake::Quake{jet.impact, 0.7f, 0.75f, 1000.0f});
       }
       if (!jet.impacted) continue;
       while (jet.bomblets < kBomblets && d >= 1.55f + 0.05f * static_cast<float>(jet.bomblets)) {

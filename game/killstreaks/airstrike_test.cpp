@@ -21,7 +21,7 @@
 #include "game/combat/combat.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/state/state.hpp"
 
 namespace killstreaks::airstrike {
@@ -72,12 +72,12 @@ TEST(AirstrikeDanger, TheRespawnAvoidsTheLandingArea) {
 struct Range {
   struct Hits {
     std::vector<combat::Damage> damage;
-    std::vector<quake::Quake> quakes;
+    std::vector<camera_shake::Quake> quakes;
   };
   static void collect(eng::World& w) {
     auto& h = w.resource_mut<Hits>();
     for (const combat::Damage& d : w.read<combat::Damage>()) h.damage.push_back(d);
-    for (const quake::Quake& q : w.read<quake::Quake>()) h.quakes.push_back(q);
+    for (const camera_shake::Quake& q : w.read<camera_shake::Quake>()) h.quakes.push_back(q);
   }
   static FixedDraws& draws() {
     static FixedDraws d(0.5f);
@@ -95,7 +95,7 @@ struct Range {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_message<combat::Damage>();
-    app.add_message<quake::Quake>();
+    app.add_message<camera_shake::Quake>();
     app.init_resource<Airstrikes>();
     app.init_resource<Hits>();
     app.add_systems(eng::Update, run_strikes);
@@ -132,7 +132,7 @@ TEST(BombletDamage, DistanceSightRoofAndOpenSky) {
   r.box({0, 1, -1.5f}, {1, 1, 0.1f});  // a wall between the burst and the chest
   const eng::Entity far = r.pawn({14, 0, 0});
   const eng::Entity dead = r.pawn({1, 0, 0});
-  r.world().insert(dead, combat::Dead{});
+  r.world().insert(dead, movement::Dead{});
   r.app.update();
 
   const PawnAt pawns[] = {{open, {3, 0, 0}}, {roofed, {-3, 0, 0}}, {high_wall, {0, 0, 3}},

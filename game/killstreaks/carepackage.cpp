@@ -66,7 +66,7 @@ constexpr std::uint8_t kMarkerDef = 3;      // the marker's grenade definition
 
 glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
 
-bool marker_active(const grenades::LiveGrenade& g, float now, float extra) {
+bool marker_active(const combat::LiveGrenade& g, float now, float extra) {
   return g.release == kMarkerRelease && (g.went_off || now > g.explode_at + extra);
 }
 
@@ -101,12 +101,12 @@ void spawn_care_package_crate(eng::World& world, eng::Entity crate) {
 // ---- contents ---------------------------------------------------------------------
 
 std::uint8_t contents_byte(const CrateContents& c) {
-  if (const auto* k = std::get_if<StreakKind>(&c)) return static_cast<std::uint8_t>(*k);
+  if (const auto* k = std::get_if<streak_records::StreakKind>(&c)) return static_cast<std::uint8_t>(*k);
   return 255;
 }
 
 std::string contents_debug(const CrateContents& c) {
-  if (const auto* k = std::get_if<StreakKind>(&c)) return fmt::format("Streak({})", streak_debug_name(*k));
+  if (const auto* k = std::get_if<streak_records::StreakKind>(&c)) return fmt::format("Streak({})", streak_records::streak_debug_name(*k));
   return "Ammo";
 }
 
@@ -117,15 +117,15 @@ std::string_view contents_name(const CrateContents& c) {
   return i < std::size(kNames) ? kNames[i] : kNames[0];
 }
 
-std::array<std::uint32_t, 5> contents_weights(std::span<const StreakKind> chosen, bool heli_routes) {
-  const auto has = [&](StreakKind k) { return std::find(chosen.begin(), chosen.end(), k) != chosen.end(); };
-  return {has(StreakKind::Uav) ? 30u : 0u, 20u, has(StreakKind::Airstrike) ? 20u : 0u,
-          has(StreakKind::Sentry) ? 22u : 0u, has(StreakKind::Helicopter) && heli_routes ? 8u : 0u};
+std::array<std::uint32_t, 5> contents_weights(std::span<const streak_records::StreakKind> chosen, bool heli_routes) {
+  const auto has = [&](streak_records::StreakKind k) { return std::find(chosen.begin(), chosen.end(), k) != chosen.end(); };
+  return {has(streak_records::StreakKind::Uav) ? 30u : 0u, 20u, has(streak_records::StreakKind::Airstrike) ? 20u : 0u,
+          has(streak_records::StreakKind::Sentry) ? 22u : 0u, has(streak_records::StreakKind::Helicopter) && heli_routes ? 8u : 0u};
 }
 
 CrateContents contents_from_draw(const std::array<std::uint32_t, 5>& w, std::uint32_t n) {
-  const CrateContents order[5] = {StreakKind::Uav, CrateAmmo{}, StreakKind::Airstrike, StreakKind::Sentry,
-                                  StreakKind::Helicopter};
+  const CrateContents order[5] = {streak_records::StreakKind::Uav, CrateAmmo{}, streak_records::StreakKind::Airstrike, streak_records::StreakKind::Sentry,
+                                  streak_records::StreakKind::Helicopter};
   std::uint32_t edge = 0;
   for (std::size_t i = 0; i < 5; ++i) {
     edge += w[i];
@@ -340,8 +340,8 @@ void take_care_package_calls(eng::World& world) {
   std::vector<Throw> kept;
   for (const Throw& t : pending) {
     if (!world.is_alive(t.pawn)) continue;
-    if (world.has<combat::Dead>(t.pawn) || now - t.called_at > 10.0f) {
-      if (auto* ks = world.get_mut<Killstreak>(t.pawn)) ks->held |= streak_bit(StreakKind::CarePackage);
+    if (world.has<movement::Dead>(t.pawn) || now - t.called_at > 10.0f) {
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(t.pawn)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::CarePackage);
       continue;
     }
     const bool busy = world.has<grenades::Offhand>(t.pawn) || world.has<sentry::Carrying>(t.pawn);
@@ -371,9 +371,9 @@ void marker_smoke(eng::World& world) {
   };
   auto& timers = world.local<std::unordered_map<eng::Entity, Timers>>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  std::erase_if(timers, [&](const auto& kv) { return !world.is_alive(kv.first) || !world.has<grenades::LiveGrenade>(kv.first); });
+  std::erase_if(timers, [&](const auto& kv) { return !world.is_alive(kv.first) || !world.has<combat::LiveGrenade>(kv.first); });
   std::vector<std::pair<eng::Entity, glm::vec3>> markers;
-  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>())
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>())
     if (marker_active(g, now, 0.0f)) markers.push_back({e, tf.translation});
   const bool effects = world.has_resource<fx::FxState>();
   for (auto [e, at] : markers) {
@@ -403,7 +403,7 @@ void marker_smoke(eng::World& world) {
 
 void spawn_couriers(eng::World& world) {
   auto& served = world.local<std::unordered_set<eng::Entity>>();
-  std::erase_if(served, [&](eng::Entity e) { return !world.is_alive(e) || !world.has<grenades::LiveGrenade>(e); });
+  std::erase_if(served, [&](eng::Entity e) { return !world.is_alive(e) || !world.has<combat::LiveGrenade>(e); });
   const float now = world.resource<eng::Time>().elapsed_secs();
   struct Marker {
     eng::Entity e;
@@ -411,7 +411,7 @@ void spawn_couriers(eng::World& world) {
     glm::vec3 at;
   };
   std::vector<Marker> markers;
-  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>()) {
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>()) {
     if (!marker_active(g, now, 1.5f) || served.contains(e)) continue;
     served.insert(e);
     markers.push_back({e, g.thrower, tf.translation});
@@ -423,8 +423,8 @@ void spawn_couriers(eng::World& world) {
     const bool alive = world.is_alive(m.thrower);
     const auto* pawn = alive ? world.get<combat::Pawn>(m.thrower) : nullptr;
     const std::uint8_t team = pawn ? static_cast<std::uint8_t>(pawn->team) : 0;
-    const auto* ks = alive ? world.get<Killstreak>(m.thrower) : nullptr;
-    const std::vector<StreakKind> chosen = ks ? ks->chosen : std::vector<StreakKind>{};
+    const auto* ks = alive ? world.get<streak_records::Killstreak>(m.thrower) : nullptr;
+    const std::vector<streak_records::StreakKind> chosen = ks ? ks->chosen : std::vector<streak_records::StreakKind>{};
     const CourierPlan plan = plan_courier(m.at, care_uniform(world));
     eng::Transform tf = eng::Transform::from_translation(plan.from);
     tf.rotation = yaw_rotation(plan.yaw);
@@ -508,7 +508,7 @@ void watch_crates(eng::World& world) {
   const float dt = std::max(time.delta_secs(), 0.0001f);
   auto& crushed = world.local<std::set<std::pair<eng::Entity, eng::Entity>>>();
   std::vector<std::pair<eng::Entity, glm::vec3>> pawns;
-  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
     pawns.push_back({e, tf.translation});
   std::vector<eng::Entity> crates;
   for (auto [e, cp, tf] : world.query<const CarePackage, const eng::Transform>()) crates.push_back(e);
@@ -590,10 +590,10 @@ bool use_held(const ScannedPawn& p) {
 
 // Gives the opener what the crate holds; the contents actually given.
 CrateContents give_contents(eng::World& world, eng::Entity opener, const CrateContents& contents) {
-  if (const auto* k = std::get_if<StreakKind>(&contents)) {
-    auto* ks = world.get_mut<Killstreak>(opener);
+  if (const auto* k = std::get_if<streak_records::StreakKind>(&contents)) {
+    auto* ks = world.get_mut<streak_records::Killstreak>(opener);
     if (ks && std::find(ks->chosen.begin(), ks->chosen.end(), *k) != ks->chosen.end() && !ks->holds(*k)) {
-      ks->held |= streak_bit(*k);
+      ks->held |= streak_records::streak_bit(*k);
       return contents;
     }
   }
@@ -618,8 +618,8 @@ void use_crates(eng::World& world) {
   std::vector<ScannedPawn> pawns;
   for (auto [e, pawn, tf, mover, view, input, slot, use, bot] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles,
-                   const splitscreen::PlayerInput*, const splitscreen::LocalSlot*, const UseCrate*, const bots::Bot*>(
-           eng::Without<combat::Dead>{})) {
+                   const splitscreen::PlayerInput*, const splitscreen::LocalSlot*, const streak_records::carepackage::UseCrate*, const bots::Bot*>(
+           eng::Without<movement::Dead>{})) {
     ScannedPawn p;
     p.e = e;
     p.view = {tf.translation, mover.eye_height, view.yaw, view.pitch, input && input->active};
@@ -632,7 +632,7 @@ void use_crates(eng::World& world) {
   }
 
   std::array<std::optional<UseHint>, 4> hints;
-  std::vector<CrateGoal> goals;
+  std::vector<streak_records::carepackage::CrateGoal> goals;
   std::vector<std::pair<eng::Entity, eng::Entity>> opened;  // crate, opener
   std::vector<eng::Entity> crates;
   for (auto [e, cp, g] : world.query<const CarePackage, const eng::GlobalTransform>())
@@ -700,7 +700,7 @@ void use_crates(eng::World& world) {
     world.commands().despawn(crate);
     const auto* pawn = world.get<combat::Pawn>(opener);
     const auto* tf = world.get<eng::Transform>(opener);
-    if (!pawn || !tf || !world.has<Killstreak>(opener) || !world.has<weapons::WeaponState>(opener)) continue;
+    if (!pawn || !tf || !world.has<streak_records::Killstreak>(opener) || !world.has<weapons::WeaponState>(opener)) continue;
     eng::log::info_to(kLog, "care package: {} opened {}'s {}", pawn->name, cp.owner,
                       contents_name(cp.contents));
     play_point(world, "weap_pickup", tf->translation);
@@ -709,41 +709,41 @@ void use_crates(eng::World& world) {
     const std::optional<std::uint64_t> slot = local_slot_of(world, opener);
     if (!slot) continue;
     world.send(StreakNotice{StreakNotice::CrateOpened{given}, *slot});
-    const auto* kind = std::get_if<StreakKind>(&given);
+    const auto* kind = std::get_if<streak_records::StreakKind>(&given);
     std::string_view line;
-    if (kind && *kind == StreakKind::Uav) line = "_1mc_uavrecon";
-    else if (kind && *kind == StreakKind::Airstrike) line = "_1mc_airstrike";
-    else if (kind && *kind == StreakKind::Helicopter) line = "_1mc_helisupport";
+    if (kind && *kind == streak_records::StreakKind::Uav) line = "_1mc_uavrecon";
+    else if (kind && *kind == streak_records::StreakKind::Airstrike) line = "_1mc_airstrike";
+    else if (kind && *kind == streak_records::StreakKind::Helicopter) line = "_1mc_helisupport";
     const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
     if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes && !line.empty())
       sfx->play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
   }
 
-  if (auto* table = world.try_resource_mut<CrateGoals>()) table->set(std::move(goals));
+  if (auto* table = world.try_resource_mut<streak_records::carepackage::CrateGoals>()) table->set(std::move(goals));
   for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
   world.resource_mut<Calls>().pawns.clear();
-  if (auto* table = world.try_resource_mut<CrateGoals>()) table->clear();
+  if (auto* table = world.try_resource_mut<streak_records::carepackage::CrateGoals>()) table->clear();
 }
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
-  if (!app.world().has_resource<CrateGoals>()) app.init_resource<CrateGoals>();
-  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls, CrateGoals>();
+  if (!app.world().has_resource<streak_records::carepackage::CrateGoals>()) app.init_resource<streak_records::carepackage::CrateGoals>();
+  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls, streak_records::carepackage::CrateGoals>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(modes::not_net_guest)
+      .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, grenades::GrenadeDefs, grenades::LiveGrenade, Calls, CarePackage, Courier,
-             UseCrate, movement::Mover, movement::ViewAngles, netplay::NetStart, splitscreen::LocalSlot,
+             eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade, Calls, CarePackage, Courier,
+             streak_records::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match_record::NetStart, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
              killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings, weapons::WeaponState>()
@@ -753,10 +753,10 @@ void add_care_package_systems(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
               eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, grenades::Offhand, killstreaks::Killstreak, killstreaks::carepackage::Calls,
+              fx::FxState, grenades::Offhand, streak_records::Killstreak, killstreaks::carepackage::Calls,
               killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom>()
-      .writes<CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+      .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -39,7 +39,7 @@ std::string contents_debug(const CrateContents& c);
 std::string_view contents_name(const CrateContents& c);
 
 // The draw's weights in the order UAV, Ammo, Airstrike, Sentry, Helicopter.
-std::array<std::uint32_t, 5> contents_weights(std::span<const StreakKind> chosen, bool heli_routes);
+std::array<std::uint32_t, 5> contents_weights(std::span<const streak_records::StreakKind> chosen, bool heli_routes);
 // The contents a whole number n in [0, total) falls on.
 CrateContents contents_from_draw(const std::array<std::uint32_t, 5>& weights, std::uint32_t n);
 

@@ -1,5 +1,5 @@
 #include "game/killstreaks/hands.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/sentry.hpp"
@@ -94,9 +94,9 @@ void start_hands_from_selection_and_notices(eng::World& world) {
   for (const StreakNotice& n : world.read<StreakNotice>())
     if (const auto* c = std::get_if<StreakNotice::CalledIn>(&n.value)) calls.push_back(*c);
   for (const StreakNotice::CalledIn& c : calls) {
-    weapons::WeaponRef item = c.kind == StreakKind::Uav          ? defs.radar
-                              : c.kind == StreakKind::Airstrike  ? defs.laptop
-                              : c.kind == StreakKind::Helicopter ? defs.helicopter
+    weapons::WeaponRef item = c.kind == streak_records::StreakKind::Uav          ? defs.radar
+                              : c.kind == streak_records::StreakKind::Airstrike  ? defs.laptop
+                              : c.kind == streak_records::StreakKind::Helicopter ? defs.helicopter
                                                                  : nullptr;
     if (!item) continue;
     std::vector<eng::Entity> callers;
@@ -165,7 +165,7 @@ void advance_hardpoint_hands(eng::World& world) {
   const float now = now_of(world);
   std::vector<eng::Entity> done;
   for (auto [e, h, ws, dead, carrying] :
-       world.query<eng::Mut<HardpointHands>, const weapons::WeaponState*, const combat::Dead*, const sentry::Carrying*>()) {
+       world.query<eng::Mut<HardpointHands>, const weapons::WeaponState*, const movement::Dead*, const sentry::Carrying*>()) {
     if (dead || !advance_hands(h, ws ? ws->stats.get() : nullptr, carrying != nullptr, now)) done.push_back(e);
   }
   for (eng::Entity e : done) world.remove<HardpointHands>(e);
@@ -238,9 +238,9 @@ bool advance_hands(HardpointHands& h, const weapons::WeaponStats* gun, bool carr
 }
 
 float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const weapons::WeaponStats* gun) {
-  const weapons::WeaponStats* item = call.kind == StreakKind::Uav          ? defs.radar.get()
-                                     : call.kind == StreakKind::Airstrike  ? defs.laptop.get()
-                                     : call.kind == StreakKind::Helicopter ? defs.helicopter.get()
+  const weapons::WeaponStats* item = call.kind == streak_records::StreakKind::Uav          ? defs.radar.get()
+                                     : call.kind == streak_records::StreakKind::Airstrike  ? defs.laptop.get()
+                                     : call.kind == streak_records::StreakKind::Helicopter ? defs.helicopter.get()
                                                                            : nullptr;
   if (!item) return 0.0f;
   const float s = hardpoint_phase_duration(item, HandsPhase::RaiseItem, std::min(item->raise_time, 1.4f));
@@ -268,7 +268,7 @@ void add_hand_systems(eng::App& app) {
       .chain()
       .after(call_in_streaks)
       .run_if(in_match)
-      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
+      .reads<movement::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()
       .writes<HardpointHands>()
       .reads<combat::Pawn>();
@@ -290,7 +290,7 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
-      .before(quake::apply_camera_shake)
+      .before(camera_shake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()

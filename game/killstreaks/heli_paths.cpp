@@ -115,7 +115,7 @@ std::string heli_paths_line(const HeliPaths& p) {
                      p.loop_starts.size(), p.crash_starts.size(), p.leave_points.size());
 }
 
-std::optional<explosives::ExplosiveDef> heli_rocket_def(std::span<const drelk::Zone> zones, std::string_view weapon) {
+std::optional<weapons::ExplosiveDef> heli_rocket_def(std::span<const drelk::Zone> zones, std::string_view weapon) {
   for (const drelk::Zone& zone : zones)
     for (const drelk::ZoneAsset& a : zone.assets) {
       if (a.type != kWeaponType) continue;
@@ -129,8 +129,8 @@ std::optional<explosives::ExplosiveDef> heli_rocket_def(std::span<const drelk::Z
         if (auto r = drelk::generic_asset_ref_name(zone, def, m)) return r;
         return drelk::generic_get_string(def, m);
       };
-      explosives::ExplosiveDef d;
-      d.kind = explosives::ExplosiveKind::Rocket;
+      weapons::ExplosiveDef d;
+      d.kind = weapons::ExplosiveKind::Rocket;
       d.display_name = std::string(weapon);
       d.speed = i("iProjectileSpeed");
       d.speed_up = 0;
@@ -161,8 +161,8 @@ void load_heli_paths(eng::World& world) {
   HeliPaths paths = build_heli_paths(entities);
   eng::log::info_to("tarnwick::killstreaks::helicopter", "{}", heli_paths_line(paths));
   world.insert_resource(std::move(paths));
-  world.init_resource<explosives::ExplosiveDefs>();
-  auto& defs = world.resource_mut<explosives::ExplosiveDefs>();
+  world.init_resource<weapons::ExplosiveDefs>();
+  auto& defs = world.resource_mut<weapons::ExplosiveDefs>();
   for (const char* weapon : kRocketWeapons)
     if (auto d = heli_rocket_def(zones, weapon)) defs.defs.insert_or_assign(weapon, std::move(*d));
 }

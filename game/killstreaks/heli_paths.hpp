@@ -22,7 +22,7 @@ struct Zone;
 namespace eng {
 class World;
 }
-namespace explosives {
+namespace weapons {
 struct ExplosiveDef;
 }
 
@@ -41,7 +41,7 @@ inline constexpr const char* kRocketWeapons[2] = {"cobra_ffar_mp", "hind_ffar_mp
 
 // A rocket's explosive definition from the first weapon definition of that
 // name in zone order, or none when no zone has one.
-std::optional<explosives::ExplosiveDef> heli_rocket_def(std::span<const drelk::Zone> zones, std::string_view weapon);
+std::optional<weapons::ExplosiveDef> heli_rocket_def(std::span<const drelk::Zone> zones, std::string_view weapon);
 
 // System, on entering a match after the world load: builds `HeliPaths` from
 // the first zone's map entities (nothing while no zone is loaded) and

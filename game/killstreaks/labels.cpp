@@ -16,7 +16,7 @@ constexpr std::size_t kSlotActions[3] = {19, 20, 21};
 
 }  // namespace
 
-std::string streak_key_label(const KeyLabels& labels, std::span<const StreakKind> chosen, StreakKind kind) {
+std::string streak_key_label(const KeyLabels& labels, std::span<const streak_records::StreakKind> chosen, streak_records::StreakKind kind) {
   std::size_t slot = chosen.size();
   for (std::size_t i = 0; i < chosen.size() && i < 3; ++i)
     if (chosen[i] == kind) {

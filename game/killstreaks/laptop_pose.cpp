@@ -150,7 +150,7 @@ std::optional<glm::quat> frame_turn(glm::vec3 f, glm::vec3 t, glm::vec3 F, glm::
 void pose_laptop_hold(eng::World& world) {
   float& blend = world.local<float>();
   bool held = false;
-  for (auto [e, h] : world.query<HardpointHands>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, h] : world.query<HardpointHands>(eng::With<movement::LocalPlayer>{}))
     held = held || (h.weapon && is_laptop(h.weapon->name) && (h.phase == HandsPhase::Hold || h.phase == HandsPhase::Press));
   const float dt = world.resource<eng::Time>().delta_secs();
   const float step = dt / std::max(tune::get(tunable::kHandsLaptopViewEase), 0.01f);

@@ -84,7 +84,7 @@ struct Rig {
     HardpointHands h;
     h.weapon = laptop;
     h.phase = HandsPhase::Hold;
-    pawn = w.spawn(player::LocalPlayer{}, h);
+    pawn = w.spawn(movement::LocalPlayer{}, h);
   }
   // The view model's clip sets the arm's pose every frame; the hold is laid on top.
   void frame() {

@@ -31,7 +31,7 @@
 // harness is game/harness/streaks/).
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
@@ -67,15 +67,15 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_message<helicopter::ShotDown>();
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
-  app.add_message<quake::Quake>();
-  app.add_message<explosives::Exploded>();
-  app.add_message<explosives::Launch>();
+  app.add_message<camera_shake::Quake>();
+  app.add_message<grenades::Exploded>();
+  app.add_message<weapons::Launch>();
   app.add_message<weapons::BulletPath>();
   app.add_message<fx::BulletImpact>();
 
   // 2. Shared resources.
   eng::World& w = app.world();
-  if (!w.has_resource<uav::Radar>()) app.init_resource<uav::Radar>();
+  if (!w.has_resource<streak_records::uav::Radar>()) app.init_resource<streak_records::uav::Radar>();
   app.init_resource<KeyLabels>();
   if (!w.has_resource<airstrike::Airstrikes>()) app.init_resource<airstrike::Airstrikes>();
   if (!w.has_resource<helicopter::HeliPaths>()) app.init_resource<helicopter::HeliPaths>();
@@ -94,9 +94,9 @@ void KillstreaksPlugin::build(eng::App& app) {
 
   // 3. Each match starts with empty streak resources.
   app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset)
-      .reads<helicopter::Helicopter>()
+      .reads<streak_records::helicopter::Helicopter>()
       .writes<airstrike::Airstrikes, airstrike::Selecting, carepackage::Calls, helicopter::Calls, sentry::Calls,
-              uav::Radar>();
+              streak_records::uav::Radar>();
 
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
@@ -110,17 +110,17 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .in_set(StreakSet::Core)
-      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, player::LocalPlayer,
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, movement::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
-      .writes<HardpointInput, Killstreak, KeyLabels, state::MatchRandom>();
+      .writes<streak_records::HardpointInput, streak_records::Killstreak, KeyLabels, state::MatchRandom>();
   app.add_systems(eng::Update, earn_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
-      .run_if(modes::not_net_guest)
+      .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
-      .reads<combat::Dead, eng::State<state::GameState>, netplay::NetStart>()
-      .writes<Killstreak>()
+      .reads<movement::Dead, eng::State<state::GameState>, match_record::NetStart>()
+      .writes<streak_records::Killstreak>()
       .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths, splitscreen::LocalSlot>()
       .reads<audio::bank::SoundBank, modes::AnnouncerPrefixes>()
       .writes<audio::Sfx>();
@@ -133,18 +133,18 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, airstrike::Selecting,
              movement::Mover, movement::ViewAngles, splitscreen::PlayerInput>()
-      .writes<HardpointInput, Killstreak>();
+      .writes<streak_records::HardpointInput, streak_records::Killstreak>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
       .after(streak_input)
-      .run_if(modes::not_net_guest)
+      .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
-      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, Killstreak,
-             netplay::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
-      .writes<HardpointInput>()
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, streak_records::Killstreak,
+             match_record::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
+      .writes<streak_records::HardpointInput>()
       .reads<modes::AnnouncerPrefixes>()
-      .writes<audio::Sfx, killstreaks::Killstreak, killstreaks::hands::CallingIn, killstreaks::uav::Radar>()
+      .writes<audio::Sfx, streak_records::Killstreak, killstreaks::hands::CallingIn, streak_records::uav::Radar>()
       .writes<killstreaks::airstrike::Selecting, killstreaks::carepackage::Calls, killstreaks::helicopter::Calls,
               killstreaks::sentry::Calls>();
   // The cursor follows the laptop screen of the frame before.
@@ -169,7 +169,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(world::load_world)
       .after(explosives::load_explosive_defs)
       .reads<content::Content>()
-      .writes<explosives::ExplosiveDefs, helicopter::HeliPaths>();
+      .writes<weapons::ExplosiveDefs, helicopter::HeliPaths>();
   // The crate and tripod models from the props zone when the map lacks them.
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
@@ -188,12 +188,12 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .in_set(StreakSet::Helicopter)
-      .run_if(modes::not_net_guest)
+      .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
-             netplay::NetStart>()
-      .writes<eng::Transform, helicopter::Calls, helicopter::Helicopter, killcam::StreakGun>()
-      .reads<explosives::ExplosiveDefs>()
+             match_record::NetStart>()
+      .writes<eng::Transform, helicopter::Calls, streak_records::helicopter::Helicopter, killcam::StreakGun>()
+      .reads<weapons::ExplosiveDefs>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,

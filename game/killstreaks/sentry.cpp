@@ -270,8 +270,8 @@ void start_carrying_sentries(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   for (eng::Entity e : calls) {
     if (!world.is_alive(e) || !world.has<combat::Pawn>(e) || !world.has<eng::Transform>(e)) continue;
-    if (world.has<combat::Dead>(e) || world.has<Carrying>(e)) {
-      if (auto* ks = world.get_mut<Killstreak>(e)) ks->held |= streak_bit(StreakKind::Sentry);
+    if (world.has<movement::Dead>(e) || world.has<Carrying>(e)) {
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(e)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Sentry);
       continue;
     }
     const glm::vec3 p = world.get<eng::Transform>(e)->translation;
@@ -302,9 +302,9 @@ void place_sentries(eng::World& world) {
       world.commands().entity(e).remove<Carrying>().remove<PlaceNow>();
       if (slot) set_sentry_hint(world, slot->slot, std::nullopt);
     };
-    if (world.has<combat::Dead>(e)) {
+    if (world.has<movement::Dead>(e)) {
       drop_carry();
-      if (auto* ks = world.get_mut<Killstreak>(e)) ks->held |= streak_bit(StreakKind::Sentry);
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(e)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Sentry);
       continue;
     }
     const auto* tf = world.get<eng::Transform>(e);
@@ -337,12 +337,12 @@ void place_sentries(eng::World& world) {
 
     bool requested = world.has<PlaceNow>(e);
     if (!requested && input && input->active && now - c.since > 0.25f) {
-      const auto* ks = world.get<Killstreak>(e);
+      const auto* ks = world.get<streak_records::Killstreak>(e);
       std::optional<eng::KeyCode> slot_key;
       if (ks) {
         const eng::KeyCode digits[3] = {eng::KeyCode::Digit5, eng::KeyCode::Digit6, eng::KeyCode::Digit7};
         for (std::size_t i = 0; i < ks->chosen.size() && i < 3; ++i)
-          if (ks->chosen[i] == StreakKind::Sentry) {
+          if (ks->chosen[i] == streak_records::StreakKind::Sentry) {
             slot_key = digits[i];
             break;
           }
@@ -411,7 +411,7 @@ void damage_sentries(eng::World& world) {
   for (const combat::Damage& d : world.read<combat::Damage>()) records.push_back({d.victim, d.attacker, d.amount});
   std::vector<std::pair<eng::Entity, glm::vec3>> sentries;
   for (auto [e, s, tf] : world.query<const Sentry, const eng::Transform>()) sentries.push_back({e, tf.translation});
-  for (const explosives::Exploded& x : world.read<explosives::Exploded>())
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>())
     for (const auto& [e, at] : sentries)
       if (auto amount = blast_on_sentry(at, x.position, x.radius, x.inner_damage, x.outer_damage))
         records.push_back({e, x.attacker, *amount});
@@ -483,7 +483,7 @@ void run_sentries(eng::World& world) {
   };
   std::vector<PawnSeen> pawns;
   for (auto [e, pawn, tf, mover] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::Mover>(eng::Without<combat::Dead>{}))
+       world.query<const combat::Pawn, const eng::Transform, const movement::Mover>(eng::Without<movement::Dead>{}))
     pawns.push_back({e, pawn, tf.translation, mover.eye_height});
   const auto find_pawn = [&](eng::Entity e) -> const PawnSeen* {
     for (const PawnSeen& p : pawns)
@@ -664,13 +664,13 @@ void add_sentry_systems(eng::App& app) {
       .chain()
       .after(call_in_streaks)
       .run_if(in_match)
-      .run_if(modes::not_net_guest)
+      .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, netplay::NetStart>()
+             eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, match_record::NetStart>()
       .writes<Calls, Wreck>()
       .writes<killstreaks::sentry::Sentry>()
-      .reads<killstreaks::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
+      .reads<streak_records::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
              splitscreen::LocalSlot, splitscreen::PlayerInput, killstreaks::KeyLabels>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,

@@ -155,7 +155,7 @@ TEST(SentryDamage, BlastFalloff) {
 // A world with planted guns, stepped by hand.
 struct Field : testing_support::StreakWorld {
   Field() {
-    w.add_message<explosives::Exploded>();
+    w.add_message<grenades::Exploded>();
     w.add_message<weapons::HitConfirmed>();
     w.add_message<fx::BulletImpact>();
     w.init_resource<Calls>();
@@ -164,7 +164,7 @@ struct Field : testing_support::StreakWorld {
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
     movement::Mover m;
     m.on_ground = true;
-    return StreakWorld::pawn(std::move(name), team, at, {StreakKind::Uav, StreakKind::Sentry}, m);
+    return StreakWorld::pawn(std::move(name), team, at, {streak_records::StreakKind::Uav, streak_records::StreakKind::Sentry}, m);
   }
   eng::Entity gun(eng::Entity owner, std::uint8_t team = 0) {
     Sentry s;
@@ -249,14 +249,14 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   const eng::Entity bot = f.pawn("bot", combat::Team::Axis, {20, 0, 0});
   const eng::Entity dead = f.pawn("dead", combat::Team::Axis, {30, 0, 0});
   f.w.insert(person, splitscreen::PlayerInput{}, splitscreen::LocalSlot{0});
-  f.w.insert(dead, combat::Dead{});
+  f.w.insert(dead, movement::Dead{});
   f.w.resource_mut<Calls>().pawns = {person, bot, dead};
   f.tick(0.1f);
   f.w.run_system(start_carrying_sentries);
   EXPECT_TRUE(f.w.resource<Calls>().pawns.empty());
   EXPECT_TRUE(f.w.has<Carrying>(person));
   EXPECT_TRUE(f.w.has<Carrying>(bot));
-  EXPECT_TRUE(f.w.get<Killstreak>(dead)->holds(StreakKind::Sentry));
+  EXPECT_TRUE(f.w.get<streak_records::Killstreak>(dead)->holds(streak_records::StreakKind::Sentry));
   EXPECT_EQ(f.count_named("sentry ghost"), 2u);
 
   // No ground anywhere: the person sees the red text and F does nothing.
@@ -292,11 +292,11 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   f.w.run_system(place_sentries);
   EXPECT_TRUE(f.w.has<Carrying>(person));
   // Killed while carrying: the ghost goes, the streak is held again.
-  f.w.insert(person, combat::Dead{});
+  f.w.insert(person, movement::Dead{});
   f.tick(0.1f);
   f.w.run_system(place_sentries);
   EXPECT_FALSE(f.w.has<Carrying>(person));
-  EXPECT_TRUE(f.w.get<Killstreak>(person)->holds(StreakKind::Sentry));
+  EXPECT_TRUE(f.w.get<streak_records::Killstreak>(person)->holds(streak_records::StreakKind::Sentry));
   EXPECT_FALSE(sentry_hints(f.w)[0]);
   EXPECT_EQ(f.count_named("sentry ghost"), 0u);
 }
@@ -345,7 +345,7 @@ TEST(SentryFire, AcquiresSpinsUpFiresInBurstsAndOverheats) {
   }
   EXPECT_GE(quiet, 80);
   // The foe dies: the gun drops it.
-  f.w.insert(foe, combat::Dead{});
+  f.w.insert(foe, movement::Dead{});
   f.tick(0.1f);
   f.w.run_system(run_sentries);
   EXPECT_FALSE(f.w.get<Sentry>(gun)->target);

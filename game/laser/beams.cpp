@@ -163,8 +163,8 @@ void draw_laser_beams(eng::World& world) {
     std::optional<eng::Entity> body;
   };
   std::vector<Laser> lasers;
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
-           eng::With<LaserSight>{}, eng::Without<combat::Dead>{}))
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+           eng::With<LaserSight>{}, eng::Without<movement::Dead>{}))
     lasers.push_back({e, local ? std::optional(local->slot) : std::nullopt,
                       body ? std::optional(body->root) : std::nullopt});
   const bool diagnostics = world.has_resource<BeamLog>() && laser_diagnostics_due(now, dt);

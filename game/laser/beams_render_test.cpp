@@ -38,7 +38,7 @@ TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   sk.bones.push_back({eng::Transform{}, flash, "tag_flash"});
   sk.by_name["tag_flash"] = 0;
   const eng::Entity body = w.spawn(sk);
-  const eng::Entity pawn = w.spawn(LaserSight{}, thirdperson::Body{body});
+  const eng::Entity pawn = w.spawn(LaserSight{}, pawn_body::Body{body});
 
   auto frame = [&]() {
     auto img = off.frame();

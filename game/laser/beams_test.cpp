@@ -112,7 +112,7 @@ class LaserBeamWorld : public ::testing::Test {
     sk.bones.push_back({eng::Transform{}, flash_, "tag_flash"});
     sk.by_name["tag_flash"] = 0;
     body_ = w_.spawn(sk);
-    pawn_ = w_.spawn(LaserSight{}, thirdperson::Body{body_});
+    pawn_ = w_.spawn(LaserSight{}, pawn_body::Body{body_});
   }
   void frame(float now) {
     eng::Time time;
@@ -162,11 +162,11 @@ TEST_F(LaserBeamWorld, NightVisionDeathAndTheMatchsEndRemoveThePair) {
   EXPECT_TRUE(w_.resource<Beams>().drawn.empty());
   frame(0.1f);
   EXPECT_EQ(w_.resource<Beams>().drawn.size(), 1u);
-  w_.insert(pawn_, combat::Dead{});
+  w_.insert(pawn_, movement::Dead{});
   frame(0.2f);
   EXPECT_TRUE(w_.resource<Beams>().drawn.empty());
   EXPECT_EQ(count_named("laser") + count_named("laser dot"), 0u);
-  w_.remove<combat::Dead>(pawn_);
+  w_.remove<movement::Dead>(pawn_);
   frame(0.3f);
   ASSERT_EQ(w_.resource<Beams>().drawn.size(), 1u);
   clear_laser_beams(w_);

@@ -49,8 +49,8 @@ void update_laser_sights(eng::World& world) {
   };
   std::vector<Change> changes;
   for (auto [e, pawn, dead, lo, puppet, ws, bot_nv, local, sight, mode] :
-       world.query<combat::Pawn, const combat::Dead*, const loadout::Loadout*, const netplay::Puppet*,
-                   const weapons::WeaponState*, const BotNightVision*, const splitscreen::LocalSlot*,
+       world.query<combat::Pawn, const movement::Dead*, const loadout::Loadout*, const netplay::Puppet*,
+                   const weapons::WeaponState*, const bots::BotNightVision*, const splitscreen::LocalSlot*,
                    const LaserSight*, const LaserMode*>()) {
     SightInputs in;
     in.dead = dead != nullptr;
@@ -87,7 +87,7 @@ void update_laser_sights(eng::World& world) {
 void update_laser_rays(eng::World& world) {
   auto cmds = world.commands();
   std::vector<eng::Entity> gone;
-  for (auto [e, ray, sight, dead] : world.query<LaserRay, const LaserSight*, const combat::Dead*>())
+  for (auto [e, ray, sight, dead] : world.query<LaserRay, const LaserSight*, const movement::Dead*>())
     if (!sight || dead) gone.push_back(e);
   for (eng::Entity e : gone) cmds.entity(e).remove<LaserRay>();
   struct Root {
@@ -98,8 +98,8 @@ void update_laser_rays(eng::World& world) {
   for (auto [e, slot] : world.query<viewmodel::ViewModelSlot>(eng::With<viewmodel::ViewModelRoot>{}))
     roots.push_back({slot.slot, e});
   const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
-           eng::With<LaserSight>{}, eng::Without<combat::Dead>{})) {
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+           eng::With<LaserSight>{}, eng::Without<movement::Dead>{})) {
     std::optional<eng::Entity> model;
     if (local && !(third && third->third(local->slot))) {
       // In first person only the view model counts, even while it is being built.
@@ -127,10 +127,10 @@ void LaserPlugin::build(eng::App& app) {
       .before(vision::apply_vision_set)
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, laser::BotNightVision,
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
-             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
-             pickups::Pickup>();
+             pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
+             dropped_weapons::Pickup>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Phase::Present)
       .chain()
@@ -139,8 +139,8 @@ void LaserPlugin::build(eng::App& app) {
       .after(killcam::killcam_body_move)
       .before(fx::fx_update)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
-             splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
+      .reads<movement::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
+             splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
       .writes<laser::Beams>()
       .reads<splitscreen::LocalPlayerCount>();

@@ -16,7 +16,7 @@
 #include "drelk/zone/zone.hpp"
 #include "game/world/blend.hpp"
 
-namespace bake {
+namespace light_bin {
 namespace {
 
 constexpr std::size_t kInflateCap = std::size_t(1) << 30;  // a bake never comes near this
@@ -329,4 +329,4 @@ std::optional<BakedLighting> light_bin_read(const std::filesystem::path& folder,
   return light_bin_decode(*data, source_size, source_stamp, shipped);
 }
 
-}  // namespace bake
+}  // namespace light_bin

@@ -14,7 +14,7 @@
 
 #include "base/error.hpp"
 
-namespace bake {
+namespace light_bin {
 
 inline constexpr std::uint32_t kLightBinVersion = 2;
 
@@ -77,4 +77,4 @@ std::optional<BakedLighting> light_bin_decode(std::span<const std::uint8_t> data
 std::optional<BakedLighting> light_bin_read(const std::filesystem::path& folder, std::uint64_t source_size,
                                             std::uint64_t source_stamp);
 
-}  // namespace bake
+}  // namespace light_bin

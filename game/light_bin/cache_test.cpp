@@ -12,7 +12,7 @@
 #include "game/world/blend.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace bake {
+namespace light_bin {
 namespace {
 
 constexpr std::pair<std::uint64_t, std::uint64_t> kStamp{1234, 99};
@@ -163,4 +163,4 @@ TEST(LightBin, WrittenFileReadsBack) {
 }
 
 }  // namespace
-}  // namespace bake
+}  // namespace light_bin

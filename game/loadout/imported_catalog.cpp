@@ -9,7 +9,7 @@
 #include "game/sorrel/tables.hpp"
 #include "game/sorrel/weapon_record.hpp"
 
-namespace weapons {
+namespace loadout {
 
 namespace {
 // A gun's weapon files: "<name>_mp", then "<name>_<attachment>_mp" for each attachment.
@@ -63,7 +63,7 @@ std::vector<CatalogGun> sorrel_catalog_guns(const tosvik::SorrelTables* tables) 
       std::vector<std::vector<std::string>> variants = {{}};
       for (const std::string& a : gun.attachments) variants.push_back({a});
       for (const auto& attachments : variants) {
-        auto stats = sorrelguns::sorrel_weapon_from_def(*tables, "tosvik_" + gun.name, attachments);
+        auto stats = sorrel::sorrel_weapon_from_def(*tables, "tosvik_" + gun.name, attachments);
         if (!stats) continue;
         std::string name = stats->name;
         out.push_back({std::move(name), "sorrel", gun.display, std::move(*stats)});
@@ -77,8 +77,8 @@ WeaponCatalog imported_weapon_catalog() {
   WeaponCatalog out;
   out.guns = ostvald_catalog_guns(ostvald::ostvald_catalog());
   for (auto& g : grenmark_catalog_guns(grenmark::grenmark_tables())) out.guns.push_back(std::move(g));
-  for (auto& g : sorrel_catalog_guns(sorrelguns::sorrel_tables_if_built())) out.guns.push_back(std::move(g));
+  for (auto& g : sorrel_catalog_guns(sorrel::sorrel_tables_if_built())) out.guns.push_back(std::move(g));
   return out;
 }
 
-}  // namespace weapons
+}  // namespace loadout

@@ -18,13 +18,13 @@ namespace tosvik {
 struct SorrelTables;
 }
 
-namespace weapons {
+namespace loadout {
 
 struct CatalogGun {
   std::string name;          // the name the game knows it by ("ulkor_" + weapon file, "tosvik_kv9_reflex_mp")
   std::string game;          // "ostvald", "grenmark", "sorrel"
   std::string display_name;  // localised
-  WeaponStats stats;
+  weapons::WeaponStats stats;
 };
 
 struct WeaponCatalog {
@@ -40,4 +40,4 @@ std::vector<CatalogGun> grenmark_catalog_guns(const grenmark::GrenmarkTables* ta
 // Each Sorrel gun plain and with each attachment it allows on its own.
 std::vector<CatalogGun> sorrel_catalog_guns(const tosvik::SorrelTables* tables);
 
-}  // namespace weapons
+}  // namespace loadout

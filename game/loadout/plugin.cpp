@@ -125,7 +125,7 @@ bool issue_loadout(eng::World& world, eng::Entity pawn, PawnClass cls) {
     if (world.has<Loadout>(pawn)) world.remove<Loadout>(pawn);
     return false;
   }
-  if (build_into(world, pawn, cls, world.has<player::LocalPlayer>(pawn))) return true;
+  if (build_into(world, pawn, cls, world.has<movement::LocalPlayer>(pawn))) return true;
   if (world.has<Loadout>(pawn)) world.remove<Loadout>(pawn);
   return false;
 }
@@ -153,11 +153,11 @@ void assign_pending_class(eng::World& world) {
     world.insert(t.e, std::move(t.cls));
     const combat::Pawn* pawn = world.get<combat::Pawn>(t.e);
     const combat::Health* health = world.get<combat::Health>(t.e);
-    const bool dead = world.has<combat::Dead>(t.e);
+    const bool dead = world.has<movement::Dead>(t.e);
     if (health->hp < full || dead) {
-      if (dead && world.has<AwaitingClass>(t.e) && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn->team)))
-        if (auto* d = world.get_mut<combat::Dead>(t.e)) d->respawn_at = now;
-      if (world.has<AwaitingClass>(t.e)) world.remove<AwaitingClass>(t.e);
+      if (dead && world.has<player::AwaitingClass>(t.e) && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn->team)))
+        if (auto* d = world.get_mut<movement::Dead>(t.e)) d->respawn_at = now;
+      if (world.has<player::AwaitingClass>(t.e)) world.remove<player::AwaitingClass>(t.e);
       continue;
     }
     const weapons::WeaponState* state = world.get<weapons::WeaponState>(t.e);
@@ -175,7 +175,7 @@ void give_loadout(eng::World& world) {
   }
   for (eng::Entity e : todo) {
     const PawnClass cls = *world.get<PawnClass>(e);
-    build_into(world, e, cls, world.has<player::LocalPlayer>(e));
+    build_into(world, e, cls, world.has<movement::LocalPlayer>(e));
   }
 }
 
@@ -252,7 +252,7 @@ void LoadoutPlugin::build(eng::App& app) {
     for (auto& slot : pending.slots) slot = *debug;
   app.insert_resource(std::move(pending));
   app.init_resource<combat::Respawned>();
-  app.add_observer([](eng::World& w, const eng::OnRemove<combat::Dead>& ev) {
+  app.add_observer([](eng::World& w, const eng::OnRemove<movement::Dead>& ev) {
     if (auto* r = w.try_resource_mut<combat::Respawned>()) r->pawns.push_back(ev.entity);
   });
   app.add_systems(eng::Update, {assign_pending_class, give_loadout, read_switch_keys, run_weapon_switch})
@@ -269,7 +269,7 @@ void LoadoutPlugin::build(eng::App& app) {
              splitscreen::PlayerInput>()
       .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, combat::Respawned,
               loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>()
-      .writes<combat::Dead, loadout::AwaitingClass>();
+      .writes<movement::Dead, player::AwaitingClass>();
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)

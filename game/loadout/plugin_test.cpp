@@ -47,7 +47,7 @@ struct World {
   eng::World& w() { return app.world(); }
   eng::Entity pawn(std::uint64_t slot = 0) {
     return w().spawn(combat::Pawn{"p", 0, 0, 0, 1, combat::Team::Allies}, combat::Health{},
-                     weapons::WeaponState{}, movement::Mover{}, splitscreen::LocalSlot{slot}, player::LocalPlayer{});
+                     weapons::WeaponState{}, movement::Mover{}, splitscreen::LocalSlot{slot}, movement::LocalPlayer{});
   }
   void choose(std::size_t slot, PawnClass c) { w().resource_mut<PendingClasses>().slots[slot] = std::move(c); }
   float now() { return w().resource<eng::Time>().elapsed_secs(); }
@@ -133,9 +133,9 @@ TEST(LoadoutPlugin, ClassChangeNowOrAtTheNextSpawn) {
     EXPECT_EQ(m.w().get<PawnClass>(e)->name, "second");
     EXPECT_EQ(m.held(e), c.at_once ? "m16_mp" : "ak47_mp");
     // A respawn always rebuilds from the current class.
-    m.w().insert(e, combat::Dead{});
+    m.w().insert(e, movement::Dead{});
     m.app.update();
-    m.w().remove<combat::Dead>(e);
+    m.w().remove<movement::Dead>(e);
     m.app.update();
     EXPECT_EQ(m.held(e), "m16_mp");
   }
@@ -146,13 +146,13 @@ TEST(LoadoutPlugin, DeadPawnAwaitingAClassRespawnsUnlessHeld) {
     SCOPED_TRACE(held);
     World m;
     const eng::Entity e = m.pawn();
-    m.w().insert(e, combat::Dead{std::nullopt, 1000.0f, false}, AwaitingClass{});
+    m.w().insert(e, movement::Dead{std::nullopt, 1000.0f, false}, player::AwaitingClass{});
     combat::set_respawn_held(m.w(), 0, held);
     m.choose(0, make_class("late", {"ak47:"}));
     m.app.update();
-    EXPECT_FALSE(m.w().has<AwaitingClass>(e));
+    EXPECT_FALSE(m.w().has<player::AwaitingClass>(e));
     ASSERT_TRUE(m.w().has<PawnClass>(e));
-    EXPECT_EQ(m.w().get<combat::Dead>(e)->respawn_at, held ? 1000.0f : m.now());
+    EXPECT_EQ(m.w().get<movement::Dead>(e)->respawn_at, held ? 1000.0f : m.now());
   }
 }
 
@@ -164,10 +164,10 @@ TEST(LoadoutPlugin, RespawnRefillsAndForgetsPickups) {
   auto* live = m.w().get_mut<weapons::WeaponState>(e);
   live->clip = 2;
   live->shots = 9;
-  m.w().insert(e, combat::Dead{});
+  m.w().insert(e, movement::Dead{});
   m.app.update();
   EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->clip, 2u) << "no rebuild while dead";
-  m.w().remove<combat::Dead>(e);
+  m.w().remove<movement::Dead>(e);
   m.app.update();
   EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->clip, 30u);
   EXPECT_EQ(m.w().get<weapons::WeaponState>(e)->shots, 0u);
@@ -230,7 +230,7 @@ TEST(LoadoutPlugin, SwitchKeysAreEachKeyboardSlotsOwn) {
       case SharedDigit2: app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Digit2); break;
     }
     const eng::Entity e = app.world().spawn(l, SwitchInput{}, splitscreen::LocalSlot{c.slot}, input);
-    if (c.slot == 0) app.world().insert(e, player::LocalPlayer{});
+    if (c.slot == 0) app.world().insert(e, movement::LocalPlayer{});
     app.update();
     EXPECT_EQ(app.world().get<SwitchInput>(e)->slot, c.request) << c.what;
   }

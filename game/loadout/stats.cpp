@@ -357,8 +357,8 @@ weapons::WeaponRef class_weapon_stats(std::span<const drelk::Zone> zones, const 
       counterpart = ostvald_counterpart_weapon(*c, split.name);
     }
   } else if (has_prefix(split.name, "tosvik_")) {
-    if (const tosvik::SorrelTables* t = sorrelguns::sorrel_tables_if_built()) {
-      record = sorrelguns::sorrel_weapon_from_def(*t, split.name, split.attachments);
+    if (const tosvik::SorrelTables* t = sorrel::sorrel_tables_if_built()) {
+      record = sorrel::sorrel_weapon_from_def(*t, split.name, split.attachments);
       const std::string_view gun = std::string_view(split.name).substr(7);
       for (const tosvik::SorrelGun& g : t->guns)
         if (base::iequals(g.name, gun)) {

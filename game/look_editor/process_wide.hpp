@@ -6,7 +6,7 @@
 // its Editor resource, the map change whose environment requests it handled
 // among them, and the map change whose look file was loaded is the app's
 // look_editor::LookFileLoaded. The first-person scripted runs' clock is the
-// app's first_person::ScriptedRunClock (game/harness/first_person/
+// app's harness::first_person::ScriptedRunClock (game/harness/first_person/
 // scripted.hpp).
 //
 // A generator seeded from the system: the map editor's brush scatter

@@ -295,7 +295,7 @@ void map_editor_key_gate(eng::World& world) {
   const bool open = !world.resource<Editor>().open;
   if (open) {
     if (!dev::log_dev_tools_disabled(world.try_resource<dev::DevTools>(), "the map editor (F7)")) return;
-    const bool online = world.has_resource<netplay::NetStart>();
+    const bool online = world.has_resource<match_record::NetStart>();
     if (online || splitscreen::local_player_count(world) > 1) {
       eng::log::info_to(kLog, "map editor: not in {}", online ? "an online match" : "splitscreen");
       return;
@@ -1309,7 +1309,7 @@ void MapEditorPlugin::build(eng::App& app) {
     gunmodel::writes_gun_contents(c)
         .after(grenmark::start_loader_system)
         .after(ostvald::start_loader_system)
-        .after(sorrelguns::start_system)
+        .after(sorrel::start_system)
         .in_set(MatchStartSet::Spawn)
         .reads<map_editor::layout::SyncedLayout>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,

@@ -10,13 +10,13 @@
 #include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/persona_class.hpp"
 
-namespace tdm {
+namespace match {
 namespace {
 constexpr float kInch = 0.0254f;
 
 // A player profile's terms over the drawn personality, aim, reaction time
 // and movement habits (each only when the profile gives it).
-void apply_profile(bots::Bot& bot, bots::Personality& p, float s, const bots::PlayerProfile& pr, bots::BotRng& rng) {
+void apply_profile(bots::Bot& bot, bots::Personality& p, float s, const bots::persona::PlayerProfile& pr, bots::BotRng& rng) {
   if (pr.push) p.aggression = std::clamp(0.9f * *pr.push + 0.55f + rng.range(-0.12f, 0.12f), 0.05f, 0.95f);
   if (pr.stillness) p.patience = std::clamp(2.0f * (*pr.stillness - 0.1f) + rng.range(-0.12f, 0.12f), 0.05f, 0.95f);
   if (pr.head_rate) p.head_bias = std::clamp((0.75f + 0.5f * s) * (*pr.head_rate - 0.05f) / 0.36f, 0.0f, 0.9f);
@@ -82,7 +82,7 @@ float persona_reaction(const bots::persona::Persona& p, const BrainSwitches& swi
   return std::clamp(b + 0.06f * (1.0f - e), 0.12f, 0.6f);
 }
 
-bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const PersonaFinder& find,
+bots::Bot bot_brain_build(float skill, const bots::persona::PlayerProfile* profile, const PersonaFinder& find,
                           const BrainSwitches& switches, bots::BotRng& rng) {
   bots::Bot bot;
   float s = std::clamp(skill + rng.range(-0.05f, 0.05f), 0.0f, 1.0f);
@@ -177,26 +177,26 @@ bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const
 
 bots::Bot bot_brain_new(float skill, bots::BotRng& rng) { return bot_brain_build(skill, nullptr, {}, {}, rng); }
 
-bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
-                        bots::lobby::BotLobby& lobby, bots::BotRng& rng) {
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::persona::PlayerProfile* profile,
+                        bots::persona::BotLobby& lobby, bots::BotRng& rng) {
   if (profile || !lobby.personas)
     return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) -> std::optional<bots::persona::Persona> {
-    bots::lobby::BotRegistry& registry = *lobby.table;
+    bots::persona::BotRegistry& registry = *lobby.table;
     {
       std::lock_guard guard(registry.lock);
-      if (registry.index.contains(name)) return bots::lobby::member_persona(registry, name, s);
+      if (registry.index.contains(name)) return bots::persona::member_persona(registry, name, s);
     }
     return bots::persona::persona_draw(s, rng);
   };
   return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);
 }
 
-bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bool personas, bots::BotRng& rng) {
+bots::Bot bot_brain_new_fill_in(float skill, const bots::persona::PlayerProfile* profile, bool personas, bots::BotRng& rng) {
   if (profile || !personas)
     return bot_brain_build(skill, profile, {}, BrainSwitches::from_lab(), rng);
   const PersonaFinder find = [&](float s) { return bots::persona::persona_draw(s, rng); };
   return bot_brain_build(skill, nullptr, find, BrainSwitches::from_lab(), rng);
 }
 
-}  // namespace tdm
+}  // namespace match

@@ -14,7 +14,7 @@
 #include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
 
-namespace tdm {
+namespace match {
 
 // Preferred fighting range of a gun class, metres: a uniform draw in the
 // class's band of inches.
@@ -42,7 +42,7 @@ using PersonaFinder = std::function<std::optional<bots::persona::Persona>(float 
 
 // The starting brain. With a player profile the bot plays like it and has no
 // persona; otherwise `find` is asked once, after the skill jitter.
-bots::Bot bot_brain_build(float skill, const bots::PlayerProfile* profile, const PersonaFinder& find,
+bots::Bot bot_brain_build(float skill, const bots::persona::PlayerProfile* profile, const PersonaFinder& find,
                           const BrainSwitches& switches, bots::BotRng& rng);
 
 // No persona, no player profile.
@@ -50,10 +50,10 @@ bots::Bot bot_brain_new(float skill, bots::BotRng& rng);
 // A named bot: like the profile when there is one; else, with generated
 // names on, a member of the app's `lobby` gets its persona (drawn for it once
 // with the lobby table's generator), any other name one drawn with `rng`.
-bots::Bot bot_brain_new(const std::string& name, float skill, const bots::PlayerProfile* profile,
-                        bots::lobby::BotLobby& lobby, bots::BotRng& rng);
+bots::Bot bot_brain_new(const std::string& name, float skill, const bots::persona::PlayerProfile* profile,
+                        bots::persona::BotLobby& lobby, bots::BotRng& rng);
 // The same without the lobby-member lookup (fill-in bots); `personas`: the
 // app lobby's switch.
-bots::Bot bot_brain_new_fill_in(float skill, const bots::PlayerProfile* profile, bool personas, bots::BotRng& rng);
+bots::Bot bot_brain_new_fill_in(float skill, const bots::persona::PlayerProfile* profile, bool personas, bots::BotRng& rng);
 
-}  // namespace tdm
+}  // namespace match

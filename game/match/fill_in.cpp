@@ -17,9 +17,9 @@
 #include "game/world/records.hpp"
 #include "game/state/match_random.hpp"
 
-namespace tdm {
+namespace match {
 
-std::optional<std::string> fill_in_name(bots::lobby::BotLobby& lobby, const std::vector<std::string>& taken) {
+std::optional<std::string> fill_in_name(bots::persona::BotLobby& lobby, const std::vector<std::string>& taken) {
   for (std::uint32_t i = 0; i < 64; ++i) {
     std::string name = bot_default_name(lobby, i);
     if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
@@ -33,7 +33,7 @@ void netplay_fill_in_bots(eng::World& world) {
   if (!world.has_resource<combat::CombatReady>() || !world.has_resource<world::MapInfo>()) return;
   const std::vector<std::uint8_t> teams = std::move(requests->teams);
   requests->teams.clear();
-  if (const auto* match = world.try_resource<MatchState>(); match && match->outcome != kRunning) return;
+  if (const auto* match = world.try_resource<match_record::MatchState>(); match && match->outcome != match_record::kRunning) return;
 
   std::vector<std::string> names;
   std::vector<glm::vec3> positions;
@@ -45,7 +45,7 @@ void netplay_fill_in_bots(eng::World& world) {
   const float skill = config ? config->bot_skill : 0.5f;
   const auto& points = world.resource<world::MapInfo>().spawn_points;
   bots::BotRng& rng = bots::bot_rng(world);
-  bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
+  bots::persona::BotLobby lobby = world.init_resource<bots::persona::BotLobby>();
   eng::Commands commands = world.commands();
   for (std::uint8_t t : teams) {
     const Team team = t == 1 ? Team::Axis : Team::Allies;
@@ -65,4 +65,4 @@ void netplay_fill_in_bots(eng::World& world) {
   }
 }
 
-}  // namespace tdm
+}  // namespace match

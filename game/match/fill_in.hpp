@@ -10,7 +10,7 @@
 #include "engine/core/world.hpp"
 #include "game/bots/persona/lobby.hpp"
 
-namespace tdm {
+namespace match {
 
 // Resource on the host of a networked match: the team (0 Allies, 1 Axis) of
 // every place a bot is to fill, queued by the networked match for each guest
@@ -20,10 +20,10 @@ struct FillInRequests {
 };
 
 // The first of the 64 default names (of the app's lobby) that none of `taken` bears.
-std::optional<std::string> fill_in_name(bots::lobby::BotLobby& lobby, const std::vector<std::string>& taken);
+std::optional<std::string> fill_in_name(bots::persona::BotLobby& lobby, const std::vector<std::string>& taken);
 
 // Takes the host's FillInRequests once the match and its map are ready; a
 // match that is over gets no bots for them.
 void netplay_fill_in_bots(eng::World& world);
 
-}  // namespace tdm
+}  // namespace match

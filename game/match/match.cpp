@@ -31,7 +31,7 @@
 #include "game/match/fill_in.hpp"
 #include "game/match/practice_targets.hpp"
 #include "game/match/roster.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/role.hpp"
 #include "game/models/viewer.hpp"
@@ -55,7 +55,7 @@
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
 
-namespace tdm {
+namespace match {
 namespace {
 
 constexpr float kInch = 0.0254f;
@@ -74,7 +74,7 @@ glm::vec3 to_game(glm::vec3 p) { return {p.x / kInch, -p.z / kInch, p.y / kInch}
 
 bool targets_configured() {
   auto text = base::env_text("TARNWICK_TARGETS");
-  return text && !target_practice::parse_distances(*text).empty();
+  return text && !match::parse_distances(*text).empty();
 }
 
 // The menus exist and are real ones (not the HUD's stand-in).
@@ -93,16 +93,16 @@ std::string_view mode_display_name(std::uint8_t mode) {
 
 std::string_view team_name(Team team) { return team == Team::Axis ? "Axis" : "Allies"; }
 
-std::uint32_t& team_score(MatchState& state, Team team) {
+std::uint32_t& team_score(match_record::MatchState& state, Team team) {
   return team == Team::Axis ? state.axis_score : state.allies_score;
 }
 
-EndDecision check_match_end(const MatchState& state, float now,
+EndDecision check_match_end(const match_record::MatchState& state, float now,
                             std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets) {
   EndDecision d;
-  if (state.outcome != kRunning) return d;
+  if (state.outcome != match_record::kRunning) return d;
   const bool time_up = !(state.time_limit - (now - state.start_time) > 0.0f);
-  if (state.mode == kFreeForAll) {
+  if (state.mode == match_record::kFreeForAll) {
     std::vector<std::pair<std::string, std::uint32_t>> ranked(kills.begin(), kills.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     d.best = ranked.empty() ? 0 : ranked[0].second;
@@ -110,19 +110,19 @@ EndDecision check_match_end(const MatchState& state, float now,
     if (targets) return d;
     if (!ranked.empty() && (ranked.size() < 2 || ranked[1].second != ranked[0].second)) d.winner = ranked[0].first;
     d.over = true;
-    d.outcome = kNoTeam;
+    d.outcome = match_record::kNoTeam;
     return d;
   }
   const bool score = score_reached(state.allies_score, state.score_limit) ||
                      score_reached(state.axis_score, state.score_limit);
   if ((!score && !time_up) || targets) return d;
   d.over = true;
-  d.outcome = state.allies_score > state.axis_score ? 0 : state.axis_score > state.allies_score ? 1 : kNoTeam;
+  d.outcome = state.allies_score > state.axis_score ? 0 : state.axis_score > state.allies_score ? 1 : match_record::kNoTeam;
   return d;
 }
 
-bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy) {
-  if (state.outcome == kRunning || killcam_busy) return false;
+bool leave_due(const match_record::MatchState& state, float now, float killcam_finish, bool killcam_busy) {
+  if (state.outcome == match_record::kRunning || killcam_busy) return false;
   const float t = std::isnan(killcam_finish) ? state.end_time : std::max(state.end_time, killcam_finish);
   return now - t > kLeaveDelay;
 }
@@ -195,7 +195,7 @@ void match_setup(eng::World& world) {
   // A networked guest spawns on the team the host plays it on, whatever its
   // own settings say: its sounds, lines and spawn place follow that team
   // from the first frame.
-  if (auto team = netplay::guest_start_team(world)) config.local_team = *team != 0 ? Team::Axis : Team::Allies;
+  if (auto team = match_record::guest_start_team(world)) config.local_team = *team != 0 ? Team::Axis : Team::Allies;
   const float now = now_secs(world);
   const auto bot_list = [](const std::vector<std::string>& names) {
     std::string out = "[";
@@ -213,7 +213,7 @@ void match_setup(eng::World& world) {
                  minutes_text(config.time_limit), config.score_limit);
   float time_limit = config.time_limit;
   if (env_limit) time_limit = *env_limit;
-  else if (config.mode == kSearchDestroy || config.mode == kSabotage)
+  else if (config.mode == match_record::kSearchDestroy || config.mode == match_record::kSabotage)
     time_limit = std::numeric_limits<float>::infinity();
   state::start_match_random(world);
   world.insert_resource(combat::MatchRules{config.mode, config.hardcore});
@@ -224,9 +224,9 @@ void match_setup(eng::World& world) {
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
   if (config.hardcore) eng::log::info("match: hardcore");
-  world.insert_resource(MatchMode{config.mode});
+  world.insert_resource(match_record::MatchMode{config.mode});
 
-  MatchState state;
+  match_record::MatchState state;
   state.start_time = now;
   state.time_limit = time_limit;
   state.score_limit = config.score_limit;
@@ -269,7 +269,7 @@ void match_setup(eng::World& world) {
       const std::string name = players == 1 ? "You" : fmt::format("Player {}", i + 1);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, splitscreen::LocalSlot{i}, splitscreen::PlayerInput{}, weapons::WeaponInput{});
-      if (i == 0) commands.insert(pawn, player::LocalPlayer{});
+      if (i == 0) commands.insert(pawn, movement::LocalPlayer{});
       teams.emplace_back(team_name(team));
     }
     if (players >= 2) {
@@ -295,7 +295,7 @@ void match_setup(eng::World& world) {
     mover.velocity = p.velocity;
     mover.stance = p.stance;
     mover.prev_stance = p.stance;
-    commands.insert(e, std::move(mover), movement::Frozen{}, PracticeDummy{});
+    commands.insert(e, std::move(mover), movement::Frozen{}, match_record::PracticeDummy{});
     if (p.second_input) commands.insert(e, weapons::WeaponInput{false, true, false, false});
   }
 
@@ -312,30 +312,30 @@ Team local_slot_team(std::size_t slot, Team config_team, std::span<const std::ui
 void tdm_score_kills(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  auto* state = world.try_resource_mut<MatchState>();
-  if (!state || state->outcome != kRunning) return;
+  auto* state = world.try_resource_mut<match_record::MatchState>();
+  if (!state || state->outcome != match_record::kRunning) return;
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
     const combat::Pawn* victim = world.get<combat::Pawn>(k.victim);
     const combat::Pawn* killer = world.get<combat::Pawn>(*k.attacker);
     if (!victim || !killer) continue;
-    if (state->mode != kWar && state->mode != kWar3p) continue;
+    if (state->mode != match_record::kWar && state->mode != match_record::kWar3p) continue;
     if (killer->team == victim->team) continue;
     ++team_score(*state, killer->team);
   }
 }
 
 void match_end(eng::World& world) {
-  if (!world.try_resource<MatchState>()) return;
+  if (!world.try_resource<match_record::MatchState>()) return;
   const float now = now_secs(world);
-  if (world.resource<MatchState>().outcome == kRunning) {
+  if (world.resource<match_record::MatchState>().outcome == match_record::kRunning) {
     std::vector<std::pair<std::string, std::uint32_t>> kills;
-    if (world.resource<MatchState>().mode == kFreeForAll)
+    if (world.resource<match_record::MatchState>().mode == match_record::kFreeForAll)
       for (auto [e, pawn] : world.query<const combat::Pawn>()) kills.emplace_back(pawn.name, pawn.kills);
-    const EndDecision d = check_match_end(world.resource<MatchState>(), now, kills, targets_configured());
+    const EndDecision d = check_match_end(world.resource<match_record::MatchState>(), now, kills, targets_configured());
     if (!d.over) return;
-    MatchState& state = world.resource_mut<MatchState>();
-    if (state.mode == kFreeForAll) {
+    match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
+    if (state.mode == match_record::kFreeForAll) {
       eng::log::info("match: {} wins with {}", d.winner ? *d.winner : std::string("nobody (a tie)"), d.best);
       state.winner = d.winner;
     }
@@ -349,22 +349,22 @@ void match_end(eng::World& world) {
   }
   // Sabotage ends a tie itself: the match stands frozen from then on too.
   if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
-  if (const bool in_place = !real_menus(world); world.resource<MatchState>().restarts_in_place != in_place)
-    world.resource_mut<MatchState>().restarts_in_place = in_place;
-  if (!leave_due(world.resource<MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
+  if (const bool in_place = !real_menus(world); world.resource<match_record::MatchState>().restarts_in_place != in_place)
+    world.resource_mut<match_record::MatchState>().restarts_in_place = in_place;
+  if (!leave_due(world.resource<match_record::MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
     return;
   if (real_menus(world)) {
-    if (world.has_resource<MatchOver>()) return;
-    MatchState& state = world.resource_mut<MatchState>();
+    if (world.has_resource<match_record::MatchOver>()) return;
+    match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
     if (!state.lobby_raised) eng::log::info("match: over, back to the lobby");
     state.lobby_raised = true;
-    world.insert_resource(MatchOver{});
+    world.insert_resource(match_record::MatchOver{});
     return;
   }
   // No menus to go back to: the same match again.
-  MatchState& state = world.resource_mut<MatchState>();
+  match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
   state.winner.reset();
-  state.outcome = kRunning;
+  state.outcome = match_record::kRunning;
   state.end_time = 0.0f;
   state.allies_score = state.axis_score = 0;
   state.start_time = now;
@@ -375,7 +375,7 @@ void match_end(eng::World& world) {
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
-    pawns.emplace_back(e, world.has<PracticeDummy>(e) || world.has<target_practice::Target>(e));
+    pawns.emplace_back(e, world.has<match_record::PracticeDummy>(e) || world.has<match::Target>(e));
   for (auto [e, fixed] : pawns) {
     combat::Pawn* pawn = world.get_mut<combat::Pawn>(e);
     pawn->kills = pawn->deaths = pawn->spare = 0;
@@ -383,13 +383,13 @@ void match_end(eng::World& world) {
     // else comes back at once at a fresh spawn point.
     if (fixed) continue;
     world.commands().remove<movement::Frozen>(e);
-    world.commands().insert(e, combat::Dead{std::nullopt, now, false});
+    world.commands().insert(e, movement::Dead{std::nullopt, now, false});
   }
 }
 
 void hold_fire_after_match_end(eng::World& world) {
-  const auto* state = world.try_resource<MatchState>();
-  if (!state || state->outcome == kRunning) return;
+  const auto* state = world.try_resource<match_record::MatchState>();
+  if (!state || state->outcome == match_record::kRunning) return;
   std::vector<std::pair<eng::Entity, weapons::WeaponInput>> triggers;
   for (auto [e, input] : world.query<const weapons::WeaponInput>())
     if (input.fire || input.reload) triggers.emplace_back(e, weapons::WeaponInput{false, input.aim, false, input.inspect});
@@ -401,8 +401,8 @@ void hold_fire_after_match_end(eng::World& world) {
 }
 
 void leave_on_match_over(eng::World& world) {
-  if (!world.has_resource<MatchOver>()) return;
-  world.remove_resource<MatchOver>();
+  if (!world.has_resource<match_record::MatchOver>()) return;
+  world.remove_resource<match_record::MatchOver>();
   world.init_resource<state::ReopenPrivateMatch>();
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
@@ -410,50 +410,50 @@ void leave_on_match_over(eng::World& world) {
 // What the killcam reads of the running match (its end starts the final
 // killcam), kept just before the killcam's flow reads it.
 void publish_match_view(eng::World& world) {
-  const auto* state = world.try_resource<MatchState>();
+  const auto* state = world.try_resource<match_record::MatchState>();
   if (!state) {
     if (world.has_resource<killcam::MatchView>()) world.remove_resource<killcam::MatchView>();
     return;
   }
   world.set_resource_if_changed(
-      killcam::MatchView{state->outcome != kRunning, state->end_time, combat::match_hardcore(world)});
+      killcam::MatchView{state->outcome != match_record::kRunning, state->end_time, combat::match_hardcore(world)});
 }
 
-void TdmPlugin::build(eng::App& app) {
+void MatchPlugin::build(eng::App& app) {
   // The app's lobby: the one start-up made with the command line's bots, else
   // one seeded now; it lives as long as the app, so its bots come back.
-  app.init_resource<bots::lobby::BotLobby>();
+  app.init_resource<bots::persona::BotLobby>();
   if (!app.world().has_resource<RosterSwitches>()) app.insert_resource(RosterSwitches::from_env());
   // The bot player profile of --bot-profile, read once for the whole run
   // (at start-up, so the build reads no resource the start-up inserted).
-  app.add_systems(eng::Startup, bots::player_profile_load).reads<state::BotProfilePath>().writes<bots::PlayerProfile>();
+  app.add_systems(eng::Startup, bots::persona::player_profile_load).reads<state::BotProfilePath>().writes<bots::persona::PlayerProfile>();
   app.add_systems(eng::Update, publish_match_view)
       .in_set(state::Phase::React)
       .before(killcam::killcam_flow)
-      .reads<combat::MatchRules, tdm::MatchState>()
+      .reads<combat::MatchRules, match_record::MatchState>()
       .writes<killcam::MatchView>();
-  session::add_match_resources<MatchState, MatchMode, combat::MatchStart, combat::MatchDecided>(app);
+  match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .after(supply::supply_notice_spawn)
       .after(settle::settle_begin)
-      .reads<splitscreen::LocalPlayers, bots::PlayerProfile, eng::Time, netplay::NetStart, state::MatchConfig,
+      .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match_record::NetStart, state::MatchConfig,
              world::MapInfo>()
       .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,
               combat::MatchDecided, bots::Bot, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
-              models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, player::LocalPlayer,
-              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, tdm::MatchMode, tdm::MatchState,
+              models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, movement::LocalPlayer,
+              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, match_record::MatchMode, match_record::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
-      .writes<movement::Frozen, tdm::PracticeDummy, bots::lobby::BotLobby>()
-      .reads<photo::PhotoMode, tdm::RosterSwitches>();
+      .writes<movement::Frozen, match_record::PracticeDummy, bots::persona::BotLobby>()
+      .reads<photo::PhotoMode, match::RosterSwitches>();
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
-      .run_if(modes::match_authority)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .writes<tdm::MatchState>()
+      .run_if(match_record::match_authority)
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .writes<match_record::MatchState>()
       .reads<combat::Pawn>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
@@ -462,20 +462,20 @@ void TdmPlugin::build(eng::App& app) {
       .before(killcam::killcam_flow)
       .after(supply::supply_notice_animate)
       .before(combat::CombatSet::Chain)
-      .run_if(modes::match_authority)
-      .reads<killcam::KillcamBusy, netplay::NetStart>()
+      .run_if(match_record::match_authority)
+      .reads<killcam::KillcamBusy, match_record::NetStart>()
       .writes<combat::MatchStart, combat::MatchDecided>()
-      .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>();
+      .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Phase::Input)
       .after(match_end)
-      .run_if(modes::match_authority)
-      .reads<eng::State<state::GameState>, netplay::NetStart>();
+      .run_if(match_record::match_authority)
+      .reads<eng::State<state::GameState>, match_record::NetStart>();
   app.add_systems(eng::Update, netplay_fill_in_bots)
       .in_set(state::Phase::Input)
-      .run_if(modes::in_match)
+      .run_if(match_record::in_match)
       .reads<eng::State<state::GameState>>()
-      .writes<tdm::FillInRequests, bots::lobby::BotLobby>()
+      .writes<match::FillInRequests, bots::persona::BotLobby>()
       .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
@@ -484,8 +484,8 @@ void TdmPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .before(grenades::GrenadeSet::Throw)
-      .run_if(modes::in_match)
-      .reads<eng::State<state::GameState>, tdm::MatchState>();
+      .run_if(match_record::in_match)
+      .reads<eng::State<state::GameState>, match_record::MatchState>();
 }
 
-}  // namespace tdm
+}  // namespace match

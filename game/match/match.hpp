@@ -23,7 +23,7 @@
 #include "game/match_record/match_state.hpp"
 #include "game/state/team.hpp"
 
-namespace tdm {
+namespace match {
 
 // "Team Deathmatch", ... ; "Unknown" past the table.
 std::string_view mode_display_name(std::uint8_t mode);
@@ -31,7 +31,7 @@ std::string_view mode_display_name(std::uint8_t mode);
 std::string_view team_name(Team team);
 
 // The score a team has by the team byte.
-std::uint32_t& team_score(MatchState& state, Team team);
+std::uint32_t& team_score(match_record::MatchState& state, Team team);
 
 // Whether a score has reached the limit; a limit of 0 is no limit.
 constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return limit > 0 && score >= limit; }
@@ -41,11 +41,11 @@ constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return 
 // targets are configured, which keeps the match running.
 struct EndDecision {
   bool over = false;
-  std::uint8_t outcome = kRunning;
+  std::uint8_t outcome = match_record::kRunning;
   std::optional<std::string> winner;
   std::uint32_t best = 0;  // free-for-all: the best kill count
 };
-EndDecision check_match_end(const MatchState& state, float now,
+EndDecision check_match_end(const match_record::MatchState& state, float now,
                             std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets);
 
 // Seconds from the later of a match's end and its final killcam's finish to
@@ -54,7 +54,7 @@ inline constexpr float kLeaveDelay = 10.0f;
 
 // Whether the return to the lobby (or the restart) is due: kLeaveDelay after
 // the later of the end and the killcam's finish, never while a killcam runs.
-bool leave_due(const MatchState& state, float now, float killcam_finish, bool killcam_busy);
+bool leave_due(const match_record::MatchState& state, float now, float killcam_finish, bool killcam_busy);
 
 // Developer switches of the set-up.
 // TARNWICK_TIMELIMIT: a decimal number of seconds.
@@ -95,8 +95,8 @@ void hold_fire_after_match_end(eng::World& world);
 // Leaves the match for the menus once MatchOver is raised.
 void leave_on_match_over(eng::World& world);
 
-struct TdmPlugin : eng::Plugin {
+struct MatchPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace tdm
+}  // namespace match

@@ -20,7 +20,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/modes/objectives.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -39,14 +39,14 @@
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace tdm {
+namespace match {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
+match_record::MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
                    std::uint32_t axis) {
-  MatchState s;
+  match_record::MatchState s;
   s.mode = mode;
   s.score_limit = limit;
   s.time_limit = time_limit;
@@ -68,23 +68,23 @@ TEST(MatchEnd, ScoreAndTimeLimitsAndTiesInEveryMode) {
     std::uint8_t outcome;
   };
   const Case cases[] = {
-      {"war: Allies reach the limit", kWar, 75, 600, 75, 10, 20, true, 0},
-      {"war: Axis past the limit", kWar, 75, 600, 3, 80, 20, true, 1},
-      {"war: below the limit, time left", kWar, 75, 600, 74, 74, 20, false, kRunning},
-      {"war: clock out with equal scores is a tie", kWar, 75, 600, 5, 5, 610, true, kNoTeam},
-      {"war: clock out exactly at the limit", kWar, 75, 600, 2, 1, 610, true, 0},
-      {"war3p: the same rules", kWar3p, 25, 600, 0, 25, 11, true, 1},
-      {"dom: score limit", kDomination, 200, 1800, 200, 150, 100, true, 0},
-      {"dom: no limit set (0) never ends by score", kDomination, 0, 1800, 500, 0, 100, false, kRunning},
-      {"koth: limit 0 at a score of 0 keeps running", kHeadquarters, 0, 1800, 0, 0, 11, false, kRunning},
-      {"koth: time up, Axis ahead", kHeadquarters, 250, 30, 5, 10, 40, true, 1},
-      {"sd: rounds won reach the limit", kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
-      {"sd: no clock of its own", kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, kRunning},
-      {"sd: limit 0 is no limit", kSearchDestroy, 0, kInf, 9, 1, 500, false, kRunning},
-      {"sab: one round won with limit 1", kSabotage, 1, kInf, 0, 1, 100, true, 1},
+      {"war: Allies reach the limit", match_record::kWar, 75, 600, 75, 10, 20, true, 0},
+      {"war: Axis past the limit", match_record::kWar, 75, 600, 3, 80, 20, true, 1},
+      {"war: below the limit, time left", match_record::kWar, 75, 600, 74, 74, 20, false, match_record::kRunning},
+      {"war: clock out with equal scores is a tie", match_record::kWar, 75, 600, 5, 5, 610, true, match_record::kNoTeam},
+      {"war: clock out exactly at the limit", match_record::kWar, 75, 600, 2, 1, 610, true, 0},
+      {"war3p: the same rules", match_record::kWar3p, 25, 600, 0, 25, 11, true, 1},
+      {"dom: score limit", match_record::kDomination, 200, 1800, 200, 150, 100, true, 0},
+      {"dom: no limit set (0) never ends by score", match_record::kDomination, 0, 1800, 500, 0, 100, false, match_record::kRunning},
+      {"koth: limit 0 at a score of 0 keeps running", match_record::kHeadquarters, 0, 1800, 0, 0, 11, false, match_record::kRunning},
+      {"koth: time up, Axis ahead", match_record::kHeadquarters, 250, 30, 5, 10, 40, true, 1},
+      {"sd: rounds won reach the limit", match_record::kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
+      {"sd: no clock of its own", match_record::kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, match_record::kRunning},
+      {"sd: limit 0 is no limit", match_record::kSearchDestroy, 0, kInf, 9, 1, 500, false, match_record::kRunning},
+      {"sab: one round won with limit 1", match_record::kSabotage, 1, kInf, 0, 1, 100, true, 1},
   };
   for (const Case& c : cases) {
-    const MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
+    const match_record::MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
     const EndDecision d = check_match_end(s, c.now, {}, false);
     EXPECT_EQ(d.over, c.over) << c.what;
     if (c.over) {
@@ -117,18 +117,18 @@ TEST(MatchEnd, FreeForAllRanksKillsAndNamesTheWinnerUnlessTied) {
       {"limit 0 is none: a kill does not end it", 0, 20, {{"a", 1}}, false, std::nullopt, 1},
   };
   for (const Case& c : cases) {
-    const MatchState s = running(kFreeForAll, c.limit, 600, 0, 0);
+    const match_record::MatchState s = running(match_record::kFreeForAll, c.limit, 600, 0, 0);
     const EndDecision d = check_match_end(s, c.now, c.kills, false);
     EXPECT_EQ(d.over, c.over) << c.what;
     EXPECT_EQ(d.best, c.best) << c.what;
     if (!c.over) continue;
-    EXPECT_EQ(d.outcome, kNoTeam) << c.what;
+    EXPECT_EQ(d.outcome, match_record::kNoTeam) << c.what;
     EXPECT_EQ(d.winner, c.winner) << c.what;
   }
 }
 
 TEST(MatchEnd, TheLeaveWaitsTenSecondsAfterTheEndAndTheKillcam) {
-  MatchState s = running(kWar, 75, 600, 0, 0);
+  match_record::MatchState s = running(match_record::kWar, 75, 600, 0, 0);
   const float none = -kInf;
   EXPECT_FALSE(leave_due(s, 1000, none, false)) << "a running match never leaves";
   s.outcome = 0;
@@ -212,7 +212,7 @@ TEST(Roster, SpreadValuesSideSkillsAndTheSpectatorSeat) {
   EXPECT_FLOAT_EQ(route_spread(-2.0f, false, false), -1.0f);
 
   state::MatchConfig config;
-  bots::lobby::BotLobby lobby(5);
+  bots::persona::BotLobby lobby(5);
   config.local_team = Team::Axis;
   config.friendly_bots = {bot_default_name(lobby, 0)};  // the Allies list
   const Rosters plain = team_rosters(config, false, false, lobby);
@@ -233,7 +233,7 @@ TEST(BotBrain, EachLobbyFollowsThePersonaSwitchItWasMadeWith) {
   const Case cases[] = {{"0", false}, {nullptr, true}, {"0", false}, {"1", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.personas ? c.personas : "(unset)");
-    std::optional<bots::lobby::BotLobby> lobby;
+    std::optional<bots::persona::BotLobby> lobby;
     {
       ::testing::ScopedEnv personas("TARNWICK_PERSONAS", c.personas);
       lobby.emplace(7);
@@ -357,7 +357,7 @@ TEST(BotBrain, APersonaShapesSkillReactionRangeHabitsAndRole) {
 }
 
 TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
-  bots::PlayerProfile profile;
+  bots::persona::PlayerProfile profile;
   profile.reaction = 0.3f;
   profile.strafe_press = {0.01f, 0.5f, std::nullopt};
   profile.ads_range = 5000.0f;
@@ -417,7 +417,7 @@ TEST(BotBrain, TheFightStanceHabits) {
   bots::BotRng rng(29);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    bots::PlayerProfile profile;
+    bots::persona::PlayerProfile profile;
     profile.fight_crouch = c.fight_crouch;
     profile.dropshot = c.dropshot;
     if (i > 0 && !c.persona) profile.reaction = 0.3f;  // a profile is loaded
@@ -461,7 +461,7 @@ struct Match {
     app.insert_resource(splitscreen::LocalPlayerCount{local_players});
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
-    app.add_plugin<TdmPlugin>();
+    app.add_plugin<MatchPlugin>();
     app.update();
     ::unsetenv("TARNWICK_TIMELIMIT");
   }
@@ -475,30 +475,30 @@ struct Match {
   void until(float t) {
     while (now() + 1e-4f < t) app.update();
   }
-  const MatchState& state() { return world().resource<MatchState>(); }
+  const match_record::MatchState& state() { return world().resource<match_record::MatchState>(); }
 };
 
 TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   eng::log::Capture log;
-  Match m(kWar, 75);
+  Match m(match_record::kWar, 75);
   EXPECT_TRUE(log.contains("match: Team Deathmatch, you on Allies; bots [] vs [\"Dask\"]; 1 min, first to 75"));
   const eng::Entity you = m.named("You");
   ASSERT_TRUE(m.world().is_alive(you));
-  EXPECT_TRUE(m.world().has<player::LocalPlayer>(you));
+  EXPECT_TRUE(m.world().has<movement::LocalPlayer>(you));
   ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
-  EXPECT_EQ(m.state().outcome, kRunning);
-  EXPECT_EQ(combat::match_mode(m.world()), kWar);
+  EXPECT_EQ(m.state().outcome, match_record::kRunning);
+  EXPECT_EQ(combat::match_mode(m.world()), match_record::kWar);
   // The start time is this match's: another world of the program has none,
   // and it goes with the match's other resources when the match is left.
   ASSERT_TRUE(combat::match_start_time(m.world()));
   EXPECT_EQ(*combat::match_start_time(m.world()), m.state().start_time);
   EXPECT_FALSE(combat::match_start_time(eng::World{}));
   // Leaving: the clear's message, then the exit from the match.
-  m.world().send(session::MatchCleared{});
+  m.world().send(match_exit::MatchCleared{});
   m.world().run_schedule(eng::OnExit(GameState::InGame));
   m.world().apply_commands();
-  EXPECT_FALSE(m.world().has_resource<MatchState>());
+  EXPECT_FALSE(m.world().has_resource<match_record::MatchState>());
   EXPECT_FALSE(combat::match_start_time(m.world()));
 }
 
@@ -513,14 +513,14 @@ TEST(MatchRules, TheSetUpLineGivesTheConfiguredTimeLimit) {
   };
   const float inf = std::numeric_limits<float>::infinity();
   for (const Case& c : {
-           Case{kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
-           Case{kWar, "20", "match: Team Deathmatch, you on Allies", 20},
-           Case{kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
-           Case{kDomination, "20", "match: Domination, you on Allies", 20},
-           Case{kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
-           Case{kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
-           Case{kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
-           Case{kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
+           Case{match_record::kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
+           Case{match_record::kWar, "20", "match: Team Deathmatch, you on Allies", 20},
+           Case{match_record::kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
+           Case{match_record::kDomination, "20", "match: Domination, you on Allies", 20},
+           Case{match_record::kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
+           Case{match_record::kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
+           Case{match_record::kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
+           Case{match_record::kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
        }) {
     eng::log::Capture log;
     Match m(c.mode, 75, c.env);
@@ -548,16 +548,16 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
   eng::log::Capture log;
   splitscreen::LocalPlayers locals;
   locals.teams = {0, 1};
-  Match m(kWar, 75, nullptr, &locals, 3);
+  Match m(match_record::kWar, 75, nullptr, &locals, 3);
   EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 3"))->team, Team::Allies);
-  EXPECT_TRUE(m.world().has<player::LocalPlayer>(m.named("Player 1")));
+  EXPECT_TRUE(m.world().has<movement::LocalPlayer>(m.named("Player 1")));
 }
 
 TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
-  Match m(kWar, 1);
+  Match m(match_record::kWar, 1);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   // A suicide, a kill without a killer and a team kill score nothing.
   m.world().send(combat::Killed{you, "m16_mp", you, combat::HitLocation::Torso});
@@ -572,7 +572,7 @@ TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
   m.app.update();
   m.app.update();
   EXPECT_EQ(m.state().allies_score, 0u);
-  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(m.state().outcome, match_record::kRunning);
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Head});
   m.app.update();
@@ -583,7 +583,7 @@ TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
 }
 
 TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
-  Match m(kWar, 1);
+  Match m(match_record::kWar, 1);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   const auto pull = [&] {
     m.world().insert(dask, weapons::WeaponInput{true, true, true, false}, grenades::GrenadeInput{true, false});
@@ -595,7 +595,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
   m.app.update();
-  ASSERT_NE(m.state().outcome, kRunning);
+  ASSERT_NE(m.state().outcome, match_record::kRunning);
   pull();
   EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->fire);
   EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->reload);
@@ -603,7 +603,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   EXPECT_EQ(*m.world().get<grenades::GrenadeInput>(dask), grenades::GrenadeInput{});
 
   m.until(m.state().end_time + 10.25f);
-  ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
+  ASSERT_EQ(m.state().outcome, match_record::kRunning) << "restarted in place";
   pull();
   EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
 }
@@ -614,7 +614,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
 TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
   for (const bool menus : {false, true}) {
     SCOPED_TRACE(menus ? "with the menus" : "without the menus");
-    Match m(kWar, 1);
+    Match m(match_record::kWar, 1);
     if (menus) {
       state::UiFocus focus;
       focus.menus_loaded = true;
@@ -625,11 +625,11 @@ TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
     m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
     m.app.update();
     m.app.update();
-    ASSERT_NE(m.state().outcome, kRunning);
+    ASSERT_NE(m.state().outcome, match_record::kRunning);
     EXPECT_EQ(m.state().restarts_in_place, !menus);
     if (menus) continue;
     m.until(m.state().end_time + 10.25f);
-    ASSERT_EQ(m.state().outcome, kRunning) << "restarted in place";
+    ASSERT_EQ(m.state().outcome, match_record::kRunning) << "restarted in place";
     EXPECT_FALSE(m.state().restarts_in_place);
   }
 }
@@ -644,12 +644,12 @@ TEST(MatchRules, NoKillCountsOnceTheClockHasRunOut) {
     float at;  // seconds after the clock's end that the lethal hit lands
     bool counts;
   };
-  for (const Case& c : {Case{"war: the last frame before the end", kWar, -0.125f, true},
-                        Case{"war: the frame the clock reaches 0:00", kWar, 0.0f, false},
-                        Case{"war: a second after the end", kWar, 1.0f, false},
-                        Case{"free-for-all: the last frame before the end", kFreeForAll, -0.125f, true},
-                        Case{"free-for-all: the frame the clock reaches 0:00", kFreeForAll, 0.0f, false},
-                        Case{"free-for-all: a second after the end", kFreeForAll, 1.0f, false}}) {
+  for (const Case& c : {Case{"war: the last frame before the end", match_record::kWar, -0.125f, true},
+                        Case{"war: the frame the clock reaches 0:00", match_record::kWar, 0.0f, false},
+                        Case{"war: a second after the end", match_record::kWar, 1.0f, false},
+                        Case{"free-for-all: the last frame before the end", match_record::kFreeForAll, -0.125f, true},
+                        Case{"free-for-all: the frame the clock reaches 0:00", match_record::kFreeForAll, 0.0f, false},
+                        Case{"free-for-all: a second after the end", match_record::kFreeForAll, 1.0f, false}}) {
     Match m(c.mode, 75, "2");
     const eng::Entity you = m.named("You"), dask = m.named("Dask");
     const float end = m.state().start_time + m.state().time_limit;
@@ -659,22 +659,22 @@ TEST(MatchRules, NoKillCountsOnceTheClockHasRunOut) {
     m.app.update();
     ASSERT_NEAR(m.now(), end + c.at, 1e-3f) << c.what;
     m.app.update();
-    ASSERT_NE(m.state().outcome, kRunning) << c.what;
+    ASSERT_NE(m.state().outcome, match_record::kRunning) << c.what;
     const std::uint32_t one = c.counts ? 1u : 0u;
     EXPECT_EQ(m.world().get<combat::Pawn>(you)->kills, one) << c.what;
     EXPECT_EQ(m.world().get<combat::Pawn>(dask)->deaths, one) << c.what;
-    EXPECT_EQ(m.world().has<combat::Dead>(dask), c.counts) << c.what;
+    EXPECT_EQ(m.world().has<movement::Dead>(dask), c.counts) << c.what;
     EXPECT_EQ(m.world().resource<combat::KillFeed>().added - feed, one) << c.what;
-    if (c.mode == kWar) {
+    if (c.mode == match_record::kWar) {
       EXPECT_EQ(m.state().allies_score, one) << c.what;
-      EXPECT_EQ(m.state().outcome, c.counts ? 0 : kNoTeam) << c.what;
+      EXPECT_EQ(m.state().outcome, c.counts ? 0 : match_record::kNoTeam) << c.what;
     }
   }
 }
 
 TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
   ::setenv("TARNWICK_DUMMY", "1", 1);
-  Match m(kWar, 1);
+  Match m(match_record::kWar, 1);
   ::unsetenv("TARNWICK_DUMMY");
   const eng::Entity dummy = m.named("dummy axis");
   ASSERT_TRUE(m.world().is_alive(dummy));
@@ -687,23 +687,23 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
   m.until(end + 10.0f);
   EXPECT_EQ(m.state().outcome, 0) << "ten seconds are not yet past";
   m.until(end + 10.25f);
-  EXPECT_EQ(m.state().outcome, kRunning);
+  EXPECT_EQ(m.state().outcome, match_record::kRunning);
   EXPECT_EQ(m.state().allies_score, 0u);
   EXPECT_EQ(m.state().score_limit, 1u);
-  EXPECT_EQ(m.state().mode, kWar);
+  EXPECT_EQ(m.state().mode, match_record::kWar);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("You"))->kills, 0u);
   m.until(m.now() + 0.5f);
   EXPECT_FALSE(m.world().has<movement::Frozen>(m.named("You"))) << "the player is back in play";
   EXPECT_TRUE(m.world().has<movement::Frozen>(dummy));
-  EXPECT_FALSE(m.world().has<combat::Dead>(dummy));
+  EXPECT_FALSE(m.world().has<movement::Dead>(dummy));
   EXPECT_EQ(m.world().get<eng::Transform>(dummy)->translation, dummy_at) << "a dummy is not respawned elsewhere";
 }
 
 TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   eng::log::Capture log;
-  Match m(kWar, 75);
+  Match m(match_record::kWar, 75);
   // The names the match's own lobby gives.
-  bots::lobby::BotLobby lobby = m.world().resource<bots::lobby::BotLobby>();
+  bots::persona::BotLobby lobby = m.world().resource<bots::persona::BotLobby>();
   {
     eng::Commands c = m.world().commands();
     combat::spawn_pawn(c, bot_default_name(lobby, 0), Team::Allies, {0, 0, 0, 0});
@@ -722,10 +722,10 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(lobby, 2))));
 
   // A guest who leaves a match that is over gets no bot, then or later.
-  m.world().resource_mut<MatchState>().outcome = 0;
+  m.world().resource_mut<match_record::MatchState>().outcome = 0;
   m.world().resource_mut<FillInRequests>().teams = {0};
   m.app.update();
-  m.world().resource_mut<MatchState>().outcome = kRunning;
+  m.world().resource_mut<match_record::MatchState>().outcome = match_record::kRunning;
   m.app.update();
   EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
   EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(lobby, 4))));
@@ -757,7 +757,7 @@ std::string seeded_match_setup(const char* seed) {
       map.spawn_points.push_back({glm::vec3(7.0f * float(i % 4), 0, 9.0f * float(i / 4)), 0.3f * float(i), combat::SpawnKind::Tdm});
     app.insert_resource(std::move(map));
     state::MatchConfig config;
-    config.mode = kWar;
+    config.mode = match_record::kWar;
     config.score_limit = 75;
     config.time_limit = 60;
     config.friendly_bots = {"Ansel", "Brisk", "Corvin"};
@@ -765,7 +765,7 @@ std::string seeded_match_setup(const char* seed) {
     app.insert_resource(config);
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
-    app.add_plugin<TdmPlugin>();
+    app.add_plugin<MatchPlugin>();
     for (int i = 0; i < 8; ++i) app.update();
     std::vector<std::string> lines;
     for (auto [e, pawn, tf] : app.world().query<const combat::Pawn, const eng::Transform>()) {
@@ -790,4 +790,4 @@ TEST(MatchRules, TheSameSeedSetsUpTheSameMatch) {
 }
 
 }  // namespace
-}  // namespace tdm
+}  // namespace match

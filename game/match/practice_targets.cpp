@@ -3,7 +3,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 
-namespace target_practice {
+namespace match {
 
 std::vector<float> parse_distances(std::string_view text) {
   std::vector<float> out;
@@ -19,4 +19,4 @@ std::vector<float> parse_distances(std::string_view text) {
   return out;
 }
 
-}  // namespace target_practice
+}  // namespace match

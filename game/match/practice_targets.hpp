@@ -9,7 +9,7 @@
 
 #include <glm/vec3.hpp>
 
-namespace target_practice {
+namespace match {
 
 // Component: a practice target pawn.
 struct Target {
@@ -22,4 +22,4 @@ struct Target {
 // that read as numbers above 0.5.
 std::vector<float> parse_distances(std::string_view text);
 
-}  // namespace target_practice
+}  // namespace match

@@ -23,12 +23,12 @@
 #include "game/weapons/state.hpp"
 #include "game/state/match_random.hpp"
 
-namespace tdm {
+namespace match {
 namespace {
 constexpr float kInch = 0.0254f;
 }
 
-Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::lobby::BotLobby& lobby) {
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::persona::BotLobby& lobby) {
   Rosters r{config.friendly_bots, config.enemy_bots};
   if (spectator && !photo) {
     const auto taken = [&](const std::string& name) {
@@ -80,7 +80,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   const bool spectator = world.has_resource<SpectatorMode>() || world.has_resource<state::SpectateRequest>();
   const bool photo = photo::photo_mode_enabled(world);
   // The app's lobby names the spectator's stand-in and gives its members their personas.
-  bots::lobby::BotLobby lobby = world.init_resource<bots::lobby::BotLobby>();
+  bots::persona::BotLobby lobby = world.init_resource<bots::persona::BotLobby>();
   const Rosters rosters = team_rosters(config, spectator, photo, lobby);
   const auto* switches_res = world.try_resource<RosterSwitches>();
   const RosterSwitches switches = switches_res ? *switches_res : RosterSwitches{};
@@ -97,7 +97,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   if (!spectator) {
     const std::size_t mine = config.local_team == Team::Axis ? 1 : 0;
     std::optional<float> rating;
-    if (!switches.sim) rating = bots::lobby::human_rating_read();
+    if (!switches.sim) rating = bots::persona::human_rating_read();
     human[mine] = rating.value_or(config.bot_skill);
     const std::vector<std::uint8_t> slot_teams = splitscreen::slot_teams(world);
     const std::size_t players = std::clamp<std::size_t>(splitscreen::local_player_count(world), 1, 4);
@@ -126,7 +126,7 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
       float skill = k < skills[t].size() ? skills[t][k] : config.bot_skill;
       if (side_text)
         if (auto s = side_skill(*side_text, team)) skill = *s;
-      bots::Bot bot = bot_brain_new(name, skill, world.try_resource<bots::PlayerProfile>(), lobby, brng);
+      bots::Bot bot = bot_brain_new(name, skill, world.try_resource<bots::persona::PlayerProfile>(), lobby, brng);
       bot.lane = route_spread(spread[k], bot.persona.has_value(), old_routes);
       const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
       commands.insert(pawn, std::move(bot), weapons::WeaponInput{});
@@ -134,4 +134,4 @@ void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchCo
   }
 }
 
-}  // namespace tdm
+}  // namespace match

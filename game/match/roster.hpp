@@ -18,7 +18,7 @@
 #include "game/state/team.hpp"
 #include "game/state/match_config.hpp"
 
-namespace tdm {
+namespace match {
 
 // A bots-only spectator match (the player watches; present while it lasts).
 struct SpectatorMode {};
@@ -30,7 +30,7 @@ struct Rosters {
 // The configuration's two lists; in a spectator match outside photo mode the
 // player's team also gets a bot in the human's seat, named by the first
 // default name of the app's lobby that neither list holds.
-Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::lobby::BotLobby& lobby);
+Rosters team_rosters(const state::MatchConfig& config, bool spectator, bool photo, bots::persona::BotLobby& lobby);
 
 // Route spread values of a team of n bots: k * 1.6 / (n - 1) - 0.8, 0 for a
 // single bot, shuffled when there are two or more.
@@ -56,4 +56,4 @@ struct RosterSwitches {
 void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,
                 std::span<const content::SpawnPoint> points, std::vector<glm::vec3>& taken);
 
-}  // namespace tdm
+}  // namespace match

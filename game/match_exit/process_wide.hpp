@@ -23,7 +23,7 @@
 // The kill streaks' key labels are the app's killstreaks::KeyLabels, and the
 // streaks each player chose are their Killstreak component's; the HUD reads
 // both from the app it paints. The crates the bots are sent to claim are the
-// app's killstreaks::carepackage::CrateGoals (game/streak_records/streaks.hpp),
+// app's streak_records::carepackage::CrateGoals (game/streak_records/streaks.hpp),
 // which the care package writes and the bots read.
 //
 // The player's supply record is the app's ui::supply::SupplyRecord
@@ -41,7 +41,7 @@
 //
 // The networked match's ping table is the app's netplay::PingTable
 // (game/netplay/world_state.hpp), read by its HUD; the test class's latch is
-// its system's own (netplay::nettest_class).
+// its system's own (harness::netplay::nettest_class).
 //
 // The mixed-content notices for the HUD are messages of the app
 // (netplay::MixedContentNotice, game/netplay/mixed_content.hpp), sent by the

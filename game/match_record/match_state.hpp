@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace tdm {
+namespace match_record {
 
 // Mode numbers.
 inline constexpr std::uint8_t kWar = 0, kFreeForAll = 1, kDomination = 2, kSearchDestroy = 3, kHeadquarters = 4,
@@ -46,4 +46,4 @@ struct MatchMode {
 // restart in place.
 struct PracticeDummy {};
 
-}  // namespace tdm
+}  // namespace match_record

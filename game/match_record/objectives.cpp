@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace modes {
+namespace match_record {
 
 std::optional<float> objective_clock_left(const Objectives& o, float now) {
   if (o.bomb_state == 1) return std::max(o.detonate_at - now, 0.0f);
@@ -22,4 +22,4 @@ void reset_objectives(Objectives& o) {
   o.attacking_team = kNone;
 }
 
-}  // namespace modes
+}  // namespace match_record

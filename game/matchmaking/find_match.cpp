@@ -54,7 +54,7 @@ std::optional<std::string> mode_filter_at(std::uint8_t index) {
 }
 std::uint16_t ping_filter_at(std::uint8_t index) { return kPingFilters[index % kPingFilters.size()]; }
 
-std::vector<ui::next::LobbyListing> made_up_lobbies() {
+std::vector<ui::frontend::LobbyListing> made_up_lobbies() {
   struct Row {
     const char* mode;
     const char* map;
@@ -67,9 +67,9 @@ std::vector<ui::next::LobbyListing> made_up_lobbies() {
       {"war", "mp_ironyard", "na", 12, 0, 61, 1, 95},    {"war3p", "mp_lowgate", "na", 2, 6, 180, 0, 8},
       {"war", state::kDefaultMap, "local", 8, 2, 23, 2, 8},
   };
-  std::vector<ui::next::LobbyListing> out;
+  std::vector<ui::frontend::LobbyListing> out;
   for (const Row& r : kRows) {
-    ui::next::LobbyListing l = ui::next::mock_lobby_listing(r.map, r.mode, r.players, r.bots, r.ping, r.state,
+    ui::frontend::LobbyListing l = ui::frontend::mock_lobby_listing(r.map, r.mode, r.players, r.bots, r.ping, r.state,
                                                             r.number, r.region);
     l.lobby_id = 7u * r.players + r.ping;
     l.relay_entry = 0;
@@ -78,9 +78,9 @@ std::vector<ui::next::LobbyListing> made_up_lobbies() {
   return out;
 }
 
-ui::next::LobbyListing listing_row(const FoundLobby& lobby) {
+ui::frontend::LobbyListing listing_row(const FoundLobby& lobby) {
   const mp::Listing& l = lobby.entry.listing;
-  ui::next::LobbyListing row;
+  ui::frontend::LobbyListing row;
   row.mode_key = l.mode;
   row.map_key = l.map;
   row.host_name = l.tag;
@@ -97,7 +97,7 @@ ui::next::LobbyListing listing_row(const FoundLobby& lobby) {
   return row;
 }
 
-void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::next::LobbyListing& row) {
+void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::frontend::LobbyListing& row) {
   const auto found = std::find_if(mm.lobbies.begin(), mm.lobbies.end(), [&](const FoundLobby& l) {
     return l.relay == row.relay_entry && l.entry.room == row.lobby_id;
   });
@@ -109,7 +109,7 @@ void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::ne
 
 void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& online, float now,
                          std::size_t& rows_built, bool mock) {
-  namespace next = ui::next;
+  namespace next = ui::frontend;
   mm.now = now;
   mm.browser_open = next_join_open(ui);
   const next::FindMatchState previous = ui.find_match;

@@ -25,13 +25,13 @@ std::optional<std::string> mode_filter_at(std::uint8_t index);
 std::uint16_t ping_filter_at(std::uint8_t index);
 
 // The five lobbies shown without a relay while TARNWICK_MOCKLOBBIES is set.
-std::vector<ui::next::LobbyListing> made_up_lobbies();
+std::vector<ui::frontend::LobbyListing> made_up_lobbies();
 // A matchmaker's lobby as a row of the list.
-ui::next::LobbyListing listing_row(const FoundLobby& lobby);
+ui::frontend::LobbyListing listing_row(const FoundLobby& lobby);
 
 // Joins a row of the list when its relay entry is among the matchmaker's
 // lobbies: starts the session, phase 2, "Joining...". Nothing otherwise.
-void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::next::LobbyListing& row);
+void join_listed_lobby(Matchmaker& mm, online::OnlineState& online, const ui::frontend::LobbyListing& row);
 
 // One frame at the matchmaker's clock `now`; `rows_built` is how many rows
 // the open "next_join" was last built with; `mock`: the matchmaker's mock_lobbies.

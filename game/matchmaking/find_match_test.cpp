@@ -13,7 +13,7 @@
 namespace matchmaking {
 namespace {
 
-namespace next = ui::next;
+namespace next = ui::frontend;
 using K = ui::MatchmakingRequest::Kind;
 
 FoundLobby found(std::uint64_t room, std::uint8_t members, std::uint8_t max, std::uint8_t open = 1) {

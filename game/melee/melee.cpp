@@ -156,14 +156,14 @@ void melee_attack(eng::World& world) {
   // A swing never outlives its swinger's death: a pawn that respawns must not
   // land the rest of a swing begun before it died.
   std::vector<eng::Entity> dead;
-  for (auto [e, m] : world.query<const Melee>(eng::With<combat::Dead>{})) dead.push_back(e);
+  for (auto [e, m] : world.query<const Melee>(eng::With<movement::Dead>{})) dead.push_back(e);
   for (eng::Entity e : dead) world.commands().remove<Melee>(e);
 
   std::vector<Candidate> list;
   for (auto [e, pawn, tf, mover] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover>(
            eng::With<movement::ViewAngles, weapons::WeaponState, weapons::WeaponInput, MeleeInput>{},
-           eng::Without<combat::Dead>{}))
+           eng::Without<movement::Dead>{}))
     list.push_back({e, pawn, tf.translation + glm::vec3(0, 0.75f * mover.eye_height, 0)});
   // Pawns in the middle of a weapon switch start no swing.
   std::vector<eng::Entity> switching;
@@ -190,7 +190,7 @@ void melee_attack(eng::World& world) {
   for (auto [e, pawn, tf, mover, angles, state, input, melee_input, swing_on, offhand] :
        world.query<const combat::Pawn, const eng::Transform, eng::Mut<movement::Mover>,
                    eng::Mut<movement::ViewAngles>, eng::Mut<weapons::WeaponState>, eng::Mut<weapons::WeaponInput>,
-                   eng::Mut<MeleeInput>, eng::Mut<Melee>*, const grenades::Offhand*>(eng::Without<combat::Dead>{})) {
+                   eng::Mut<MeleeInput>, eng::Mut<Melee>*, const grenades::Offhand*>(eng::Without<movement::Dead>{})) {
     const bool start = melee_input.held && !melee_input.was_held && !offhand;
     melee_input.was_held = melee_input.held;
     const glm::vec3 eye = tf.translation + glm::vec3(0, mover.eye_height, 0);

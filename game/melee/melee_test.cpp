@@ -223,10 +223,10 @@ TEST(KnifeSystem, HoldingGivesOneSwingAndDeathCancelsIt) {
     k.frames(1);
     EXPECT_EQ(k.app.world().has<Melee>(a), !c.frozen);
     if (c.dies) {
-      k.app.world().insert(a, combat::Dead{});
+      k.app.world().insert(a, movement::Dead{});
       k.frames(2);
       EXPECT_FALSE(k.app.world().has<Melee>(a));
-      k.app.world().remove<combat::Dead>(a);  // respawned
+      k.app.world().remove<movement::Dead>(a);  // respawned
     }
     k.frames(60);  // held all along: no second swing
     const auto& hits = k.app.world().resource<Hits>().damage;
@@ -287,7 +287,7 @@ TEST(KnifeKinds, EveryReaderSeesTheSwingsKind) {
     EXPECT_EQ(frame.play->slot, c.view_model_slot);
 
     thirdperson::BodyAnimState state;
-    thirdperson::Gait gait;
+    pawn_body::Gait gait;
     models::AnimPlayer anim;
     thirdperson::BodyInputs bin;
     bin.melee = thirdperson::body_melee_input(m);
@@ -308,7 +308,7 @@ TEST(KnifeKinds, EveryReaderSeesTheSwingsKind) {
     app.add_message<combat::Killed>();
     app.add_message<combat::Damage>();
     app.add_message<weapons::ShotFired>();
-    app.add_message<explosives::Exploded>();
+    app.add_message<grenades::Exploded>();
     app.init_resource<killcam::record::History>();
     app.add_systems(eng::Update, killcam::record::killcam_recorder);
     combat::Pawn swinger, stander;

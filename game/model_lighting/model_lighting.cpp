@@ -58,7 +58,7 @@ void update_view_model_sun(eng::World& world) {
   };
   std::vector<Light> lights;
   std::vector<SunCandidate> candidates;
-  for (auto [e, light, tf] : world.query<const eng::DirectionalLight, const eng::Transform>(eng::Without<ViewModelSun>{})) {
+  for (auto [e, light, tf] : world.query<const eng::DirectionalLight, const eng::Transform>(eng::Without<player::ViewModelSun>{})) {
     if (const auto* name = world.get<eng::Name>(e); name && name->value == "viewmodel fill") continue;
     lights.push_back({e, light, tf});
     candidates.push_back({light.illuminance, light.shadows_enabled});
@@ -82,7 +82,7 @@ void update_view_model_sun(eng::World& world) {
   const auto* spatial = world.try_resource<const eng::physics::SpatialQuery>();
   auto cmds = world.commands();
   for (auto [e, vm, light, tf] :
-       world.query<eng::Mut<ViewModelSun>, eng::Mut<eng::DirectionalLight>, eng::Mut<eng::Transform>>()) {
+       world.query<eng::Mut<player::ViewModelSun>, eng::Mut<eng::DirectionalLight>, eng::Mut<eng::Transform>>()) {
     light.color = sun.light.color;
     tf = sun.tf;
     if (no_sun) {
@@ -356,7 +356,7 @@ void ModelLightingPlugin::build(eng::App& app) {
              eng::physics::SpatialQuery, model_lighting::GridIntensity, model_lighting::LightGrid,
              splitscreen::SlotCamera>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
-              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, model_lighting::ViewModelSun,
+              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, player::ViewModelSun,
               model_lighting::VmFill>()
       .reads<atmos::climate::GenericClimateRow>();
 }

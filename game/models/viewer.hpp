@@ -5,6 +5,6 @@
 namespace models {
 // On the camera the local player looks through (player::MainCamera).
 struct ViewCamera {};
-// On each pawn a player of this machine controls (player::LocalPlayer).
+// On each pawn a player of this machine controls (movement::LocalPlayer).
 struct LocalViewer {};
 }  // namespace models

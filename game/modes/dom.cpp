@@ -18,7 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/models/asset_records.hpp"
@@ -48,12 +48,12 @@ float parse_inches(const drelk::MapEntity& e, const char* key, float fallback) {
 
 }  // namespace
 
-std::optional<Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
+std::optional<match_record::Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
   const auto label = entity_label(e);
   if (!label) return std::nullopt;
   const auto origin = drelk::ent_origin(e);
   if (!origin) return std::nullopt;
-  Flag f;
+  match_record::Flag f;
   f.label = *label;
   f.position = game_to_engine(*origin);
   f.radius = parse_inches(e, "radius", 4.064f);
@@ -61,8 +61,8 @@ std::optional<Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
   return f;
 }
 
-std::vector<Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities) {
-  std::vector<Flag> out;
+std::vector<match_record::Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities) {
+  std::vector<match_record::Flag> out;
   for (const auto& e : entities) {
     const auto name = drelk::ent_get(e, "targetname");
     if (!name || (*name != "flag_primary" && *name != "flag_secondary")) continue;
@@ -71,32 +71,32 @@ std::vector<Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> enti
   return out;
 }
 
-bool in_flag_zone(const Flag& flag, glm::vec3 p) {
+bool in_flag_zone(const match_record::Flag& flag, glm::vec3 p) {
   const float dy = p.y - flag.position.y;
   if (!(dy >= -0.4064f && dy <= flag.height)) return false;
   const float dx = p.x - flag.position.x, dz = p.z - flag.position.z;
   return std::sqrt(dx * dx + dz * dz) <= flag.radius;
 }
 
-std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
+std::optional<std::uint8_t> capture_step(match_record::Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices) {
   std::uint32_t counts[2] = {0, 0};
   for (const auto& [e, team] : inside)
     if (team < 2) ++counts[team];
   flag.contested = counts[0] > 0 && counts[1] > 0;
-  std::uint8_t present = kNone;
-  if (!flag.contested && counts[0] > 0) present = kAllies;
-  if (!flag.contested && counts[1] > 0) present = kAxis;
+  std::uint8_t present = match_record::kNone;
+  if (!flag.contested && counts[0] > 0) present = match_record::kAllies;
+  if (!flag.contested && counts[1] > 0) present = match_record::kAxis;
 
-  if (present == kNone || present == flag.owner) {
+  if (present == match_record::kNone || present == flag.owner) {
     if (flag.contested) return std::nullopt;
-    if (flag.capturing == kNone) {
+    if (flag.capturing == match_record::kNone) {
       grace.active = false;
     } else {
       if (!grace.active) grace = {true, now};
       if (now - grace.start > 1.0f) {
-        flag.capturing = kNone;
+        flag.capturing = match_record::kNone;
         flag.progress = 0.0f;
         grace.active = false;
       }
@@ -113,7 +113,7 @@ std::optional<std::uint8_t> capture_step(Flag& flag, Grace& grace,
   if (flag.progress < 1.0f) return std::nullopt;
   const std::uint8_t former = flag.owner;
   flag.owner = present;
-  flag.capturing = kNone;
+  flag.capturing = match_record::kNone;
   flag.progress = 0.0f;
   flag_taken_notices(flag.label, present, former, notices);
   return present;
@@ -123,14 +123,14 @@ void flag_securing_notices(std::uint32_t label, std::uint8_t capturing, std::uin
                            std::vector<Notice>& notices) {
   const std::string l = lower_letter(label);
   notices.push_back({capturing, "securing_" + l});
-  if (owner != kNone) notices.push_back({owner, "losing_" + l});
+  if (owner != match_record::kNone) notices.push_back({owner, "losing_" + l});
 }
 
 void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t former, std::vector<Notice>& notices) {
   const std::string l = lower_letter(label);
   notices.push_back({taker, "secure_" + l});
   notices.push_back({taker, "mp_war_objective_taken"});
-  if (former == kNone) {
+  if (former == match_record::kNone) {
     notices.push_back({static_cast<std::uint8_t>(taker ^ 1), "enemy_has_" + l});
   } else {
     notices.push_back({former, "lost_" + l});
@@ -139,36 +139,36 @@ void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t fo
 }
 
 void dom_spawn_objects(eng::World& world) {
-  reset_objectives(world.resource_mut<Objectives>());
-  if (combat::match_mode(world) != tdm::kDomination) return;
+  match_record::reset_objectives(world.resource_mut<match_record::Objectives>());
+  if (combat::match_mode(world) != match_record::kDomination) return;
   const MapEntities map = map_entities_of(world);
-  std::vector<Flag> flags = dom_flags_from_entities(map.entities);
+  std::vector<match_record::Flag> flags = dom_flags_from_entities(map.entities);
   eng::log::info("dom: flags {}", flags.size());
   eng::Commands commands = world.commands();
   for (std::size_t i = 0; i < flags.size(); ++i)
     commands.spawn(eng::Name{fmt::format("flag {}", letter(flags[i].label))},
                    eng::Transform::from_translation(flags[i].position), eng::Visibility::Inherited, FlagModel{i});
-  world.resource_mut<Objectives>().flags = std::move(flags);
+  world.resource_mut<match_record::Objectives>().flags = std::move(flags);
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* match = world.try_resource<tdm::MatchState>();
+  const auto* match = world.try_resource<match_record::MatchState>();
   world.insert_resource(DomState{now + 5.0f, match ? match->start_time : now});
 }
 
 void dom_capture(eng::World& world) {
-  const auto* match = world.try_resource<tdm::MatchState>();
-  if (!match || match->outcome != tdm::kRunning) return;
+  const auto* match = world.try_resource<match_record::MatchState>();
+  if (!match || match->outcome != match_record::kRunning) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
   const LocalTeams local = local_teams(world);
   std::vector<std::tuple<eng::Entity, std::uint8_t, glm::vec3>> living;
-  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
     living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
 
   auto& grace = world.local<std::vector<Grace>>();
   std::vector<Notice> notices;
   std::vector<std::pair<std::uint8_t, std::string>> logs;
   std::vector<ui::progression::Award> awards;
-  Objectives& o = world.resource_mut<Objectives>();
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   if (grace.size() < o.flags.size()) grace.resize(o.flags.size());
   for (std::size_t i = 0; i < o.flags.size(); ++i) {
     std::vector<std::pair<eng::Entity, std::uint8_t>> inside;
@@ -181,14 +181,14 @@ void dom_capture(eng::World& world) {
     }
   }
   for (const auto& [team, l] : logs)
-    eng::log::info("dom: {} took {}", tdm::team_name(static_cast<tdm::Team>(team)), l);
+    eng::log::info("dom: {} took {}", match::team_name(static_cast<match::Team>(team)), l);
   for (const auto& a : awards) world.send(a);
   play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.try_resource_mut<audio::Sfx>());
 }
 
-std::optional<std::uint8_t> flag_kill_award(std::span<const Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
+std::optional<std::uint8_t> flag_kill_award(std::span<const match_record::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
                                             std::uint8_t victim_team) {
-  for (const Flag& f : flags) {
+  for (const match_record::Flag& f : flags) {
     if (!in_flag_zone(f, victim_at)) continue;
     if (killer_team == victim_team) return std::nullopt;
     return f.owner == victim_team ? ui::progression::kAwardDefenceKill : ui::progression::kAwardObjectiveKill;
@@ -199,7 +199,7 @@ std::optional<std::uint8_t> flag_kill_award(std::span<const Flag> flags, glm::ve
 void dom_flag_kills(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  const auto& flags = world.resource<Objectives>().flags;
+  const auto& flags = world.resource<match_record::Objectives>().flags;
   std::vector<ui::progression::Award> awards;
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
@@ -215,29 +215,29 @@ void dom_flag_kills(eng::World& world) {
 }
 
 void dom_score_flags(eng::World& world) {
-  if (!world.try_resource<DomState>() || !world.try_resource<tdm::MatchState>()) return;
+  if (!world.try_resource<DomState>() || !world.try_resource<match_record::MatchState>()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const float start = world.resource<tdm::MatchState>().start_time;
+  const float start = world.resource<match_record::MatchState>().start_time;
   if (world.resource<DomState>().match_marker != start) {
     DomState& s = world.resource_mut<DomState>();
     s.match_marker = start;
     s.next_score = now + 5.0f;
-    for (Flag& f : world.resource_mut<Objectives>().flags) {
-      f.capturing = kNone;
+    for (match_record::Flag& f : world.resource_mut<match_record::Objectives>().flags) {
+      f.capturing = match_record::kNone;
       f.progress = 0.0f;
       f.contested = false;
-      f.owner = kNone;
+      f.owner = match_record::kNone;
     }
     return;
   }
-  if (world.resource<tdm::MatchState>().outcome != tdm::kRunning || now < world.resource<DomState>().next_score) return;
+  if (world.resource<match_record::MatchState>().outcome != match_record::kRunning || now < world.resource<DomState>().next_score) return;
   world.resource_mut<DomState>().next_score += 5.0f;
   std::uint32_t allies = 0, axis = 0;
-  for (const Flag& f : world.resource<Objectives>().flags) {
-    if (f.owner == kAllies) ++allies;
-    if (f.owner == kAxis) ++axis;
+  for (const match_record::Flag& f : world.resource<match_record::Objectives>().flags) {
+    if (f.owner == match_record::kAllies) ++allies;
+    if (f.owner == match_record::kAxis) ++axis;
   }
-  tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
+  match_record::MatchState& m = world.resource_mut<match_record::MatchState>();
   m.allies_score += allies;
   m.axis_score += axis;
 }
@@ -245,7 +245,7 @@ void dom_score_flags(eng::World& world) {
 void dom_flag_models(eng::World& world) {
   // The model shown follows the owner and the teams' factions.
   auto& shown = world.local<std::unordered_map<eng::Entity, std::string_view>>();
-  const auto& flags = world.resource<Objectives>().flags;
+  const auto& flags = world.resource<match_record::Objectives>().flags;
   const auto* factions = world.try_resource<const content::TeamFactions>();
   std::vector<std::pair<eng::Entity, std::string_view>> changes;
   for (auto [e, model] : world.query<const FlagModel>()) {
@@ -262,15 +262,15 @@ void dom_flag_models(eng::World& world) {
 }
 
 void DomPlugin::build(eng::App& app) {
-  session::add_match_resources<DomState>(app);
+  match_exit::add_match_resources<DomState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
-      .after(tdm::match_setup)
-      .writes<modes::Objectives>()
+      .after(match::match_setup)
+      .writes<match_record::Objectives>()
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, tdm::MatchState>()
+      .reads<content::Content, eng::Time, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               modes::dom::DomState, modes::dom::FlagModel>();
   // The captures, their awards and the score are decided where the match
@@ -281,12 +281,12 @@ void DomPlugin::build(eng::App& app) {
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_dom(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_dom(w) && match_record::not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
-             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, modes::Objectives, modes::dom::DomState, tdm::MatchState>();
+             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)
                                     .in_set(state::Phase::Simulate)
@@ -296,7 +296,7 @@ void DomPlugin::build(eng::App& app) {
                                     .run_if(mode_is_dom)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<content::TeamFactions, modes::Objectives, modes::dom::FlagModel>());
+                                    .reads<content::TeamFactions, match_record::Objectives, modes::dom::FlagModel>());
 }
 
 }  // namespace modes::dom

@@ -17,7 +17,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/match/match.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
@@ -40,11 +40,11 @@ std::string vec_text(glm::vec3 v) {
   return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
 }
 
-void make_neutral(Objectives& o, const HqSite& site) {
+void make_neutral(match_record::Objectives& o, const HqSite& site) {
   o.hq_state = 0;
-  o.hq_progress_team = kNone;
+  o.hq_progress_team = match_record::kNone;
   o.hq_progress = 0.0f;
-  o.hq_owner = kNone;
+  o.hq_owner = match_record::kNone;
   o.hq_spare = 0;
   o.hq_origin = site.origin;
   o.hq_box_min = site.box_min;
@@ -54,7 +54,7 @@ void make_neutral(Objectives& o, const HqSite& site) {
 // Progress of team t with its occupants; true when it completed, and then the
 // credited occupant (the first one of the run while still inside, else the
 // first present) gets the capture award.
-bool progress_step(KothState& s, Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
+bool progress_step(KothState& s, match_record::Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
                    float dt, Events& ev) {
   s.empty_since.reset();
   if (o.hq_progress_team != t) {
@@ -69,22 +69,22 @@ bool progress_step(KothState& s, Objectives& o, std::uint8_t t, std::span<const 
   else if (!occupants.empty()) credited = occupants.front();
   if (credited) ev.awards.push_back({*credited, ui::progression::kAwardCapture});
   s.first.reset();
-  o.hq_progress_team = kNone;
+  o.hq_progress_team = match_record::kNone;
   o.hq_progress = 0.0f;
   return true;
 }
 
-void grace_step(KothState& s, Objectives& o, float now) {
-  if (o.hq_progress_team == kNone) return;
+void grace_step(KothState& s, match_record::Objectives& o, float now) {
+  if (o.hq_progress_team == match_record::kNone) return;
   if (!s.empty_since) s.empty_since = now;
   if (now - *s.empty_since > kGrace) {
-    o.hq_progress_team = kNone;
+    o.hq_progress_team = match_record::kNone;
     o.hq_progress = 0.0f;
     s.empty_since.reset();
   }
 }
 
-void go_away(KothState& s, Objectives& o, float now) {
+void go_away(KothState& s, match_record::Objectives& o, float now) {
   o.hq_state = 2;
   s.waiting = true;
   s.due_at = now + kNextDelay;
@@ -119,7 +119,7 @@ std::vector<HqSite> hq_sites_from_entities(std::span<const drelk::MapEntity> ent
   return sites;
 }
 
-void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<const Body> living, float now,
+void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchState& match, std::span<const Body> living, float now,
                float dt, std::mt19937& rng, Events& ev) {
   if (match.start_time != s.start_seen) {
     s.start_seen = match.start_time;
@@ -127,7 +127,7 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
     s.waiting = true;
     s.due_at = now + kFirstDelay;
   }
-  if (match.outcome != tdm::kRunning) return;
+  if (match.outcome != match_record::kRunning) return;
   if (s.waiting && now >= s.due_at && !s.sites.empty()) {
     s.waiting = false;
     if (s.order.empty()) {
@@ -148,14 +148,14 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
   for (const auto& [e, team, p] : living)
     if (team < 2 && in_widened_box(p, o.hq_box_min, o.hq_box_max)) in[team].push_back(e);
   const bool contested = !in[0].empty() && !in[1].empty();
-  std::uint8_t single = kNone;
-  if (!contested && !in[0].empty()) single = kAllies;
-  if (!contested && !in[1].empty()) single = kAxis;
+  std::uint8_t single = match_record::kNone;
+  if (!contested && !in[0].empty()) single = match_record::kAllies;
+  if (!contested && !in[1].empty()) single = match_record::kAxis;
 
   if (o.hq_state == 0) {
-    if (single != kNone) {
+    if (single != match_record::kNone) {
       if (progress_step(s, o, single, in[single], 1.0f / kCaptureTime, dt, ev)) {
-        ev.logs.push_back(fmt::format("koth: {} took the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
+        ev.logs.push_back(fmt::format("koth: {} took the HQ", match::team_name(static_cast<match::Team>(single))));
         o.hq_state = 1;
         o.hq_owner = single;
         o.hq_offline_at = now + kHeldLife;
@@ -172,13 +172,13 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
   const std::uint8_t holder = o.hq_owner;
   if (now >= s.next_score) {
     s.next_score += kScoreEvery;
-    tdm::team_score(match, static_cast<tdm::Team>(holder)) += 5;
+    match::team_score(match, static_cast<match::Team>(holder)) += 5;
     ev.holders_award = holder;
   }
   bool destroyed = false;
-  if (single != kNone && single != holder) {
+  if (single != match_record::kNone && single != holder) {
     if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt, ev)) {
-      ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", tdm::team_name(static_cast<tdm::Team>(single))));
+      ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", match::team_name(static_cast<match::Team>(single))));
       hq_gone_notices(true, ev.notices);
       go_away(s, o, now);
       destroyed = true;
@@ -194,30 +194,30 @@ void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<co
 }
 
 void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
-  const auto& o = world.resource<Objectives>();
-  const std::uint8_t owner = o.hq_state == 2 ? kNone : o.hq_owner;
-  combat::set_respawn_held(world, 0, owner == kAllies);
-  combat::set_respawn_held(world, 1, owner == kAxis);
+  const auto& o = world.resource<match_record::Objectives>();
+  const std::uint8_t owner = o.hq_state == 2 ? match_record::kNone : o.hq_owner;
+  combat::set_respawn_held(world, 0, owner == match_record::kAllies);
+  combat::set_respawn_held(world, 1, owner == match_record::kAxis);
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> hold;
-  for (auto [e, dead, pawn] : world.query<const combat::Dead, const combat::Pawn>())
-    if (owner != kNone && static_cast<std::uint8_t>(pawn.team) == owner && std::isfinite(dead.respawn_at))
+  for (auto [e, dead, pawn] : world.query<const movement::Dead, const combat::Pawn>())
+    if (owner != match_record::kNone && static_cast<std::uint8_t>(pawn.team) == owner && std::isfinite(dead.respawn_at))
       hold.push_back(e);
   for (eng::Entity e : hold) {
-    world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+    world.get_mut<movement::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
     if (std::find(held.begin(), held.end(), e) == held.end()) held.push_back(e);
   }
   std::erase_if(held, [&](eng::Entity e) {
     const combat::Pawn* pawn = world.get<combat::Pawn>(e);
-    if (!pawn || !world.has<combat::Dead>(e)) return true;
-    if (owner != kNone && static_cast<std::uint8_t>(pawn->team) == owner) return false;
-    world.get_mut<combat::Dead>(e)->respawn_at = now;
+    if (!pawn || !world.has<movement::Dead>(e)) return true;
+    if (owner != match_record::kNone && static_cast<std::uint8_t>(pawn->team) == owner) return false;
+    world.get_mut<movement::Dead>(e)->respawn_at = now;
     return true;
   });
 }
 
 void koth_setup(eng::World& world) {
-  if (combat::match_mode(world) != tdm::kHeadquarters) return;
+  if (combat::match_mode(world) != match_record::kHeadquarters) return;
   const MapEntities map = map_entities_of(world);
   std::vector<HqSite> sites = hq_sites_from_entities(map.entities, map.brush_bounds);
   eng::log::info("koth: {} HQ spots", sites.size());
@@ -227,11 +227,11 @@ void koth_setup(eng::World& world) {
   s.sites = std::move(sites);
   s.waiting = true;
   s.due_at = now + kFirstDelay;
-  s.start_seen = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
-  Objectives& o = world.resource_mut<Objectives>();
+  s.start_seen = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   o.hq_state = 2;
   if (auto text = base::env_text("TARNWICK_SPAWN")) {
-    const std::vector<float> v = tdm::parse_number_list(*text);
+    const std::vector<float> v = match::parse_number_list(*text);
     if (v.size() >= 3) {
       const glm::vec3 p = game_to_engine({v[0], v[1], v[2]});
       std::size_t best = 0;
@@ -246,14 +246,14 @@ void koth_setup(eng::World& world) {
 }
 
 void koth_update(eng::World& world) {
-  if (!world.try_resource<KothState>() || !world.try_resource<tdm::MatchState>()) return;
+  if (!world.try_resource<KothState>() || !world.try_resource<match_record::MatchState>()) return;
   const auto& time = world.resource<eng::Time>();
   std::vector<Body> living;
-  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<combat::Dead>{}))
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
     living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
   std::mt19937 rng{state::match_random(world).next_u32()};
   Events ev;
-  koth_step(world.resource_mut<KothState>(), world.resource_mut<Objectives>(), world.resource_mut<tdm::MatchState>(),
+  koth_step(world.resource_mut<KothState>(), world.resource_mut<match_record::Objectives>(), world.resource_mut<match_record::MatchState>(),
             living, time.elapsed_secs(), time.delta_secs(), rng, ev);
   for (const std::string& line : ev.logs) eng::log::info("{}", line);
   if (ev.holders_award)
@@ -265,7 +265,7 @@ void koth_update(eng::World& world) {
                       world.try_resource_mut<audio::Sfx>());
 }
 
-std::vector<std::uint8_t> hq_kill_awards(const Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+std::vector<std::uint8_t> hq_kill_awards(const match_record::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
                                          std::uint8_t victim_team, glm::vec3 victim_at) {
   std::vector<std::uint8_t> kinds;
   if (o.hq_state != 1 || killer_team == victim_team) return kinds;
@@ -280,7 +280,7 @@ std::vector<std::uint8_t> hq_kill_awards(const Objectives& o, std::uint8_t kille
 void koth_kill_awards(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  const Objectives& o = world.resource<Objectives>();
+  const match_record::Objectives& o = world.resource<match_record::Objectives>();
   std::vector<ui::progression::Award> awards;
   for (const combat::Killed& k : kills) {
     if (!k.attacker) continue;
@@ -327,30 +327,30 @@ void koth_props(eng::World& world) {
 }
 
 void KothPlugin::build(eng::App& app) {
-  session::add_match_resources<KothState>(app);
+  match_exit::add_match_resources<KothState>(app);
   app.add_message<ui::progression::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
       .in_set(MatchStartSet::Spawn)
-      .after(tdm::match_setup)
+      .after(match::match_setup)
       .after(dom::dom_spawn_objects)
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, tdm::MatchState>()
-      .writes<modes::Objectives, modes::koth::KothState>();
+      .reads<content::Content, eng::Time, match_record::MatchState>()
+      .writes<match_record::Objectives, modes::koth::KothState>();
   app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
       .after(sd::sd_bomb)
-      .run_if([](const eng::World& w) { return mode_is_koth(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, netplay::NetStart,
-             player::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::koth::KothState, state::MatchRandom,
-              tdm::MatchState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::NetStart,
+             movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::koth::KothState, state::MatchRandom,
+              match_record::MatchState>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)

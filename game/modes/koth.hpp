@@ -20,7 +20,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/state/award.hpp"
 
-namespace tdm {
+namespace match_record {
 struct MatchState;
 }
 
@@ -75,7 +75,7 @@ void hq_gone_notices(bool destroyed, std::vector<Notice>& notices);
 
 // One update of the HQ's life, capture, score and destruction (the match
 // record's scores are raised here).
-void koth_step(KothState& s, Objectives& o, tdm::MatchState& match, std::span<const Body> living, float now,
+void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchState& match, std::span<const Body> living, float now,
                float dt, std::mt19937& rng, Events& events);
 
 // The respawn hold: both per-team flags, and the dead of the holding team
@@ -86,7 +86,7 @@ void koth_setup(eng::World& world);
 void koth_update(eng::World& world);
 // The awards one kill earns while an HQ is held (victim in the zone, killer in
 // the zone; both can apply).
-std::vector<std::uint8_t> hq_kill_awards(const Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+std::vector<std::uint8_t> hq_kill_awards(const match_record::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
                                          std::uint8_t victim_team, glm::vec3 victim_at);
 void koth_kill_awards(eng::World& world);
 void koth_respawn_hold(eng::World& world);

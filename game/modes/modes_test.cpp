@@ -78,17 +78,17 @@ TEST(ModeEntities, LabelsTriggerBoxesFlagsAndSites) {
   const auto sd_sites = sd::sd_sites_from_entities(map, brushes);
   ASSERT_EQ(sd_sites.size(), 1u) << "only trigger_use_touch bomb zones";
   EXPECT_EQ(sd_sites[0].position, game_to_engine({10, 20, 30})) << "the targeted entity's origin";
-  EXPECT_EQ(sd_sites[0].owner, kNone);
+  EXPECT_EQ(sd_sites[0].owner, match_record::kNone);
   const auto targets = sab::sab_sites_from_entities(map, brushes);
   ASSERT_EQ(targets.size(), 1u) << "the missing Allies target is skipped";
   EXPECT_EQ(targets[0].label, 'B');
-  EXPECT_EQ(targets[0].owner, kAxis);
+  EXPECT_EQ(targets[0].owner, match_record::kAxis);
 }
 
 // ---- domination ----
 
 TEST(Domination, ZoneBoundsAreInclusive) {
-  Flag f;
+  match_record::Flag f;
   f.position = {0, 1, 0};
   f.radius = 4.0f;
   f.height = 3.0f;
@@ -102,7 +102,7 @@ TEST(Domination, ZoneBoundsAreInclusive) {
 
 // Steps a flag at 1/8 s frames with the given occupants until `until`.
 struct FlagRun {
-  Flag flag;
+  match_record::Flag flag;
   dom::Grace grace;
   float now = 0.0f;
   std::vector<Notice> notices;
@@ -122,66 +122,66 @@ struct FlagRun {
 TEST(Domination, CaptureTimesGraceAndContestedZones) {
   {
     FlagRun r;
-    r.run({{pawn(1), kAllies}}, 12);
-    EXPECT_EQ(r.taken, kAllies);
+    r.run({{pawn(1), match_record::kAllies}}, 12);
+    EXPECT_EQ(r.taken, match_record::kAllies);
     EXPECT_NEAR(r.taken_at, 10.0f, 0.13f) << "one capturer needs 10 s";
   }
   {
     FlagRun r;
-    r.run({{pawn(1), kAxis}, {pawn(2), kAxis}, {pawn(3), kAxis}}, 5);
+    r.run({{pawn(1), match_record::kAxis}, {pawn(2), match_record::kAxis}, {pawn(3), match_record::kAxis}}, 5);
     EXPECT_NEAR(r.taken_at, 3.375f, 1e-4f) << "three capturers: the first frame past 3 1/3 s";
   }
   {
     FlagRun r;  // out for 0.875 s keeps the progress, out for 1.125 s loses it
-    r.run({{pawn(1), kAllies}}, 4);
+    r.run({{pawn(1), match_record::kAllies}}, 4);
     r.run({}, 4.875f);
-    EXPECT_EQ(r.flag.capturing, kAllies);
-    r.run({{pawn(1), kAllies}}, 5);
+    EXPECT_EQ(r.flag.capturing, match_record::kAllies);
+    r.run({{pawn(1), match_record::kAllies}}, 5);
     EXPECT_NEAR(r.flag.progress, 0.4125f, 1e-4f);
     r.run({}, 6.25f);
-    EXPECT_EQ(r.flag.capturing, kNone);
+    EXPECT_EQ(r.flag.capturing, match_record::kNone);
     EXPECT_EQ(r.flag.progress, 0.0f);
   }
   {
     FlagRun r;  // contested: the progress stands however long
-    r.run({{pawn(1), kAllies}}, 5);
-    r.run({{pawn(1), kAllies}, {pawn(2), kAxis}}, 30);
+    r.run({{pawn(1), match_record::kAllies}}, 5);
+    r.run({{pawn(1), match_record::kAllies}, {pawn(2), match_record::kAxis}}, 30);
     EXPECT_TRUE(r.flag.contested);
     EXPECT_NEAR(r.flag.progress, 0.5f, 1e-4f);
     EXPECT_FALSE(r.taken);
   }
   {
     FlagRun r;  // a lone defender on his own flag: the enemy's progress lapses after a second
-    r.flag.owner = kAxis;
-    r.run({{pawn(1), kAllies}}, 3);
-    r.run({{pawn(2), kAxis}}, 4.0f);
-    EXPECT_EQ(r.flag.capturing, kAllies);
-    r.run({{pawn(2), kAxis}}, 4.25f);
-    EXPECT_EQ(r.flag.capturing, kNone);
-    EXPECT_EQ(r.flag.owner, kAxis);
+    r.flag.owner = match_record::kAxis;
+    r.run({{pawn(1), match_record::kAllies}}, 3);
+    r.run({{pawn(2), match_record::kAxis}}, 4.0f);
+    EXPECT_EQ(r.flag.capturing, match_record::kAllies);
+    r.run({{pawn(2), match_record::kAxis}}, 4.25f);
+    EXPECT_EQ(r.flag.capturing, match_record::kNone);
+    EXPECT_EQ(r.flag.owner, match_record::kAxis);
   }
 }
 
 TEST(Domination, CaptureNoticesTellBothTeams) {
   FlagRun neutral;
   neutral.flag.label = 'B';
-  neutral.run({{pawn(1), kAllies}}, 10.25f);
-  EXPECT_EQ(names(neutral.notices, kAllies),
+  neutral.run({{pawn(1), match_record::kAllies}}, 10.25f);
+  EXPECT_EQ(names(neutral.notices, match_record::kAllies),
             (std::vector<std::string>{"securing_b", "secure_b", "mp_war_objective_taken"}));
-  EXPECT_EQ(names(neutral.notices, kAxis), std::vector<std::string>{"enemy_has_b"});
+  EXPECT_EQ(names(neutral.notices, match_record::kAxis), std::vector<std::string>{"enemy_has_b"});
 
   FlagRun held;
   held.flag.label = 'A';
-  held.flag.owner = kAxis;
-  held.run({{pawn(1), kAllies}}, 10.25f);
-  EXPECT_EQ(names(held.notices, kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
+  held.flag.owner = match_record::kAxis;
+  held.run({{pawn(1), match_record::kAllies}}, 10.25f);
+  EXPECT_EQ(names(held.notices, match_record::kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
 
   AnnouncerPrefixes prefixes{"US", "RU"};
-  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(kAxis), &prefixes),
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match_record::kAxis), &prefixes),
             (std::vector<std::string>{"RU_1mc_losing_a", "RU_1mc_lost_a", "mp_war_objective_lost"}));
-  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(kAxis), nullptr),
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match_record::kAxis), nullptr),
             std::vector<std::string>{"mp_war_objective_lost"});
-  EXPECT_TRUE(announcer_aliases(held.notices, LocalTeams::of(kNone), &prefixes).empty()) << "no local player, no sound";
+  EXPECT_TRUE(announcer_aliases(held.notices, LocalTeams::of(match_record::kNone), &prefixes).empty()) << "no local player, no sound";
 }
 
 TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {
@@ -200,21 +200,21 @@ TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {
   world.insert_resource(std::move(dressed));
   insert_announcer_prefixes(world);
   ASSERT_TRUE(world.has_resource<AnnouncerPrefixes>());
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAllies), "UK");
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAxis), "RU");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAllies), "UK");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAxis), "RU");
 
   world.insert_resource(content::Content{});
   insert_announcer_prefixes(world);
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAllies), "US");
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(kAxis), "AB");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAllies), "US");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAxis), "AB");
 }
 
 // ---- headquarters ----
 
 struct HqRun {
   koth::KothState s;
-  Objectives o;
-  tdm::MatchState match;
+  match_record::Objectives o;
+  match_record::MatchState match;
   std::mt19937 rng{3};
   float now = 0.0f;
   float captured_at = -1.0f;
@@ -224,7 +224,7 @@ struct HqRun {
       s.sites.push_back({{}, {10.0f * static_cast<float>(i), 0, 0}, {10.0f * static_cast<float>(i) - 1, 0, -1},
                          {10.0f * static_cast<float>(i) + 1, 2, 1}});
     s.due_at = 5.0f;
-    match.mode = tdm::kHeadquarters;
+    match.mode = match_record::kHeadquarters;
   }
   void run(std::vector<std::pair<std::uint8_t, std::size_t>> at_site, float until) {
     while (now + 1e-4f < until) {
@@ -247,11 +247,11 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
   r.run({}, 5.0f);
   ASSERT_EQ(r.o.hq_state, 0u);
   EXPECT_EQ(r.ev.logs.back(), "koth: HQ up at [0, 0, 0]");
-  r.run({{kAllies, 2}}, 14.75f);
+  r.run({{match_record::kAllies, 2}}, 14.75f);
   EXPECT_EQ(r.o.hq_state, 0u);
-  r.run({{kAllies, 2}}, 15.25f);
+  r.run({{match_record::kAllies, 2}}, 15.25f);
   EXPECT_EQ(r.o.hq_state, 1u) << "two capturers need 10 s";
-  EXPECT_EQ(r.o.hq_owner, kAllies);
+  EXPECT_EQ(r.o.hq_owner, match_record::kAllies);
   EXPECT_EQ(r.ev.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardCapture}}))
       << "one capture award, to the first capturer";
   EXPECT_FALSE(r.ev.holders_award);
@@ -261,7 +261,7 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
   EXPECT_EQ(r.match.allies_score, 0u);
   r.run({}, captured + 5.0f);
   EXPECT_EQ(r.match.allies_score, 5u);
-  EXPECT_EQ(r.ev.holders_award, std::optional<std::uint8_t>(kAllies)) << "the holders are awarded at the score tick";
+  EXPECT_EQ(r.ev.holders_award, std::optional<std::uint8_t>(match_record::kAllies)) << "the holders are awarded at the score tick";
   r.run({}, captured + 59.875f);
   EXPECT_EQ(r.match.allies_score, 55u);
   EXPECT_EQ(r.o.hq_state, 1u);
@@ -276,19 +276,19 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
 TEST(Headquarters, OneCapturerGraceAndDestruction) {
   HqRun r(1);
   r.run({}, 5.0f);
-  r.run({{kAllies, 1}}, 15.0f);
+  r.run({{match_record::kAllies, 1}}, 15.0f);
   EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f);
   r.run({}, 15.875f);
-  EXPECT_EQ(r.o.hq_progress_team, kAllies) << "back within a second: the capture goes on";
-  r.run({{kAllies, 1}, {kAxis, 1}}, 20.0f);
+  EXPECT_EQ(r.o.hq_progress_team, match_record::kAllies) << "back within a second: the capture goes on";
+  r.run({{match_record::kAllies, 1}, {match_record::kAxis, 1}}, 20.0f);
   EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f) << "an enemy in the zone stops it without a reset";
-  r.run({{kAllies, 1}}, 29.75f);
+  r.run({{match_record::kAllies, 1}}, 29.75f);
   EXPECT_EQ(r.o.hq_state, 0u);
-  r.run({{kAllies, 1}}, 30.25f);
+  r.run({{match_record::kAllies, 1}}, 30.25f);
   EXPECT_EQ(r.o.hq_state, 1u) << "20 s for one player";
-  r.run({{kAxis, 1}}, 40.0f);
+  r.run({{match_record::kAxis, 1}}, 40.0f);
   EXPECT_EQ(r.o.hq_state, 1u);
-  r.run({{kAxis, 1}}, 40.5f);
+  r.run({{match_record::kAxis, 1}}, 40.5f);
   EXPECT_EQ(r.o.hq_state, 2u) << "one destroyer needs 10 s";
   EXPECT_EQ(r.ev.logs.back(), "koth: Axis destroyed the HQ");
 }
@@ -300,8 +300,8 @@ TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
     r.run({}, r.now + 0.125f);
     while (r.o.hq_state == 2) r.run({}, r.now + 0.125f);
     seen.push_back(r.s.current);
-    r.run({{kAllies, 4}}, r.now + 5.25f);  // captured
-    r.run({{kAxis, 4}}, r.now + 2.75f);    // destroyed
+    r.run({{match_record::kAllies, 4}}, r.now + 5.25f);  // captured
+    r.run({{match_record::kAxis, 4}}, r.now + 2.75f);    // destroyed
     ASSERT_EQ(r.o.hq_state, 2u);
   }
   std::sort(seen.begin(), seen.end());
@@ -311,8 +311,8 @@ TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
 TEST(Headquarters, TheCaptureCreditGoesToTheFirstCapturerWhileStillInside) {
   HqRun r(1);
   r.run({}, 5.0f);
-  r.run({{kAllies, 2}}, 9.0f);  // pawns 1 and 2 start the capture
-  koth::Body second{pawn(2), kAllies, r.o.hq_origin};
+  r.run({{match_record::kAllies, 2}}, 9.0f);  // pawns 1 and 2 start the capture
+  koth::Body second{pawn(2), match_record::kAllies, r.o.hq_origin};
   while (r.o.hq_state == 0) {  // pawn 1 has left: only pawn 2 finishes it
     r.now += 0.125f;
     koth::koth_step(r.s, r.o, r.match, std::span(&second, 1), r.now, 0.125f, r.rng, r.ev);
@@ -321,9 +321,9 @@ TEST(Headquarters, TheCaptureCreditGoesToTheFirstCapturerWhileStillInside) {
 }
 
 TEST(Headquarters, KillAwardsWhileTheHqIsHeld) {
-  Objectives o;
+  match_record::Objectives o;
   o.hq_state = 1;
-  o.hq_owner = kAllies;
+  o.hq_owner = match_record::kAllies;
   o.hq_box_min = {-1, 0, -1};
   o.hq_box_max = {1, 2, 1};
   const glm::vec3 in{0, 0.5f, 0}, out{30, 0, 0};
@@ -334,40 +334,40 @@ TEST(Headquarters, KillAwardsWhileTheHqIsHeld) {
     glm::vec3 killer_at, victim_at;
     K kinds;
   } cases[] = {
-      {"attacker shot in the zone by a holder", kAllies, kAxis, out, in, {ui::progression::kAwardObjectiveKill}},
-      {"holder shot in the zone by an attacker", kAxis, kAllies, out, in, {ui::progression::kAwardDefenceKill}},
-      {"holder in the zone kills an outsider", kAllies, kAxis, in, out, {ui::progression::kAwardObjectiveKill}},
-      {"attacker in the zone kills an outsider", kAxis, kAllies, in, out, {ui::progression::kAwardDefenceKill}},
-      {"both in the zone", kAllies, kAxis, in, in,
+      {"attacker shot in the zone by a holder", match_record::kAllies, match_record::kAxis, out, in, {ui::progression::kAwardObjectiveKill}},
+      {"holder shot in the zone by an attacker", match_record::kAxis, match_record::kAllies, out, in, {ui::progression::kAwardDefenceKill}},
+      {"holder in the zone kills an outsider", match_record::kAllies, match_record::kAxis, in, out, {ui::progression::kAwardObjectiveKill}},
+      {"attacker in the zone kills an outsider", match_record::kAxis, match_record::kAllies, in, out, {ui::progression::kAwardDefenceKill}},
+      {"both in the zone", match_record::kAllies, match_record::kAxis, in, in,
        {ui::progression::kAwardObjectiveKill, ui::progression::kAwardObjectiveKill}},
-      {"both outside", kAllies, kAxis, out, out, {}},
-      {"a team kill", kAllies, kAllies, in, in, {}},
+      {"both outside", match_record::kAllies, match_record::kAxis, out, out, {}},
+      {"a team kill", match_record::kAllies, match_record::kAllies, in, in, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(koth::hq_kill_awards(o, c.killer, c.killer_at, c.victim, c.victim_at), c.kinds) << c.what;
   o.hq_state = 0;
-  EXPECT_EQ(koth::hq_kill_awards(o, kAllies, in, kAxis, in), K{}) << "a neutral HQ awards no kill";
+  EXPECT_EQ(koth::hq_kill_awards(o, match_record::kAllies, in, match_record::kAxis, in), K{}) << "a neutral HQ awards no kill";
 }
 
 TEST(Domination, FlagKillAwardsByTheFlagsOwner) {
-  std::vector<Flag> flags(2);
+  std::vector<match_record::Flag> flags(2);
   flags[0].label = 'A';
   flags[0].position = {0, 0, 0};
   flags[1].label = 'B';
   flags[1].position = {20, 0, 0};
-  flags[1].owner = kAxis;
+  flags[1].owner = match_record::kAxis;
   struct Case {
     const char* what;
     glm::vec3 victim_at;
     std::uint8_t killer, victim;
     std::optional<std::uint8_t> kind;
   } cases[] = {
-      {"victim on a neutral flag", {1, 0, 0}, kAllies, kAxis, ui::progression::kAwardObjectiveKill},
-      {"victim on his own team's flag", {21, 0, 0}, kAllies, kAxis, ui::progression::kAwardDefenceKill},
-      {"victim on the killer's team's flag", {21, 0, 0}, kAxis, kAllies, ui::progression::kAwardObjectiveKill},
-      {"victim away from every flag", {10, 0, 0}, kAllies, kAxis, std::nullopt},
-      {"victim above the zone", {1, 4, 0}, kAllies, kAxis, std::nullopt},
-      {"a team kill on a flag", {1, 0, 0}, kAxis, kAxis, std::nullopt},
+      {"victim on a neutral flag", {1, 0, 0}, match_record::kAllies, match_record::kAxis, ui::progression::kAwardObjectiveKill},
+      {"victim on his own team's flag", {21, 0, 0}, match_record::kAllies, match_record::kAxis, ui::progression::kAwardDefenceKill},
+      {"victim on the killer's team's flag", {21, 0, 0}, match_record::kAxis, match_record::kAllies, ui::progression::kAwardObjectiveKill},
+      {"victim away from every flag", {10, 0, 0}, match_record::kAllies, match_record::kAxis, std::nullopt},
+      {"victim above the zone", {1, 4, 0}, match_record::kAllies, match_record::kAxis, std::nullopt},
+      {"a team kill on a flag", {1, 0, 0}, match_record::kAxis, match_record::kAxis, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dom::flag_kill_award(flags, c.victim_at, c.killer, c.victim), c.kind) << c.what;
@@ -389,7 +389,7 @@ TEST(Bomb, PickupReachAndBlastDamage) {
 
 // A search-and-destroy bomb at a site at the origin; the carrier is pawn 1.
 struct BombRun {
-  Objectives o;
+  match_record::Objectives o;
   BombCore core;
   SabBomb sab;
   bool sabotage = false;
@@ -397,7 +397,7 @@ struct BombRun {
   BombStepOutput out;
   std::vector<BombPawn> pawns;
   BombRun() {
-    BombSite site;
+    match_record::BombSite site;
     site.label = 'A';
     site.trigger_min = {-1, 0, -1};
     site.trigger_max = {1, 2, 1};
@@ -412,7 +412,7 @@ struct BombRun {
     now += dt;
     BombStepInput in;
     in.sabotage = sabotage;
-    in.attacking = kAllies;
+    in.attacking = match_record::kAllies;
     in.living = pawns;
     in.now = now;
     in.dt = dt;
@@ -428,7 +428,7 @@ struct BombRun {
 
 TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   BombRun r;
-  r.pawns = {{pawn(1), kAllies, {5, 0, 0}, false, "att"}};
+  r.pawns = {{pawn(1), match_record::kAllies, {5, 0, 0}, false, "att"}};
   r.step();
   ASSERT_EQ(r.o.carrier, pawn(1)) << "the attacker beside it picks it up";
   r.pawns[0].position = {0, 0, 0};
@@ -451,9 +451,9 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.out.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardBombPlanted}}));
 
   // Two defenders each keep their own progress.
-  r.pawns = {{pawn(1), kAllies, {0, 0, 0}, false, "att"},
-             {pawn(2), kAxis, {0.5f, 0, 0}, true, "d1"},
-             {pawn(3), kAxis, {-0.5f, 0, 0}, false, "d2"}};
+  r.pawns = {{pawn(1), match_record::kAllies, {0, 0, 0}, false, "att"},
+             {pawn(2), match_record::kAxis, {0.5f, 0, 0}, true, "d1"},
+             {pawn(3), match_record::kAxis, {-0.5f, 0, 0}, false, "d2"}};
   r.steps(1.0f);
   r.pawns[2].use = true;
   r.steps(3.0f);
@@ -461,8 +461,8 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_NEAR(r.o.use_progress[0].progress, 0.8f, 1e-4f);
   EXPECT_NEAR(r.o.use_progress[1].progress, 0.6f, 1e-4f);
   EXPECT_TRUE(r.o.use_progress[0].defusing);
-  for (int i = 0; i < 12 && r.o.result_team == kNone; ++i) r.step();
-  EXPECT_EQ(r.o.result_team, kAxis) << "the first to finish defuses";
+  for (int i = 0; i < 12 && r.o.result_team == match_record::kNone; ++i) r.step();
+  EXPECT_EQ(r.o.result_team, match_record::kAxis) << "the first to finish defuses";
   EXPECT_EQ(r.o.result_key, "MP_BOMB_DEFUSED");
   EXPECT_EQ(r.out.logs.back(), "sd: d1 defused the bomb");
   EXPECT_EQ(r.out.awards.back(), (ui::progression::Award{pawn(2), ui::progression::kAwardBombDefused}))
@@ -477,16 +477,16 @@ TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = 1.0f;
   r.core.planter = pawn(1);
-  r.pawns = {{pawn(1), kAllies, {0, 0, 0}, false, "planter"},
-             {pawn(2), kAxis, {0, 0, 511 * 0.0254f}, false, "near"},
-             {pawn(3), kAxis, {0, 0, 513 * 0.0254f}, false, "far"}};
+  r.pawns = {{pawn(1), match_record::kAllies, {0, 0, 0}, false, "planter"},
+             {pawn(2), match_record::kAxis, {0, 0, 511 * 0.0254f}, false, "near"},
+             {pawn(3), match_record::kAxis, {0, 0, 513 * 0.0254f}, false, "far"}};
   r.steps(1.0f);
   ASSERT_EQ(r.out.damage.size(), 2u);
   EXPECT_EQ(r.out.damage[0].first, pawn(1)) << "the planter on the bomb takes it too";
   EXPECT_FLOAT_EQ(r.out.damage[0].second, 200.0f);
   EXPECT_NEAR(r.out.damage[1].second, 20.35f, 0.01f);
   EXPECT_TRUE(r.o.sites[0].destroyed);
-  EXPECT_EQ(r.o.result_team, kAllies);
+  EXPECT_EQ(r.o.result_team, match_record::kAllies);
   EXPECT_EQ(r.o.result_text, "Target Destroyed");
   EXPECT_EQ(r.out.logs.back(), "sd: the bomb went off at Some('A')");
 }
@@ -494,9 +494,9 @@ TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
 TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
   BombRun r;
   r.sabotage = true;
-  r.o.sites[0].owner = kAxis;
+  r.o.sites[0].owner = match_record::kAxis;
   r.sab.round_length = 100;
-  r.pawns = {{pawn(1), kAllies, {5, 0, 0}, false, "a"}, {pawn(2), kAxis, {0, 0, 0.5f}, false, "x"}};
+  r.pawns = {{pawn(1), match_record::kAllies, {5, 0, 0}, false, "a"}, {pawn(2), match_record::kAxis, {0, 0, 0.5f}, false, "x"}};
   r.step();
   r.pawns[0].position = {0, 0, 0};
   r.pawns[0].use = true;
@@ -544,12 +544,12 @@ TEST(Bomb, TheShownClockIsTheFuseOrTheRunningRoundClock) {
       {"a mode without a bomb", 2, 0, 250, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    Objectives o;
+    match_record::Objectives o;
     o.bomb_state = c.bomb_state;
     o.timer_kind = c.timer_kind;
     o.timer_end = c.timer_end;
     o.detonate_at = c.detonate_at;
-    EXPECT_EQ(objective_clock_left(o, 100.0f), c.left) << c.name;
+    EXPECT_EQ(match_record::objective_clock_left(o, 100.0f), c.left) << c.name;
   }
 }
 
@@ -560,18 +560,18 @@ TEST(SearchAndDestroy, RoundResultsByEliminationAndClock) {
     const char* key;
   };
   const Case cases[] = {
-      {true, true, true, false, kAllies, "MP_ENEMIES_ELIMINATED"},
-      {true, true, false, false, kAxis, "MP_ENEMIES_ELIMINATED"},
+      {true, true, true, false, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {true, true, false, false, match_record::kAxis, "MP_ENEMIES_ELIMINATED"},
       {true, false, true, false, std::nullopt, ""},
-      {true, false, false, false, kAxis, "MP_ENEMIES_ELIMINATED"},
-      {false, true, false, false, kAllies, "MP_ENEMIES_ELIMINATED"},
-      {false, true, true, true, kAllies, "MP_ENEMIES_ELIMINATED"},
-      {false, false, false, true, kAxis, "MP_TIME_LIMIT_REACHED"},
+      {true, false, false, false, match_record::kAxis, "MP_ENEMIES_ELIMINATED"},
+      {false, true, false, false, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, true, true, true, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, false, false, true, match_record::kAxis, "MP_TIME_LIMIT_REACHED"},
       {false, false, true, true, std::nullopt, ""},
       {false, false, false, false, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    const auto r = sd::elimination_result(c.att_out, c.def_out, c.planted, kAllies, c.clock);
+    const auto r = sd::elimination_result(c.att_out, c.def_out, c.planted, match_record::kAllies, c.clock);
     ASSERT_EQ(r.has_value(), c.winner.has_value()) << c.att_out << c.def_out << c.planted << c.clock;
     if (r) {
       EXPECT_EQ(r->winner, *c.winner);
@@ -597,15 +597,15 @@ TEST(SearchAndDestroy, SidesSwitchEveryThreeRoundsUnlessBothAreOneWinAway) {
     std::uint8_t next;
   };
   const Case cases[] = {
-      {1, kAllies, 4, 1, 0, even, kAllies},
-      {2, kAxis, 4, 1, 1, even, kAxis},
-      {3, kAllies, 4, 2, 1, even, kAxis},
-      {6, kAxis, 4, 3, 2, even, kAllies},
-      {6, kAllies, 4, 3, 3, allies_better, kAxis},
-      {6, kAxis, 4, 3, 3, same_kills_allies_die_less, kAxis},
-      {6, kAllies, 4, 3, 3, even, kAllies},
-      {6, kAllies, 0, 3, 3, allies_better, kAxis},
-      {9, kAxis, 0, 0, 0, even, kAllies},
+      {1, match_record::kAllies, 4, 1, 0, even, match_record::kAllies},
+      {2, match_record::kAxis, 4, 1, 1, even, match_record::kAxis},
+      {3, match_record::kAllies, 4, 2, 1, even, match_record::kAxis},
+      {6, match_record::kAxis, 4, 3, 2, even, match_record::kAllies},
+      {6, match_record::kAllies, 4, 3, 3, allies_better, match_record::kAxis},
+      {6, match_record::kAxis, 4, 3, 3, same_kills_allies_die_less, match_record::kAxis},
+      {6, match_record::kAllies, 4, 3, 3, even, match_record::kAllies},
+      {6, match_record::kAllies, 0, 3, 3, allies_better, match_record::kAxis},
+      {9, match_record::kAxis, 0, 0, 0, even, match_record::kAllies},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sd::next_attacker(c.round, c.attacking, c.limit, c.allies, c.axis, c.totals), c.next)
@@ -623,11 +623,11 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
   };
   const Case cases[] = {
       {false, false, std::nullopt, std::nullopt, false, false},
-      {true, true, kAxis, kAxis, false, false},
+      {true, true, match_record::kAxis, match_record::kAxis, false, false},
       {true, true, std::nullopt, std::nullopt, true, false},
-      {true, false, kAllies, std::nullopt, false, true},
-      {true, false, kAxis, kAxis, false, false},
-      {false, true, std::nullopt, kAllies, false, false},
+      {true, false, match_record::kAllies, std::nullopt, false, true},
+      {true, false, match_record::kAxis, match_record::kAxis, false, false},
+      {false, true, std::nullopt, match_record::kAllies, false, false},
   };
   for (const Case& c : cases) {
     const auto d = sab::overtime_elimination(c.allies_out, c.axis_out, c.planter);
@@ -645,30 +645,30 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
 // played for it; the changes a round's start or end or a match's restart
 // makes play nothing.
 TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) {
-  Objectives base;
-  Flag flag;
+  match_record::Objectives base;
+  match_record::Flag flag;
   flag.label = 'A';
   base.flags = {flag};
-  BombSite site;
+  match_record::BombSite site;
   site.label = 'A';
   base.sites = {site};
   base.bomb_state = 0;
-  base.attacking_team = kAllies;
-  const auto planted = [](Objectives& o) {
+  base.attacking_team = match_record::kAllies;
+  const auto planted = [](match_record::Objectives& o) {
     o.bomb_state = 1;
     o.planted_site = 0;
     o.bomb_position = {4, 0, 0};
   };
-  using Edit = std::function<void(Objectives&)>;
+  using Edit = std::function<void(match_record::Objectives&)>;
   // The guest's clock as the later state arrives.
   constexpr float kNow = 100.0f;
   // A held HQ, `taker` taking it, going offline at `offline_at`.
   const auto held = [](std::uint8_t owner, std::uint8_t taker, float offline_at) -> Edit {
-    return [=](Objectives& o) {
+    return [=](match_record::Objectives& o) {
       o.hq_state = 1;
       o.hq_owner = owner;
       o.hq_progress_team = taker;
-      o.hq_progress = taker == kNone ? 0.0f : 0.9f;
+      o.hq_progress = taker == match_record::kNone ? 0.0f : 0.9f;
       o.hq_offline_at = offline_at;
     };
   };
@@ -680,125 +680,125 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
     Notices notices{};
     std::vector<std::string> sounds{}, effects{};
   };
-  const Edit none = [](Objectives&) {};
+  const Edit none = [](match_record::Objectives&) {};
   const Case cases[] = {
       {.what = "a neutral flag taken",
        .before = none,
-       .after = [](Objectives& o) { o.flags[0].owner = kAllies; },
-       .notices = {{kAllies, "secure_a"}, {kAllies, "mp_war_objective_taken"}, {kAxis, "enemy_has_a"}}},
+       .after = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
+       .notices = {{match_record::kAllies, "secure_a"}, {match_record::kAllies, "mp_war_objective_taken"}, {match_record::kAxis, "enemy_has_a"}}},
       {.what = "a held flag being taken",
-       .before = [](Objectives& o) { o.flags[0].owner = kAllies; },
+       .before = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
        .after =
-           [](Objectives& o) {
-             o.flags[0].owner = kAllies;
-             o.flags[0].capturing = kAxis;
+           [](match_record::Objectives& o) {
+             o.flags[0].owner = match_record::kAllies;
+             o.flags[0].capturing = match_record::kAxis;
            },
-       .notices = {{kAxis, "securing_a"}, {kAllies, "losing_a"}}},
+       .notices = {{match_record::kAxis, "securing_a"}, {match_record::kAllies, "losing_a"}}},
       {.what = "the match's reset of a flag",
-       .before = [](Objectives& o) { o.flags[0].owner = kAllies; },
+       .before = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
        .after = none},
       {.what = "the bomb picked up",
        .before = none,
-       .after = [](Objectives& o) { o.carrier = pawn(2); },
-       .notices = {{kAxis, "bomb_taken"}}},
+       .after = [](match_record::Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{match_record::kAxis, "bomb_taken"}}},
       {.what = "the bomb dropped",
-       .before = [](Objectives& o) { o.carrier = pawn(2); },
+       .before = [](match_record::Objectives& o) { o.carrier = pawn(2); },
        .after = none,
-       .notices = {{kAllies, "bomb_lost"}}},
+       .notices = {{match_record::kAllies, "bomb_lost"}}},
       {.what = "sabotage's bomb dropped",
        .sabotage = true,
-       .before = [](Objectives& o) { o.carrier = pawn(2); },
+       .before = [](match_record::Objectives& o) { o.carrier = pawn(2); },
        .after = none,
-       .notices = {{kAxis, "bomb_lost"}}},
+       .notices = {{match_record::kAxis, "bomb_lost"}}},
       {.what = "a round's start hands out nothing",
-       .before = [](Objectives& o) { o.result_team = kAxis; },
-       .after = [](Objectives& o) { o.carrier = pawn(1); }},
+       .before = [](match_record::Objectives& o) { o.result_team = match_record::kAxis; },
+       .after = [](match_record::Objectives& o) { o.carrier = pawn(1); }},
       {.what = "the plant",
-       .before = [](Objectives& o) { o.carrier = pawn(1); },
+       .before = [](match_record::Objectives& o) { o.carrier = pawn(1); },
        .after = planted,
-       .notices = {{kAllies, "bomb_planted"}, {kAxis, "bomb_planted"}}},
+       .notices = {{match_record::kAllies, "bomb_planted"}, {match_record::kAxis, "bomb_planted"}}},
       {.what = "the defuse",
        .before = planted,
        .after =
-           [&](Objectives& o) {
+           [&](match_record::Objectives& o) {
              planted(o);
              o.bomb_state = 0;
              o.result_key = "MP_BOMB_DEFUSED";
-             o.result_team = kAxis;
+             o.result_team = match_record::kAxis;
            },
-       .notices = {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       .notices = {{match_record::kAllies, "bomb_defused"}, {match_record::kAxis, "bomb_defused"}},
        .sounds = {"MP_bomb_defuse"}},
       {.what = "sabotage's defuse hands the bomb over",
        .sabotage = true,
        .before = planted,
-       .after = [](Objectives& o) { o.carrier = pawn(2); },
-       .notices = {{kAllies, "bomb_defused"}, {kAxis, "bomb_defused"}},
+       .after = [](match_record::Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{match_record::kAllies, "bomb_defused"}, {match_record::kAxis, "bomb_defused"}},
        .sounds = {"MP_bomb_defuse"}},
       {.what = "the next round after a win with the bomb down",
        .before =
-           [&](Objectives& o) {
+           [&](match_record::Objectives& o) {
              planted(o);
-             o.result_team = kAllies;
+             o.result_team = match_record::kAllies;
            },
        .after = none},
       {.what = "the blast",
        .before = planted,
        .after =
-           [&](Objectives& o) {
+           [&](match_record::Objectives& o) {
              planted(o);
              o.bomb_state = 0;
              o.sites[0].destroyed = true;
-             o.result_team = kAllies;
+             o.result_team = match_record::kAllies;
            },
        .sounds = {"exp_suitcase_bomb_main"},
        .effects = {"explosions/tanker_explosion"}},
       {.what = "a defuse starting, a plant going on",
        .before =
-           [](Objectives& o) {
+           [](match_record::Objectives& o) {
              o.use_progress = {{pawn(1), 0.5f, false}};
            },
        .after =
-           [](Objectives& o) {
+           [](match_record::Objectives& o) {
              o.use_progress = {{pawn(1), 0.6f, false}, {pawn(2), 0.1f, true}};
            },
        .sounds = {"mp_bomb_start_defusing"}},
       {.what = "sabotage's overtime",
        .sabotage = true,
        .before = none,
-       .after = [](Objectives& o) { o.overtime = true; },
-       .notices = {{kAllies, "overtime"}, {kAxis, "overtime"}}},
+       .after = [](match_record::Objectives& o) { o.overtime = true; },
+       .notices = {{match_record::kAllies, "overtime"}, {match_record::kAxis, "overtime"}}},
       {.what = "an HQ coming up",
        .before = none,
-       .after = [](Objectives& o) { o.hq_state = 0; },
-       .notices = {{kAllies, "hq_located"}, {kAxis, "hq_located"}}},
+       .after = [](match_record::Objectives& o) { o.hq_state = 0; },
+       .notices = {{match_record::kAllies, "hq_located"}, {match_record::kAxis, "hq_located"}}},
       {.what = "the HQ taken",
-       .before = [](Objectives& o) { o.hq_state = 0; },
-       .after = held(kAxis, kNone, kNow + 60.0f),
-       .notices = {{kAxis, "hq_secured"}, {kAllies, "hq_captured"}}},
+       .before = [](match_record::Objectives& o) { o.hq_state = 0; },
+       .after = held(match_record::kAxis, match_record::kNone, kNow + 60.0f),
+       .notices = {{match_record::kAxis, "hq_secured"}, {match_record::kAllies, "hq_captured"}}},
       {.what = "the HQ being destroyed, its held time going",
-       .before = held(kAllies, kNone, kNow + 30.0f),
-       .after = held(kAllies, kAxis, kNow + 29.0f)},
+       .before = held(match_record::kAllies, match_record::kNone, kNow + 30.0f),
+       .after = held(match_record::kAllies, match_record::kAxis, kNow + 29.0f)},
       {.what = "the HQ destroyed",
-       .before = held(kAllies, kAxis, kNow + 30.0f),
+       .before = held(match_record::kAllies, match_record::kAxis, kNow + 30.0f),
        .after = none,
-       .notices = {{kAllies, "hq_destroyed"}, {kAxis, "hq_destroyed"}}},
+       .notices = {{match_record::kAllies, "hq_destroyed"}, {match_record::kAxis, "hq_destroyed"}}},
       {.what = "the HQ's held time over",
-       .before = held(kAllies, kNone, kNow),
+       .before = held(match_record::kAllies, match_record::kNone, kNow),
        .after = none,
-       .notices = {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+       .notices = {{match_record::kAllies, "hq_offline"}, {match_record::kAxis, "hq_offline"}}},
       {.what = "the HQ's held time over while it was being destroyed",
-       .before = held(kAllies, kAxis, kNow + 0.1f),
+       .before = held(match_record::kAllies, match_record::kAxis, kNow + 0.1f),
        .after = none,
-       .notices = {{kAllies, "hq_offline"}, {kAxis, "hq_offline"}}},
+       .notices = {{match_record::kAllies, "hq_offline"}, {match_record::kAxis, "hq_offline"}}},
       {.what = "a neutral HQ gone at the match's restart",
-       .before = [](Objectives& o) { o.hq_state = 0; },
+       .before = [](match_record::Objectives& o) { o.hq_state = 0; },
        .after = none},
   };
   GuestPawns pawns;
-  pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? kAllies : kAxis; };
+  pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? match_record::kAllies : match_record::kAxis; };
   pawns.position = [](eng::Entity) -> std::optional<glm::vec3> { return glm::vec3(1, 2, 3); };
   for (const Case& c : cases) {
-    Objectives before = base, after = base;
+    match_record::Objectives before = base, after = base;
     c.before(before);
     c.after(after);
     GuestObjectiveChanges out;

@@ -17,7 +17,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/sd.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/match_config.hpp"
@@ -43,12 +43,12 @@ struct ModeMatch {
   eng::App app;
   // `split`: the local players' teams in split screen (none: one player).
   ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false,
-            std::vector<combat::SpawnPoint> points = kTwoPoints, std::vector<tdm::Team> split = {}) {
+            std::vector<combat::SpawnPoint> points = kTwoPoints, std::vector<match::Team> split = {}) {
     ::unsetenv("TARNWICK_TIMELIMIT");
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
-    app.add_plugin<session::SessionPlugin>();
+    app.add_plugin<match_exit::MatchExitPlugin>();
     app.insert_resource(world::MapInfo{std::move(points)});
     state::MatchConfig config;
     config.mode = mode;
@@ -58,7 +58,7 @@ struct ModeMatch {
     if (!split.empty()) {
       config.local_team = split[0];
       splitscreen::LocalPlayers players;
-      for (tdm::Team t : split) players.teams.push_back(static_cast<std::uint8_t>(t));
+      for (match::Team t : split) players.teams.push_back(static_cast<std::uint8_t>(t));
       app.insert_resource(std::move(players));
       app.insert_resource(splitscreen::LocalPlayerCount{static_cast<std::uint32_t>(split.size())});
     }
@@ -74,7 +74,7 @@ struct ModeMatch {
     }
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<combat::CombatPlugin>();
-    app.add_plugin<tdm::TdmPlugin>();
+    app.add_plugin<match::MatchPlugin>();
     app.add_plugin<ModesPlugin>();
     app.update();
   }
@@ -90,9 +90,9 @@ struct ModeMatch {
   }
   void kill(std::string_view name) {
     const eng::Entity e = named(name);
-    world().insert(e, combat::Dead{std::nullopt, now() + 2.0f, false}, movement::Frozen{});
+    world().insert(e, movement::Dead{std::nullopt, now() + 2.0f, false}, movement::Frozen{});
   }
-  const Objectives& objectives() { return world().resource<Objectives>(); }
+  const match_record::Objectives& objectives() { return world().resource<match_record::Objectives>(); }
   // Leaves the match for the front end and starts the next one.
   void next_match() {
     for (GameState s : {GameState::Frontend, GameState::InGame}) {
@@ -111,21 +111,21 @@ struct ModeMatch {
 };
 
 TEST(ModesInAMatch, ATeamDeathmatchLeavesTheObjectivesAtRest) {
-  ModeMatch m(tdm::kWar, 75);
+  ModeMatch m(match_record::kWar, 75);
   m.until(3.0f);
-  EXPECT_EQ(m.objectives(), Objectives{});
+  EXPECT_EQ(m.objectives(), match_record::Objectives{});
   EXPECT_FALSE(m.world().has_resource<sd::SdState>());
 }
 
 TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
   eng::log::Capture log;
-  ModeMatch m(tdm::kSearchDestroy, 4);
+  ModeMatch m(match_record::kSearchDestroy, 4);
   ASSERT_TRUE(m.world().has_resource<sd::SdState>());
-  EXPECT_EQ(m.objectives().attacking_team, kAllies);
+  EXPECT_EQ(m.objectives().attacking_team, match_record::kAllies);
   EXPECT_EQ(m.objectives().timer_kind, 0);
-  EXPECT_TRUE(std::isinf(m.world().resource<tdm::MatchState>().time_limit)) << "no match clock of its own";
+  EXPECT_TRUE(std::isinf(m.world().resource<match_record::MatchState>().time_limit)) << "no match clock of its own";
 
-  std::uint8_t attackers = kAllies;
+  std::uint8_t attackers = match_record::kAllies;
   for (std::uint32_t round = 1; round <= 3; ++round) {
     const float start = m.world().resource<sd::SdState>().round_start;
     m.until(start + 0.5f);
@@ -135,39 +135,39 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
     m.until(start + 1.25f);
     ASSERT_TRUE(m.world().resource<sd::SdState>().core.round_over) << "round " << round;
     EXPECT_EQ(m.objectives().result_key, "MP_ENEMIES_ELIMINATED");
-    EXPECT_EQ(m.objectives().result_team, kAllies) << "Axis wiped out: Allies win";
+    EXPECT_EQ(m.objectives().result_team, match_record::kAllies) << "Axis wiped out: Allies win";
     const float ended = m.world().resource<sd::SdState>().round_ended_at;
     m.until(ended + 6.875f);
-    EXPECT_TRUE(m.world().has<combat::Dead>(m.named("Dask"))) << "the dead wait for the next round";
+    EXPECT_TRUE(m.world().has<movement::Dead>(m.named("Dask"))) << "the dead wait for the next round";
     m.until(ended + 7.125f);
     EXPECT_EQ(m.world().resource<sd::SdState>().round, round + 1);
     m.until(m.now() + 0.25f);
-    EXPECT_FALSE(m.world().has<combat::Dead>(m.named("Dask"))) << "everybody comes back for the new round";
-    if (round == 3) attackers = kAxis;
+    EXPECT_FALSE(m.world().has<movement::Dead>(m.named("Dask"))) << "everybody comes back for the new round";
+    if (round == 3) attackers = match_record::kAxis;
     EXPECT_EQ(m.objectives().attacking_team, attackers) << "after round " << round;
   }
-  EXPECT_EQ(m.world().resource<tdm::MatchState>().allies_score, 3u);
+  EXPECT_EQ(m.world().resource<match_record::MatchState>().allies_score, 3u);
   EXPECT_TRUE(log.contains("sd: round 1 to Allies (Enemies Eliminated)"));
   EXPECT_TRUE(log.contains("sd: round 4, Axis attacking"));
-  EXPECT_EQ(combat::sd_attacking_side(m.world()), kAxis);
+  EXPECT_EQ(combat::sd_attacking_side(m.world()), match_record::kAxis);
 }
 
 // The sides switch after the third round; the next match starts again with
 // the Allies attacking, and its first spawns put each side at its own points.
 TEST(ModesInAMatch, ASecondSearchAndDestroyMatchStartsWithTheAlliesAttacking) {
   const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
-  ModeMatch m(tdm::kSearchDestroy, 10, false,
+  ModeMatch m(match_record::kSearchDestroy, 10, false,
               {{attackers, 0.0f, combat::SpawnKind::SdAttacker}, {defenders, 0.0f, combat::SpawnKind::SdDefender}});
   auto at = [&](std::string_view name) { return m.world().get<eng::Transform>(m.named(name))->translation; };
   for (int match = 0; match < 2; ++match) {
     SCOPED_TRACE(match == 0 ? "first match" : "second match");
-    EXPECT_EQ(m.objectives().attacking_team, kAllies);
-    EXPECT_EQ(combat::sd_attacking_side(m.world()), kAllies);
+    EXPECT_EQ(m.objectives().attacking_team, match_record::kAllies);
+    EXPECT_EQ(combat::sd_attacking_side(m.world()), match_record::kAllies);
     EXPECT_LT(glm::distance(at("You"), attackers), 1.0f) << "the Allies start at the attackers' points";
     EXPECT_LT(glm::distance(at("Dask"), defenders), 1.0f) << "the Axis start at the defenders' points";
     for (int round = 0; round < 3; ++round) m.wipe_out_the_axis();
-    ASSERT_EQ(m.objectives().attacking_team, kAxis);
-    ASSERT_EQ(combat::sd_attacking_side(m.world()), kAxis);
+    ASSERT_EQ(m.objectives().attacking_team, match_record::kAxis);
+    ASSERT_EQ(combat::sd_attacking_side(m.world()), match_record::kAxis);
     if (match == 0) m.next_match();
   }
 }
@@ -179,25 +179,25 @@ TEST(ModesInAMatch, TwoMatchesInOneProcessKeepTheirOwnAttackingSide) {
   const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
   const std::vector<combat::SpawnPoint> points = {{attackers, 0.0f, combat::SpawnKind::SdAttacker},
                                                   {defenders, 0.0f, combat::SpawnKind::SdDefender}};
-  ModeMatch first(tdm::kSearchDestroy, 10, false, points);
+  ModeMatch first(match_record::kSearchDestroy, 10, false, points);
   for (int round = 0; round < 3; ++round) first.wipe_out_the_axis();
-  ASSERT_EQ(first.objectives().attacking_team, kAxis);
-  ModeMatch second(tdm::kSearchDestroy, 10, false, points);
-  EXPECT_EQ(combat::sd_attacking_side(second.world()), kAllies);
-  EXPECT_EQ(combat::sd_attacking_side(first.world()), kAxis);
+  ASSERT_EQ(first.objectives().attacking_team, match_record::kAxis);
+  ModeMatch second(match_record::kSearchDestroy, 10, false, points);
+  EXPECT_EQ(combat::sd_attacking_side(second.world()), match_record::kAllies);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), match_record::kAxis);
   auto at = [](ModeMatch& m, std::string_view name) {
     return m.world().get<eng::Transform>(m.named(name))->translation;
   };
   EXPECT_LT(glm::distance(at(second, "You"), attackers), 1.0f) << "the second match's Allies attack";
   first.wipe_out_the_axis();
   first.until(first.now() + 0.25f);
-  EXPECT_EQ(combat::sd_attacking_side(first.world()), kAxis);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), match_record::kAxis);
   EXPECT_LT(glm::distance(at(first, "Dask"), attackers), 1.0f) << "the first match's Axis still attack";
   EXPECT_LT(glm::distance(at(first, "You"), defenders), 1.0f);
 }
 
 TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
-  ModeMatch m(tdm::kSearchDestroy, 4);
+  ModeMatch m(match_record::kSearchDestroy, 4);
   {
     eng::Commands c = m.world().commands();
     combat::spawn_pawn(c, "Mate", combat::Team::Allies, {-10, 0, 3, 0});  // so one death ends no round
@@ -206,8 +206,8 @@ TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
   m.until(10.0f);
   m.kill("You");
   m.until(20.0f);
-  ASSERT_TRUE(m.world().has<combat::Dead>(m.named("You")));
-  EXPECT_TRUE(std::isinf(m.world().get<combat::Dead>(m.named("You"))->respawn_at));
+  ASSERT_TRUE(m.world().has<movement::Dead>(m.named("You")));
+  EXPECT_TRUE(std::isinf(m.world().get<movement::Dead>(m.named("You"))->respawn_at));
   EXPECT_TRUE(combat::respawn_held(m.world(), 0)) << "past 15 s a class choice waits too";
 }
 
@@ -219,24 +219,24 @@ void collect_awards(eng::World& w) {
 }
 
 TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {
-  ModeMatch m(tdm::kDomination, 200);
+  ModeMatch m(match_record::kDomination, 200);
   m.app.init_resource<AwardsSeen>();
   m.app.add_systems(eng::Last, collect_awards);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   const glm::vec3 at_you = m.world().get<eng::Transform>(you)->translation;
   const glm::vec3 at_dask = m.world().get<eng::Transform>(dask)->translation;
   ASSERT_GT(glm::distance(at_you, at_dask), 10.0f);
-  std::vector<Flag> flags(2);
+  std::vector<match_record::Flag> flags(2);
   flags[0].label = 'A';
   flags[0].position = at_you;
   flags[1].label = 'B';
   flags[1].position = at_dask;
-  flags[1].owner = kAxis;  // Dask stands on his own team's flag
-  m.world().resource_mut<Objectives>().flags = flags;
+  flags[1].owner = match_record::kAxis;  // Dask stands on his own team's flag
+  m.world().resource_mut<match_record::Objectives>().flags = flags;
   auto seen = [&] { return m.world().resource<AwardsSeen>().list; };
 
   m.until(m.now() + 10.5f);
-  ASSERT_EQ(m.objectives().flags[0].owner, kAllies);
+  ASSERT_EQ(m.objectives().flags[0].owner, match_record::kAllies);
   EXPECT_EQ(seen(), (std::vector<ui::progression::Award>{{you, ui::progression::kAwardCapture}}));
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
@@ -251,13 +251,13 @@ TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {
 
 TEST(ModesInAMatch, WithMenusTheEndRaisesTheReturnToTheLobbyOnce) {
   eng::log::Capture log;
-  ModeMatch m(tdm::kWar, 1, true);
+  ModeMatch m(match_record::kWar, 1, true);
   m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
   m.until(m.now() + 0.25f);
-  const float end = m.world().resource<tdm::MatchState>().end_time;
+  const float end = m.world().resource<match_record::MatchState>().end_time;
   ASSERT_GT(end, 0.0f);
   m.until(end + 10.125f);
-  EXPECT_TRUE(m.world().resource<tdm::MatchState>().lobby_raised);
+  EXPECT_TRUE(m.world().resource<match_record::MatchState>().lobby_raised);
   EXPECT_TRUE(log.contains("match: over, back to the lobby"));
   m.app.update();
   EXPECT_EQ(m.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "the menus take the player back";
@@ -278,17 +278,17 @@ std::vector<std::string> heard_this_frame(eng::World& world) {
 TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
   struct Case {
     const char* what;
-    tdm::Team first, second;
+    match::Team first, second;
     std::vector<std::string> heard;
   };
   const Case cases[] = {
-      {"the players on two teams", tdm::Team::Allies, tdm::Team::Axis,
+      {"the players on two teams", match::Team::Allies, match::Team::Axis,
        {"RU_1mc_securing_a", "RU_1mc_secure_a", "mp_war_objective_taken", "US_1mc_enemy_has_a"}},
-      {"both players on the taker's team", tdm::Team::Axis, tdm::Team::Axis,
+      {"both players on the taker's team", match::Team::Axis, match::Team::Axis,
        {"RU_1mc_securing_a", "RU_1mc_secure_a", "mp_war_objective_taken"}},
   };
   for (const Case& c : cases) {
-    ModeMatch m(tdm::kDomination, 200, false, kTwoPoints, {c.first, c.second});
+    ModeMatch m(match_record::kDomination, 200, false, kTwoPoints, {c.first, c.second});
     m.world().insert_resource(AnnouncerPrefixes{"US", "RU"});
     m.world().init_resource<audio::Sfx>();
     const eng::Entity second = m.named("Player 2");
@@ -296,14 +296,14 @@ TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
     // Everybody else well away from the flag.
     for (const char* name : {"Player 1", "Dask"})
       m.world().get_mut<eng::Transform>(m.named(name))->translation = glm::vec3(0, 0, 200);
-    Flag flag;
+    match_record::Flag flag;
     flag.label = 'A';
     flag.position = m.world().get<eng::Transform>(second)->translation;
-    m.world().resource_mut<Objectives>().flags = {flag};
+    m.world().resource_mut<match_record::Objectives>().flags = {flag};
     heard_this_frame(m.world());
     std::vector<std::string> heard;
     const float give_up = m.now() + 30.0f;  // a capture takes 10 s
-    while (m.objectives().flags[0].owner == kNone && m.now() < give_up) {
+    while (m.objectives().flags[0].owner == match_record::kNone && m.now() < give_up) {
       m.app.update();
       for (std::string& name : heard_this_frame(m.world())) heard.push_back(std::move(name));
     }
@@ -319,20 +319,20 @@ struct GuestHearing {
   explicit GuestHearing(std::uint8_t mode) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(25)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.insert_resource(netplay::NetStart{{}, 1});
+    app.insert_resource(match_record::NetStart{{}, 1});
     app.insert_resource(combat::MatchRules{mode, false});
-    app.init_resource<Objectives>();
+    app.init_resource<match_record::Objectives>();
     app.insert_resource(AnnouncerPrefixes{"US", "RU"});
     app.init_resource<audio::Sfx>();
     app.init_resource<netplay::GuestState>();
     app.add_systems(eng::Update, guest_objective_presentation);
     combat::Pawn me;
-    me.team = tdm::Team::Axis;
-    app.world().spawn(me, player::LocalPlayer{});
+    me.team = match::Team::Axis;
+    app.world().spawn(me, movement::LocalPlayer{});
   }
   // A frame on which the received state is `o`; what it played.
-  std::vector<std::string> receive(const Objectives& o) {
-    app.world().resource_mut<Objectives>() = o;
+  std::vector<std::string> receive(const match_record::Objectives& o) {
+    app.world().resource_mut<match_record::Objectives>() = o;
     app.update();
     return heard_this_frame(app.world());
   }
@@ -343,34 +343,34 @@ struct GuestHearing {
 // (GuestState's count of them) only notes the new state. The same change
 // without a restart is what the host announced.
 TEST(GuestObjectiveChanges, TheHostsRestartInPlaceIsNotAnnounced) {
-  Objectives held;  // the HQ held by the Allies, still 30 s to go
+  match_record::Objectives held;  // the HQ held by the Allies, still 30 s to go
   held.hq_state = 1;
-  held.hq_owner = kAllies;
+  held.hq_owner = match_record::kAllies;
   held.hq_offline_at = 1000.0f;
-  Objectives sab;  // sabotage's bomb carried by the guest's own pawn, no round result
+  match_record::Objectives sab;  // sabotage's bomb carried by the guest's own pawn, no round result
   sab.bomb_state = 0;
-  sab.attacking_team = kNone;
+  sab.attacking_team = match_record::kNone;
   struct Case {
     const char* what;
     std::uint8_t mode;
-    Objectives before;
-    std::function<void(Objectives&)> restart;
+    match_record::Objectives before;
+    std::function<void(match_record::Objectives&)> restart;
     std::vector<std::string> announced;
   };
   const Case cases[] = {
-      {"a held HQ gone", tdm::kHeadquarters, held, [](Objectives& o) { o.hq_state = 2; }, {"RU_1mc_hq_offline"}},
-      {"a carried bomb back home", tdm::kSabotage, sab, [](Objectives& o) { o.carrier.reset(); }, {"RU_1mc_bomb_lost"}},
+      {"a held HQ gone", match_record::kHeadquarters, held, [](match_record::Objectives& o) { o.hq_state = 2; }, {"RU_1mc_hq_offline"}},
+      {"a carried bomb back home", match_record::kSabotage, sab, [](match_record::Objectives& o) { o.carrier.reset(); }, {"RU_1mc_bomb_lost"}},
   };
   for (const Case& c : cases)
     for (const bool restarted : {false, true}) {
       GuestHearing g(c.mode);
-      Objectives before = c.before;
-      if (c.mode == tdm::kSabotage)
-        for (auto [e, local] : g.app.world().query<const player::LocalPlayer>()) before.carrier = e;
+      match_record::Objectives before = c.before;
+      if (c.mode == match_record::kSabotage)
+        for (auto [e, local] : g.app.world().query<const movement::LocalPlayer>()) before.carrier = e;
       ASSERT_TRUE(g.receive(before).empty()) << c.what;
       EXPECT_TRUE(g.receive(before).empty()) << c.what << ": nothing changed";
       if (restarted) ++g.app.world().resource_mut<netplay::GuestState>().restarts;
-      Objectives after = before;
+      match_record::Objectives after = before;
       c.restart(after);
       const std::vector<std::string> none;
       EXPECT_EQ(g.receive(after), restarted ? none : c.announced) << c.what << (restarted ? ", restarted" : "");

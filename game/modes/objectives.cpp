@@ -28,7 +28,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -39,16 +39,16 @@
 
 namespace modes {
 
-bool mode_is_dom(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 2; }
-bool mode_is_sd(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 3; }
-bool mode_is_koth(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 4; }
-bool mode_is_sab(const eng::World& world) { return in_match(world) && combat::match_mode(world) == 5; }
+bool mode_is_dom(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 2; }
+bool mode_is_sd(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 3; }
+bool mode_is_koth(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 4; }
+bool mode_is_sab(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 5; }
 
 void use_blocks_movement(eng::World& world) {
-  const auto* objectives = world.try_resource<Objectives>();
+  const auto* objectives = world.try_resource<match_record::Objectives>();
   if (!objectives) return;
   std::vector<eng::Entity> busy;
-  for (const UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
+  for (const match_record::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
   for (eng::Entity e : busy) {
     if (!world.is_alive(e) || !world.has<movement::MoveInput>(e)) continue;
     movement::MoveInput* in = world.get_mut<movement::MoveInput>(e);
@@ -61,8 +61,8 @@ void use_blocks_movement(eng::World& world) {
 
 LocalTeams LocalTeams::of(std::uint8_t team) {
   LocalTeams t;
-  t.allies = team == kAllies;
-  t.axis = team == kAxis;
+  t.allies = team == match_record::kAllies;
+  t.axis = team == match_record::kAxis;
   return t;
 }
 
@@ -70,11 +70,11 @@ LocalTeams local_teams(const eng::World& world) {
   LocalTeams t;
   const auto add = [&t](const combat::Pawn& pawn) {
     const auto team = static_cast<std::uint8_t>(pawn.team);
-    t.allies = t.allies || team == kAllies;
-    t.axis = t.axis || team == kAxis;
+    t.allies = t.allies || team == match_record::kAllies;
+    t.axis = t.axis || team == match_record::kAxis;
   };
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) add(pawn);
-  for (auto [e, local, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) add(pawn);
+  for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) add(pawn);
   return t;
 }
 
@@ -98,17 +98,17 @@ void play_team_announcer(std::span<const Notice> notices, const LocalTeams& loca
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
   const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
   auto* sfx = world.try_resource_mut<audio::Sfx>();
-  if (sfx && prefixes && team != kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
+  if (sfx && prefixes && team != match_record::kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
 std::uint8_t local_team(const eng::World& world) {
-  std::uint8_t team = kNone;
+  std::uint8_t team = match_record::kNone;
   int n = 0;
-  for (auto [e, local, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
+  for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) {
     team = static_cast<std::uint8_t>(pawn.team);
     ++n;
   }
-  return n == 1 ? team : kNone;
+  return n == 1 ? team : match_record::kNone;
 }
 
 MapEntities map_entities_of(const eng::World& world) {
@@ -169,9 +169,9 @@ void insert_announcer_prefixes(eng::World& world) {
 }
 
 void ModesPlugin::build(eng::App& app) {
-  app.init_resource<Objectives>();
+  app.init_resource<match_record::Objectives>();
   app.add_message<ui::progression::Award>();
-  session::add_match_resources<AnnouncerPrefixes>(app);
+  match_exit::add_match_resources<AnnouncerPrefixes>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes)
       .in_set(MatchStartSet::Spawn)
       .reads<content::Content>()
@@ -186,10 +186,10 @@ void ModesPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .after(loadout::LoadoutSet::Chain)
       .after(loadout::last_stand_sidearm)
-      .after(tdm::hold_fire_after_match_end)
+      .after(match::hold_fire_after_match_end)
       .after(grenades::GrenadeSet::Chain)
       .after(explosives::ExplosiveSet::Chain)
-      .before(thirdperson::BodyAnimSet::Anim)
+      .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
@@ -206,13 +206,13 @@ void ModesPlugin::build(eng::App& app) {
       .after(dom::dom_score_flags)
       .after(koth::koth_respawn_hold)
       .after(movement::MovementSet::Move)
-      .before(thirdperson::BodyAnimSet::Anim)
+      .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire)
       .run_if(guest_objective_presentation_runs)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules, netplay::NetStart>()
-      .reads<combat::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::Objectives,
-             netplay::GuestState, player::LocalPlayer, splitscreen::LocalSlot>()
+      .reads<combat::MatchRules, match_record::NetStart>()
+      .reads<movement::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::Objectives,
+             netplay::GuestState, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, fx::FxState>();
 }
 

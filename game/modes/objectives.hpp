@@ -32,7 +32,7 @@ namespace modes {
 struct AnnouncerPrefixes {
   std::string allies;
   std::string axis;
-  const std::string& of(std::uint8_t team) const { return team == kAxis ? axis : allies; }
+  const std::string& of(std::uint8_t team) const { return team == match_record::kAxis ? axis : allies; }
 };
 // Inserts the prefixes of the map's two factions at the match start (none
 // when the map's content did not load).
@@ -59,7 +59,7 @@ void use_blocks_movement(eng::World& world);
 // A notice for one team ("bomb_taken", ...); names beginning "mp_" are
 // plain sound aliases, the others announcer lines.
 struct Notice {
-  std::uint8_t team = kNone;
+  std::uint8_t team = match_record::kNone;
   std::string name;
 };
 // The teams the local players' pawns are on: every split-screen slot's and
@@ -69,7 +69,7 @@ struct LocalTeams {
   bool allies = false, axis = false;
   // Just `team` (none for kNone).
   static LocalTeams of(std::uint8_t team);
-  bool has(std::uint8_t team) const { return team == kAllies ? allies : team == kAxis && axis; }
+  bool has(std::uint8_t team) const { return team == match_record::kAllies ? allies : team == match_record::kAxis && axis; }
 };
 LocalTeams local_teams(const eng::World& world);
 

@@ -18,7 +18,7 @@
 #include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/match.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
@@ -61,7 +61,7 @@ void reset_round(eng::World& world, float now) {
   s.bomb.fuse = kFuse;
   s.overtime_left = kOvertime;
   s.bomb.round_length = s.configured_round_length;
-  Objectives& o = world.resource_mut<Objectives>();
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   o.bomb_state = 0;
   o.carrier.reset();
   o.planted_site = -1;
@@ -69,16 +69,16 @@ void reset_round(eng::World& world, float now) {
   o.timer_end = now + s.bomb.round_length;
   o.timer_kind = 0;
   o.use_progress.clear();
-  o.result_team = kNone;
+  o.result_team = match_record::kNone;
   o.overtime = false;
-  for (BombSite& site : o.sites) site.destroyed = false;
+  for (match_record::BombSite& site : o.sites) site.destroyed = false;
 }
 
 }  // namespace
 
 float round_length_of(float time_limit) { return std::isnan(time_limit) ? 60.0f : std::max(time_limit, 60.0f); }
 
-std::optional<BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
+std::optional<match_record::BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
                                              std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
   for (const auto& e : entities) {
@@ -86,7 +86,7 @@ std::optional<BombSite> sab_site_from_entity(std::string_view targetname, std::u
     if (!name || *name != targetname) continue;
     const auto box = trigger_box(e, brush_bounds, 96.0f);
     if (!box) return std::nullopt;
-    BombSite s;
+    match_record::BombSite s;
     s.label = label;
     s.owner = owner;
     s.trigger_min = box->first;
@@ -103,11 +103,11 @@ std::optional<BombSite> sab_site_from_entity(std::string_view targetname, std::u
   return std::nullopt;
 }
 
-std::vector<BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match_record::BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
-  std::vector<BombSite> out;
-  if (auto s = sab_site_from_entity("sab_bomb_allies", kAllies, 'A', entities, brush_bounds)) out.push_back(*s);
-  if (auto s = sab_site_from_entity("sab_bomb_axis", kAxis, 'B', entities, brush_bounds)) out.push_back(*s);
+  std::vector<match_record::BombSite> out;
+  if (auto s = sab_site_from_entity("sab_bomb_allies", match_record::kAllies, 'A', entities, brush_bounds)) out.push_back(*s);
+  if (auto s = sab_site_from_entity("sab_bomb_axis", match_record::kAxis, 'B', entities, brush_bounds)) out.push_back(*s);
   return out;
 }
 
@@ -124,7 +124,7 @@ OvertimeDecision overtime_elimination(bool allies_out, bool axis_out, std::optio
     }
     return d;
   }
-  const std::uint8_t out = allies_out ? kAllies : kAxis;
+  const std::uint8_t out = allies_out ? match_record::kAllies : match_record::kAxis;
   if (planter_team == out) {
     d.side_out = true;
     return d;
@@ -141,10 +141,10 @@ void sab_start_round(eng::World& world, float now) {
 }
 
 void sab_spawn_objects(eng::World& world) {
-  if (combat::match_mode(world) != tdm::kSabotage) return;
+  if (combat::match_mode(world) != match_record::kSabotage) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
-  std::vector<BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
+  std::vector<match_record::BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
   glm::vec3 home(0.0f);
   for (const auto& e : map.entities)
     if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sab_bomb"))
@@ -163,12 +163,12 @@ void sab_spawn_objects(eng::World& world) {
                                                                  : 600.0f;
   SabState s;
   s.configured_round_length = round_length_of(limit);
-  s.match_marker = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
+  s.match_marker = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
   s.core.bomb_home = home;
   s.core.last_tick = now;
   s.core.developer_bomb = base::env_present("TARNWICK_SDBOMB");
   world.insert_resource(std::move(s));
-  world.resource_mut<Objectives>().sites = std::move(sites);
+  world.resource_mut<match_record::Objectives>().sites = std::move(sites);
   reset_round(world, now);
 }
 
@@ -177,28 +177,28 @@ void sab_hold_respawns(eng::World& world) {
   if (!s || !s->bomb.overtime || s->core.round_over) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> late;
-  for (auto [e, dead] : world.query<const combat::Dead>(eng::Or<eng::Changed<combat::Dead>, eng::Added<combat::Dead>>{}))
+  for (auto [e, dead] : world.query<const movement::Dead>(eng::Or<eng::Changed<movement::Dead>, eng::Added<movement::Dead>>{}))
     if (dead.respawn_at > now + 0.01f && std::isfinite(dead.respawn_at)) late.push_back(e);
-  for (eng::Entity e : late) world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+  for (eng::Entity e : late) world.get_mut<movement::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
 }
 
 void sab_bomb(eng::World& world) {
   if (!world.try_resource<SabState>()) return;
   SabState& s = world.resource_mut<SabState>();
-  run_bomb_step(world, s.core, &s.bomb, true, kAllies, 1);
+  run_bomb_step(world, s.core, &s.bomb, true, match_record::kAllies, 1);
 }
 
 void sab_rounds(eng::World& world) {
-  if (!world.try_resource<SabState>() || !world.try_resource<tdm::MatchState>()) return;
+  if (!world.try_resource<SabState>() || !world.try_resource<match_record::MatchState>()) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
-  const float start = world.resource<tdm::MatchState>().start_time;
+  const float start = world.resource<match_record::MatchState>().start_time;
   if (world.resource<SabState>().match_marker != start) {
     world.resource_mut<SabState>().match_marker = start;
     reset_round(world, now);
     return;
   }
-  if (world.resource<tdm::MatchState>().outcome != tdm::kRunning) return;
+  if (world.resource<match_record::MatchState>().outcome != match_record::kRunning) return;
   if (world.resource<SabState>().core.round_over) {
     if (now - world.resource<SabState>().round_ended_at >= 7.0f && !killcam::killcam_busy(world))
       sab_start_round(world, now);
@@ -206,7 +206,7 @@ void sab_rounds(eng::World& world) {
   }
 
   SabState& s = world.resource_mut<SabState>();
-  Objectives& o = world.resource_mut<Objectives>();
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
   if (!s.bomb.overtime && !planted && now >= s.bomb.round_start + s.bomb.round_length) {
     eng::log::info("sab: overtime");
@@ -216,15 +216,15 @@ void sab_rounds(eng::World& world) {
     o.timer_end = now + kOvertime;
     o.timer_kind = 0;
     std::vector<eng::Entity> dead;
-    for (auto [e, d] : world.query<const combat::Dead>()) dead.push_back(e);
-    for (eng::Entity e : dead) world.insert(e, combat::Dead{std::nullopt, now, false});
+    for (auto [e, d] : world.query<const movement::Dead>()) dead.push_back(e);
+    for (eng::Entity e : dead) world.insert(e, movement::Dead{std::nullopt, now, false});
     std::vector<Notice> notices;
     notice_both_teams(notices, "overtime");
     play_team_announcer(notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
                         world.try_resource_mut<audio::Sfx>());
   }
   SabState& st = world.resource_mut<SabState>();
-  Objectives& obj = world.resource_mut<Objectives>();
+  match_record::Objectives& obj = world.resource_mut<match_record::Objectives>();
   if (st.bomb.overtime && !planted) {
     st.overtime_left -= dt;
     obj.timer_end = std::max(now + st.overtime_left, now);
@@ -235,7 +235,7 @@ void sab_rounds(eng::World& world) {
   std::optional<std::uint8_t> winner;
   std::string key, text;
   bool tie = expired;
-  if (obj.result_team != kNone) {
+  if (obj.result_team != match_record::kNone) {
     winner = obj.result_team;
     key = obj.result_key;
     text = obj.result_text;
@@ -245,7 +245,7 @@ void sab_rounds(eng::World& world) {
       if (const auto* pawn = world.get<combat::Pawn>(*st.core.planter))
         planter_team = static_cast<std::uint8_t>(pawn->team);
     const OvertimeDecision d =
-        overtime_elimination(sd::team_eliminated(world, kAllies), sd::team_eliminated(world, kAxis), planter_team);
+        overtime_elimination(sd::team_eliminated(world, match_record::kAllies), sd::team_eliminated(world, match_record::kAxis), planter_team);
     if (d.side_out) world.resource_mut<SabState>().bomb.side_out = true;
     if (d.tie) tie = true;
     winner = d.winner;
@@ -258,17 +258,17 @@ void sab_rounds(eng::World& world) {
     fin.core.round_over = true;
     fin.round_ended_at = now;
     killcam::request_final_killcam(world, now);
-    tdm::MatchState& m = world.resource_mut<tdm::MatchState>();
-    m.outcome = tdm::kNoTeam;
+    match_record::MatchState& m = world.resource_mut<match_record::MatchState>();
+    m.outcome = match_record::kNoTeam;
     m.end_time = now;
-    world.resource_mut<Objectives>().use_progress.clear();
+    world.resource_mut<match_record::Objectives>().use_progress.clear();
     freeze_everybody(world);
     return;
   }
   if (!winner) return;
-  eng::log::info("sab: round to {} ({})", tdm::team_name(static_cast<tdm::Team>(*winner)), text);
-  ++tdm::team_score(world.resource_mut<tdm::MatchState>(), static_cast<tdm::Team>(*winner));
-  Objectives& out = world.resource_mut<Objectives>();
+  eng::log::info("sab: round to {} ({})", match::team_name(static_cast<match::Team>(*winner)), text);
+  ++match::team_score(world.resource_mut<match_record::MatchState>(), static_cast<match::Team>(*winner));
+  match_record::Objectives& out = world.resource_mut<match_record::Objectives>();
   out.result_key = key;
   out.result_team = *winner;
   out.result_text = text;
@@ -283,7 +283,7 @@ void sab_rounds(eng::World& world) {
 void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SabPlugin::build(eng::App& app) {
-  session::add_match_resources<SabState>(app);
+  match_exit::add_match_resources<SabState>(app);
   app.add_message<ui::progression::Award>();
   // The modes' spawns run one after another (domination, headquarters,
   // sabotage, search and destroy), though a match has one mode: they write
@@ -294,9 +294,9 @@ void SabPlugin::build(eng::App& app) {
       .after(koth::koth_setup)
       .before(sd::sd_spawn_objects)
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, state::MatchConfig, tdm::MatchState>()
+      .reads<content::Content, eng::Time, state::MatchConfig, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              modes::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
+              match_record::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
   // The bomb, the overtime and the rounds are decided where the match has
   // authority: a networked guest takes them and the score from the host's
   // snapshots and the round's end from its message.
@@ -306,12 +306,12 @@ void SabPlugin::build(eng::App& app) {
       .chain()
       .after(dom::dom_flag_models)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sab(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, modes::Objectives, modes::sab::SabState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
+             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, match_record::Objectives, modes::sab::SabState>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)
@@ -320,14 +320,14 @@ void SabPlugin::build(eng::App& app) {
       .before(sd::sd_rounds)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sab(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer,
-             splitscreen::LocalSlot, tdm::MatchState>()
-      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sab::SabState>();
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
+             splitscreen::LocalSlot, match_record::MatchState>()
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sab::SabState>();
   models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
                                     .in_set(state::Phase::Simulate)
                                     .in_set(ModeSet::Play)
@@ -337,7 +337,7 @@ void SabPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sab)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<modes::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
+                                    .reads<match_record::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
 }
 
 }  // namespace modes::sab

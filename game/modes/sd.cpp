@@ -20,7 +20,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/match/practice_targets.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/models/asset_records.hpp"
@@ -64,7 +64,7 @@ void freeze_everybody(eng::World& world) {
 
 }  // namespace
 
-std::optional<BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
+std::optional<match_record::BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
   const auto label = entity_label(e);
   if (!label) return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::sp
   if (!origin) return std::nullopt;
   const auto box = trigger_box(e, brush_bounds, 96.0f);
   if (!box) return std::nullopt;
-  BombSite s;
+  match_record::BombSite s;
   s.label = *label;
   s.trigger_min = box->first;
   s.trigger_max = box->second;
@@ -80,9 +80,9 @@ std::optional<BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::sp
   return s;
 }
 
-std::vector<BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match_record::BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
-  std::vector<BombSite> out;
+  std::vector<match_record::BombSite> out;
   for (const auto& e : entities) {
     if (drelk::ent_get(e, "targetname") != std::optional<std::string>("bombzone")) continue;
     if (drelk::ent_classname(e) != "trigger_use_touch") continue;
@@ -110,7 +110,7 @@ std::uint8_t next_attacker(std::uint32_t r, std::uint8_t attacking, std::uint32_
   if (score_limit != 0 && allies_score + 1 == score_limit && axis_score + 1 == score_limit) {
     const bool allies_stronger =
         t.kills[0] > t.kills[1] || (t.kills[0] == t.kills[1] && t.deaths[0] < t.deaths[1]);
-    return allies_stronger ? kAxis : kAllies;
+    return allies_stronger ? match_record::kAxis : match_record::kAllies;
   }
   return attacking ^ 1;
 }
@@ -124,20 +124,20 @@ bool team_eliminated(const eng::World& world, std::uint8_t team) {
 
 std::uint32_t count_living_members(const eng::World& world, std::uint8_t team) {
   std::uint32_t n = 0;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{}))
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<movement::Dead>{}))
     if (static_cast<std::uint8_t>(pawn.team) == team) ++n;
   return n;
 }
 
 void respawn_everybody(eng::World& world, float now) {
   std::vector<eng::Entity> pawns;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<tdm::PracticeDummy, target_practice::Target>{}))
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<match_record::PracticeDummy, match::Target>{}))
     pawns.push_back(e);
-  for (eng::Entity e : pawns) world.commands().insert(e, combat::Dead{std::nullopt, now, false}, movement::Frozen{});
+  for (eng::Entity e : pawns) world.commands().insert(e, movement::Dead{std::nullopt, now, false}, movement::Frozen{});
 }
 
 void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint8_t attacking, bool respawn) {
-  eng::log::info("sd: round {}, {} attacking", round, tdm::team_name(static_cast<tdm::Team>(attacking)));
+  eng::log::info("sd: round {}, {} attacking", round, match::team_name(static_cast<match::Team>(attacking)));
   combat::set_sd_attacking_side(world, attacking);
   SdState& s = world.resource_mut<SdState>();
   s.round = round;
@@ -147,7 +147,7 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
   s.core.planter.reset();
   s.last_alive_said = {};
   s.core.bomb_last = s.core.bomb_home;
-  Objectives& o = world.resource_mut<Objectives>();
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   o.attacking_team = attacking;
   o.bomb_state = 0;
   o.carrier.reset();
@@ -156,16 +156,16 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
   o.timer_end = now + kRoundTime;
   o.timer_kind = 0;
   o.use_progress.clear();
-  o.result_team = kNone;
-  for (BombSite& site : o.sites) site.destroyed = false;
+  o.result_team = match_record::kNone;
+  for (match_record::BombSite& site : o.sites) site.destroyed = false;
   if (respawn) respawn_everybody(world, now);
 }
 
 void sd_spawn_objects(eng::World& world) {
-  if (combat::match_mode(world) != tdm::kSearchDestroy) return;
+  if (combat::match_mode(world) != match_record::kSearchDestroy) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
-  std::vector<BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
+  std::vector<match_record::BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
   std::optional<glm::vec3> home;
   for (const auto& e : map.entities)
     if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sd_bomb"))
@@ -184,20 +184,20 @@ void sd_spawn_objects(eng::World& world) {
   commands.spawn(eng::Name{"bomb"}, eng::Transform::from_translation(bomb_home), eng::Visibility::Inherited,
                  BombModel{});
 
-  Objectives& o = world.resource_mut<Objectives>();
+  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
   o.sites = std::move(sites);
   o.bomb_state = 0;
   o.carrier.reset();
   o.planted_site = -1;
   o.bomb_position = bomb_home;
-  o.attacking_team = kAllies;
+  o.attacking_team = match_record::kAllies;
   o.timer_end = now + kRoundTime;
   o.timer_kind = 0;
-  combat::set_sd_attacking_side(world, kAllies);
+  combat::set_sd_attacking_side(world, match_record::kAllies);
 
   SdState s;
   s.round_start = now;
-  s.match_marker = world.try_resource<tdm::MatchState>() ? world.resource<tdm::MatchState>().start_time : now;
+  s.match_marker = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
   s.core.bomb_home = bomb_home;
   s.core.bomb_last = bomb_home;
   s.core.last_tick = now;
@@ -217,9 +217,9 @@ void sd_hold_respawns(eng::World& world) {
   combat::set_respawn_held(world, 0, hold);
   combat::set_respawn_held(world, 1, hold);
   std::vector<eng::Entity> late;
-  for (auto [e, dead] : world.query<const combat::Dead>(eng::Or<eng::Changed<combat::Dead>, eng::Added<combat::Dead>>{}))
+  for (auto [e, dead] : world.query<const movement::Dead>(eng::Or<eng::Changed<movement::Dead>, eng::Added<movement::Dead>>{}))
     if (dead.respawn_at > now + 0.01f && std::isfinite(dead.respawn_at)) late.push_back(e);
-  for (eng::Entity e : late) world.get_mut<combat::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
+  for (eng::Entity e : late) world.get_mut<movement::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
 }
 
 void sd_bomb(eng::World& world) {
@@ -229,15 +229,15 @@ void sd_bomb(eng::World& world) {
 }
 
 void sd_rounds(eng::World& world) {
-  if (!world.try_resource<SdState>() || !world.try_resource<tdm::MatchState>()) return;
+  if (!world.try_resource<SdState>() || !world.try_resource<match_record::MatchState>()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const tdm::MatchState& match = world.resource<tdm::MatchState>();
+  const match_record::MatchState& match = world.resource<match_record::MatchState>();
   if (world.resource<SdState>().match_marker != match.start_time) {
     world.resource_mut<SdState>().match_marker = match.start_time;
-    sd_start_round(world, now, 1, kAllies, false);
+    sd_start_round(world, now, 1, match_record::kAllies, false);
     return;
   }
-  if (match.outcome != tdm::kRunning) return;
+  if (match.outcome != match_record::kRunning) return;
   const SdState& s = world.resource<SdState>();
   if (s.core.round_over) {
     if (now - s.round_ended_at < 7.0f || killcam::killcam_busy(world)) return;
@@ -255,10 +255,10 @@ void sd_rounds(eng::World& world) {
     return;
   }
 
-  const Objectives& o = world.resource<Objectives>();
+  const match_record::Objectives& o = world.resource<match_record::Objectives>();
   const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
   std::optional<RoundResult> result;
-  if (o.result_team == kNone) {
+  if (o.result_team == match_record::kNone) {
     const bool attackers_out = team_eliminated(world, s.attacking);
     const bool defenders_out = team_eliminated(world, s.attacking ^ 1);
     if (now - s.round_start <= 1.0f) return;
@@ -271,7 +271,7 @@ void sd_rounds(eng::World& world) {
   // The last one alive hears it once a round, for each team a local player
   // is on.
   const LocalTeams local = local_teams(world);
-  for (const std::uint8_t team : {kAllies, kAxis}) {
+  for (const std::uint8_t team : {match_record::kAllies, match_record::kAxis}) {
     if (!local.has(team) || s.last_alive_said[team] || now - s.round_start <= 1.0f) continue;
     if (last_alive(world, team)) {
       world.resource_mut<SdState>().last_alive_said[team] = true;
@@ -279,10 +279,10 @@ void sd_rounds(eng::World& world) {
     }
   }
   if (!result) return;
-  eng::log::info("sd: round {} to {} ({})", s.round, tdm::team_name(static_cast<tdm::Team>(result->winner)),
+  eng::log::info("sd: round {} to {} ({})", s.round, match::team_name(static_cast<match::Team>(result->winner)),
                  result->text);
-  ++tdm::team_score(world.resource_mut<tdm::MatchState>(), static_cast<tdm::Team>(result->winner));
-  Objectives& out = world.resource_mut<Objectives>();
+  ++match::team_score(world.resource_mut<match_record::MatchState>(), static_cast<match::Team>(result->winner));
+  match_record::Objectives& out = world.resource_mut<match_record::Objectives>();
   out.result_key = result->key;
   out.result_team = result->winner;
   out.result_text = result->text;
@@ -297,9 +297,9 @@ void sd_rounds(eng::World& world) {
 bool last_alive(const eng::World& world, std::uint8_t team) {
   bool local_alive = false;
   const auto of_team = [team](const combat::Pawn& pawn) { return static_cast<std::uint8_t>(pawn.team) == team; };
-  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Without<combat::Dead>{}))
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Without<movement::Dead>{}))
     local_alive = local_alive || of_team(pawn);
-  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>(eng::Without<combat::Dead>{}))
+  for (auto [e, lp, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>(eng::Without<movement::Dead>{}))
     local_alive = local_alive || of_team(pawn);
   return local_alive && count_living_members(world, team) == 1 && count_living_members(world, team ^ 1) >= 1;
 }
@@ -307,22 +307,22 @@ bool last_alive(const eng::World& world, std::uint8_t team) {
 void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SdPlugin::build(eng::App& app) {
-  session::add_match_resources<SdState>(app);
+  match_exit::add_match_resources<SdState>(app);
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::Update, add_use_objective)
       .in_set(state::Phase::Input)
       .before(bots::bots_issue_pawn_class)
       .reads<combat::Pawn>()
-      .writes<modes::UseObjective>();
+      .writes<match_record::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .after(dom::dom_spawn_objects)
-      .after(tdm::match_setup)
+      .after(match::match_setup)
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>()
-      .reads<content::Content, eng::Time, tdm::MatchState>()
+      .reads<content::Content, eng::Time, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              modes::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
+              match_record::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
   // The use holds the pawn before the frame's other writers of the move
   // input (the downed crawl, the bipod, the streak hands: their statements
   // follow it) and before a guest sends it.
@@ -336,7 +336,7 @@ void SdPlugin::build(eng::App& app) {
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<modes::Objectives, modes::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .reads<match_record::Objectives, match_record::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
       .writes<movement::MoveInput>();
   // The respawn holds, the bomb and the rounds are decided where the match
   // has authority: a networked guest takes them, the score and the frozen
@@ -347,13 +347,13 @@ void SdPlugin::build(eng::App& app) {
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && match_record::not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, modes::UseObjective,
-             netplay::NetStart, player::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
+             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
@@ -363,14 +363,14 @@ void SdPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) && not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && match_record::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, netplay::NetStart, player::LocalPlayer,
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
              splitscreen::LocalSlot, state::MatchConfig>()
-      .writes<audio::Sfx, combat::Dead, modes::Objectives, modes::sd::SdState, movement::Frozen, tdm::MatchState>();
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState, movement::Frozen, match_record::MatchState>();
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
                                     .in_set(state::Phase::Simulate)
                                     .in_set(ModeSet::Play)
@@ -379,7 +379,7 @@ void SdPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sd)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<modes::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
+                                    .reads<match_record::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
 }
 
 }  // namespace modes::sd

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-namespace combat {
+namespace movement {
 
 // A pawn that has died and not yet respawned (inserted with movement::Frozen).
 struct Dead {
@@ -14,4 +14,4 @@ struct Dead {
   friend bool operator==(const Dead&, const Dead&) = default;
 };
 
-}  // namespace combat
+}  // namespace movement

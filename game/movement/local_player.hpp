@@ -1,5 +1,5 @@
 #pragma once
-namespace player {
+namespace movement {
 // Marks the pawn this machine's player controls.
 struct LocalPlayer {};
-}  // namespace player
+}  // namespace movement

@@ -66,7 +66,7 @@ void move_pawns(eng::World& world) {
   std::vector<Job> jobs;
   for (auto [e, tf, mover, input, angles, local] :
        world.query<eng::Mut<eng::Transform>, eng::Mut<Mover>, const MoveInput, const ViewAngles,
-                   const player::LocalPlayer*>(eng::Without<Frozen, NetDriven>{}))
+                   const movement::LocalPlayer*>(eng::Without<Frozen, NetDriven>{}))
     jobs.push_back({e, &tf, &mover, &input, &angles, local != nullptr});
 
   // Each mover is written by one worker; landings are gathered per mover
@@ -119,7 +119,7 @@ void move_pawns(eng::World& world) {
 
 void halt_frozen(eng::World& world) {
   std::vector<eng::Entity> moving;
-  for (auto [e, mover] : world.query<const Mover>(eng::With<Frozen>{}, eng::Without<combat::Dead, NetPosed>{}))
+  for (auto [e, mover] : world.query<const Mover>(eng::With<Frozen>{}, eng::Without<movement::Dead, NetPosed>{}))
     if (mover.sprinting || mover.velocity.x != 0.0f || mover.velocity.z != 0.0f) moving.push_back(e);
   // Only movers that still move are written.
   for (eng::Entity e : moving) {
@@ -149,7 +149,7 @@ void MovementPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
-             movement::ViewAngles, player::LocalPlayer>()
+             movement::ViewAngles, movement::LocalPlayer>()
       .writes<eng::TaskPools, eng::Transform, movement::GroundMemos, movement::Mover>();
 }
 

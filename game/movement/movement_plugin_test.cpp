@@ -93,7 +93,7 @@ TEST(MovementPlugin, HaltStopsFrozenTargetsButNotTheDead) {
   eng::Entity dead = m.mover({3, 0, 0}, running);
   m.app.world().insert(target, Frozen{});
   m.app.world().insert(dead, Frozen{});
-  m.app.world().insert(dead, combat::Dead{});
+  m.app.world().insert(dead, movement::Dead{});
   m.frames(2);
   const Mover* t = m.app.world().get<Mover>(target);
   EXPECT_FALSE(t->sprinting);

@@ -35,7 +35,7 @@ struct GuestPawn {
 std::vector<GuestPawn> guest_pawns(const eng::World& world) {
   std::vector<GuestPawn> out;
   for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity>())
-    out.push_back({rp.id, static_cast<std::uint8_t>(pawn.team == tdm::Team::Axis ? 1 : 0), id.name});
+    out.push_back({rp.id, static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0), id.name});
   return out;
 }
 
@@ -128,7 +128,7 @@ void guest_chat_out(eng::World& world) {
 
 void bot_chat_to_guests(eng::World& world, std::span<const bots::chat::ChatMessage> lines) {
   const auto* online = world.try_resource<OnlineSession>();
-  if (!online || !online->connected || is_guest(world)) return;
+  if (!online || !online->connected || match_record::is_guest(world)) return;
   for (const bots::chat::ChatMessage& m : lines) world.send(ChatLine{m.name, m.text, m.team, m.team_only, false});
 }
 

@@ -49,7 +49,7 @@ struct OwnPawn {
     mover.velocity = {3, 0, 0};
     mover.on_ground = true;
     me = world.spawn(eng::Transform::from_xyz(0, 0, 0), combat::Pawn{.name = "Guesty"}, combat::Health{},
-                     mover, movement::ViewAngles{0.3f, 0.2f}, player::LocalPlayer{});
+                     mover, movement::ViewAngles{0.3f, 0.2f}, movement::LocalPlayer{});
     host.id = kOwn;
     health_of(host) = 100;
     fill_history();
@@ -138,7 +138,7 @@ TEST(GuestCoverSync, TheOwnSoldierFollowsTheHostsStates) {
       EXPECT_EQ(c->high, *st.want_cover_high);
       EXPECT_EQ(g.world.get<movement::Mover>(g.me)->velocity, glm::vec3(0.0f));
     }
-    EXPECT_EQ(g.world.has<combat::Dead>(g.me), st.want_dead);
+    EXPECT_EQ(g.world.has<movement::Dead>(g.me), st.want_dead);
     EXPECT_EQ(g.world.has<movement::Frozen>(g.me), st.want_dead);
     EXPECT_EQ(g.history_dropped(), st.want_dropped);
     EXPECT_EQ(count_lines(log, kInLine), st.in_lines);
@@ -170,7 +170,7 @@ TEST(GuestCoverSync, DeathWaitsForTheHostWithTheLastKillersName) {
   g.world.resource_mut<GuestState>().killer_name = "Hosty";
   g.set_host({0, 0, 0}, true, std::nullopt);
   g.frame();
-  const combat::Dead* d = g.world.get<combat::Dead>(g.me);
+  const movement::Dead* d = g.world.get<movement::Dead>(g.me);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->killer, std::optional<std::string>("Hosty"));
   EXPECT_EQ(d->respawn_at, std::numeric_limits<float>::infinity());
@@ -180,14 +180,14 @@ TEST(GuestCoverSync, DeathWaitsForTheHostWithTheLastKillersName) {
   // A newer kill does not rewrite a death already taken.
   g.world.resource_mut<GuestState>().killer_name = "Other";
   g.frame();
-  EXPECT_EQ(g.world.get<combat::Dead>(g.me)->killer, std::optional<std::string>("Hosty"));
+  EXPECT_EQ(g.world.get<movement::Dead>(g.me)->killer, std::optional<std::string>("Hosty"));
 
   // With no killer known the death names none.
   OwnPawn h;
   h.set_host({0, 0, 0}, true, std::nullopt);
   h.frame();
-  ASSERT_TRUE(h.world.has<combat::Dead>(h.me));
-  EXPECT_EQ(h.world.get<combat::Dead>(h.me)->killer, std::nullopt);
+  ASSERT_TRUE(h.world.has<movement::Dead>(h.me));
+  EXPECT_EQ(h.world.get<movement::Dead>(h.me)->killer, std::nullopt);
 }
 
 // A respawn, whether the host says alive or already in cover, puts the pawn
@@ -203,12 +203,12 @@ TEST(GuestCoverSync, RespawnTakesTheHostsPlaceAndFacing) {
     SCOPED_TRACE(c.name);
     eng::log::Capture log;
     OwnPawn g;
-    g.world.insert(g.me, combat::Dead{}, movement::Frozen{}, loadout::AwaitingClass{});
+    g.world.insert(g.me, movement::Dead{}, movement::Frozen{}, player::AwaitingClass{});
     g.set_host({20, 1, -20}, false, c.cover_high, 1.5f);
     g.frame();
-    EXPECT_FALSE(g.world.has<combat::Dead>(g.me));
+    EXPECT_FALSE(g.world.has<movement::Dead>(g.me));
     EXPECT_FALSE(g.world.has<movement::Frozen>(g.me));
-    EXPECT_FALSE(g.world.has<loadout::AwaitingClass>(g.me));
+    EXPECT_FALSE(g.world.has<player::AwaitingClass>(g.me));
     EXPECT_EQ(g.position(), glm::vec3(20, 1, -20)) << "no pull on the frame of the respawn";
     EXPECT_EQ(*g.world.get<movement::Mover>(g.me), movement::Mover{});
     EXPECT_EQ(g.world.get<movement::ViewAngles>(g.me)->yaw, 1.5f);
@@ -225,10 +225,10 @@ TEST(GuestCoverSync, HealthCountsAndTeamComeFromTheHost) {
     std::uint8_t health;
     std::uint16_t kills, deaths;
     std::uint8_t team;
-    tdm::Team want_team;
+    match::Team want_team;
   };
-  const Case cases[] = {{73, 2, 1, 1, tdm::Team::Axis}, {100, 3, 1, 0, tdm::Team::Allies},
-                        {0, 3, 2, 2, tdm::Team::Axis}};
+  const Case cases[] = {{73, 2, 1, 1, match::Team::Axis}, {100, 3, 1, 0, match::Team::Allies},
+                        {0, 3, 2, 2, match::Team::Axis}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.health));
     auto& entry = g.world.resource_mut<GuestState>().pawn_table[kOwn];
@@ -255,7 +255,7 @@ TEST(GuestCoverSync, HealthCountsAndTeamComeFromTheHost) {
   g.frame();
   EXPECT_EQ(g.world.get<combat::Health>(g.me)->hp, 40.0f);
   EXPECT_EQ(g.world.get<combat::Pawn>(g.me)->kills, 3u);
-  EXPECT_EQ(g.world.get<combat::Pawn>(g.me)->team, tdm::Team::Axis);
+  EXPECT_EQ(g.world.get<combat::Pawn>(g.me)->team, match::Team::Axis);
 }
 
 // Until the guest knows its pawn and the snapshot holds it, and while the
@@ -271,7 +271,7 @@ TEST(GuestCoverSync, NothingHappensWithoutTheOwnPawn) {
       {"two local pawns",
        [](OwnPawn& g) {
          g.world.spawn(eng::Transform{}, combat::Pawn{}, combat::Health{}, movement::Mover{}, movement::ViewAngles{},
-                       player::LocalPlayer{});
+                       movement::LocalPlayer{});
        }},
   };
   for (const Case& c : cases) {
@@ -284,7 +284,7 @@ TEST(GuestCoverSync, NothingHappensWithoutTheOwnPawn) {
     g.frame();
     EXPECT_EQ(g.position(), glm::vec3(0.0f));
     EXPECT_FALSE(g.world.has<cover::InCover>(g.me));
-    EXPECT_FALSE(g.world.has<combat::Dead>(g.me));
+    EXPECT_FALSE(g.world.has<movement::Dead>(g.me));
     EXPECT_EQ(g.world.get<combat::Health>(g.me)->hp, 100.0f);
     EXPECT_FALSE(g.history_dropped());
     EXPECT_EQ(count_lines(log, "netplay: our soldier"), 0u);

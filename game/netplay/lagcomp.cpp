@@ -70,7 +70,7 @@ std::optional<ph::RayHit> lagcomp_trace_shot(const eng::World& world, eng::Entit
   std::vector<std::vector<HitboxShape>> boxes;
   std::vector<RecordedPawn> pawns;
   for (auto [e, history, children, dead] :
-       world.query<const PoseHistory, const eng::Children, const combat::Dead*>()) {
+       world.query<const PoseHistory, const eng::Children, const movement::Dead*>()) {
     auto& list = boxes.emplace_back();
     for (eng::Entity c : children) {
       if (!world.has<combat::Hitbox>(c)) continue;

@@ -102,11 +102,11 @@ TEST(LobbyProfile, TheLocalPlayersFromTheMenuState) {
   ui::UiState s = profile_state();
   s.stats.stats[2350] = 60;
   s.stats.stats[2326] = -3;
-  const mp::Profile empty = lobby_local_profile(s);
+  const mp::Profile empty = ui::lobby_online::lobby_local_profile(s);
   EXPECT_EQ(empty, (mp::Profile{"Player", 54, 0, installed_games_mask(), 0})) << "no name set, no custom class";
   ui::dvar_set(s, "tarnwick_player_name", "Ann");
   s.stats.stats[201] = 25;
-  const mp::Profile ann = lobby_local_profile(s);
+  const mp::Profile ann = ui::lobby_online::lobby_local_profile(s);
   EXPECT_EQ(ann.name, "Ann");
   EXPECT_EQ(ann.uses, game_bit::kBase);
   EXPECT_EQ(ui::player_stat_value(s, "rank"), 60);

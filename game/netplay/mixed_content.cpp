@@ -206,7 +206,7 @@ std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
 }
 
 void send_class_to_host(eng::World& world) {
-  const NetStart* start = world.try_resource<NetStart>();
+  const match_record::NetStart* start = world.try_resource<match_record::NetStart>();
   if (!start) return;
   const content::Content* catalogue = world.try_resource<content::Content>();
   // A host profile without the base game's bit is not known yet: the class
@@ -215,7 +215,7 @@ void send_class_to_host(eng::World& world) {
   const bool check = (host_games & game_bit::kBase) != 0;
   auto& last_sent = world.local<std::optional<loadout::PawnClass>>();
   std::vector<std::pair<eng::Entity, loadout::PawnClass>> changed;
-  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<movement::LocalPlayer>{},
                                                             eng::Changed<loadout::PawnClass>{}))
     changed.emplace_back(e, cls);
   for (auto& [e, cls] : changed) {

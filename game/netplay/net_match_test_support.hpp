@@ -61,7 +61,7 @@ struct Game {
     app.add_plugin<movement::MovementPlugin>();
     app.add_plugin<NetplayPlugin>();
     if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
-    app.insert_resource(NetStart{std::move(members), player});
+    app.insert_resource(match_record::NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
     app.init_resource<Heard>();
@@ -72,7 +72,7 @@ struct Game {
     movement::Mover m;
     m.on_ground = true;
     me = w.spawn(eng::Transform::from_translation(at), combat::Pawn{}, eng::Name{player == 0 ? "Hosty" : "Guesty"}, m,
-                 movement::MoveInput{}, movement::ViewAngles{}, player::LocalPlayer{});
+                 movement::MoveInput{}, movement::ViewAngles{}, movement::LocalPlayer{});
   }
   eng::World& world() { return app.world(); }
   glm::vec3 position(eng::Entity e) { return world().get<eng::Transform>(e)->translation; }

@@ -102,8 +102,8 @@ float real_dt(const eng::World& w) {
   return 0.0f;
 }
 // Dead with no respawn due locally: the host decides when the pawn is back.
-combat::Dead waiting_dead(std::optional<std::string> killer = std::nullopt) {
-  return combat::Dead{std::move(killer), std::numeric_limits<float>::infinity(), false};
+movement::Dead waiting_dead(std::optional<std::string> killer = std::nullopt) {
+  return movement::Dead{std::move(killer), std::numeric_limits<float>::infinity(), false};
 }
 glm::quat yaw_rotation(float yaw) { return glm::angleAxis(yaw, glm::vec3(0, 1, 0)); }
 
@@ -118,7 +118,7 @@ float snapshot_hz(const NetOverrides* overrides, float tuning_hz) {
 // ---- start and end ----------------------------------------------------------
 
 void start_networked_match(eng::World& world) {
-  const NetStart* start = world.try_resource<NetStart>();
+  const match_record::NetStart* start = world.try_resource<match_record::NetStart>();
   if (start && start->player == 0) world.init_resource<matchmaking::AcceptsJoinInProgress>();
   else world.remove_resource<matchmaking::AcceptsJoinInProgress>();
   if (!start) return;
@@ -133,7 +133,7 @@ void start_networked_match(eng::World& world) {
     for (const mp::Member& m : start->members)
       if (m.peer != 0) host.players.push_back({m.profile.name, 0, static_cast<std::int16_t>(m.peer), m.team});
     host.joining = host.players;
-    tdm::FillInRequests fill_ins;
+    match::FillInRequests fill_ins;
     fill_ins.teams.insert(fill_ins.teams.end(), bots, 0);
     fill_ins.teams.insert(fill_ins.teams.end(), bots, 1);
     world.insert_resource(std::move(host));
@@ -148,16 +148,16 @@ void start_networked_match(eng::World& world) {
 void netplay_exit_cleanup(eng::World& world) {
   publish_ping_table(world, {});
   world.remove_resource<matchmaking::AcceptsJoinInProgress>();
-  if (world.has_resource<NetStart>() && world.resource<NetStart>().player != 0) {
+  if (world.has_resource<match_record::NetStart>() && world.resource<match_record::NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
     world.insert_resource(combat::RespawnHolds{});
   }
   world.insert_resource(ChatEcho{});
   world.resource_mut<HostInbox>().entries.clear();
   world.resource_mut<GuestInbox>().messages.clear();
-  world.remove_resource<NetStart>();
+  world.remove_resource<match_record::NetStart>();
   world.remove_resource<HostState>();
-  world.remove_resource<tdm::FillInRequests>();
+  world.remove_resource<match::FillInRequests>();
   world.remove_resource<GuestState>();
   world.remove_resource<predict::Prediction>();
 }
@@ -167,7 +167,7 @@ namespace {
 // dead view waits for the host, a guest's cover, modes and kill streaks
 // follow the host), before the players' input reads it.
 void publish_net_role(eng::World& world) {
-  world.set_resource_if_changed(player::NetRole{world.has_resource<NetStart>(), is_guest(world)});
+  world.set_resource_if_changed(player::NetRole{world.has_resource<match_record::NetStart>(), match_record::is_guest(world)});
 }
 }  // namespace
 
@@ -180,14 +180,14 @@ void assign_net_ids(eng::World& world) {
   // The host's own soldier goes to the guests under the host's lobby name
   // (its local name is the player's own word for it).
   std::optional<std::string> host_name;
-  if (const auto* start = world.try_resource<NetStart>())
+  if (const auto* start = world.try_resource<match_record::NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == 0) host_name = mp::sanitize_player_name(m.profile.name);
   for (eng::Entity e : fresh) {
     NetIdentity id;
     id.id = host.next_pawn_id++;
     if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
-    if (host_name && world.has<player::LocalPlayer>(e)) id.name = *host_name;
+    if (host_name && world.has<movement::LocalPlayer>(e)) id.name = *host_name;
     else if (const eng::Name* n = world.get<eng::Name>(e)) id.name = n->value;
     world.insert(e, std::move(id));
   }
@@ -200,7 +200,7 @@ namespace {
 // The games a player has installed, from its lobby profile; every game when
 // no profile of it is known here.
 std::uint8_t player_games(const eng::World& world, std::int16_t player) {
-  if (const auto* start = world.try_resource<NetStart>())
+  if (const auto* start = world.try_resource<match_record::NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == static_cast<std::uint16_t>(player)) return m.profile.games;
   if (const auto* facts = world.try_resource<HostClassFacts>())
@@ -233,10 +233,10 @@ void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng:
     eng::log::info("netplay: a friend's class: {}", fmt::join(guns, ", "));
   }
   world.commands().insert(*pawn, std::move(cls));
-  combat::Dead* dead = world.get_mut<combat::Dead>(*pawn);
+  movement::Dead* dead = world.get_mut<movement::Dead>(*pawn);
   const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
   if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) return;
-  if (combat::respawn_held(world, p->team == tdm::Team::Axis ? 1 : 0)) return;
+  if (combat::respawn_held(world, p->team == match::Team::Axis ? 1 : 0)) return;
   dead->respawn_at = world.resource<eng::Time>().elapsed_secs();
 }
 }  // namespace
@@ -290,7 +290,7 @@ void host_message_loop(eng::World& world) {
         const NetIdentity* id = world.get<NetIdentity>(*e);
         eng::log::info("netplay: {} left; a bot takes their place", id ? id->name : std::string("a player"));
         const combat::Pawn* pawn = world.get<combat::Pawn>(*e);
-        world.init_resource<tdm::FillInRequests>().teams.push_back(pawn && pawn->team == tdm::Team::Axis ? 1 : 0);
+        world.init_resource<match::FillInRequests>().teams.push_back(pawn && pawn->team == match::Team::Axis ? 1 : 0);
         world.commands().despawn(*e);
       }
     }
@@ -298,10 +298,10 @@ void host_message_loop(eng::World& world) {
   for (eng::Entity e : switching) {
     combat::Pawn* pawn = world.get_mut<combat::Pawn>(e);
     if (!pawn) continue;
-    pawn->team = pawn->team == tdm::Team::Allies ? tdm::Team::Axis : tdm::Team::Allies;
+    pawn->team = pawn->team == match::Team::Allies ? match::Team::Axis : match::Team::Allies;
     const NetIdentity* id = world.get<NetIdentity>(e);
     eng::log::info("netplay: {} switched to {}", id ? id->name : std::string(),
-                   pawn->team == tdm::Team::Axis ? "Axis" : "Allies");
+                   pawn->team == match::Team::Axis ? "Axis" : "Allies");
     world.commands().insert(e, waiting_dead());
   }
   for (auto& [player, slot] : host.inputs) {
@@ -343,8 +343,8 @@ void host_join_in_progress(eng::World& world) {
   if (joins.empty()) return;
   std::vector<BotCandidate> bots;
   std::vector<eng::Entity> entities;
-  for (auto [e, pawn, dead] : world.query<const combat::Pawn, const combat::Dead*>(eng::With<bots::Bot>{})) {
-    bots.push_back({pawn.name, static_cast<std::uint8_t>(pawn.team == tdm::Team::Axis ? 1 : 0), dead != nullptr,
+  for (auto [e, pawn, dead] : world.query<const combat::Pawn, const movement::Dead*>(eng::With<bots::Bot>{})) {
+    bots.push_back({pawn.name, static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0), dead != nullptr,
                     pawn.kills});
     entities.push_back(e);
   }
@@ -377,7 +377,7 @@ void spawn_remote_players(eng::World& world) {
   eng::Commands commands = world.commands();
   for (const RosterRecord& r : joining) {
     const std::string name = mp::sanitize_player_name(r.name);
-    const tdm::Team team = r.team == 0 ? tdm::Team::Allies : tdm::Team::Axis;
+    const match::Team team = r.team == 0 ? match::Team::Allies : match::Team::Axis;
     combat::SpawnPlace place{};
     if (row) {
       const glm::vec3 at = row->base + row->spacing * static_cast<float>(r.player);
@@ -456,8 +456,8 @@ void apply_remote_inputs(eng::World& world) {
       nades->special = (b.combined & button::kGrenade2) != 0;
     }
     const bool use = (b.current & button::kUse) != 0;
-    if (auto* u = world.get_mut<modes::UseObjective>(b.pawn)) u->value = use;
-    if (auto* u = world.get_mut<killstreaks::carepackage::UseCrate>(b.pawn)) u->value = use;
+    if (auto* u = world.get_mut<match_record::UseObjective>(b.pawn)) u->value = use;
+    if (auto* u = world.get_mut<streak_records::carepackage::UseCrate>(b.pawn)) u->value = use;
     if (!(b.combined & button::kSwitch)) continue;
     const auto* kit = world.get<loadout::Loadout>(b.pawn);
     auto* request = world.get_mut<loadout::SwitchInput>(b.pawn);
@@ -473,7 +473,7 @@ void replay_guest_inputs(eng::World& world) {
   for (auto [e, rp, tf, mover, input, view, frozen, dead] :
        world.query<const RemotePlayer, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>, const movement::Frozen*,
-                   const combat::Dead*>()) {
+                   const movement::Dead*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end()) continue;
     ReplayPawn p{tf.translation, mover, input, view, frozen || dead, false, 1.0f};
@@ -509,7 +509,7 @@ void send_snapshots(eng::World& world) {
   // Roster: every pawn's record, sent when it changed; gone pawns announced.
   std::vector<std::pair<std::uint16_t, PawnInfo>> roster;
   for (auto [e, pawn, id, rp, local, kit, state] :
-       world.query<const combat::Pawn, const NetIdentity, const RemotePlayer*, const player::LocalPlayer*,
+       world.query<const combat::Pawn, const NetIdentity, const RemotePlayer*, const movement::LocalPlayer*,
                    const loadout::Loadout*, const weapons::WeaponState*>()) {
     PawnInfo info;
     if (kit && kit->live_slot < kit->weapons.size()) info.weapon = gunmodel::weapon_spec_filter(kit->weapons[kit->live_slot].spec, 48);
@@ -517,7 +517,7 @@ void send_snapshots(eng::World& world) {
     info.id = id.id;
     info.peer = rp ? static_cast<mp::PeerId>(rp->id) : local ? 0 : 0xFFFF;
     info.name = mp::sanitize_player_name(id.name);
-    info.team = pawn.team == tdm::Team::Axis ? 1 : 0;
+    info.team = pawn.team == match::Team::Axis ? 1 : 0;
     info.kills = static_cast<std::uint16_t>(std::min<std::uint32_t>(id.kills, 65535));
     info.deaths = static_cast<std::uint16_t>(std::min<std::uint32_t>(id.deaths, 65535));
     roster.emplace_back(id.id, std::move(info));
@@ -550,7 +550,7 @@ void send_snapshots(eng::World& world) {
   std::size_t examined = 0;
   for (auto [e, pawn, id, tf, mover, view, dead, frozen, in_cover, weapon, trigger, hp] :
        world.query<const combat::Pawn, const NetIdentity, const eng::Transform, const movement::Mover,
-                   const movement::ViewAngles, const combat::Dead*, const movement::Frozen*, const cover::InCover*,
+                   const movement::ViewAngles, const movement::Dead*, const movement::Frozen*, const cover::InCover*,
                    const weapons::WeaponState*, const weapons::WeaponInput*, const combat::Health*>()) {
     if (examined++ >= mp::kMaxPawns) break;
     PawnFacts f;
@@ -607,7 +607,7 @@ void guest_message_loop(eng::World& world) {
   const float now = real_now(world);
   std::vector<SessionEvent> events;
   if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
-  const std::uint16_t own_peer = world.resource<NetStart>().player;
+  const std::uint16_t own_peer = world.resource<match_record::NetStart>().player;
   auto& guest = world.resource_mut<GuestState>();
   auto& inbox = world.resource_mut<GuestInbox>();
   std::vector<std::uint16_t> gone;
@@ -678,12 +678,12 @@ void send_guest_inputs(eng::World& world) {
   int count = 0;
   for (auto [e, input, view, trigger, nades, kit] :
        world.query<const movement::MoveInput, const movement::ViewAngles, const weapons::WeaponInput*,
-                   const grenades::GrenadeInput*, const loadout::Loadout*>(eng::With<player::LocalPlayer>{})) {
+                   const grenades::GrenadeInput*, const loadout::Loadout*>(eng::With<movement::LocalPlayer>{})) {
     ++count;
     const auto* keys = world.get<splitscreen::PlayerInput>(e);
     const bool keyboard = keys && keys->active && keys->device == splitscreen::kKeyboardMouse;
     const bool cover_key = keyboard && keys->key_pressed(eng::KeyCode::KeyX);
-    const auto* use_objective = world.get<modes::UseObjective>(e);
+    const auto* use_objective = world.get<match_record::UseObjective>(e);
     const bool use = (keyboard && keys->key_held(eng::KeyCode::KeyF)) || (use_objective && use_objective->value);
     std::uint16_t bits = (input.jump ? button::kJump : 0) | (input.sprint ? button::kSprint : 0) |
                          (cover_key ? button::kCoverTap : 0) | (use ? button::kUse : 0);
@@ -717,7 +717,7 @@ void send_guest_inputs(eng::World& world) {
 void predict_local_pawn(eng::World& world) {
   const float now = real_now(world), dt = real_dt(world);
   std::vector<eng::Entity> locals;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::Mover>{}))
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer, movement::Mover>{}))
     locals.push_back(e);
   if (locals.size() != 1) return;
   const eng::Entity e = locals[0];
@@ -735,7 +735,7 @@ void predict_local_pawn(eng::World& world) {
   if (const auto* in = world.get<movement::MoveInput>(e)) pawn.input = *in;
   if (const auto* v = world.get<movement::ViewAngles>(e)) pawn.view = *v;
   pawn.frozen = world.has<movement::Frozen>(e);
-  pawn.dead = world.has<combat::Dead>(e);
+  pawn.dead = world.has<movement::Dead>(e);
   pawn.in_cover = world.has<cover::InCover>(e);
   auto r = predict_local_pawn_frame(world.resource_mut<predict::Prediction>(), ctx, pawn, latest, own, now, dt);
   eng::Transform* tf = world.get_mut<eng::Transform>(e);
@@ -769,7 +769,7 @@ void sync_puppets(eng::World& world) {
   std::vector<Fired> fired;
   for (auto [e, puppet, tf, mover, view, id, dead, in_cover, trigger, visibility] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
-                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const combat::Dead*,
+                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const movement::Dead*,
                    const cover::InCover*, eng::Mut<weapons::WeaponInput>*, eng::Mut<eng::Visibility>*>()) {
     seen.push_back(puppet.id);
     auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
@@ -792,7 +792,7 @@ void sync_puppets(eng::World& world) {
       roster.emplace_back(e, combat::Pawn{.name = it->second.name,
                                           .kills = it->second.kills,
                                           .deaths = it->second.deaths,
-                                          .team = it->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies});
+                                          .team = it->second.team == 1 ? match::Team::Axis : match::Team::Allies});
       if (it->second.weapon != puppet.weapon) {
         puppet.weapon = it->second.weapon;
         rearm.emplace_back(e, puppet.weapon);
@@ -878,7 +878,7 @@ void sync_puppets(eng::World& world) {
   }
   for (eng::Entity e : cover_left) world.commands().remove<cover::InCover>(e);
   for (eng::Entity e : dead_now) world.commands().insert(e, waiting_dead());
-  for (eng::Entity e : alive_now) world.commands().remove<combat::Dead>(e);
+  for (eng::Entity e : alive_now) world.commands().remove<movement::Dead>(e);
   for (const PawnState& p : guest.latest->pawns) {
     if (std::find(seen.begin(), seen.end(), p.id) != seen.end()) continue;
     if (guest.own_pawn && *guest.own_pawn == p.id) continue;
@@ -888,7 +888,7 @@ void sync_puppets(eng::World& world) {
     auto tf = eng::Transform::from_xyz(p.position[0], p.position[1], p.position[2]);
     tf.rotation = yaw_rotation(p.yaw);
     auto spawned = world.commands().spawn(
-        tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? tdm::Team::Axis : tdm::Team::Allies},
+        tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? match::Team::Axis : match::Team::Allies},
         std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
         movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{}, weapons::WeaponInput{},
         dead_of(p) == 0 ? eng::Visibility::Inherited : eng::Visibility::Hidden,
@@ -912,7 +912,7 @@ void guest_cover_sync(eng::World& world) {
     if (p.id == *guest.own_pawn) own = &p;
   if (!own) return;
   std::vector<eng::Entity> locals;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::Mover>{}))
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer, movement::Mover>{}))
     locals.push_back(e);
   if (locals.size() != 1) return;
   const eng::Entity e = locals[0];
@@ -935,14 +935,14 @@ void guest_cover_sync(eng::World& world) {
       combat::Pawn pawn = *p;
       pawn.kills = info->second.kills;
       pawn.deaths = info->second.deaths;
-      pawn.team = info->second.team != 0 ? tdm::Team::Axis : tdm::Team::Allies;
+      pawn.team = info->second.team != 0 ? match::Team::Axis : match::Team::Allies;
       world.set_if_changed(e, std::move(pawn));
     }
   }
   world.set_if_changed(e, std::move(id));
 
   const glm::vec3 host_position(own->position[0], own->position[1], own->position[2]);
-  const bool dead_here = world.has<combat::Dead>(e);
+  const bool dead_here = world.has<movement::Dead>(e);
   // The host moved the pawn: the inputs recorded so far no longer lead to
   // where it is.
   auto drop_prediction = [&] {
@@ -952,7 +952,7 @@ void guest_cover_sync(eng::World& world) {
   };
   // Back on the host: appear where it put the pawn, facing its way.
   auto respawn = [&] {
-    world.commands().remove<combat::Dead, loadout::AwaitingClass, movement::Frozen>(e);
+    world.commands().remove<movement::Dead, player::AwaitingClass, movement::Frozen>(e);
     world.get_mut<eng::Transform>(e)->translation = host_position;
     *world.get_mut<movement::Mover>(e) = movement::Mover{};
     if (world.has<movement::ViewAngles>(e)) *world.get_mut<movement::ViewAngles>(e) = {own->yaw, 0.0f};
@@ -991,28 +991,28 @@ void guest_cover_sync(eng::World& world) {
 }
 
 float guest_end_wait(bool restarts_in_place) {
-  // The host leaves or restarts tdm::kLeaveDelay after the end. A host that
+  // The host leaves or restarts match::kLeaveDelay after the end. A host that
   // vanishes then instead sends nothing more; the relay ends its connection
   // the transport's idle timeout later and closes the room, which the guest
   // sees as its host leaving. Waiting no less than that for a promised
   // restart keeps a slow restart from being taken for a missing one.
   constexpr float kIdle = std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
-  return restarts_in_place ? tdm::kLeaveDelay + kIdle : tdm::kLeaveDelay;
+  return restarts_in_place ? match::kLeaveDelay + kIdle : match::kLeaveDelay;
 }
 
 void guest_leave_match(eng::World& world) {
   bool& done = world.local<bool>();
-  if (world.has_resource<tdm::MatchOver>()) return;
+  if (world.has_resource<match_record::MatchOver>()) return;
   // The match's end and the killcam's are on the engine clock.
   const float now = engine_now(world);
-  const auto* match = world.try_resource<tdm::MatchState>();
+  const auto* match = world.try_resource<match_record::MatchState>();
   const float killcam_end = killcam::killcam_finish_time(world);
   // A host that restarts its match in place keeps its guest: the guest
   // waits for the restart (netplay::guest_match_restart) and plays on; a
   // promised restart that has not come by guest_end_wait will not come, and
   // the guest leaves as at any other end.
   const float wait = guest_end_wait(match && match->restarts_in_place);
-  const bool over = match && match->outcome != tdm::kRunning &&
+  const bool over = match && match->outcome != match_record::kRunning &&
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > wait;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
@@ -1038,7 +1038,7 @@ void guest_leave_match(eng::World& world) {
 std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
   const NetIdentity* id = world.get<NetIdentity>(e);
   const eng::Name* name = world.get<eng::Name>(e);
-  const char* kind = world.has<player::LocalPlayer>(e) ? "me"
+  const char* kind = world.has<movement::LocalPlayer>(e) ? "me"
                      : world.has<RemotePlayer>(e)     ? "friend"
                      : world.has<Puppet>(e)           ? "puppet"
                                                       : "bot";
@@ -1049,7 +1049,7 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
                      id     ? id->name
                      : name ? name->value
                             : std::string(),
-                     kind, world.has<combat::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
+                     kind, world.has<movement::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
                      weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u,
                      trigger && trigger->fire);
 }
@@ -1082,8 +1082,8 @@ void add_net_resources(eng::App& app) {
   // Match messages the relays read and a guest raises from the host's news.
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
-  app.add_message<explosives::Launch>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<weapons::Launch>();
+  app.add_message<grenades::Exploded>();
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_message<killstreaks::StreakNotice>();
@@ -1094,26 +1094,26 @@ void add_net_resources(eng::App& app) {
 void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
-      .reads<netplay::NetStart>()
+      .reads<match_record::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<matchmaking::AcceptsJoinInProgress>()
       .writes<netplay::GuestState, netplay::HostState, netplay::NetStats, netplay::SessionInbox,
-              netplay::predict::Prediction, tdm::FillInRequests>();
+              netplay::predict::Prediction, match::FillInRequests>();
   // The role holds from the match's first system to its last: published on
   // entering and after leaving as well as every frame.
   app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role)
       .in_set(MatchStartSet::Spawn)
       .before(start_networked_match)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
       .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
-              netplay::NetStart, netplay::HostState, tdm::FillInRequests, netplay::GuestState,
+              match_record::NetStart, netplay::HostState, match::FillInRequests, netplay::GuestState,
               netplay::predict::Prediction>();
   app.add_systems(eng::OnExit(GameState::InGame), publish_net_role)
       .after(netplay_exit_cleanup)
-      .reads<netplay::NetStart, eng::State<state::GameState>>()
+      .reads<match_record::NetStart, eng::State<state::GameState>>()
       .writes<player::NetRole>();
 }
 
@@ -1123,15 +1123,15 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   app.add_systems(eng::Update, log_pawn_roster)
       .in_set(state::Phase::Input)
       .run_if(networked)
-      .reads<eng::RealTime, eng::State<state::GameState>, netplay::NetStart>();
+      .reads<eng::RealTime, eng::State<state::GameState>, match_record::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Phase::Input)
       .in_set(player::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, modes::UseObjective,
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match_record::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
       .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>();
   // A guest's streak keys become requests to the host once the streak input
@@ -1144,9 +1144,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(killstreaks::carepackage::use_crates)
       .before(send_guest_inputs)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<killstreaks::Killstreak, killstreaks::airstrike::Selecting>()
-      .writes<killstreaks::HardpointInput, netplay::OnlineSession>();
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<streak_records::Killstreak, killstreaks::airstrike::Selecting>()
+      .writes<streak_records::HardpointInput, netplay::OnlineSession>();
   // The guests' pawns move after the frame's own movers have moved and the
   // frozen ones stopped, as the local player's predicted pawn does on a guest.
   app.add_systems(eng::Update, replay_guest_inputs)
@@ -1155,8 +1155,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(movement::halt_frozen)
       .before(predict_local_pawn)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, combat::Dead, eng::RealTime,
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
              player::RemotePlayer>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
@@ -1165,7 +1165,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(movement::MovementSet::Move)
       .after(movement::halt_frozen)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::RealTime,
              eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, netplay::GuestState>()
@@ -1179,10 +1179,10 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(modes::ModeSet::Play)
       .after(grenades::GrenadeSet::Chain)
       .after(explosives::ExplosiveSet::Chain)
-      .before(thirdperson::BodyAnimSet::Anim)
+      .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::fire_weapons)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
       .writes<weapons::PoseHistory>();
   // The host's word on pawns overrides what this frame made of them here (the
@@ -1198,12 +1198,12 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(grenades::record_last_view)
       .after(explosives::ExplosiveSet::Chain)
       .after(record_pose_history)
-      .before(thirdperson::BodyAnimSet::Anim)
+      .before(pawn_body::BodyAnimSet::Anim)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
-      .writes<combat::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, loadout::AwaitingClass,
+      .writes<movement::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
+              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, player::AwaitingClass,
               movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
               netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
               weapons::WeaponInput>();
@@ -1211,15 +1211,15 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<player::LocalPlayer, player::RemotePlayer>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<movement::LocalPlayer, player::RemotePlayer>()
       .writes<netplay::NetStats>();
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
       .in_set(player::NetStep::Send)
       .after(net_shot_counter)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
       .writes<netplay::NetStats>();
 }
@@ -1238,17 +1238,17 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .chain()
       .after(net_graph_update)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::RespawnHolds, netplay::PingTable>()
-      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
+      .writes<streak_records::Killstreak, streak_records::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
               netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
-      .reads<bots::Bot, combat::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
-             grenades::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
-             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::sentry::Sentry,
-             killstreaks::uav::Radar, loadout::Loadout, modes::Objectives, movement::Frozen, movement::Mover,
-             movement::ViewAngles, player::LocalPlayer, tdm::MatchState, weapons::WeaponInput, weapons::WeaponState>()
+      .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
+             combat::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
+             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::sentry::Sentry,
+             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Frozen, movement::Mover,
+             movement::ViewAngles, movement::LocalPlayer, match_record::MatchState, weapons::WeaponInput, weapons::WeaponState>()
       .writes<netplay::HostState>();
   app.add_message<bots::chat::ChatMessage>();
   // A guest's chat and its class go to the host; the guest leaves once the
@@ -1258,15 +1258,15 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .chain()
       .after(host_ping_gatherer)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::Time, killcam::KillcamBusy, tdm::MatchState>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
       .reads<content::Content, loadout::PawnClass>()
       .writes<netplay::ChatEcho, netplay::OnlineSession>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<netplay::OnlineSession>();
 }
 
@@ -1278,9 +1278,9 @@ void NetplayPlugin::build(eng::App& app) {
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
   // What the frame made goes out as the react phase closes (player::NetStep).
   app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Phase::React);
-  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
-  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
-  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
+  const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
 
   add_frame_systems(app, host, guest, networked);
   add_send_systems(app, host, guest);
@@ -1291,11 +1291,11 @@ void NetReceivePlugin::build(eng::App& app) {
   // What arrived is taken in as the input phase opens (player::NetStep), in
   // one order: the role, then the host's inboxes, then a guest's.
   app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Phase::Input);
-  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
-  const eng::Condition guest = [](const eng::World& w) { return is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
   app.add_systems(eng::Update, publish_net_role)
       .in_set(player::NetStep::Receive)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<player::NetRole>();
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
@@ -1304,7 +1304,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .chain()
       .after(publish_net_role)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, netplay::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::MatchRules, combat::SdAttackingSide>()
       .reads<weapons::StockWeapon>()
       .writes<weapons::ShotRewind>()
@@ -1320,12 +1320,12 @@ void NetReceivePlugin::build(eng::App& app) {
       .in_set(player::NetInputSet::ApplyRemote)
       .after(spawn_remote_players)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
       .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer>()
-      .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,
-              modes::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
+      .writes<grenades::GrenadeInput, streak_records::carepackage::UseCrate, loadout::SwitchInput,
+              match_record::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
               weapons::WeaponInput>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
@@ -1334,14 +1334,14 @@ void NetReceivePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, guest_message_loop)
       .in_set(player::NetStep::Receive)
       .after(apply_remote_inputs)
-      .before(tdm::match_end)
+      .before(match::match_end)
       .writes<combat::MatchDecided>()
       // The host's end, scores and kills: the match record, the local
       // players frozen at the end, the kill feed.
-      .writes<combat::KillFeed, movement::Frozen, tdm::MatchState>()
+      .writes<combat::KillFeed, movement::Frozen, match_record::MatchState>()
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, player::LocalPlayer>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::NetStats, netplay::OnlineSession,
               netplay::SessionInbox>();
   // What the host's messages said: its world events and chat, the world's
@@ -1351,14 +1351,14 @@ void NetReceivePlugin::build(eng::App& app) {
       .chain()
       .after(guest_message_loop)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<combat::KillFeed, combat::MatchDecided, movement::Frozen>()
-      .reads<combat::Pawn, eng::Time, killstreaks::Killstreak, killstreaks::uav::Radar, netplay::Puppet,
-             netplay::predict::Prediction, player::LocalPlayer>()
-      .writes<eng::Transform, modes::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
-              netplay::streaks::Mirrored, tdm::MatchState>();
+      .reads<combat::Pawn, eng::Time, streak_records::Killstreak, streak_records::uav::Radar, netplay::Puppet,
+             netplay::predict::Prediction, movement::LocalPlayer>()
+      .writes<eng::Transform, match_record::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
+              netplay::streaks::Mirrored, match_record::MatchState>();
 }
 
 }  // namespace netplay

@@ -123,15 +123,15 @@ TEST(NetMatch, TheGuestDiesAndRespawnsWhenTheHostSaysSo) {
   m.frames(20);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
-  m.host->world().insert(*remote, combat::Dead{});
+  m.host->world().insert(*remote, movement::Dead{});
   m.frames(8);
-  EXPECT_TRUE(guest.world().has<combat::Dead>(guest.me));
+  EXPECT_TRUE(guest.world().has<movement::Dead>(guest.me));
   EXPECT_TRUE(guest.world().has<movement::Frozen>(guest.me));
   // Back at a spawn point 20 m away.
-  m.host->world().remove<combat::Dead>(*remote);
+  m.host->world().remove<movement::Dead>(*remote);
   m.host->world().get_mut<eng::Transform>(*remote)->translation = {20, 0, -20};
   m.frames(8);
-  EXPECT_FALSE(guest.world().has<combat::Dead>(guest.me));
+  EXPECT_FALSE(guest.world().has<movement::Dead>(guest.me));
   EXPECT_FALSE(guest.world().has<movement::Frozen>(guest.me));
   EXPECT_NEAR(guest.position(guest.me).x, 20.0f, 0.05f);
   EXPECT_NEAR(guest.position(guest.me).z, -20.0f, 0.05f);
@@ -150,7 +150,7 @@ struct BodyView {
 template <auto BodyView::*Field>
 void watch_own_pawn(eng::World& world) {
   std::optional<std::pair<bool, glm::vec3>> seen;
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{}))
     seen = {world.has<cover::InCover>(e), tf.translation};
   if (seen) (world.resource_mut<BodyView>().*Field).push_back(*seen);
 }
@@ -162,7 +162,7 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   NetMatch m(0, false, [](eng::App& app) {
     app.init_resource<BodyView>();
     app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
-        .in_set(thirdperson::BodyAnimSet::Anim)
+        .in_set(pawn_body::BodyAnimSet::Anim)
         .after(movement::MovementSet::Move);
     app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
   });
@@ -249,8 +249,8 @@ TEST(NetMatch, APuppetTakesAndLeavesCoverAsTheHostSays) {
     } else {
       host.remove<cover::InCover>(m.host->me);
     }
-    if (st.dead) host.insert(m.host->me, combat::Dead{});
-    else host.remove<combat::Dead>(m.host->me);
+    if (st.dead) host.insert(m.host->me, movement::Dead{});
+    else host.remove<movement::Dead>(m.host->me);
     const auto before = static_cast<float>(guest.world().resource<eng::RealTime>().elapsed_secs_f64());
     m.frames(12);
     const auto* c = guest.world().get<cover::InCover>(puppet);
@@ -335,7 +335,7 @@ TEST(NetMatch, APuppetAimsAndFiresAsTheHostSays) {
   EXPECT_NEAR(guest.world().resource<SeenShots>().list[0].impact.z, -4.5f, 0.01f);
   // A dead puppet fires nothing.
   guest.world().resource_mut<SeenShots>().list.clear();
-  host.insert(m.host->me, combat::Dead{});
+  host.insert(m.host->me, movement::Dead{});
   m.frames(12);
   host.get_mut<weapons::WeaponState>(m.host->me)->shots = 265;
   m.frames(12);
@@ -350,14 +350,14 @@ TEST(NetMatch, APuppetsPawnFollowsThePawnTable) {
   auto puppets = NetMatch::puppets(guest);
   ASSERT_EQ(puppets.size(), 1u);
   const eng::Entity puppet = puppets[0].first;
-  EXPECT_EQ(guest.world().get<combat::Pawn>(puppet)->team, tdm::Team::Allies);
+  EXPECT_EQ(guest.world().get<combat::Pawn>(puppet)->team, match::Team::Allies);
   eng::World& host = m.host->world();
-  host.get_mut<combat::Pawn>(m.host->me)->team = tdm::Team::Axis;
+  host.get_mut<combat::Pawn>(m.host->me)->team = match::Team::Axis;
   host.get_mut<NetIdentity>(m.host->me)->kills = 4;
   host.get_mut<NetIdentity>(m.host->me)->deaths = 2;
   m.frames(12);
   const combat::Pawn& seen = *guest.world().get<combat::Pawn>(puppet);
-  EXPECT_EQ(seen.team, tdm::Team::Axis);
+  EXPECT_EQ(seen.team, match::Team::Axis);
   EXPECT_EQ(seen.kills, 4u);
   EXPECT_EQ(seen.deaths, 2u);
   EXPECT_EQ(seen.name, "Hosty");
@@ -369,7 +369,7 @@ TEST(NetMatch, APuppetFirstSeenDeadStaysHiddenUntilItLives) {
   NetMatch m;
   Game& guest = *m.guests[0];
   eng::World& host = m.host->world();
-  host.insert(m.host->me, combat::Dead{});
+  host.insert(m.host->me, movement::Dead{});
   m.frames(20);
   auto puppets = NetMatch::puppets(guest);
   ASSERT_EQ(puppets.size(), 1u);
@@ -382,13 +382,13 @@ TEST(NetMatch, APuppetFirstSeenDeadStaysHiddenUntilItLives) {
   EXPECT_FALSE(guest.world().get<Puppet>(puppet)->shown);
   m.frames(10);
   EXPECT_EQ(visibility(), eng::Visibility::Hidden) << "still dead";
-  host.remove<combat::Dead>(m.host->me);
+  host.remove<movement::Dead>(m.host->me);
   m.frames(12);
   EXPECT_EQ(visibility(), eng::Visibility::Inherited);
   EXPECT_TRUE(guest.world().get<Puppet>(puppet)->shown);
-  host.insert(m.host->me, combat::Dead{});
+  host.insert(m.host->me, movement::Dead{});
   m.frames(12);
-  EXPECT_TRUE(guest.world().has<combat::Dead>(puppet));
+  EXPECT_TRUE(guest.world().has<movement::Dead>(puppet));
   EXPECT_EQ(visibility(), eng::Visibility::Inherited);
 }
 
@@ -403,8 +403,8 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   // Matchmaking brings Late in on the Axis side: an Axis bot makes way.
   eng::World& hw = m.host->world();
   EXPECT_TRUE(hw.has_resource<matchmaking::AcceptsJoinInProgress>());
-  const eng::Entity allies_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Able", .team = tdm::Team::Allies}, bots::Bot{});
-  const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = tdm::Team::Axis}, bots::Bot{});
+  const eng::Entity allies_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Able", .team = match::Team::Allies}, bots::Bot{});
+  const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
   hw.send(matchmaking::JoinInProgress{"Late", 7, 2, 1, std::nullopt});
   m.frames(30);
   EXPECT_TRUE(log.contains("netplay: Late joins the match in progress"));
@@ -414,7 +414,7 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   ASSERT_EQ(hw.resource<HostState>().players.size(), 2u);
   EXPECT_EQ(hw.resource<HostState>().players[1].value, 7u);
   ASSERT_TRUE(m.remote_pawn(2));
-  EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, tdm::Team::Axis);
+  EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, match::Team::Axis);
   hw.despawn(allies_bot);
   m.frames(2);
   EXPECT_EQ(NetMatch::puppets(*m.guests[0]).size(), 2u);  // the host's player and Late
@@ -487,7 +487,7 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
   NetMatch m;
   m.frames(5);
   Game& g = *m.guests[0];
-  tdm::MatchState over;
+  match_record::MatchState over;
   over.outcome = 1;
   over.end_time = g.world().resource<eng::Time>().elapsed_secs();
   g.world().insert_resource(over);
@@ -517,33 +517,33 @@ TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
   eng::World& host = m.host->world();
   Game& g = *m.guests[0];
   const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
-  tdm::MatchState running;
+  match_record::MatchState running;
   running.time_limit = 60.0f;
   running.start_time = clock(host);
   host.insert_resource(running);
   running.start_time = clock(g.world());
   g.world().insert_resource(running);
   m.frames(5);
-  tdm::MatchState& hm = host.resource_mut<tdm::MatchState>();
+  match_record::MatchState& hm = host.resource_mut<match_record::MatchState>();
   hm.outcome = 1;
   hm.end_time = clock(host);
   hm.restarts_in_place = true;
   m.frames(5);
-  ASSERT_EQ(g.world().resource<tdm::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_EQ(g.world().resource<match_record::MatchState>().outcome, 1) << "the host's end reached the guest";
   ASSERT_TRUE(g.world().has<movement::Frozen>(g.me));
-  EXPECT_TRUE(g.world().resource<tdm::MatchState>().restarts_in_place);
+  EXPECT_TRUE(g.world().resource<match_record::MatchState>().restarts_in_place);
   // 10.5 s on the engine clock: the guest waits for the restart.
   m.frames(630);
   EXPECT_FALSE(g.world().has_resource<LeftMatch>());
   // The host's restart, as its match rules make it.
-  tdm::MatchState again = running;
+  match_record::MatchState again = running;
   again.start_time = clock(host);
   again.restarts_in_place = true;
   host.insert_resource(again);
   m.frames(5);
-  const auto& gm = g.world().resource<tdm::MatchState>();
+  const auto& gm = g.world().resource<match_record::MatchState>();
   EXPECT_EQ(g.world().resource<GuestState>().restarts, 1u);
-  EXPECT_EQ(gm.outcome, tdm::kRunning);
+  EXPECT_EQ(gm.outcome, match_record::kRunning);
   EXPECT_FALSE(g.world().has_resource<combat::MatchDecided>());
   EXPECT_FALSE(g.world().has<movement::Frozen>(g.me)) << "the guest's soldier plays the restarted match";
   EXPECT_NEAR(gm.start_time - clock(g.world()), again.start_time - clock(host), 0.25f);
@@ -560,30 +560,30 @@ TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
 // and the guest is still waiting a second before it.
 TEST(NetMatch, AGuestWhoseHostNeverRestartsAsPromisedLeavesWhenTheWaitIsUp) {
   const float host_gone_seen =
-      tdm::kLeaveDelay +
+      match::kLeaveDelay +
       std::chrono::duration<float>(multiplayer::transport::ConnectionTimers{}.idle_timeout).count();
   EXPECT_GE(guest_end_wait(true), host_gone_seen);
-  EXPECT_EQ(guest_end_wait(false), tdm::kLeaveDelay) << "without a promise the guest leaves with its host";
+  EXPECT_EQ(guest_end_wait(false), match::kLeaveDelay) << "without a promise the guest leaves with its host";
   eng::log::Capture log;
   NetMatch m;
   m.frames(5);
   eng::World& host = m.host->world();
   Game& g = *m.guests[0];
   const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
-  tdm::MatchState running;
+  match_record::MatchState running;
   running.time_limit = 60.0f;
   running.start_time = clock(host);
   host.insert_resource(running);
   running.start_time = clock(g.world());
   g.world().insert_resource(running);
   m.frames(5);
-  tdm::MatchState& hm = host.resource_mut<tdm::MatchState>();
+  match_record::MatchState& hm = host.resource_mut<match_record::MatchState>();
   hm.outcome = 1;
   hm.end_time = clock(host);
   hm.restarts_in_place = true;
   m.frames(5);
-  ASSERT_EQ(g.world().resource<tdm::MatchState>().outcome, 1) << "the host's end reached the guest";
-  ASSERT_TRUE(g.world().resource<tdm::MatchState>().restarts_in_place);
+  ASSERT_EQ(g.world().resource<match_record::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_TRUE(g.world().resource<match_record::MatchState>().restarts_in_place);
   // A second before the transport would see a vanished host gone (the five
   // frames since the end included): still waiting for the restart.
   m.frames(static_cast<int>((host_gone_seen - 1.0f) * 60.0f));
@@ -746,7 +746,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
     host.resource_mut<SessionInbox>().events.push_back(event::Message{1, mp::lobby::Class{std::move(c)}});
     m.frames(1);
   };
-  const auto wait_for_class = [&] { host.insert(*pawn, combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false}); };
+  const auto wait_for_class = [&] { host.insert(*pawn, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false}); };
 
   // A class naming no gun is dropped: the provisional class of the join stays.
   wait_for_class();
@@ -768,7 +768,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
                                                    {"63", "3063", "weapon_projectile", "", "rpg"},
                                                    {"150", "150", "specialty", "", "specialty_rof"}})),
                                        {}});
-  host.resource_mut<NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
+  host.resource_mut<match_record::NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
 
   mp::Class c;
   c.guns = {{"m16:gl", 3}, {"beretta", 1}};
@@ -783,7 +783,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_EQ(got->guns[1].spec, "beretta");
   EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof"}));
   EXPECT_EQ(got->special, "flash_grenade");
-  EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
+  EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
       << "a pawn waiting for its class respawns with it";
 
   // A weapon this install cannot build gets its stand-in.
@@ -815,16 +815,16 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
     send(r.cls);
     EXPECT_TRUE(log.contains(r.line)) << r.line;
     EXPECT_EQ(*host.get<loadout::PawnClass>(*pawn), default_guest_class()) << r.line;
-    EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs()) << r.line;
+    EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs()) << r.line;
   }
 
   // With its team's spawning closed the pawn keeps waiting.
-  const std::uint8_t team = host.get<combat::Pawn>(*pawn)->team == tdm::Team::Axis ? 1 : 0;
+  const std::uint8_t team = host.get<combat::Pawn>(*pawn)->team == match::Team::Axis ? 1 : 0;
   combat::set_respawn_held(host, team, true);
   wait_for_class();
   send(c);
   combat::set_respawn_held(host, team, false);
-  EXPECT_EQ(host.get<combat::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
 }
 
 using DamageSeen = Seen<combat::Damage>;
@@ -845,15 +845,15 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   gw.get_mut<combat::Pawn>(guest.me)->name = "Guesty";
   gw.init_resource<combat::KillFeed>();
 
-  tdm::MatchState hm, gm;
+  match_record::MatchState hm, gm;
   hm.time_limit = gm.time_limit = 300.0f;
   hm.allies_score = 4;
   hm.axis_score = 7;
-  modes::Objectives ho, go;
-  modes::Flag a;
+  match_record::Objectives ho, go;
+  match_record::Flag a;
   a.label = 'A';
   go.flags = {a};
-  a.owner = modes::kAxis;
+  a.owner = match_record::kAxis;
   ho.flags = {a};
   hw.insert_resource(hm);
   hw.insert_resource(ho);
@@ -880,18 +880,18 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   EXPECT_TRUE(gw.has<Puppet>(*summed->attacker));
 
   // The world state carried the scores and the flag.
-  EXPECT_EQ(gw.resource<tdm::MatchState>().allies_score, 4u);
-  EXPECT_EQ(gw.resource<tdm::MatchState>().axis_score, 7u);
-  EXPECT_EQ(gw.resource<modes::Objectives>().flags[0].owner, modes::kAxis);
+  EXPECT_EQ(gw.resource<match_record::MatchState>().allies_score, 4u);
+  EXPECT_EQ(gw.resource<match_record::MatchState>().axis_score, 7u);
+  EXPECT_EQ(gw.resource<match_record::Objectives>().flags[0].owner, match_record::kAxis);
 
   // A round result, then the end of the match.
-  hw.resource_mut<modes::Objectives>().result_team = modes::kAxis;
+  hw.resource_mut<match_record::Objectives>().result_team = match_record::kAxis;
   m.frames(4);
   EXPECT_TRUE(log.contains("netplay: the round is over"));
-  EXPECT_EQ(gw.resource<modes::Objectives>().result_team, modes::kAxis);
-  hw.resource_mut<tdm::MatchState>().outcome = 1;
+  EXPECT_EQ(gw.resource<match_record::Objectives>().result_team, match_record::kAxis);
+  hw.resource_mut<match_record::MatchState>().outcome = 1;
   m.frames(4);
-  EXPECT_EQ(gw.resource<tdm::MatchState>().outcome, 1);
+  EXPECT_EQ(gw.resource<match_record::MatchState>().outcome, 1);
   EXPECT_TRUE(gw.has<movement::Frozen>(guest.me));
   EXPECT_TRUE(combat::match_decided(gw)) << "the guest's match stands decided: late damage hurts nobody";
   const auto lines = log.lines();
@@ -910,7 +910,7 @@ TEST(NetMatch, ALocalMatchRunsNoNetworking) {
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<NetplayPlugin>();
   app.world().spawn(eng::Transform{}, combat::Pawn{}, movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
-                    player::LocalPlayer{});
+                    movement::LocalPlayer{});
   for (int i = 0; i < 5; ++i) app.update();
   EXPECT_FALSE(app.world().has_resource<HostState>());
   EXPECT_FALSE(app.world().has_resource<GuestState>());
@@ -927,7 +927,7 @@ TEST(NetMatch, TheHostsOverriddenBotsFillBothTeamsUpToEightEach) {
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
     if (c.bots) host.app.insert_resource(NetOverrides{.snapshot_hz = std::nullopt, .host_bots = *c.bots});
     host.app.update();
-    const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
+    const auto& fill = host.world().resource<match::FillInRequests>().teams;
     EXPECT_EQ(fill.size(), 2 * c.per_team) << what;
     EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << what;
   }
@@ -968,7 +968,7 @@ TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   NetMatch m;
   Game& guest = *m.guests[0];
   m.frames(10);
-  killstreaks::helicopter::Helicopter heli;
+  streak_records::helicopter::Helicopter heli;
   heli.model = &killstreaks::helicopter::heli_model(true);
   const eng::Entity h = m.host->world().spawn(heli, eng::Transform::from_xyz(3, 40, -8));
   m.frames(6);
@@ -1078,7 +1078,7 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
 }
 
 TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
-  using K = killstreaks::StreakKind;
+  using K = streak_records::StreakKind;
   eng::log::Capture log;
   NetMatch m(0, true);
   Game& guest = *m.guests[0];
@@ -1087,20 +1087,20 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
   m.frames(10);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
-  ASSERT_NE(hw.get<killstreaks::Killstreak>(*remote), nullptr);
-  ASSERT_NE(gw.get<killstreaks::Killstreak>(guest.me), nullptr);
+  ASSERT_NE(hw.get<streak_records::Killstreak>(*remote), nullptr);
+  ASSERT_NE(gw.get<streak_records::Killstreak>(guest.me), nullptr);
 
   // The guest's choice becomes its pawn's on the host.
-  gw.get_mut<killstreaks::Killstreak>(guest.me)->chosen = {K::Uav, K::CarePackage, K::Airstrike};
+  gw.get_mut<streak_records::Killstreak>(guest.me)->chosen = {K::Uav, K::CarePackage, K::Airstrike};
   m.frames(3);
-  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->chosen,
+  EXPECT_EQ(hw.get<streak_records::Killstreak>(*remote)->chosen,
             (std::vector<K>{K::Uav, K::CarePackage, K::Airstrike}));
 
-  const std::uint8_t held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
-  hw.get_mut<killstreaks::Killstreak>(*remote)->held = held;
-  gw.get_mut<killstreaks::Killstreak>(guest.me)->held = held;
+  const std::uint8_t held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike);
+  hw.get_mut<streak_records::Killstreak>(*remote)->held = held;
+  gw.get_mut<streak_records::Killstreak>(guest.me)->held = held;
   const auto request = [&](std::optional<glm::vec3> target, K kind) {
-    *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{target, true, kind};
+    *gw.get_mut<streak_records::HardpointInput>(guest.me) = streak_records::HardpointInput{target, true, kind};
     m.frames(3);
   };
 
@@ -1112,19 +1112,19 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
                                     msg::CallIn{2, false, {}}})
     online_send_lobby_message(gw, 0, mp::lobby::Game{encode_game_message(forged)});
   m.frames(3);
-  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->held, held);
-  EXPECT_EQ(hw.count<killstreaks::helicopter::Helicopter>(), 0u);
+  EXPECT_EQ(hw.get<streak_records::Killstreak>(*remote)->held, held);
+  EXPECT_EQ(hw.count<streak_records::helicopter::Helicopter>(), 0u);
   EXPECT_TRUE(hw.resource<killstreaks::helicopter::Calls>().list.empty());
   EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
-  EXPECT_TRUE(hw.resource<killstreaks::uav::Radar>().sweeps.empty());
+  EXPECT_TRUE(hw.resource<streak_records::uav::Radar>().sweeps.empty());
 
   // The UAV: the guest calls it, the host starts it for the guest's team.
   request(std::nullopt, K::Uav);
   EXPECT_TRUE(log.contains("netplay: calling in UAV"));
-  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
-  EXPECT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps[0].owner,
-            killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
-  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Uav));
+  ASSERT_EQ(hw.resource<streak_records::uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(hw.resource<streak_records::uav::Radar>().sweeps[0].owner,
+            streak_records::uav::Owner{streak_records::uav::TeamOwner{0}});
+  EXPECT_FALSE(hw.get<streak_records::Killstreak>(*remote)->holds(K::Uav));
 
   // The airstrike: the first press opens the laptop on the guest and raises
   // it on the host; nothing is called in yet.
@@ -1140,7 +1140,7 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
   ASSERT_EQ(strikes.size(), 1u);
   EXPECT_EQ(strikes[0].target, glm::vec3(3, 0, -4));
   EXPECT_EQ(strikes[0].owner, *remote);
-  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Airstrike));
+  EXPECT_FALSE(hw.get<streak_records::Killstreak>(*remote)->holds(K::Airstrike));
   EXPECT_EQ(m.link.dropped, 0u);
 }
 
@@ -1165,7 +1165,7 @@ void see_awards(eng::World& w) {
 }
 
 TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
-  using K = killstreaks::StreakKind;
+  using K = streak_records::StreakKind;
   using killstreaks::StreakNotice;
   eng::log::Capture log;
   NetMatch m(0, true);
@@ -1176,13 +1176,13 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   guest.app.add_systems(eng::Last, see_notices);
   guest.app.init_resource<AwardsSeen>();
   guest.app.add_systems(eng::Last, see_awards);
-  const eng::Entity foe = hw.spawn(eng::Transform::from_xyz(-20, 0, -20), combat::Pawn{"Foe", 0, 0, 0, 900, tdm::Team::Axis},
+  const eng::Entity foe = hw.spawn(eng::Transform::from_xyz(-20, 0, -20), combat::Pawn{"Foe", 0, 0, 0, 900, match::Team::Axis},
                                    eng::Name{"Foe"}, movement::Mover{}, movement::ViewAngles{});
   m.frames(10);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
   hw.get_mut<combat::Pawn>(*remote)->name = "Guesty";
-  const auto& mine = [&]() -> const killstreaks::Killstreak& { return *gw.get<killstreaks::Killstreak>(guest.me); };
+  const auto& mine = [&]() -> const streak_records::Killstreak& { return *gw.get<streak_records::Killstreak>(guest.me); };
 
   // Five kills on the host earn the UAV and the airstrike; the guest hears
   // its count and each kind as it is earned.
@@ -1192,18 +1192,18 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   }
   m.frames(2);
   EXPECT_EQ(mine().kills, 5u);
-  EXPECT_EQ(mine().held, killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike));
+  EXPECT_EQ(mine().held, streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike));
   auto& notices = gw.resource_mut<NoticesSeen>().notices;
   EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::Earned{3, K::Uav}}, {StreakNotice::Earned{5, K::Airstrike}}}));
   notices.clear();
 
   // The UAV: called on the guest, run by the host, in the guest's radar.
-  *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{std::nullopt, true, K::Uav};
+  *gw.get_mut<streak_records::HardpointInput>(guest.me) = streak_records::HardpointInput{std::nullopt, true, K::Uav};
   m.frames(8);
-  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
-  const auto& radar = gw.resource<killstreaks::uav::Radar>().sweeps;
+  ASSERT_EQ(hw.resource<streak_records::uav::Radar>().sweeps.size(), 1u);
+  const auto& radar = gw.resource<streak_records::uav::Radar>().sweeps;
   ASSERT_EQ(radar.size(), 1u);
-  EXPECT_EQ(radar[0].owner, killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
+  EXPECT_EQ(radar[0].owner, streak_records::uav::Owner{streak_records::uav::TeamOwner{0}});
   const float now = gw.resource<eng::Time>().elapsed_secs();
   EXPECT_GT(radar[0].end, now + 29.0f);
   EXPECT_LT(radar[0].end, now + 30.5f);
@@ -1216,8 +1216,8 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
 
   // The airstrike: the laptop's point; the host's strike is announced to the
   // guest, whose copy of it belongs to its own pawn.
-  *gw.get_mut<killstreaks::HardpointInput>(guest.me) =
-      killstreaks::HardpointInput{glm::vec3(3, 0, -4), true, K::Airstrike};
+  *gw.get_mut<streak_records::HardpointInput>(guest.me) =
+      streak_records::HardpointInput{glm::vec3(3, 0, -4), true, K::Airstrike};
   m.frames(8);
   ASSERT_EQ(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.size(), 1u);
   const auto& copies = gw.resource<killstreaks::airstrike::Airstrikes>().strikes;

@@ -73,7 +73,7 @@ std::optional<eng::Entity> pawn_entity_by_id(eng::World& world, std::uint16_t id
 std::optional<eng::Entity> sole_local_pawn(eng::World& world) {
   std::optional<eng::Entity> found;
   std::size_t n = 0;
-  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) {
+  for (auto [e, lp, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) {
     found = e;
     ++n;
   }
@@ -108,7 +108,7 @@ void relay_kills(eng::World& world) {
 void relay_throws_and_launches(eng::World& world) {
   const float now = real_now(world);
   std::vector<mp::lobby::Throw> throws;
-  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>(eng::Added<grenades::LiveGrenade>{})) {
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>(eng::Added<combat::LiveGrenade>{})) {
     mp::lobby::Throw t;
     t.thrower = id_or_none(world, g.thrower);
     t.kind = g.kind;
@@ -119,7 +119,7 @@ void relay_throws_and_launches(eng::World& world) {
     throws.push_back(t);
   }
   std::vector<mp::lobby::Launch> launches;
-  for (const explosives::Launch& l : world.read<explosives::Launch>()) {
+  for (const weapons::Launch& l : world.read<weapons::Launch>()) {
     mp::lobby::Launch m;
     m.shooter = id_or_none(world, l.shooter);
     m.weapon = gunmodel::weapon_spec_filter(l.weapon, kWireWeaponName);
@@ -134,8 +134,8 @@ void relay_throws_and_launches(eng::World& world) {
 
 void announce_match_over(eng::World& world) {
   bool& announced = world.local<bool>();
-  const auto* m = world.try_resource<tdm::MatchState>();
-  if (!m || m->outcome == tdm::kRunning) {
+  const auto* m = world.try_resource<match_record::MatchState>();
+  if (!m || m->outcome == match_record::kRunning) {
     announced = false;
     return;
   }
@@ -147,7 +147,7 @@ void announce_match_over(eng::World& world) {
 
 void relay_charge_explosions(eng::World& world) {
   std::vector<msg::ExplosiveGone> gone;
-  for (const explosives::Exploded& x : world.read<explosives::Exploded>())
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>())
     if (x.weapon == "claymore_mp" || x.weapon == "c4_mp") gone.push_back({x.weapon, x.position});
   for (const msg::ExplosiveGone& g : gone)
     online_send_lobby_message(world, kEveryone, mp::lobby::Game{encode_game_message(g)});
@@ -158,9 +158,9 @@ void relay_charge_explosions(eng::World& world) {
 namespace {
 
 void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
-  auto* m = world.try_resource_mut<tdm::MatchState>();
-  if (!m || m->outcome != tdm::kRunning) return;
-  m->outcome = winner <= 1 ? winner : tdm::kNoTeam;
+  auto* m = world.try_resource_mut<match_record::MatchState>();
+  if (!m || m->outcome != match_record::kRunning) return;
+  m->outcome = winner <= 1 ? winner : match_record::kNoTeam;
   eng::log::info("netplay: the match is over: {} won", outcome_text(m->outcome));
   // The match's times are on the engine clock, as the match end and the
   // killcam read them.
@@ -170,24 +170,24 @@ void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
   // still reports after the end (a grenade landing late) hurts nobody here.
   if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
   std::vector<eng::Entity> locals;
-  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
+  for (auto [e, lp, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
   for (eng::Entity e : locals) world.commands().insert(e, movement::Frozen{});
 }
 
 }  // namespace
 
 void guest_match_restart(eng::World& world, float start) {
-  auto* m = world.try_resource_mut<tdm::MatchState>();
-  if (!m || m->outcome == tdm::kRunning) return;
+  auto* m = world.try_resource_mut<match_record::MatchState>();
+  if (!m || m->outcome == match_record::kRunning) return;
   m->winner.reset();
-  m->outcome = tdm::kRunning;
+  m->outcome = match_record::kRunning;
   m->end_time = 0.0f;
   m->start_time = start;
   m->lobby_raised = false;
   if (world.has_resource<combat::MatchDecided>()) world.remove_resource<combat::MatchDecided>();
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
   std::vector<eng::Entity> locals;
-  for (auto [e, lp, pawn] : world.query<const player::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
+  for (auto [e, lp, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) locals.push_back(e);
   for (eng::Entity e : locals) world.commands().remove<movement::Frozen>(e);
 }
 
@@ -243,7 +243,7 @@ void guest_launch(eng::World& world, const mp::lobby::Launch& l) {
     if (!shooter) return;
   }
   // A launch from the world has no shooter: the null entity.
-  world.send(explosives::Launch{l.weapon, shooter.value_or(eng::Entity{}), vec_of_wire(l.from), vec_of_wire(l.dir), l.yaw});
+  world.send(weapons::Launch{l.weapon, shooter.value_or(eng::Entity{}), vec_of_wire(l.from), vec_of_wire(l.dir), l.yaw});
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ bool guest_apply_match_message(eng::World& world, const mp::LobbyMessage& messag
   } else if (auto* k = std::get_if<mp::lobby::Kill>(&message)) {
     guest_kill(world, *k, now);
   } else if (auto* s = std::get_if<mp::lobby::Scores>(&message)) {
-    if (auto* state = world.try_resource_mut<tdm::MatchState>()) {
+    if (auto* state = world.try_resource_mut<match_record::MatchState>()) {
       state->allies_score = s->allies;
       state->axis_score = s->axis;
     }

@@ -13,7 +13,7 @@
 namespace netplay {
 namespace {
 
-using K = killstreaks::StreakKind;
+using K = streak_records::StreakKind;
 using killstreaks::StreakNotice;
 
 TEST(AirstrikeAnnouncements, EachStrikeOnceWithItsTimesFromNow) {
@@ -103,15 +103,15 @@ TEST(GuestStreakEvents, NoticesSignalsAndTheHeldKinds) {
     app.add_message<StreakNotice>();
     app.init_resource<Seen>();
     app.add_systems(eng::Last, collect);
-    killstreaks::Killstreak ks;
+    streak_records::Killstreak ks;
     ks.held = c.held_before;
-    const eng::Entity me = app.world().spawn(combat::Pawn{}, player::LocalPlayer{}, ks);
+    const eng::Entity me = app.world().spawn(combat::Pawn{}, movement::LocalPlayer{}, ks);
     guest_apply_world_event(app.world(), c.message, 1.0f);
     app.update();
     EXPECT_EQ(app.world().resource<Seen>().notices, c.notices) << c.what;
-    EXPECT_EQ(app.world().get<killstreaks::Killstreak>(me)->held, c.held_after) << c.what;
+    EXPECT_EQ(app.world().get<streak_records::Killstreak>(me)->held, c.held_after) << c.what;
     if (auto* s = std::get_if<msg::StreakState>(&c.message)) {
-      EXPECT_EQ(app.world().get<killstreaks::Killstreak>(me)->kills, s->count) << c.what;
+      EXPECT_EQ(app.world().get<streak_records::Killstreak>(me)->kills, s->count) << c.what;
     }
   }
 }
@@ -146,7 +146,7 @@ TEST(GuestStreakEvents, AwardsReachTheOneLocalPawn) {
     app.init_resource<AwardsSeen>();
     app.add_systems(eng::Last, collect_awards);
     std::optional<eng::Entity> me;
-    for (int i = 0; i < c.local_pawns; ++i) me = app.world().spawn(combat::Pawn{}, player::LocalPlayer{});
+    for (int i = 0; i < c.local_pawns; ++i) me = app.world().spawn(combat::Pawn{}, movement::LocalPlayer{});
     app.world().spawn(combat::Pawn{});  // someone else's
     guest_apply_world_event(app.world(), msg::AwardEarned{c.kind}, 1.0f);
     app.update();

@@ -21,14 +21,14 @@ std::string prefixed(const ulkor::WeaponFile& f, std::string_view key) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_grenade_def(
-    const OstvaldCatalog& catalog, const explosives::ExplosiveDef& templ, std::string_view gun) {
+std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grenade_def(
+    const OstvaldCatalog& catalog, const weapons::ExplosiveDef& templ, std::string_view gun) {
   const ulkor::WeaponFile* variant = ostvald_weapon_def_by_name(catalog, std::string(gun) + "_gl_mp");
   if (!variant) return std::nullopt;
   const std::string alt(base::trim_unicode(ulkor::ulkor_weapon_file_value(*variant, "altWeapon")));
   const ulkor::WeaponFile* g = ostvald_weapon_def_by_name(catalog, alt);
   if (!g) return std::nullopt;
-  explosives::ExplosiveDef d = templ;
+  weapons::ExplosiveDef d = templ;
   d.model = prefixed(*g, "projectileModel");
   if (std::string icon = prefixed(*g, "killIcon"); !icon.empty()) d.kill_icon = std::move(icon);
   d.display_name = "Rifle Grenade";
@@ -43,17 +43,17 @@ std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_gr
   d.outer_damage = number(*g, "explosionOuterDamage");
   d.lifetime = 10.0f;
   d.cone_angle = 180.0f;
-  d.kind = explosives::ExplosiveKind::Launched;
+  d.kind = weapons::ExplosiveKind::Launched;
   return std::pair("ulkor_" + alt, std::move(d));
 }
 
-std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, explosives::ExplosiveDefs& defs) {
+std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, weapons::ExplosiveDefs& defs) {
   if (defs.defs.empty()) return std::nullopt;
   auto it = defs.defs.find("gl_m16_mp");
   if (it == defs.defs.end()) return std::nullopt;
-  const explosives::ExplosiveDef templ = it->second;
+  const weapons::ExplosiveDef templ = it->second;
   if (!catalog) return std::nullopt;
-  std::vector<std::pair<std::string, explosives::ExplosiveDef>> kept;
+  std::vector<std::pair<std::string, weapons::ExplosiveDef>> kept;
   for (const OstvaldGun& gun : catalog->guns)
     if (auto d = ostvald_rifle_grenade_def(*catalog, templ, gun.name)) kept.push_back(std::move(*d));
   eng::log::info_to("tarnwick::ostvald", "ostvald: {} rifle grenades", kept.size());
@@ -63,8 +63,8 @@ std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, exp
 
 void add_ostvald_rifle_grenades(eng::World& world) {
   const OstvaldCatalog* catalog = ostvald_catalog();
-  if (!world.try_resource<explosives::ExplosiveDefs>()) return;
-  auto& defs = world.resource_mut<explosives::ExplosiveDefs>();
+  if (!world.try_resource<weapons::ExplosiveDefs>()) return;
+  auto& defs = world.resource_mut<weapons::ExplosiveDefs>();
   (void)add_rifle_grenades(catalog, defs);
 }
 

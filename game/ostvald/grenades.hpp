@@ -16,12 +16,12 @@ class World;
 
 namespace ostvald {
 
-std::optional<std::pair<std::string, explosives::ExplosiveDef>> ostvald_rifle_grenade_def(
-    const OstvaldCatalog& catalog, const explosives::ExplosiveDef& templ, std::string_view gun);
+std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grenade_def(
+    const OstvaldCatalog& catalog, const weapons::ExplosiveDef& templ, std::string_view gun);
 
 // Adds every grenade of the catalogue; returns how many (none without a
 // catalogue, an empty map or "gl_m16_mp": then nothing is logged).
-std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, explosives::ExplosiveDefs& defs);
+std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, weapons::ExplosiveDefs& defs);
 
 // The match-start system.
 void add_ostvald_rifle_grenades(eng::World& world);

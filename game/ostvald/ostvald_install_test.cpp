@@ -99,7 +99,7 @@ TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
 TEST_F(OstvaldInstall, GunsJoinTheWeaponCatalogue) {
   // This game's part of the catalogue (the whole one also builds the other
   // games' catalogues, once per process).
-  weapons::WeaponCatalog catalog{weapons::ostvald_catalog_guns(ostvald::ostvald_catalog())};
+  loadout::WeaponCatalog catalog{loadout::ostvald_catalog_guns(ostvald::ostvald_catalog())};
   const auto* rifle = catalog.find("ulkor_sample_rifle_mp");
   ASSERT_NE(rifle, nullptr);
   EXPECT_EQ(rifle->game, "ostvald");
@@ -119,9 +119,9 @@ TEST_F(OstvaldInstall, GunsJoinTheWeaponCatalogue) {
 TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {
   const auto* cat = ostvald::ostvald_catalog();
   ASSERT_NE(cat, nullptr);
-  explosives::ExplosiveDefs defs;
+  weapons::ExplosiveDefs defs;
   EXPECT_FALSE(ostvald::add_rifle_grenades(cat, defs));  // no definitions at all
-  explosives::ExplosiveDef gl;
+  weapons::ExplosiveDef gl;
   gl.kill_icon = "hud_icon_m203";
   gl.trail_effect = "smoke";
   gl.display_name = "M203";
@@ -141,16 +141,16 @@ TEST_F(OstvaldInstall, RifleGrenadesJoinTheExplosives) {
   EXPECT_FLOAT_EQ(g.inner_damage, 0.0f);
   EXPECT_FLOAT_EQ(g.lifetime, 10.0f);
   EXPECT_FLOAT_EQ(g.cone_angle, 180.0f);
-  EXPECT_EQ(g.kind, explosives::ExplosiveKind::Launched);
+  EXPECT_EQ(g.kind, weapons::ExplosiveKind::Launched);
 }
 
 TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
   const auto* cat = ostvald::ostvald_catalog();
   ASSERT_NE(cat, nullptr);
-  auto wanted = ostvald::ostvald_wanted_sound_names(*cat);
+  auto wanted = audio::ostvald_wanted_sound_names(*cat);
   EXPECT_TRUE(wanted.contains("clipout"));  // notetrack names count too
   EXPECT_TRUE(wanted.contains("sample_rifle_reload"));
-  auto groups = ostvald::ostvald_gun_sounds(*cat);
+  auto groups = audio::ostvald_gun_sounds(*cat);
   ASSERT_TRUE(groups) << groups.error().to_string();
   std::vector<std::string> names;
   for (const auto& g : *groups) names.push_back(g.name);
@@ -179,7 +179,7 @@ TEST_F(OstvaldInstall, GunSoundsLoadInTheSoundBank) {
     EXPECT_GT(pcm->frames(), 1000u) << key;
   }
   // A second call answers an equal copy from the cache.
-  auto again = ostvald::ostvald_gun_sounds(*cat);
+  auto again = audio::ostvald_gun_sounds(*cat);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->size(), 3u);
 }
@@ -214,7 +214,7 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
     EXPECT_TRUE(models::skeleton_bone_entity(skeleton, "tag_flash"));
   }
   // And the rifle grenade's model, which its definition names, for its flight.
-  const auto grenade = ostvald::ostvald_rifle_grenade_def(*cat, explosives::ExplosiveDef{}, "sample_rifle");
+  const auto grenade = ostvald::ostvald_rifle_grenade_def(*cat, weapons::ExplosiveDef{}, "sample_rifle");
   ASSERT_TRUE(grenade);
   ASSERT_TRUE(grenade->second.model.starts_with("ulkor/"));
   auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {rig.meshes, rig.materials, rig.images, rig.ibp, {}});

@@ -54,7 +54,7 @@ void OstvaldPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
   app.add_systems(eng::OnEnter(GameState::InGame), add_ostvald_rifle_grenades)
       .in_set(MatchStartSet::Spawn)
-      .writes<explosives::ExplosiveDefs>();
+      .writes<weapons::ExplosiveDefs>();
   app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<ostvald::MatchContent>();
 }
 

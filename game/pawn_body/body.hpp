@@ -15,7 +15,7 @@
 #include "engine/core/entity.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace thirdperson {
+namespace pawn_body {
 
 // On a pawn: the root entity of its body model (a child of the pawn).
 struct Body {
@@ -68,4 +68,4 @@ enum class BodyAnimSet : std::uint8_t { Anim };
 // Body turning in the post-update schedule, after the skeleton animator.
 enum class BodyPoseSet : std::uint8_t { Pose };
 
-}  // namespace thirdperson
+}  // namespace pawn_body

@@ -474,7 +474,7 @@ void hold_view(eng::World& world) {
   const HoldView* hold = &held->view;
   const float t = world.resource<eng::Time>().elapsed_secs();
   for (auto [e, tf, angles] : world.query<eng::Mut<eng::Transform>, eng::Mut<movement::ViewAngles>>(
-           eng::With<player::LocalPlayer>{})) {
+           eng::With<movement::LocalPlayer>{})) {
     tf.translation = glm::vec3(hold->x * 0.0254f, hold->z * 0.0254f, -hold->y * 0.0254f);
     angles.yaw = (hold->yaw_rate * t + hold->yaw - 90.0f) * 0.017453292f;
     angles.pitch = hold->pitch * 0.017453292f;
@@ -484,7 +484,7 @@ void hold_view(eng::World& world) {
 // A timed run measures the aimed view: the local player aims whatever its
 // input says.
 void force_aim(eng::World& world) {
-  for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<player::LocalPlayer>{})) input.aim = true;
+  for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<movement::LocalPlayer>{})) input.aim = true;
 }
 
 bool perf_ads_enabled(const eng::World& world) {

@@ -528,7 +528,7 @@ TEST(PerfPluginApp, HeldView) {
   app.insert_resource(settings::Settings{settings_defaults_map()});
   app.add_plugin<PerfPlugin>();
   auto& w = app.world();
-  const eng::Entity pawn = w.spawn(player::LocalPlayer{}, eng::Transform{}, movement::ViewAngles{});
+  const eng::Entity pawn = w.spawn(movement::LocalPlayer{}, eng::Transform{}, movement::ViewAngles{});
   app.update();
   app.update();
   const auto& tf = *w.get<eng::Transform>(pawn);
@@ -558,7 +558,7 @@ TEST(PerfPluginApp, ForcedAimOnlyForTheLocalPlayer) {
     eng::App app;
     add_perf_app(app);
     auto& w = app.world();
-    const eng::Entity local = w.spawn(player::LocalPlayer{}, weapons::WeaponInput{});
+    const eng::Entity local = w.spawn(movement::LocalPlayer{}, weapons::WeaponInput{});
     const eng::Entity other = w.spawn(weapons::WeaponInput{});
     app.update();
     EXPECT_EQ(w.get<weapons::WeaponInput>(local)->aim, forced) << list;

@@ -50,7 +50,7 @@ void last_stand_enter(eng::World& world) {
       g->specials = 0;
     }
     if (world.has<grenades::Offhand>(e)) world.remove<grenades::Offhand>(e);
-    if (world.has<player::LocalPlayer>(e)) {
+    if (world.has<movement::LocalPlayer>(e)) {
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_last_stand");
       eng::log::info("last stand: {}s to live", base::format_plain(kBleedOutSeconds));
     }
@@ -63,7 +63,7 @@ void last_stand_bleed(eng::World& world) {
   std::vector<combat::Damage> finish;
   for (auto [e, d, health, input] :
        world.query<eng::Mut<Downed>, eng::Mut<combat::Health>, const splitscreen::PlayerInput*>()) {
-    if (world.has<combat::Dead>(e)) {
+    if (world.has<movement::Dead>(e)) {
       dead.push_back(e);
       continue;
     }
@@ -94,7 +94,7 @@ void hold_breath_sway(eng::World& world) {
     f.dt = time.delta_secs();
     f.weapon = state.stats.get();
     f.ads = state.ads;
-    f.dead = world.has<combat::Dead>(e);
+    f.dead = world.has<movement::Dead>(e);
     f.hold_down = shift;
     f.stance = mover.stance;
     for (auto s : breath_step(breaths[e], f, view)) sounds.push_back(s);

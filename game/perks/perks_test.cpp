@@ -127,7 +127,7 @@ TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
     app.add_systems(eng::Last, count_finishing_blows);
     eng::World& w = app.world();
     const eng::Entity me =
-        w.spawn(combat::Health{}, player::LocalPlayer{}, splitscreen::PlayerInput{}, movement::MoveInput{});
+        w.spawn(combat::Health{}, movement::LocalPlayer{}, splitscreen::PlayerInput{}, movement::MoveInput{});
     for (int k = 0; k < 50; ++k) app.update();  // five seconds into the match
     auto& input = *w.get_mut<splitscreen::PlayerInput>(me);
     switch (c.press) {

@@ -23,11 +23,11 @@ inline constexpr float kSwapReach = 3.2512f;  // 128 in from the eye
 inline constexpr float kOwnDropGrace = 1.0f;
 
 // "m16_mp 30+90": the record's name, a blank, the clip, "+", the reserve.
-std::string ground_weapon_label(const Pickup& pickup);
+std::string ground_weapon_label(const dropped_weapons::Pickup& pickup);
 template <class Range>
 std::vector<std::string> ground_weapon_labels(const Range& pickups) {
   std::vector<std::string> out;
-  for (const Pickup& p : pickups) out.push_back(ground_weapon_label(p));
+  for (const dropped_weapons::Pickup& p : pickups) out.push_back(ground_weapon_label(p));
   return out;
 }
 

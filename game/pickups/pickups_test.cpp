@@ -75,7 +75,7 @@ struct PickupApp {
     app.add_plugin<PickupsPlugin>();
     app.init_resource<audio::Sfx>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-    app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const WeaponEntry&) { return true; }});
+    app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const dropped_weapons::WeaponEntry&) { return true; }});
     app.world().insert_resource(combat::MatchStart{-100.0f});
     app.world().spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
                       eng::physics::CollisionLayers{0x2, 0});
@@ -92,12 +92,12 @@ struct PickupApp {
   float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
   struct Ground {
     eng::Entity e;
-    Pickup p;
+    dropped_weapons::Pickup p;
     glm::vec3 at;
   };
   std::vector<Ground> ground() {
     std::vector<Ground> out;
-    for (auto [e, p, tf] : app.world().query<Pickup, eng::Transform>()) out.push_back({e, p, tf.translation});
+    for (auto [e, p, tf] : app.world().query<dropped_weapons::Pickup, eng::Transform>()) out.push_back({e, p, tf.translation});
     return out;
   }
   std::vector<std::string> sounds() {
@@ -110,14 +110,14 @@ struct PickupApp {
 // The entry's text is the class gun's variant id and its number the camo,
 // both ways; a pickup reaches the loadout with its record and cartridges.
 TEST(GroundEntries, ClassGunsAndEntriesMapTheirFieldsBothWays) {
-  const WeaponEntry entry{"m16:gl", "M16", std::string("m16_v2"), 7};
+  const dropped_weapons::WeaponEntry entry{"m16:gl", "M16", std::string("m16_v2"), 7};
   const loadout::ClassGun gun{"m16:gl", "M16", std::string("m16_v2"), 7};
   EXPECT_EQ(class_gun_of(entry), gun);
   EXPECT_EQ(weapon_entry_of(gun), entry);
   EXPECT_EQ(class_gun_of(weapon_entry_of(loadout::ClassGun{"beretta:", "M9", std::nullopt, 0})),
             (loadout::ClassGun{"beretta:", "M9", std::nullopt, 0}));
 
-  Pickup p;
+  dropped_weapons::Pickup p;
   p.entry = entry;
   p.weapon = std::make_shared<weapons::WeaponStats>();
   p.clip = 12;
@@ -155,7 +155,7 @@ TEST(Drops, DyingOrDownedPawnsDropTheirWeaponOnce) {
       f.frames(3);
       f.app.world().remove<perks::Downed>(e);
     }
-    f.app.world().insert(e, combat::Dead{});
+    f.app.world().insert(e, movement::Dead{});
     const float died = f.now();
     f.frames(3);
     // Stays dead a while: still nothing more; an early death drops nothing later either.
@@ -186,9 +186,9 @@ TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
   skeleton.bones.push_back({eng::Transform{}, hand, "tag_weapon_right", glm::vec3(0)});
   skeleton.by_name["tag_weapon_right"] = 0;
   world.insert(root, std::move(skeleton));
-  world.insert(e, thirdperson::Body{root});
+  world.insert(e, pawn_body::Body{root});
   f.frames(2);
-  world.insert(e, combat::Dead{});
+  world.insert(e, movement::Dead{});
   f.frames(1);
   const auto ground = f.ground();
   ASSERT_EQ(ground.size(), 1u);
@@ -198,7 +198,7 @@ TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
   PickupApp g;
   const eng::Entity plain = g.pawn({0, 0, 0}, 12, 60);
   g.frames(2);
-  g.app.world().insert(plain, combat::Dead{});
+  g.app.world().insert(plain, movement::Dead{});
   g.frames(1);
   ASSERT_EQ(g.ground().size(), 1u);
   EXPECT_NEAR(g.ground()[0].at.y, 0.5f * movement::Mover{}.eye_height, 0.1f);
@@ -228,7 +228,7 @@ struct SwapScene {
   eng::Entity me, lying;
   explicit SwapScene(std::uint32_t clip = 20, std::uint32_t reserve = 40, glm::vec3 at = {0, kOnFloor, -2.0f}) {
     me = f.pawn({0, 0, 0}, clip, reserve);
-    f.app.world().insert(me, player::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
+    f.app.world().insert(me, movement::LocalPlayer{}, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
     spawn_pickup(f.app.world(), ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {at, {1, 0, 0, 0}}, {},
                  std::nullopt, 0.0f, std::nullopt);
     f.app.world().apply_commands();
@@ -314,7 +314,7 @@ TEST(Swaps, EachLocalPawnUsesItsOwnSlotsInput) {
     auto& world = f.app.world();
     const eng::Entity me = f.pawn({0, 0, 0}, 20, 40);
     world.insert(me, splitscreen::LocalSlot{c.slot}, splitscreen::PlayerInput{});
-    if (c.slot == 0) world.insert(me, player::LocalPlayer{});
+    if (c.slot == 0) world.insert(me, movement::LocalPlayer{});
     spawn_pickup(world, ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {{0, kOnFloor, -2.0f}, {1, 0, 0, 0}}, {},
                  std::nullopt, 0.0f, std::nullopt);
     world.apply_commands();
@@ -347,7 +347,7 @@ TEST(Swaps, OnePressSwapsOnlyThePressingSlotsPawn) {
   weapons::WeaponRef ak = record("ak47_mp", 0, 30, 90);
   auto& world = f.app.world();
   const eng::Entity one = f.pawn({0, 0, 0}, 20, 40), two = f.pawn({1.0f, 0, 0}, 20, 40);
-  world.insert(one, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, player::LocalPlayer{});
+  world.insert(one, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{}, movement::LocalPlayer{});
   world.insert(two, splitscreen::LocalSlot{1}, splitscreen::PlayerInput{});
   for (float x : {0.0f, 1.0f})
     spawn_pickup(world, ak, {"ak47:", "AK-47", std::nullopt, 0}, 25, 200, {{x, kOnFloor, -2.0f}, {1, 0, 0, 0}}, {},
@@ -379,11 +379,11 @@ TEST(Swaps, WhatIsOfferedAndWhatIsLeft) {
   for (const Case& c : cases) {
     SwapScene s(c.clip, c.reserve, c.at);
     EXPECT_EQ(s.f.app.world().get<PickupHint>(s.me)->name.has_value(), c.offered) << c.what;
-    s.f.app.world().get_mut<PickupInput>(s.me)->pressed = true;
+    s.f.app.world().get_mut<dropped_weapons::PickupInput>(s.me)->pressed = true;
     s.f.frames(1);
     EXPECT_EQ(s.f.app.world().get<weapons::WeaponState>(s.me)->stats == s.ak, c.offered) << c.what;
     EXPECT_EQ(s.f.ground().size(), c.left) << c.what;
-    EXPECT_FALSE(s.f.app.world().get<PickupInput>(s.me)->pressed) << c.what;
+    EXPECT_FALSE(s.f.app.world().get<dropped_weapons::PickupInput>(s.me)->pressed) << c.what;
   }
 }
 

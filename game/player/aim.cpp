@@ -38,7 +38,7 @@ float player_fov(const eng::World& world) {
 
 }  // namespace player
 
-namespace ui::scope3d {
+namespace player {
 
 float scaled_aim_fov(float z, float f) {
   const float r = 2.0f * std::atan(std::tan(z * 0.017453292f / 2.0f) / 0.6370703f * std::tan(f * 0.017453292f / 2.0f));
@@ -50,7 +50,7 @@ std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera
   const float f = player::player_fov(world);
   const bool scaling = settings_apply::applied_settings(world).ads_fov_scaled;
   const bool single = splitscreen::local_player_count(world) < 2;
-  const bool lens = scope_lens_on(world), three_d = scope_3d_on(world);
+  const bool lens = player::scope_lens_on(world), three_d = player::scope_3d_on(world);
   const bool overlay = record && record->overlay.has_value();
   if (overlay && (lens || three_d) && single) return {f, 55.0f};
   const float zoom = record ? record->ads_zoom_fov : 0.0f;
@@ -63,7 +63,7 @@ std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera
 }
 
 float laser_tune_zoom() {
-  const float z = tune::get(tunable::kLasergunZoom);
+  const float z = tune::get(player::tunable::kLasergunZoom);
   return std::isnan(z) ? 0.0f : std::min(std::max(z, 0.0f), 1.0f);
 }
 
@@ -100,9 +100,9 @@ Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
   if (name.substr(0, 8) == "dragunov") relief += 2.5f;
   if (name.substr(0, 7) == "barrett" && name.find("acog") != std::string_view::npos) relief -= 2.0f;
   const auto re = env_number("TARNWICK_SCOPE_RELIEF");
-  const float rv = re ? *re : scope_tune(record, tunable::kScopeRelief, relief);
+  const float rv = re ? *re : scope_tune(record, player::tunable::kScopeRelief, relief);
   const auto ee = env_number("TARNWICK_SCOPE_EYEPIECE");
-  const float e = ee ? *ee : scope_tune(record, tunable::kScopeEyepiece, sniper ? 4.5f : 6.0f);
+  const float e = ee ? *ee : scope_tune(record, player::tunable::kScopeEyepiece, sniper ? 4.5f : 6.0f);
   const float x = std::clamp(ads, 0.0f, 1.0f);
   Relief out;
   out.relief_now = rv * x * x * (3.0f - 2.0f * x);
@@ -118,7 +118,7 @@ std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera
   const float sensitivity = applied.mouse_sensitivity;
   const float ads_mult = applied.ads_sensitivity;
   const bool overlay = record && record->overlay.has_value();
-  const bool styled = scope_lens_on(world) || scope_3d_on(world);
+  const bool styled = player::scope_lens_on(world) || player::scope_3d_on(world);
   const auto [b0, z0] = ads_fov_target(world, body_camera, record);
   float current;
   if (!overlay || !styled || body_camera || splitscreen::local_player_count(world) > 1) {
@@ -132,4 +132,4 @@ std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera
   return {scale, sensitivity};
 }
 
-}  // namespace ui::scope3d
+}  // namespace player

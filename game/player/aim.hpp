@@ -11,7 +11,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace ui::scope3d {
+namespace player {
 
 // The scope style and the laptop screen's being on: game/player/scope_style.hpp.
 
@@ -48,4 +48,4 @@ Relief scope_relief_settings(const weapons::WeaponStats& record, float ads);
 // (radians of turn per mouse count, the plain sensitivity).
 std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera, const weapons::WeaponState& state);
 
-}  // namespace ui::scope3d
+}  // namespace player

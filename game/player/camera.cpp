@@ -122,11 +122,11 @@ void update_player_camera(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float smooth_time = tune::get(tunable::kCamZsmoothTime);
   const float lean_roll = tune::get(tunable::kLeanRoll);
-  const float laser_zoom = ui::scope3d::laser_tune_zoom();
+  const float laser_zoom = player::laser_tune_zoom();
   const bool step_log = base::env_present("TARNWICK_STEPLOG");
   const auto* hold = world.try_resource<CameraHold>();
   const bool held_camera = hold && hold->held;
-  const bool body_camera = bodycam::bodycam_style(world);
+  const bool body_camera = player::bodycam_style(world);
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* role = world.try_resource<NetRole>();
   const bool guest = role && role->guest;
@@ -151,7 +151,7 @@ void update_player_camera(eng::World& world) {
   std::vector<Mate> living;
   for (auto [e, pawn, tf, mover, view] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles>(
-           eng::Without<combat::Dead>{}))
+           eng::Without<movement::Dead>{}))
     living.push_back({e, pawn.id, pawn.team, pawn.name, tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,
                       view.pitch});
   std::stable_sort(living.begin(), living.end(), [](const Mate& a, const Mate& b) { return a.id < b.id; });
@@ -171,8 +171,8 @@ void update_player_camera(eng::World& world) {
 
   for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing, feel] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
-                   const movement::ViewAngles, const weapons::WeaponState, const combat::Dead*,
-                   const splitscreen::PlayerInput*, const loadout::AwaitingClass*,
+                   const movement::ViewAngles, const weapons::WeaponState, const movement::Dead*,
+                   const splitscreen::PlayerInput*, const player::AwaitingClass*,
                    const ViewFeel*>()) {
     const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
     const auto cam = slot.slot < 4 ? world_cams[slot.slot] : std::nullopt;
@@ -231,7 +231,7 @@ void update_player_camera(eng::World& world) {
 
     Write w{*cam, slot.slot < 4 ? vm_cams[slot.slot] : std::nullopt, pose.eye,
             camera_rotation(pose.yaw, pose.pitch, pose.roll), std::nullopt};
-    const auto [hip, aim] = ui::scope3d::ads_fov_target(world, body_camera, record);
+    const auto [hip, aim] = player::ads_fov_target(world, body_camera, record);
     const float blend_product = ws.laser * laser_zoom;
     const float blend = std::isnan(blend_product) ? ws.ads : std::max(ws.ads, blend_product);
     w.fov_target = (hip + blend * (aim - hip)) * 0.017453292f;
@@ -239,7 +239,7 @@ void update_player_camera(eng::World& world) {
     w.hip = hip, w.aim = aim, w.blend = blend, w.ads = ws.ads;
     w.zoom = record ? record->ads_zoom_fov : 0.0f;
     const bool overlay = record && record->overlay.has_value();
-    const bool lens = ui::scope3d::scope_lens_on(world), three_d = ui::scope3d::scope_3d_on(world);
+    const bool lens = player::scope_lens_on(world), three_d = player::scope_3d_on(world);
     const bool acog = record && record->name.find("acog") != std::string::npos;
     w.vm_world_fov = (three_d && players == 1 && (overlay || acog)) ||
                      (overlay && (lens || three_d) && (players == 1 || body_camera)) ||

@@ -198,7 +198,7 @@ struct SpectateScene {
     camera = w.spawn(splitscreen::SlotCamera{0}, eng::Transform{}, eng::PerspectiveProjection{});
     me = pawn(5, combat::Team::Allies, {0, 0, 0});
     w.insert(me, splitscreen::LocalSlot{0}, splitscreen::PlayerInput{},
-             combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
+             movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
   }
   eng::Entity pawn(std::uint32_t id, combat::Team team, glm::vec3 at) {
     combat::Pawn p;
@@ -249,7 +249,7 @@ TEST(RecordsPerApp, EachLocalPlayerKeepsWhomItsCameraFollows) {
   b.app.world().spawn(splitscreen::SlotCamera{1}, eng::Transform{}, eng::PerspectiveProjection{});
   const eng::Entity second = b.pawn(6, combat::Team::Axis, {6, 0, 0});
   b.app.world().insert(second, splitscreen::LocalSlot{1}, splitscreen::PlayerInput{},
-                       combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
+                       movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
   b.pawn(9, combat::Team::Axis, {9, 0, 0});
   for (int round = 0; round < 2; ++round)
     for (SpectateScene* s : {&a, &b}) s->app.update();
@@ -261,7 +261,7 @@ TEST(RecordsPerApp, EachLocalPlayerKeepsWhomItsCameraFollows) {
   EXPECT_EQ(watched(b, b.me), std::optional<std::string>("p8"));
   EXPECT_EQ(watched(b, second), std::optional<std::string>("p9"));
   // Back to life: the camera follows nobody, in that app alone.
-  a.app.world().remove<combat::Dead>(a.me);
+  a.app.world().remove<movement::Dead>(a.me);
   for (SpectateScene* s : {&a, &b}) s->app.update();
   EXPECT_EQ(watched(a, a.me), std::nullopt);
   EXPECT_EQ(watched(b, b.me), std::optional<std::string>("p8"));
@@ -270,7 +270,7 @@ TEST(RecordsPerApp, EachLocalPlayerKeepsWhomItsCameraFollows) {
 TEST(PlayerSpectate, ChoosingAClassNeitherFollowsNorShowsTheDeathView) {
   SpectateScene s;
   s.pawn(3, combat::Team::Allies, {3, 0, 0});
-  s.app.world().insert(s.me, loadout::AwaitingClass{});
+  s.app.world().insert(s.me, player::AwaitingClass{});
   s.app.update();
   EXPECT_EQ(s.camera_at(), glm::vec3(0, movement::Mover{}.eye_height, 0));
 }
@@ -309,7 +309,7 @@ struct FeelScene {
     }
     me = w.spawn(p, eng::Transform{}, movement::Mover{}, movement::ViewAngles{0.4f, 0.1f}, ws,
                  splitscreen::LocalSlot{0});
-    if (dead) w.insert(me, combat::Dead{std::nullopt, 5.0f, false});
+    if (dead) w.insert(me, movement::Dead{std::nullopt, 5.0f, false});
   }
   void run(int frames) {
     for (int i = 0; i < frames; ++i) app.update();

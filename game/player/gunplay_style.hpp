@@ -5,7 +5,7 @@
 
 #include "engine/core/world.hpp"
 
-namespace bodycam {
+namespace player {
 
 // Resource: the classic first-person view or the body-camera style.
 enum class Gunplay : std::uint8_t { Harnak = 0, Bodycam = 1 };
@@ -16,4 +16,4 @@ inline bool bodycam_style(const eng::World& world) {
   return style != nullptr && *style == Gunplay::Bodycam;
 }
 
-}  // namespace bodycam
+}  // namespace player

@@ -129,17 +129,17 @@ bool auto_lean_on(bool setting) {
 }
 
 void mouse_look(eng::World& world) {
-  const bool body_camera = bodycam::bodycam_style(world);
+  const bool body_camera = player::bodycam_style(world);
   const bool invert = settings_apply::applied_settings(world).invert_mouse;
   const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   for (auto [e, input, ws, view, local] :
        world.query<const splitscreen::PlayerInput, const weapons::WeaponState, eng::Mut<movement::ViewAngles>,
-                   const LocalPlayer*>(eng::With<splitscreen::LocalSlot>{}, eng::Without<combat::Dead>{})) {
+                   const movement::LocalPlayer*>(eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{})) {
     if (!input.active) continue;
     const glm::vec2 d = input.mouse_motion;
     if (d.x == 0.0f && d.y == 0.0f) continue;
     if (local && laptop) continue;
-    const float s = ui::scope3d::aim_look_scale(world, body_camera, ws).first;
+    const float s = player::aim_look_scale(world, body_camera, ws).first;
     view.yaw -= d.x * s;
     view.pitch -= (invert ? -d.y : d.y) * s;
     view.pitch = std::min(std::max(view.pitch, -kPitchLimit), kPitchLimit);

@@ -203,7 +203,7 @@ void spawn_player_cameras(eng::World& world) {
     sun.shadows_enabled = false;
     sun.shadow_depth_bias = 0.02f;
     sun.shadow_normal_bias = 1.8f;
-    cmds.spawn(eng::Name{"viewmodel sun"}, model_lighting::ViewModelSun{i}, sun, eng::Transform{},
+    cmds.spawn(eng::Name{"viewmodel sun"}, player::ViewModelSun{i}, sun, eng::Transform{},
                eng::RenderLayers::layer(layer), eng::DespawnOnExit{GameState::InGame});
   }
   if (players >= 2) {
@@ -261,7 +261,7 @@ void PlayerPlugin::build(eng::App& app) {
   // local players; the world's stand-in camera is the main camera until the
   // players' own exist.
   app.register_required<MainCamera, models::ViewCamera>();
-  app.register_required<LocalPlayer, models::LocalViewer>();
+  app.register_required<movement::LocalPlayer, models::LocalViewer>();
   app.register_required<world::MapCamera, MainCamera>();
   if (!app.world().has_resource<StanceToggle>()) app.init_resource<StanceToggle>();
   if (!app.world().has_resource<FovOverride>()) app.init_resource<FovOverride>();
@@ -281,7 +281,7 @@ void PlayerPlugin::build(eng::App& app) {
               eng::PerspectiveProjection, eng::RenderLayers, eng::Skybox, eng::Transform, eng::Visibility,
               eng::render::AutoExposure, eng::render::Bloom, eng::render::Msaa,
               eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping,
-              model_lighting::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
+              player::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
               player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
               splitscreen::SlotViewModelCamera>();
   app.add_systems(eng::Update, grab_cursor)
@@ -303,8 +303,8 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Phase::Input)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             movement::Mover, player::LocalPlayer, player::NetRole, player::StanceToggle, splitscreen::LocalSlot,
+      .reads<player::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
+             movement::Mover, movement::LocalPlayer, player::NetRole, player::StanceToggle, splitscreen::LocalSlot,
              splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
@@ -315,10 +315,10 @@ void PlayerPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, combat::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,
-             loadout::AwaitingClass, movement::Mover, movement::ViewAngles, player::CameraHold, player::FovOverride,
+      .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,
+             player::AwaitingClass, movement::Mover, movement::ViewAngles, player::CameraHold, player::FovOverride,
              player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
-             splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, ui::scope3d::ScopeStyleOn,
+             splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, player::ScopeStyleOn,
              weapons::WeaponState>()
       .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>();
 }

@@ -52,7 +52,7 @@ Spawned spawn_for(std::uint32_t players) {
     if (world.has<ViewModelCamera>(e)) ++s.vm_mains;
     EXPECT_TRUE(world.has<eng::AutoExposure>(e));
   }
-  s.suns += world.query<const model_lighting::ViewModelSun>().count();
+  s.suns += world.query<const player::ViewModelSun>().count();
   for (auto [e, o, cam] : world.query<const splitscreen::OverlayCamera, const eng::Camera>()) {
     ++s.overlays;
     EXPECT_EQ(cam.order, 100);
@@ -130,7 +130,7 @@ TEST(PlayerCameras, TheLowerLayersMarkersComeWithThePlayersComponents) {
   app.add_plugin<PlayerPlugin>();
   eng::World& world = app.world();
   const eng::Entity cam = world.spawn(eng::Camera{}, MainCamera{});
-  const eng::Entity pawn = world.spawn(LocalPlayer{});
+  const eng::Entity pawn = world.spawn(movement::LocalPlayer{});
   const eng::Entity map = world.spawn(eng::Camera{}, world::MapCamera{});
   EXPECT_TRUE(world.has<models::ViewCamera>(cam));
   EXPECT_TRUE(world.has<models::LocalViewer>(pawn));

@@ -12,7 +12,7 @@
 // mixer's levels and whether the app plays without audio output
 // (audio::Mixer). So are the pads' dead zones and button layout
 // (gamepad::PadSettings), the settings watch's flags
-// (settings_apply::WatchFlags), the HUD's perf switch (perf::HudHidden), the
+// (settings_engine::WatchFlags), the HUD's perf switch (perf::HudHidden), the
 // upscaler's low-resolution size (render_scale::LowRes) and the reflection
 // source image (ssr::SsrImages); the ray-traced lighting mode is read from
 // the app's settings store; the teammate a local player's camera follows is

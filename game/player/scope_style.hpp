@@ -5,7 +5,7 @@
 // the scope's own camera read of the UI and the kill streaks above them.
 #include "engine/core/world.hpp"
 
-namespace ui::scope3d {
+namespace player {
 
 // Resource: the scope style in use, both off by default (and without the
 // resource). Written by the scope overlay (ui/scope/) alone.
@@ -28,7 +28,7 @@ inline void set_scope_style(eng::World& world, ScopeStyleOn style) {
   world.insert_resource(style);
 }
 
-}  // namespace ui::scope3d
+}  // namespace player
 
 namespace ui::laptop_screen {
 

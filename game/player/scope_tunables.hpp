@@ -3,7 +3,7 @@
 // what it sets; read them with tune::get.
 #include "game/tune/tunable.hpp"
 
-namespace ui::scope3d::tunable {
+namespace player::tunable {
 
 inline constexpr tune::Tunable kLasergunZoom{"lasergun.zoom", 0.15f, -tune::kNoLimit, tune::kNoLimit, "lasergun zoom"};
 inline constexpr tune::Tunable kScopeEyepiece{"scope.{}.eyepiece", 6.0f, -tune::kNoLimit, tune::kNoLimit, "eyepiece scale, per weapon or per sniper/acog; 4.5 for sniper scopes"};
@@ -11,4 +11,4 @@ inline constexpr tune::Tunable kScopeRelief{"scope.{}.relief", 2.0f, -tune::kNoL
 inline constexpr tune::Tunable kScopeRing{"scope.{}.ring", 0.86f, 0.55f, 1.5f, "scope ring size, per weapon or per sniper/acog"};
 inline constexpr tune::Tunable kScopeZoom{"scope.{}.zoom", 1.0f, 0.05f, tune::kNoLimit, "scope zoom scale, per weapon or per sniper/acog"};
 
-}  // namespace ui::scope3d::tunable
+}  // namespace player::tunable

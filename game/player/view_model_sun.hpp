@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace model_lighting {
+namespace player {
 
 struct ViewModelSun {
   ViewModelSun() = default;
@@ -15,4 +15,4 @@ struct ViewModelSun {
   friend bool operator==(const ViewModelSun&, const ViewModelSun&) = default;
 };
 
-}  // namespace model_lighting
+}  // namespace player

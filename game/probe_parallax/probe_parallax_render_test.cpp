@@ -26,8 +26,8 @@ TEST(ProbeBoxRender, TheBoxTurnsTheLookupTowardsWhereTheRayLeaves) {
   eng::render::test::OffscreenApp off(kSize, kSize);
   eng::World& w = off.world();
   off.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  off.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                 std::string(showcase_shadows::shadows_shader_source()));
+  off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                 std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
 
@@ -102,8 +102,8 @@ TEST(ProbeBoxRender, EveryPixelLooksUpTheFaceWhereItsRayLeavesTheBox) {
   eng::render::test::OffscreenApp off(kW, kH);
   eng::World& w = off.world();
   off.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  off.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                 std::string(showcase_shadows::shadows_shader_source()));
+  off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                 std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
 
@@ -189,8 +189,8 @@ TEST(SkyReflectionRender, TheMirrorShowsTheSkyCubeUpright) {
   eng::render::test::OffscreenApp off(kSize, kSize);
   eng::World& w = off.world();
   off.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  off.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                 std::string(showcase_shadows::shadows_shader_source()));
+  off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                 std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
   // The sky's faces in its own axes (+x, -x, +y, -y, +z, -z): red on top (+z),

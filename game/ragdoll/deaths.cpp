@@ -104,7 +104,7 @@ void record_recent_deaths(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>())
     kills.push_back({k.victim, k.weapon, k.attacker.value_or(eng::Entity{}), static_cast<std::uint8_t>(k.location)});
   std::vector<Blast> blasts;
-  for (const explosives::Exploded& x : world.read<explosives::Exploded>()) blasts.push_back({now, x.position, x.radius});
+  for (const grenades::Exploded& x : world.read<grenades::Exploded>()) blasts.push_back({now, x.position, x.radius});
   record_recent(world.resource_mut<Recent>(), std::move(kills), blasts, now);
 }
 
@@ -113,7 +113,7 @@ void begin_ragdolls(eng::World& world) {
   const Recent& recent = world.resource<Recent>();
   auto cmds = world.commands();
   for (auto [pawn, body, mover, tf] :
-       world.query<thirdperson::Body, movement::Mover, const eng::GlobalTransform*>(eng::With<combat::Dead>{})) {
+       world.query<pawn_body::Body, movement::Mover, const eng::GlobalTransform*>(eng::With<movement::Dead>{})) {
     const eng::Entity b = body.root;
     const auto* skeleton = world.get<models::Skeleton>(b);
     if (!skeleton || world.has<Pending>(b) || world.has<Ragdoll>(b)) continue;

@@ -94,7 +94,7 @@ struct Ragdoll {
   float still_time = 0.0f;
   bool asleep = false;
   bool asleep_posed = false;
-  using required_components = eng::Requires<thirdperson::Limp>;
+  using required_components = eng::Requires<pawn_body::Limp>;
 };
 
 // The rotation whose x axis is `side`, y axis `up` and z axis x cross y; up

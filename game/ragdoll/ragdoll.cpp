@@ -32,14 +32,14 @@ bool ragdolls_switched_on(bool test_present, std::optional<std::string_view> rag
 bool ragdolls_enabled(const eng::World& world) {
   const std::optional<std::string> env = base::env_text("TARNWICK_RAGDOLL");
   return ragdolls_switched_on(world.has_resource<RagdollsForced>(), env ? std::optional<std::string_view>(*env) : std::nullopt,
-                              settings_apply::watch_flags(world).ragdolls_enabled);
+                              settings_engine::watch_flags(world).ragdolls_enabled);
 }
 
 void RagdollPlugin::build(eng::App& app) {
   app.init_resource<Recent>();
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, record_recent_deaths)
       .in_set(state::Phase::Input)
@@ -51,25 +51,25 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
-      .after(thirdperson::BodyAnimSet::Anim)
+      .after(pawn_body::BodyAnimSet::Anim)
       .run_if(in_game)
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
-             movement::Mover, ragdoll::Recent, settings_apply::WatchFlags, thirdperson::Body>()
-      .writes<ragdoll::Pending, thirdperson::Limp>();
+             movement::Mover, ragdoll::Recent, settings_engine::WatchFlags, pawn_body::Body>()
+      .writes<ragdoll::Pending, pawn_body::Limp>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
       .in_set(state::Phase::Present)
       .chain()
       .in_set(RagdollSet::Simulate)
-      .after(thirdperson::BodyPoseSet::Pose)
+      .after(pawn_body::BodyPoseSet::Pose)
       .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings_apply::AppliedSettings, thirdperson::Body>()
+             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings_apply::AppliedSettings, pawn_body::Body>()
       .writes<ragdoll::Pending>()
       .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
-              ragdoll::Ragdoll, thirdperson::Body, wardrobe::camera::LocalBody>();
+              ragdoll::Ragdoll, pawn_body::Body, wardrobe::camera::LocalBody>();
 }
 
 }  // namespace ragdoll

@@ -48,7 +48,7 @@ struct Pending {
   Points impulses{};              // push velocity per particle, m/s
   std::optional<Sample> sample;   // the last animated particle positions
   float start_at = 0.0f;
-  using required_components = eng::Requires<thirdperson::Limp>;
+  using required_components = eng::Requires<pawn_body::Limp>;
 };
 
 // On a body cut loose from its respawned owner, since game time `since`.

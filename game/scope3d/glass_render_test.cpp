@@ -9,7 +9,7 @@
 #include "engine/render/shader.hpp"
 #include "game/scope3d/scope3d.hpp"
 
-namespace ui::scope3d {
+namespace scope3d {
 namespace {
 
 using namespace eng::render;
@@ -69,4 +69,4 @@ TEST_F(ScopeGlassRender, LensShowsTheScopeCamerasPicture) {
 }
 
 }  // namespace
-}  // namespace ui::scope3d
+}  // namespace scope3d

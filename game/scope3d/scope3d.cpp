@@ -29,19 +29,19 @@
 #include "game/weapons/weapons.hpp"
 #include "game/state/phase.hpp"
 
-namespace ui::scope3d {
+namespace scope3d {
 
 namespace {
 
 constexpr float kDeg = 0.017453292f;
 
-bool active_now(const eng::World& world) { return scope_3d_on(world) && splitscreen::local_player_count(world) < 2; }
+bool active_now(const eng::World& world) { return player::scope_3d_on(world) && splitscreen::local_player_count(world) < 2; }
 
 // The held weapon of the single local player; none with none or several.
 const weapons::WeaponState* local_weapon_state(const eng::World& world) {
   const weapons::WeaponState* found = nullptr;
   std::size_t n = 0;
-  for (auto [e, ws] : world.query<const weapons::WeaponState>(eng::With<player::LocalPlayer>{})) found = &ws, ++n;
+  for (auto [e, ws] : world.query<const weapons::WeaponState>(eng::With<movement::LocalPlayer>{})) found = &ws, ++n;
   return n == 1 ? found : nullptr;
 }
 
@@ -167,7 +167,7 @@ void scope3d_update(eng::World& world) {
     if (std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)) n = a, known = true;
     break;
   }
-  world.insert_resource(ScopeAim{shown && ads >= 0.99f && known, n});
+  world.insert_resource(weapons::ScopeAim{shown && ads >= 0.99f && known, n});
 
   // The eye frame.
   glm::vec3 eye{0};
@@ -253,7 +253,7 @@ void scope3d_eye_relief(eng::World& world) {
   const weapons::WeaponState* ws = local_weapon_state(world);
   const weapons::WeaponStats* record = ws ? ws->active() : nullptr;
   if (!eligible_weapon(record)) return;
-  const float relief = scope_relief_settings(*record, ws->ads).relief_now;
+  const float relief = player::scope_relief_settings(*record, ws->ads).relief_now;
   if (relief == 0.0f) return;
   for (auto [e, tf] : world.query<eng::Mut<eng::Transform>>(eng::With<gunmodel::HeldRoot>{}))
     tf.translation.z -= relief * 0.0254f;
@@ -287,7 +287,7 @@ float scope_fade(bool shown, float ads) { return shown ? std::clamp(2.0f * (ads 
 
 float scope_ring(bool shown, const weapons::WeaponStats* record) {
   if (!shown || !record) return 0.86f;
-  const float v = scope_tune(*record, tunable::kScopeRing);
+  const float v = player::scope_tune(*record, player::tunable::kScopeRing);
   return std::isnan(v) ? 0.55f : std::clamp(v, 0.55f, 1.5f);
 }
 
@@ -309,7 +309,7 @@ ScopeFrame scope_frame(bool shown, const weapons::WeaponStats* record, float ads
   float g = 55.0f;
   if (shown) {
     const float z = std::max(record->ads_zoom_fov, 55.0f);
-    g = scaling ? scaled_aim_fov(z, main_fov) : z;
+    g = scaling ? player::scaled_aim_fov(z, main_fov) : z;
   }
   const float t = std::tan(g * kDeg / 2.0f);
   float reach;
@@ -317,12 +317,12 @@ ScopeFrame scope_frame(bool shown, const weapons::WeaponStats* record, float ads
     reach = glm::length(glm::vec2(*fitted)) + fitted->z;
   } else {
     reach = 0.62f * t;
-    if (shown) reach *= scope_relief_settings(*record, ads).eyepiece_scale;
+    if (shown) reach *= player::scope_relief_settings(*record, ads).eyepiece_scale;
   }
   float k = 1.0f, cap = 0.2f;
   if (shown) {
     k = std::tan(std::max(record->ads_zoom_fov, 1.0f) * kDeg / 2.0f) / t /
-        std::max(scope_tune(*record, tunable::kScopeZoom), 0.05f);
+        std::max(player::scope_tune(*record, player::tunable::kScopeZoom), 0.05f);
     cap = reach * k * 1.4f;
   }
   ScopeFrame out;
@@ -408,7 +408,7 @@ void main() {
 void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
-  app.init_resource<ScopeAim>();
+  app.init_resource<weapons::ScopeAim>();
   // The scope's camera made beside the main camera (its picture, its glass
   // material) and kept on the main camera's sky and fog.
   app.add_systems(eng::Update, scope3d_camera_sync)
@@ -416,11 +416,11 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn>()
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
               eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::Msaa,
-              ui::scope3d::ScopeCamera3d, ui::scope3d::ScopeView>();
+              scope3d::ScopeCamera3d, scope3d::ScopeView>();
   // The scope's aim along the gun, its camera turned onto it and zoomed to
   // the lens the eye sees (a lens on a bone placed by the gun's skin), and
   // the glass's values.
@@ -430,12 +430,12 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn,
-             ui::scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
+             scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
       .reads<eng::GlobalTransform, eng::InheritedVisibility, gunmodel::LensGeom, eng::SkinnedMesh,
              eng::Assets<eng::SkinnedMeshInverseBindposes>>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Camera, eng::PerspectiveProjection, eng::Transform,
-              ui::scope3d::ScopeAim>();
+              weapons::ScopeAim>();
   // The main camera's blur while the scope is up.
   app.add_systems(eng::Update, scope3d_blur)
       .after(scope3d_update)
@@ -443,8 +443,8 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn,
-             ui::scope3d::ScopeView, weapons::WeaponState>()
+      .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
+             scope3d::ScopeView, weapons::WeaponState>()
       .writes<eng::render::DepthOfField>();
   // The gun's own crosshair hidden while the scope's view is on.
   app.add_systems(eng::Update, scope3d_hide_crosshair)
@@ -453,7 +453,7 @@ void scope3d_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, ui::scope3d::ScopeStyleOn>()
+      .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
       .writes<eng::Visibility>();
   // Between the scope camera's sync and its update: the lens's glass gets
   // the scope's material while its view is on, and its own back without.
@@ -463,16 +463,16 @@ void scope3d_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, ui::scope3d::ScopeView>()
-      .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, ui::scope3d::Unglazed>();
+      .reads<eng::State<state::GameState>, player::ScopeStyleOn, scope3d::ScopeView>()
+      .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, scope3d::Unglazed>();
   app.add_systems(eng::PostUpdate, scope3d_eye_relief)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<eng::State<state::GameState>, ui::scope3d::ScopeStyleOn, weapons::WeaponState>()
+      .reads<eng::State<state::GameState>, player::ScopeStyleOn, weapons::WeaponState>()
       .writes<eng::Transform>();
 }
 
-}  // namespace ui::scope3d
+}  // namespace scope3d

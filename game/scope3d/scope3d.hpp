@@ -18,7 +18,7 @@
 #include "game/weapons/scope_aim.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace ui::scope3d {
+namespace scope3d {
 
 // The glass: a custom material whose block holds params (x fade, y reticle
 // kind 1 duplex or 2 chevron, z image scale, w reach), axis (xyz the scope's
@@ -82,4 +82,4 @@ void scope3d_register(eng::App& app);
 // after the view models are posed (their plugin orders it).
 void scope3d_eye_relief(eng::World& world);
 
-}  // namespace ui::scope3d
+}  // namespace scope3d

@@ -23,7 +23,7 @@
 #include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
 
-namespace ui::scope3d {
+namespace scope3d {
 namespace {
 
 weapons::WeaponStats record(const char* name, bool overlay, float zoom = 20) {
@@ -60,7 +60,7 @@ TEST(ScopeRelief, ByKindNameAimAndSwitches) {
   for (const Case& c : cases) {
     if (c.relief_env) ::setenv("TARNWICK_SCOPE_RELIEF", c.relief_env, 1);
     else ::unsetenv("TARNWICK_SCOPE_RELIEF");
-    const Relief r = scope_relief_settings(record(c.name, c.overlay), c.ads);
+    const player::Relief r = player::scope_relief_settings(record(c.name, c.overlay), c.ads);
     EXPECT_NEAR(r.relief_now, c.relief, 1e-5f) << c.name << " " << c.ads;
     EXPECT_NEAR(r.eyepiece_scale, c.eyepiece_scale, 1e-5f) << c.name << " " << c.ads;
   }
@@ -188,8 +188,8 @@ struct GlassMatch {
                    eng::MeshMaterial3d{lens_material}, eng::Transform::from_xyz(0.3f, 0, 0), eng::Visibility{},
                    eng::InheritedVisibility{}, eng::ChildOf{root});
     crosshair = w.spawn(gunmodel::ScopeCrosshair{}, eng::Transform{}, eng::Visibility{}, eng::ChildOf{root});
-    pawn = w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(sniper));
-    set_scope_style(w, {false, true});
+    pawn = w.spawn(movement::LocalPlayer{}, weapons::weapon_state_for(sniper));
+    player::set_scope_style(w, {false, true});
   }
   void aim(float ads) {
     app.world().get_mut<weapons::WeaponState>(pawn)->ads = ads;
@@ -233,7 +233,7 @@ TEST(Scope3dMatch, GlassCameraBlurAndCrosshairFollowTheStyle) {
   EXPECT_TRUE(w.get<eng::Camera>(cams[0])->is_active);
   ASSERT_TRUE(w.get<eng::DepthOfField>(m.main));
   EXPECT_NEAR(w.get<eng::DepthOfField>(m.main)->max_circle_of_confusion_diameter, 3.0f, 1e-5f);
-  const auto& aim = w.resource<ScopeAim>();
+  const auto& aim = w.resource<weapons::ScopeAim>();
   EXPECT_TRUE(aim.aimed);
   EXPECT_NEAR(aim.dir.x, 1.0f, 1e-5f);
   const ScopeGlass* glass = w.resource<eng::Assets<ScopeGlass>>().get(view->material);
@@ -246,15 +246,15 @@ TEST(Scope3dMatch, GlassCameraBlurAndCrosshairFollowTheStyle) {
   const glm::vec3 look = w.get<eng::Transform>(cams[0])->rotation * glm::vec3(0, 0, -1);
   EXPECT_NEAR(look.x, 1.0f, 1e-4f);
   // Style off: the lens part gets its own material back, the crosshair returns.
-  set_scope_style(m.app.world(), {});
+  player::set_scope_style(m.app.world(), {});
   m.aim(1.0f);
   EXPECT_TRUE(w.get<eng::MeshMaterial3d>(m.lens));
   EXPECT_FALSE(w.get<eng::CustomMaterial3d>(m.lens));
   EXPECT_FALSE(w.get<Unglazed>(m.lens));
   EXPECT_EQ(*w.get<eng::Visibility>(m.crosshair), eng::Visibility::Inherited);
-  EXPECT_FALSE(w.resource<ScopeAim>().aimed);
+  EXPECT_FALSE(w.resource<weapons::ScopeAim>().aimed);
   EXPECT_EQ(m.cameras().size(), 1u);
 }
 
 }  // namespace
-}  // namespace ui::scope3d
+}  // namespace scope3d

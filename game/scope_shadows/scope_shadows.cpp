@@ -38,7 +38,7 @@ void limit_scope_cascades(eng::World& world) {
   if (!limit) return;
   std::vector<eng::Entity> cameras;
   for (auto [e, cam, scope, scope3d] :
-       world.query<eng::Camera, const ui::scope::ScopeCamera*, const ui::scope3d::ScopeCamera3d*>())
+       world.query<eng::Camera, const ui::scope::ScopeCamera*, const scope3d::ScopeCamera3d*>())
     if (scope || scope3d) cameras.push_back(e);
   for (eng::Entity e : cameras) {
     const auto* have = world.get<eng::ShadowCascadeLimit>(e);
@@ -52,7 +52,7 @@ void ScopeShadowsPlugin::build(eng::App& app) {
   app.insert_resource(LensCascadeLimit{lens_cascade_limit()});
   app.add_systems(eng::PostUpdate, limit_scope_cascades)
       .in_set(state::Phase::Present)
-      .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, ui::scope3d::ScopeCamera3d>()
+      .reads<LensCascadeLimit, eng::Camera, ui::scope::ScopeCamera, scope3d::ScopeCamera3d>()
       .writes<eng::ShadowCascadeLimit>();
 }
 

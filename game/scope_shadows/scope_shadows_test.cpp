@@ -56,7 +56,7 @@ TEST(ScopeShadows, EachGameLimitsItsScopeCamerasByItsOwnSwitch) {
     eng::World& world = app.world();
     const eng::Entity main = world.spawn(eng::Camera{});
     const eng::Entity flat = world.spawn(eng::Camera{}, ui::scope::ScopeCamera{});
-    const eng::Entity solid = world.spawn(eng::Camera{}, ui::scope3d::ScopeCamera3d{});
+    const eng::Entity solid = world.spawn(eng::Camera{}, scope3d::ScopeCamera3d{});
     world.run_schedule(eng::PostUpdate);
     const auto limit_of = [&](eng::Entity e) -> std::optional<std::uint32_t> {
       const auto* have = world.get<eng::ShadowCascadeLimit>(e);

@@ -6,16 +6,16 @@
 #include "net/browser.hpp"
 #include "net/responder.hpp"
 
-namespace net {
+namespace server_query {
 
 // Inserted before the plugin, replaces what set-up reads from the
 // environment (tests bind on loopback with it).
 struct ResponderConfigOverride {
-  ResponderConfig config;
+  net::ResponderConfig config;
 };
 
-struct NetPlugin : eng::Plugin {
+struct ServerQueryPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace net
+}  // namespace server_query

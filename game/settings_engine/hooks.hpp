@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings_apply {
+namespace settings_engine {
 
 // Resource, put in the world by the menus' plugin: the menus' store as the
 // settings read it. The menus copy their own store in (lower-cased names to
@@ -33,4 +33,4 @@ struct ExposureOffset {
   float stops = 0;
 };
 
-}  // namespace settings_apply
+}  // namespace settings_engine

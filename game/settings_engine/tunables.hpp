@@ -3,7 +3,7 @@
 // what it sets; read them with tune::get.
 #include "game/tune/tunable.hpp"
 
-namespace settings_apply::tunable {
+namespace settings_engine::tunable {
 
 inline constexpr tune::Tunable kContrast{"contrast.{}", -1.0f, -tune::kNoLimit, tune::kNoLimit, "the map contrast, negative for none"};
 inline constexpr tune::Tunable kSaturation{"saturation.{}", -1.0f, -tune::kNoLimit, tune::kNoLimit, "the map saturation, negative for none"};
@@ -15,4 +15,4 @@ inline constexpr tune::Tunable kSsaoThickness{"ssao.thickness", 3.0f, -tune::kNo
 inline constexpr tune::Tunable kTint{"tint.{}", 0.0f, -tune::kNoLimit, tune::kNoLimit, "the map colour grading tint; a built-in look replaces the default"};
 inline constexpr tune::Tunable kWarmth{"warmth.{}", 0.0f, -tune::kNoLimit, tune::kNoLimit, "the map colour grading warmth; a built-in look replaces the default"};
 
-}  // namespace settings_apply::tunable
+}  // namespace settings_engine::tunable

@@ -5,9 +5,9 @@
 #include "base/ascii.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 
 const WatchFlags& watch_flags(const eng::World& world) {
   static const WatchFlags defaults;
@@ -82,7 +82,7 @@ void settings_watch(eng::World& world) {
         (*out.values)[std::string(name)] = std::string(value);
         out.sets.emplace_back(std::string(name), std::string(value));
       };
-      if (const auto* switches = world.try_resource<SettingsApplySwitches>()) {
+      if (const auto* switches = world.try_resource<SettingsEngineSwitches>()) {
         if (switches->film_tint) set("r_filmtint", *switches->film_tint);
         if (switches->lighting) set("r_lighting", *switches->lighting);
       }
@@ -98,4 +98,4 @@ void settings_watch(eng::World& world) {
     snapshot_refresh(world.resource_mut<SettingsSnapshot>(), *store);
 }
 
-}  // namespace settings_apply
+}  // namespace settings_engine

@@ -10,7 +10,7 @@
 #include "engine/core/app.hpp"
 #include "game/settings/settings.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 
 // Every settings-page key (as the page names it) to its text: the store's
 // value, else the entry's default.
@@ -45,4 +45,4 @@ bool snapshot_stale(const SettingsSnapshot& snapshot, const StoreMap& store);
 // exist yet). Added by the settings plugin before the menus' store is synced.
 void settings_watch(eng::World& world);
 
-}  // namespace settings_apply
+}  // namespace settings_engine

@@ -9,11 +9,11 @@
 
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 namespace {
 
 TEST(WatchFlags, FromTheStore) {
@@ -91,7 +91,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(settings::Settings{perf::settings_defaults_map()});
     app.init_resource<Changes>();
-    app.add_plugin<SettingsApplyPlugin>();
+    app.add_plugin<SettingsEnginePlugin>();
     app.add_systems(eng::PreUpdate, count_changes).after(settings_watch);
   }
   eng::World& w() { return app.world(); }
@@ -179,4 +179,4 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnWatchFlags) {
 }
 
 }  // namespace
-}  // namespace settings_apply
+}  // namespace settings_engine

@@ -12,7 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/perf/present.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -141,7 +141,7 @@ void SettlePlugin::build(eng::App& app) {
       .writes<eng::TimePauses>();
   // After the match's clear, which lets go of every hold on the clock.
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit)
-      .after(session::MatchExitSet::Clear)
+      .after(match_exit::MatchExitSet::Clear)
       .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses>();
 }
 

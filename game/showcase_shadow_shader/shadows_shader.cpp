@@ -1,7 +1,7 @@
 // The shadows library the world surface shader includes: lamp shadows and sun contact shadows.
 #include "game/showcase_shadow_shader/shadows_shader.hpp"
 
-namespace showcase_shadows {
+namespace showcase_shadow_shader {
 
 std::string_view shadows_shader_source() {
   return R"glsl(
@@ -55,4 +55,4 @@ float lamp_shade(vec3 p, vec3 n) {
 )glsl";
 }
 
-}  // namespace showcase_shadows
+}  // namespace showcase_shadow_shader

@@ -4,9 +4,9 @@
 // shadow leaves, and the sun's contact shadows.
 #include <string_view>
 
-namespace showcase_shadows {
+namespace showcase_shadow_shader {
 
 inline constexpr std::string_view kShadowsShaderPath = "embedded://tarnwick/shadows.glsl";
 std::string_view shadows_shader_source();
 
-}  // namespace showcase_shadows
+}  // namespace showcase_shadow_shader

@@ -62,7 +62,7 @@ void apply_sun_soft_shadows(eng::World& world) {
   const std::optional<float> want = on ? std::optional<float>(s) : std::nullopt;
   std::vector<eng::Entity> differ;
   for (auto [e, light, name] : world.query<const eng::DirectionalLight, const eng::Name>(
-           eng::Without<model_lighting::ViewModelSun>{}))
+           eng::Without<player::ViewModelSun>{}))
     if (name.value == "sun" && light.soft_shadow_size != want) differ.push_back(e);
   for (eng::Entity e : differ) world.get_mut<eng::DirectionalLight>(e)->soft_shadow_size = want;
 }
@@ -87,7 +87,7 @@ void apply_contact_shadows(eng::World& world) {
   // The sun's own shadow term takes the contact shadows (the camera's pass then leaves it alone).
   std::vector<eng::Entity> differ;
   for (auto [e, light, name, vm_sun] : world.query<const eng::DirectionalLight, const eng::Name*,
-                                                   const model_lighting::ViewModelSun*>())
+                                                   const player::ViewModelSun*>())
     if ((vm_sun || (name && name->value == "sun")) && light.contact_shadows != on) differ.push_back(e);
   for (eng::Entity e : differ) world.get_mut<eng::DirectionalLight>(e)->contact_shadows = on;
 }
@@ -127,8 +127,8 @@ void update_lamp_shadows(eng::World& world) {
   }
   if (!camera) return;
   std::vector<glm::vec3> characters;
-  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<thirdperson::Body>{},
-                                                               eng::Without<player::LocalPlayer>{}))
+  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<pawn_body::Body>{},
+                                                               eng::Without<movement::LocalPlayer>{}))
     characters.push_back(gt.translation());
   const std::vector<std::size_t> chosen = choose_lamps(lamps, *camera, characters, n);
 
@@ -304,14 +304,14 @@ float lamp_power(float fade, float strength, float range, bool lamp_vis, bool la
 
 void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
-    assets->add_shader(std::string(kShadowsShaderPath), std::string(shadows_shader_source()));
+    assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath), std::string(showcase_shadow_shader::shadows_shader_source()));
   app.init_resource<LampsBuiltFor>();
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
       .chain()
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(gi_live::request_gi_relight)
-      .reads<content::Content, eng::Name, model_lighting::ViewModelSun, settings::Settings,
+      .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -178,7 +178,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
   w.insert_resource(std::move(c));
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-  w.spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
+  w.spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
   const eng::Entity skinned = w.spawn(eng::Transform{}, eng::SkinnedMesh{});
 
   auto lamp_lights = [&] {
@@ -245,7 +245,7 @@ TEST(RecordsPerApp, EachAppsLampLayersFollowItsOwnLampList) {
     c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
     app->world().insert_resource(std::move(c));
     app->world().spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-    app->world().spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
+    app->world().spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
     return app;
   };
   std::unique_ptr<eng::App> lit = lamp_app({light(3, 200, {0, 0, 100}, {1, 1, 1}, {0, 0, -1})});
@@ -275,7 +275,7 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   auto& w = app.world();
   w.insert_resource(settings::Settings{});
   const eng::Entity sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{});
-  const eng::Entity vm_sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{}, model_lighting::ViewModelSun{1});
+  const eng::Entity vm_sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{}, player::ViewModelSun{1});
   const eng::Entity other = w.spawn(eng::Name{"moon"}, eng::DirectionalLight{});
   struct Case {
     const char* r_shadows;

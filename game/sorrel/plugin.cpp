@@ -14,7 +14,7 @@
 #include "tosvik/convert/convert.hpp"
 #include "tosvik/xanim/anims.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 
 namespace {
 
@@ -60,10 +60,10 @@ base::Result<content::Content> load_sorrel_gun_content_from(const tosvik::Sorrel
   return content::new_model_spawn_ctx(std::move(zones), tables.archives);
 }
 
-void SorrelGunsPlugin::build(eng::App& app) {
+void SorrelPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
   if (sorrel_early_start()) {
-    app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrelguns::MatchContent>();
+    app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrel::MatchContent>();
     return;
   }
   // After the explosives (and the bodies, whose statement says so), which
@@ -74,7 +74,7 @@ void SorrelGunsPlugin::build(eng::App& app) {
       .run_if(not_started)
       .in_set(state::Phase::Simulate)
       .after(explosives::ExplosiveSet::Chain)
-      .writes<sorrelguns::MatchContent>();
+      .writes<sorrel::MatchContent>();
 }
 
-}  // namespace sorrelguns
+}  // namespace sorrel

@@ -19,7 +19,7 @@
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 namespace {
 
 TEST(SorrelGunContent, EarlyStartOnlyForExactlyOne) {
@@ -110,4 +110,4 @@ TEST(SorrelGunContent, LoadedFromAnInstall) {
 }
 
 }  // namespace
-}  // namespace sorrelguns
+}  // namespace sorrel

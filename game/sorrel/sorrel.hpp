@@ -8,7 +8,7 @@
 #include "game/content/gun_content_slot.hpp"
 #include "tosvik/guns/tables.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 
 // Resource "tarnwick::sorrelguns::MatchContent".
 struct MatchContent : content::GunContentSlot {};
@@ -29,8 +29,8 @@ base::Result<content::Content> load_sorrel_gun_content();
 // models, materials and images, and into animations.
 base::Result<content::Content> load_sorrel_gun_content_from(const tosvik::SorrelTables& tables);
 
-struct SorrelGunsPlugin : eng::Plugin {
+struct SorrelPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace sorrelguns
+}  // namespace sorrel

@@ -4,7 +4,7 @@
 #include "drelk/install/install.hpp"
 #include "engine/core/log.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 
 namespace {
 base::BuiltOnce<base::Result<tosvik::SorrelTables>>& tables_once() {
@@ -27,4 +27,4 @@ const base::Result<tosvik::SorrelTables>& sorrel_tables() {
   });
 }
 
-}  // namespace sorrelguns
+}  // namespace sorrel

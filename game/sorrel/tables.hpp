@@ -6,7 +6,7 @@
 #include "base/error.hpp"
 #include "tosvik/guns/tables.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 
 const base::Result<tosvik::SorrelTables>& sorrel_tables();
 // Forgets the tables so the next use reads the install again (for tests).
@@ -18,4 +18,4 @@ inline const tosvik::SorrelTables* sorrel_tables_if_built() {
   return t ? &*t : nullptr;
 }
 
-}  // namespace sorrelguns
+}  // namespace sorrel

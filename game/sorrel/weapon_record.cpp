@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "game/weapons/imported.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 namespace {
 
 using tosvik::SorrelWeaponDef;
@@ -219,4 +219,4 @@ std::optional<weapons::WeaponStats> sorrel_weapon_from_def(const tosvik::SorrelT
   return w;
 }
 
-}  // namespace sorrelguns
+}  // namespace sorrel

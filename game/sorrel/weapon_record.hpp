@@ -13,7 +13,7 @@
 #include "game/weapons/stats.hpp"
 #include "tosvik/guns/tables.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 
 // The attachments a variant lookup uses: up to two of the requested ones
 // that `allowed` lists (in the requested order, lower-cased), then sorted.
@@ -42,4 +42,4 @@ std::string sorrel_sound_alias(const tosvik::SorrelWeaponDef& def, std::string_v
 // function's own.
 const weapons::ImportedWeaponTable& sorrel_weapon_table();
 
-}  // namespace sorrelguns
+}  // namespace sorrel

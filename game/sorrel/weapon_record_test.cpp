@@ -12,7 +12,7 @@
 #include "testing/scratch_dir.hpp"
 #include "testing/tosvik/gun_install.hpp"
 
-namespace sorrelguns {
+namespace sorrel {
 namespace {
 
 using tosvik::SorrelTables;
@@ -227,11 +227,11 @@ TEST(SorrelWeaponRecord, SampleInstallGunsJoinTheCatalogue) {
   ASSERT_TRUE(testing::tosvik::write_sorrel_gun_install(dir.path()));
   auto tables = tosvik::build_sorrel_tables(dir.path());
   ASSERT_TRUE(tables) << tables.error().message();
-  weapons::WeaponCatalog catalog{weapons::sorrel_catalog_guns(&*tables)};
+  loadout::WeaponCatalog catalog{loadout::sorrel_catalog_guns(&*tables)};
   std::vector<std::string> names;
   for (const auto& g : catalog.guns) names.push_back(g.name);
   EXPECT_EQ(names, (std::vector<std::string>{"tosvik_kv9_mp", "tosvik_kv9_reflex_mp", "tosvik_pz3_mp"}));
-  const weapons::CatalogGun* kv9 = catalog.find("tosvik_kv9_reflex_mp");
+  const loadout::CatalogGun* kv9 = catalog.find("tosvik_kv9_reflex_mp");
   ASSERT_NE(kv9, nullptr);
   EXPECT_EQ(kv9->game, "sorrel");
   EXPECT_EQ(kv9->display_name, "KV-9 Rifle");
@@ -240,12 +240,12 @@ TEST(SorrelWeaponRecord, SampleInstallGunsJoinTheCatalogue) {
   EXPECT_FLOAT_EQ(kv9->stats.damage, 35.0f);
   EXPECT_EQ(kv9->stats.sounds[0], "tosvik/weap_kv9_fire");
   EXPECT_EQ(kv9->stats.view_model, "viewmodel_kv9");
-  const weapons::CatalogGun* pz3 = catalog.find("tosvik_pz3_mp");
+  const loadout::CatalogGun* pz3 = catalog.find("tosvik_pz3_mp");
   ASSERT_NE(pz3, nullptr);
   EXPECT_EQ(pz3->stats.weapon_class, 4);
   EXPECT_EQ(pz3->stats.clip_size, 12u);
-  EXPECT_TRUE(weapons::sorrel_catalog_guns(nullptr).empty());
+  EXPECT_TRUE(loadout::sorrel_catalog_guns(nullptr).empty());
 }
 
 }  // namespace
-}  // namespace sorrelguns
+}  // namespace sorrel

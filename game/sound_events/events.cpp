@@ -46,7 +46,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace audio::events {
+namespace sound_events {
 
 namespace {
 constexpr std::uint32_t kWorldLayer = collision::kMaskWorld, kGroundLayers = collision::kMaskWorldPlayerClip,
@@ -78,7 +78,7 @@ std::string classify(const eng::World& world, const eng::physics::RayHit& hit, g
 // The one local player, when there is exactly one.
 std::optional<eng::Entity> sole_local_player(const eng::World& world) {
   std::optional<eng::Entity> found;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
     if (found) return std::nullopt;
     found = e;
   }
@@ -139,8 +139,8 @@ std::pair<float, float> breathing_thresholds(bool hardcore) {
 
 std::string note_alias(std::string_view note, std::string_view weapon) {
   if (note.size() > 5 && note.starts_with("sndnt#")) note.remove_prefix(6);
-  if (weapon.starts_with("ulkor_")) return bank::ostvald_alias_key(note);
-  if (weapon.starts_with("tosvik_")) return bank::sorrel_alias_key(note);
+  if (weapon.starts_with("ulkor_")) return audio::bank::ostvald_alias_key(note);
+  if (weapon.starts_with("tosvik_")) return audio::bank::sorrel_alias_key(note);
   return std::string(note);
 }
 
@@ -170,14 +170,14 @@ void shot_sounds(eng::World& world) {
   }
   auto shots_range = world.read<weapons::ShotFired>();
   std::vector<weapons::ShotFired> shots(shots_range.begin(), shots_range.end());
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const weapons::ShotFired& shot : shots) {
     const auto* ws = world.get<const weapons::WeaponState>(shot.shooter);
     const weapons::WeaponStats* rec = shot.weapon ? shot.weapon.get() : (ws ? ws->active() : nullptr);
     if (!ws || !rec) continue;
     const auto& snd = rec->sounds;  // fire, fire (player), last shot, last shot (player), ... rechamber
     bool last = ws->clip == 0;
-    bool local = world.has<player::LocalPlayer>(shot.shooter);
+    bool local = world.has<movement::LocalPlayer>(shot.shooter);
     if (local) {
       sfx.play(last && !snd[3].empty() ? snd[3] : snd[1]);
       sfx.play_after(rec->weapon_class == 4 ? "shell_eject_pistol" : "shell_eject_rifle", std::nullopt, now, 0.45f);
@@ -209,9 +209,9 @@ void hit_alert_sound(eng::World& world) {
   auto hits_range = world.read<weapons::HitConfirmed>();
   std::vector<weapons::HitConfirmed> hits(hits_range.begin(), hits_range.end());
   if (!hitmarker_sound(world)) return;
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const auto& hit : hits)
-    if (world.has<player::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
+    if (world.has<movement::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
 }
 
 std::optional<std::string_view> footstep_effect(std::string_view surface) {
@@ -223,7 +223,7 @@ std::optional<std::string_view> footstep_effect(std::string_view surface) {
 void landing_sounds(eng::World& world) {
   auto landed_range = world.read<movement::Landed>();
   std::vector<movement::Landed> landed(landed_range.begin(), landed_range.end());
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const auto& l : landed) {
     const auto* tf = world.get<const eng::Transform>(l.pawn);
     if (!tf) continue;
@@ -231,7 +231,7 @@ void landing_sounds(eng::World& world) {
     if (!word) continue;
     const bool quieter = has_perk(world, l.pawn, "specialty_quieter");
     std::string surface = footstep_surface(world, tf->translation);
-    if (world.has<player::LocalPlayer>(l.pawn)) sfx.play(step_alias(*word, surface, true, quieter));
+    if (world.has<movement::LocalPlayer>(l.pawn)) sfx.play(step_alias(*word, surface, true, quieter));
     else sfx.play(step_alias(*word, surface, false, quieter), tf->translation);
     if (auto effect = footstep_effect(surface)) fx::fx_queue_play(world, *effect, fx::WorldPlacement{tf->translation});
   }
@@ -275,14 +275,14 @@ std::optional<std::string_view> voice_of(const eng::World& world, const combat::
 
 void offhand_sounds(eng::World& world) {
   auto& phases = world.local<OffhandPhases>();
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   std::unordered_map<eng::Entity, std::uint8_t> seen;
   for (auto [e, off, tf] : world.query<const grenades::Offhand, const eng::Transform>()) {
     const auto p = static_cast<std::uint8_t>(off.phase);
     seen[e] = p;
     auto it = phases.phase.find(e);
     if (it == phases.phase.end() || it->second == p || !off.weapon) continue;
-    const bool local = world.has<player::LocalPlayer>(e);
+    const bool local = world.has<movement::LocalPlayer>(e);
     const auto& snd = off.weapon->sounds;  // fire, fire (player), ..., pull back, pull back (player)
     const glm::vec3 at = tf.translation + glm::vec3(0, 1.2192f, 0);
     const std::string* alias = nullptr;
@@ -297,10 +297,10 @@ void offhand_sounds(eng::World& world) {
 
 void footstep_sounds(eng::World& world) {
   auto& cycles = world.local<StepCycles>();
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   std::unordered_map<eng::Entity, float> seen;
   for (auto [e, mover, tf] :
-       world.query<const movement::Mover, const eng::Transform>(eng::Without<combat::Dead>{})) {
+       world.query<const movement::Mover, const eng::Transform>(eng::Without<movement::Dead>{})) {
     const float c = mover.bob_phase;
     auto it = cycles.cycle.find(e);
     const float prev = it == cycles.cycle.end() ? c : it->second;
@@ -311,7 +311,7 @@ void footstep_sounds(eng::World& world) {
     const std::string_view gait = mover.sprinting ? "step_sprint" : "step_run";
     const bool quieter = has_perk(world, e, "specialty_quieter");
     const std::string surface = footstep_surface(world, tf.translation);
-    if (world.has<player::LocalPlayer>(e)) sfx.play(step_alias(gait, surface, true, quieter));
+    if (world.has<movement::LocalPlayer>(e)) sfx.play(step_alias(gait, surface, true, quieter));
     else sfx.play(step_alias(gait, surface, false, quieter), tf.translation);
     if (auto effect = footstep_effect(surface))
       fx::fx_queue_play(world, *effect, fx::effect_transform(tf.translation, {0, 1, 0}, 0.0f));
@@ -326,14 +326,14 @@ void pain_and_death_sounds(eng::World& world) {
   // The voice lines' numbers: a cosmetic stream of the match.
   constexpr std::uint64_t kVoiceSalt = 0x7061696e766f6963ull;
   auto& rng = world.local<state::CosmeticRandom>().at(world.try_resource<state::MatchRandom>(), kVoiceSalt);
-  std::vector<SfxRequest> voices;
+  std::vector<audio::SfxRequest> voices;
   for (auto [e, pawn, health, tf] :
        world.query<const combat::Pawn, const combat::Health, const eng::Transform>()) {
     const float h = health.hp;
     auto [it, fresh] = st.health.try_emplace(e, h);
     const float prev = it->second;
     it->second = h;
-    if (fresh || world.has<player::LocalPlayer>(e) || world.has<combat::Dead>(e)) continue;
+    if (fresh || world.has<movement::LocalPlayer>(e) || world.has<movement::Dead>(e)) continue;
     if (!(h > 0.0f && h < prev - 1.0f)) continue;
     auto last = st.last_pain.find(e);
     if (now - (last == st.last_pain.end() ? -10.0f : last->second) <= 0.6f) continue;
@@ -344,7 +344,7 @@ void pain_and_death_sounds(eng::World& world) {
   }
   auto killed_range = world.read<combat::Killed>();
   std::vector<combat::Killed> killed(killed_range.begin(), killed_range.end());
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (auto& v : voices) sfx.requests.push_back(std::move(v));
   for (const combat::Killed& k : killed) {
     if (!world.is_alive(k.victim) || !world.has<combat::Health>(k.victim)) continue;
@@ -364,8 +364,8 @@ void breathing_sounds(eng::World& world) {
   const auto* health = world.get<const combat::Health>(*local);
   const auto* mover = world.get<const movement::Mover>(*local);
   if (!health || !mover) return;
-  auto& sfx = world.resource_mut<Sfx>();
-  if (world.has<combat::Dead>(*local)) {
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  if (world.has<movement::Dead>(*local)) {
     st.hurt = false;
     st.was_sprinting = mover->sprinting;
     return;
@@ -396,7 +396,7 @@ void viewmodel_note_sounds(eng::World& world) {
     break;
   }
   if (!player || !player->clip) return;
-  const auto* bank = world.try_resource<const bank::SoundBank>();
+  const auto* bank = world.try_resource<const audio::bank::SoundBank>();
   if (!bank) return;
   const drelk::DecodedAnim& clip = *player->clip;
   const float duration =
@@ -406,7 +406,7 @@ void viewmodel_note_sounds(eng::World& world) {
   std::string weapon;
   if (auto local = sole_local_player(world))
     if (const auto* ws = world.get<const weapons::WeaponState>(*local); ws && ws->stats) weapon = ws->stats->name;
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const drelk::AnimNotify& note : clip.notifies) {
     const float at = note.time * duration;
     if (!(from < at && at <= t)) continue;
@@ -423,11 +423,11 @@ void dry_fire_sound(eng::World& world) {
   if (!local) return;
   const auto* ws = world.get<const weapons::WeaponState>(*local);
   const auto* input = world.get<const weapons::WeaponInput>(*local);
-  if (!ws || !input || world.has<combat::Dead>(*local)) return;
+  if (!ws || !input || world.has<movement::Dead>(*local)) return;
   const bool pressed = input->fire && !st.prev_fire;
   st.prev_fire = input->fire;
   if (!pressed || ws->clip != 0 || ws->reserve != 0 || !ws->stats) return;
-  if (const std::string& click = ws->stats->sounds[5]; !click.empty()) world.resource_mut<Sfx>().play(click);
+  if (const std::string& click = ws->stats->sounds[5]; !click.empty()) world.resource_mut<audio::Sfx>().play(click);
 }
 
 std::uint8_t switch_sound_state(const loadout::Loadout& l) {
@@ -447,7 +447,7 @@ void weapon_switch_sounds(eng::World& world) {
   st.state = state;
   if (state == 2 || !ws->stats) return;
   const std::string& alias = ws->stats->sounds[state == 1 ? 7 : 8];  // raise (player), put away (player)
-  if (!alias.empty()) world.resource_mut<Sfx>().play(alias);
+  if (!alias.empty()) world.resource_mut<audio::Sfx>().play(alias);
 }
 
 namespace {
@@ -458,9 +458,9 @@ struct Reloading {
 
 void reload_sounds(eng::World& world) {
   auto& reloading = world.local<Reloading>();
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (auto [e, ws, tf] : world.query<const weapons::WeaponState, const eng::Transform>(
-           eng::Without<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+           eng::Without<movement::LocalPlayer>{}, eng::Without<movement::Dead>{})) {
     if (!ws.reloading()) {
       reloading.pawns.erase(e);
       continue;
@@ -479,14 +479,14 @@ std::string impact_word(const eng::World& world, glm::vec3 from, glm::vec3 point
 void bullet_impact_sounds(eng::World& world) {
   auto range = world.read<fx::BulletImpact>();
   std::vector<fx::BulletImpact> impacts(range.begin(), range.end());
-  auto& sfx = world.resource_mut<Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const auto& i : impacts)
     sfx.play(std::string(bullet_class(i.impact_type)) + "_" + impact_word(world, i.from, i.point, i.kind), i.point);
 }
 
-}  // namespace audio::events
+}  // namespace sound_events
 
-namespace audio {
+namespace sound_events {
 void register_matchflow(eng::App& app);
 
 namespace {
@@ -496,10 +496,10 @@ void register_events(eng::App& app) {
   app.add_message<movement::Landed>();
   app.add_message<fx::BulletImpact>();
   app.add_message<combat::Killed>();
-  app.add_systems(eng::Update, {events::shot_sounds, events::hit_alert_sound, events::offhand_sounds,
-                                events::footstep_sounds, events::landing_sounds, events::pain_and_death_sounds,
-                                events::breathing_sounds, events::viewmodel_note_sounds, events::reload_sounds,
-                                events::dry_fire_sound, events::weapon_switch_sounds, events::bullet_impact_sounds})
+  app.add_systems(eng::Update, {sound_events::shot_sounds, sound_events::hit_alert_sound, sound_events::offhand_sounds,
+                                sound_events::footstep_sounds, sound_events::landing_sounds, sound_events::pain_and_death_sounds,
+                                sound_events::breathing_sounds, sound_events::viewmodel_note_sounds, sound_events::reload_sounds,
+                                sound_events::dry_fire_sound, sound_events::weapon_switch_sounds, sound_events::bullet_impact_sounds})
       .chain()
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
@@ -516,8 +516,8 @@ void register_events(eng::App& app) {
 }
 }  // namespace
 
-void AudioEventsPlugin::build(eng::App& app) {
+void SoundEventsPlugin::build(eng::App& app) {
   register_events(app);
   register_matchflow(app);
 }
-}  // namespace audio
+}  // namespace sound_events

@@ -14,7 +14,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace audio::events {
+namespace sound_events {
 
 // 1 "bullet_small", 2 "bullet_large", 3 "bullet_ap", 4 "bulletspray_small", else "bullet_large".
 std::string_view bullet_class(int impact_type);
@@ -55,11 +55,11 @@ void bullet_impact_sounds(eng::World& world);
 // The word of a bullet impact by its kind (the surface probe for kind 2).
 std::string impact_word(const eng::World& world, glm::vec3 from, glm::vec3 point, int kind);
 
-}  // namespace audio::events
+}  // namespace sound_events
 namespace loadout {
 struct Loadout;
 }
-namespace audio::events {
+namespace sound_events {
 // A loadout's switch as the raise and put-away sounds see it: 2 no switch,
 // 1 raising, 0 putting away.
 std::uint8_t switch_sound_state(const loadout::Loadout& loadout);
@@ -68,13 +68,13 @@ std::uint8_t switch_sound_state(const loadout::Loadout& loadout);
 // local player's hits tick while it is on.
 bool hitmarker_sound(const eng::World& world);
 
-}  // namespace audio::events
+}  // namespace sound_events
 
-namespace audio {
+namespace sound_events {
 // The sounds that follow the match: the gameplay messages above and the
 // match flow's ambience and announcer (audio/events/matchflow.hpp). It goes
 // beside AudioPlugin, whose Sfx it fills.
-struct AudioEventsPlugin : eng::Plugin {
+struct SoundEventsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
-}  // namespace audio
+}  // namespace sound_events

@@ -51,13 +51,13 @@
 #include "game/world/world.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
-namespace audio {
+namespace sound_events {
 namespace {
 
-bank::SoundAlias long_alias(bool looping = true) {
-  bank::SoundAlias a;
-  a.source = bank::source::Wav{std::make_shared<const std::vector<std::uint8_t>>(
-      bank::pcm_to_wav_bytes(1, 8000, 16, std::vector<std::uint8_t>(160000)))};
+audio::bank::SoundAlias long_alias(bool looping = true) {
+  audio::bank::SoundAlias a;
+  a.source = audio::bank::source::Wav{std::make_shared<const std::vector<std::uint8_t>>(
+      audio::bank::pcm_to_wav_bytes(1, 8000, 16, std::vector<std::uint8_t>(160000)))};
   a.dist_min = 100;
   a.dist_max = 4000;
   a.looping = looping;
@@ -70,16 +70,16 @@ class AudioWorld : public ::testing::Test {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
-    AudioPlugin plugin;
+    audio::AudioPlugin plugin;
     plugin.silent = false;
     app.add_plugin(plugin);
-    app.add_plugin<AudioEventsPlugin>();
-    app.world().insert_resource(bank::SoundBank{});
+    app.add_plugin<SoundEventsPlugin>();
+    app.world().insert_resource(audio::bank::SoundBank{});
   }
-  void add(std::string name, bank::SoundAlias a) {
-    bank::extend_name_map(app.world().resource_mut<bank::SoundBank>().index, {{std::move(name), {std::move(a)}}});
+  void add(std::string name, audio::bank::SoundAlias a) {
+    audio::bank::extend_name_map(app.world().resource_mut<audio::bank::SoundBank>().index, {{std::move(name), {std::move(a)}}});
   }
-  Sfx& sfx() { return app.world().resource_mut<Sfx>(); }
+  audio::Sfx& sfx() { return app.world().resource_mut<audio::Sfx>(); }
   std::vector<std::string> requested() {
     std::vector<std::string> out;
     for (const auto& r : sfx().requests) out.push_back(r.name);
@@ -101,13 +101,13 @@ TEST_F(AudioWorld, WorldBetweenEarAndSoundLowersItsGain) {
   sfx().requests.push_back({"hum", std::nullopt, open, 1, 1, false});
   for (int i = 0; i < 20; ++i) app.update();  // a second: the occlusion has eased in
   float hidden_gain = 0, open_gain = 0;
-  for (auto [e, em, parent] : app.world().query<const spatial::Emitter, const eng::ChildOf>()) {
+  for (auto [e, em, parent] : app.world().query<const audio::spatial::Emitter, const eng::ChildOf>()) {
     auto p = em.params->get();
     (parent.parent == hidden ? hidden_gain : open_gain) = p[0] + p[1];
     if (parent.parent == hidden) {
       EXPECT_TRUE(em.occluded);
       EXPECT_GT(em.occlusion, 0.99f);
-      EXPECT_LT(p[spatial::EarParams::LeftCutoff], 1300.0f);  // 1200 Hz at full occlusion
+      EXPECT_LT(p[audio::spatial::EarParams::LeftCutoff], 1300.0f);  // 1200 Hz at full occlusion
     } else {
       EXPECT_FALSE(em.occluded);
     }
@@ -127,10 +127,10 @@ TEST_F(AudioWorld, EightOcclusionRaysAFrameVisitEverySound) {
   for (int frame = 0; frame < 6; ++frame) {
     app.update();
     std::size_t n = 0;
-    for (auto [e, em] : app.world().query<const spatial::Emitter>()) n += em.occluded;
+    for (auto [e, em] : app.world().query<const audio::spatial::Emitter>()) n += em.occluded;
     occluded.push_back(n);
   }
-  EXPECT_EQ(app.world().query<const spatial::Emitter>().count(), 20u);
+  EXPECT_EQ(app.world().query<const audio::spatial::Emitter>().count(), 20u);
   for (std::size_t f = 1; f < occluded.size(); ++f) {
     EXPECT_LE(occluded[f] - occluded[f - 1], 8u) << "frame " << f;  // eight rays a frame at most
     EXPECT_GE(occluded[f], occluded[f - 1]);
@@ -156,7 +156,7 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   def->impact_type = 1;
   def->fire_time = 0.5f;
   weapons::WeaponRef rifle = def;
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(rifle, 0, 30));
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, holding(rifle, 0, 30));
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20), holding(rifle, 5, 30));
   eng::Entity target = app.world().spawn(eng::Transform::from_xyz(5, 1, 0));
   app.world().spawn(eng::Transform::from_xyz(5, 1, 0), eng::physics::Collider{eng::physics::Shape::box({0.3f, 0.3f, 0.3f})},
@@ -169,8 +169,8 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   app.world().send(movement::Landed{me, 10});
   app.world().send(movement::Landed{bot, 3});
   // Run only the event systems: the play system would take the requests.
-  events::shot_sounds(app.world());
-  events::landing_sounds(app.world());
+  sound_events::shot_sounds(app.world());
+  sound_events::landing_sounds(app.world());
   float now = app.world().resource<eng::Time>().elapsed_secs();
   for (auto& d : sfx().delayed) d.due -= now;  // dues as delays from now
   auto names = requested();
@@ -188,7 +188,7 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
 // The local player's hit ticks as the applied "cg_hitmarker_sound" says; a
 // bot's hit never does.
 TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{});
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{});
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20));
   app.update();
   for (const char* value : {"0", "1", "0"}) {
@@ -200,7 +200,7 @@ TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
     sfx().requests.clear();
     app.world().send(weapons::HitConfirmed{me, false});
     app.world().send(weapons::HitConfirmed{bot, true});
-    events::hit_alert_sound(app.world());
+    sound_events::hit_alert_sound(app.world());
     const bool on = value[0] == '1';
     EXPECT_EQ(requested(), on ? std::vector<std::string>{"mp_hit_alert"} : std::vector<std::string>{}) << value;
     app.update();  // the messages age out
@@ -214,7 +214,7 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   def->sounds[6] = "weap_ak_reload";
   weapons::WeaponRef rifle = def;
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(3, 0, 0), holding(rifle, 0, 30, true));
-  app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(rifle, 0, 30, true));  // its own sounds
+  app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, holding(rifle, 0, 30, true));  // its own sounds
   app.update();
   sfx().requests.clear();
   struct Case {
@@ -224,9 +224,9 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   const Case cases[] = {{1, 2, "bullet_small_default"}, {3, 0, "bullet_ap_flesh"}, {4, 3, "bulletspray_small_flesh"},
                         {2, 4, "bullet_large_metal"}, {7, 9, "bullet_large_metal"}};
   for (const Case& c : cases) app.world().send(fx::BulletImpact{{0, 2, 0}, {0, 0, 0}, c.type, c.kind});
-  events::bullet_impact_sounds(app.world());
-  events::reload_sounds(app.world());
-  events::reload_sounds(app.world());  // once per reload
+  sound_events::bullet_impact_sounds(app.world());
+  sound_events::reload_sounds(app.world());
+  sound_events::reload_sounds(app.world());  // once per reload
   auto names = requested();
   std::vector<std::string> want;
   for (const Case& c : cases) want.push_back(c.alias);
@@ -235,9 +235,9 @@ TEST_F(AudioWorld, ImpactsAndReloadsBecomeRequests) {
   // A new reload after the timer ran out sounds again.
   sfx().requests.clear();
   app.world().get_mut<weapons::WeaponState>(bot)->busy = 0;
-  events::reload_sounds(app.world());
+  sound_events::reload_sounds(app.world());
   app.world().get_mut<weapons::WeaponState>(bot)->busy = 1;
-  events::reload_sounds(app.world());
+  sound_events::reload_sounds(app.world());
   EXPECT_EQ(requested(), std::vector<std::string>{"weap_ak_reload"});
 }
 
@@ -283,14 +283,14 @@ TEST_F(AudioWorld, FootstepsByGaitStanceSpeedAndSurface) {
   };
   for (const Case& c : cases) {
     eng::Entity e = app.world().spawn(eng::Transform::from_xyz(0, 0.1f, 0), c.mover);
-    if (c.local) app.world().insert(e, player::LocalPlayer{});
+    if (c.local) app.world().insert(e, movement::LocalPlayer{});
     if (c.quiet) app.world().insert(e, kQuiet);
     app.update();
     sfx().requests.clear();
-    events::footstep_sounds(app.world());  // remembers the cycle: no crossing yet
+    sound_events::footstep_sounds(app.world());  // remembers the cycle: no crossing yet
     EXPECT_TRUE(requested().empty());
     app.world().get_mut<movement::Mover>(e)->bob_phase = 0.3f;  // crosses 0.25
-    events::footstep_sounds(app.world());
+    sound_events::footstep_sounds(app.world());
     auto names = requested();
     if (c.alias) EXPECT_EQ(names, (std::vector<std::string>{c.alias}));
     else EXPECT_TRUE(names.empty()) << names.front();
@@ -317,11 +317,11 @@ TEST_F(AudioWorld, StepsAndLandingsSplashOnMudAndWater) {
     app.update();
     auto& fx = app.world().resource_mut<fx::FxState>();
     fx.requests.clear();
-    events::footstep_sounds(app.world());
+    sound_events::footstep_sounds(app.world());
     app.world().get_mut<movement::Mover>(e)->bob_phase = 0.3f;  // one step
-    events::footstep_sounds(app.world());
+    sound_events::footstep_sounds(app.world());
     app.world().send(movement::Landed{e, 10});
-    events::landing_sounds(app.world());
+    sound_events::landing_sounds(app.world());
     const auto& got = app.world().resource<fx::FxState>().requests;
     if (!c.effect) {
       EXPECT_TRUE(got.empty()) << int(c.surface);
@@ -347,13 +347,13 @@ TEST_F(AudioWorld, PainVoicesAreSpacedAndDeathsCallOut) {
   app.world().insert_resource(content::TeamFactions{});
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(2, 0, 0), combat::Pawn{"bot", 0, 0, 0, 7, combat::Team::Axis},
                                       combat::Health{100});
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{},
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{},
                                      combat::Pawn{"me", 0, 0, 0, 8, combat::Team::Allies}, combat::Health{100});
   app.update();
   sfx().requests.clear();
   auto hit = [&](eng::Entity e, float hp) { app.world().get_mut<combat::Health>(e)->hp = hp; };
   auto pains = [&] {
-    events::pain_and_death_sounds(app.world());
+    sound_events::pain_and_death_sounds(app.world());
     auto names = requested();
     sfx().requests.clear();
     sfx().delayed.clear();
@@ -381,7 +381,7 @@ TEST_F(AudioWorld, PainVoicesAreSpacedAndDeathsCallOut) {
   EXPECT_TRUE(pains().empty());  // no pain at 0 health
 
   app.world().send(combat::Killed{bot, "ak47_mp", me});
-  events::pain_and_death_sounds(app.world());
+  sound_events::pain_and_death_sounds(app.world());
   ASSERT_EQ(sfx().requests.size(), 1u);
   EXPECT_TRUE(sfx().requests[0].name.starts_with("generic_death_arab_"));
   EXPECT_NEAR(sfx().requests[0].position->y, 1.524f, 1e-5f);
@@ -390,7 +390,7 @@ TEST_F(AudioWorld, PainVoicesAreSpacedAndDeathsCallOut) {
 }
 
 TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, combat::Health{100}, movement::Mover{});
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, combat::Health{100}, movement::Mover{});
   app.update();
   sfx().requests.clear();
   auto frame = [&](float hp, bool sprinting = false, float sprint_left = 4.0f) {
@@ -398,7 +398,7 @@ TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
     auto* m = app.world().get_mut<movement::Mover>(me);
     m->sprinting = sprinting;
     m->sprint_left = sprint_left;
-    events::breathing_sounds(app.world());
+    sound_events::breathing_sounds(app.world());
     auto names = requested();
     sfx().requests.clear();
     return names;
@@ -426,7 +426,7 @@ TEST_F(AudioWorld, BreathingFollowsHealthAndSprint) {
 TEST_F(AudioWorld, DryFireAndGrenadePins) {
   auto gun = std::make_shared<weapons::WeaponStats>();
   gun->sounds[5] = "weap_dryfire_plr";
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(gun, 0, 0), weapons::WeaponInput{});
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, holding(gun, 0, 0), weapons::WeaponInput{});
   auto nade = std::make_shared<weapons::WeaponStats>();
   nade->sounds[0] = "grenade_throw";
   nade->sounds[9] = "grenade_pin";
@@ -437,8 +437,8 @@ TEST_F(AudioWorld, DryFireAndGrenadePins) {
   app.update();
   sfx().requests.clear();
   auto run = [&] {
-    events::dry_fire_sound(app.world());
-    events::offhand_sounds(app.world());
+    sound_events::dry_fire_sound(app.world());
+    sound_events::offhand_sounds(app.world());
     auto names = requested();
     sfx().requests.clear();
     return names;
@@ -462,14 +462,14 @@ TEST_F(AudioWorld, WeaponSwitchRaisesAndPutsAway) {
   gun->sounds[7] = "weap_raise_plr";
   gun->sounds[8] = "weap_putaway_plr";
   loadout::Loadout l;
-  eng::Entity me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, holding(gun, 30, 30), l);
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, holding(gun, 30, 30), l);
   app.update();
   sfx().requests.clear();
   auto run = [&](std::uint8_t phase, bool raising) {
     auto* lo = app.world().get_mut<loadout::Loadout>(me);
     lo->switch_phase = phase;
     lo->raising = raising;
-    events::weapon_switch_sounds(app.world());
+    sound_events::weapon_switch_sounds(app.world());
     auto names = requested();
     sfx().requests.clear();
     return names;
@@ -496,7 +496,7 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
   sfx().requests.clear();
   auto at = [&](float t) {
     app.world().get_mut<models::AnimPlayer>(vm)->time = t;
-    events::viewmodel_note_sounds(app.world());
+    sound_events::viewmodel_note_sounds(app.world());
     auto names = requested();
     sfx().requests.clear();
     return names;
@@ -515,16 +515,16 @@ class Announcer : public AudioWorld {
   void SetUp() override {
     AudioWorld::SetUp();
     app.world().insert_resource(content::TeamFactions{});  // allies US / usa, axis AB / opfor
-    tdm::MatchState m;
-    m.mode = tdm::kDomination;
+    match_record::MatchState m;
+    m.mode = match_record::kDomination;
     m.time_limit = 600;
     app.world().insert_resource(m);
-    me = app.world().spawn(eng::Transform{}, player::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies});
+    me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies});
     app.update();
     sfx().requests.clear();
     sfx().delayed.clear();
   }
-  tdm::MatchState& match() { return app.world().resource_mut<tdm::MatchState>(); }
+  match_record::MatchState& match() { return app.world().resource_mut<match_record::MatchState>(); }
   std::vector<std::string> run(void (*system)(eng::World&)) {
     system(app.world());
     const float now = app.world().resource<eng::Time>().elapsed_secs();
@@ -539,20 +539,20 @@ class Announcer : public AudioWorld {
 using V = std::vector<std::string>;
 
 TEST_F(Announcer, SpawnMusicOncePerStart) {
-  EXPECT_EQ(run(audio::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
-  EXPECT_EQ(run(audio::matchflow::spawn_music), V{});
+  EXPECT_EQ(run(sound_events::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
+  EXPECT_EQ(run(sound_events::matchflow::spawn_music), V{});
   match().start_time = 90;  // a new round
-  app.world().insert(me, combat::Dead{});
-  EXPECT_EQ(run(audio::matchflow::spawn_music), V{});  // not while dead
-  app.world().remove<combat::Dead>(me);
-  EXPECT_EQ(run(audio::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
+  app.world().insert(me, movement::Dead{});
+  EXPECT_EQ(run(sound_events::matchflow::spawn_music), V{});  // not while dead
+  app.world().remove<movement::Dead>(me);
+  EXPECT_EQ(run(sound_events::matchflow::spawn_music), (V{"mp_spawn_usa", "US_1mc_domination@1.500000"}));
 }
 
 TEST_F(Announcer, LeadCallsOnlyFromALeadAndEightSecondsApart) {
   auto at = [&](std::uint32_t own, std::uint32_t other) {
     match().allies_score = own;
     match().axis_score = other;
-    return run(audio::matchflow::lead_announcer);
+    return run(sound_events::matchflow::lead_announcer);
   };
   EXPECT_EQ(at(10, 12), V{});  // the first frame only records
   advance(app, 9000);          // the last call time starts at 0
@@ -568,44 +568,44 @@ TEST_F(Announcer, LeadCallsOnlyFromALeadAndEightSecondsApart) {
 TEST_F(Announcer, TimeRunningOutAndCountdown) {
   match().allies_score = 5;
   advance(app, 500);
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{});
   match().start_time = app.world().resource<eng::Time>().elapsed_secs() - 539.95f;  // 60.05 s left
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{});
   advance(app, 100);  // 59.95 s left, ahead
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"mp_time_running_out_winning"});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{"mp_time_running_out_winning"});
   match().start_time -= 49.5f;  // 10.45 s left
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{});
   advance(app, 500);  // 9.95 s
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
   advance(app, 500);  // 9.45 s: the same second
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{});
   advance(app, 500);  // 8.95 s
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{"ui_mp_timer_countdown"});
   match().outcome = 0;
   advance(app, 1000);
-  EXPECT_EQ(run(audio::matchflow::time_announcer), V{});  // decided
+  EXPECT_EQ(run(sound_events::matchflow::time_announcer), V{});  // decided
 }
 
 TEST_F(Announcer, MatchEndLines) {
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{});
   match().outcome = 0;  // the allies won
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
-  match().outcome = tdm::kRunning;
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{});
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{});
+  match().outcome = match_record::kRunning;
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{});
   match().outcome = 1;
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_defeat", "US_1mc_mission_fail"}));
-  match().outcome = tdm::kRunning;
-  run(audio::matchflow::match_end_sounds);
-  match().mode = tdm::kFreeForAll;
-  match().outcome = tdm::kNoTeam;
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_defeat", "US_1mc_mission_fail"}));
+  match().outcome = match_record::kRunning;
+  run(sound_events::matchflow::match_end_sounds);
+  match().mode = match_record::kFreeForAll;
+  match().outcome = match_record::kNoTeam;
   match().winner = "me";
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
-  match().outcome = tdm::kRunning;
-  run(audio::matchflow::match_end_sounds);
-  match().outcome = tdm::kNoTeam;
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
+  match().outcome = match_record::kRunning;
+  run(sound_events::matchflow::match_end_sounds);
+  match().outcome = match_record::kNoTeam;
   match().winner.reset();
-  EXPECT_EQ(run(audio::matchflow::match_end_sounds), (V{"US_1mc_draw"}));
+  EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"US_1mc_draw"}));
 }
 
 TEST_F(Announcer, EnemyDownCalloutsFromNearTeammates) {
@@ -617,11 +617,11 @@ TEST_F(Announcer, EnemyDownCalloutsFromNearTeammates) {
   for (int i = 0; i < trials; ++i) {
     advance(app, 6100);
     app.world().send(combat::Killed{enemy, "ak47_mp", far});
-    far_calls += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+    far_calls += static_cast<int>(run(sound_events::matchflow::enemy_down_callouts).size());
     app.world().send(combat::Killed{near, "ak47_mp", enemy});  // an enemy's kill
-    enemy_calls += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+    enemy_calls += static_cast<int>(run(sound_events::matchflow::enemy_down_callouts).size());
     app.world().send(combat::Killed{enemy, "ak47_mp", near});
-    auto calls = run(audio::matchflow::enemy_down_callouts);
+    auto calls = run(sound_events::matchflow::enemy_down_callouts);
     if (!calls.empty()) {
       ASSERT_EQ(calls.size(), 1u);
       const auto at = calls[0].find('@');
@@ -640,7 +640,7 @@ TEST_F(Announcer, EnemyDownCalloutsFromNearTeammates) {
   advance(app, 6100);
   for (int i = 0; i < 20; ++i) {
     app.world().send(combat::Killed{enemy, "ak47_mp", near});
-    burst += static_cast<int>(run(audio::matchflow::enemy_down_callouts).size());
+    burst += static_cast<int>(run(sound_events::matchflow::enemy_down_callouts).size());
   }
   EXPECT_LE(burst, 1);
 }
@@ -669,20 +669,20 @@ TEST_F(Announcer, SplitScreenSpeaksForEveryLocalPlayersTeamOnce) {
     const eng::Entity second = app.world().spawn(eng::Transform::from_xyz(60, 0, 0), splitscreen::LocalSlot{1},
                                                  combat::Pawn{"second", 0, 0, 0, 5, c.second});
     match().start_time += 100;  // a new start for each case
-    match().outcome = tdm::kRunning;
+    match().outcome = match_record::kRunning;
     match().allies_score = 10;
     match().axis_score = 12;
-    EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{}) << c.what;
-    EXPECT_EQ(run(audio::matchflow::spawn_music), c.spawn) << c.what;
-    EXPECT_EQ(run(audio::matchflow::spawn_music), V{}) << c.what;
-    run(audio::matchflow::lead_announcer);  // the lead as it stands
+    EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{}) << c.what;
+    EXPECT_EQ(run(sound_events::matchflow::spawn_music), c.spawn) << c.what;
+    EXPECT_EQ(run(sound_events::matchflow::spawn_music), V{}) << c.what;
+    run(sound_events::matchflow::lead_announcer);  // the lead as it stands
     advance(app, 9000);
     match().allies_score = 13;
-    EXPECT_EQ(run(audio::matchflow::lead_announcer), c.lead) << c.what;
+    EXPECT_EQ(run(sound_events::matchflow::lead_announcer), c.lead) << c.what;
     match().outcome = 0;
-    EXPECT_EQ(run(audio::matchflow::match_end_sounds), c.end) << c.what;
-    EXPECT_EQ(run(audio::matchflow::match_end_sounds), V{}) << c.what;
-    run(audio::matchflow::lead_announcer);
+    EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), c.end) << c.what;
+    EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{}) << c.what;
+    run(sound_events::matchflow::lead_announcer);
 
     const eng::Entity mate = app.world().spawn(eng::Transform::from_xyz(65, 0, 0),
                                                combat::Pawn{"mate", 0, 0, 0, 6, combat::Team::Axis});
@@ -692,7 +692,7 @@ TEST_F(Announcer, SplitScreenSpeaksForEveryLocalPlayersTeamOnce) {
     for (int i = 0; i < 100; ++i) {  // each close kill calls out about one time in three
       advance(app, 6100);
       app.world().send(combat::Killed{victim, "ak47_mp", mate});
-      for (const std::string& call : run(audio::matchflow::enemy_down_callouts)) {
+      for (const std::string& call : run(sound_events::matchflow::enemy_down_callouts)) {
         EXPECT_EQ(call.substr(0, call.find('@')), "AB_mp_stm_enemydown") << c.what;
         ++calls;
       }
@@ -709,23 +709,23 @@ TEST(AudioEvents, StepCyclesAliasesAndNotes) {
   };
   for (Cross x : {Cross{0.2f, 0.3f, true}, Cross{0.3f, 0.7f, false}, Cross{0.7f, 0.8f, true}, Cross{0.9f, 0.1f, false},
                   Cross{0.9f, 0.3f, true}, Cross{0.5f, 0.5f, false}})
-    EXPECT_EQ(events::step_cycle_crossed(x.prev, x.c), x.crossed) << x.prev << " -> " << x.c;
-  EXPECT_EQ(events::step_alias("step_run", "wood", false, false), "step_run_wood");
-  EXPECT_EQ(events::step_alias("land", "dirt", true, true), "qland_plr_dirt");
-  EXPECT_EQ(events::breathing_thresholds(true), (std::pair{15.0f, 30.0f}));
-  EXPECT_EQ(events::breathing_thresholds(false), (std::pair{50.0f, 100.0f}));
-  EXPECT_EQ(events::note_alias("sndnt#weap_reload", "ak47_mp"), "weap_reload");
-  EXPECT_EQ(events::note_alias("sndnt#Mag_Out", "ulkor_mp40_mp"), "ulkor/mag_out");
-  EXPECT_EQ(events::note_alias("Mag_In", "tosvik_kv9_mp"), "tosvik/mag_in");
+    EXPECT_EQ(sound_events::step_cycle_crossed(x.prev, x.c), x.crossed) << x.prev << " -> " << x.c;
+  EXPECT_EQ(sound_events::step_alias("step_run", "wood", false, false), "step_run_wood");
+  EXPECT_EQ(sound_events::step_alias("land", "dirt", true, true), "qland_plr_dirt");
+  EXPECT_EQ(sound_events::breathing_thresholds(true), (std::pair{15.0f, 30.0f}));
+  EXPECT_EQ(sound_events::breathing_thresholds(false), (std::pair{50.0f, 100.0f}));
+  EXPECT_EQ(sound_events::note_alias("sndnt#weap_reload", "ak47_mp"), "weap_reload");
+  EXPECT_EQ(sound_events::note_alias("sndnt#Mag_Out", "ulkor_mp40_mp"), "ulkor/mag_out");
+  EXPECT_EQ(sound_events::note_alias("Mag_In", "tosvik_kv9_mp"), "tosvik/mag_in");
 }
 
 TEST(AudioEvents, LandingWords) {
-  EXPECT_EQ(events::landing_word(4, false), std::nullopt);
-  EXPECT_EQ(events::landing_word(6, false), "step_walk");
-  EXPECT_EQ(events::landing_word(10, true), "qstep_run");
-  EXPECT_EQ(events::landing_word(12, false), "land");
-  EXPECT_EQ(events::bullet_class(4), "bulletspray_small");
-  EXPECT_EQ(events::bullet_class(9), "bullet_large");
+  EXPECT_EQ(sound_events::landing_word(4, false), std::nullopt);
+  EXPECT_EQ(sound_events::landing_word(6, false), "step_walk");
+  EXPECT_EQ(sound_events::landing_word(10, true), "qstep_run");
+  EXPECT_EQ(sound_events::landing_word(12, false), "land");
+  EXPECT_EQ(sound_events::bullet_class(4), "bulletspray_small");
+  EXPECT_EQ(sound_events::bullet_class(9), "bullet_large");
 }
 
 TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
@@ -733,10 +733,10 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::Frontend));
-  AudioPlugin plugin;
+  audio::AudioPlugin plugin;
   plugin.silent = false;
   app.add_plugin(plugin);
-  app.add_plugin<AudioEventsPlugin>();
+  app.add_plugin<SoundEventsPlugin>();
   state::set_current_map("mp_ambience");
   auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
   drelk::Zone* zone = &zones->front();
@@ -746,7 +746,7 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
   zone->assets.push_back({31, drelk::RawFileAsset{"maps/createfx/mp_ambience_fx.lsc", {fx.begin(), fx.end()}}});
   app.world().insert_resource(content::new_model_spawn_ctx(zones, nullptr));
   auto with_bank = [&] {  // the match start made a bank from the zones: give it the aliases
-    bank::extend_name_map(app.world().resource_mut<bank::SoundBank>().index,
+    audio::bank::extend_name_map(app.world().resource_mut<audio::bank::SoundBank>().index,
                           {{"amb_track", {long_alias()}}, {"emt_hum", {long_alias()}}});
     for (int i = 0; i < 3; ++i) app.update();
   };
@@ -755,18 +755,18 @@ TEST(Ambience, EmittersAndTrackGoWithTheMatch) {
     for (int i = 0; i < 3; ++i) app.update();
   };
   auto count = [&] {
-    return std::pair{app.world().query<const matchflow::AmbientTrack>().count(),
-                     app.world().query<const matchflow::AmbientEmitterSound>().count()};
+    return std::pair{app.world().query<const sound_events::matchflow::AmbientTrack>().count(),
+                     app.world().query<const sound_events::matchflow::AmbientEmitterSound>().count()};
   };
   for (int match = 0; match < 2; ++match) {
     go(GameState::InGame);
     with_bank();
     EXPECT_EQ(count(), (std::pair<std::size_t, std::size_t>{1, 1})) << "match " << match;
-    EXPECT_EQ(app.world().query<const spatial::Emitter>().count(), 1u);
-    EXPECT_EQ(app.world().query<const FlatSound>().count(), 1u);
+    EXPECT_EQ(app.world().query<const audio::spatial::Emitter>().count(), 1u);
+    EXPECT_EQ(app.world().query<const audio::FlatSound>().count(), 1u);
     go(GameState::Frontend);
     EXPECT_EQ(count(), (std::pair<std::size_t, std::size_t>{0, 0})) << "match " << match;
-    EXPECT_EQ(app.world().query<const spatial::Emitter>().count(), 0u);
+    EXPECT_EQ(app.world().query<const audio::spatial::Emitter>().count(), 0u);
   }
 }
 
@@ -785,16 +785,16 @@ TEST(SampleInstallSounds, TheBankStartsFromIt) {
   auto zones = std::make_shared<std::vector<drelk::Zone>>();
   zones->push_back(std::move(*map));
   zones->push_back(std::move(*common));
-  bank::SoundBank b = make_sound_bank(content::new_model_spawn_ctx(zones, *mounted), false);
-  bank::extend_name_map(b.index, bank::zone_sound_alias_groups(*localized));
+  audio::bank::SoundBank b = audio::make_sound_bank(content::new_model_spawn_ctx(zones, *mounted), false);
+  audio::bank::extend_name_map(b.index, audio::bank::zone_sound_alias_groups(*localized));
   eng::Assets<eng::audio::AudioSource> assets;
   for (auto zone : {sample_install::SoundZone::Map, sample_install::SoundZone::CommonMp,
                     sample_install::SoundZone::LocalizedCommonMp})
     for (const std::string& name : sample_install::sound_alias_names(zone)) {
       SCOPED_TRACE(name);
-      ASSERT_TRUE(bank::sound_bank_lookup(b, name));
-      const auto& variants = *b.index.at(bank::lower_ascii(name));
-      auto playable = bank::sound_bank_load_alias(b.cache, variants.front().source, b.archives.get(), assets);
+      ASSERT_TRUE(audio::bank::sound_bank_lookup(b, name));
+      const auto& variants = *b.index.at(audio::bank::lower_ascii(name));
+      auto playable = audio::bank::sound_bank_load_alias(b.cache, variants.front().source, b.archives.get(), assets);
       ASSERT_TRUE(playable);
       auto pcm = eng::audio::decode_all(assets.get(*playable)->bytes);
       ASSERT_TRUE(pcm) << pcm.error().to_string();
@@ -803,14 +803,14 @@ TEST(SampleInstallSounds, TheBankStartsFromIt) {
 
   // The background load reads "localized_common_mp" from the install.
   ::setenv("HARNAK_PATH", dir.c_str(), 1);
-  bank::SoundBank loaded = make_sound_bank(content::new_model_spawn_ctx(nullptr, *mounted));
+  audio::bank::SoundBank loaded = audio::make_sound_bank(content::new_model_spawn_ctx(nullptr, *mounted));
   for (int i = 0; i < 500 && loaded.loading; ++i) {
-    collect_sound_load(loaded);
+    audio::collect_sound_load(loaded);
     if (loaded.loading) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::unsetenv("HARNAK_PATH");
   EXPECT_FALSE(loaded.loading);
-  EXPECT_TRUE(bank::sound_bank_lookup(loaded, "us_1mc_lead_taken"));
+  EXPECT_TRUE(audio::bank::sound_bank_lookup(loaded, "us_1mc_lead_taken"));
   fs::remove_all(dir);
 }
 
@@ -830,10 +830,10 @@ TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::Frontend));
     app.add_plugin<world::WorldPlugin>();
-    AudioPlugin plugin;
+    audio::AudioPlugin plugin;
     plugin.silent = true;
     app.add_plugin(plugin);
-    app.add_plugin<AudioEventsPlugin>();
+    app.add_plugin<SoundEventsPlugin>();
     app.insert_resource(state::SelectedMap{sample_install::kMapKey});
     app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
     app.update();
@@ -844,21 +844,21 @@ TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
     EXPECT_EQ(*factions, content::team_factions(*loaded));
     EXPECT_EQ(factions->allies_prefix, "US");  // the sample map dresses no side
     EXPECT_EQ(factions->axis_prefix, "AB");
-    const auto* b = app.world().try_resource<const bank::SoundBank>();
+    const auto* b = app.world().try_resource<const audio::bank::SoundBank>();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->archives, loaded->archives);
     for (auto zone : {sample_install::SoundZone::Map, sample_install::SoundZone::CommonMp})
       for (const std::string& name : sample_install::sound_alias_names(zone))
-        EXPECT_TRUE(bank::sound_bank_lookup(*b, name)) << name;
+        EXPECT_TRUE(audio::bank::sound_bank_lookup(*b, name)) << name;
     // The playback system collects the background load without waiting.
-    for (int i = 0; i < 500 && app.world().resource<const bank::SoundBank>().loading; ++i) {
+    for (int i = 0; i < 500 && app.world().resource<const audio::bank::SoundBank>().loading; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       app.update();
     }
-    const auto& done = app.world().resource<const bank::SoundBank>();
+    const auto& done = app.world().resource<const audio::bank::SoundBank>();
     EXPECT_FALSE(done.loading);
     for (const std::string& name : sample_install::sound_alias_names(sample_install::SoundZone::LocalizedCommonMp))
-      EXPECT_TRUE(bank::sound_bank_lookup(done, name)) << name;
+      EXPECT_TRUE(audio::bank::sound_bank_lookup(done, name)) << name;
   }
   ::unsetenv("TARNWICK_NOPREFETCH");
   ::unsetenv("HARNAK_PATH");
@@ -866,4 +866,4 @@ TEST(SampleInstallSounds, AMatchStartsTheBankFromTheLoadedContent) {
 }
 
 }  // namespace
-}  // namespace audio
+}  // namespace sound_events

@@ -33,10 +33,10 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace audio::matchflow {
+namespace sound_events::matchflow {
 
 namespace {
-bool iequals(std::string_view a, std::string_view b) { return bank::lower_ascii(a) == bank::lower_ascii(b); }
+bool iequals(std::string_view a, std::string_view b) { return audio::bank::lower_ascii(a) == audio::bank::lower_ascii(b); }
 
 std::string lossy_utf8(const std::vector<std::uint8_t>& bytes) {
   // Invalid sequences become U+FFFD.
@@ -181,15 +181,15 @@ namespace {
 struct TeamVoice {
   std::string_view prefix, name;
 };
-TeamVoice team_voice(const content::TeamFactions& f, tdm::Team team) {
-  return team == tdm::Team::Allies ? TeamVoice{f.allies_prefix, f.allies_key} : TeamVoice{f.axis_prefix, f.axis_key};
+TeamVoice team_voice(const content::TeamFactions& f, match::Team team) {
+  return team == match::Team::Allies ? TeamVoice{f.allies_prefix, f.allies_key} : TeamVoice{f.axis_prefix, f.axis_key};
 }
 
 // The local players' pawns: the local player's, then the split-screen
 // slots' in slot order, each once.
 std::vector<eng::Entity> local_pawns(const eng::World& world) {
   std::vector<eng::Entity> out;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, combat::Pawn>{})) out.push_back(e);
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer, combat::Pawn>{})) out.push_back(e);
   std::vector<std::pair<std::uint64_t, eng::Entity>> slots;
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>())
     slots.emplace_back(slot.slot, e);
@@ -205,7 +205,7 @@ std::vector<eng::Entity> local_pawns(const eng::World& world) {
 // accepts (any when none does).
 struct Inputs {
   const content::TeamFactions* factions = nullptr;
-  const tdm::MatchState* match = nullptr;
+  const match_record::MatchState* match = nullptr;
   eng::Entity pawn{};
   const combat::Pawn* own = nullptr;
 };
@@ -213,10 +213,10 @@ std::vector<Inputs> inputs(const eng::World& world, bool need_factions = true,
                            bool (*in_play)(const eng::World&, eng::Entity) = nullptr) {
   std::vector<Inputs> out;
   const auto* factions = world.try_resource<const content::TeamFactions>();
-  const auto* match = world.try_resource<const tdm::MatchState>();
+  const auto* match = world.try_resource<const match_record::MatchState>();
   if ((need_factions && !factions) || !match) return out;
   const std::vector<eng::Entity> pawns = local_pawns(world);
-  for (const tdm::Team team : {tdm::Team::Allies, tdm::Team::Axis}) {
+  for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
     std::optional<Inputs> chosen;
     for (eng::Entity e : pawns) {
       const auto* own = world.get<const combat::Pawn>(e);
@@ -230,10 +230,10 @@ std::vector<Inputs> inputs(const eng::World& world, bool need_factions = true,
   return out;
 }
 
-std::size_t team_index(tdm::Team team) { return team == tdm::Team::Allies ? 0 : 1; }
+std::size_t team_index(match::Team team) { return team == match::Team::Allies ? 0 : 1; }
 
-std::pair<std::uint32_t, std::uint32_t> own_and_other(const tdm::MatchState& m, tdm::Team team) {
-  return team == tdm::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
+std::pair<std::uint32_t, std::uint32_t> own_and_other(const match_record::MatchState& m, match::Team team) {
+  return team == match::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
 }
 
 float now_of(const eng::World& world) { return world.resource<const eng::Time>().elapsed_secs(); }
@@ -252,7 +252,7 @@ struct CalloutState {
 
 void spawn_music(eng::World& world) {
   const auto in_play = [](const eng::World& w, eng::Entity e) {
-    return !w.has<combat::Dead>(e) && !w.has<loadout::AwaitingClass>(e);
+    return !w.has<movement::Dead>(e) && !w.has<player::AwaitingClass>(e);
   };
   auto& st = world.local<SpawnMusicState>();
   for (const Inputs& in : inputs(world, true, in_play)) {
@@ -261,7 +261,7 @@ void spawn_music(eng::World& world) {
     if (announced == in.match->start_time) continue;
     announced = in.match->start_time;
     const TeamVoice v = team_voice(*in.factions, in.own->team);
-    auto& sfx = world.resource_mut<Sfx>();
+    auto& sfx = world.resource_mut<audio::Sfx>();
     sfx.play("mp_spawn_" + std::string(v.name));
     sfx.play_after(std::string(v.prefix) + "_1mc_" + std::string(mode_word(in.match->mode)), std::nullopt,
                    now_of(world), 1.5f);
@@ -272,11 +272,11 @@ void lead_announcer(eng::World& world) {
   auto& st = world.local<std::array<LeadState, 2>>();
   for (const Inputs& in : inputs(world)) {
     const auto [own, other] = own_and_other(*in.match, in.own->team);
-    const bool decided = in.match->outcome != tdm::kRunning;
+    const bool decided = in.match->outcome != match_record::kRunning;
     auto call =
         lead_call(st[team_index(in.own->team)], static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
     if (call)
-      world.resource_mut<Sfx>().play(std::string(team_voice(*in.factions, in.own->team).prefix) + "_1mc_" +
+      world.resource_mut<audio::Sfx>().play(std::string(team_voice(*in.factions, in.own->team).prefix) + "_1mc_" +
                                      std::string(*call));
   }
 }
@@ -292,12 +292,12 @@ void time_announcer(eng::World& world) {
     const auto [own, other] = own_and_other(*in.match, in.own->team);
     winning = winning || own > other;
   }
-  const tdm::MatchState& m = *speakers.front().match;
+  const match_record::MatchState& m = *speakers.front().match;
   // A match without a time limit counts as 0 seconds left.
   const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
   const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, winning, combat::match_hardcore(world),
-                                     m.outcome != tdm::kRunning);
-  auto& sfx = world.resource_mut<Sfx>();
+                                     m.outcome != match_record::kRunning);
+  auto& sfx = world.resource_mut<audio::Sfx>();
   if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
   if (calls.countdown) sfx.play("ui_mp_timer_countdown");
 }
@@ -306,23 +306,23 @@ void match_end_sounds(eng::World& world) {
   const std::vector<Inputs> speakers = inputs(world);
   if (speakers.empty()) return;
   auto& st = world.local<MatchEndState>();
-  const tdm::MatchState& m = *speakers.front().match;
-  if (m.outcome == tdm::kRunning) {
+  const match_record::MatchState& m = *speakers.front().match;
+  if (m.outcome == match_record::kRunning) {
     st.announced = false;
     return;
   }
   if (st.announced) return;
   for (const Inputs& in : speakers) {
     bool tie = false, won = false;
-    if (m.mode == tdm::kFreeForAll) {
+    if (m.mode == match_record::kFreeForAll) {
       tie = !m.winner;
       won = m.winner && *m.winner == in.own->name;
     } else {
-      tie = m.outcome == tdm::kNoTeam;
+      tie = m.outcome == match_record::kNoTeam;
       won = m.outcome == static_cast<std::uint8_t>(in.own->team);
     }
     const TeamVoice v = team_voice(*in.factions, in.own->team);
-    auto& sfx = world.resource_mut<Sfx>();
+    auto& sfx = world.resource_mut<audio::Sfx>();
     for (const std::string& line : match_end_lines(v.prefix, v.name, tie, won)) sfx.play(line);
   }
   st.announced = true;
@@ -359,7 +359,7 @@ void enemy_down_callouts(eng::World& world) {
     if (!killer || !tf || !near_a_mate(*k.attacker, *killer, tf->translation) || now - st.last_call <= 6.0f) continue;
     if (!enemy_down_called(*k.attacker, k.victim, now)) continue;
     st.last_call = now;
-    world.resource_mut<Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
+    world.resource_mut<audio::Sfx>().play_after(std::string(team_voice(*factions, killer->team).prefix) + "_mp_stm_enemydown",
                                          tf->translation, now, 0.6f);
   }
 }
@@ -386,11 +386,11 @@ void start_ambient_track(eng::World& world) {
     world.resource_mut<Ambience>().started = true;
     return;
   }
-  const auto* b = world.try_resource<const bank::SoundBank>();
-  if (!b || !bank::sound_bank_lookup(*b, *alias)) return;  // tried again next frame
+  const auto* b = world.try_resource<const audio::bank::SoundBank>();
+  if (!b || !audio::bank::sound_bank_lookup(*b, *alias)) return;  // tried again next frame
   auto cmd = world.commands();
   eng::Entity track = cmd.spawn(eng::Name{"ambient track"}, AmbientTrack{}, eng::Transform{}).id();
-  world.resource_mut<Sfx>().requests.push_back({*alias, std::nullopt, track, 1.0f, 1.0f, true});
+  world.resource_mut<audio::Sfx>().requests.push_back({*alias, std::nullopt, track, 1.0f, 1.0f, true});
   world.resource_mut<Ambience>().started = true;
 }
 
@@ -409,30 +409,30 @@ void spawn_ambient_emitters(eng::World& world) {
     if (!list.empty()) eng::log::info("audio: {} ambient emitters", list.size());
     world.resource_mut<Ambience>().emitters = std::move(list);
   }
-  const auto* b = world.try_resource<const bank::SoundBank>();
+  const auto* b = world.try_resource<const audio::bank::SoundBank>();
   if (!b) return;
   auto& emitters = *world.resource_mut<Ambience>().emitters;
   bool showcase = state::showcase_preset() != 0;
   auto cmd = world.commands();
   std::vector<AmbientEmitter> keep;
   for (AmbientEmitter& em : emitters) {
-    if (!bank::sound_bank_lookup(*b, em.alias)) {
+    if (!audio::bank::sound_bank_lookup(*b, em.alias)) {
       keep.push_back(std::move(em));
       continue;
     }
-    if (showcase && bank::lower_ascii(em.alias).starts_with("emt_rain_")) continue;
+    if (showcase && audio::bank::lower_ascii(em.alias).starts_with("emt_rain_")) continue;
     constexpr float kInch = 0.0254f;
     glm::vec3 at{em.origin[0] * kInch, em.origin[2] * kInch, -em.origin[1] * kInch};
     eng::Entity e =
         cmd.spawn(eng::Name{"emitter " + em.alias}, AmbientEmitterSound{}, eng::Transform::from_translation(at)).id();
-    world.resource_mut<Sfx>().requests.push_back({em.alias, std::nullopt, e, 1.0f, 1.0f, false});
+    world.resource_mut<audio::Sfx>().requests.push_back({em.alias, std::nullopt, e, 1.0f, 1.0f, false});
   }
   emitters = std::move(keep);
 }
 
-}  // namespace audio::matchflow
+}  // namespace sound_events::matchflow
 
-namespace audio {
+namespace sound_events {
 void register_matchflow(eng::App& app) {
   using namespace matchflow;
   app.init_resource<Ambience>();
@@ -453,7 +453,7 @@ void register_matchflow(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,
-             splitscreen::LocalSlot, tdm::MatchState>()
+             splitscreen::LocalSlot, match_record::MatchState>()
       .writes<audio::Sfx>();
 }
-}  // namespace audio
+}  // namespace sound_events

@@ -15,7 +15,7 @@ namespace drelk {
 struct ZoneAsset;
 }
 
-namespace audio::matchflow {
+namespace sound_events::matchflow {
 
 struct AmbientEmitter {
   std::array<float, 3> origin{};  // the outside game's coordinates, inches, z up
@@ -85,4 +85,4 @@ void despawn_ambient_sounds(eng::World& world);
 void start_ambient_track(eng::World& world);
 void spawn_ambient_emitters(eng::World& world);
 
-}  // namespace audio::matchflow
+}  // namespace sound_events::matchflow

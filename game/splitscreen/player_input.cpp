@@ -27,7 +27,7 @@ std::uint32_t local_player_count(const eng::World& world) {
   return count ? count->count : 1;
 }
 
-void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad) {
+void fill_pad_fields(PlayerInput& input, const pads::device::PadFrame& pad) {
   input.pad = pad;
   input.move = pad.move_stick;
   input.look = pad.look_stick;
@@ -60,10 +60,10 @@ void gather_player_input(eng::World& world) {
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
   const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>();
   const auto* wheel = world.try_resource<eng::AccumulatedMouseScroll>();
-  const auto* frame = world.try_resource<gamepad::PadFrame>();
-  const auto* active = world.try_resource<gamepad::ActiveDevice>();
+  const auto* frame = world.try_resource<pads::device::PadFrame>();
+  const auto* active = world.try_resource<pads::device::ActiveDevice>();
   const auto* players = world.try_resource<LocalPlayers>();
-  const auto* slot_pads = world.try_resource<gamepad::SlotPads>();
+  const auto* slot_pads = world.try_resource<pads::device::SlotPads>();
   const InputContext no_context;
   const auto* found_context = world.try_resource<InputContext>();
   const InputContext& context = found_context ? *found_context : no_context;
@@ -77,8 +77,8 @@ void gather_player_input(eng::World& world) {
   const InputModes& modes = context.modes;
   const eng::ButtonInput<eng::KeyCode> no_keys;
   const eng::ButtonInput<eng::MouseButton> no_mouse;
-  const gamepad::PadInjected no_injected;
-  const auto* injected = world.try_resource<gamepad::PadInjected>();
+  const pads::device::PadInjected no_injected;
+  const auto* injected = world.try_resource<pads::device::PadInjected>();
   const RealInput real{keys ? *keys : no_keys, mouse ? *mouse : no_mouse,
                        (injected ? *injected : no_injected).keys, (injected ? *injected : no_injected).mouse};
   auto keyboard = [&](PlayerInput& input, std::uint64_t slot) {
@@ -94,7 +94,7 @@ void gather_player_input(eng::World& world) {
     if (count <= 1) {
       if (slot.slot != 0) continue;
       keyboard(input, slot.slot);
-      fill_pad_fields(input, frame ? *frame : gamepad::PadFrame{});
+      fill_pad_fields(input, frame ? *frame : pads::device::PadFrame{});
       input.device = active ? active->kind : kKeyboardMouse;
       input.pad_entity = active && active->kind != kKeyboardMouse ? active->pad : std::nullopt;
       apply_hub_filter(input, context.hub, map_editor_open);
@@ -106,13 +106,13 @@ void gather_player_input(eng::World& world) {
     const bool menu = slot_menu_open(context, slot.slot);
     if (device && device->kind == SlotDevice::Kind::KeyboardMouse) {
       keyboard(input, slot.slot);
-      fill_pad_fields(input, gamepad::PadFrame{});
+      fill_pad_fields(input, pads::device::PadFrame{});
       input.device = kKeyboardMouse;
       input.pad_entity.reset();
       input.active = grabbed && !menu && !flycam;
       continue;
     }
-    const gamepad::SlotPad* rec = nullptr;
+    const pads::device::SlotPad* rec = nullptr;
     if (device && device->kind == SlotDevice::Kind::Pad && slot_pads)
       if (auto it = slot_pads->pads.find(device->pad); it != slot_pads->pads.end()) rec = &it->second;
     if (rec) {
@@ -131,7 +131,7 @@ void gather_player_input(eng::World& world) {
     input.mouse = {};
     input.mouse_motion = glm::vec2(0.0f);
     input.scroll = 0.0f;
-    fill_pad_fields(input, gamepad::PadFrame{});
+    fill_pad_fields(input, pads::device::PadFrame{});
     input.device = kKeyboardMouse;
     input.pad_entity.reset();
     input.active = false;
@@ -150,8 +150,8 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::CursorRequest, eng::State<state::GameState>, eng::Window,
-             gamepad::ActiveDevice,
-             gamepad::PadFrame, gamepad::PadInjected, gamepad::SlotPads, splitscreen::InputContext,
+             pads::device::ActiveDevice,
+             pads::device::PadFrame, pads::device::PadInjected, pads::device::SlotPads, splitscreen::InputContext,
              splitscreen::LocalSlot, splitscreen::MapEditorHold>()
       .writes<splitscreen::PlayerInput>();
 }

@@ -39,7 +39,7 @@ struct PlayerInput {
   eng::ButtonInput<eng::KeyCode> keys;
   eng::ButtonInput<eng::MouseButton> mouse;
   glm::vec2 mouse_motion{0.0f};  // this frame's (dx, dy)
-  gamepad::PadFrame pad;         // the slot's pad frame; zero without a pad
+  pads::device::PadFrame pad;         // the slot's pad frame; zero without a pad
   std::optional<eng::Entity> pad_entity;  // the pad in use, when the device is a pad
   float scroll = 0.0f;           // vertical wheel steps of this frame
 
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> slot_teams(const eng::World& world);
 // nothing while it waits for a pad). Marks every record gathered.
 void gather_player_input(eng::World& world);
 // Copies a pad frame into the record's pad fields.
-void fill_pad_fields(PlayerInput& input, const gamepad::PadFrame& pad);
+void fill_pad_fields(PlayerInput& input, const pads::device::PadFrame& pad);
 
 struct SplitscreenInputPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -26,11 +26,11 @@ std::optional<eng::Entity> slot_pad(const LocalPlayers& players, std::size_t slo
   return players.devices[slot].pad;
 }
 
-std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::vector<gamepad::DeviceEntry>& devices) {
+std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::vector<pads::device::DeviceEntry>& devices) {
   std::vector<std::string> lines;
   if (slots.size() < 2) return lines;
   auto connected = [&](eng::Entity e) {
-    return std::any_of(devices.begin(), devices.end(), [&](const gamepad::DeviceEntry& d) { return d.pad == e; });
+    return std::any_of(devices.begin(), devices.end(), [&](const pads::device::DeviceEntry& d) { return d.pad == e; });
   };
   auto taken = [&](eng::Entity e) {
     return std::any_of(slots.begin(), slots.end(),
@@ -43,7 +43,7 @@ std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::
       slot = SlotDevice::next_pad();
     }
     if (slot.kind != SlotDevice::Kind::NextPad) continue;
-    for (const gamepad::DeviceEntry& d : devices) {
+    for (const pads::device::DeviceEntry& d : devices) {
       if (!d.pad || taken(*d.pad)) continue;
       lines.push_back(fmt::format("splitscreen: player {} plays with {}", i + 1, d.name));
       slot = SlotDevice::with_pad(*d.pad);
@@ -66,7 +66,7 @@ void assign_slot_pads(eng::World& world) {
   const auto* players = world.try_resource<LocalPlayers>();
   if (!players || players->devices.size() < 2) return;
   std::vector<SlotDevice> slots = players->devices;
-  const std::vector<std::string> lines = assign_pads(slots, world.resource<gamepad::Devices>().list);
+  const std::vector<std::string> lines = assign_pads(slots, world.resource<pads::device::Devices>().list);
   for (const std::string& l : lines) eng::log::info("{}", l);
   if (slots != players->devices) world.resource_mut<LocalPlayers>().devices = std::move(slots);
 }
@@ -124,10 +124,10 @@ void SplitscreenPlugin::build(eng::App& app) {
       .writes<LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), reset_local_count).writes<LocalPlayerCount>();
   app.add_systems(eng::PreUpdate, assign_slot_pads)
-      .after(gamepad::PadSet::Update)
+      .after(pads::device::PadSet::Update)
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)
-      .reads<gamepad::Devices>();
+      .reads<pads::device::Devices>();
   app.add_systems(eng::Update, shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)

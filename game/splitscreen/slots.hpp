@@ -35,7 +35,7 @@ std::uint32_t local_count_of(std::size_t devices, bool spectating);
 // One frame of pad assignment over the connected devices (in list order):
 // a slot whose pad went away waits for the next; a waiting slot takes the
 // first free pad. Returns the lines to log.
-std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::vector<gamepad::DeviceEntry>& devices);
+std::vector<std::string> assign_pads(std::vector<SlotDevice>& slots, const std::vector<pads::device::DeviceEntry>& devices);
 
 // The slot's pad, if it holds one.
 std::optional<eng::Entity> slot_pad(const LocalPlayers& players, std::size_t slot);

@@ -23,8 +23,8 @@ namespace {
 using D = SlotDevice;
 
 eng::Entity pad(std::uint32_t i) { return eng::Entity{i, 0}; }
-gamepad::DeviceEntry entry(std::uint32_t i, std::string name) { return {pad(i), std::move(name)}; }
-const gamepad::DeviceEntry kKbm{std::nullopt, "Keyboard + Mouse"};
+pads::device::DeviceEntry entry(std::uint32_t i, std::string name) { return {pad(i), std::move(name)}; }
+const pads::device::DeviceEntry kKbm{std::nullopt, "Keyboard + Mouse"};
 
 TEST(SplitSlots, LocalPlayerCount) {
   const std::vector<std::tuple<std::size_t, bool, std::uint32_t>> cases{
@@ -36,7 +36,7 @@ TEST(SplitSlots, PadsGoToWaitingSlots) {
   struct Case {
     std::string what;
     std::vector<D> slots;
-    std::vector<gamepad::DeviceEntry> devices;
+    std::vector<pads::device::DeviceEntry> devices;
     std::vector<D> want;
     std::vector<std::string> lines;
   };
@@ -103,9 +103,9 @@ struct Rig {
     world.insert_resource(eng::Time{});
     world.insert_resource(eng::State<GameState>(GameState::InGame));
     world.insert_resource(gamepad::PadSettings{});
-    world.insert_resource(gamepad::SlotPads{});
-    world.insert_resource(gamepad::PadFrame{});
-    world.insert_resource(gamepad::ActiveDevice{});
+    world.insert_resource(pads::device::SlotPads{});
+    world.insert_resource(pads::device::PadFrame{});
+    world.insert_resource(pads::device::ActiveDevice{});
     world.insert_resource(eng::ButtonInput<eng::KeyCode>{});
     world.insert_resource(eng::ButtonInput<eng::MouseButton>{});
     pad_entity = world.spawn(eng::Gamepad{});
@@ -152,7 +152,7 @@ TEST(SplitInput, AWaitingSlotGetsAnEmptyRecord) {
   EXPECT_FALSE(r.in(r.p1).active);
   EXPECT_EQ(r.in(r.p1).device, kKeyboardMouse);
   EXPECT_TRUE(r.in(r.p1).keys.get_pressed().empty());
-  EXPECT_TRUE(r.world.resource<gamepad::SlotPads>().pads.empty()) << "the record goes with the pad";
+  EXPECT_TRUE(r.world.resource<pads::device::SlotPads>().pads.empty()) << "the record goes with the pad";
 }
 
 // The menus and the fly camera reach the players' input through the input

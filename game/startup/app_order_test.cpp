@@ -270,7 +270,7 @@ constexpr KnownIdle kKnownIdle[] = {
     {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
      "the editor's scripted self-test steps only under TARNWICK_MAPEDIT, a minute of game time; the map editor "
      "start opens and uses the editor without it"},
-    {"game/sorrel/plugin.cpp(sorrelguns::start_system)",
+    {"game/sorrel/plugin.cpp(sorrel::start_system)",
      "once a map is in (without the early switch) it writes only the slot its run conditions read, and with a Sorrel "
      "gun in hand the view model's lookup has started the load before it; the early start on entering the match is "
      "recorded"},
@@ -644,8 +644,8 @@ std::vector<Checked> checked_state() {
       {"hq::HubActive", eng::type_id<hq::HubActive>()},
       {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
-      {"settings_apply::ExposureOffset", eng::type_id<settings_apply::ExposureOffset>()},
-      {"settings_apply::MenuStore", eng::type_id<settings_apply::MenuStore>()},
+      {"settings_engine::ExposureOffset", eng::type_id<settings_engine::ExposureOffset>()},
+      {"settings_engine::MenuStore", eng::type_id<settings_engine::MenuStore>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},

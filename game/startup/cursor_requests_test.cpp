@@ -117,8 +117,8 @@ struct Rig {
                                                   {0, 1}});
     app.init_resource<splitscreen::LookEditorHold>();
     app.init_resource<state::UiFocus>();
-    app.init_resource<gamepad::ActiveDevice>();
-    app.init_resource<gamepad::PadFrame>();
+    app.init_resource<pads::device::ActiveDevice>();
+    app.init_resource<pads::device::PadFrame>();
     // The writers in the order the game runs them.
     app.add_systems(eng::Update, gamepad::lock_cursor_for_pad).run_if([](const eng::World& w) {
       return !state::ui_focus_of(w).menu_open;
@@ -153,8 +153,8 @@ void escape(Rig& r) {
 }
 void nothing(Rig&) {}
 void pad_in_use(Rig& r) {
-  r.w().resource_mut<gamepad::ActiveDevice>().kind = gamepad::kXbox;
-  r.w().resource_mut<gamepad::PadFrame>().active = 1;
+  r.w().resource_mut<pads::device::ActiveDevice>().kind = pads::device::kXbox;
+  r.w().resource_mut<pads::device::PadFrame>().active = 1;
 }
 
 TEST(CursorRequests, EachFrameEndsWithTheCursorTheWritersLeftInTheGamesOrder) {

@@ -25,7 +25,7 @@ inline void wait_for_gun_content_loaders(eng::App& app) {
   eng::World& world = app.world();
   if (auto* slot = world.try_resource_mut<grenmark::MatchContent>()) slot->wait_for_loader();
   if (auto* slot = world.try_resource_mut<ostvald::MatchContent>()) slot->wait_for_loader();
-  if (auto* slot = world.try_resource_mut<sorrelguns::MatchContent>()) slot->wait_for_loader();
+  if (auto* slot = world.try_resource_mut<sorrel::MatchContent>()) slot->wait_for_loader();
 }
 
 inline void wait_for_campaign_scripts(eng::App& app) {

@@ -13,7 +13,7 @@
 #include "base/env.hpp"
 #include "game/harness/split_run.hpp"
 #include "game/harness/split_swap_run.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/taa/taa.hpp"
 #include "engine/core/diagnostics.hpp"
 #include "engine/core/log.hpp"
@@ -31,7 +31,7 @@
 #include "game/bodycam/gunplay.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bugreport/bugreport.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/cinematic/cinematic.hpp"
@@ -115,7 +115,7 @@
 #include "game/map_editor/map_editor.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/match/match.hpp"
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 #include "game/material_class/material_class.hpp"
 #include "game/melee/melee.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -213,10 +213,10 @@ WarmupThreads start_warmup_threads() {
   const std::function<void()> bodies[3] = {
       [] { grenmark::grenmark_tables(); },
       [] {
-        if (const auto* catalog = ostvald::ostvald_catalog()) (void)ostvald::ostvald_gun_sounds(*catalog);
+        if (const auto* catalog = ostvald::ostvald_catalog()) (void)audio::ostvald_gun_sounds(*catalog);
       },
       [] {
-        if (const auto* tables = sorrelguns::sorrel_tables_if_built()) (void)sorrelguns::sorrel_gun_sounds(*tables);
+        if (const auto* tables = sorrel::sorrel_tables_if_built()) (void)audio::sorrel_gun_sounds(*tables);
       }};
   for (const auto& body : bodies) {
     try {
@@ -289,13 +289,13 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.insert_resource(eng::physics::collider_tree_settings(perfold_entries()));
   app.add_plugin<device_lost::DeviceLostPlugin>();
   // The lose-device run destroys the device that the handler above reports.
-  app.add_plugin<device_lost::LoseDevicePlugin>();
+  app.add_plugin<harness::device_lost::LoseDevicePlugin>();
   app.insert_resource(eng::physics::SimulationSettings::from_env());
   app.add_plugin<eng::physics::PhysicsPlugin>();
   eng::physics::configure_physics_schedule(app);
   // The collider check's rays (harness/collision/): the system waits for its
   // moment and acts only with its switch.
-  app.add_systems(eng::Update, collision::ray_test).in_set(state::Phase::Input).reads<eng::Time>();
+  app.add_systems(eng::Update, harness::collision::ray_test).in_set(state::Phase::Input).reads<eng::Time>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
   // the command line's choices, the setting store (from the settings pages'
@@ -304,10 +304,10 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
   // The app's bot lobby, seeded as the app is built; the command line's bots
   // are its first members.
-  bots::lobby::BotLobby lobby(bots::lobby::lobby_seed());
+  bots::persona::BotLobby lobby(bots::persona::lobby_seed());
   app.insert_resource(name_command_line_bots(in.cli, lobby));
   app.insert_resource(std::move(lobby));
-  app.insert_resource(in.cli.bodycam.value ? bodycam::Gunplay::Bodycam : bodycam::Gunplay::Harnak);
+  app.insert_resource(in.cli.bodycam.value ? player::Gunplay::Bodycam : player::Gunplay::Harnak);
   app.insert_resource(SplitscreenDevices{in.splitscreen});
   if (in.cli.spectate) app.insert_resource(*in.cli.spectate);
   app.insert_resource(in.cli.record);
@@ -326,20 +326,20 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   // The scripted chat and the summary's test run come just before the UI, so
   // that their systems are added ahead of the UI's own systems they run
   // before, as they were.
-  out.push_back(game_plugin<ui::chat::ChatTestPlugin>());
-  out.push_back(game_plugin<ui::next::SummaryRunPlugin>());
+  out.push_back(game_plugin<harness::chat::ChatTestPlugin>());
+  out.push_back(game_plugin<harness::frontend::SummaryRunPlugin>());
   out.push_back(game_plugin<ui::UiPlugin>());
   // The UI screenshot driver's system was the last the UI plugin added.
-  out.push_back(game_plugin<ui::shot::UiShotPlugin>());
-  out.push_back(game_plugin<ui::hud::HitmarkerRunPlugin>());
-  out.push_back(game_plugin<ui::hud::HudTestPlugin>());
-  out.push_back(game_plugin<ui::progression::ChallengeNoticeRunsPlugin>());
-  out.push_back(game_plugin<ui::scope::ScopeRunPlugin>());
+  out.push_back(game_plugin<harness::ui::UiShotPlugin>());
+  out.push_back(game_plugin<harness::hud::HitmarkerRunPlugin>());
+  out.push_back(game_plugin<harness::hud::HudTestPlugin>());
+  out.push_back(game_plugin<harness::progression::ChallengeNoticeRunsPlugin>());
+  out.push_back(game_plugin<harness::scope::ScopeRunPlugin>());
   out.push_back(game_plugin<ui::lobby_online::OnlineLobbyPlugin>());
-  out.push_back(game_plugin<ui::lobby_online::NetTestDriverPlugin>());
+  out.push_back(game_plugin<harness::lobby_online::NetTestDriverPlugin>());
   // The game's sound decides about the audio output itself (silent under a test switch).
   out.push_back(game_plugin<audio::AudioPlugin>());
-  out.push_back(game_plugin<audio::AudioEventsPlugin>());
+  out.push_back(game_plugin<sound_events::SoundEventsPlugin>());
   // The map and the start-up resources, before the game plugins read them.
   // Game plugins, in their fixed order (features join in their slots).
   out.push_back(game_plugin<tune::TunePlugin>());
@@ -349,46 +349,46 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<models::ModelsPlugin>());
   out.push_back(game_plugin<material_class::MaterialClassPlugin>());
   out.push_back(game_plugin<cinematic::CinematicPlugin>());
-  out.push_back(game_plugin<cinematic::CinematicShotsPlugin>());
+  out.push_back(game_plugin<harness::cinematic::CinematicShotsPlugin>());
   // The setting store starts from the settings pages' defaults, so a start
   // straight into a match has a normal field of view, sensitivity and volumes.
-  out.push_back(game_plugin<settings_apply::SettingsApplyPlugin>());
-  out.push_back(game_plugin<session::SessionPlugin>());
-  out.push_back(game_plugin<session::LeaveRunPlugin>());
+  out.push_back(game_plugin<settings_engine::SettingsEnginePlugin>());
+  out.push_back(game_plugin<match_exit::MatchExitPlugin>());
+  out.push_back(game_plugin<harness::match_exit::LeaveRunPlugin>());
   // A map started by --map that fails to load ends the program; from the menus it returns there.
   out.push_back(game_plugin<world::WorldPlugin>());
   // Holds a freshly loaded match back (virtual clock paused) until it settled.
   out.push_back(game_plugin<settle::SettlePlugin>());
   // The settle photographs run after the gate's check, which the settle plugin added.
-  out.push_back(game_plugin<settle::SettleShotsPlugin>());
+  out.push_back(game_plugin<harness::settle::SettleShotsPlugin>());
   out.push_back(game_plugin<gunmodel::GunModelPlugin>());
   out.push_back(game_plugin<viewmodel::ViewModelPlugin>());
   out.push_back(game_plugin<viewmodel::ViewModelPartsPlugin>());
   out.push_back(game_plugin<vision::VisionPlugin>());
   // A scripted test run of game/harness/ follows the plugin whose build
   // added it before, so the order of addition stays as it was.
-  out.push_back(game_plugin<vision::VisionTimelinesPlugin>());
+  out.push_back(game_plugin<harness::vision::VisionTimelinesPlugin>());
   out.push_back(game_plugin<laser::LaserPlugin>());
-  out.push_back(game_plugin<laser::LaserRunPlugin>());
+  out.push_back(game_plugin<harness::laser::LaserRunPlugin>());
   out.push_back(game_plugin<wet_gun::WetGunPlugin>());
   out.push_back(game_plugin<scope_shadows::ScopeShadowsPlugin>());
   out.push_back(game_plugin<fixture_lights::FixtureLightsPlugin>());
   out.push_back(game_plugin<mapfx::MapFxPlugin>());
   out.push_back(game_plugin<fx::FxPlugin>());
-  out.push_back(game_plugin<fx::test::FxScenesPlugin>());
+  out.push_back(game_plugin<harness::fx::FxScenesPlugin>());
   out.push_back(game_plugin<fire::FirePlugin>());
   out.push_back(game_plugin<motes::MotesPlugin>());
   out.push_back(game_plugin<flycam::FlycamPlugin>());
   out.push_back(game_plugin<photo::PhotoPlugin>());
-  out.push_back(game_plugin<net::NetPlugin>());
+  out.push_back(game_plugin<server_query::ServerQueryPlugin>());
   out.push_back(game_plugin<movement::MovementPlugin>());
   out.push_back(game_plugin<weapons::WeaponsPlugin>());
-  out.push_back(game_plugin<perks::LastStandRunPlugin>());
+  out.push_back(game_plugin<harness::perks::LastStandRunPlugin>());
   out.push_back(game_plugin<perks::PerksPlugin>());
   out.push_back(game_plugin<player::PlayerPlugin>());
-  out.push_back(game_plugin<player::LeanRunPlugin>());
+  out.push_back(game_plugin<harness::lean::LeanRunPlugin>());
   out.push_back(game_plugin<atmos::AtmosPlugin>());
-  out.push_back(game_plugin<atmos::test::AtmosTestPlugin>());
+  out.push_back(game_plugin<harness::atmos::AtmosTestPlugin>());
   out.push_back(game_plugin<model_lighting::ModelLightingPlugin>());
   out.push_back(game_plugin<vm_lights::VmLightsPlugin>());
   out.push_back(game_plugin<fog::FogPlugin>());
@@ -398,7 +398,7 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<probe_parallax::ProbeParallaxPlugin>());
   // The timed A/B comparisons of the lamps, fires, motes, film effects and
   // probe boxes (each nothing without its switch).
-  out.push_back(game_plugin<autoshot::ab::AbRunsPlugin>());
+  out.push_back(game_plugin<harness::ab::AbRunsPlugin>());
   out.push_back(game_plugin<atmos_water::AtmosWaterPlugin>());
   // The package's clouds (drawn while the host's sky asks for them) and the
   // SSR source image the reflecting materials read.
@@ -407,76 +407,76 @@ std::vector<GamePlugin> game_plugins(const StartupInputs& in) {
   out.push_back(game_plugin<weather::WeatherPlugin>());
   out.push_back(game_plugin<gamepad::assist::AssistPlugin>());
   out.push_back(game_plugin<pickups::PickupsPlugin>());
-  out.push_back(game_plugin<clutter::ClutterSceneRunPlugin>());
+  out.push_back(game_plugin<harness::clutter::ClutterSceneRunPlugin>());
   out.push_back(game_plugin<glass::GlassPlugin>());
-  out.push_back(game_plugin<glass::GlassBreakRunPlugin>());
+  out.push_back(game_plugin<harness::glass::GlassBreakRunPlugin>());
   out.push_back(game_plugin<cover::CoverPlugin>());
   out.push_back(game_plugin<melee::MeleePlugin>());
   out.push_back(game_plugin<bipod::BipodPlugin>());
-  out.push_back(game_plugin<hud::HudPlugin>());
+  out.push_back(game_plugin<ui::hud::hints::HudPlugin>());
   out.push_back(game_plugin<first_person::FirstPersonPlugin>());
-  out.push_back(game_plugin<first_person::live_hands::LiveHandsAbPlugin>());
-  out.push_back(game_plugin<first_person::ScriptedRunsPlugin>());
+  out.push_back(game_plugin<harness::first_person::LiveHandsAbPlugin>());
+  out.push_back(game_plugin<harness::first_person::ScriptedRunsPlugin>());
   out.push_back(game_plugin<combat::CombatPlugin>());
   out.push_back(game_plugin<loadout::LoadoutPlugin>());
   out.push_back(game_plugin<ui::combat_record::TrackingPlugin>());
   out.push_back(game_plugin<supply::SupplyPlugin>());
   out.push_back(game_plugin<grenades::GrenadesPlugin>());
-  out.push_back(game_plugin<grenades::GrenadeRunPlugin>());
+  out.push_back(game_plugin<harness::grenades::GrenadeRunPlugin>());
   out.push_back(game_plugin<explosives::ExplosivesPlugin>());
-  out.push_back(game_plugin<explosives::EquipRunPlugin>());
+  out.push_back(game_plugin<harness::explosives::EquipRunPlugin>());
   out.push_back(game_plugin<killcam::KillcamPlugin>());
-  out.push_back(game_plugin<killcam::KillcamRunPlugin>());
+  out.push_back(game_plugin<harness::killcam::KillcamRunPlugin>());
   out.push_back(game_plugin<thirdperson::ThirdPersonPlugin>());
-  out.push_back(game_plugin<thirdperson::anim_test::AnimTestPlugin>());
+  out.push_back(game_plugin<harness::thirdperson::AnimTestPlugin>());
   out.push_back(game_plugin<wardrobe::WardrobePlugin>());
   out.push_back(game_plugin<target_practice::TargetPracticePlugin>());
-  out.push_back(game_plugin<tdm::TdmPlugin>());
+  out.push_back(game_plugin<match::MatchPlugin>());
   out.push_back(game_plugin<killstreaks::KillstreaksPlugin>());
-  out.push_back(game_plugin<killstreaks::hands::HandShotsPlugin>());
-  out.push_back(game_plugin<killstreaks::test::StreakHarnessPlugin>());
+  out.push_back(game_plugin<harness::streaks::hands::HandShotsPlugin>());
+  out.push_back(game_plugin<harness::streaks::StreakHarnessPlugin>());
   out.push_back(game_plugin<modes::ModesPlugin>());
   out.push_back(game_plugin<bugreport::BugReportPlugin>());
   // Match networking of an online lobby's match (idle offline), fed by the online session.
   out.push_back(game_plugin<netplay::NetplayPlugin>());
-  out.push_back(game_plugin<netplay::NetLookRunsPlugin>());
-  out.push_back(game_plugin<netplay::NetTestRunsPlugin>());
+  out.push_back(game_plugin<harness::netplay::NetLookRunsPlugin>());
+  out.push_back(game_plugin<harness::netplay::NetTestRunsPlugin>());
   // A guest's automatic cover key, which the guest's input sending used to add.
-  out.push_back(game_plugin<cover::CoverAutokeyPlugin>());
+  out.push_back(game_plugin<harness::cover::CoverAutokeyPlugin>());
   out.push_back(game_plugin<online::OnlineNetplayPlugin>());
   out.push_back(game_plugin<campaign::CampaignPlugin>());
-  out.push_back(game_plugin<campaign::devdrive::CampaignDrivePlugin>());
-  out.push_back(game_plugin<campaign::CampaignAutorunPlugin>());
+  out.push_back(game_plugin<harness::campaign::CampaignDrivePlugin>());
+  out.push_back(game_plugin<harness::campaign::CampaignAutorunPlugin>());
   out.push_back(game_plugin<hq::HqPlugin>());
-  out.push_back(game_plugin<hq::HubDriveRunPlugin>());
+  out.push_back(game_plugin<harness::hq::HubDriveRunPlugin>());
   out.push_back(game_plugin<bots::BotsPlugin>());
-  out.push_back(game_plugin<bots::spectate::SpectateShotsPlugin>());
-  out.push_back(game_plugin<autoshot::MoveTestPlugin>());
-  out.push_back(game_plugin<autoshot::ViewModelTestPlugin>());
-  out.push_back(game_plugin<autoshot::LeanTestWaitPlugin>());
-  out.push_back(game_plugin<walktest::WalkTestPlugin>());
-  out.push_back(game_plugin<autoshot::SimLogPlugin>());
+  out.push_back(game_plugin<harness::bots::SpectateShotsPlugin>());
+  out.push_back(game_plugin<harness::MoveTestPlugin>());
+  out.push_back(game_plugin<harness::ViewModelTestPlugin>());
+  out.push_back(game_plugin<harness::LeanTestWaitPlugin>());
+  out.push_back(game_plugin<harness::WalkTestPlugin>());
+  out.push_back(game_plugin<harness::SimLogPlugin>());
   // The map's props; their plugin brings the surface index of the map's terrain.
   out.push_back(game_plugin<props::PropsPlugin>());
-  out.push_back(game_plugin<quake::QuakePlugin>());
+  out.push_back(game_plugin<camera_shake::CameraShakePlugin>());
   out.push_back(game_plugin<ostvald::OstvaldPlugin>());
   out.push_back(game_plugin<grenmark::GrenmarkPlugin>());
-  out.push_back(game_plugin<sorrelguns::SorrelGunsPlugin>());
+  out.push_back(game_plugin<sorrel::SorrelPlugin>());
   out.push_back(game_plugin<map_editor::MapEditorPlugin>());
   out.push_back(game_plugin(eng::FrameTimeDiagnosticsPlugin(120, 2.0 / 121.0)));
   // Test harnesses: each registers nothing unless its switch is set.
-  out.push_back(game_plugin<autoshot::AutoShotPlugin>());
-  out.push_back(game_plugin<autoshot::FramesPlugin>());
-  out.push_back(game_plugin<pickups::PickupRunPlugin>());
+  out.push_back(game_plugin<harness::AutoShotPlugin>());
+  out.push_back(game_plugin<harness::FramesPlugin>());
+  out.push_back(game_plugin<harness::PickupRunPlugin>());
   out.push_back(game_plugin<harness::SplitSwapRunPlugin>());
-  out.push_back(game_plugin<cover::CoverRunsPlugin>());
-  out.push_back(game_plugin<gamepad::test::PadTestPlugin>());
+  out.push_back(game_plugin<harness::CoverRunsPlugin>());
+  out.push_back(game_plugin<harness::PadTestPlugin>());
   out.push_back(game_plugin<perf::PerfPlugin>());
-  out.push_back(game_plugin<perf::TimedSettingsPlugin>());
-  out.push_back(game_plugin<perf::ShadowTestPlugin>());
+  out.push_back(game_plugin<harness::perf::TimedSettingsPlugin>());
+  out.push_back(game_plugin<harness::perf::ShadowTestPlugin>());
   out.push_back(game_plugin<wet::WetPlugin>());
   out.push_back(game_plugin<ragdoll::RagdollPlugin>());
-  out.push_back(game_plugin<ragdoll::RagdollHarnessPlugin>());
+  out.push_back(game_plugin<harness::ragdoll::RagdollHarnessPlugin>());
   out.push_back(game_plugin<bodycam::BodycamPlugin>());
   out.push_back(game_plugin<eng::GizmoPlugin>());
   out.push_back(game_plugin<gamepad::GamepadPlugin>());

@@ -88,7 +88,7 @@ TEST(GameApp, ASpectatorStartMarksTheSpectatorMatch) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
     build_game_app(app, inputs_for(c.args));
-    EXPECT_EQ(app.world().has_resource<tdm::SpectatorMode>(), c.marked);
+    EXPECT_EQ(app.world().has_resource<match::SpectatorMode>(), c.marked);
   }
 }
 
@@ -183,7 +183,7 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
         for (auto [e, pawn] : w.query<const combat::Pawn>()) {
           locals += w.has<splitscreen::LocalSlot>(e);
           bots += w.has<bots::Bot>(e);
-          if (!w.has<splitscreen::LocalSlot>(e) || w.has<loadout::AwaitingClass>(e) || w.has<combat::Dead>(e))
+          if (!w.has<splitscreen::LocalSlot>(e) || w.has<player::AwaitingClass>(e) || w.has<movement::Dead>(e))
             continue;
           if (!w.has<loadout::PawnClass>(e) || !w.has<loadout::Loadout>(e)) unarmed.push_back(pawn.name);
         }
@@ -203,7 +203,7 @@ TEST(GameApp, EveryPawnOfAMatchIsArmedWithItsClass) {
 // seeds: each names its command line's bots from a lobby of its own seed, and
 // what one app's lobby makes later stays out of the other's.
 TEST(RecordsPerApp, EachAppNamesItsBotsFromItsOwnLobby) {
-  if (!bots::lobby::BotLobby(1).personas) GTEST_SKIP() << "generated names are off";
+  if (!bots::persona::BotLobby(1).personas) GTEST_SKIP() << "generated names are off";
   ::testing::ScopedEnv tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   const char* seeds[] = {"31", "32"};
   std::array<eng::App, 2> apps;
@@ -213,18 +213,18 @@ TEST(RecordsPerApp, EachAppNamesItsBotsFromItsOwnLobby) {
   }
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(seeds[i]);
-    bots::lobby::BotLobby fresh(i == 0 ? 31 : 32);
+    bots::persona::BotLobby fresh(i == 0 ? 31 : 32);
     std::vector<std::string> want;
-    for (std::uint32_t k = 0; k < 5; ++k) want.push_back(tdm::bot_default_name(fresh, k));
+    for (std::uint32_t k = 0; k < 5; ++k) want.push_back(match::bot_default_name(fresh, k));
     const MatchConfig& config = apps[i].world().resource<MatchConfig>();
     std::vector<std::string> got = config.friendly_bots;
     got.insert(got.end(), config.enemy_bots.begin(), config.enemy_bots.end());
     EXPECT_EQ(got, want);
   }
-  bots::lobby::BotLobby first = apps[0].world().resource<bots::lobby::BotLobby>();
-  (void)tdm::bot_default_name(first, 9);
+  bots::persona::BotLobby first = apps[0].world().resource<bots::persona::BotLobby>();
+  (void)match::bot_default_name(first, 9);
   EXPECT_EQ(first.table->identities.size(), 10u);
-  EXPECT_EQ(apps[1].world().resource<bots::lobby::BotLobby>().table->identities.size(), 5u);
+  EXPECT_EQ(apps[1].world().resource<bots::persona::BotLobby>().table->identities.size(), 5u);
 }
 
 TEST(GameApp, PluginAddedTwiceStopsStartup) {

@@ -28,10 +28,10 @@ struct FreshOptionalInstalls {
     grenmark::forget_grenmark_tables();
     grenmark::forget_grenmark_zones();
     ostvald::forget_ostvald_catalog();
-    sorrelguns::forget_sorrel_tables();
+    sorrel::forget_sorrel_tables();
     gunmodel::forget_sorrel_catalog();
-    ostvald::forget_ostvald_gun_sounds();
-    sorrelguns::forget_sorrel_gun_sounds();
+    audio::forget_ostvald_gun_sounds();
+    audio::forget_sorrel_gun_sounds();
     loadout::forget_weapon_records();
     bipod::forget_mounted_setups();
   }

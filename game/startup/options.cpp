@@ -96,11 +96,11 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
   cli.config.mode = mode->number;
   cli.config.time_limit = mode->time_limit;
   cli.config.score_limit = mode->score_limit;
-  cli.config.local_team = tdm::Team::Allies;
+  cli.config.local_team = match::Team::Allies;
   return cli;
 }
 
-MatchConfig name_command_line_bots(const CommandLine& cli, bots::lobby::BotLobby& lobby) {
+MatchConfig name_command_line_bots(const CommandLine& cli, bots::persona::BotLobby& lobby) {
   MatchConfig config = cli.config;
   if (cli.team_size > 0) {
     // Names are numbered 0..2N-2: the friendly bots first, then the enemies.
@@ -109,10 +109,10 @@ MatchConfig name_command_line_bots(const CommandLine& cli, bots::lobby::BotLobby
     const std::uint64_t friendly = std::min<std::uint64_t>(n - 1, cap);
     const std::uint64_t enemy = std::min<std::uint64_t>(n, cap);
     for (std::uint64_t k = 0; k < friendly; ++k)
-      config.friendly_bots.push_back(tdm::bot_default_name(lobby, static_cast<std::uint32_t>(k)));
+      config.friendly_bots.push_back(match::bot_default_name(lobby, static_cast<std::uint32_t>(k)));
     for (std::uint64_t k = 0; k < enemy; ++k)
       config.enemy_bots.push_back(
-          tdm::bot_default_name(lobby, static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
+          match::bot_default_name(lobby, static_cast<std::uint32_t>(std::min<std::uint64_t>(n - 1 + k, 0xFFFFFFFFu))));
   }
   return config;
 }

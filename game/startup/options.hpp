@@ -66,7 +66,7 @@ base::Result<CommandLine> parse_command_line(std::span<const std::string> args,
 // The command line's configuration with its bots named from the app's
 // lobby: the team size less the local player as friends, then as many
 // enemies, numbered 0..2N-2 in that order.
-MatchConfig name_command_line_bots(const CommandLine& cli, bots::lobby::BotLobby& lobby);
+MatchConfig name_command_line_bots(const CommandLine& cli, bots::persona::BotLobby& lobby);
 
 // The state the program starts in, by precedence: --map, TARNWICK_UISHOT, a
 // test switch, else Frontend.

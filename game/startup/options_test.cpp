@@ -30,21 +30,21 @@ TEST(CommandLine, DefaultsWithoutArguments) {
   EXPECT_FLOAT_EQ(c.bot_skill, 0.6f);
   EXPECT_EQ(c.time_limit, 600.f);
   EXPECT_EQ(c.score_limit, 75u);
-  EXPECT_EQ(c.local_team, tdm::Team::Allies);
+  EXPECT_EQ(c.local_team, match::Team::Allies);
   EXPECT_EQ(initial_state(*r.cli, GameState::Frontend), GameState::Frontend);
 }
 
 TEST(CommandLine, BotNamesRunOnFromFriendsToEnemies) {
   auto r = parse({"--bots", "+3"});
   ASSERT_TRUE(r.cli);
-  bots::lobby::BotLobby lobby(23), same(23);
+  bots::persona::BotLobby lobby(23), same(23);
   const MatchConfig c = name_command_line_bots(*r.cli, lobby);
   ASSERT_EQ(c.friendly_bots.size(), 2u);
   ASSERT_EQ(c.enemy_bots.size(), 3u);
-  EXPECT_EQ(c.friendly_bots[0], tdm::bot_default_name(same, 0));
-  EXPECT_EQ(c.friendly_bots[1], tdm::bot_default_name(same, 1));
-  EXPECT_EQ(c.enemy_bots[0], tdm::bot_default_name(same, 2));
-  EXPECT_EQ(c.enemy_bots[2], tdm::bot_default_name(same, 4));
+  EXPECT_EQ(c.friendly_bots[0], match::bot_default_name(same, 0));
+  EXPECT_EQ(c.friendly_bots[1], match::bot_default_name(same, 1));
+  EXPECT_EQ(c.enemy_bots[0], match::bot_default_name(same, 2));
+  EXPECT_EQ(c.enemy_bots[2], match::bot_default_name(same, 4));
   auto none = parse({"--bots", "0"});
   const MatchConfig empty = name_command_line_bots(*none.cli, lobby);
   EXPECT_TRUE(empty.friendly_bots.empty());

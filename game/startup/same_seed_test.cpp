@@ -314,12 +314,12 @@ TEST(SameSeed, ALocalPlayerSpawningBeforeLateMenusWaitsAtTheClassMenu) {
   ASSERT_TRUE(in);
   build_game_app(app, *in);
   const auto local_pawn = [&]() -> std::optional<eng::Entity> {
-    for (auto [e, pawn] : app.world().query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+    for (auto [e, pawn] : app.world().query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
     return std::nullopt;
   };
   const auto held = [&](eng::Entity e) {
     const eng::World& w = app.world();
-    return w.has<loadout::AwaitingClass>(e) && w.has<combat::Dead>(e) && w.has<movement::Frozen>(e);
+    return w.has<player::AwaitingClass>(e) && w.has<movement::Dead>(e) && w.has<movement::Frozen>(e);
   };
   // Frames until the player spawns; the menus' read is not waited for, and
   // the menus come a frame after their read starts at the earliest.

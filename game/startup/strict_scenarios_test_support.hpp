@@ -273,7 +273,7 @@ inline AppStart ragdoll_scenario(const std::string& shots) {
     const auto* recent = world.try_resource<ragdoll::Recent>();
     if (!recent) return false;
     for (const auto& [victim, kill] : recent->kills)
-      if (world.is_alive(kill.killer) && world.has<player::LocalPlayer>(kill.killer)) return true;
+      if (world.is_alive(kill.killer) && world.has<movement::LocalPlayer>(kill.killer)) return true;
     return false;
   };
   return start;
@@ -296,7 +296,7 @@ inline AppStart scoped_scenario(const std::string& plain_install) {
                  300,
                  50ms};
   start.reached = [](eng::World& world) {
-    const auto* aim = world.try_resource<ui::scope3d::ScopeAim>();
+    const auto* aim = world.try_resource<weapons::ScopeAim>();
     return aim && aim->aimed;
   };
   return start;

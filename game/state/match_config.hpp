@@ -24,7 +24,7 @@ struct MatchConfig {
   float time_limit = 600;  // seconds; infinite: none
   std::uint32_t score_limit = 75;  // kNoScoreLimit: none
   float bot_skill = 0.6f;
-  tdm::Team local_team = tdm::Team::Allies;
+  match::Team local_team = match::Team::Allies;
   bool hardcore = false;
   std::uint8_t mode = 0;
 };

@@ -3,6 +3,6 @@
 // match rules gave it.
 #include <cstdint>
 
-namespace tdm {
+namespace match {
 enum class Team : std::uint8_t { Allies = 0, Axis = 1 };
 }

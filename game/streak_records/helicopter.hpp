@@ -14,7 +14,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace killstreaks::helicopter {
+namespace streak_records::helicopter {
 
 struct Offset {
   float x = 0, y = 0, z = 0;
@@ -94,4 +94,4 @@ struct Helicopter {
   bool shot_down = false, burning = false;
 };
 
-}  // namespace killstreaks::helicopter
+}  // namespace streak_records::helicopter

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace killstreaks {
+namespace streak_records {
 namespace {
 
 constexpr std::array<std::string_view, kKindCount> kDisplay = {"UAV", "Care Package", "Airstrike", "Sentry Gun",
@@ -71,4 +71,4 @@ std::optional<glm::vec3> CrateGoals::for_bot(eng::Entity bot) const {
 
 }  // namespace carepackage
 
-}  // namespace killstreaks
+}  // namespace streak_records

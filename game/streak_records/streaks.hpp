@@ -16,7 +16,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace killstreaks {
+namespace streak_records {
 
 // ---- kinds -----------------------------------------------------------------
 
@@ -137,4 +137,4 @@ struct CrateGoals {
 
 }  // namespace carepackage
 
-}  // namespace killstreaks
+}  // namespace streak_records

@@ -33,7 +33,7 @@ float elapsed(const eng::World& world) {
 
 void supply_earn_by_time(eng::World& world) {
   if (!match_running(world)) return;
-  if (world.query<player::LocalPlayer>(eng::Without<loadout::AwaitingClass>{}).empty()) return;
+  if (world.query<movement::LocalPlayer>(eng::Without<player::AwaitingClass>{}).empty()) return;
   const float dt = world.resource<eng::Time>().delta_secs();
   float& save_timer = world.local<float>();
   const SupplyRecord record = supply_record(world);
@@ -116,7 +116,7 @@ void SupplyPlugin::build(eng::App& app) {
       .chain()
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart>()
-      .reads<eng::State<state::GameState>, eng::Time, player::LocalPlayer>()
+      .reads<eng::State<state::GameState>, eng::Time, movement::LocalPlayer>()
       .reads<ui::supply::SupplyRecord>()
       .writes<supply::Notice>();
 }

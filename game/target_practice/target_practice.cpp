@@ -38,13 +38,13 @@ struct Placed {
 
 std::vector<float> env_distances() {
   auto text = base::env_text("TARNWICK_TARGETS");
-  return text ? parse_distances(*text) : std::vector<float>{};
+  return text ? match::parse_distances(*text) : std::vector<float>{};
 }
 
 std::optional<eng::Entity> only_local_player(const eng::World& world) {
   std::optional<eng::Entity> found;
   int n = 0;
-  for (auto [e, local] : world.query<const player::LocalPlayer>()) {
+  for (auto [e, local] : world.query<const movement::LocalPlayer>()) {
     found = e;
     ++n;
   }
@@ -63,7 +63,7 @@ void spawn_targets(eng::World& world) {
   if (placed.done || !world.has_resource<combat::CombatReady>()) return;
   const auto player = only_local_player(world);
   if (!player) return;
-  for ([[maybe_unused]] auto [e, t] : world.query<const Target>()) return;
+  for ([[maybe_unused]] auto [e, t] : world.query<const match::Target>()) return;
   const combat::Pawn* pawn = world.get<combat::Pawn>(*player);
   const eng::Transform* tf = world.get<eng::Transform>(*player);
   if (!pawn || !tf) return;
@@ -73,10 +73,10 @@ void spawn_targets(eng::World& world) {
   const std::vector<float> distances = env_distances();
   for (std::size_t i = 0; i < distances.size(); ++i) {
     const eng::Entity t = combat::spawn_pawn(commands, fmt::format("Target {}", i + 1), team, {at.x, at.y, at.z, 0});
-    commands.insert(t, Target{std::nullopt, distances[i], false}, movement::Frozen{});
+    commands.insert(t, match::Target{std::nullopt, distances[i], false}, movement::Frozen{});
   }
   const eng::Entity buddy = combat::spawn_pawn(commands, "Buddy", pawn->team, {at.x, at.y, at.z, 0});
-  commands.insert(buddy, Target{std::nullopt, 0.0f, true}, movement::Frozen{});
+  commands.insert(buddy, match::Target{std::nullopt, 0.0f, true}, movement::Frozen{});
   placed.done = true;
 }
 
@@ -84,7 +84,7 @@ void place_targets(eng::World& world) {
   bool unplaced = false;
   float farthest = 1.0f;
   std::vector<eng::Entity> rows, buddies;
-  for (auto [e, t] : world.query<const Target>()) {
+  for (auto [e, t] : world.query<const match::Target>()) {
     if (!t.spot) unplaced = true;
     farthest = std::max(farthest, t.distance);
     (t.buddy ? buddies : rows).push_back(e);
@@ -114,11 +114,11 @@ void place_targets(eng::World& world) {
     return hit ? hit->point : p;
   };
   auto put = [&](eng::Entity e, glm::vec3 p, float facing) {
-    world.get_mut<Target>(e)->spot = std::pair(p, facing);
+    world.get_mut<match::Target>(e)->spot = std::pair(p, facing);
     if (eng::Transform* tf = world.get_mut<eng::Transform>(e)) tf->translation = p + glm::vec3(0, kInch, 0);
   };
   for (std::size_t k = 0; k < rows.size(); ++k) {
-    const float d = world.get<Target>(rows[k])->distance;
+    const float d = world.get<match::Target>(rows[k])->distance;
     put(rows[k], ground(target_point(feet, yaw, d, open, k, rows.size())), yaw + std::numbers::pi_v<float>);
   }
   // The buddy goes to the more open side (the left on a tie), behind the player.
@@ -132,11 +132,11 @@ void place_targets(eng::World& world) {
 void keep_targets(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> list;
-  for (auto [e, t] : world.query<const Target>())
+  for (auto [e, t] : world.query<const match::Target>())
     if (t.spot) list.push_back(e);
   for (eng::Entity e : list) {
-    const auto [spot, facing] = *world.get<Target>(e)->spot;
-    if (combat::Dead* dead = world.has<combat::Dead>(e) ? world.get_mut<combat::Dead>(e) : nullptr) {
+    const auto [spot, facing] = *world.get<match::Target>(e)->spot;
+    if (movement::Dead* dead = world.has<movement::Dead>(e) ? world.get_mut<movement::Dead>(e) : nullptr) {
       dead->respawn_at = std::min(dead->respawn_at, now + 1.0f);
       continue;
     }
@@ -160,18 +160,18 @@ struct RefillTimer {
 // The local pawn's chosen kill streaks begin with the UAV, and its UAV is
 // held again a while after each use (never while a call-in's hands run).
 void refill_uav(eng::World& world) {
-  using killstreaks::StreakKind;
+  using streak_records::StreakKind;
   const auto player = only_local_player(world);
   if (!player) return;
-  const auto* streaks = world.get<killstreaks::Killstreak>(*player);
+  const auto* streaks = world.get<streak_records::Killstreak>(*player);
   if (!streaks) return;
   std::vector<std::uint8_t> kinds;
   for (StreakKind k : streaks->chosen) kinds.push_back(static_cast<std::uint8_t>(k));
   put_uav_first(kinds);
   std::vector<StreakKind> chosen;
   for (std::uint8_t b : kinds)
-    if (auto k = killstreaks::streak_kind_from_byte(b)) chosen.push_back(*k);
-  if (chosen != streaks->chosen) world.get_mut<killstreaks::Killstreak>(*player)->chosen = chosen;
+    if (auto k = streak_records::streak_kind_from_byte(b)) chosen.push_back(*k);
+  if (chosen != streaks->chosen) world.get_mut<streak_records::Killstreak>(*player)->chosen = chosen;
   auto& timer = world.local<RefillTimer>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (streaks->holds(StreakKind::Uav)) {
@@ -181,7 +181,7 @@ void refill_uav(eng::World& world) {
   if (!timer.started) timer.started = now;
   const bool calling_in = world.has<killstreaks::hands::HardpointHands>(*player);
   if (!calling_in && now - *timer.started >= tune::get(tunable::kPracticeUavRefill)) {
-    world.get_mut<killstreaks::Killstreak>(*player)->held |= killstreaks::streak_bit(StreakKind::Uav);
+    world.get_mut<streak_records::Killstreak>(*player)->held |= streak_records::streak_bit(StreakKind::Uav);
     timer.started.reset();
   }
 }

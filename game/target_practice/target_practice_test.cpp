@@ -36,7 +36,7 @@ TEST(TargetPractice, DistancesFromTheVariable) {
       {" 7 ", {7}},
       {",,3,", {3}},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_distances(c.text), c.want) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(match::parse_distances(c.text), c.want) << c.text;
 }
 
 TEST(TargetPractice, RowAcrossTheLineOfFire) {
@@ -101,12 +101,12 @@ struct Practice {
                 eng::physics::Collider{eng::physics::Shape::box({80, 0.5f, 80})}, eng::physics::CollisionLayers{0x2, 0});
     eng::Commands commands = world.commands();
     me = combat::spawn_pawn(commands, "Me", combat::Team::Allies, {0, 0, 0, 0});
-    commands.insert(me, player::LocalPlayer{});
+    commands.insert(me, movement::LocalPlayer{});
     world.apply_commands();
   }
   std::map<std::string, eng::Entity> targets() {
     std::map<std::string, eng::Entity> by_name;
-    for (auto [e, t, pawn] : app.world().query<const Target, const combat::Pawn>()) by_name[pawn.name] = e;
+    for (auto [e, t, pawn] : app.world().query<const match::Target, const combat::Pawn>()) by_name[pawn.name] = e;
     return by_name;
   }
 };
@@ -117,8 +117,8 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   eng::App& app = practice.app;
   eng::World& world = app.world();
   const eng::Entity me = practice.me;
-  killstreaks::Killstreak given;
-  given.chosen = {killstreaks::StreakKind::Airstrike};
+  streak_records::Killstreak given;
+  given.chosen = {streak_records::StreakKind::Airstrike};
   world.insert(me, given);
   for (int i = 0; i < 4; ++i) app.update();
 
@@ -129,7 +129,7 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   EXPECT_EQ(world.get<combat::Pawn>(near)->team, combat::Team::Axis);
   EXPECT_EQ(world.get<combat::Pawn>(buddy)->team, combat::Team::Allies);
   EXPECT_TRUE(world.has<movement::Frozen>(near));
-  const auto spot = world.get<Target>(near)->spot;
+  const auto spot = world.get<match::Target>(near)->spot;
   ASSERT_TRUE(spot);
   // In the open field every direction is free for 26 m (the farthest
   // target and a metre), and the last of equally open directions wins: the
@@ -154,19 +154,19 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   // Killed, it is back within a second, on its spot.
   world.send(combat::Damage{near, "falling", std::nullopt, 500, combat::HitLocation::Legs});
   app.update();
-  ASSERT_TRUE(world.has<combat::Dead>(near));
+  ASSERT_TRUE(world.has<movement::Dead>(near));
   const float killed = world.resource<eng::Time>().elapsed_secs();
-  EXPECT_LE(world.get<combat::Dead>(near)->respawn_at, killed + 1.0f + 1e-4f);
+  EXPECT_LE(world.get<movement::Dead>(near)->respawn_at, killed + 1.0f + 1e-4f);
   for (int i = 0; i < 160; ++i) app.update();
-  EXPECT_FALSE(world.has<combat::Dead>(near));
+  EXPECT_FALSE(world.has<movement::Dead>(near));
   EXPECT_LT(glm::distance(world.get<eng::Transform>(near)->translation, spot->first), 0.03f);
 
   // The UAV was put first and refilled after two seconds.
-  const auto* streaks = world.get<killstreaks::Killstreak>(me);
+  const auto* streaks = world.get<streak_records::Killstreak>(me);
   ASSERT_TRUE(streaks);
-  EXPECT_EQ(streaks->chosen, (std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav,
-                                                                   killstreaks::StreakKind::Airstrike}));
-  EXPECT_TRUE(streaks->holds(killstreaks::StreakKind::Uav));
+  EXPECT_EQ(streaks->chosen, (std::vector<streak_records::StreakKind>{streak_records::StreakKind::Uav,
+                                                                   streak_records::StreakKind::Airstrike}));
+  EXPECT_TRUE(streaks->holds(streak_records::StreakKind::Uav));
   ::unsetenv("TARNWICK_TARGETS");
 }
 
@@ -178,17 +178,17 @@ TEST(TargetPractice, TheUavWaitsForTheCallInsHands) {
   eng::App& app = practice.app;
   eng::World& world = app.world();
   const eng::Entity me = practice.me;
-  world.insert(me, killstreaks::Killstreak{});
+  world.insert(me, streak_records::Killstreak{});
   world.insert(me, killstreaks::hands::HardpointHands{});
-  auto holds_uav = [&] { return world.get<killstreaks::Killstreak>(me)->holds(killstreaks::StreakKind::Uav); };
+  auto holds_uav = [&] { return world.get<streak_records::Killstreak>(me)->holds(streak_records::StreakKind::Uav); };
   for (int i = 0; i < 256; ++i) app.update();  // 4 s
   EXPECT_FALSE(holds_uav());
-  EXPECT_EQ(world.get<killstreaks::Killstreak>(me)->chosen,
-            std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav});
+  EXPECT_EQ(world.get<streak_records::Killstreak>(me)->chosen,
+            std::vector<streak_records::StreakKind>{streak_records::StreakKind::Uav});
   world.remove<killstreaks::hands::HardpointHands>(me);
   app.update();
   EXPECT_TRUE(holds_uav());  // the timer ran since the first frame
-  world.get_mut<killstreaks::Killstreak>(me)->held = 0;  // used
+  world.get_mut<streak_records::Killstreak>(me)->held = 0;  // used
   for (int i = 0; i < 120; ++i) app.update();          // 1.9 s
   EXPECT_FALSE(holds_uav());
   for (int i = 0; i < 10; ++i) app.update();

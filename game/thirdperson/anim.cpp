@@ -253,7 +253,7 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
   return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
 }
 
-void drive_body(BodyAnimState& st, Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
+void drive_body(BodyAnimState& st, pawn_body::Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random) {
   const bool prone = in.stance == 2;
   const MoveAxes move = move_axes(in.velocity, in.yaw);
@@ -341,16 +341,16 @@ void drive_body_anims(eng::World& world) {
     }
   }
 
-  auto& gaits = world.resource_mut<Gaits>();
+  auto& gaits = world.resource_mut<pawn_body::Gaits>();
   struct Pawn {
     eng::Entity pawn, root;
     BodyInputs in;
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, mover, view, tf, input, ws, loadout, offhand, melee, cover, dead, downed] :
-       world.query<Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
+       world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*, const cover::InCover*, const combat::Dead*, const perks::Downed*>()) {
+                   const melee::Melee*, const cover::InCover*, const movement::Dead*, const perks::Downed*>()) {
     BodyInputs in;
     in.stance = mover.stance;
     in.velocity = mover.velocity;
@@ -389,7 +389,7 @@ void drive_body_anims(eng::World& world) {
     auto* animator = world.get_mut<models::AnimPlayer>(p.root);
     if (animator == nullptr) continue;
     drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now,
-               world.has<GrenmarkRig>(p.root) ? rig_lookup : lookup,
+               world.has<pawn_body::GrenmarkRig>(p.root) ? rig_lookup : lookup,
                picks.rng->next_u32());
   }
 

@@ -98,7 +98,7 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing);
 
 // One frame of one pawn's body (the steps after the hit messages);
 // `random` picks among death animations.
-void drive_body(BodyAnimState& state, Gait& gait, models::AnimPlayer& animator, const BodyInputs& in, float now,
+void drive_body(BodyAnimState& state, pawn_body::Gait& gait, models::AnimPlayer& animator, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random);
 
 // The generator of the bodies' death picks in the match `source` runs (a

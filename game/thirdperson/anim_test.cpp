@@ -32,7 +32,7 @@ struct FakeClips {
 struct Body {
   FakeClips clips;
   BodyAnimState state;
-  Gait gait;
+  pawn_body::Gait gait;
   models::AnimPlayer anim;
   float now = 1.0f;
   void step(const BodyInputs& in, float dt = 1.0f / 60) {

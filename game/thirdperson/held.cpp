@@ -35,7 +35,7 @@ void clear_bindings(models::AnimPlayer& p) {
   p.prev_bone_map.clear();
 }
 
-void despawn_all(eng::Commands& cmds, const HeldGun& held) {
+void despawn_all(eng::Commands& cmds, const pawn_body::HeldGun& held) {
   for (eng::Entity e : held.meshes) cmds.despawn(e);
   for (eng::Entity e : held.bones) cmds.despawn(e);
 }
@@ -94,8 +94,8 @@ void hold_world_guns(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, ws, loadout, offhand, dead] :
-       world.query<Body, const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
-                   const combat::Dead*>()) {
+       world.query<pawn_body::Body, const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
+                   const movement::Dead*>()) {
     Pawn p;
     p.root = body.root;
     p.dead = dead != nullptr;
@@ -139,14 +139,14 @@ void hold_world_guns(eng::World& world) {
     auto* skeleton = world.get_mut<models::Skeleton>(p.root);
     auto* animator = world.get_mut<models::AnimPlayer>(p.root);
     if (skeleton == nullptr || animator == nullptr) continue;
-    const HeldGun* held = world.get<HeldGun>(p.root);
+    const pawn_body::HeldGun* held = world.get<pawn_body::HeldGun>(p.root);
 
     if (p.dead) {
       if (held && !held->bones.empty()) {
         despawn_all(cmds, *held);
         skeleton_truncate(*skeleton, held->skeleton_len);
         clear_bindings(*animator);
-        HeldGun empty;
+        pawn_body::HeldGun empty;
         empty.skeleton_len = held->skeleton_len;
         if (auto* local = world.get_mut<wardrobe::camera::LocalBody>(p.root)) retain_not_in(local->meshes, held->meshes);
         cmds.entity(p.root).insert(std::move(empty));
@@ -204,7 +204,7 @@ void hold_world_guns(eng::World& world) {
       if (built) new_meshes = built->parts;
       else spdlog::debug("thirdperson: no world model for {}", spec);
     }
-    HeldGun next;
+    pawn_body::HeldGun next;
     next.weapon = p.held;
     next.skeleton_len = base_len;
     for (std::size_t i = base_len; i < skeleton->bones.size(); ++i) next.bones.push_back(skeleton->bones[i].entity);

@@ -51,7 +51,7 @@
 namespace thirdperson {
 
 void ThirdPersonPlugin::build(eng::App& app) {
-  app.init_resource<Gaits>();
+  app.init_resource<pawn_body::Gaits>();
   app.init_resource<gunmodel::WorldCamos>();
   // Bodies are built headless too (the renderer adds these stores when it runs).
   eng::init_asset<eng::Mesh>(app);
@@ -66,33 +66,33 @@ void ThirdPersonPlugin::build(eng::App& app) {
       app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
           .in_set(state::Phase::Simulate)
           .chain()
-          .in_set(BodyAnimSet::Anim)
+          .in_set(pawn_body::BodyAnimSet::Anim)
           .after(movement::MovementSet::Move)
           // Before the Sorrel gun loader's start, as it ran when the plugin
           // list's order decided.
-          .before(sorrelguns::start_system)
+          .before(sorrel::start_system)
           .run_if(in_game)
-          .reads<combat::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
+          .reads<movement::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
                  loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
-                 perks::Downed, player::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
+                 perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
                  weapons::WeaponInput, weapons::WeaponState>()
           .reads<character_look::ViewMode, gunmodel::CustomCamos>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
-                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
-                  thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,
-                  thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
+                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, pawn_body::Body,
+                  pawn_body::BodyModels, pawn_body::BodyOwner, pawn_body::Gaits, pawn_body::GrenmarkRig,
+                  pawn_body::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
           .reads<splitscreen::LocalPlayerCount>()));
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
-      .in_set(BodyPoseSet::Pose)
+      .in_set(pawn_body::BodyPoseSet::Pose)
       .after(models::animate_skeletons)
       .before(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<combat::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+      .reads<movement::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, models::AnimPlayer, models::Skeleton, movement::Mover, movement::ViewAngles,
-             thirdperson::Body>()
-      .writes<eng::Transform, thirdperson::Gaits>();
+             pawn_body::Body>()
+      .writes<eng::Transform, pawn_body::Gaits>();
 }
 
 }  // namespace thirdperson

@@ -116,7 +116,7 @@ void turn_bodies(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   Locals& local = world.local<Locals>();
-  auto& gaits = world.resource_mut<Gaits>();
+  auto& gaits = world.resource_mut<pawn_body::Gaits>();
 
   struct Pawn {
     eng::Entity pawn, root;
@@ -126,13 +126,13 @@ void turn_bodies(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, mover, view, dead] :
-       world.query<Body, movement::Mover, movement::ViewAngles, const combat::Dead*>())
+       world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, const movement::Dead*>())
     pawns.push_back({e, body.root, view.yaw, view.pitch, mover.lean, mover.stance, dead != nullptr});
 
   for (const Pawn& p : pawns) {
     if (!world.is_alive(p.root)) continue;
     const bool prone = p.stance == 2;
-    Gait& gait = gaits.by_pawn[p.pawn];
+    pawn_body::Gait& gait = gaits.by_pawn[p.pawn];
     LegsState& legs = local.legs.try_emplace(p.pawn, LegsState{p.yaw, false}).first->second;
     const float target = wrap_angle(p.yaw + gait.strafe_angle);
     if (p.dead) {

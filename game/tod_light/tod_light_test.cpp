@@ -95,17 +95,17 @@ TEST(TodBlend, PageImagesStackTheTwoLayers) {
 // Writes the map's keyframe bakes (all but `skip`) into a bake cache of a
 // per-user folder, stamped for `source`.
 void write_keyframes(const std::filesystem::path& source, std::string_view map, std::optional<std::size_t> skip) {
-  const auto stamp = bake::map_light_stamp(source, 0);
+  const auto stamp = light_bin::map_light_stamp(source, 0);
   for (std::size_t i = 0; i < kKeyframes.size(); ++i) {
     if (skip == i) continue;
-    const auto folder = bake::light_bin_path(map, std::string("tod-") + kKeyframes[i].name);
+    const auto folder = light_bin::light_bin_path(map, std::string("tod-") + kKeyframes[i].name);
     ASSERT_TRUE(folder);
     const std::vector<std::uint16_t> halves(16, world::float_to_half(static_cast<float>(i)));
-    const bake::PageOut pages[] = {{2, 1, halves}};
-    bake::GridOut g;
+    const light_bin::PageOut pages[] = {{2, 1, halves}};
+    light_bin::GridOut g;
     g.colours.fill(static_cast<float>(i));
-    const bake::GridOut grid[] = {g};
-    ASSERT_TRUE(bake::light_bin_write(*folder, bake::light_bin_encode(stamp, pages, grid)));
+    const light_bin::GridOut grid[] = {g};
+    ASSERT_TRUE(light_bin::light_bin_write(*folder, light_bin::light_bin_encode(stamp, pages, grid)));
   }
 }
 

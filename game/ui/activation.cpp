@@ -106,7 +106,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 
   // A click on a lobby row's back arrow steps its setting back instead of
   // running the row (which steps it forward, or opens the mode chooser).
-  if (state.click_by_mouse && next::lobby_row_click_steps_back(state, item, state.click_x))
+  if (state.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.click_x))
     if (const auto setting = lobby::lobby_row_setting(item)) {
       state.click_by_mouse = false;
       menu_run_script(state, "play mouse_click", name);

@@ -139,7 +139,7 @@ std::optional<std::vector<AttachmentEntry>> ostvald_attachment_entries() {
 }
 
 std::optional<std::vector<AttachmentEntry>> sorrel_attachment_entries() {
-  const auto* t = sorrelguns::sorrel_tables_if_built();
+  const auto* t = sorrel::sorrel_tables_if_built();
   if (!t) return std::nullopt;
   std::vector<AttachmentEntry> out;
   for (const auto& a : t->attachments) out.push_back({a.name, a.display, std::nullopt});
@@ -147,7 +147,7 @@ std::optional<std::vector<AttachmentEntry>> sorrel_attachment_entries() {
 }
 
 const ForbiddenPairs* sorrel_forbidden_pairs() {
-  const auto* t = sorrelguns::sorrel_tables_if_built();
+  const auto* t = sorrel::sorrel_tables_if_built();
   return t ? &t->no_combos : nullptr;
 }
 

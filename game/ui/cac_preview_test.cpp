@@ -252,8 +252,8 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   s.open.push_back(e);
   auto order = [&] {
     std::vector<draw::DrawCommand> out;
-    next::ScreenMemory memory;
-    const next::MatchSummaryRecord summary;
+    frontend::ScreenMemory memory;
+    const frontend::MatchSummaryRecord summary;
     draw::menu_draw_pass(s, {memory, summary}, draw::screen_placement(640, 480), out);
     std::string kinds;
     for (const auto& c : out) kinds += std::holds_alternative<draw::Preview>(c) ? 'P' : '.';

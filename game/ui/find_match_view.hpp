@@ -24,7 +24,7 @@ struct MatchmakingQueue {
 
 }  // namespace ui
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct LobbyListing {
   std::string mode_key, map_key, host_name;
@@ -50,4 +50,4 @@ struct FindMatchState {
   friend bool operator==(const FindMatchState&, const FindMatchState&) = default;
 };
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -48,8 +48,8 @@ namespace ui::ingame {
 
 namespace {
 
-std::string_view team_word(tdm::Team t) { return t == tdm::Team::Axis ? "Axis" : "Allies"; }
-std::string_view ui_team_value(tdm::Team t) { return t == tdm::Team::Axis ? "opfor" : "marines"; }
+std::string_view team_word(match::Team t) { return t == match::Team::Axis ? "Axis" : "Allies"; }
+std::string_view ui_team_value(match::Team t) { return t == match::Team::Axis ? "opfor" : "marines"; }
 
 loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
   loadout::PawnClass out;
@@ -92,7 +92,7 @@ void start_with_class(loadout::PendingClasses& pending, std::uint64_t slot, cons
 // The wait state: no input, not alive, a class to be chosen.
 void put_into_wait(eng::World& world, eng::Entity pawn) {
   if (!world.is_alive(pawn)) return;
-  world.insert(pawn, loadout::AwaitingClass{}, combat::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false},
+  world.insert(pawn, player::AwaitingClass{}, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false},
                movement::Frozen{});
 }
 
@@ -155,12 +155,12 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
   return effects;
 }
 
-tdm::Team team_switch_choice(std::string_view request, tdm::Team current, std::uint32_t allies, std::uint32_t axis) {
+match::Team team_switch_choice(std::string_view request, match::Team current, std::uint32_t allies, std::uint32_t axis) {
   const std::string r = base::to_ascii_lower(request);
-  if (r == "axis") return tdm::Team::Axis;
-  if (r == "allies") return tdm::Team::Allies;
-  if (axis < allies) return tdm::Team::Axis;
-  if (axis > allies) return tdm::Team::Allies;
+  if (r == "axis") return match::Team::Axis;
+  if (r == "allies") return match::Team::Allies;
+  if (axis < allies) return match::Team::Axis;
+  if (axis > allies) return match::Team::Allies;
   return current;
 }
 
@@ -184,8 +184,8 @@ PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
   PlayerFacts f;
   for (auto [e, s] : world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{})) {
     if (s.slot != slot) continue;
-    f.awaiting = world.has<loadout::AwaitingClass>(e);
-    f.dead = world.has<combat::Dead>(e);
+    f.awaiting = world.has<player::AwaitingClass>(e);
+    f.dead = world.has<movement::Dead>(e);
     f.equipped = world.has<loadout::Loadout>(e);
     break;
   }
@@ -225,8 +225,8 @@ std::vector<eng::Entity> class_menu_pawns(const eng::World& world, eng::Entity f
 // Ends a hold taken for the menus where the pawn stands: no respawn, so the
 // player starts from the spawn it already had.
 void lift_hold(eng::World& world, eng::Entity pawn) {
-  if (!world.is_alive(pawn) || !world.has<loadout::AwaitingClass>(pawn)) return;
-  world.remove<loadout::AwaitingClass, combat::Dead, movement::Frozen>(pawn);
+  if (!world.is_alive(pawn) || !world.has<player::AwaitingClass>(pawn)) return;
+  world.remove<player::AwaitingClass, movement::Dead, movement::Frozen>(pawn);
 }
 
 // While the match's menus load: the local player that spawns is held for
@@ -237,7 +237,7 @@ bool hold_for_menus(eng::World& world, MatchMenusLoading& coming, std::optional<
     coming.spawned = *added;
     if (!campaign::campaign_active(world) && !hub_on(world))
       for (eng::Entity e : class_menu_pawns(world, *added)) {
-        if (world.has<loadout::AwaitingClass>(e)) continue;
+        if (world.has<player::AwaitingClass>(e)) continue;
         put_into_wait(world, e);
         coming.held.push_back(e);
       }
@@ -248,8 +248,8 @@ bool hold_for_menus(eng::World& world, MatchMenusLoading& coming, std::optional<
 }  // namespace
 
 void spawn_class_menu_open(eng::World& world) {
-  std::vector<std::pair<eng::Entity, tdm::Team>> added;
-  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Added<player::LocalPlayer>{}))
+  std::vector<std::pair<eng::Entity, match::Team>> added;
+  for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>(eng::Added<movement::LocalPlayer>{}))
     added.emplace_back(e, pawn.team);
   std::vector<eng::Entity> held;
   if (auto* coming = world.try_resource_mut<MatchMenusLoading>()) {
@@ -270,8 +270,8 @@ void spawn_class_menu_open(eng::World& world) {
   if (added.size() != 1) return;
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
-  const tdm::Team team = added[0].second;
-  state->chose_axis = team == tdm::Team::Axis;
+  const match::Team team = added[0].second;
+  state->chose_axis = team == match::Team::Axis;
   dvar_set(*state, "onlinegame", "1");
   dvar_set(*state, "mapname", state::current_map_name());
   close_all_menus(*state);
@@ -293,7 +293,7 @@ void spawn_class_menu_open(eng::World& world) {
     if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
   } else {
     std::vector<std::pair<eng::Entity, std::uint64_t>> slots;
-    std::vector<tdm::Team> teams;
+    std::vector<match::Team> teams;
     for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {
       slots.emplace_back(e, slot.slot);
       teams.push_back(pawn.team);
@@ -376,20 +376,20 @@ void team_switch_apply(eng::World& world) {
   const auto [slot, request] = std::move(*state->pending_team);
   state->pending_team.reset();
   std::uint32_t allies = 0, axis = 0;
-  std::optional<std::pair<eng::Entity, tdm::Team>> mine;
+  std::optional<std::pair<eng::Entity, match::Team>> mine;
   for (auto [e, pawn] : world.query<const combat::Pawn>()) {
-    (pawn.team == tdm::Team::Axis ? axis : allies) += 1;
+    (pawn.team == match::Team::Axis ? axis : allies) += 1;
     if (const auto* s = world.get<splitscreen::LocalSlot>(e); s && s->slot == slot) mine = std::pair{e, pawn.team};
   }
   if (!mine) return;
-  const tdm::Team team = team_switch_choice(request, mine->second, allies, axis);
+  const match::Team team = team_switch_choice(request, mine->second, allies, axis);
   if (team == mine->second) return;
   spdlog::info("ui: player {} joins {}", slot + 1, team_word(team));
   if (const auto* online = world.try_resource<netplay::OnlineSession>(); online && online->connected)
     netplay::online_send_lobby_message(world, 0, multiplayer::protocol::lobby::SwitchTeam{});
   if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
   state = world.try_resource_mut<UiState>();
-  if (slot == 0) state->chose_axis = team == tdm::Team::Axis;
+  if (slot == 0) state->chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
   bool asked = false;
   if (splitscreen::local_player_count(world) < 2) {
@@ -420,15 +420,15 @@ void ingame_menus_register(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(MenuSet::MenuInput)
-      .after(tdm::match_end)
+      .after(match::match_end)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present_or_coming))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
       .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, player::LocalPlayer,
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
              splitscreen::LocalSlot>()
-      .writes<combat::Dead, eng::CursorRequest, loadout::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
+      .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
               ui::ingame::MatchMenusLoading>()
       .writes<combat::Respawned>();
 }

@@ -52,7 +52,7 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
 
 // The team a request moves a pawn to: "axis", "allies", or the smaller team
 // for anything else (the pawn's own on a tie; the counts include the pawn).
-tdm::Team team_switch_choice(std::string_view request, tdm::Team current, std::uint32_t allies, std::uint32_t axis);
+match::Team team_switch_choice(std::string_view request, match::Team current, std::uint32_t allies, std::uint32_t axis);
 
 // Closes every open menu (their close scripts run).
 void close_all_menus(UiState& state);

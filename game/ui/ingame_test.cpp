@@ -38,7 +38,7 @@
 namespace ui::ingame {
 namespace {
 
-using tdm::Team;
+using match::Team;
 
 using drelk::zone::generic::Item;
 
@@ -347,7 +347,7 @@ struct Rig {
   }
   eng::Entity local(std::uint64_t slot, Team team, bool marker) {
     eng::Entity e = app.world().spawn(splitscreen::LocalSlot{slot}, combat::Pawn{"p", 0, 0, 0, 0, team});
-    if (marker) app.world().insert(e, player::LocalPlayer{});
+    if (marker) app.world().insert(e, movement::LocalPlayer{});
     pawns.push_back(e);
     return e;
   }
@@ -359,7 +359,7 @@ struct Rig {
   }
   bool waiting(eng::Entity e) {
     const eng::World& w = app.world();
-    return w.has<loadout::AwaitingClass>(e) && w.has<combat::Dead>(e) && w.has<movement::Frozen>(e);
+    return w.has<player::AwaitingClass>(e) && w.has<movement::Dead>(e) && w.has<movement::Frozen>(e);
   }
   void escape() {
     app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Escape);
@@ -538,8 +538,8 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
       SCOPED_TRACE(i);
       EXPECT_EQ(r.waiting(r.pawns[i]), c.waiting);
       if (!c.waiting) {
-        EXPECT_FALSE(r.app.world().has<loadout::AwaitingClass>(r.pawns[i]));
-        EXPECT_FALSE(r.app.world().has<combat::Dead>(r.pawns[i])) << "the hold ends where the player stands";
+        EXPECT_FALSE(r.app.world().has<player::AwaitingClass>(r.pawns[i]));
+        EXPECT_FALSE(r.app.world().has<movement::Dead>(r.pawns[i])) << "the hold ends where the player stands";
       }
       ASSERT_EQ(pending.slots[i].has_value(), !c.first_gun[i].empty());
       if (pending.slots[i]) {
@@ -575,7 +575,7 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   // Still waiting for a class, Escape opens nothing.
   r.escape();
   EXPECT_TRUE(r.open().empty());
-  r.app.world().remove<loadout::AwaitingClass>(r.pawns[0]);
+  r.app.world().remove<player::AwaitingClass>(r.pawns[0]);
   r.escape();
   EXPECT_EQ(r.open(), std::vector<std::string>{"class"});
   // An Escape the menus took (closing a menu) opens no pause menu that frame.

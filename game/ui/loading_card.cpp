@@ -12,8 +12,8 @@
 
 namespace ui {
 
-next::LoadingCardInfo loading_card_info(const eng::World& world, bool loading) {
-  next::LoadingCardInfo info;
+frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loading) {
+  frontend::LoadingCardInfo info;
   info.map = state::current_map_name();
   info.loading = loading;
   info.mission_title = campaign::campaign_title(world);
@@ -35,7 +35,7 @@ next::LoadingCardInfo loading_card_info(const eng::World& world, bool loading) {
     info.score_limit = config->score_limit == state::kNoScoreLimit ? 0 : config->score_limit;
     info.hardcore = config->hardcore;
     // A networked match's rules are the host's, which the card does not know.
-    if (!world.has_resource<netplay::NetStart>()) info.mode = config->mode;
+    if (!world.has_resource<match_record::NetStart>()) info.mode = config->mode;
   }
   return info;
 }

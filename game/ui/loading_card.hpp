@@ -10,6 +10,6 @@
 namespace ui {
 
 // `loading`: the world load has begun (the match settles).
-next::LoadingCardInfo loading_card_info(const eng::World& world, bool loading);
+frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loading);
 
 }  // namespace ui

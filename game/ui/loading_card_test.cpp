@@ -78,13 +78,13 @@ TEST(LoadingCard, EveryStartsCardShowsWhatItsMatchIs) {
       {"a networked match, its host",
        [](eng::World& w) {
          w.insert_resource(lobby_start(1));
-         w.insert_resource(netplay::NetStart{{}, 0});
+         w.insert_resource(match_record::NetStart{{}, 0});
        },
        255, {}, false},
       {"a networked match, a guest",
        [](eng::World& w) {
          w.insert_resource(lobby_start(1));
-         w.insert_resource(netplay::NetStart{{}, 1});
+         w.insert_resource(match_record::NetStart{{}, 1});
        },
        255, {}, false},
   };
@@ -92,9 +92,9 @@ TEST(LoadingCard, EveryStartsCardShowsWhatItsMatchIs) {
     for (const bool loading : {false, true}) {
       eng::World world;
       start.leave(world);
-      const next::LoadingCardInfo info = loading_card_info(world, loading);
+      const frontend::LoadingCardInfo info = loading_card_info(world, loading);
       EXPECT_EQ(info.mode, start.mode) << start.name;
-      EXPECT_EQ(next::loading_card_chips(info), start.chips) << start.name;
+      EXPECT_EQ(frontend::loading_card_chips(info), start.chips) << start.name;
       EXPECT_EQ(!info.briefing.empty(), start.briefing) << start.name;
       EXPECT_EQ(info.loading, loading) << start.name;
     }

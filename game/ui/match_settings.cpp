@@ -83,14 +83,14 @@ void match_menu_settings(eng::World& world) {
   // 1. The local player: exactly one entity with the marker.
   std::optional<eng::Entity> me;
   std::size_t marked = 0;
-  for (auto [e, marker] : world.query<const player::LocalPlayer>()) {
+  for (auto [e, marker] : world.query<const movement::LocalPlayer>()) {
     me = e;
     ++marked;
   }
   if (marked != 1) me.reset();
   const combat::Pawn* pawn = me ? world.get<combat::Pawn>(*me) : nullptr;
-  const bool dead = me && world.has<combat::Dead>(*me);
-  const bool waiting = me && world.has<loadout::AwaitingClass>(*me);
+  const bool dead = me && world.has<movement::Dead>(*me);
+  const bool waiting = me && world.has<player::AwaitingClass>(*me);
   const auto* input = me ? world.get<splitscreen::PlayerInput>(*me) : nullptr;
 
   // 2. The score-bar window.
@@ -104,7 +104,7 @@ void match_menu_settings(eng::World& world) {
   const bool bar_open = now < bar.until;
 
   // 3. Mode and limits.
-  const auto* match = world.try_resource<const tdm::MatchState>();
+  const auto* match = world.try_resource<const match_record::MatchState>();
   const std::uint8_t mode = match ? match->mode : 0;
   const std::uint32_t factor = score_factor(mode);
   const std::uint64_t score_limit = match ? static_cast<std::uint64_t>(match->score_limit) * factor : 0;
@@ -122,7 +122,7 @@ void match_menu_settings(eng::World& world) {
   std::ranges::sort(scores, std::greater<>());
 
   // 6. The settings, each written only when its text changes.
-  const auto* objectives = world.try_resource<const modes::Objectives>();
+  const auto* objectives = world.try_resource<const match_record::Objectives>();
   const std::uint32_t bomb_state = objectives ? objectives->bomb_state : 2;
   const std::string mode_key(game_mode_key(mode));
   set_if_changed(*ui, "scr_allies", std::string(allies.faction));
@@ -143,7 +143,7 @@ void match_menu_settings(eng::World& world) {
   // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
   // while a bomb mode's round runs, else the match clock.
   float left = 0.0f;
-  if (const auto clock = objectives ? modes::objective_clock_left(*objectives, now) : std::nullopt)
+  if (const auto clock = objectives ? match_record::objective_clock_left(*objectives, now) : std::nullopt)
     left = *clock;
   else if (match && std::isfinite(match->time_limit))
     left = match->time_limit - (now - match->start_time);
@@ -161,7 +161,7 @@ void match_menu_settings(eng::World& world) {
   if (match) f.team_scores = {match->allies_score * factor, match->axis_score * factor};
   f.time_left = left;
   f.valid = true;
-  f.match_over = match && match->outcome != tdm::kRunning;
+  f.match_over = match && match->outcome != match_record::kRunning;
   f.scoreboard = f.match_over || (input && input->key_held(eng::KeyCode::Tab));
   f.menu_open = !ui->open.empty() || std::any_of(ui->local_player_uis.begin(), ui->local_player_uis.end(),
                                                   [](const LocalPlayerUi& p) { return !p.open.empty(); });
@@ -178,8 +178,8 @@ void match_menu_settings_register(eng::App& app) {
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
       .reads<combat::MatchRules, perf::HudHidden>()
-      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, modes::Objectives,
-             player::LocalPlayer, splitscreen::PlayerInput, tdm::MatchState>()
+      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match_record::Objectives,
+             movement::LocalPlayer, splitscreen::PlayerInput, match_record::MatchState>()
       .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::UiState>();
 }
 

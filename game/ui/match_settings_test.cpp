@@ -53,7 +53,7 @@ class MatchSettingsApp : public ::testing::Test {
     app.init_state<GameState>(GameState::InGame);
     app.insert_resource(UiState{});
     match_menu_settings_register(app);
-    me = w().spawn(combat::Pawn{"me", 3, 0, 42, 1, combat::Team::Allies}, player::LocalPlayer{},
+    me = w().spawn(combat::Pawn{"me", 3, 0, 42, 1, combat::Team::Allies}, movement::LocalPlayer{},
                    splitscreen::PlayerInput{});
   }
   eng::World& w() { return app.world(); }
@@ -80,7 +80,7 @@ TEST_F(MatchSettingsApp, TeamsModeAndLimits) {
   f.axis_key = "dez";
   w().insert_resource(f);
   for (const Case& c : cases) {
-    tdm::MatchState m;
+    match_record::MatchState m;
     m.mode = c.mode;
     m.score_limit = c.score_limit;
     m.time_limit = c.time_limit;
@@ -105,7 +105,7 @@ TEST_F(MatchSettingsApp, TeamsModeAndLimits) {
 }
 
 TEST_F(MatchSettingsApp, TwoLocalPlayersMeanNone) {
-  w().spawn(combat::Pawn{"other", 7, 0, 0, 2, combat::Team::Axis}, player::LocalPlayer{});
+  w().spawn(combat::Pawn{"other", 7, 0, 0, 2, combat::Team::Axis}, movement::LocalPlayer{});
   app.update();
   EXPECT_FALSE(figures().player_known);
   EXPECT_EQ(figures().player_name, "");
@@ -120,47 +120,47 @@ TEST_F(MatchSettingsApp, TheScoreBarOpensForFiveSecondsAtEachSpawn) {
     return setting("ui_score_bar");
   };
   EXPECT_EQ(bar_after(1), "1");
-  w().insert(me, combat::Dead{});
+  w().insert(me, movement::Dead{});
   EXPECT_EQ(bar_after(10), "1") << "dying does not close it";
   EXPECT_EQ(bar_after(45), "0") << "five seconds after the spawn";
-  w().remove<combat::Dead>(me);
-  w().insert(me, loadout::AwaitingClass{});
+  w().remove<movement::Dead>(me);
+  w().insert(me, player::AwaitingClass{});
   EXPECT_EQ(bar_after(5), "0") << "not while choosing a class";
-  w().remove<loadout::AwaitingClass>(me);
+  w().remove<player::AwaitingClass>(me);
   EXPECT_EQ(bar_after(1), "1") << "a respawn opens it again";
 }
 
 TEST_F(MatchSettingsApp, TimeLeftFollowsAPlantedBomb) {
-  tdm::MatchState m;
+  match_record::MatchState m;
   m.mode = 3;
   m.time_limit = 150.0f;
   w().insert_resource(m);
-  modes::Objectives o;
+  match_record::Objectives o;
   o.bomb_state = 0;  // a bomb, not planted: the round clock
   w().insert_resource(o);
   app.update();
   const float now = w().resource<eng::Time>().elapsed_secs();
   EXPECT_NEAR(figures().time_left, 150.0f - now, 1e-3f);
   EXPECT_EQ(setting("ui_bomb_timer"), "0");
-  w().resource_mut<modes::Objectives>().bomb_state = 1;
-  w().resource_mut<modes::Objectives>().detonate_at = now + 0.1f + 12.5f;
+  w().resource_mut<match_record::Objectives>().bomb_state = 1;
+  w().resource_mut<match_record::Objectives>().detonate_at = now + 0.1f + 12.5f;
   app.update();
   EXPECT_NEAR(figures().time_left, 12.5f, 1e-3f);
   EXPECT_EQ(setting("ui_bomb_timer"), "1");
-  w().resource_mut<modes::Objectives>().detonate_at = now;
+  w().resource_mut<match_record::Objectives>().detonate_at = now;
   app.update();
   EXPECT_EQ(figures().time_left, 0.0f);
 }
 
 // Search and destroy's match has no clock: the round clock is the time left.
 TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
-  tdm::MatchState m;
+  match_record::MatchState m;
   m.mode = 3;
   m.time_limit = std::numeric_limits<float>::infinity();
   w().insert_resource(m);
   app.update();
   const float now = w().resource<eng::Time>().elapsed_secs();
-  modes::Objectives o;
+  match_record::Objectives o;
   o.bomb_state = 0;
   o.timer_kind = 0;
   o.timer_end = now + 0.1f + 150.0f;
@@ -170,7 +170,7 @@ TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
 }
 
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
-  w().insert_resource(tdm::MatchState{});
+  w().insert_resource(match_record::MatchState{});
   app.update();
   EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
@@ -180,7 +180,7 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
   EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
-  w().resource_mut<tdm::MatchState>().outcome = 0;
+  w().resource_mut<match_record::MatchState>().outcome = 0;
   app.update();
   EXPECT_TRUE(w().resource<UiState>().scoreboard_visible);
   EXPECT_TRUE(figures().match_over);
@@ -189,7 +189,7 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
 // An open menu, the main player's or a split-screen player's, covers the
 // match: the figures say so to what draws over the match (the chat panel).
 TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
-  w().insert_resource(tdm::MatchState{});
+  w().insert_resource(match_record::MatchState{});
   app.update();
   EXPECT_FALSE(figures().menu_open);
   w().resource_mut<UiState>().local_player_uis.resize(2);

@@ -165,36 +165,36 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   std::optional<Menu> built;
   std::int64_t* opened = nullptr;
   if (lower == "pc_cac_popup") {
-    built = next::build_next_cac_select_menu(state, *menu);
+    built = frontend::build_next_cac_select_menu(state, *menu);
     opened = &state.next_opened.cac_select;
   } else if (lower.size() > 8 && lower.starts_with("menu_cac_")) {
-    built = next::build_next_cac_edit_menu(state, *menu);
+    built = frontend::build_next_cac_edit_menu(state, *menu);
     opened = &state.next_opened.cac_edit;
   } else if (lower == "sp:main_text") {
-    built = next::build_next_campaign_menu(state, *menu);
+    built = frontend::build_next_campaign_menu(state, *menu);
     opened = &state.next_opened.campaign;
   } else if (lower == "player_profile") {
-    built = next::build_next_profiles_menu(*menu);
+    built = frontend::build_next_profiles_menu(*menu);
   } else if (lower == "private_match") {
     built = lobby::build_next_lobby_menu(state, *menu);
     // A rebuild in place keeps the first opening's time, so the page does not fade again.
     if (!state.lobby_refreshing) opened = &state.next_opened.lobby;
   } else if (lower == "supply_character") {
-    built = next::build_next_character_menu(*menu);
+    built = frontend::build_next_character_menu(*menu);
     opened = &state.next_opened.character;
   } else if (lower == "supply_variants") {
-    built = next::build_next_variants_menu(*menu);
-  } else if (next::match_menu_kind(lower)) {
-    built = next::build_next_match_menu(state, *menu, lower);
+    built = frontend::build_next_variants_menu(*menu);
+  } else if (frontend::match_menu_kind(lower)) {
+    built = frontend::build_next_match_menu(state, *menu, lower);
   } else if (lower == "tarnwick_camo_editor") {
-    built = next::custom_camo_swatch_menu_build(*menu);
+    built = frontend::custom_camo_swatch_menu_build(*menu);
     opened = &state.next_opened.camo_edit;
   } else if (lower == "sp:levels" || lower.starts_with("sp:popmenu_act_")) {
-    built = next::next_campaign_menus_build(state, *menu, lower);
+    built = frontend::next_campaign_menus_build(state, *menu, lower);
   }
   if (!built) return;
   menu = std::make_shared<const Menu>(std::move(*built));
-  if (opened) *opened = next::next_now_ms(state);
+  if (opened) *opened = frontend::next_now_ms(state);
 }
 
 }  // namespace
@@ -267,11 +267,11 @@ void menu_open(UiState& state, std::string_view name) {
   // The front end's colour picker and Find Match are built, not loaded.
   if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join"      ? next::build_next_join_menu(state)
-                                              : lower == "next_summary" ? next::build_next_summary_menu()
-                                              : lower == "next_modes"   ? next::build_next_modes_menu(state)
-                                              : lower == "next_streaks" ? next::build_next_streaks_menu()
-                                                                        : next::build_color_picker_items());
+    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state)
+                                              : lower == "next_summary" ? frontend::build_next_summary_menu()
+                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state)
+                                              : lower == "next_streaks" ? frontend::build_next_streaks_menu()
+                                                                        : frontend::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
     state.open.push_back(std::move(entry));
     run_open_script(state, built, lower);
@@ -321,10 +321,10 @@ void menu_open(UiState& state, std::string_view name) {
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
   // Over the new-style class editor its choice popups open as picker lists.
-  if (next::picker_menu_wanted(state, lower))
-    if (auto picker = next::build_next_picker_menu(state, *menu, lower)) {
+  if (frontend::picker_menu_wanted(state, lower))
+    if (auto picker = frontend::build_next_picker_menu(state, *menu, lower)) {
       menu = std::make_shared<const Menu>(std::move(*picker));
-      state.next_opened.picker = next::next_now_ms(state);
+      state.next_opened.picker = frontend::next_now_ms(state);
     }
   if (lower == "main_text") {
     if (auto rewritten = main_menu_add_entries(*menu, state.switches.test_features, std::nullopt))
@@ -334,26 +334,26 @@ void menu_open(UiState& state, std::string_view name) {
     if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
-      if (auto home = next::build_next_home_menu(state, *menu, state.switches.test_features)) {
+      if (auto home = frontend::build_next_home_menu(state, *menu, state.switches.test_features)) {
         menu = std::make_shared<const Menu>(std::move(*home));
-        state.next_opened.home = next::next_now_ms(state);
+        state.next_opened.home = frontend::next_now_ms(state);
       }
   }
   // The settings pages are rebuilt from the base game's option menus at every opening.
-  const bool settings_page = new_style && next::settings::settings_page_by_menu(lower);
-  if (settings_page) menu = std::make_shared<const Menu>(next::settings::build_next_settings_menu(*menu, lower));
+  const bool settings_page = new_style && frontend::settings::settings_page_by_menu(lower);
+  if (settings_page) menu = std::make_shared<const Menu>(frontend::settings::build_next_settings_menu(*menu, lower));
   // The lobby's texts are current whenever its menu is built.
   if (lower == "private_match") lobby::lobby_publish_settings(state);
   if (new_style && lower == "private_match_maps") {
     const auto& maps = dev::multiplayer_maps();
     const std::optional<std::uint64_t> current =
         state.lobby.map < maps.size() ? std::optional(state.lobby.map) : std::nullopt;
-    if (auto grid = next::build_next_maps_menu(state, *menu, maps, current))
+    if (auto grid = frontend::build_next_maps_menu(state, *menu, maps, current))
       menu = std::make_shared<const Menu>(std::move(*grid));
   }
   // A small popup of the base game that nothing above rebuilt is restyled.
-  if (new_style && menu == loaded && !next::match_menu_kind(lower) && next::next_popup_eligible(*menu))
-    menu = std::make_shared<const Menu>(next::next_popup_build(state, *menu));
+  if (new_style && menu == loaded && !frontend::match_menu_kind(lower) && frontend::next_popup_eligible(*menu))
+    menu = std::make_shared<const Menu>(frontend::next_popup_build(state, *menu));
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)
@@ -369,7 +369,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
   // A settings page opens with its first focus set quietly (no hover sound).
   if (settings_page)
-    if (auto focus = next::settings::settings_initial_focus(*menu, lower, state.settings_page_switched)) {
+    if (auto focus = frontend::settings::settings_initial_focus(*menu, lower, state.settings_page_switched)) {
       state.focus_menu = lower;
       state.focus_item = *focus;
     }

@@ -138,7 +138,7 @@
 #include "game/wardrobe/camera.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/laptop_pose.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/ragdoll/systems.hpp"
 
 namespace ui {
@@ -179,7 +179,7 @@ void share_supply_record(eng::World& world, UiState& state) {
 // The lobby menus name their bots from the app's lobby, which the match's
 // bots take their personas from.
 void take_app_lobby(const eng::World& world, UiState& state) {
-  state.bot_lobby = world.resource<::bots::lobby::BotLobby>();
+  state.bot_lobby = world.resource<::bots::persona::BotLobby>();
 }
 
 // The menus follow the switches the app was built with.
@@ -403,12 +403,12 @@ void loading_screen(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
-  auto* fonts = world.try_resource_mut<next::FontAtlases>();
-  const next::LentFonts lent(world.resource<UiState>(), fonts);
+  auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
+  const frontend::LentFonts lent(world.resource<UiState>(), fonts);
   auto commands = menu_style_setting(world.resource<UiState>())
-                      ? next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
+                      ? frontend::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
                                                        placement.width, placement.height,
-                                                       world.resource_mut<next::LoadingCardState>())
+                                                       world.resource_mut<frontend::LoadingCardState>())
                       : draw::loading_screen_draw(world.resource<UiState>(), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
@@ -465,8 +465,8 @@ void ui_draw_system(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  auto* fonts = world.try_resource_mut<next::FontAtlases>();
-  const next::LentFonts lent(world.resource<UiState>(), fonts);
+  auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
+  const frontend::LentFonts lent(world.resource<UiState>(), fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
@@ -485,9 +485,9 @@ void ui_draw_system(eng::World& world) {
   // The loading card stays over the world while it settles.
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = next::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
+    auto card = frontend::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
                                                placement.width, placement.height,
-                                               world.resource_mut<next::LoadingCardState>());
+                                               world.resource_mut<frontend::LoadingCardState>());
     const auto content = world.resource<UiState>().content;
     auto& caches = world.resource_mut<UiImageCaches>();
     draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
@@ -503,8 +503,8 @@ void ui_draw_system(eng::World& world) {
   draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
                            world.resource<UiState>().custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
-  const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
-                                    world.resource<next::MatchSummaryRecord>()};
+  const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
+                                    world.resource<frontend::MatchSummaryRecord>()};
   if (!world.resource<UiState>().open.empty())
     draw::menu_draw_dispatch(world.resource<UiState>(), records, images, view, list);
   if (!split) return;
@@ -562,7 +562,7 @@ void ui_close_menus_on_request(eng::World& world) {
 
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) {
-  next::next_font_atlas_frame(world.resource_mut<UiState>(), world.resource_mut<next::FontAtlases>());
+  frontend::next_font_atlas_frame(world.resource_mut<UiState>(), world.resource_mut<frontend::FontAtlases>());
 }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
@@ -648,13 +648,13 @@ void frontend_menu_draw(eng::World& world) {
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
-  auto* fonts = world.try_resource_mut<next::FontAtlases>();
-  const next::LentFonts lent(state, fonts);
+  auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
+  const frontend::LentFonts lent(state, fonts);
   auto& caches = world.resource_mut<UiImageCaches>();
   draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
                            state.custom_camos.snapshot()};
-  const next::ScreenRecords records{world.resource_mut<next::ScreenMemory>(),
-                                    world.resource<next::MatchSummaryRecord>()};
+  const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
+                                    world.resource<frontend::MatchSummaryRecord>()};
   draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());
 }
 
@@ -808,12 +808,12 @@ void add_ui_resources(eng::App& app) {
   app.init_resource<PreviewSlots>();
   app.init_resource<WeaponPreviewContent>();
   app.init_resource<state::UiFocus>();
-  app.init_resource<next::ScreenMemory>();
-  app.init_resource<next::MatchSummaryRecord>();
-  app.init_resource<next::LoadingCardState>();
-  app.init_resource<next::FontAtlases>();
+  app.init_resource<frontend::ScreenMemory>();
+  app.init_resource<frontend::MatchSummaryRecord>();
+  app.init_resource<frontend::LoadingCardState>();
+  app.init_resource<frontend::FontAtlases>();
   app.init_resource<gunmodel::CustomCamos>();
-  app.init_resource<::bots::lobby::BotLobby>();
+  app.init_resource<::bots::persona::BotLobby>();
   app.add_message<state::CloseMenus>();
 }
 
@@ -847,14 +847,14 @@ void add_frontend_systems(eng::App& app) {
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
-      .reads<ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
+      .reads<ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>()
       .reads<ui::UiSwitches>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::UiState, ui::next::FontAtlases>();
+      .writes<ui::UiState, ui::frontend::FontAtlases>();
   // A match the menus start takes the lobby's split-screen players.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Phase::Input)
@@ -874,11 +874,11 @@ void add_frontend_systems(eng::App& app) {
       .after(MenuSet::MenuInput)
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
-      .reads<eng::State<state::GameState>, ui::next::MatchSummaryRecord>()
+      .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
       .reads<ui::UiState, eng::CursorRequest, eng::Window>()
-      .writes<ui::next::ScreenMemory>()
+      .writes<ui::frontend::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
-      .writes<ui::next::FontAtlases>()
+      .writes<ui::frontend::FontAtlases>()
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
       .after(ui::ingame::team_switch_apply);
@@ -890,10 +890,10 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, netplay::NetStart, campaign::Campaign>()
+      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match_record::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
-      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::next::LoadingCardState>()
-      .writes<ui::next::FontAtlases>();
+      .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
+      .writes<ui::frontend::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
       .in_set(state::Phase::Present)
       .run_if(not_in_game)
@@ -914,8 +914,8 @@ void add_match_entry_systems(eng::App& app) {
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .before(tdm::netplay_fill_in_bots)
-      .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::lobby::BotLobby>()
+      .before(match::netplay_fill_in_bots)
+      .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
@@ -969,24 +969,24 @@ void add_match_draw_systems(eng::App& app) {
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bots::Bot, combat::Dead, combat::Health, combat::Pawn, content::TeamFactions, eng::Camera,
+      .reads<bots::Bot, movement::Dead, combat::Health, combat::Pawn, content::TeamFactions, eng::Camera,
              eng::GlobalTransform, eng::PerspectiveProjection, eng::SdlState, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::UiDefaultTarget, eng::Window, grenades::Flashed, grenades::Grenades,
-             grenades::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
-             killstreaks::uav::Radar, loadout::Loadout, modes::Objectives, movement::Mover, movement::ViewAngles,
+             combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
+             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, tdm::MatchState, ui::UiState, ui::hud::Minimap,
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match_record::MatchState, ui::UiState, ui::hud::Minimap,
              vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
-      .reads<killstreaks::Killstreak>()
-      .writes<ui::hud::ExtraHuds, ui::next::FontAtlases>();
+      .reads<streak_records::Killstreak>()
+      .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
       .after(hud::hud_update)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
-      .writes<hud::HudState, ui::next::FontAtlases>()
+      .writes<hud::HudState, ui::frontend::FontAtlases>()
       .reads<eng::State<state::GameState>, ui::UiState>();
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Phase::Present)
@@ -997,10 +997,10 @@ void add_match_draw_systems(eng::App& app) {
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<hq::Headquarters>()
-      .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, netplay::NetStart,
-             state::MatchConfig, ui::SettleCard, ui::UiState, ui::next::MatchSummaryRecord>()
-      .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::next::LoadingCardState,
-              ui::next::ScreenMemory, ui::next::FontAtlases>()
+      .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match_record::NetStart,
+             state::MatchConfig, ui::SettleCard, ui::UiState, ui::frontend::MatchSummaryRecord>()
+      .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
+              ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()
       .reads<splitscreen::LocalPlayers>()
       .writes<ui::UiState, ui::WeaponPreviews>();
   // Drawn, the list's image nodes are spawned and placed: after the
@@ -1024,7 +1024,7 @@ void add_match_draw_systems(eng::App& app) {
       .before(wardrobe::camera::place_third_person_camera)
       .before(killstreaks::hands::follow_prop_anchors)
       .before(killstreaks::hands::pose_laptop_hold)
-      .before(quake::apply_camera_shake)
+      .before(camera_shake::apply_camera_shake)
       .before(ragdoll::detach_corpses)
       .before(ragdoll::simulate_ragdolls)
       .before(eng::TransformSystems::Propagate)
@@ -1059,15 +1059,15 @@ void UiPlugin::build(eng::App& app) {
   chat::ui_chat_register(app);
   progression::progression_register(app);
   hub_menus_register(app);
-  next::summary_register(app);
-  app.add_systems(eng::Update, next::settings::settings_page_switch)
+  frontend::summary_register(app);
+  app.add_systems(eng::Update, frontend::settings::settings_page_switch)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
       .writes<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
-    app.add_systems(eng::Update, next::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
+    app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
   add_match_draw_systems(app);
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)

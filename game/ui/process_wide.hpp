@@ -5,10 +5,10 @@
 // ui::chat::ChatEchoes), the HUD's name tags ui::hud::NameTagStore, what the
 // front end's painters remember (the class menus' panel per local player,
 // the campaign's row, the home tile, the create-a-class slot and row)
-// ui::next::ScreenMemory, the match summary ui::next::MatchSummaryRecord and
-// the loading card ui::next::LoadingCardState, the front end's font atlases
+// ui::frontend::ScreenMemory, the match summary ui::frontend::MatchSummaryRecord and
+// the loading card ui::frontend::LoadingCardState, the front end's font atlases
 // (the sizes ready and asked for, the pixels built but not yet uploaded)
-// ui::next::FontAtlases, lent to the painters by the systems that paint,
+// ui::frontend::FontAtlases, lent to the painters by the systems that paint,
 // resources the systems declare; the Find Match listings and requests, the
 // pickers' side panels, the game chooser's pass-through name and the menus'
 // random source (the scripts' table pick, the public lobby's next map,
@@ -21,7 +21,7 @@
 //   (TARNWICK_UIDUMP), read once; it only prints, nothing drawn follows it.
 //   The menus' own switches are each app's ui::UiSwitches.
 // - frontend/font.cpp: the front end's font file, read once; each app builds
-//   its own atlases from it (ui::next::FontAtlases).
+//   its own atlases from it (ui::frontend::FontAtlases).
 //
 // Caches of the machine's disk, which every app of the process shares:
 // - profiles/profiles.cpp: the listing of the profile folders, kept two

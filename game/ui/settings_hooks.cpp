@@ -15,30 +15,30 @@ void lend_menu_store(eng::World& world) {
   if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
   // Marked changed whether or not a value differs: the menus' sync reads
   // the store again in every frame the menus touched it.
-  auto& store = world.resource_mut<settings_apply::MenuStore>();
+  auto& store = world.resource_mut<settings_engine::MenuStore>();
   if (!store.values || *store.values != state->settings) store.values = state->settings;
 }
 
 void take_menu_sets(eng::World& world) {
-  const auto* store = world.try_resource<settings_apply::MenuStore>();
+  const auto* store = world.try_resource<settings_engine::MenuStore>();
   if (!store || store->sets.empty()) return;
-  const auto sets = std::exchange(world.resource_mut<settings_apply::MenuStore>().sets, {});
+  const auto sets = std::exchange(world.resource_mut<settings_engine::MenuStore>().sets, {});
   if (auto* state = world.try_resource_mut<UiState>())
     for (const auto& [name, value] : sets) dvar_set(*state, name, value);
 }
 
 void menu_store_register(eng::App& app) {
-  app.init_resource<settings_apply::MenuStore>();
+  app.init_resource<settings_engine::MenuStore>();
   app.add_systems(eng::PreUpdate, lend_menu_store)
-      .before(settings_apply::MenuSyncSet::Sync)
+      .before(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
       .reads<UiState>()
-      .writes<settings_apply::MenuStore>();
+      .writes<settings_engine::MenuStore>();
   app.add_systems(eng::PreUpdate, take_menu_sets)
       .after(lend_menu_store)
-      .after(settings_apply::MenuSyncSet::Sync)
+      .after(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
-      .writes<UiState, settings_apply::MenuStore>();
+      .writes<UiState, settings_engine::MenuStore>();
 }
 
 }  // namespace ui

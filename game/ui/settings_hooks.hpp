@@ -1,6 +1,6 @@
 #pragma once
 // The menus' store as the settings appliers read it
-// (settings_apply::MenuStore): copied from UiState before the settings
+// (settings_engine::MenuStore): copied from UiState before the settings
 // watch, and what the settings set in it taken back into UiState after the
 // menus' sync.
 namespace eng {

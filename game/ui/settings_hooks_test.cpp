@@ -12,7 +12,7 @@
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"
@@ -25,7 +25,7 @@ struct Rig {
   Rig() {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(settings::Settings{perf::settings_defaults_map()});
-    app.add_plugin<settings_apply::SettingsApplyPlugin>();
+    app.add_plugin<settings_engine::SettingsEnginePlugin>();
     menu_store_register(app);
   }
   eng::World& w() { return app.world(); }
@@ -36,7 +36,7 @@ TEST(MenuStore, TheMenusStoreReachesTheSettingStore) {
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.app.update();
-  EXPECT_FALSE(rig.w().resource<settings_apply::MenuStore>().values) << "no store before UiState";
+  EXPECT_FALSE(rig.w().resource<settings_engine::MenuStore>().values) << "no store before UiState";
   UiState ui;
   ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   rig.w().insert_resource(std::move(ui));
@@ -56,15 +56,15 @@ TEST(MenuStore, EnvironmentOverridesComeBackIntoUiStateOnce) {
   rig.app.update();
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "on");
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_lighting"), "rt_low");
-  EXPECT_TRUE(rig.w().resource<settings_apply::MenuStore>().sets.empty()) << "taken in the frame they were set";
+  EXPECT_TRUE(rig.w().resource<settings_engine::MenuStore>().sets.empty()) << "taken in the frame they were set";
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
-  EXPECT_TRUE(settings_apply::watch_flags(rig.w()).film_tint_kept);
+  EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
   dvar_set(rig.w().resource_mut<UiState>(), "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
-  EXPECT_FALSE(settings_apply::watch_flags(rig.w()).film_tint_kept);
+  EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
 }
 
 }  // namespace

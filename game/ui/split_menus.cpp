@@ -131,7 +131,7 @@ bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uin
          locals->devices[slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
 }
 
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const next::ScreenRecords& records,
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
@@ -160,7 +160,7 @@ void split_menu_system(eng::World& world) {
     in.team = locals && slot.slot < locals->teams.size() ? locals->teams[slot.slot] : 0;
     // A slot still waiting for its pad has nothing to drive menus with; one
     // that must answer the class menu does not open it again with Escape.
-    in.menu_state = !keyboard && !input.pad_entity ? 2 : world.has<loadout::AwaitingClass>(e) ? 1 : 0;
+    in.menu_state = !keyboard && !input.pad_entity ? 2 : world.has<player::AwaitingClass>(e) ? 1 : 0;
     in.modal = modal;
     inputs.push_back(in);
   }
@@ -197,7 +197,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .in_set(MenuSet::MenuInput)
       .after(splitscreen::InputGathered::Gather)
-      .after(tdm::match_end)
+      .after(match::match_end)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -33,7 +33,7 @@ struct SlotInput {
   std::uint32_t slot = 0;
   bool own_pad = false;  // false: the keyboard-and-mouse player
   bool escape = false, enter = false, click = false;  // pressed this frame
-  gamepad::PadNav nav;
+  pads::device::PadNav nav;
   std::uint8_t team = 0;
   // 0 plays, 1 the class menu does not open with Escape, 2 takes no part.
   std::uint8_t menu_state = 0;
@@ -57,7 +57,7 @@ bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uin
 
 // Every slot's own menus, each in its part of the window, the cursor drawn
 // only in the part of the slot that holds the keyboard and mouse.
-std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const next::ScreenRecords& records,
+std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals);
 

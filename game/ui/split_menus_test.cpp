@@ -75,9 +75,9 @@ Item button(std::string name, float y) {
 struct Fixture {
   UiState state;
   draw::WindowView window;
-  next::ScreenMemory memory;
-  const next::MatchSummaryRecord summary;
-  const next::ScreenRecords records{memory, summary};
+  frontend::ScreenMemory memory;
+  const frontend::MatchSummaryRecord summary;
+  const frontend::ScreenRecords records{memory, summary};
   Fixture() {
     auto content = std::make_shared<UiContent>();
     auto cls = std::make_shared<Menu>();

@@ -121,7 +121,7 @@ std::string dvar_get(const UiState& state, std::string_view name) {
   return it == state.settings.end() ? std::string{} : it->second;
 }
 
-std::uint64_t menu_random_seed() { return bots::lobby::lobby_seed() ^ 0x6d656e755f726e67ull; }
+std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
 
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
   UiState state;

@@ -32,7 +32,7 @@ namespace audio::bank {
 struct SoundAlias;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 struct FontAtlases;
 }
 
@@ -299,7 +299,7 @@ struct UiState {
   std::vector<std::int64_t> browser_join_requests;  // rows double-clicked, for the server browser
   // Find Match: the listings and search state the matchmaking wrote last,
   // and the requests the screen's commands queue for it.
-  next::FindMatchState find_match;
+  frontend::FindMatchState find_match;
   MatchmakingQueue matchmaking;
   // The built pickers' side panels by picker menu name; a later picker of the
   // same name replaces the panel.
@@ -345,7 +345,7 @@ struct UiState {
   // such a system; the text then takes the bitmap fonts. A copy or a moved
   // state starts with none: the lender puts back only its own.
   struct FontsLent {
-    next::FontAtlases* fonts = nullptr;
+    frontend::FontAtlases* fonts = nullptr;
     FontsLent() = default;
     FontsLent(const FontsLent&) {}
     FontsLent& operator=(const FontsLent&) { return *this; }
@@ -362,10 +362,10 @@ struct UiState {
   // state shares the record; a state made otherwise holds a blank one.
   ui::supply::SupplyRecord supply;
   // The app's bot lobby: the lobby menus name the bots they add from it, as
-  // the match names and draws personas for them (bots::lobby::BotLobby). The
+  // the match names and draws personas for them (bots::persona::BotLobby). The
   // UI's start takes the app's resource; a state made otherwise has a lobby
   // of its own. A copied state shares its table.
-  ::bots::lobby::BotLobby bot_lobby;
+  ::bots::persona::BotLobby bot_lobby;
 };
 
 // The default settings written before the settings pages and the stats file's.

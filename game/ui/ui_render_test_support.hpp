@@ -50,9 +50,9 @@ struct UiRenderApp {
     world().init_resource<draw::DrawList>();
     world().init_resource<draw::SpritePool>();
     world().init_resource<draw::NodePool>();
-    world().init_resource<next::ScreenMemory>();
-    world().init_resource<next::MatchSummaryRecord>();
-    world().init_resource<next::LoadingCardState>();
+    world().init_resource<frontend::ScreenMemory>();
+    world().init_resource<frontend::MatchSummaryRecord>();
+    world().init_resource<frontend::LoadingCardState>();
   }
   ~UiRenderApp() { EXPECT_EQ(world().resource<const eng::RenderStats>().validation_errors, 0u); }
 

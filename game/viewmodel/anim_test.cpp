@@ -208,7 +208,7 @@ class ViewModelAnimation : public ::testing::Test {
                     WeaponMotion{}, VmAnim{});
   }
   eng::Entity pawn(std::uint64_t slot) {
-    return w_.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{slot}, weapons::weapon_state_for(gun_),
+    return w_.spawn(movement::LocalPlayer{}, splitscreen::LocalSlot{slot}, weapons::weapon_state_for(gun_),
                     weapons::WeaponInput{}, movement::Mover{});
   }
   void step(double dt) {
@@ -321,7 +321,7 @@ TEST_F(ViewModelAnimation, HiddenWhenDeadAndForSlotZeroDuringAKillcam) {
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
   EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
   w_.resource_mut<killcam::Killcam>().replay.reset();
-  w_.insert(pawn_, combat::Dead{});
+  w_.insert(pawn_, movement::Dead{});
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
   EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);

@@ -51,7 +51,7 @@ void view_model_parts(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, ws, local_slot] : world.query<weapons::WeaponState, const splitscreen::LocalSlot*>(
-           eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>{}))
+           eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<movement::LocalPlayer>>{}))
     if (ws.stats) pawns.push_back({local_slot ? local_slot->slot : 0, ws.stats->name, ws.reloading()});
   for (auto [e, slot, skeleton] :
        world.query<ViewModelSlot, eng::Mut<models::Skeleton>>(eng::With<ViewModelRoot>{})) {

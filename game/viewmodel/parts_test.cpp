@@ -55,7 +55,7 @@ TEST(ViewModelParts, EachRootFollowsItsOwnSlotsPawn) {
   revolver->name = "357magnum_mp";
   weapons::WeaponState idle = weapons::weapon_state_for(revolver), reloading = idle;
   reloading.busy = 1;
-  w.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, idle);
+  w.spawn(movement::LocalPlayer{}, splitscreen::LocalSlot{0}, idle);
   w.spawn(splitscreen::LocalSlot{1}, reloading);
   const std::vector<std::string> bones = {"j_gun", "tag_speedloader"};
   models::Skeleton shown_before = skeleton_of(bones);

@@ -78,7 +78,7 @@ namespace {
 
 // A local player's pawn: every split-screen slot's carries its LocalSlot, and
 // the first player's the LocalPlayer marker.
-using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<player::LocalPlayer>>;
+using LocalPawn = eng::Or<eng::With<splitscreen::LocalSlot>, eng::With<movement::LocalPlayer>>;
 
 constexpr std::array<std::string_view, 4> kHands = {"viewhands_black_kit", "viewhands_usmc", "viewhands_dez_woodland",
                                                     "viewhands_marine_sniper"};
@@ -333,7 +333,7 @@ float drawn_aspect(const eng::World& world, const eng::Camera* cam) {
 // Whether a local player holds a laptop item up (its hold or press phase).
 bool local_laptop_held(const eng::World& world) {
   using P = killstreaks::hands::HandsPhase;
-  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<movement::LocalPlayer>{}))
     if (h.weapon && killstreaks::hands::is_laptop(h.weapon->name) && (h.phase == P::Hold || h.phase == P::Press))
       return true;
   return false;
@@ -554,7 +554,7 @@ void animate_view_models(eng::World& world) {
   std::vector<AnimPawn> pawns;
   for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
-                   const movement::Mover*, const combat::Dead*, const loadout::Loadout*, const grenades::Offhand*,
+                   const movement::Mover*, const movement::Dead*, const loadout::Loadout*, const grenades::Offhand*,
                    const melee::Melee*, const PutAway*>(LocalPawn{}))
     pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
                      revealing != nullptr});
@@ -638,7 +638,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(killcam::killcam_replay)
       .before(pickups::pickup_attach_inputs)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
+      .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
              viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
              weapons::WeaponState>()
@@ -670,8 +670,8 @@ void ViewModelPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
       .after(models::animate_skeletons)
-      .before(thirdperson::BodyPoseSet::Pose)
-      .before(ui::scope3d::scope3d_eye_relief)
+      .before(pawn_body::BodyPoseSet::Pose)
+      .before(scope3d::scope3d_eye_relief)
       .before(killstreaks::hands::follow_prop_anchors)
       .before(killstreaks::hands::pose_laptop_hold)
       .before(eng::TransformSystems::Propagate)

@@ -82,7 +82,7 @@ class ViewModelTest : public ::testing::Test {
     rifle_->hip_idle_speed = 1;  // the idle sway's phase runs at one per millisecond
     pistol_ = std::make_shared<weapons::WeaponStats>();
     pistol_->name = "sample_pistol_mp";
-    pawn_ = w_.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{});
+    pawn_ = w_.spawn(movement::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{});
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -333,7 +333,7 @@ TEST_F(ViewModelTest, EachSlotPosedFromItsOwnPawn) {
   auto second = std::make_shared<weapons::WeaponStats>(*rifle_);
   weapons::WeaponState ws = weapons::weapon_state_for(second);
   ws.gun_kick = {4, 0};
-  const eng::Entity pawn2 = w_.spawn(player::LocalPlayer{}, ws, movement::Mover{}, splitscreen::LocalSlot{1});
+  const eng::Entity pawn2 = w_.spawn(movement::LocalPlayer{}, ws, movement::Mover{}, splitscreen::LocalSlot{1});
   assemble();
   eng::Time time;
   time.advance_virtual(eng::from_secs(0.02));
@@ -389,7 +389,7 @@ TEST_F(ViewModelTest, OneViewModelCameraPerSlotWithTheMatchsCameras) {
     w_.apply_commands();
     std::vector<eng::Entity> pawns = {pawn_};
     for (std::uint64_t slot = 1; slot < players; ++slot)
-      pawns.push_back(w_.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{},
+      pawns.push_back(w_.spawn(movement::LocalPlayer{}, weapons::weapon_state_for(rifle_), movement::Mover{},
                                splitscreen::LocalSlot{slot}));
     for (int round = 0; round < 3; ++round) {
       if (round == 2) w_.get_mut<weapons::WeaponState>(pawn_)->stats = pistol_;  // a rebuild
@@ -452,12 +452,12 @@ TEST_F(ViewModelTest, AnOptionalGamesGunComesFromItsOwnGunContent) {
        "ulkor_sample_rifle_mp", "viewmodel_sample_rifle"},
       {"Sorrel", "SORREL_PATH", [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
        [] {
-         sorrelguns::forget_sorrel_tables();
+         sorrel::forget_sorrel_tables();
          gunmodel::forget_sorrel_catalog();
        },
        [](eng::World& w) -> content::GunContentSlot& {
-         w.insert_resource(sorrelguns::MatchContent{});
-         return w.resource_mut<sorrelguns::MatchContent>();
+         w.insert_resource(sorrel::MatchContent{});
+         return w.resource_mut<sorrel::MatchContent>();
        },
        "tosvik_kv9_mp", "viewmodel_kv9"},
   };
@@ -573,23 +573,23 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
        "ulkor_sample_rifle_mp"},
       {"Sorrel rifle", "SORREL_PATH", [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
        [] {
-         sorrelguns::forget_sorrel_tables();
+         sorrel::forget_sorrel_tables();
          gunmodel::forget_sorrel_catalog();
        },
        [](eng::World& w) -> content::GunContentSlot& {
-         w.insert_resource(sorrelguns::MatchContent{});
-         return w.resource_mut<sorrelguns::MatchContent>();
+         w.insert_resource(sorrel::MatchContent{});
+         return w.resource_mut<sorrel::MatchContent>();
        },
        "tosvik_kv9_mp"},
       {"Sorrel pistol", "SORREL_PATH",
        [](const fs::path& d) { return testing::tosvik::write_sample_sorrel_install(d); },
        [] {
-         sorrelguns::forget_sorrel_tables();
+         sorrel::forget_sorrel_tables();
          gunmodel::forget_sorrel_catalog();
        },
        [](eng::World& w) -> content::GunContentSlot& {
-         w.insert_resource(sorrelguns::MatchContent{});
-         return w.resource_mut<sorrelguns::MatchContent>();
+         w.insert_resource(sorrel::MatchContent{});
+         return w.resource_mut<sorrel::MatchContent>();
        },
        "tosvik_pz3_mp"},
   };
@@ -684,7 +684,7 @@ TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
           eng::MeshMaterial3d{off.unlit({0.8f, 0.8f, 0.2f, 1})}, eng::Transform::from_xyz(0, 0, -5));
   auto rifle = std::make_shared<weapons::WeaponStats>();
   rifle->name = "sample_rifle_mp";
-  w.spawn(player::LocalPlayer{}, weapons::weapon_state_for(rifle), movement::Mover{});
+  w.spawn(movement::LocalPlayer{}, weapons::weapon_state_for(rifle), movement::Mover{});
   assemble_view_models(w);
   w.apply_commands();
   eng::Entity root{};

@@ -121,7 +121,7 @@ void update_film_uniform(eng::World& world) {
   const double t = time->elapsed_secs_f64();
   const auto& applied = settings_apply::applied_settings(world);
   FilmSettings settings;
-  settings.film_tint = settings_apply::watch_flags(world).film_tint_kept;
+  settings.film_tint = settings_engine::watch_flags(world).film_tint_kept;
   settings.bloom = applied.bloom;
   settings.aces = applied.aces_tonemap;
   const auto filmfx = base::env_text("TARNWICK_FILMFX");

@@ -50,7 +50,7 @@ void toggle_night_vision(eng::World& world) {
   };
   std::vector<Press> presses;
   for (auto [e, slot, input, dead] :
-       world.query<splitscreen::LocalSlot, splitscreen::PlayerInput, const combat::Dead*>())
+       world.query<splitscreen::LocalSlot, splitscreen::PlayerInput, const movement::Dead*>())
     if (slot.slot <= 3)
       presses.push_back({slot.slot, dead != nullptr, input.device == splitscreen::kKeyboardMouse,
                          input.key_pressed(eng::KeyCode::KeyN)});
@@ -93,9 +93,9 @@ void VisionPlugin::build(eng::App& app) {
       .chain()
       .after(apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Dead, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput,
+      .reads<movement::Dead, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput,
              vision::MapLook, settings_apply::AppliedSettings, eng::Camera, eng::render::Bloom,
-             splitscreen::SlotCamera, settings_apply::WatchFlags, vision::LensEffectsForcedOff>()
+             splitscreen::SlotCamera, settings_engine::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>();
   // The sun flare follows the frame's look: its nodes and materials are

@@ -79,7 +79,7 @@ TEST(NightVision, EachSlotToggledByItsOwnKeys) {
   w.spawn(splitscreen::LocalSlot{0}, idle);
   w.spawn(splitscreen::LocalSlot{1}, pressed);
   w.spawn(splitscreen::LocalSlot{2}, pad);
-  w.spawn(splitscreen::LocalSlot{3}, pressed, combat::Dead{});
+  w.spawn(splitscreen::LocalSlot{3}, pressed, movement::Dead{});
   w.spawn(splitscreen::LocalSlot{7}, pressed);  // beyond the four slots: ignored
   toggle_night_vision(w);
   const auto& nvs = w.resource<NightVisions>();

@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint32_t kSolidWorld = collision::kMaskWorld;
 
 bool spectator_match(const eng::World& world) {
-  return world.has_resource<tdm::SpectatorMode>() || world.has_resource<state::SpectateRequest>();
+  return world.has_resource<match::SpectatorMode>() || world.has_resource<state::SpectateRequest>();
 }
 
 eng::RenderLayers layers_of(const std::set<unsigned>& set) {
@@ -100,7 +100,7 @@ void show_local_bodies(eng::World& world) {
   const bool killcam = killcam::killcam_replay_showing(world);
   const std::uint32_t n = splitscreen::local_player_count(world);
   std::array<std::optional<bool>, 4> awaiting;
-  for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const loadout::AwaitingClass*>()) {
+  for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const player::AwaitingClass*>()) {
     const std::size_t s = std::min<std::uint64_t>(slot.slot, 3);
     if (!awaiting[s]) awaiting[s] = waits != nullptr;
   }

@@ -133,11 +133,11 @@ TEST(LocalBodies, ShownOnTheirLayerAndHiddenWhileChoosingAClass) {
   Frame f(show_local_bodies);
   const eng::Entity mesh = f.w().spawn(eng::Transform{});
   const eng::Entity body = f.w().spawn(LocalBody{0, {mesh}}, eng::Visibility::Inherited);
-  const eng::Entity pawn = f.w().spawn(splitscreen::LocalSlot{0}, loadout::AwaitingClass{});
+  const eng::Entity pawn = f.w().spawn(splitscreen::LocalSlot{0}, player::AwaitingClass{});
   f.frame();
   EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(2));
   EXPECT_EQ(*f.w().get<eng::Visibility>(body), eng::Visibility::Hidden);
-  f.w().remove<loadout::AwaitingClass>(pawn);
+  f.w().remove<player::AwaitingClass>(pawn);
   f.frame();
   EXPECT_EQ(*f.w().get<eng::Visibility>(body), eng::Visibility::Inherited);
   // Nothing changed: nothing is applied again.

@@ -1,5 +1,5 @@
 #include "game/wardrobe/wardrobe.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -65,13 +65,13 @@ std::string map_key(const eng::World& world) {
 void choose_characters(eng::World& world) {
   Wardrobe w;
   const std::string key = map_key(world);
-  const bool spectator = world.has_resource<tdm::SpectatorMode>();
+  const bool spectator = world.has_resource<match::SpectatorMode>();
   ChoiceInput in;
   in.map_key = key;
   if (const auto* config = world.try_resource<const state::MatchConfig>()) {
     in.teams[0].bots = config->friendly_bots;
     in.teams[1].bots = config->enemy_bots;
-    in.teams[config->local_team == tdm::Team::Axis ? 1 : 0].spectator_seat = spectator;
+    in.teams[config->local_team == match::Team::Axis ? 1 : 0].spectator_seat = spectator;
   }
   if (const auto* switches = world.try_resource<WardrobeSwitches>()) {
     in.sim = switches->sim;
@@ -156,14 +156,14 @@ void redress_provisional(eng::World& world) {
   const auto& w = world.resource<Wardrobe>();
   auto cmds = world.commands();
   for (auto [e, pawn, body, local] :
-       world.query<combat::Pawn, const thirdperson::Body*, const player::LocalPlayer*>(eng::With<Provisional>{})) {
+       world.query<combat::Pawn, const pawn_body::Body*, const movement::LocalPlayer*>(eng::With<Provisional>{})) {
     const auto team = static_cast<std::uint8_t>(pawn.team);
     const bool is_local = local != nullptr;
     if (ready_outfit(w, pawn.name, team, is_local)) {
       spdlog::debug("wardrobe: {} changes into {}", pawn.name, worn_character(w, pawn.name, team, is_local)->display_name);
       // The stand-in body goes with its marker, so that only the real one is left.
       if (body) cmds.entity(body->root).despawn();
-      cmds.entity(e).remove<thirdperson::Body>();
+      cmds.entity(e).remove<pawn_body::Body>();
       cmds.entity(e).remove<Provisional>();
     } else if (!outfit_pending(w, pawn.name, team, is_local)) {
       cmds.entity(e).remove<Provisional>();
@@ -226,7 +226,7 @@ void WardrobePlugin::build(eng::App& app) {
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<combat::Pawn, eng::State<state::GameState>, player::LocalPlayer, state::SelectedMap,
+      .reads<combat::Pawn, eng::State<state::GameState>, movement::LocalPlayer, state::SelectedMap,
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
       // A stand-in body is despawned (its tree walked, its parent's list of
       // children changed) and its pawn's link removed once the real outfit
@@ -235,7 +235,7 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::ChildOf>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
+              eng::Transform, pawn_body::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
               content::MaterialInfos>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Phase::Input)
@@ -243,7 +243,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(flycam::flycam_hide_ui)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<killcam::Killcam, loadout::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
+      .reads<killcam::Killcam, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
              third_person_view::ThirdPersonView, wardrobe::camera::LocalBody>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
@@ -255,7 +255,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
-      .before(quake::apply_camera_shake)
+      .before(camera_shake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::Killcam, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,

@@ -22,7 +22,7 @@ bool enemies(const eng::World& world, eng::Entity a, eng::Entity b) {
   return pa && pb && !combat::same_side(*pa, *pb, combat::match_mode(world));
 }
 
-bool is_dead(const eng::World& world, eng::Entity pawn) { return world.has<combat::Dead>(pawn); }
+bool is_dead(const eng::World& world, eng::Entity pawn) { return world.has<movement::Dead>(pawn); }
 
 bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk, bool ignore_case) {
   const auto view = combat::loadout_of(world, pawn);
@@ -33,7 +33,7 @@ bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk, 
 
 void register_messages(eng::App& app) {
   app.add_message<combat::Damage>();
-  app.add_message<explosives::Launch>();
+  app.add_message<weapons::Launch>();
 }
 
 void send_damage(eng::World& world, const DamageHit& hit) {
@@ -42,7 +42,7 @@ void send_damage(eng::World& world, const DamageHit& hit) {
 }
 
 void send_launch(eng::World& world, const LaunchShot& shot) {
-  world.send(explosives::Launch{shot.weapon, shot.shooter, shot.origin, shot.direction, shot.yaw});
+  world.send(weapons::Launch{shot.weapon, shot.shooter, shot.origin, shot.direction, shot.yaw});
 }
 
 }  // namespace weapons::combat_link

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace explosives {
+namespace weapons {
 
 enum class ExplosiveKind : std::uint8_t { Rocket = 0, Launched = 1, Sticky = 2, Claymore = 3 };
 
@@ -39,4 +39,4 @@ struct ExplosiveDefs {
   }
 };
 
-}  // namespace explosives
+}  // namespace weapons

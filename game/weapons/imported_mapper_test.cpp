@@ -23,7 +23,7 @@ struct Mapped {
 Mapped map_all(const Values& values) {
   return {map_imported_weapon({values, true}, grenmark::grenmark_weapon_table()),
           map_imported_weapon({values, true}, ostvald::ostvald_weapon_table()),
-          map_imported_weapon({values, false}, sorrelguns::sorrel_weapon_table())};
+          map_imported_weapon({values, false}, sorrel::sorrel_weapon_table())};
 }
 
 struct NumberCase {

@@ -10,7 +10,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace explosives {
+namespace weapons {
 
 // Message: an explosive weapon fired or was thrown.
 struct Launch {
@@ -21,4 +21,4 @@ struct Launch {
   float yaw = 0.0f;  // 0 faces -z, positive turns towards -x
 };
 
-}  // namespace explosives
+}  // namespace weapons

@@ -3,7 +3,7 @@
 // the fire code, which shoots along the scope's axis then.
 #include <glm/vec3.hpp>
 
-namespace ui::scope3d {
+namespace weapons {
 
 // Resource: whether the scope is aimed (the fire code shoots along dir then).
 struct ScopeAim {
@@ -11,4 +11,4 @@ struct ScopeAim {
   glm::vec3 dir{0, 0, -1};
 };
 
-}  // namespace ui::scope3d
+}  // namespace weapons

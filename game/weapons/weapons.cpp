@@ -74,7 +74,7 @@ class WorldShotScene final : public ShotScene {
         placed.position = ptf->translation + ptf->rotation * (ptf->scale * local.translation);
         placed.rotation = ptf->rotation * local.rotation;
       }
-      if (world.is_alive(placed.pawn)) placed.pawn_dead = world.has<combat::Dead>(placed.pawn);
+      if (world.is_alive(placed.pawn)) placed.pawn_dead = world.has<movement::Dead>(placed.pawn);
       boxes_.push_back(std::move(placed));
     }
   }
@@ -188,17 +188,17 @@ void fire_weapons(eng::World& world) {
   frame.dt = time.delta_secs();
   frame.now = time.elapsed_secs();
   frame.table = world.try_resource<Penetration>();
-  if (const auto* defs = world.try_resource<explosives::ExplosiveDefs>())
+  if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
     frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
   frame.tunables = laser_tunables();
   frame.uniform = [&random = state::match_random(world)] { return random.unit(); };
   // The three-dimensional scope's axis, where the local player's aimed shots go.
-  if (const auto* scope = world.try_resource<ui::scope3d::ScopeAim>(); scope && scope->aimed) frame.scope_aim = scope->dir;
+  if (const auto* scope = world.try_resource<weapons::ScopeAim>(); scope && scope->aimed) frame.scope_aim = scope->dir;
 
   std::vector<eng::Entity> shooters;
   for (auto [e, tf, mover, view, state, input] :
        world.query<eng::Transform, movement::Mover, movement::ViewAngles, WeaponState, WeaponInput>(
-           eng::Without<combat::Dead>{}))
+           eng::Without<movement::Dead>{}))
     shooters.push_back(e);
 
   FireEvents events;
@@ -211,7 +211,7 @@ void fire_weapons(eng::World& world) {
       s.mover = world.get<movement::Mover>(e);
       s.input = *world.get<WeaponInput>(e);
       s.free_aim = world.get<FreeAim>(e);
-      s.local_player = world.has<player::LocalPlayer>(e);
+      s.local_player = world.has<movement::LocalPlayer>(e);
       s.penetration_perk = combat_link::has_perk(world, e, "specialty_bulletpenetration", false);
       s.damage_perk = combat_link::has_perk(world, e, "specialty_bulletdamage", true);
       // Copies written back after the frame: the scene reads the world meanwhile.
@@ -274,8 +274,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
-             eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, explosives::ExplosiveDefs,
-             movement::Mover, ui::scope3d::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory,
+             eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, weapons::ExplosiveDefs,
+             movement::Mover, weapons::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory,
              weapons::ShotRewind, weapons::WeaponInput>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .reads<combat::Pawn, collision::Surfaces>();

@@ -117,7 +117,7 @@ TEST(WeaponsPlugin, ShotsHitTheBoxWhereItIsThisTick) {
 TEST(WeaponsPlugin, ScopeAimSteersTheLocalPlayersAimedShots) {
   struct Case {
     const char* what;
-    std::optional<ui::scope3d::ScopeAim> scope;
+    std::optional<weapons::ScopeAim> scope;
     bool local;
     float ads;
     bool hits;
@@ -125,18 +125,18 @@ TEST(WeaponsPlugin, ScopeAimSteersTheLocalPlayersAimedShots) {
   const glm::vec3 at_target = glm::normalize(glm::vec3(3, 0, -10));
   const Case cases[] = {
       {"no scope", std::nullopt, true, 1.0f, false},
-      {"scope not aimed", ui::scope3d::ScopeAim{false, at_target}, true, 1.0f, false},
-      {"aimed", ui::scope3d::ScopeAim{true, at_target}, true, 1.0f, true},
-      {"aimed at 0.99", ui::scope3d::ScopeAim{true, at_target}, true, 0.99f, true},
-      {"not quite aimed down the sights", ui::scope3d::ScopeAim{true, at_target}, true, 0.98f, false},
-      {"not the local player", ui::scope3d::ScopeAim{true, at_target}, false, 1.0f, false},
-      {"an axis of no length", ui::scope3d::ScopeAim{true, glm::vec3(0)}, true, 1.0f, false},
+      {"scope not aimed", weapons::ScopeAim{false, at_target}, true, 1.0f, false},
+      {"aimed", weapons::ScopeAim{true, at_target}, true, 1.0f, true},
+      {"aimed at 0.99", weapons::ScopeAim{true, at_target}, true, 0.99f, true},
+      {"not quite aimed down the sights", weapons::ScopeAim{true, at_target}, true, 0.98f, false},
+      {"not the local player", weapons::ScopeAim{true, at_target}, false, 1.0f, false},
+      {"an axis of no length", weapons::ScopeAim{true, glm::vec3(0)}, true, 1.0f, false},
   };
   for (const Case& c : cases) {
     FireApp f;
     auto& world = f.app.world();
     if (c.scope) world.insert_resource(*c.scope);
-    if (c.local) world.insert(f.shooter, player::LocalPlayer{});
+    if (c.local) world.insert(f.shooter, movement::LocalPlayer{});
     f.frames(2);
     world.get_mut<WeaponState>(f.shooter)->ads = c.ads;
     f.pull();
@@ -169,7 +169,7 @@ TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
     record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
     record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});
     world.insert(f.target, std::move(history));
-    if (c.target_dead) world.insert(f.target, combat::Dead{});
+    if (c.target_dead) world.insert(f.target, movement::Dead{});
     // A tall box, so the standing torso's pose of the history meets the eyes' line.
     for (auto [e, box, collider] : world.query<combat::Hitbox, eng::Mut<eng::physics::Collider>>())
       collider.shape = eng::physics::Shape::box({0.25f, 1.0f, 0.15f});
@@ -188,7 +188,7 @@ TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
 TEST(WeaponsPlugin, DeadPawnsDoNotFire) {
   FireApp f;
   f.frames(2);
-  f.app.world().insert(f.shooter, combat::Dead{});
+  f.app.world().insert(f.shooter, movement::Dead{});
   f.pull();
   f.frames(3);
   EXPECT_TRUE(f.app.world().resource<Seen>().shots.empty());

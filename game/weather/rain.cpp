@@ -64,7 +64,7 @@ struct SnowLampCache {
 std::optional<KeyLight> find_key_light(eng::World& world) {
   std::optional<KeyLight> best;
   for (auto [e, light, g] : world.query<eng::DirectionalLight, eng::GlobalTransform>(
-           eng::Without<model_lighting::ViewModelSun>{})) {
+           eng::Without<player::ViewModelSun>{})) {
     // Total order; on equal values the later one wins.
     if (best && std::strong_order(light.illuminance, best->illuminance) < 0) continue;
     const glm::vec3 z(g.matrix[2]);

@@ -192,7 +192,7 @@ TEST_F(RainDraws, SpawnedOnceAndDrivenByTheStorm) {
   app.world().spawn(moon, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
   eng::DirectionalLight gun_sun;
   gun_sun.illuminance = 100000;
-  app.world().spawn(gun_sun, eng::Transform{}, model_lighting::ViewModelSun{0});
+  app.world().spawn(gun_sun, eng::Transform{}, player::ViewModelSun{0});
   app.update();
   app.update();
   auto d = draws();

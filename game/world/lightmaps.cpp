@@ -23,15 +23,15 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, setting_wants))
     return std::nullopt;
-  const auto profile = bake::bake_profile_from_env();
-  const auto stamp = bake::map_light_stamp(source, lights_hash);
-  std::optional<bake::BakedLighting> baked;
-  const auto folder = bake::light_bin_path(map_key, profile);
-  if (folder) baked = bake::light_bin_read(*folder, stamp.first, stamp.second);
+  const auto profile = light_bin::bake_profile_from_env();
+  const auto stamp = light_bin::map_light_stamp(source, lights_hash);
+  std::optional<light_bin::BakedLighting> baked;
+  const auto folder = light_bin::light_bin_path(map_key, profile);
+  if (folder) baked = light_bin::light_bin_read(*folder, stamp.first, stamp.second);
   // A stale bake of this machine does not hide a shipped one that still fits.
   if (!baked)
-    if (auto shipped = bake::shipped_light_bin_folder(map_key, profile); shipped && shipped != folder)
-      baked = bake::light_bin_read(*shipped, stamp.first, stamp.second);
+    if (auto shipped = light_bin::shipped_light_bin_folder(map_key, profile); shipped && shipped != folder)
+      baked = light_bin::light_bin_read(*shipped, stamp.first, stamp.second);
   if (!baked) {
     eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
     return std::nullopt;

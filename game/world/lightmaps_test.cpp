@@ -25,11 +25,11 @@ TEST(MapLightingChoice, TheSettingChoosesTheRebakeWhenTheEnvironmentIsSilent) {
   testing::ScopedEnv profile("TARNWICK_BAKE_PROFILE", nullptr);
   const auto source = dir.path() / "mp_choice.ff";
   std::ofstream(source) << "fastfile";
-  const auto folder = bake::light_bin_path("mp_choice", bake::bake_profile_from_env());
+  const auto folder = light_bin::light_bin_path("mp_choice", light_bin::bake_profile_from_env());
   ASSERT_TRUE(folder);
   const std::vector<std::uint16_t> halves(16, float_to_half(1.0f));
-  const bake::PageOut pages[] = {{2, 1, halves}};
-  ASSERT_TRUE(bake::light_bin_write(*folder, bake::light_bin_encode(bake::map_light_stamp(source, 0), pages, {})));
+  const light_bin::PageOut pages[] = {{2, 1, halves}};
+  ASSERT_TRUE(light_bin::light_bin_write(*folder, light_bin::light_bin_encode(light_bin::map_light_stamp(source, 0), pages, {})));
 
   struct Case {
     const char* variable;  // nullptr: unset

@@ -390,8 +390,8 @@ void load_world(eng::World& world) {
 void WorldPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     // The surface shader includes the lamp-shadow library.
-    assets->add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                       std::string(showcase_shadows::shadows_shader_source()));
+    assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                       std::string(showcase_shadow_shader::shadows_shader_source()));
     assets->add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
     assets->add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));

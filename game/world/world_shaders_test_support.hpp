@@ -14,8 +14,8 @@ namespace world::test {
 inline void add_world_shaders(eng::World& w) {
   auto& assets = w.resource_mut<eng::RenderAssets>();
   assets.add_shader(std::string(material_class::kShaderPath), std::string(material_class::shader_source()));
-  assets.add_shader(std::string(showcase_shadows::kShadowsShaderPath),
-                    std::string(showcase_shadows::shadows_shader_source()));
+  assets.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                    std::string(showcase_shadow_shader::shadows_shader_source()));
   assets.add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
   assets.add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
 }

@@ -314,8 +314,8 @@ TEST(WorldShaders, AllThreeStagesCompile) {
   eng::render::ShaderRegistry reg;
   eng::render::register_builtin_shaders(reg);
   ASSERT_TRUE(reg.add(std::string(material_class::kShaderPath), std::string(material_class::shader_source())));
-  ASSERT_TRUE(reg.add(std::string(showcase_shadows::kShadowsShaderPath),
-                      std::string(showcase_shadows::shadows_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(showcase_shadow_shader::kShadowsShaderPath),
+                      std::string(showcase_shadow_shader::shadows_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldShaderPath), std::string(world_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source())));

@@ -16,7 +16,7 @@
 #include "engine/core/log.hpp"
 #include "game/state/match_random.hpp"
 
-namespace bots::lobby {
+namespace bots::persona {
 namespace {
 
 constexpr std::array<std::string_view, 24> kAdjectives = {
@@ -250,4 +250,4 @@ void human_rating_update(std::uint32_t kills, std::uint32_t deaths) {
   if (const auto path = human_rating_path()) update_rating_file(*path, kills, deaths);
 }
 
-}  // namespace bots::lobby
+}  // namespace bots::persona

@@ -16,7 +16,7 @@
 #include "base/random.hpp"
 #include "game/bots/persona/persona.hpp"
 
-namespace bots::lobby {
+namespace bots::persona {
 
 enum class NameStyle : std::uint8_t { Regular, Skilled, Casual, Camper };
 
@@ -81,4 +81,4 @@ std::optional<float> human_rating_read();
 std::optional<float> update_rating_file(const std::filesystem::path& path, std::uint32_t kills, std::uint32_t deaths);
 void human_rating_update(std::uint32_t kills, std::uint32_t deaths);
 
-}  // namespace bots::lobby
+}  // namespace bots::persona

@@ -40,7 +40,7 @@ extern const std::string_view kTraitsTableText;
 const TraitsTable& persona_table();
 
 // TARNWICK_PERSONAS as the environment holds it now: false only for exactly
-// "0". An app's lobby reads it when made (lobby::BotLobby::personas).
+// "0". An app's lobby reads it when made (bots::persona::BotLobby::personas).
 bool personas_from_env();
 
 enum class GunClass : std::uint8_t { Smg, Rifle, Lmg, Shotgun, Sniper };

@@ -141,21 +141,21 @@ TEST(Lobby, SeedTextsParseOnlyAsPlainUnsignedDecimals) {
                         Case{"-42", std::nullopt}, Case{" 42", std::nullopt}, Case{"4x2", std::nullopt},
                         Case{"", std::nullopt}, Case{"+", std::nullopt}, Case{"18446744073709551616", std::nullopt},
                         Case{"42 ", std::nullopt}})
-    EXPECT_EQ(lobby::parse_lobby_seed(c.text), c.seed) << '"' << c.text << '"';
+    EXPECT_EQ(bots::persona::parse_lobby_seed(c.text), c.seed) << '"' << c.text << '"';
 }
 
 TEST(Lobby, NamesAreMadeOnDemandRepeatPerSeedAndNeverCollide) {
-  lobby::BotRegistry reg(42), same(42), other(7);
-  const std::string fourth = lobby::identity_name(reg, 3);
+  bots::persona::BotRegistry reg(42), same(42), other(7);
+  const std::string fourth = bots::persona::identity_name(reg, 3);
   EXPECT_EQ(reg.identities.size(), 4u);
-  EXPECT_EQ(lobby::identity_name(reg, 1), reg.identities[1].name);
+  EXPECT_EQ(bots::persona::identity_name(reg, 1), reg.identities[1].name);
   EXPECT_EQ(reg.identities.size(), 4u) << "asking again creates nothing";
 
   std::vector<std::string> a, b, c;
   for (std::uint32_t i = 0; i < 300; ++i) {
-    a.push_back(lobby::identity_name(reg, i));
-    b.push_back(lobby::identity_name(same, i));
-    c.push_back(lobby::identity_name(other, i));
+    a.push_back(bots::persona::identity_name(reg, i));
+    b.push_back(bots::persona::identity_name(same, i));
+    c.push_back(bots::persona::identity_name(other, i));
   }
   EXPECT_EQ(a[3], fourth);
   EXPECT_EQ(a, b);
@@ -196,12 +196,12 @@ TEST(Lobby, TheSeedComesFromTheLobbySwitchElseTheMatchSeed) {
     SCOPED_TRACE(testing::Message() << (c.lobby ? c.lobby : "-") << " " << (c.match ? c.match : "-"));
     ::testing::ScopedEnv lobby_env("TARNWICK_LOBBY_SEED", c.lobby);
     ::testing::ScopedEnv match_env("TARNWICK_SEED", c.match);
-    EXPECT_EQ(lobby::lobby_seed(), c.seed);
+    EXPECT_EQ(bots::persona::lobby_seed(), c.seed);
   }
   ::testing::ScopedEnv lobby_env("TARNWICK_LOBBY_SEED", nullptr);
   ::testing::ScopedEnv match_env("TARNWICK_SEED", "4242");
-  lobby::BotRegistry first(lobby::lobby_seed()), second(lobby::lobby_seed());
-  for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(lobby::identity_name(first, i), lobby::identity_name(second, i));
+  bots::persona::BotRegistry first(bots::persona::lobby_seed()), second(bots::persona::lobby_seed());
+  for (std::uint32_t i = 0; i < 12; ++i) EXPECT_EQ(bots::persona::identity_name(first, i), bots::persona::identity_name(second, i));
 }
 
 // A fixed seed gives the lobby it always gave: the command line's five bots,
@@ -224,12 +224,12 @@ TEST(Lobby, AFixedSeedGivesTheSameMembersAndPersonas) {
       {"[GM]danny_1985", "", "", 0, 0},
       {"[Ll]nico_1994", "", "", 0, 0},
   };
-  lobby::BotLobby app(1234);
+  bots::persona::BotLobby app(1234);
   std::vector<std::string> names;
-  for (std::uint32_t i = 0; i < 5; ++i) names.push_back(lobby::bot_names_generate(app, i));
+  for (std::uint32_t i = 0; i < 5; ++i) names.push_back(bots::persona::bot_names_generate(app, i));
   std::vector<std::optional<Persona>> personas;
-  for (const std::string& name : names) personas.push_back(lobby::member_persona(*app.table, name, 0.6f));
-  for (std::uint32_t i = 5; i < 7; ++i) names.push_back(lobby::bot_names_generate(app, i));
+  for (const std::string& name : names) personas.push_back(bots::persona::member_persona(*app.table, name, 0.6f));
+  for (std::uint32_t i = 5; i < 7; ++i) names.push_back(bots::persona::bot_names_generate(app, i));
   std::string got;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const Persona* p = i < personas.size() && personas[i] ? &*personas[i] : nullptr;
@@ -243,33 +243,33 @@ TEST(Lobby, AFixedSeedGivesTheSameMembersAndPersonas) {
 
   // A copy of the lobby is the same table (the menus' and the match's); a
   // lobby of the same seed is another.
-  lobby::BotLobby copy = app, other(1234);
-  EXPECT_EQ(lobby::bot_names_generate(copy, 7), lobby::bot_names_generate(app, 7));
+  bots::persona::BotLobby copy = app, other(1234);
+  EXPECT_EQ(bots::persona::bot_names_generate(copy, 7), bots::persona::bot_names_generate(app, 7));
   EXPECT_EQ(app.table->identities.size(), 8u);
   EXPECT_TRUE(other.table->identities.empty());
-  EXPECT_EQ(lobby::bot_names_generate(other, 0), names[0]);
+  EXPECT_EQ(bots::persona::bot_names_generate(other, 0), names[0]);
 }
 
 TEST(Lobby, AMemberKeepsItsPersonaAndTheSniperQuotaHolds) {
-  lobby::BotRegistry reg(9);
-  const std::string name = lobby::identity_name(reg, 0);
-  const auto first = lobby::member_persona(reg, name, 0.5f);
+  bots::persona::BotRegistry reg(9);
+  const std::string name = bots::persona::identity_name(reg, 0);
+  const auto first = bots::persona::member_persona(reg, name, 0.5f);
   ASSERT_TRUE(first);
-  EXPECT_EQ(lobby::member_persona(reg, name, 0.1f), first) << "the persona stays with the name";
-  EXPECT_FALSE(lobby::member_persona(reg, "nobody of the lobby", 0.5f));
+  EXPECT_EQ(bots::persona::member_persona(reg, name, 0.1f), first) << "the persona stays with the name";
+  EXPECT_FALSE(bots::persona::member_persona(reg, "nobody of the lobby", 0.5f));
 
   // Five members holding personas, one of them a sniper: 2 exceeds
   // max(1, 1.2), so a sixth member never gets a sniper.
-  lobby::BotRegistry quota(11);
-  for (std::uint32_t i = 0; i < 6; ++i) lobby::identity_name(quota, i);
+  bots::persona::BotRegistry quota(11);
+  for (std::uint32_t i = 0; i < 6; ++i) bots::persona::identity_name(quota, i);
   Persona plain, sniper;
   plain.gun_class = GunClass::Rifle;
   sniper.gun_class = GunClass::Sniper;
   for (std::size_t i = 0; i < 5; ++i) quota.identities[i].persona = i == 0 ? sniper : plain;
   ::setenv("TARNWICK_PERSONA_KIND", "sniper", 1);
-  EXPECT_FALSE(lobby::member_persona(quota, quota.identities[5].name, 0.5f)) << "only snipers to draw, all refused";
+  EXPECT_FALSE(bots::persona::member_persona(quota, quota.identities[5].name, 0.5f)) << "only snipers to draw, all refused";
   ::unsetenv("TARNWICK_PERSONA_KIND");
-  const auto p = lobby::member_persona(quota, quota.identities[5].name, 0.5f);
+  const auto p = bots::persona::member_persona(quota, quota.identities[5].name, 0.5f);
   ASSERT_TRUE(p);
   EXPECT_NE(p->gun_class, GunClass::Sniper);
 }
@@ -285,25 +285,25 @@ TEST(Lobby, TheRatingFileReadsClampedAndFoldsInAMatch) {
   for (const Read& r : {Read{" 0.7 \n", 0.7f}, Read{"1.5", 1.0f}, Read{"-2", 0.0f}, Read{"NaN", std::nullopt},
                         Read{"good", std::nullopt}, Read{"", std::nullopt}}) {
     write(r.text);
-    EXPECT_EQ(lobby::read_rating_file(file), r.rating) << r.text;
+    EXPECT_EQ(bots::persona::read_rating_file(file), r.rating) << r.text;
   }
   std::filesystem::remove(file);
-  EXPECT_FALSE(lobby::read_rating_file(file));
+  EXPECT_FALSE(bots::persona::read_rating_file(file));
 
-  EXPECT_FALSE(lobby::update_rating_file(file, 3, 1)) << "four events are too few";
+  EXPECT_FALSE(bots::persona::update_rating_file(file, 3, 1)) << "four events are too few";
   EXPECT_FALSE(std::filesystem::exists(file));
   write("0.5\n");
-  EXPECT_NEAR(lobby::update_rating_file(file, 10, 0).value(), 0.74f, 1e-6f);
+  EXPECT_NEAR(bots::persona::update_rating_file(file, 10, 0).value(), 0.74f, 1e-6f);
   EXPECT_EQ(base::read_text_file(file).value(), "0.740\n");
   std::filesystem::remove(file);
-  EXPECT_NEAR(lobby::update_rating_file(file, 0, 20).value(), 0.05f, 1e-6f);
-  EXPECT_NEAR(lobby::update_rating_file(file, 4, 1).value(),
+  EXPECT_NEAR(bots::persona::update_rating_file(file, 0, 20).value(), 0.05f, 1e-6f);
+  EXPECT_NEAR(bots::persona::update_rating_file(file, 4, 1).value(),
               0.5f * 0.05f + 0.5f * static_cast<float>(std::log(4.5 / 1.5) * 0.18 + 0.5), 1e-3f);
-  lobby::update_rating_file(dir.path() / "missing" / "human_rating.txt", 9, 9);
+  bots::persona::update_rating_file(dir.path() / "missing" / "human_rating.txt", 9, 9);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing")) << "the folder is not created";
   // A file that held no rating is kept aside before the new rating is written.
   write("my notes\n");
-  EXPECT_NEAR(lobby::update_rating_file(file, 10, 0).value(), 0.98f, 1e-6f);
+  EXPECT_NEAR(bots::persona::update_rating_file(file, 10, 0).value(), 0.98f, 1e-6f);
   EXPECT_EQ(base::read_text_file(file.string() + ".unreadable").value_or(""), "my notes\n");
   EXPECT_EQ(base::read_text_file(file).value_or(""), "0.980\n");
 }

@@ -12,7 +12,7 @@
 #include "engine/core/log.hpp"
 #include "game/state/match_config.hpp"
 
-namespace bots {
+namespace bots::persona {
 namespace {
 
 using Field = PlayerProfile::Value PlayerProfile::*;
@@ -130,4 +130,4 @@ void player_profile_load(eng::World& world) {
   world.insert_resource(profile);
 }
 
-}  // namespace bots
+}  // namespace bots::persona

@@ -10,7 +10,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace bots {
+namespace bots::persona {
 
 struct PlayerProfile {
   using Value = std::optional<float>;
@@ -35,4 +35,4 @@ std::string player_profile_debug(const PlayerProfile& p);
 // file is a warning.
 void player_profile_load(eng::World& world);
 
-}  // namespace bots
+}  // namespace bots::persona

@@ -11,7 +11,7 @@
 #include "game/state/match_config.hpp"
 #include "testing/scratch_dir.hpp"
 
-namespace bots {
+namespace bots::persona {
 namespace {
 
 struct Parsed {
@@ -88,4 +88,4 @@ TEST(PlayerProfile, TheLoadReadsTheFileOnceAndSaysSo) {
 }
 
 }  // namespace
-}  // namespace bots
+}  // namespace bots::persona

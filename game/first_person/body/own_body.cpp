@@ -217,7 +217,7 @@ void update_own_body(eng::World& world) {
   const bool hub_running = hq::hub_active(world), hub_armed = hq::hub_armed(world);
   const bool campaign_unarmed = campaign::campaign_active(world) && campaign::campaign_flags(world).weapons_taken;
   const bool suppressed = !fp_switch(world, Switch::Body) || (killcam && killcam->replay.has_value()) ||
-                          world.has_resource<tdm::SpectatorMode>() || bodycam::bodycam_style(world) ||
+                          world.has_resource<match::SpectatorMode>() || player::bodycam_style(world) ||
                           (hub_running && !hub_armed) || campaign_unarmed;
   const auto* switches = world.try_resource<wardrobe::camera::third_person_switches>();
   const std::uint32_t players = splitscreen::local_player_count(world);
@@ -235,8 +235,8 @@ void update_own_body(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, slot, tp, view, mover, own, dead, choosing, revealing] :
-       world.query<const splitscreen::LocalSlot, const thirdperson::Body, const movement::ViewAngles,
-                   const movement::Mover, const OwnBody*, const combat::Dead*, const loadout::AwaitingClass*,
+       world.query<const splitscreen::LocalSlot, const pawn_body::Body, const movement::ViewAngles,
+                   const movement::Mover, const OwnBody*, const movement::Dead*, const player::AwaitingClass*,
                    const hq::reveal::RevealMark*>())
     pawns.push_back({e, slot.slot, tp.root, view.yaw, mover.eye_height, mover.stance, own != nullptr, dead != nullptr,
                      choosing != nullptr, revealing != nullptr});
@@ -246,7 +246,7 @@ void update_own_body(eng::World& world) {
     const auto* skeleton = world.get<models::Skeleton>(p.body);
     if (!local_body || !skeleton) continue;
     std::vector<eng::Entity> sources;
-    const auto* held = world.get<thirdperson::HeldGun>(p.body);
+    const auto* held = world.get<pawn_body::HeldGun>(p.body);
     for (eng::Entity m : local_body->meshes)
       if (!held || std::find(held->meshes.begin(), held->meshes.end(), m) == held->meshes.end()) sources.push_back(m);
 

@@ -229,14 +229,14 @@ struct BodyScene {
     mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{});
     gun_mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, {gun_bone}}, eng::MeshMaterial3d{});
     w.insert(body, wardrobe::camera::LocalBody{slot, {mesh, gun_mesh}});
-    thirdperson::HeldGun gun;
+    pawn_body::HeldGun gun;
     gun.meshes = {gun_mesh};
     gun.bones = {gun_bone};
     gun.skeleton_len = rig.size();
     w.insert(body, std::move(gun));
     movement::Mover m;
     m.eye_height = 1.524f;
-    pawn = w.spawn(splitscreen::LocalSlot{slot}, thirdperson::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
+    pawn = w.spawn(splitscreen::LocalSlot{slot}, pawn_body::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
   }
   const OwnBody* own() const { return app.world().get<OwnBody>(pawn); }
   std::optional<eng::Visibility> visibility() const {
@@ -343,8 +343,8 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
       {"slot 4 ignores the switches", 4,
        [](BodyScene& s) { s.app.world().resource_mut<wardrobe::camera::ThirdPersonView>().flags = {true, true, true, true}; },
        [](BodyScene&) {}, false},
-      {"body-camera style", 0, [](BodyScene& s) { s.app.world().insert_resource(bodycam::Gunplay::Bodycam); },
-       [](BodyScene& s) { s.app.world().insert_resource(bodycam::Gunplay::Harnak); }, true},
+      {"body-camera style", 0, [](BodyScene& s) { s.app.world().insert_resource(player::Gunplay::Bodycam); },
+       [](BodyScene& s) { s.app.world().insert_resource(player::Gunplay::Harnak); }, true},
       {"campaign took the weapons", 0,
        [](BodyScene& s) {
          s.app.world().insert_resource(world::CampaignLevelRunning{true});
@@ -361,10 +361,10 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
       {"weapons taken, no level running", 0,
        [](BodyScene& s) { s.app.world().insert_resource(campaign::CampaignFlags{.weapons_taken = true}); },
        [](BodyScene& s) { s.app.world().insert_resource(campaign::CampaignFlags{}); }, false},
-      {"dead", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, combat::Dead{}); },
-       [](BodyScene& s) { s.app.world().remove<combat::Dead>(s.pawn); }, true},
-      {"choosing a class", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, loadout::AwaitingClass{}); },
-       [](BodyScene& s) { s.app.world().remove<loadout::AwaitingClass>(s.pawn); }, true},
+      {"dead", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, movement::Dead{}); },
+       [](BodyScene& s) { s.app.world().remove<movement::Dead>(s.pawn); }, true},
+      {"choosing a class", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, player::AwaitingClass{}); },
+       [](BodyScene& s) { s.app.world().remove<player::AwaitingClass>(s.pawn); }, true},
       {"the hub's supply reveal staged", 0, [](BodyScene& s) { s.app.world().insert(s.pawn, hq::reveal::RevealMark{}); },
        [](BodyScene& s) { s.app.world().remove<hq::reveal::RevealMark>(s.pawn); }, true},
       {"killcam playing", 0,
@@ -373,8 +373,8 @@ TEST(OwnBodyWorld, HiddenByTheSwitchesStylesAndFlags) {
       {"killcam waiting to start", 0,
        [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().pending = killcam::Pending::Normal; },
        [](BodyScene& s) { s.app.world().resource_mut<killcam::Killcam>().pending = killcam::Pending::Nothing; }, false},
-      {"spectating", 0, [](BodyScene& s) { s.app.world().insert_resource(tdm::SpectatorMode{}); },
-       [](BodyScene& s) { s.app.world().remove_resource<tdm::SpectatorMode>(); }, true},
+      {"spectating", 0, [](BodyScene& s) { s.app.world().insert_resource(match::SpectatorMode{}); },
+       [](BodyScene& s) { s.app.world().remove_resource<match::SpectatorMode>(); }, true},
       {"switch BODY off", 0,
        [](BodyScene& s) { set_switch_default(s.app.world().init_resource<SwitchDefaults>(), Switch::Body, false); },
        [](BodyScene& s) { set_switch_default(s.app.world().init_resource<SwitchDefaults>(), Switch::Body, true); },

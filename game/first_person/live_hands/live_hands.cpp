@@ -16,7 +16,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 #include "game/campaign/god_mode.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -168,8 +168,8 @@ void first_person_add_hand_systems(eng::App& app) {
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
       // The hands are posed before the scope's eye relief moves the held gun back.
-      .before(ui::scope3d::scope3d_eye_relief)
-      .before(quake::apply_camera_shake)
+      .before(scope3d::scope3d_eye_relief)
+      .before(camera_shake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,

@@ -144,7 +144,7 @@ void live_hands_pose(eng::World& world) {
     if (rig.slot != 0) continue;
     eng::Entity pawn{};
     bool found = false;
-    for (auto [e, hands] : world.query<const LiveHands>(eng::With<player::LocalPlayer>{})) {
+    for (auto [e, hands] : world.query<const LiveHands>(eng::With<movement::LocalPlayer>{})) {
       pawn = e;
       found = true;
       break;

@@ -54,7 +54,7 @@ struct Rig {
     models::AnimPlayer player;
     player.clip = std::make_shared<drelk::DecodedAnim>();
     world.insert(root, skeleton, viewmodel::ViewModelSlot{0}, std::move(player));
-    pawn = world.spawn(player::LocalPlayer{}, LiveHands{});
+    pawn = world.spawn(movement::LocalPlayer{}, LiveHands{});
   }
   glm::mat4 in_root(const std::string& name) {
     return *bone_transform_in(world, *models::skeleton_bone_entity(skeleton, name), root);

@@ -102,7 +102,7 @@ void live_hands_update(eng::World& world) {
   for (auto [e, tf, mover, angles, state, health, input, offhand, melee] :
        world.query<const eng::Transform, const movement::Mover, const movement::ViewAngles,
                    const weapons::WeaponState, const combat::Health*, const weapons::WeaponInput*,
-                   const grenades::Offhand*, const melee::Melee*>(eng::With<player::LocalPlayer, LiveHands>{})) {
+                   const grenades::Offhand*, const melee::Melee*>(eng::With<movement::LocalPlayer, LiveHands>{})) {
     HandFrame f = base;
     f.velocity = mover.velocity;
     f.lean = mover.lean;

@@ -151,7 +151,7 @@ void pad_aim(eng::World& world) {
   }
   const float look_sens = pad.sensitivity > 0.0f ? std::min(std::max(pad.sensitivity, 0.1f), 5.0f) : 1.0f;
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
-  const bool body_camera = bodycam::bodycam_style(world);
+  const bool body_camera = player::bodycam_style(world);
   const std::uint8_t mode = combat::match_mode(world);
   const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
@@ -171,7 +171,7 @@ void pad_aim(eng::World& world) {
     glm::vec3 aim;
   };
   std::vector<Other> others;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<combat::Dead>{})) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<movement::Dead>{})) {
     auto it = locs.find(e);
     if (it == locs.end() || !it->second.head) continue;
     const glm::vec3 aim = it->second.torso ? 0.65f * *it->second.head + 0.35f * *it->second.torso : *it->second.head;
@@ -188,7 +188,7 @@ void pad_aim(eng::World& world) {
   for (auto [e, slot, input, tf, mover, view, ws, pawn, local] :
        world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput, const eng::Transform,
                    const movement::Mover, eng::Mut<movement::ViewAngles>, const weapons::WeaponState,
-                   const combat::Pawn, const player::LocalPlayer*>(eng::Without<combat::Dead>{})) {
+                   const combat::Pawn, const movement::LocalPlayer*>(eng::Without<movement::Dead>{})) {
     Record& rec = records[e];
     if (!input.active || (local && laptop)) {
       rec.tracked.reset();
@@ -204,8 +204,8 @@ void pad_aim(eng::World& world) {
     f.aim_pressed = input.pad_aim_pressed;
     f.ads = ws.ads;
     f.aim_sensitivity = aim_sens;
-    const auto [hip, aim] = ui::scope3d::ads_fov_target(world, body_camera, ws.active());
-    const float zoomed = ui::scope3d::blended_fov(hip, aim, ws, ui::scope3d::laser_tune_zoom());
+    const auto [hip, aim] = player::ads_fov_target(world, body_camera, ws.active());
+    const float zoomed = player::blended_fov(hip, aim, ws, player::laser_tune_zoom());
     f.zoom_ratio = hip != 0.0f ? zoomed / hip : 1.0f;
     f.look_sensitivity = look_sens;
     f.invert = pad.invert;
@@ -232,9 +232,9 @@ void AssistPlugin::build(eng::App& app) {
       .reads<settings_apply::AppliedSettings, settings_apply::InputRecords, ui::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
-      .reads<bodycam::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,
+      .reads<player::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, PadSettings, movement::Mover, player::FovOverride,
-             player::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, ui::scope3d::ScopeStyleOn,
+             movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, player::ScopeStyleOn,
              weapons::WeaponState>()
       .writes<movement::ViewAngles>();
 }

@@ -96,11 +96,11 @@ void spawn_pad_hints(eng::World& world) {
 
 void pad_hint_visibility(eng::World& world) {
   HintFacts f;
-  const auto* active = world.try_resource<ActiveDevice>();
-  f.pad_play = active && active->kind != kKeyboardMouse && splitscreen::local_player_count(world) < 2;
+  const auto* active = world.try_resource<pads::device::ActiveDevice>();
+  f.pad_play = active && active->kind != pads::device::kKeyboardMouse && splitscreen::local_player_count(world) < 2;
   std::size_t locals = 0;
   eng::Entity local;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{})) {
     ++locals;
     local = e;
     f.can_mantle = mover.can_mantle;
@@ -114,7 +114,7 @@ void pad_hint_visibility(eng::World& world) {
   f.cover_play = cover::cover_enabled(world);
   f.in_cover = f.local_player && world.has<cover::InCover>(local);
   const auto* prompt = f.local_player ? world.get<cover::CoverPrompt>(local) : nullptr;
-  f.cover_available = f.local_player && !world.has<combat::Dead>(local) && prompt && prompt->available;
+  f.cover_available = f.local_player && !world.has<movement::Dead>(local) && prompt && prompt->available;
   const HintsShown s = pad_hints_shown(f);
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<PadHint>{})) changes.emplace_back(e, s.overview);
@@ -141,7 +141,7 @@ void PromptsPlugin::build(eng::App& app) {
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, eng::CursorRequest, eng::State<state::GameState>, eng::Visibility, eng::Window,
-             ActiveDevice, movement::Mover, state::UiFocus>();
+             pads::device::ActiveDevice, movement::Mover, state::UiFocus>();
 }
 
 }  // namespace gamepad::prompts

@@ -24,7 +24,7 @@
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 
-namespace autoshot::ab {
+namespace harness::ab {
 namespace {
 
 bool switch_is_one(const char* name) {
@@ -35,7 +35,7 @@ bool switch_is_one(const char* name) {
 }  // namespace
 
 double tour_time(const eng::World& world) {
-  return world.resource<const eng::Time>().elapsed_secs_f64() - shot_late();
+  return world.resource<const eng::Time>().elapsed_secs_f64() - harness::shot_late();
 }
 
 std::uint32_t ab_step(double e, double start, double period) {
@@ -45,24 +45,24 @@ std::uint32_t ab_step(double e, double start, double period) {
 
 bool ab_shown(double e) { return ab_step(e, 5.0, 1.5) % 2 == 1; }
 
-}  // namespace autoshot::ab
+}  // namespace harness::ab
 
 // The comparisons' systems keep their features' namespaces.
 namespace fire {
 void fire_ab(eng::World& world) {
-  world.set_resource_if_changed(FiresForcedOff{!autoshot::ab::ab_shown(autoshot::ab::tour_time(world))});
+  world.set_resource_if_changed(FiresForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
 }
 }  // namespace fire
 
 namespace motes {
 void motes_ab(eng::World& world) {
-  world.set_resource_if_changed(MotesForcedOff{!autoshot::ab::ab_shown(autoshot::ab::tour_time(world))});
+  world.set_resource_if_changed(MotesForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
 }
 }  // namespace motes
 
 namespace vision {
 void film_ab(eng::World& world) {
-  world.set_resource_if_changed(LensEffectsForcedOff{!autoshot::ab::ab_shown(autoshot::ab::tour_time(world))});
+  world.set_resource_if_changed(LensEffectsForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
 }
 }  // namespace vision
 
@@ -75,9 +75,9 @@ void world_lights_ab(eng::World& world) {
     std::uint8_t state = 2;
   };
   State& st = world.local<State>();
-  const double e = autoshot::ab::tour_time(world);
-  const std::uint32_t view = base::env_present("TARNWICK_SHOT_VIEWS") ? autoshot::ab::ab_step(e, 5.0, 1.5)
-                                                                      : autoshot::ab::ab_step(e, 5.5, 1.0);
+  const double e = harness::ab::tour_time(world);
+  const std::uint32_t view = base::env_present("TARNWICK_SHOT_VIEWS") ? harness::ab::ab_step(e, 5.0, 1.5)
+                                                                      : harness::ab::ab_step(e, 5.5, 1.0);
   if (st.state != 2 && ((st.state ^ view) & 1u) == 0) return;
   if (st.state != 2) {
     double avg = 0;
@@ -117,7 +117,7 @@ namespace probe_parallax {
 // The fitted probe boxes used in even steps of 1.5 s from 5 s and not in odd ones.
 void probe_box_ab(eng::World& world) {
   std::optional<bool>& state = world.local<std::optional<bool>>();
-  const std::uint32_t shot = autoshot::ab::ab_step(autoshot::ab::tour_time(world), 5.0, 1.5);
+  const std::uint32_t shot = harness::ab::ab_step(harness::ab::tour_time(world), 5.0, 1.5);
   const bool on = shot % 2 == 0;
   if (state && *state == on) return;
   auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
@@ -141,7 +141,7 @@ void probe_box_ab(eng::World& world) {
 }
 }  // namespace probe_parallax
 
-namespace autoshot::ab {
+namespace harness::ab {
 
 void AbRunsPlugin::build(eng::App& app) {
   // The forced-off states are set ahead of the frame's Update, where the
@@ -161,11 +161,11 @@ void AbRunsPlugin::build(eng::App& app) {
         .writes<motes::MotesForcedOff>();
   }
   if (switch_is_one("TARNWICK_FILMFX_AB")) {
-    app.init_resource<vision::LensEffectsForcedOff>();
-    app.add_systems(eng::PreUpdate, vision::film_ab)
+    app.init_resource<::vision::LensEffectsForcedOff>();
+    app.add_systems(eng::PreUpdate, ::vision::film_ab)
         .in_set(state::Phase::Input)
         .reads<eng::Time>()
-        .writes<vision::LensEffectsForcedOff>();
+        .writes<::vision::LensEffectsForcedOff>();
   }
   const auto lights = base::env_text("TARNWICK_WORLDLIGHTS");
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT")) {
@@ -173,7 +173,7 @@ void AbRunsPlugin::build(eng::App& app) {
     // while it sat in the world's folder.
     app.add_systems(eng::Update, world::world_lights_ab)
         .in_set(state::Phase::Present)
-        .after(ui::sound::ui_sound_update)
+        .after(::ui::sound::ui_sound_update)
         // After the other writers of the world's materials: the wet map's
         // and the look editor's.
         .after(wet::mirror_wet_map)
@@ -199,4 +199,4 @@ void AbRunsPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace autoshot::ab
+}  // namespace harness::ab

@@ -11,7 +11,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace autoshot::ab {
+namespace harness::ab {
 
 // The tour's time: the app time minus TARNWICK_SHOT_LATE.
 double tour_time(const eng::World& world);
@@ -28,4 +28,4 @@ struct AbRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace autoshot::ab
+}  // namespace harness::ab

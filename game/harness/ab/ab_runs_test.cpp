@@ -21,7 +21,7 @@
 #include "game/world/world_params.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace autoshot::ab {
+namespace harness::ab {
 namespace {
 
 using ::testing::ScopedEnv;
@@ -76,7 +76,7 @@ TEST(AbRuns, EachSwitchForcesOnlyItsFeatureOffOnTheTourClock) {
   const Feature features[] = {
       {"TARNWICK_FIRE_AB", read(static_cast<const fire::FiresForcedOff*>(nullptr))},
       {"TARNWICK_MOTES_AB", read(static_cast<const motes::MotesForcedOff*>(nullptr))},
-      {"TARNWICK_FILMFX_AB", read(static_cast<const vision::LensEffectsForcedOff*>(nullptr))},
+      {"TARNWICK_FILMFX_AB", read(static_cast<const ::vision::LensEffectsForcedOff*>(nullptr))},
   };
   // One second late: off until 7.5 s, shown to 9 s, off again to 10.5 s.
   ScopedEnv late("TARNWICK_SHOT_LATE", "1");
@@ -166,4 +166,4 @@ TEST(AbRuns, TheFittedProbeBoxesAreUsedInEvenStepsOnly) {
 }
 
 }  // namespace
-}  // namespace autoshot::ab
+}  // namespace harness::ab

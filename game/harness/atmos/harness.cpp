@@ -24,7 +24,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace atmos::test {
+namespace harness::atmos {
 
 namespace {
 
@@ -47,7 +47,7 @@ std::vector<std::string_view> split(std::string_view text, char by) {
 // models' own.
 std::optional<glm::vec3> sun_toward(const eng::World& world) {
   for (auto [e, light, gt] : world.query<const eng::DirectionalLight, const eng::GlobalTransform>(
-           eng::Without<model_lighting::ViewModelSun>{})) {
+           eng::Without<player::ViewModelSun>{})) {
     const glm::vec3 z(gt.matrix[2]);
     const float len = glm::length(z);
     return len > 0.0f ? z / len : glm::vec3(0, 1, 0);
@@ -59,7 +59,7 @@ float azimuth_of(glm::vec3 z) { return std::atan2(-z.x, -z.z); }
 std::optional<eng::Entity> the_local_player(const eng::World& world) {
   std::optional<eng::Entity> one;
   int count = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
     one = e;
     ++count;
   }
@@ -118,19 +118,19 @@ void run_atmos_test(eng::World& world) {
   const SlotAt at = slot_at(u, variants.size(), views.size());
   if (at.past) {
     if (at.exit) {
-      set_atmos_setting_override(std::nullopt);
+      ::atmos::set_atmos_setting_override(std::nullopt);
       world.send(eng::AppExit::success());
     }
     return;
   }
   const AtmosVariant& variant = variants[at.variant];
-  set_atmos_setting_override(SettingOverride{variant.sky, variant.volumetric});
+  ::atmos::set_atmos_setting_override(::atmos::SettingOverride{variant.sky, variant.volumetric});
   std::optional<float> hour;
   if (!hours.empty()) {
     hour = hours[at.variant];
-    if (auto* tod = world.try_resource_mut<climate::TimeOfDay>(); tod && std::abs(tod->hour - *hour) > 0.01f) {
+    if (auto* tod = world.try_resource_mut<::atmos::climate::TimeOfDay>(); tod && std::abs(tod->hour - *hour) > 0.01f) {
       tod->hour = wrap_hour(*hour);
-      climate::apply_hour(*tod);
+      ::atmos::climate::apply_hour(*tod);
     }
   }
   const AtmosView& view = views[at.view];
@@ -310,4 +310,4 @@ void AtmosTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, atmos_scout).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
 }
 
-}  // namespace atmos::test
+}  // namespace harness::atmos

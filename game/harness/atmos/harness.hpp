@@ -13,7 +13,7 @@
 #include "engine/core/app.hpp"
 #include "game/harness/atmos/views.hpp"
 
-namespace atmos::test {
+namespace harness::atmos {
 
 // Present while the test runs: the folder for the photographs.
 struct AtmosTest {
@@ -55,4 +55,4 @@ struct AtmosTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace atmos::test
+}  // namespace harness::atmos

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace atmos::test {
+namespace harness::atmos {
 namespace {
 
 TEST(AtmosTest, DefaultRunNamesEightPhotographsOverThirtyOneSeconds) {
@@ -69,4 +69,4 @@ TEST(AtmosTest, PhotographLine) {
 }
 
 }  // namespace
-}  // namespace atmos::test
+}  // namespace harness::atmos

@@ -3,7 +3,7 @@
 #include "base/utf8.hpp"
 #include "drelk/entity/entity.hpp"
 
-namespace atmos::test {
+namespace harness::atmos {
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;
@@ -42,4 +42,4 @@ std::optional<AtmosVariant> find_atmos_variant(std::string_view name, std::span<
   return std::nullopt;
 }
 
-}  // namespace atmos::test
+}  // namespace harness::atmos

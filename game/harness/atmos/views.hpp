@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace atmos::test {
+namespace harness::atmos {
 
 struct AtmosView {
   bool sun_relative = false;  // the yaw is an offset from the sun's yaw
@@ -25,4 +25,4 @@ std::optional<AtmosView> parse_atmos_view(std::string_view spec, float sun_pitch
 // The first variant whose "sky:volumetric" equals the trimmed name.
 std::optional<AtmosVariant> find_atmos_variant(std::string_view name, std::span<const AtmosVariant> variants);
 
-}  // namespace atmos::test
+}  // namespace harness::atmos

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace atmos::test {
+namespace harness::atmos {
 namespace {
 
 constexpr float kRad = 0.017453292f;
@@ -50,4 +50,4 @@ TEST(AtmosViews, FindsVariants) {
 }
 
 }  // namespace
-}  // namespace atmos::test
+}  // namespace harness::atmos

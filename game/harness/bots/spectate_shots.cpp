@@ -20,14 +20,14 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace bots::spectate {
+namespace harness::bots {
 namespace {
-bool is_bot(const eng::World& world, eng::Entity e) { return world.is_alive(e) && world.has<Bot>(e); }
+bool is_bot(const eng::World& world, eng::Entity e) { return world.is_alive(e) && world.has<::bots::Bot>(e); }
 }  // namespace
 
 void spectate_shots(eng::World& world) {
   const auto folder = base::env_text("TARNWICK_SPECTATE_SHOTS");
-  const auto& s = world.resource<Spectator>();
+  const auto& s = world.resource<::bots::spectate::Spectator>();
   if (!folder || !s.followed || !is_bot(world, *s.followed)) return;
   struct Shots {
     std::uint32_t count = 0, in_burst = 0;
@@ -51,9 +51,9 @@ void spectate_shots(eng::World& world) {
     }
     return;
   }
-  const Bot& bot = *world.get<Bot>(*s.followed);
-  if (!c.burst && !world.has<combat::Dead>(*s.followed) && bot.behaviour == Behaviour::Engage &&
-      bot.engagement != Engagement::None && now >= bot.first_shot_at - 0.3f) {
+  const ::bots::Bot& bot = *world.get<::bots::Bot>(*s.followed);
+  if (!c.burst && !world.has<movement::Dead>(*s.followed) && bot.behaviour == ::bots::Behaviour::Engage &&
+      bot.engagement != ::bots::Engagement::None && now >= bot.first_shot_at - 0.3f) {
     c.burst = true;
     c.in_burst = 0;
   }
@@ -69,13 +69,13 @@ void spectate_shots(eng::World& world) {
 }
 
 void SpectateShotsPlugin::build(eng::App& app) {
-  if (!app.world().has_resource<Spectator>() || !base::env_present("TARNWICK_SPECTATE_SHOTS")) return;
+  if (!app.world().has_resource<::bots::spectate::Spectator>() || !base::env_present("TARNWICK_SPECTATE_SHOTS")) return;
   // Right after the camera is placed, as it ran in the spectator's chain.
   app.add_systems(eng::PostUpdate, spectate_shots)
       .in_set(state::Phase::Present)
-      .after(SpectateSet::Place)
+      .after(::bots::spectate::SpectateSet::Place)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }
 
-}  // namespace bots::spectate
+}  // namespace harness::bots

@@ -7,7 +7,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace bots::spectate {
+namespace harness::bots {
 
 void spectate_shots(eng::World& world);
 
@@ -16,4 +16,4 @@ struct SpectateShotsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace bots::spectate
+}  // namespace harness::bots

@@ -24,10 +24,10 @@
 #include "game/state/phase.hpp"
 #include "game/world/load_data.hpp"
 
-namespace campaign {
+namespace harness::campaign {
 namespace {
 
-bool campaign_running(const eng::World& world) { return campaign_active(world) && world.has_resource<Campaign>(); }
+bool campaign_running(const eng::World& world) { return ::campaign::campaign_active(world) && world.has_resource<::campaign::Campaign>(); }
 float now_secs(const eng::World& world) { return world.resource<eng::Time>().elapsed_secs(); }
 
 }  // namespace
@@ -37,7 +37,7 @@ AutorunAction autorun_step(AutorunRun& run, const AutorunFacts& f) {
   if (!f.started) return out;
   if (run.next_shot > f.now + 1000.0f || (run.next_shot > 0 && f.start > run.next_shot)) run = AutorunRun{};
   const auto over_time = [&] { return f.now - f.start > f.max_time(); };
-  if (f.state == MissionState::Playing) {
+  if (f.state == ::campaign::MissionState::Playing) {
     if (over_time()) {
       out.exit = true;
       return out;
@@ -70,14 +70,14 @@ void campaign_autorun(eng::World& world) {
   // Aim at the nearest other pawn.
   std::optional<eng::Entity> player;
   glm::vec3 eye{0};
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) {
     player = e;
     eye = tf.translation;
   }
   if (player) {
     std::optional<glm::vec3> target;
     float best = std::numeric_limits<float>::infinity();
-    for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>(eng::Without<player::LocalPlayer>{})) {
+    for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>(eng::Without<movement::LocalPlayer>{})) {
       const glm::vec3 d = tf.translation - eye;
       const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       if (dist < best) {
@@ -93,7 +93,7 @@ void campaign_autorun(eng::World& world) {
       }
     }
   }
-  const Campaign& c = world.resource<Campaign>();
+  const ::campaign::Campaign& c = world.resource<::campaign::Campaign>();
   auto number_or = [](const char* name, float fallback) {
     const auto v = base::env_text(name);
     const auto n = v ? base::parse_f32(*v) : std::nullopt;
@@ -126,14 +126,14 @@ void CampaignAutorunPlugin::build(eng::App& app) {
   // program's end are messages.
   app.add_systems(eng::Update, campaign_autorun)
       .in_set(state::Phase::Input)
-      .after(campaign_mission_end)
-      .before(campaign_soldiers_wake)
-      .before(hud::end_screen_update)
-      .after(CampaignSet::Ticked)
+      .after(::campaign::campaign_mission_end)
+      .before(::campaign::campaign_soldiers_wake)
+      .before(::campaign::hud::end_screen_update)
+      .after(::campaign::CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
-      .reads<Campaign, combat::Pawn, eng::Time, eng::Transform, player::LocalPlayer>()
+      .reads<::campaign::Campaign, combat::Pawn, eng::Time, eng::Transform, movement::LocalPlayer>()
       .writes<movement::ViewAngles>();
 }
 
-}  // namespace campaign
+}  // namespace harness::campaign

@@ -13,7 +13,7 @@
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 
-namespace campaign {
+namespace harness::campaign {
 
 void campaign_autorun(eng::World& world);
 
@@ -27,7 +27,7 @@ struct AutorunRun {
 struct AutorunFacts {
   bool started = false;
   float now = 0, start = 0, end_time = 0, every = 3;
-  MissionState state = MissionState::Playing;
+  ::campaign::MissionState state = ::campaign::MissionState::Playing;
   bool next_level = false;  // the hand-over to the next mission is under way
   std::string level;
   std::function<float()> max_time = [] { return 90.0f; };  // read only when it is needed
@@ -45,4 +45,4 @@ struct CampaignAutorunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace campaign
+}  // namespace harness::campaign

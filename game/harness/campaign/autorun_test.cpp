@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-namespace campaign {
+namespace harness::campaign {
 namespace {
 
 // A run driven frame by frame (60 a second) from `from` to `to` seconds:
@@ -58,7 +58,7 @@ TEST(CampaignAutorun, EndsAfterTheMissionOrTheTimeLimit) {
   // Failed at 20: "end.png" after 23.5, the exit after 24.5.
   AutorunRun run;
   AutorunFacts f = playing_run(10);
-  f.state = MissionState::Failed;
+  f.state = ::campaign::MissionState::Failed;
   f.end_time = 20;
   const RunLog end = drive_run(run, f, 20, 30);
   ASSERT_EQ(end.shots.size(), 1u);
@@ -73,7 +73,7 @@ TEST(CampaignAutorun, EndsAfterTheMissionOrTheTimeLimit) {
   AutorunRun next;
   AutorunFacts won = playing_run(10);
   drive_run(next, won, 10, 12);
-  won.state = MissionState::Complete;
+  won.state = ::campaign::MissionState::Complete;
   won.end_time = 12;
   won.next_level = true;
   const RunLog handover = drive_run(next, won, 12, 20);
@@ -98,4 +98,4 @@ TEST(CampaignAutorun, EndsAfterTheMissionOrTheTimeLimit) {
 }
 
 }  // namespace
-}  // namespace campaign
+}  // namespace harness::campaign

@@ -29,7 +29,7 @@
 #include "game/state/phase.hpp"
 #include "game/world/load_data.hpp"
 
-namespace campaign::devdrive {
+namespace harness::campaign {
 namespace {
 
 namespace lvl = lsc::level;
@@ -55,7 +55,7 @@ std::string inches(const lvl::Vec3& v) {
   return fmt::format("({}, {}, {})", std::lround(v[0]), std::lround(v[1]), std::lround(v[2]));
 }
 
-glm::vec3 aim_point_of(const lvl::LevelEntity& e) { return script::level_to_game(e.origin) + glm::vec3(0, 1.27f, 0); }
+glm::vec3 aim_point_of(const lvl::LevelEntity& e) { return ::campaign::script::level_to_game(e.origin) + glm::vec3(0, 1.27f, 0); }
 
 float flat_inches(const lvl::Vec3& a, const lvl::Vec3& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 float inches_3d(const lvl::Vec3& a, const lvl::Vec3& b) {
@@ -313,7 +313,7 @@ std::optional<glm::vec3> nearest_actor_aim_point(const lvl::LevelState& level, g
 std::optional<glm::vec3> nearest_level_point(std::span<const lvl::Vec3> points, glm::vec3 eye,
                                              std::optional<glm::vec3> best) {
   for (const lvl::Vec3& v : points) {
-    const glm::vec3 p = script::level_to_game(v);
+    const glm::vec3 p = ::campaign::script::level_to_game(v);
     if (!best || glm::length(p - eye) < glm::length(*best - eye)) best = p;
   }
   return best;
@@ -338,20 +338,20 @@ bool ally_in_line(const lvl::LevelState& level, glm::vec3 eye, glm::vec3 target)
   const float len2 = glm::dot(seg, seg);
   for (const lvl::LevelEntity& a : level.entities) {
     if (a.kind != lvl::EntityKind::Actor || !a.alive || a.team != "allies") continue;
-    const glm::vec3 chest = script::level_to_game(a.origin) + glm::vec3(0, 1.016f, 0);
+    const glm::vec3 chest = ::campaign::script::level_to_game(a.origin) + glm::vec3(0, 1.016f, 0);
     const float u = len2 > 0 ? std::clamp(glm::dot(chest - eye, seg) / len2, 0.0f, 1.0f) : 0.0f;
     if (glm::length(chest - (eye + u * seg)) < 1.2192f) return true;
   }
   return false;
 }
 
-void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+void aim_driver_step(eng::World& world, const ::campaign::script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
                      double t, double /*dt*/) {
   const bool fire = sw.fire;
   if (!fire && !sw.lookai) return;
   const auto& link = r.level.player_link;
   const auto& weapon = r.level.current_weapon;
-  if (link && !link->ride && !(weapon && !script::parse_weapon_with_attachments(*weapon))) return;
+  if (link && !link->ride && !(weapon && !::campaign::script::parse_weapon_with_attachments(*weapon))) return;
   const auto* tf = world.get<eng::Transform>(player);
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, 1.524f, 0);
@@ -362,7 +362,7 @@ void aim_driver_step(eng::World& world, const script::LevelRunner& r, const Driv
   }
   std::optional<glm::vec3> look = target;
   if (sw.lookat)
-    if (const auto p = lookat_point(*sw.lookat, t)) look = script::level_to_game(*p);
+    if (const auto p = lookat_point(*sw.lookat, t)) look = ::campaign::script::level_to_game(*p);
   if (look)
     if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
       const glm::vec3 d = *look - eye;
@@ -370,10 +370,10 @@ void aim_driver_step(eng::World& world, const script::LevelRunner& r, const Driv
       view->pitch = std::atan(d.y / std::max(std::hypot(d.x, d.z), 0.01f));
     }
   if (!target || !fire || ally_in_line(r.level, eye, *target)) {
-    input::set_trigger_held(world, player, false);
+    ::campaign::input::set_trigger_held(world, player, false);
     return;
   }
-  input::set_trigger_held(world, player, 2 * t - std::trunc(2 * t) < 0.6);
+  ::campaign::input::set_trigger_held(world, player, 2 * t - std::trunc(2 * t) < 0.6);
 }
 
 namespace {
@@ -455,7 +455,7 @@ bool DriveSwitches::drives_input() const {
 bool DriveSwitches::drives_walk() const { return walk || follow; }
 bool DriveSwitches::drives_aim() const { return fire || lookai; }
 
-void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt) {
+void fill_forced_input(::campaign::input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt) {
   out.ads = sw.ads && ads_window_holds(*sw.ads, t);
   out.throw_kind = sw.throws ? throw_request(*sw.throws, t) : 0;
   out.stance = sw.stance ? scripted_stance(*sw.stance, t) : std::nullopt;
@@ -473,12 +473,12 @@ void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::ui
 
 namespace {
 
-bool campaign_running(const eng::World& world) { return campaign_active(world) && world.has_resource<Campaign>(); }
+bool campaign_running(const eng::World& world) { return ::campaign::campaign_active(world) && world.has_resource<::campaign::Campaign>(); }
 
 const DriveSwitches& switches(const eng::World& world) { return world.resource<DriveSwitches>(); }
 
 // The drivers' state for the running level, started afresh for a new one.
-DriveState& state_for(eng::World& world, const script::LevelRunner& r) {
+DriveState& state_for(eng::World& world, const ::campaign::script::LevelRunner& r) {
   DriveState& s = world.init_resource<DriveState>();
   if (s.runner != &r || s.start_time != r.start_time) s = DriveState{&r, r.start_time, 0, {}};
   return s;
@@ -489,46 +489,46 @@ template <class C>
 std::optional<eng::Entity> only_local_player(eng::World& world) {
   std::optional<eng::Entity> player;
   std::size_t players = 0;
-  for (auto [e, c] : world.query<const C>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, c] : world.query<const C>(eng::With<movement::LocalPlayer>{})) {
     player = e;
     ++players;
   }
   return players == 1 ? player : std::nullopt;
 }
 
-double script_time(const eng::World& world, const script::LevelRunner& r) {
+double script_time(const eng::World& world, const ::campaign::script::LevelRunner& r) {
   return static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - static_cast<double>(r.start_time);
 }
 
 }  // namespace
 
 void campaign_drive_input(eng::World& world) {
-  const auto& host = world.resource<script::ScriptRunnerState>();
+  const auto& host = world.resource<::campaign::script::ScriptRunnerState>();
   if (!host.runner) {
-    world.init_resource<input::ForcedInput>() = {};
+    world.init_resource<::campaign::input::ForcedInput>() = {};
     return;
   }
-  input::ForcedInput& forced = world.init_resource<input::ForcedInput>();
+  ::campaign::input::ForcedInput& forced = world.init_resource<::campaign::input::ForcedInput>();
   // A frame's presses, answers and placements are given in that frame only.
   forced.use = false;
   forced.commands.clear();
   forced.menu_responses.clear();
   forced.placements.clear();
   if (!only_local_player<movement::Mover>(world)) return;
-  const script::LevelRunner& r = *host.runner;
+  const ::campaign::script::LevelRunner& r = *host.runner;
   DriveState& state = state_for(world, r);
   fill_forced_input(forced, switches(world), state.placed, script_time(world, r),
                     world.resource<eng::Time>().delta_secs());
 }
 
 void campaign_drive_walk(eng::World& world) {
-  auto& host = world.resource_mut<script::ScriptRunnerState>();
+  auto& host = world.resource_mut<::campaign::script::ScriptRunnerState>();
   if (!host.runner) return;
-  script::LevelRunner& r = *host.runner;
+  ::campaign::script::LevelRunner& r = *host.runner;
   std::optional<eng::Entity> player;
   std::size_t players = 0;
   for (auto [e, tf, view] :
-       world.query<const eng::Transform, const movement::ViewAngles>(eng::With<player::LocalPlayer>{})) {
+       world.query<const eng::Transform, const movement::ViewAngles>(eng::With<movement::LocalPlayer>{})) {
     player = e;
     ++players;
   }
@@ -539,7 +539,7 @@ void campaign_drive_walk(eng::World& world) {
     const std::vector<lvl::Vec3> points = parse_walk_points(*sw.walk);
     if (const auto p = walk_point(points, t))
       if (auto* tf = world.get_mut<eng::Transform>(*player)) {
-        tf->translation = script::level_to_game(*p);
+        tf->translation = ::campaign::script::level_to_game(*p);
         tf->translation.y += kInch;
       }
   }
@@ -547,10 +547,10 @@ void campaign_drive_walk(eng::World& world) {
     const FollowConfig cfg = parse_follow(*sw.follow, sw.follow_speed, sw.rush);
     DriveState& state = state_for(world, r);
     if (auto* tf = world.get_mut<eng::Transform>(*player)) {
-      lvl::Vec3 p = script::game_to_level(tf->translation);
+      lvl::Vec3 p = ::campaign::script::game_to_level(tf->translation);
       p[2] -= 1.0f;
       if (const auto moved = follow_step(r.level, r.vm, state.follower, cfg, p, t, dt)) {
-        tf->translation = script::level_to_game(*moved);
+        tf->translation = ::campaign::script::level_to_game(*moved);
         tf->translation.y += kInch;
       }
     }
@@ -558,9 +558,9 @@ void campaign_drive_walk(eng::World& world) {
 }
 
 void campaign_drive_aim(eng::World& world) {
-  const auto& host = world.resource<script::ScriptRunnerState>();
+  const auto& host = world.resource<::campaign::script::ScriptRunnerState>();
   if (!host.runner) return;
-  const script::LevelRunner& r = *host.runner;
+  const ::campaign::script::LevelRunner& r = *host.runner;
   const auto player = only_local_player<combat::Pawn>(world);
   if (!player) return;
   aim_driver_step(world, r, switches(world), *player, script_time(world, r), world.resource<eng::Time>().delta_secs());
@@ -577,39 +577,39 @@ void CampaignDrivePlugin::build(eng::App& app) {
   if (sw.drives_input())
     app.add_systems(eng::Update, campaign_drive_input)
         .in_set(state::Phase::Input)
-        .in_set(CampaignSet::Ticked)
-        .after(script::campaign_level_start)
-        .before(input::campaign_player_input)
+        .in_set(::campaign::CampaignSet::Ticked)
+        .after(::campaign::script::campaign_level_start)
+        .before(::campaign::input::campaign_player_input)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()
-        .reads<eng::Time, movement::Mover, script::ScriptRunnerState>()
-        .writes<input::ForcedInput, DriveState>();
+        .reads<eng::Time, movement::Mover, ::campaign::script::ScriptRunnerState>()
+        .writes<::campaign::input::ForcedInput, DriveState>();
   // The walk and follow at the head of the level's frame, before the
   // player's pose is mirrored into the level.
   if (sw.drives_walk())
     app.add_systems(eng::Update, campaign_drive_walk)
         .in_set(state::Phase::Input)
-        .in_set(CampaignSet::Ticked)
-        .after(player_state::campaign_player_state_sync)
-        .before(script::run_level_scripts)
+        .in_set(::campaign::CampaignSet::Ticked)
+        .after(::campaign::player_state::campaign_player_state_sync)
+        .before(::campaign::script::run_level_scripts)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()
         .reads<eng::Time, movement::ViewAngles>()
-        .writes<eng::Transform, script::ScriptRunnerState, DriveState>();
+        .writes<eng::Transform, ::campaign::script::ScriptRunnerState, DriveState>();
   // The aim after the level's stage step, before the brush models move.
   if (sw.drives_aim())
     app.add_systems(eng::Update, campaign_drive_aim)
         .in_set(state::Phase::Input)
-        .in_set(CampaignSet::Ticked)
-        .after(script::run_script_runtime)
-        .before(script::campaign_brush_models)
+        .in_set(::campaign::CampaignSet::Ticked)
+        .after(::campaign::script::run_script_runtime)
+        .before(::campaign::script::campaign_brush_models)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()
-        .reads<combat::Pawn, eng::Time, eng::Transform, script::ScriptRunnerState>()
-        .writes<input::HeldTrigger, movement::ViewAngles>();
+        .reads<combat::Pawn, eng::Time, eng::Transform, ::campaign::script::ScriptRunnerState>()
+        .writes<::campaign::input::HeldTrigger, movement::ViewAngles>();
 }
 
-}  // namespace campaign::devdrive
+}  // namespace harness::campaign

@@ -33,7 +33,7 @@ namespace campaign::input {
 struct ForcedInput;
 }
 
-namespace campaign::devdrive {
+namespace harness::campaign {
 
 // Whether a schedule time s fires in the frame ending at t (t >= s and t - dt < s).
 bool fires(double t, double dt, double s);
@@ -130,11 +130,11 @@ struct DriveState {
 // The forced input at script time t (dt the frame): the schedules' aim,
 // throw and stance, the trigger, the use presses, the commands, the menu
 // answers and the placements due (marked done in `placed`).
-void fill_forced_input(input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt);
+void fill_forced_input(::campaign::input::ForcedInput& out, const DriveSwitches& sw, std::uint32_t& placed, double t, double dt);
 
 // One frame (dt long, ending at level time t) of the aiming driver: the
 // player's view turned to the target and his trigger held in bursts.
-void aim_driver_step(eng::World& world, const script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
+void aim_driver_step(eng::World& world, const ::campaign::script::LevelRunner& r, const DriveSwitches& sw, eng::Entity player,
                      double t, double dt);
 
 // The systems: the forced input ahead of the player's input into the level;
@@ -150,4 +150,4 @@ struct CampaignDrivePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace campaign::devdrive
+}  // namespace harness::campaign

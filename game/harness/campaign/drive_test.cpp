@@ -8,7 +8,7 @@
 #include "game/campaign/script.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace campaign::devdrive {
+namespace harness::campaign {
 namespace {
 
 namespace lvl = lsc::level;
@@ -50,7 +50,7 @@ TEST(DevDrive, PlacementsComeDueOnceAndQueueTheirRequests) {
   EXPECT_EQ(place_due(bits, many, 0).size(), 32u);
 
   lvl::LevelState level;
-  for (const auto& at : first) script::place_player(level, at);
+  for (const auto& at : first) ::campaign::script::place_player(level, at);
   ASSERT_EQ(level.requests.size(), 2u);
   const auto* origin = std::get_if<lvl::req::Call>(&level.requests[0]);
   const auto* angles = std::get_if<lvl::req::Call>(&level.requests[1]);
@@ -80,7 +80,7 @@ lvl::LevelEntity actor(std::uint64_t id, std::string team, lvl::Vec3 origin, boo
 }
 
 TEST(AimDriver, TargetChoice) {
-  const glm::vec3 eye = script::level_to_game({0, 0, 60});
+  const glm::vec3 eye = ::campaign::script::level_to_game({0, 0, 60});
   struct Case {
     const char* name;
     std::vector<lvl::LevelEntity> actors;
@@ -102,7 +102,7 @@ TEST(AimDriver, TargetChoice) {
     if (!c.target) continue;
     const auto want = std::find_if(c.actors.begin(), c.actors.end(), [&](const auto& a) { return a.id == *c.target; });
     ASSERT_NE(want, c.actors.end());
-    const glm::vec3 p = script::level_to_game(want->origin) + glm::vec3(0, 1.27f, 0);
+    const glm::vec3 p = ::campaign::script::level_to_game(want->origin) + glm::vec3(0, 1.27f, 0);
     EXPECT_NEAR(glm::length(*got - p), 0.0f, 1e-4f) << c.name;
   }
 }
@@ -114,7 +114,7 @@ TEST(AimDriver, LookAtScheduleAndAlliesInTheLine) {
   for (const auto& [t, want] : cases) EXPECT_EQ(lookat_point(text, t), want) << t;
 
   lvl::LevelState level;
-  const glm::vec3 eye = script::level_to_game({0, 0, 60}), target = script::level_to_game({1000, 0, 60});
+  const glm::vec3 eye = ::campaign::script::level_to_game({0, 0, 60}), target = ::campaign::script::level_to_game({1000, 0, 60});
   level.entities = {actor(1, "allies", {500, 40, 0})};  // chest at 40 inches up, 40 inches beside the line
   EXPECT_TRUE(ally_in_line(level, eye, target));
   level.entities = {actor(1, "allies", {500, 60, 0})};
@@ -381,7 +381,7 @@ TEST(ScheduleSwitches, TheFrameForcedInput) {
   sw.place = "1,2,3,4@1";
   sw.fire = true;
   std::uint32_t placed = 0;
-  input::ForcedInput f;
+  ::campaign::input::ForcedInput f;
   fill_forced_input(f, sw, placed, 1.5, 0.02);
   EXPECT_TRUE(f.ads);
   EXPECT_EQ(f.throw_kind, 0);  // 1.5 is past smoke's 0.3 s
@@ -406,4 +406,4 @@ TEST(ScheduleSwitches, TheFrameForcedInput) {
 }
 
 }  // namespace
-}  // namespace campaign::devdrive
+}  // namespace harness::campaign

@@ -22,7 +22,7 @@
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/match_settings.hpp"
 
-namespace ui::chat {
+namespace harness::chat {
 
 void chat_test_script(eng::World& world) {
   struct Step {
@@ -35,7 +35,7 @@ void chat_test_script(eng::World& world) {
                                     {"lag", false, false, true},
                                     {"pushing long", true, true, false}};
   std::uint32_t& step = world.local<std::uint32_t>();
-  const auto me = local_sender(world);
+  const auto me = ::ui::chat::local_sender(world);
   if (!me) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (step < 5) {
@@ -45,15 +45,15 @@ void chat_test_script(eng::World& world) {
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       const auto team = static_cast<std::uint8_t>(pawn.team);
       if ((team == me->team) != s.own_team) continue;
-      world.send(ChatMessage{pawn.name, std::string(s.text), e, s.team_only, s.dead,
-                             ffa ? kNoTeam : team});
+      world.send(::ui::chat::ChatMessage{pawn.name, std::string(s.text), e, s.team_only, s.dead,
+                             ffa ? ::ui::chat::kNoTeam : team});
       eng::log::info("chat test: {} says {}", pawn.name, s.text);
       break;
     }
     return;
   }
   if (step == 5 && now >= 8.0f) {
-    auto& input = world.resource_mut<ChatInput>();
+    auto& input = world.resource_mut<::ui::chat::ChatInput>();
     input.team = false;
     input.text = "on my way";
     step = 6;
@@ -61,29 +61,29 @@ void chat_test_script(eng::World& world) {
   }
   // The run test's own last steps: the open line is sent as Enter would, then the panel's rows are logged.
   if (step == 6 && now >= 9.0f) {
-    auto& input = world.resource_mut<ChatInput>();
+    auto& input = world.resource_mut<::ui::chat::ChatInput>();
     if (input.text) {
       const std::string text(base::trim_unicode(*input.text));
       input.text.reset();
-      send_line(world, *me, text, input.team);
+      ::ui::chat::send_line(world, *me, text, input.team);
       eng::log::info("chat test: sent {}", text);
     }
     step = 7;
     return;
   }
   if (step == 7 && now >= 9.5f) {
-    std::vector<std::pair<Row, std::string>> rows;
-    for (auto [e, row, text] : world.query<const Row, const eng::Text>()) rows.push_back({row, text.text});
+    std::vector<std::pair<::ui::chat::Row, std::string>> rows;
+    for (auto [e, row, text] : world.query<const ::ui::chat::Row, const eng::Text>()) rows.push_back({row, text.text});
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
       return std::pair(a.first.index, a.first.kind) < std::pair(b.first.index, b.first.kind);
     });
-    std::array<std::string, kPanelRows> shown;
+    std::array<std::string, ::ui::chat::kPanelRows> shown;
     for (const auto& [row, text] : rows) {
       if (text.empty()) continue;
       if (!shown[row.index].empty()) shown[row.index] += ' ';
       shown[row.index] += text;
     }
-    for (std::size_t i = 0; i < kPanelRows; ++i) eng::log::info("chat test: row {}: {}", i, shown[i]);
+    for (std::size_t i = 0; i < ::ui::chat::kPanelRows; ++i) eng::log::info("chat test: row {}: {}", i, shown[i]);
     step = 8;
   }
 }
@@ -94,13 +94,13 @@ void ChatTestPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)
-        .after(match_menu_settings)
-        .before(collect_chat_lines)
+        .after(::ui::match_menu_settings)
+        .before(::ui::chat::collect_chat_lines)
         .run_if(eng::in_state(GameState::InGame))
-        .writes<ChatInput>()
-        .writes<ChatEchoes>()
+        .writes<::ui::chat::ChatInput>()
+        .writes<::ui::chat::ChatEchoes>()
         .reads<combat::MatchRules>()
-        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ui::chat::Row>();
+        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>();
 }
 
-}  // namespace ui::chat
+}  // namespace harness::chat

@@ -8,7 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::chat {
+namespace harness::chat {
 
 void chat_test_script(eng::World& world);
 
@@ -17,4 +17,4 @@ struct ChatTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::chat
+}  // namespace harness::chat

@@ -17,7 +17,7 @@
 #include "game/cinematic/cinematic.hpp"
 #include "game/state/phase.hpp"
 
-namespace cinematic {
+namespace harness::cinematic {
 
 void cinematic_screenshots(eng::World& world) {
   struct Local {
@@ -31,7 +31,7 @@ void cinematic_screenshots(eng::World& world) {
   const std::optional<std::string> folder = base::env_text("TARNWICK_CINEMATIC_SHOTS");
   if (!folder) return;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
-  const auto* c = world.try_resource<Cinematic>();
+  const auto* c = world.try_resource<::cinematic::Cinematic>();
   if (c && !c->done) {
     double every = 2.0;
     if (auto v = base::env_text("TARNWICK_CINEMATIC_EVERY"))
@@ -56,11 +56,11 @@ void CinematicShotsPlugin::build(eng::App& app) {
   // Where it ran as the last of the cinematic's chain.
   app.add_systems(eng::Update, cinematic_screenshots)
       .in_set(state::Phase::Simulate)
-      .after(CinematicSet::Play)
-      .reads<cinematic::Cinematic>()
-      .writes<cinematic::Queue>()
+      .after(::cinematic::CinematicSet::Play)
+      .reads<::cinematic::Cinematic>()
+      .writes<::cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
-      .writes<cinematic::Cinematic>();
+      .writes<::cinematic::Cinematic>();
 }
 
-}  // namespace cinematic
+}  // namespace harness::cinematic

@@ -6,7 +6,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace cinematic {
+namespace harness::cinematic {
 
 void cinematic_screenshots(eng::World& world);
 
@@ -15,4 +15,4 @@ struct CinematicShotsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace cinematic
+}  // namespace harness::cinematic

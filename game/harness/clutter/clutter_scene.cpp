@@ -27,7 +27,7 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
-namespace clutter {
+namespace harness::clutter {
 
 namespace {
 
@@ -72,7 +72,7 @@ void clutter_test(eng::World& world) {
   std::optional<eng::Entity> local;
   weapons::WeaponRef weapon;
   std::size_t locals = 0;
-  for (auto [e, ws] : world.query<const weapons::WeaponState*>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, ws] : world.query<const weapons::WeaponState*>(eng::With<movement::LocalPlayer>{})) {
     ++locals;
     local = e;
     if (ws) weapon = ws->stats;
@@ -104,9 +104,9 @@ void clutter_test(eng::World& world) {
   if (name == "shoot") {
     std::size_t count = 0;
     std::vector<std::pair<eng::Entity, glm::vec3>> targets;
-    for (auto [e, c, tf, body] : world.query<Clutter, eng::Transform, Body>()) {
+    for (auto [e, c, tf, body] : world.query<::clutter::Clutter, eng::Transform, ::clutter::Body>()) {
       (void)c;
-      const glm::vec3 centre = box_centre(tf, body);
+      const glm::vec3 centre = ::clutter::box_centre(tf, body);
       if (glm::length(centre - eye) >= 12.0f) continue;
       st.watched.emplace_back(e, centre);
       const glm::vec3 d = glm::normalize(centre - eye);
@@ -124,13 +124,13 @@ void clutter_test(eng::World& world) {
       const glm::vec3 dir = glm::normalize(forward + h * right + glm::vec3(0, v, 0));
       if (!spatial) continue;
       if (auto hit =
-              spatial->cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+              spatial->cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(::collision::kMaskWorld)))
         shot(hit->point, hit->normal, true);
     }
   } else if (name == "blast") {
     glm::vec2 flat(forward.x, forward.z);
     flat = glm::length(flat) > 0.0f ? glm::normalize(flat) : glm::vec2(1, 0);
-    explosives::Exploded blast;
+    ::grenades::Exploded blast;
     blast.weapon = "frag_grenade_mp";
     blast.attacker = *local;
     blast.position = eye + glm::vec3(3.0f * flat.x, -1.4f, 3.0f * flat.y);
@@ -141,11 +141,11 @@ void clutter_test(eng::World& world) {
     spdlog::info("clutter test: blast at {}", vec_text(blast.position));
   } else if (name == "exit") {
     for (const auto& [e, c0] : st.watched) {
-      if (!world.is_alive(e) || !world.has<Clutter>(e)) continue;
+      if (!world.is_alive(e) || !world.has<::clutter::Clutter>(e)) continue;
       const eng::Transform* tf = world.get<eng::Transform>(e);
-      const Body* body = world.get<Body>(e);
+      const ::clutter::Body* body = world.get<::clutter::Body>(e);
       if (!tf || !body) continue;
-      const glm::vec3 c1 = box_centre(*tf, *body);
+      const glm::vec3 c1 = ::clutter::box_centre(*tf, *body);
       if (glm::length(c1 - c0) <= 0.05f) continue;
       const eng::Name* n = world.get<eng::Name>(e);
       spdlog::info("clutter test: {} moved {:.2f} m, height {:.2f} -> {:.2f}", n ? n->value : "?",
@@ -168,7 +168,7 @@ void clutter_test(eng::World& world) {
       std::string result = "None";
       if (spatial) {
         if (auto hit = spatial->cast_ray({eye + glm::vec3(ox, 0, oz), {0, -1, 0}, 10.0f, true},
-                                         eng::physics::QueryFilter::layers(collision::kMaskWorld))) {
+                                         eng::physics::QueryFilter::layers(::collision::kMaskWorld))) {
           const auto surface = terrain::terrain_surface_at(world, hit->point);
           result = fmt::format("Some(({}, {}))", hit->distance,
                                surface ? fmt::format("Some(\"{}\")", *surface) : std::string("None"));
@@ -193,4 +193,4 @@ void ClutterSceneRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 
-}  // namespace clutter
+}  // namespace harness::clutter

@@ -7,7 +7,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace clutter {
+namespace harness::clutter {
 
 struct ClutterTest {
   std::string folder;
@@ -21,4 +21,4 @@ struct ClutterSceneRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace clutter
+}  // namespace harness::clutter

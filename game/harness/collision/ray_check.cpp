@@ -13,7 +13,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/brush_collision.hpp"
 
-namespace collision {
+namespace harness::collision {
 
 namespace {
 
@@ -51,7 +51,7 @@ std::vector<RayTestEntry> parse_ray_test(std::string_view spec) {
 }
 
 std::optional<std::string> ray_test_line(const eng::World& world, const RayTestEntry& entry) {
-  const glm::vec3 a = to_engine(entry.from), b = to_engine(entry.to);
+  const glm::vec3 a = ::collision::to_engine(entry.from), b = ::collision::to_engine(entry.to);
   const glm::vec3 d = b - a;
   const float length = glm::length(d);
   if (!finite(d) || !std::isfinite(length) || !(length > 0.0f)) return std::nullopt;
@@ -80,4 +80,4 @@ void ray_test(eng::World& world) {
     if (auto line = ray_test_line(world, entry)) eng::log::info_to("tarnwick::collision", "{}", *line);
 }
 
-}  // namespace collision
+}  // namespace harness::collision

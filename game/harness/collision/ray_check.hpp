@@ -17,9 +17,9 @@
 #include "engine/core/world.hpp"
 #include "game/collision/layers.hpp"
 
-namespace collision {
+namespace harness::collision {
 
-inline constexpr std::uint32_t kRayTestMask = collision::kMaskWorldShotClipHitbox;
+inline constexpr std::uint32_t kRayTestMask = ::collision::kMaskWorldShotClipHitbox;
 inline constexpr float kRayTestDelaySecs = 8.0f;
 
 struct RayTestEntry {
@@ -36,4 +36,4 @@ std::optional<std::string> ray_test_line(const eng::World& world, const RayTestE
 // System of the per-frame update: runs the check once per process.
 void ray_test(eng::World& world);
 
-}  // namespace collision
+}  // namespace harness::collision

@@ -18,7 +18,7 @@
 #include "game/collision/brush_collision.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
-namespace collision {
+namespace harness::collision {
 namespace {
 
 TEST(RayTestEntries, SixNumbersOrNothing) {
@@ -44,7 +44,7 @@ class RayTestOnTheSampleMap : public ::testing::Test {
     for (const auto& a : zone->assets)
       if (const auto* clip = drelk::asset_if<drelk::ClipMapAsset>(&a.value)) {
         auto commands = app.world().commands();
-        build_brush_collision(commands, *clip);
+        ::collision::build_brush_collision(commands, *clip);
       }
     app.world().apply_commands();
   }
@@ -95,4 +95,4 @@ TEST_F(RayTestOnTheSampleMap, StillCollidersAreNotReposed) {
 }
 
 }  // namespace
-}  // namespace collision
+}  // namespace harness::collision

@@ -9,9 +9,9 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/phase.hpp"
 
-namespace cover {
+namespace harness::cover {
 
-bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last) {
+bool cover_autokey_due(double now, bool enabled, const ::cover::CoverPrompt& prompt, std::optional<double>& last) {
   if (!enabled || !prompt.available || prompt.engaged) return false;
   if (last && now - *last < 3.0) return false;
   last = now;
@@ -19,33 +19,33 @@ bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std:
 }
 
 void cover_autokey(eng::World& world) {
-  CoverPrompt prompt;
+  ::cover::CoverPrompt prompt;
   bool own_key = false;
   int count = 0;
   for (auto [e, input, own_prompt] :
-       world.query<const splitscreen::PlayerInput*, const CoverPrompt*>(eng::With<player::LocalPlayer>{})) {
+       world.query<const splitscreen::PlayerInput*, const ::cover::CoverPrompt*>(eng::With<movement::LocalPlayer>{})) {
     ++count;
     // The guest sends the keyboard's X as the tap already.
     own_key = input && input->active && input->device == splitscreen::kKeyboardMouse &&
               input->key_pressed(eng::KeyCode::KeyX);
-    prompt = own_prompt ? *own_prompt : CoverPrompt{};
+    prompt = own_prompt ? *own_prompt : ::cover::CoverPrompt{};
   }
   if (count != 1 || own_key) return;
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
-  if (cover_autokey_due(now, cover_enabled(world), prompt, world.local<std::optional<double>>()))
-    world.resource_mut<netplay::ScriptedCoverTap>().pending = true;
+  if (cover_autokey_due(now, ::cover::cover_enabled(world), prompt, world.local<std::optional<double>>()))
+    world.resource_mut<::netplay::ScriptedCoverTap>().pending = true;
 }
 
 void CoverAutokeyPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_COVER_AUTOKEY")) return;
-  app.init_resource<netplay::ScriptedCoverTap>();
+  app.init_resource<::netplay::ScriptedCoverTap>();
   app.add_systems(eng::Update, cover_autokey)
       .in_set(state::Phase::Input)
-      .after(cover_take_local)
+      .after(::cover::cover_take_local)
       .before(player::NetInputSet::SendGuest)
       .run_if(player::net_guest)
-      .reads<CoverPrompt, CoverSwitches, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
-      .writes<netplay::ScriptedCoverTap>();
+      .reads<::cover::CoverPrompt, ::cover::CoverSwitches, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()
+      .writes<::netplay::ScriptedCoverTap>();
 }
 
-}  // namespace cover
+}  // namespace harness::cover

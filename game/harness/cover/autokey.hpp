@@ -11,12 +11,12 @@
 #include "engine/core/world.hpp"
 #include "game/cover/cover.hpp"
 
-namespace cover {
+namespace harness::cover {
 
 // True when the key is due: cover `enabled` (cover_enabled) and available
 // to the pawn, the pawn not engaged, and 3 s since `last` (set here), a
 // monotonic time in seconds like `now`.
-bool cover_autokey_due(double now, bool enabled, const CoverPrompt& prompt, std::optional<double>& last);
+bool cover_autokey_due(double now, bool enabled, const ::cover::CoverPrompt& prompt, std::optional<double>& last);
 
 void cover_autokey(eng::World& world);
 
@@ -26,4 +26,4 @@ struct CoverAutokeyPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace cover
+}  // namespace harness::cover

@@ -15,7 +15,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace cover {
+namespace harness::cover {
 namespace {
 
 struct Taps {
@@ -24,7 +24,7 @@ struct Taps {
 // The frame's requested tap counted and taken, as the guest's input sending
 // does, and the player's keys emptied, as the next gather would.
 void count_and_clear(eng::World& w) {
-  if (auto* tap = w.try_resource_mut<netplay::ScriptedCoverTap>(); tap && tap->pending) {
+  if (auto* tap = w.try_resource_mut<::netplay::ScriptedCoverTap>(); tap && tap->pending) {
     ++w.resource_mut<Taps>().count;
     tap->pending = false;
   }
@@ -39,7 +39,7 @@ TEST(CoverAutokey, OnceEveryThreeSecondsOnAGuestWithASpotOnOffer) {
     const char* what;
     bool switch_on = true, guest = true;
     std::uint8_t mode = 6;
-    CoverPrompt prompt{true, false, false};
+    ::cover::CoverPrompt prompt{true, false, false};
     std::uint8_t device = splitscreen::kKeyboardMouse;
     int taps = 3;  // 7 s of half-second frames: at its first frame, 3 s and 6 s later
   };
@@ -63,7 +63,7 @@ TEST(CoverAutokey, OnceEveryThreeSecondsOnAGuestWithASpotOnOffer) {
     app.add_systems(eng::Last, count_and_clear);
     splitscreen::PlayerInput input;
     input.device = c.device;
-    app.world().spawn(player::LocalPlayer{}, input, c.prompt);
+    app.world().spawn(movement::LocalPlayer{}, input, c.prompt);
     for (int i = 0; i < 14; ++i) app.update();
     EXPECT_EQ(app.world().resource<Taps>().count, c.taps) << c.what;
   }
@@ -74,7 +74,7 @@ TEST(CoverAutokey, OnceEveryThreeSecondsOnAGuestWithASpotOnOffer) {
 // the next frame.
 TEST(CoverAutokey, APlayersOwnPressComesFirst) {
   std::optional<double> last;
-  const CoverPrompt spot{true, false, false};
+  const ::cover::CoverPrompt spot{true, false, false};
   EXPECT_TRUE(cover_autokey_due(10.0, true, spot, last));
   EXPECT_FALSE(cover_autokey_due(12.9, true, spot, last));
   EXPECT_TRUE(cover_autokey_due(13.0, true, spot, last));
@@ -89,7 +89,7 @@ TEST(CoverAutokey, APlayersOwnPressComesFirst) {
   app.init_resource<Taps>();
   app.add_plugin<CoverAutokeyPlugin>();
   app.add_systems(eng::Last, count_and_clear);
-  const eng::Entity me = app.world().spawn(player::LocalPlayer{}, splitscreen::PlayerInput{}, spot);
+  const eng::Entity me = app.world().spawn(movement::LocalPlayer{}, splitscreen::PlayerInput{}, spot);
   app.world().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::KeyX);
   app.update();
   EXPECT_EQ(app.world().resource<Taps>().count, 0) << "the player's own press";
@@ -100,4 +100,4 @@ TEST(CoverAutokey, APlayersOwnPressComesFirst) {
 }
 
 }  // namespace
-}  // namespace cover
+}  // namespace harness::cover

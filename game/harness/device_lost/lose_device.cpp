@@ -8,7 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/state/phase.hpp"
 
-namespace device_lost {
+namespace harness::device_lost {
 
 void lose_device_test(eng::World& world) {
   auto& t = world.resource_mut<LoseDeviceTest>();
@@ -35,4 +35,4 @@ void LoseDevicePlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace device_lost
+}  // namespace harness::device_lost

@@ -8,7 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace device_lost {
+namespace harness::device_lost {
 
 // Seconds after which the lose-device run destroys the GPU device.
 struct LoseDeviceTest {
@@ -26,4 +26,4 @@ struct LoseDevicePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace device_lost
+}  // namespace harness::device_lost

@@ -9,7 +9,7 @@
 #include "engine/core/time.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace device_lost {
+namespace harness::device_lost {
 namespace {
 
 TEST(LoseDevice, Seconds) {
@@ -56,4 +56,4 @@ TEST(LoseDevice, NoRunWithoutARenderer) {
 }
 
 }  // namespace
-}  // namespace device_lost
+}  // namespace harness::device_lost

@@ -19,7 +19,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/phase.hpp"
 
-namespace explosives {
+namespace harness::explosives {
 namespace {
 
 struct Stage {
@@ -54,7 +54,7 @@ void equip_test(eng::World& world) {
     hold(*mouse, second, t >= 9.0f && t < 9.1f);
   }
   if (t >= 5.0f && t < 7.2f)
-    for (auto [e, view] : world.query<eng::Mut<movement::ViewAngles>>(eng::With<player::LocalPlayer>{}))
+    for (auto [e, view] : world.query<eng::Mut<movement::ViewAngles>>(eng::With<movement::LocalPlayer>{}))
       view.pitch = -0.3f;
   auto& state = world.local<EquipState>();
   if (state.stage < std::size(kStages)) {
@@ -78,4 +78,4 @@ void EquipRunPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace explosives
+}  // namespace harness::explosives

@@ -7,7 +7,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace explosives {
+namespace harness::explosives {
 
 // Resource of the equip test's runs.
 struct EquipTest {
@@ -22,4 +22,4 @@ struct EquipRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace explosives
+}  // namespace harness::explosives

@@ -30,7 +30,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace first_person::live_hands {
+namespace harness::first_person {
 namespace {
 
 namespace ph = eng::physics;
@@ -86,7 +86,7 @@ int count_stair_rises(std::span<const float> h) {
 }
 
 std::optional<StairFoot> find_stairs(const ph::CollisionWorld& space, glm::vec3 position, float base) {
-  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorldPlayerClip);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(::collision::kMaskWorldPlayerClip);
   std::optional<StairFoot> best;
   float best_distance = std::numeric_limits<float>::infinity();
   for (int i = -60; i <= 60; ++i)
@@ -97,7 +97,7 @@ std::optional<StairFoot> find_stairs(const ph::CollisionWorld& space, glm::vec3 
       for (int k = 0; k < 8; ++k) {
         const float yaw = static_cast<float>(k) * kPi / 4.0f;
         const glm::vec3 dir = forward_of(yaw);
-        const std::vector<float> heights = ground_heights_along(point, dir, 0, 8, base, space, filter);
+        const std::vector<float> heights = ::first_person::live_hands::ground_heights_along(point, dir, 0, 8, base, space, filter);
         if (heights.size() != 8 || count_stair_rises(heights) <= 4) continue;
         const glm::vec3 from(point.x - dir.x * 0.6096f, base + 5.08f, point.z - dir.z * 0.6096f);
         if (auto hit = space.cast_ray({from, {0, -1, 0}, 20.32f, true}, filter)) {
@@ -110,7 +110,7 @@ std::optional<StairFoot> find_stairs(const ph::CollisionWorld& space, glm::vec3 
 }
 
 std::optional<WallFacing> find_wall(const ph::CollisionWorld& space, glm::vec3 eye) {
-  const ph::QueryFilter filter = ph::QueryFilter::layers(collision::kMaskWorld);
+  const ph::QueryFilter filter = ph::QueryFilter::layers(::collision::kMaskWorld);
   std::optional<WallFacing> best;
   for (int k = 0; k < 48; ++k) {
     const float yaw = static_cast<float>(k) * 7.5f * kPi / 180.0f;
@@ -132,7 +132,7 @@ void live_hands_scenario(eng::World& world) {
   const float clock = time.elapsed_secs(), dt = time.delta_secs();
 
   std::optional<eng::Entity> pawn;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, eng::Transform, movement::ViewAngles, movement::Mover>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer, eng::Transform, movement::ViewAngles, movement::Mover>{})) {
     pawn = e;
     break;
   }
@@ -178,7 +178,7 @@ void live_hands_scenario(eng::World& world) {
     run.done = true;
     return;
   }
-  world.resource_mut<LiveHandsOverride>().value = in_b ? 2 : 1;
+  world.resource_mut<::first_person::live_hands::LiveHandsOverride>().value = in_b ? 2 : 1;
   world.set_resource_if_changed(player::CameraHold{scenes.stairs && !in_b});
 
   if (in_b && !run.phase_b) {
@@ -224,15 +224,15 @@ void live_hands_add_scenario(eng::App& app) {
   if (!folder) return;
   app.insert_resource(LiveHandsScenario{*folder});
   // The run's hold on the live-hands switch belongs to its app.
-  app.insert_resource(LiveHandsOverride{});
+  app.insert_resource(::first_person::live_hands::LiveHandsOverride{});
   app.add_systems(eng::PreUpdate, live_hands_scenario)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::Window>()
-      .writes<eng::CursorRequest, LiveHandsOverride>();
+      .writes<eng::CursorRequest, ::first_person::live_hands::LiveHandsOverride>();
 }
 
 void LiveHandsAbPlugin::build(eng::App& app) { live_hands_add_scenario(app); }
 
-}  // namespace first_person::live_hands
+}  // namespace harness::first_person

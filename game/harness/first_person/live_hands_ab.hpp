@@ -19,7 +19,7 @@ class CollisionWorld;
 }
 }  // namespace eng
 
-namespace first_person::live_hands {
+namespace harness::first_person {
 
 // Inserted when TARNWICK_LIVEHANDS_AB is set: the screenshot folder.
 struct LiveHandsScenario {
@@ -70,4 +70,4 @@ struct LiveHandsAbPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace first_person::live_hands
+}  // namespace harness::first_person

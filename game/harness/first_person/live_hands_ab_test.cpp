@@ -13,7 +13,7 @@
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
 
-namespace first_person::live_hands {
+namespace harness::first_person {
 namespace {
 
 namespace ph = eng::physics;
@@ -22,24 +22,24 @@ constexpr float kPi = 3.14159265358979f;
 
 TEST(LiveHandsScenario, ItsHoldOnTheSwitchEndsWithItsApp) {
   // The run's app, then a later app of the same process without the run.
-  SwitchDefaults hands_off;
-  set_switch_default(hands_off, Switch::Hands, false);
+  ::first_person::SwitchDefaults hands_off;
+  ::first_person::set_switch_default(hands_off, ::first_person::Switch::Hands, false);
   ::setenv("TARNWICK_LIVEHANDS_AB", "shots", 1);
   {
     eng::App run;
     run.insert_resource(hands_off);
     live_hands_add_scenario(run);
-    ASSERT_TRUE(run.world().try_resource<LiveHandsOverride>());
-    EXPECT_FALSE(live_hands_enabled(run.world()));
-    run.world().resource_mut<LiveHandsOverride>().value = 2;  // the run's second half
-    EXPECT_TRUE(live_hands_enabled(run.world()));
+    ASSERT_TRUE(run.world().try_resource<::first_person::live_hands::LiveHandsOverride>());
+    EXPECT_FALSE(::first_person::live_hands::live_hands_enabled(run.world()));
+    run.world().resource_mut<::first_person::live_hands::LiveHandsOverride>().value = 2;  // the run's second half
+    EXPECT_TRUE(::first_person::live_hands::live_hands_enabled(run.world()));
   }
   ::unsetenv("TARNWICK_LIVEHANDS_AB");
   eng::App later;
   later.insert_resource(hands_off);
   live_hands_add_scenario(later);
-  EXPECT_FALSE(later.world().try_resource<LiveHandsOverride>());
-  EXPECT_FALSE(live_hands_enabled(later.world())) << "the switch, not the finished run, decides";
+  EXPECT_FALSE(later.world().try_resource<::first_person::live_hands::LiveHandsOverride>());
+  EXPECT_FALSE(::first_person::live_hands::live_hands_enabled(later.world())) << "the switch, not the finished run, decides";
 }
 
 TEST(LiveHandsScenario, PhasesAndShotNames) {
@@ -164,4 +164,4 @@ TEST(LiveHandsScenario, WallChoice) {
 }
 
 }  // namespace
-}  // namespace first_person::live_hands
+}  // namespace harness::first_person

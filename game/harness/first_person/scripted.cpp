@@ -23,7 +23,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
 
-namespace first_person {
+namespace harness::first_person {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -199,7 +199,7 @@ void ScriptedRunsPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Phase::Input)
         .after(eng::InputSystems::Update)
-        .after(gamepad::PadSet::Update)  // the pads' presses are in; the script's stand over them
+        .after(pads::device::PadSet::Update)  // the pads' presses are in; the script's stand over them
         .reads<eng::Time, eng::Window>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,
                 ScriptedRunClock>();
@@ -210,10 +210,10 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .reads<StripPlan>()
         .reads<eng::Time>()
         .writes<ScriptedRunClock>()
-        .before(settle::settle_watch_pipelines);
+        .before(::settle::settle_watch_pipelines);
   }
   if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
     app.init_resource<ScriptedRunClock>();
 }
 
-}  // namespace first_person
+}  // namespace harness::first_person

@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
-namespace first_person {
+namespace harness::first_person {
 
 // The scripted runs' clock, shared by the key script and the film strip:
 // it starts at the first frame with a local pawn.
@@ -56,4 +56,4 @@ struct ScriptedRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace first_person
+}  // namespace harness::first_person

@@ -18,7 +18,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace first_person {
+namespace harness::first_person {
 namespace {
 
 bool holds(const HeldInputs& h, eng::KeyCode k) { return std::find(h.keys.begin(), h.keys.end(), k) != h.keys.end(); }
@@ -144,4 +144,4 @@ TEST(ScriptedRunsPlugin, TheScriptedKeysDeclareWhatTheyPress) {
 }
 
 }  // namespace
-}  // namespace first_person
+}  // namespace harness::first_person

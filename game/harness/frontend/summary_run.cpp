@@ -20,7 +20,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace harness::frontend {
 namespace {
 
 constexpr double kShotAfter = 3.0, kExitAfter = 4.5;
@@ -35,24 +35,24 @@ SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state) {
 
 void summary_test_run(eng::World& world) {
   const auto* switches = world.try_resource<SummaryRunSwitches>();
-  if (!switches || !world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
+  if (!switches || !world.try_resource<::ui::UiState>() || !world.try_resource<::ui::frontend::MatchSummaryRecord>()) return;
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
-  const UiState& view = world.resource<UiState>();
+  const ::ui::UiState& view = world.resource<::ui::UiState>();
   if (view.open.empty()) return;
   const std::string_view top = view.open.back().name;
   if (top == "main_text" && record) {
     // A record of the profile's own XP, unless a match left one to show.
-    const std::int32_t xp = stat_get(view.stats, progression::kXpStat);
-    std::optional<MatchSummary>& s = world.resource_mut<MatchSummaryRecord>().summary;
-    if (!s || (!s->pending && s->xp_before == 0)) s = summary_test_record(xp);
+    const std::int32_t xp = ::ui::stat_get(view.stats, ::ui::progression::kXpStat);
+    std::optional<::ui::frontend::MatchSummary>& s = world.resource_mut<::ui::frontend::MatchSummaryRecord>().summary;
+    if (!s || (!s->pending && s->xp_before == 0)) s = ::ui::frontend::summary_test_record(xp);
     return;
   }
   if (top != "next_summary") return;
   if (!shot_path || shot_path->empty()) return;
   auto& shot_state = world.local<std::uint8_t>();
   const double elapsed =
-      std::max<double>(static_cast<double>(next_now_ms(view) - world.resource<MatchSummaryRecord>().shown_ms), 0.0) /
+      std::max<double>(static_cast<double>(::ui::frontend::next_now_ms(view) - world.resource<::ui::frontend::MatchSummaryRecord>().shown_ms), 0.0) /
       1000.0;
   switch (summary_run_step(elapsed, shot_state)) {
     case SummaryRunStep::None: break;
@@ -80,11 +80,11 @@ void SummaryRunPlugin::build(eng::App& app) {
   // frame and closes the summary on its own clock.
   app.add_systems(eng::Update, summary_test_run)
       .in_set(state::Phase::Input)
-      .after(ui::mastery::mastery_tracking_update)
-      .before(match_summary_system)
+      .after(::ui::mastery::mastery_tracking_update)
+      .before(::ui::frontend::match_summary_system)
       .reads<SummaryRunSwitches>()
-      .reads<ui::UiState>()
-      .writes<ui::next::MatchSummaryRecord>();
+      .reads<::ui::UiState>()
+      .writes<::ui::frontend::MatchSummaryRecord>();
 }
 
-}  // namespace ui::next
+}  // namespace harness::frontend

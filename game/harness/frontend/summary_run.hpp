@@ -10,7 +10,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::next {
+namespace harness::frontend {
 
 // What the run does this frame while the summary is open, `elapsed` seconds
 // after it opened, with `shot_state` its progress (0 nothing yet, 1
@@ -33,4 +33,4 @@ struct SummaryRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::next
+}  // namespace harness::frontend

@@ -7,7 +7,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace ui::next {
+namespace harness::frontend {
 namespace {
 
 TEST(SummaryRun, PhotographsAfterThreeSecondsAndEndsAfterTheShot) {
@@ -48,4 +48,4 @@ TEST(SummaryRun, EitherSwitchAddsTheSystem) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace harness::frontend

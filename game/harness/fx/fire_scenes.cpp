@@ -32,7 +32,7 @@
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
-namespace fx::test {
+namespace harness::fx {
 
 BurstDrive burst_drive(const BurstScene& s, double now) {
   BurstDrive d;
@@ -136,7 +136,7 @@ void save(eng::World& world, const std::string& folder, const std::string& name)
 }
 
 std::optional<eng::Entity> local_pawn(eng::World& world) {
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, weapons::WeaponState>{})) return e;
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer, weapons::WeaponState>{})) return e;
   return std::nullopt;
 }
 
@@ -210,12 +210,12 @@ std::optional<glm::vec3> target_point(eng::World& world, glm::vec3 from) {
   std::optional<glm::vec3> best;
   float nearest = std::numeric_limits<float>::infinity();
   auto consider = [&](eng::Entity e, const eng::GlobalTransform& g) {
-    if (world.has<combat::Dead>(e)) return;
+    if (world.has<movement::Dead>(e)) return;
     const glm::vec3 p = g.translation() + glm::vec3(0.0f, 1.1f, 0.0f);
     if (const float d = glm::distance(p, from); d < nearest) nearest = d, best = p;
   };
-  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<bots::Bot>{})) consider(e, g);
-  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<tdm::PracticeDummy>{})) consider(e, g);
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<::bots::Bot>{})) consider(e, g);
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<match_record::PracticeDummy>{})) consider(e, g);
   return best;
 }
 
@@ -279,7 +279,7 @@ bool add_fire_scenes(eng::App& app) {
   auto capture = [&](eng::SystemFn fn) {
     app.add_systems(eng::PostUpdate, fn)
         .in_set(state::Phase::Present)
-        .after(fx_update)
+        .after(::fx::fx_update)
         .run_if(eng::in_state(GameState::InGame));
   };
   if (const auto v = base::env_text("TARNWICK_FXBURST")) {
@@ -302,4 +302,4 @@ bool add_fire_scenes(eng::App& app) {
   return any;
 }
 
-}  // namespace fx::test
+}  // namespace harness::fx

@@ -7,7 +7,7 @@
 #include "engine/core/app.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 
-namespace fx::test {
+namespace harness::fx {
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -213,4 +213,4 @@ TEST(FxFireScene, SwitchesAddTheirScenes) {
 }
 
 }  // namespace
-}  // namespace fx::test
+}  // namespace harness::fx

@@ -32,10 +32,10 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
-namespace fx::test {
+namespace harness::fx {
 namespace {
 
-constexpr std::uint32_t kWorldMask = collision::kMaskWorld;
+constexpr std::uint32_t kWorldMask = ::collision::kMaskWorld;
 constexpr float kTwoPi = 6.2831853f;
 
 // The repeated effect's scatter: a cosmetic stream of the match.
@@ -49,10 +49,10 @@ std::vector<float> numbers(std::string_view text) {
   return out;
 }
 
-glm::vec3 from_outside(glm::vec3 inches) { return glm::vec3(inches.x, inches.z, -inches.y) * kInch; }
+glm::vec3 from_outside(glm::vec3 inches) { return glm::vec3(inches.x, inches.z, -inches.y) * ::fx::kInch; }
 
 std::string outside_text(glm::vec3 p) {
-  const glm::vec3 in = p / kInch;
+  const glm::vec3 in = p / ::fx::kInch;
   return fmt::format("[{}, {}, {}]", std::lround(in.x), std::lround(-in.z), std::lround(in.y));
 }
 
@@ -63,7 +63,7 @@ void capture(eng::World& world, const std::string& folder, const std::string& fi
 }
 
 std::optional<eng::Entity> local_player(eng::World& world) {
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -133,8 +133,8 @@ void fx_test_at(eng::World& world) {
     scene->point = hit->point + 0.0508f * hit->normal;
     scene->normal = hit->normal;
     std::string surface = "-";
-    if (const auto* s = world.get<collision::Surfaces>(hit->entity))
-      surface = std::string(collision::surface_name_for_hit(*s, hit->normal));
+    if (const auto* s = world.get<::collision::Surfaces>(hit->entity))
+      surface = std::string(::collision::surface_name_for_hit(*s, hit->normal));
     eng::log::info("fx at: {} at Wrenfall {} (surface {}, normal [{}, {}, {}])", scene->effect, outside_text(scene->point),
                    surface, hit->normal.x, hit->normal.y, hit->normal.z);
     if (const auto from = base::env_text("TARNWICK_FXAT_FROM"); from && numbers(*from).size() == 3) {
@@ -145,9 +145,9 @@ void fx_test_at(eng::World& world) {
         tf.rotation = glm::quatLookAt(glm::normalize(scene->point - start), glm::vec3(0, 1, 0));
       const eng::Entity flier = world.spawn(eng::Name{"fx at flier"}, FlyTo{scene->point, 25.4f, true}, Flying{}, tf,
                                             eng::GlobalTransform::from(tf), eng::DespawnOnExit{GameState::InGame});
-      fx_queue_play(world, scene->effect, AttachedPlacement{flier});
+      ::fx::fx_queue_play(world, scene->effect, ::fx::AttachedPlacement{flier});
     } else {
-      fx_queue_play(world, scene->effect, effect_transform(scene->point, {0, 1, 0}, 0.0f));
+      ::fx::fx_queue_play(world, scene->effect, ::fx::effect_transform(scene->point, {0, 1, 0}, 0.0f));
     }
     scene->started = true;
     scene->start = scene->last_play = now;
@@ -157,12 +157,12 @@ void fx_test_at(eng::World& world) {
     if (const auto rate = base::parse_f32(*r); rate && *rate > 0.0f && now - scene->start < 8.0 &&
                                                now - scene->last_play >= 1.0 / *rate) {
       scene->last_play = now;
-      const WorldPlacement frame = effect_transform(scene->point, scene->normal, 0.0f);
+      const ::fx::WorldPlacement frame = ::fx::effect_transform(scene->point, scene->normal, 0.0f);
       auto& rng = world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kRepeatSalt);
       const float left = rng.uniform_float(), up = rng.uniform_float(), spin = rng.uniform_float();
       const glm::vec3 at =
-          scene->point + frame.left * ((left * 24.0f - 12.0f) * kInch) + frame.up * ((up * 24.0f - 12.0f) * kInch);
-      fx_queue_play(world, scene->effect, effect_transform(at, scene->normal, spin * 6.28f));
+          scene->point + frame.left * ((left * 24.0f - 12.0f) * ::fx::kInch) + frame.up * ((up * 24.0f - 12.0f) * ::fx::kInch);
+      ::fx::fx_queue_play(world, scene->effect, ::fx::effect_transform(at, scene->normal, spin * 6.28f));
     }
   const auto& delays = at_capture_delays();
   while (scene->capture < delays.size() && now - scene->start >= delays[scene->capture]) {
@@ -218,9 +218,9 @@ void fx_test_play(eng::World& world) {
     }
     if (now >= s.at) {
       if (s.flier) {
-        if (scene->flier) fx_queue_play(world, s.effect, AttachedPlacement{*scene->flier});
+        if (scene->flier) ::fx::fx_queue_play(world, s.effect, ::fx::AttachedPlacement{*scene->flier});
       } else if (const auto hit = cast(world, eye, fwd, 50.8f)) {
-        fx_queue_play(world, s.effect, effect_transform(hit->point, hit->normal, 0.0f));
+        ::fx::fx_queue_play(world, s.effect, ::fx::effect_transform(hit->point, hit->normal, 0.0f));
       }
       for (const auto& [delay, name] : s.captures) scene->pending.emplace_back(now + delay, name);
       ++scene->step;
@@ -294,4 +294,4 @@ void add_test_harness(eng::App& app) {
 
 void FxScenesPlugin::build(eng::App& app) { add_test_harness(app); }
 
-}  // namespace fx::test
+}  // namespace harness::fx

@@ -16,7 +16,7 @@
 #include "engine/core/app.hpp"
 #include "game/movement/mover.hpp"
 
-namespace fx::test {
+namespace harness::fx {
 
 // A flier of a scene: moves to `target` at `speed` m/s and is despawned on
 // arrival, or (until_arrival false) moves by `target` as a velocity.
@@ -109,4 +109,4 @@ struct FxScenesPlugin : eng::Plugin {
 // The part of it for the two fire scenes; true when either was added.
 bool add_fire_scenes(eng::App& app);
 
-}  // namespace fx::test
+}  // namespace harness::fx

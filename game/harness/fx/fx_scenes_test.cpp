@@ -6,13 +6,13 @@
 
 #include "game/fx/fx.hpp"
 
-namespace fx::test {
+namespace harness::fx {
 namespace {
 
 TEST(FxHarness, ViewPoseScreenRayAndCaptureNames) {
   const auto pose = at_view_pose("100 200 30 90 10");
   ASSERT_TRUE(pose);
-  EXPECT_NEAR(glm::distance(pose->position, glm::vec3(100, 30, -200) * kInch), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(pose->position, glm::vec3(100, 30, -200) * ::fx::kInch), 0.0f, 1e-5f);
   EXPECT_EQ(pose->yaw, 0.0f);
   EXPECT_EQ(pose->pitch, -10.0f);
   // The player's view angles are radians: yaw 180 faces +z, pitch 10 down.
@@ -33,4 +33,4 @@ TEST(FxHarness, ViewPoseScreenRayAndCaptureNames) {
 }
 
 }  // namespace
-}  // namespace fx::test
+}  // namespace harness::fx

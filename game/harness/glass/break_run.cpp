@@ -15,7 +15,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace glass {
+namespace harness::glass {
 namespace {
 
 struct BreakTest {
@@ -28,11 +28,11 @@ void glass_break_test(eng::World& world) {
   const float at = world.resource<BreakTest>().at;
   if (done || now < at) return;
   done = true;
-  std::vector<std::pair<eng::Entity, const Pane*>> panes;
-  for (auto [e, pane] : world.query<Pane>()) panes.emplace_back(e, &pane);
+  std::vector<std::pair<eng::Entity, const ::glass::Pane*>> panes;
+  for (auto [e, pane] : world.query<::glass::Pane>()) panes.emplace_back(e, &pane);
   spdlog::info("glass: breaking {} panes", panes.size());
   eng::Commands cmds = world.commands();
-  for (auto [e, pane] : panes) shatter_pane(cmds, e, *pane, pane->centre, -pane->normal, nullptr, nullptr, now);
+  for (auto [e, pane] : panes) ::glass::shatter_pane(cmds, e, *pane, pane->centre, -pane->normal, nullptr, nullptr, now);
 }
 
 }  // namespace
@@ -45,9 +45,9 @@ void GlassBreakRunPlugin::build(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
         .reads<eng::State<GameState>, BreakTest, eng::Time>()
-        .writes<Pane, Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
+        .writes<::glass::Pane, ::glass::Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
                 eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
   }
 }
 
-}  // namespace glass
+}  // namespace harness::glass

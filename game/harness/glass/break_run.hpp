@@ -4,11 +4,11 @@
 // centre from the front.
 #include "engine/core/app.hpp"
 
-namespace glass {
+namespace harness::glass {
 
 // Registers the test when TARNWICK_GLASSBREAK holds a number at build time.
 struct GlassBreakRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace glass
+}  // namespace harness::glass

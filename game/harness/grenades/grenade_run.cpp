@@ -19,7 +19,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace grenades {
+namespace harness::grenades {
 namespace {
 
 struct HarnessState {
@@ -48,27 +48,27 @@ void grenade_test_shot(eng::World& world, const std::string& folder, std::uint32
 
 void grenade_test(eng::World& world) {
   const float t = world.resource<eng::Time>().elapsed_secs();
-  const std::string folder = world.resource<GrenadeTest>().folder;
+  const std::string folder = world.resource<::grenades::GrenadeTest>().folder;
   auto& state = world.local<HarnessState>();
   std::optional<eng::Entity> pawn;
   int locals = 0;
-  for (auto [e, local] : world.query<const player::LocalPlayer>()) {
+  for (auto [e, local] : world.query<const movement::LocalPlayer>()) {
     pawn = e;
     ++locals;
   }
-  if (locals != 1 || !world.has<GrenadeInput>(*pawn)) return;
+  if (locals != 1 || !world.has<::grenades::GrenadeInput>(*pawn)) return;
 
   const auto special = base::env_text("TARNWICK_GRENADETEST_SPECIAL");
   if (special && t < 5.9f)
-    if (Grenades* g = world.get_mut<Grenades>(*pawn)) {
-      GrenadeKind kind = GrenadeKind::Flash;
-      if (*special == "smoke") kind = GrenadeKind::Smoke;
-      else if (*special == "stun") kind = GrenadeKind::Stun;
+    if (::grenades::Grenades* g = world.get_mut<::grenades::Grenades>(*pawn)) {
+      ::grenades::GrenadeKind kind = ::grenades::GrenadeKind::Flash;
+      if (*special == "smoke") kind = ::grenades::GrenadeKind::Smoke;
+      else if (*special == "stun") kind = ::grenades::GrenadeKind::Stun;
       g->special_kind = static_cast<std::uint8_t>(kind);
       g->specials = 1;
     }
   const bool held = t >= 6.0f && t < 6.9f;
-  GrenadeInput input{held && !special, held && special.has_value()};
+  ::grenades::GrenadeInput input{held && !special, held && special.has_value()};
   world.set_if_changed(*pawn, input);
   if (t >= 5.5f && t < 6.9f)
     if (auto* view = world.get_mut<movement::ViewAngles>(*pawn)) {
@@ -85,9 +85,9 @@ void grenade_test(eng::World& world) {
   if (!(t > 8.0f)) return;
   if (!state.start) {
     bool any = false, smoking = false;
-    for (auto [e, g] : world.query<const LiveGrenade>()) {
+    for (auto [e, g] : world.query<const combat::LiveGrenade>()) {
       any = true;
-      if (g.kind == static_cast<std::uint8_t>(GrenadeKind::Smoke) && g.went_off) smoking = true;
+      if (g.kind == static_cast<std::uint8_t>(::grenades::GrenadeKind::Smoke) && g.went_off) smoking = true;
     }
     if (any && smoking) {
       state.start = t;
@@ -110,13 +110,13 @@ void grenade_test(eng::World& world) {
 
 void GrenadeRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
-    app.insert_resource(GrenadeTest{*folder});
+    app.insert_resource(::grenades::GrenadeTest{*folder});
     app.add_systems(eng::Update, grenade_test)
-        .before(GrenadeSet::Throw)
+        .before(::grenades::GrenadeSet::Throw)
         .after(player::InputSet::Read)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input);
   }
 }
 
-}  // namespace grenades
+}  // namespace harness::grenades

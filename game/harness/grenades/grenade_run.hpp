@@ -6,7 +6,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace grenades {
+namespace harness::grenades {
 
 void grenade_test(eng::World& world);
 
@@ -15,4 +15,4 @@ struct GrenadeRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace grenades
+}  // namespace harness::grenades

@@ -29,7 +29,7 @@
 #include "game/weapons/weapons.hpp"
 #include "game/world/build_world.hpp"
 
-namespace hq::base {
+namespace harness::hq {
 namespace {
 
 constexpr const char* kObstacleWalk[7] = {"obstacle_course_start", "start_course", "obstacleTraining_mantle",
@@ -42,10 +42,10 @@ constexpr const char* kDeckStages[6] = {"area_two_one",  "area_two_two",  "area_
 // so that each app of a process takes its own switch.
 std::optional<std::string> drive_value() { return ::base::env_text("TARNWICK_HQRUN"); }
 
-bool eligible(const TrainingTarget& t, DriveMode mode) {
+bool eligible(const ::hq::base::TrainingTarget& t, DriveMode mode) {
   if (!t.up || !(t.raise > 0.9f)) return false;
-  if (mode == DriveMode::Deck) return t.kind == TargetKind::Deck && t.name != "friendly";
-  return t.kind == TargetKind::Rifle || t.kind == TargetKind::Bullseye;
+  if (mode == DriveMode::Deck) return t.kind == ::hq::base::TargetKind::Deck && t.name != "friendly";
+  return t.kind == ::hq::base::TargetKind::Rifle || t.kind == ::hq::base::TargetKind::Bullseye;
 }
 
 }  // namespace
@@ -61,16 +61,16 @@ const char* obstacle_trigger_at(float t) {
   return kObstacleWalk[static_cast<std::size_t>(std::clamp(k, 0.0f, 6.0f))];
 }
 
-glm::vec3 trigger_spot(const Box& box) {
+glm::vec3 trigger_spot(const ::hq::base::Box& box) {
   return models::game_pos_to_engine((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, box.min.z);
 }
 
-std::optional<glm::vec3> hqrun_aim_point(const Base& base, DriveMode mode, glm::vec3 eye) {
+std::optional<glm::vec3> hqrun_aim_point(const ::hq::base::Base& base, DriveMode mode, glm::vec3 eye) {
   std::optional<glm::vec3> best;
   float best_d = 0;
   for (const auto& t : base.targets) {
     if (!eligible(t, mode)) continue;
-    const Pose pose = target_pose(t);
+    const ::hq::base::Pose pose = ::hq::base::target_pose(t);
     const glm::vec3 local = (t.bounds.min + t.bounds.max) * 0.5f + glm::vec3(0, 0.2032f, 0);
     const glm::vec3 point = pose.translation + pose.rotation * local;
     const float d = glm::length(point - eye);
@@ -87,8 +87,8 @@ std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point) {
   return {std::atan2(-d.x, -d.z), std::asin(std::clamp(d.y, -1.0f, 1.0f))};
 }
 
-std::string drive_run_text(const Base& base) {
-  const auto* run = std::get_if<Running>(&base.house_run);
+std::string drive_run_text(const ::hq::base::Base& base) {
+  const auto* run = std::get_if<::hq::base::Running>(&base.house_run);
   if (!run) return "idle";
   return fmt::format("stage {} popped {} queue {} hit {}/{}", run->stage, run->popped, run->queue.size(), run->enemy_hits,
                      run->needed);
@@ -100,20 +100,20 @@ bool hqrun_fire_press(HubDriveAim& drive) {
   return drive.fire_phase;
 }
 
-}  // namespace hq::base
+}  // namespace harness::hq
 
-namespace hq {
+namespace harness::hq {
 
-using base::Base;
-using base::DriveMode;
-using base::HubDriveAim;
-using base::Running;
+using ::hq::base::Base;
+using harness::hq::DriveMode;
+using harness::hq::HubDriveAim;
+using ::hq::base::Running;
 
 void hqrun_drive(eng::World& world) {
-  const std::optional<std::string> value = base::drive_value();
-  if (!value || !world.has_resource<Base>()) return;
+  const std::optional<std::string> value = ::hq::base::drive_value();
+  if (!value || !world.has_resource<::hq::base::Base>()) return;
   std::optional<eng::Entity> player;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
     if (player) return;
     player = e;
   }
@@ -121,13 +121,13 @@ void hqrun_drive(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float t = time.elapsed_secs();
   if (t < 8) return;
-  const DriveMode mode = base::drive_mode_from(*value);
-  const Base& base = world.resource<Base>();
+  const DriveMode mode = harness::hq::drive_mode_from(*value);
+  const ::hq::base::Base& base = world.resource<::hq::base::Base>();
 
   auto place = [&](const char* trigger) {
     auto it = base.triggers.find(trigger);
     if (it == base.triggers.end()) return;
-    const glm::vec3 spot = base::trigger_spot(it->second);
+    const glm::vec3 spot = harness::hq::trigger_spot(it->second);
     const auto* tf = world.get<eng::Transform>(*player);
     if (!tf || glm::length(tf->translation - spot) <= 0.762f) return;
     world.get_mut<eng::Transform>(*player)->translation = spot;
@@ -135,13 +135,13 @@ void hqrun_drive(eng::World& world) {
   };
 
   if (mode == DriveMode::Obstacle) {
-    place(base::obstacle_trigger_at(t));
+    place(harness::hq::obstacle_trigger_at(t));
     return;
   }
   if (mode == DriveMode::Deck) {
-    const auto* run = std::get_if<Running>(&base.house_run);
+    const auto* run = std::get_if<::hq::base::Running>(&base.house_run);
     const bool waiting = run && run->popped && !run->queue.empty();
-    if (!waiting) place(run ? base::kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : base::kDeckStages[0]);
+    if (!waiting) place(run ? ::hq::base::kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : ::hq::base::kDeckStages[0]);
   } else {
     place("rifleTraining_stall");
   }
@@ -150,11 +150,11 @@ void hqrun_drive(eng::World& world) {
   const auto* mover = world.get<movement::Mover>(*player);
   if (!tf) return;
   const glm::vec3 eye = tf->translation + glm::vec3(0, mover ? mover->eye_height : 0.0f, 0);
-  const auto aim = base::hqrun_aim_point(base, mode, eye);
+  const auto aim = harness::hq::hqrun_aim_point(base, mode, eye);
   if (HubDriveAim& drive = world.init_resource<HubDriveAim>(); drive.aim != aim.has_value()) drive.aim = aim.has_value();
   if (aim)
     if (auto* view = world.get_mut<movement::ViewAngles>(*player)) {
-      const auto [yaw, pitch] = base::look_at_angles(eye, *aim);
+      const auto [yaw, pitch] = harness::hq::look_at_angles(eye, *aim);
       view->yaw = yaw;
       view->pitch = pitch;
     }
@@ -166,15 +166,15 @@ void hqrun_drive(eng::World& world) {
       if (target.up && target.raise > 0.9f) ++standing;
     const glm::vec3 at = base.player_pos.value_or(glm::vec3(0));
     eng::log::info("hqrun: armed {} at {:.0f} {:.0f} {:.0f} standing {} aim {} {} range {} hits {} shots",
-                   hq::hub_armed(world), at.x, at.y, at.z, standing, aim.has_value(), base::drive_run_text(base),
+                   ::hq::hub_armed(world), at.x, at.y, at.z, standing, aim.has_value(), harness::hq::drive_run_text(base),
                    base.range_hits, base.range_shots);
   }
 }
 
 void hqrun_fire_input(eng::World& world) {
-  if (!hub_armed(world)) return;
+  if (!::hq::hub_armed(world)) return;
   HubDriveAim& drive = world.init_resource<HubDriveAim>();
-  player::press_first_slot_fire(world, [&drive] { return base::hqrun_fire_press(drive); });
+  player::press_first_slot_fire(world, [&drive] { return harness::hq::hqrun_fire_press(drive); });
 }
 
 void HubDriveRunPlugin::build(eng::App& app) {
@@ -186,30 +186,30 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(player::player_input)
-      .after(life::animate_hub_life)
-      .after(ambient::run_recruit_lanes)
-      .after(campaign::campaign_friend_name)
+      .after(::hq::ambient::animate_hub_life)
+      .after(::hq::ambient::run_recruit_lanes)
+      .after(::campaign::campaign_friend_name)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<HubArmed>()
+      .reads<::hq::HubArmed>()
       .reads<eng::State<state::GameState>>()
       .reads<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
              splitscreen::PlayerInput, weapons::WeaponState>()
-      .writes<base::HubDriveAim>()
+      .writes<harness::hq::HubDriveAim>()
       .writes<weapons::WeaponInput>();
   // The drive where it ran as the head of the training base's chain: after
   // the base's frame, before its runs.
   app.add_systems(eng::Update, hqrun_drive)
       .in_set(state::Phase::React)
-      .after(HubSet::Frame)
-      .before(HubSet::Runs)
+      .after(::hq::HubSet::Frame)
+      .before(::hq::HubSet::Runs)
       .after(weapons::WeaponSet::Fire)
-      .run_if(hub_active)
-      .reads<HubActive>()
-      .reads<HubArmed>()
+      .run_if(::hq::hub_active)
+      .reads<::hq::HubActive>()
+      .reads<::hq::HubArmed>()
       .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
       .reads<movement::Mover>()
-      .writes<base::HubDriveAim>()
-      .writes<eng::Transform, base::Base>();
+      .writes<harness::hq::HubDriveAim>()
+      .writes<eng::Transform, ::hq::base::Base>();
 }
 
-}  // namespace hq
+}  // namespace harness::hq

@@ -15,7 +15,7 @@
 #include "engine/core/world.hpp"
 #include "game/hq/base/base.hpp"
 
-namespace hq::base {
+namespace harness::hq {
 
 enum class DriveMode : std::uint8_t { Range, Obstacle, Deck };
 DriveMode drive_mode_from(std::string_view value);
@@ -23,15 +23,15 @@ DriveMode drive_mode_from(std::string_view value);
 // The trigger the obstacle mode stands in at t seconds (t >= 8).
 const char* obstacle_trigger_at(float t);
 // The spot of a trigger box (game inches): centre in x and y at the floor, in engine metres.
-glm::vec3 trigger_spot(const Box& box);
+glm::vec3 trigger_spot(const ::hq::base::Box& box);
 
 // The aim point of the nearest eligible target to `eye` (engine metres), or none.
-std::optional<glm::vec3> hqrun_aim_point(const Base& base, DriveMode mode, glm::vec3 eye);
+std::optional<glm::vec3> hqrun_aim_point(const ::hq::base::Base& base, DriveMode mode, glm::vec3 eye);
 // Yaw and pitch (radians) that look from `eye` at `point`.
 std::pair<float, float> look_at_angles(glm::vec3 eye, glm::vec3 point);
 
 // The driver's run text for its log line.
-std::string drive_run_text(const Base& base);
+std::string drive_run_text(const ::hq::base::Base& base);
 
 // Resource: the driver's aim, whether it aims at a target this frame
 // (written by hqrun_drive_system), and the phase of its fire presses
@@ -45,9 +45,9 @@ struct HubDriveAim {
 // only while the player stands in a live-fire zone.
 bool hqrun_fire_press(HubDriveAim& drive);
 
-}  // namespace hq::base
+}  // namespace harness::hq
 
-namespace hq {
+namespace harness::hq {
 
 // Moves the player and turns its view (ahead of the training base's runs).
 void hqrun_drive(eng::World& world);
@@ -60,4 +60,4 @@ struct HubDriveRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace hq
+}  // namespace harness::hq

@@ -10,13 +10,13 @@
 
 #include "drelk/entity/entity.hpp"
 
-namespace hq::base {
+namespace harness::hq {
 namespace {
 
 using Ent = drelk::MapEntity;
 
 // Brush model 1 is a 64-inch cube from the origin; 2 a thin board.
-std::vector<Box> boxes() { return {Box{}, Box{{0, 0, 0}, {64, 64, 64}}, Box{{-2, -16, 0}, {2, 16, 48}}}; }
+std::vector<::hq::base::Box> boxes() { return {::hq::base::Box{}, ::hq::base::Box{{0, 0, 0}, {64, 64, 64}}, ::hq::base::Box{{-2, -16, 0}, {2, 16, 48}}}; }
 
 // A target board at x with its hinge entity.
 std::vector<Ent> target(const char* kind, const char* name, float x) {
@@ -32,7 +32,7 @@ TEST(HubDriver, ObstacleWalkAndAim) {
                                                 {11.1f, "obstacleTraining_mantle"}, {15.6f, "obstacle_course_end"},
                                                 {17.1f, "obstacle_course_start"}, {100, "obstacle_course_start"}};
   for (const auto& [t, want] : walk) EXPECT_STREQ(obstacle_trigger_at(t), want) << t;
-  const glm::vec3 spot = trigger_spot(Box{{0, 0, 10}, {64, 32, 20}});
+  const glm::vec3 spot = trigger_spot(::hq::base::Box{{0, 0, 10}, {64, 32, 20}});
   EXPECT_NEAR(spot.x, 32 * 0.0254f, 1e-6);
   EXPECT_NEAR(spot.y, 10 * 0.0254f, 1e-6);
   EXPECT_NEAR(spot.z, -16 * 0.0254f, 1e-6);
@@ -44,7 +44,7 @@ TEST(HubDriver, ObstacleWalkAndAim) {
   for (auto& e : target("rifle_target_dummy", "r", 100)) ents.push_back(e);
   for (auto& e : target("rifle_target_dummy", "r", 200)) ents.push_back(e);
   for (auto& e : target("deck_target", "friendly", 50)) ents.push_back(e);
-  Base b = base_from_entities(ents, boxes(), true);
+  ::hq::base::Base b = ::hq::base::base_from_entities(ents, boxes(), true);
   for (auto& t : b.targets) t.raise = 1;
   const auto aim = hqrun_aim_point(b, DriveMode::Range, {0, 1.5f, 0});
   ASSERT_TRUE(aim);
@@ -74,4 +74,4 @@ TEST(HubDriver, FirePressesAlternateWhileAiming) {
 }
 
 }  // namespace
-}  // namespace hq::base
+}  // namespace harness::hq

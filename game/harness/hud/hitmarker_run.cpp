@@ -16,7 +16,7 @@
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/hud_state.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 template <class M>
@@ -41,7 +41,7 @@ void hud_hitmarker_test(eng::World& world) {
     const std::filesystem::path folder = base::env_text("TARNWICK_HITMARKERTEST").value_or("");
     const bool kill = e >= 7;
     const float start = kill ? 8.0f : 6.0f;
-    auto& hud = world.resource_mut<HudState>();
+    auto& hud = world.resource_mut<::ui::hud::HudState>();
     if (e % 7 == 0 && now >= start && start > hud.hit_time) {
       hud.hit_time = hud.hit_start_time = now;
       if (kill) {
@@ -66,8 +66,8 @@ void HitmarkerRunPlugin::build(eng::App& app) {
   if (base::env_text("TARNWICK_HITMARKERTEST"))
     app.add_systems(eng::Update, hud_hitmarker_test)
         .in_set(state::Phase::Input)
-        .after(airstrike_map_click)
+        .after(::ui::hud::airstrike_map_click)
         .run_if(eng::in_state(GameState::InGame));
 }
 
-}  // namespace ui::hud
+}  // namespace harness::hud

@@ -8,7 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 
 void hud_hitmarker_test(eng::World& world);
 
@@ -21,4 +21,4 @@ struct HitmarkerRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::hud
+}  // namespace harness::hud

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 // Captures 0 to 6 follow the hit, 7 to 13 the kill, each at the same delays.
@@ -24,4 +24,4 @@ TEST(HitmarkerRun, CaptureNamesAndDelays) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace harness::hud

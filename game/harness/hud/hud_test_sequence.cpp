@@ -26,7 +26,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 struct TestState {
@@ -56,7 +56,7 @@ void hud_test_sequence(eng::World& world) {
   if (st.stage > 4 || splitscreen::local_player_count(world) != 1) return;
   const float t = world.resource<eng::Time>().elapsed_secs();
   std::optional<eng::Entity> local;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
     local = e;
     break;
   }
@@ -99,7 +99,7 @@ void hud_test_sequence(eng::World& world) {
       if (pawns.size() < 2) return;
       const auto [a, a_at] = pawns[0];
       const eng::Entity b = pawns[1].first;
-      if (auto* m = world.try_resource_mut<tdm::MatchState>()) m->axis_score += 3;
+      if (auto* m = world.try_resource_mut<match_record::MatchState>()) m->axis_score += 3;
       if (has_queue<combat::Damage>(world)) {
         world.send(combat::Damage{*local, "ak47_mp", a, 65, combat::HitLocation::Torso});
         world.send(combat::Damage{b, "ak47_mp", *local, 500, combat::HitLocation::Head});
@@ -138,7 +138,7 @@ void hud_test_sequence(eng::World& world) {
 void hud_test_hit_log(eng::World& world) {
   std::optional<eng::Entity> local;
   std::size_t count = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
     local = e;
     ++count;
   }
@@ -157,10 +157,10 @@ void HudTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
-        .after(netplay::netlook_aim_and_fire)
+        .after(harness::netplay::netlook_aim_and_fire)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::in_state(GameState::InGame))
         .reads<splitscreen::LocalPlayerCount>();
 }
 
-}  // namespace ui::hud
+}  // namespace harness::hud

@@ -11,7 +11,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::hud {
+namespace harness::hud {
 
 // Yaw and pitch (radians) that look from `from` to `to`.
 struct AimAngles {
@@ -31,4 +31,4 @@ struct HudTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::hud
+}  // namespace harness::hud

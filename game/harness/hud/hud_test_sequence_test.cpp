@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace ui::hud {
+namespace harness::hud {
 namespace {
 
 TEST(HudTestSequence, AimAnglesAndStageTimes) {
@@ -26,4 +26,4 @@ TEST(HudTestSequence, AimAnglesAndStageTimes) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace harness::hud

@@ -34,11 +34,11 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace killcam {
+namespace harness::killcam {
 namespace {
 
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -49,7 +49,7 @@ void killcam_test_walk(eng::World& world) {
   const float now = time.elapsed_secs();
   if (now < 3.0f || now >= 8.0f) return;
   std::optional<eng::Entity> me;
-  for (auto [e, input, view] : world.query<movement::MoveInput, movement::ViewAngles>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, input, view] : world.query<movement::MoveInput, movement::ViewAngles>(eng::With<movement::LocalPlayer>{}))
     me = e;
   if (!me) return;
   auto* input = world.get_mut<movement::MoveInput>(*me);
@@ -65,7 +65,7 @@ void killcam_test_script(eng::World& world) {
     bool asked_final = false;
     bool said_waiting = false;
     std::string_view waiting_for;
-    autoshot::PawnWait pawn_wait;
+    harness::PawnWait pawn_wait;
   };
   auto& run = world.local<Run>();
   const auto* test = world.try_resource<KillcamTest>();
@@ -76,13 +76,13 @@ void killcam_test_script(eng::World& world) {
   // A run with no local pawn (a spectated match) ends after the harnesses'
   // bounded wait instead of waiting for ever.
   if (run.step == 0 &&
-      autoshot::pawn_wait_step(run.pawn_wait, now, me ? 1 : 0, kill_due) == autoshot::PawnWaitStep::GiveUp) {
-    autoshot::end_without_pawn(world, "killcam test", 0, kill_due);
+      harness::pawn_wait_step(run.pawn_wait, now, me ? 1 : 0, kill_due) == harness::PawnWaitStep::GiveUp) {
+    harness::end_without_pawn(world, "killcam test", 0, kill_due);
     run.step = 5;
     return;
   }
   if (!me) return;
-  const bool showing = world.resource<Killcam>().replay.has_value();
+  const bool showing = world.resource<::killcam::Killcam>().replay.has_value();
   // Without a window (a headless run) there is no picture to take; the
   // steps still follow one another.
   const bool drawn = !world.query<>(eng::With<eng::PrimaryWindow>{}).empty();
@@ -103,11 +103,11 @@ void killcam_test_script(eng::World& world) {
   if (run.step == 1 && !run.seen && test->final_killcam && !run.asked_final) {
     // Ending the match is the match flow's; the final killcam is asked for
     // as at a round end.
-    request_final_killcam(world, now);
+    ::killcam::request_final_killcam(world, now);
     run.asked_final = true;
   }
   if (run.step == 0 && now >= kill_due) {
-    if (world.has<loadout::AwaitingClass>(*me) && !drawn) {
+    if (world.has<player::AwaitingClass>(*me) && !drawn) {
       // The install's class menu holds the player until a class is chosen,
       // and a run without a window has nobody to choose one.
       eng::log::error(
@@ -117,10 +117,10 @@ void killcam_test_script(eng::World& world) {
       run.step = 5;
       return;
     }
-    if (world.has<loadout::AwaitingClass>(*me)) wait_note("the local player has no class yet");
-    else if (world.has<combat::Dead>(*me)) wait_note("the local player is dead");
+    if (world.has<player::AwaitingClass>(*me)) wait_note("the local player has no class yet");
+    else if (world.has<movement::Dead>(*me)) wait_note("the local player is dead");
   }
-  if (run.step == 0 && now >= kill_due && !world.has<combat::Dead>(*me)) {
+  if (run.step == 0 && now >= kill_due && !world.has<movement::Dead>(*me)) {
     // A copy: a walk's first run may reorder the storages it walks.
     const combat::Pawn mine = *world.get<combat::Pawn>(*me);
     std::optional<eng::Entity> killer;
@@ -157,7 +157,7 @@ void killcam_test_script(eng::World& world) {
   const float s = *run.seen;
   if (run.step == 1 && now >= s + 1.0f) screenshot("early");
   else if (run.step == 2 && now >= s + 3.5f) screenshot("late");
-  else if (run.step == 3 && !showing && now >= killcam_finish_time(world) + 1.2f) screenshot("after");
+  else if (run.step == 3 && !showing && now >= ::killcam::killcam_finish_time(world) + 1.2f) screenshot("after");
   else if (run.step == 4 && now >= s + 10.0f) {
     eng::log::info("killcam test: done at {:.1f} s", now);
     world.send(eng::AppExit::success());
@@ -166,24 +166,24 @@ void killcam_test_script(eng::World& world) {
 }
 
 void KillcamRunPlugin::build(eng::App& app) {
-  if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT")) app.insert_resource(ReplayOrbit{});
+  if (base::env_present("TARNWICK_KILLCAMTEST_ORBIT")) app.insert_resource(::killcam::ReplayOrbit{});
   if (!base::env_present("TARNWICK_KILLCAMTEST")) return;
   app.insert_resource(KillcamTest{base::env_text("TARNWICK_KILLCAMTEST").value_or(std::string()),
                                   base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
                                   base::env_present("TARNWICK_KILLCAMTEST_ADS")});
-  app.insert_resource(ReplayLog{});
+  app.insert_resource(::killcam::ReplayLog{});
   // Before the mission's ticked chain and the bipod, which touch the pawns
   // and guns it reads, where the script ran.
   app.add_systems(eng::Update, killcam_test_script)
       .in_set(state::Phase::Input)
-      .before(killcam_flow)
-      .before(campaign::player_state::campaign_player_state_sync)
+      .before(::killcam::killcam_flow)
+      .before(::campaign::player_state::campaign_player_state_sync)
       .before(bipod::bipod_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killcam::Killcam, killcam::KillcamBusy,
-             killcam::KillcamTest, weapons::WeaponState>()
-      .writes<FinalKillcamRequest>();
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, ::killcam::Killcam, ::killcam::KillcamBusy,
+             harness::killcam::KillcamTest, weapons::WeaponState>()
+      .writes<::killcam::FinalKillcamRequest>();
   // The walk presses after the input is read and before the objectives'
   // use input and everything after it that changes the same input.
   app.add_systems(eng::Update, killcam_test_walk)
@@ -196,4 +196,4 @@ void KillcamRunPlugin::build(eng::App& app) {
       .writes<movement::MoveInput, movement::ViewAngles>();
 }
 
-}  // namespace killcam
+}  // namespace harness::killcam

@@ -19,7 +19,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace killcam {
+namespace harness::killcam {
 
 // Elapsed seconds the kill may wait past its time before the run gives up.
 inline constexpr float kKillWaitSecs = 20.0f;
@@ -40,4 +40,4 @@ struct KillcamRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace killcam
+}  // namespace harness::killcam

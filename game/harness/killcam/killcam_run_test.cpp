@@ -19,7 +19,7 @@
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
-namespace killcam {
+namespace harness::killcam {
 namespace {
 
 TEST(KillcamRun, TheSwitchesInsertTheTestAndTheReplaysLogAndOrbit) {
@@ -47,8 +47,8 @@ TEST(KillcamRun, TheSwitchesInsertTheTestAndTheReplaysLogAndOrbit) {
     app.add_plugin<KillcamRunPlugin>();
     const eng::World& world = app.world();
     const std::string what = std::string(c.folder ? c.folder : "-") + " " + (c.orbit ? "orbit" : "-");
-    EXPECT_EQ(world.has_resource<ReplayLog>(), c.log) << what;
-    EXPECT_EQ(world.has_resource<ReplayOrbit>(), c.orbits) << what;
+    EXPECT_EQ(world.has_resource<::killcam::ReplayLog>(), c.log) << what;
+    EXPECT_EQ(world.has_resource<::killcam::ReplayOrbit>(), c.orbits) << what;
     ASSERT_EQ(world.has_resource<KillcamTest>(), c.test) << what;
     if (!c.test) continue;
     const KillcamTest& test = world.resource<KillcamTest>();
@@ -86,10 +86,10 @@ TEST(KillcamRun, TheKillWaitsForItsKillerOnlySoLong) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_message<combat::Damage>();
-    app.insert_resource(Killcam{});
+    app.insert_resource(::killcam::Killcam{});
     app.add_plugin<KillcamRunPlugin>();
     eng::World& world = app.world();
-    world.spawn(combat::Pawn{.name = "You", .id = 1, .team = combat::Team::Allies}, player::LocalPlayer{});
+    world.spawn(combat::Pawn{.name = "You", .id = 1, .team = combat::Team::Allies}, movement::LocalPlayer{});
     if (c.enemy_ads) {
       weapons::WeaponState state;
       state.ads = *c.enemy_ads;
@@ -97,7 +97,7 @@ TEST(KillcamRun, TheKillWaitsForItsKillerOnlySoLong) {
     }
     // Frames until the script ends the run or, for the case that kills,
     // until it has said so and the wait would have been over.
-    const autoshot::HarnessEnd end = autoshot::run_harness(
+    const harness::HarnessEnd end = harness::run_harness(
         app, [&](int) {}, static_cast<int>((c.due + kKillWaitSecs) * 10.0f) + 20);
     if (!c.line) {
       EXPECT_FALSE(end.exit) << "ended at " << end.at;
@@ -115,4 +115,4 @@ TEST(KillcamRun, TheKillWaitsForItsKillerOnlySoLong) {
 }
 
 }  // namespace
-}  // namespace killcam
+}  // namespace harness::killcam

@@ -34,7 +34,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace laser {
+namespace harness::laser {
 
 namespace {
 
@@ -68,7 +68,7 @@ void face_bot(eng::World& world, eng::Entity player, float t) {
   const glm::vec3 p = ptf->translation;
   std::optional<eng::Entity> bot;
   float best = std::numeric_limits<float>::infinity();
-  for (auto [e, b, tf] : world.query<bots::Bot, eng::Transform>()) {
+  for (auto [e, b, tf] : world.query<::bots::Bot, eng::Transform>()) {
     const float d = glm::distance(tf.translation, p);
     if (d < best) best = d, bot = e;
   }
@@ -97,12 +97,12 @@ void run_laser_test(eng::World& world) {
   }
   std::optional<eng::Entity> player;
   std::size_t players = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) player = e, ++players;
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) player = e, ++players;
   // The shots are read every frame so that a wait does not replay them later.
   const auto shots = world.read<weapons::ShotFired>();
   if (players != 1) return;
   const float t = world.resource<eng::Time>().elapsed_secs();
-  const auto& beams = world.resource<Beams>();
+  const auto& beams = world.resource<::laser::Beams>();
   for (const weapons::ShotFired& shot : shots) {
     auto dot = beams.hit_points.find(shot.shooter);
     if (dot == beams.hit_points.end()) continue;
@@ -122,7 +122,7 @@ void run_laser_test(eng::World& world) {
   ++st.next;
   const std::string_view name = step.name;
   if (name == "nv_on" || name == "nv_off") {
-    if (auto* nvs = world.try_resource_mut<vision::NightVisions>()) nvs->slots[0] = {t, name == "nv_on"};
+    if (auto* nvs = world.try_resource_mut<::vision::NightVisions>()) nvs->slots[0] = {t, name == "nv_on"};
   } else if (name == "pistol") {
     if (auto* sw = world.get_mut<loadout::SwitchInput>(*player)) sw->slot = 1;
   } else if (name == "third_person") {
@@ -146,7 +146,7 @@ void laser_test_camera(eng::World& world) {
   if (!camera) return;
   if (laser_test_close_up(t)) {
     std::optional<eng::Entity> emitter;
-    for (auto [e, m] : world.query<Mounted>())
+    for (auto [e, m] : world.query<::laser::Mounted>())
       if (!emitter) emitter = m.emitter;
     const auto* parent = world.get<eng::ChildOf>(*camera);
     const auto* eg = emitter ? world.get<eng::GlobalTransform>(*emitter) : nullptr;
@@ -185,7 +185,7 @@ void LaserRunPlugin::build(eng::App& app) {
   auto folder = base::env_text("TARNWICK_LASERTEST");
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});
-  app.insert_resource(BeamLog{});
+  app.insert_resource(::laser::BeamLog{});
   app.add_systems(eng::Update, run_laser_test)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
@@ -197,4 +197,4 @@ void LaserRunPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame));
 }
 
-}  // namespace laser
+}  // namespace harness::laser

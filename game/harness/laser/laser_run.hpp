@@ -12,7 +12,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace laser {
+namespace harness::laser {
 
 struct LaserTest {
   std::string folder;
@@ -42,4 +42,4 @@ struct LaserRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace laser
+}  // namespace harness::laser

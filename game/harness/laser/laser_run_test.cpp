@@ -7,7 +7,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace laser {
+namespace harness::laser {
 namespace {
 
 TEST(LaserTestRun, ScriptHoldsAndShotLine) {
@@ -43,9 +43,9 @@ TEST(LaserTestRun, TheBeamsLogOnlyWithTheTest) {
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<LaserRunPlugin>();
-    EXPECT_EQ(app.world().has_resource<BeamLog>(), c.log) << (c.folder ? c.folder : "(unset)");
+    EXPECT_EQ(app.world().has_resource<::laser::BeamLog>(), c.log) << (c.folder ? c.folder : "(unset)");
   }
 }
 
 }  // namespace
-}  // namespace laser
+}  // namespace harness::laser

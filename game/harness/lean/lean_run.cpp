@@ -28,7 +28,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace player {
+namespace harness::lean {
 namespace {
 
 constexpr float kInch = 0.0254f;
@@ -62,7 +62,7 @@ void shot_trace(eng::World& world, const std::vector<float>& s) {
   const glm::quat q = glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
   const glm::vec3 dir = q * glm::vec3(0, 0, -1);
   auto hits = spatial->cast_ray_all(eng::physics::Ray{origin, dir, 3000 * kInch, true},
-                                    eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox), 12);
+                                    eng::physics::QueryFilter::layers(::collision::kMaskWorldShotClipHitbox), 12);
   for (const auto& h : hits) {
     std::string parent = "(none)";
     if (const auto* c = world.get<eng::ChildOf>(h.entity)) parent = entity_name(world, c->parent);
@@ -81,10 +81,10 @@ struct EdgeSpot {
 };
 std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world, glm::vec3 p, float eye_height,
                                        bool auto_lean_high) {
-  const AutoLeanTuning tuning = AutoLeanTuning::read(auto_lean_high);
+  const player::AutoLeanTuning tuning = player::AutoLeanTuning::read(auto_lean_high);
   std::optional<EdgeSpot> best;
   float best_d = 0.0f;
-  const auto filter = eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip);
+  const auto filter = eng::physics::QueryFilter::layers(::collision::kMaskWorldPlayerClip);
   for (int i = 0; i <= 40; ++i)
     for (int j = 0; j <= 40; ++j) {
       const glm::vec3 at(p.x - 12.192f + i * 0.6096f, p.y + 1.016f, p.z - 12.192f + j * 0.6096f);
@@ -96,8 +96,8 @@ std::optional<EdgeSpot> find_wall_edge(const eng::physics::CollisionWorld& world
         // A spot where the lean, once taken, holds: its longer reach while
         // leaning must not find the far side blocked too.
         const glm::vec3 eye(at.x, floor + eye_height, at.z);
-        const float lean = auto_lean_probe(world, eye, yaw, 0.0f, tuning);
-        if (lean == 0.0f || auto_lean_probe(world, eye, yaw, lean, tuning) == 0.0f) continue;
+        const float lean = player::auto_lean_probe(world, eye, yaw, 0.0f, tuning);
+        if (lean == 0.0f || player::auto_lean_probe(world, eye, yaw, lean, tuning) == 0.0f) continue;
         const float d = glm::length(glm::vec3(at.x, floor, at.z) - p);
         if (!best || d < best_d) best = EdgeSpot{glm::vec3(at.x, floor, at.z), floor, yaw}, best_d = d;
         break;
@@ -140,7 +140,7 @@ SpotPose lean_spot_pose(const std::vector<float>& s) {
 bool lean_test_aims(float t) { return (t >= 5.5f && t < 7.5f) || (t >= 9.0f && t < 13.0f); }
 
 std::optional<eng::Entity> lean_test_pawn(const eng::World& world) {
-  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<LocalPlayer>{}))
+  for (auto [e, tf, view] : world.query<const eng::Transform, const movement::ViewAngles>(eng::With<movement::LocalPlayer>{}))
     return e;
   return std::nullopt;
 }
@@ -153,7 +153,7 @@ void lean_test(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   // Done: the exit needs no pawn.
   if (st.start && st.next >= kLeanTestSteps.size() && now - *st.start > 14.5f) {
-    set_fov_override(world, 0.0f);
+    player::set_fov_override(world, 0.0f);
     world.send(eng::AppExit::success());
     return;
   }
@@ -175,7 +175,7 @@ void lean_test(eng::World& world) {
   }
   if (st.next >= kLeanTestSteps.size()) {
     if (t > 14.5f) {
-      set_fov_override(world, 0.0f);
+      player::set_fov_override(world, 0.0f);
       world.send(eng::AppExit::success());
     }
     return;
@@ -211,7 +211,7 @@ void lean_test(eng::World& world) {
     return;
   }
   if (name == "fov90") {
-    set_fov_override(world, 90.0f);
+    player::set_fov_override(world, 90.0f);
     world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = true;
     world.get_mut<movement::ViewAngles>(*pawn)->yaw += kPi;
     return;
@@ -238,8 +238,8 @@ void LeanRunPlugin::build(eng::App& app) {
         .after(eng::InputSystems::Update)
         .run_if(eng::in_state(GameState::InGame))
         .reads<eng::Window>()
-        .writes<eng::CursorRequest, settings_apply::AppliedSettings, FovOverride>()
+        .writes<eng::CursorRequest, settings_apply::AppliedSettings, player::FovOverride>()
         .in_set(state::Phase::Input);
 }
 
-}  // namespace player
+}  // namespace harness::lean

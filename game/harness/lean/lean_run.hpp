@@ -16,7 +16,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace player {
+namespace harness::lean {
 
 struct LeanTestStep {
   float at;
@@ -57,4 +57,4 @@ struct LeanRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace player
+}  // namespace harness::lean

@@ -31,7 +31,7 @@
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::lobby_online {
+namespace harness::lobby_online {
 
 namespace {
 
@@ -60,18 +60,18 @@ struct NetTestDriver {
   int linger = 0;
 };
 
-void run_script(UiState& state, std::initializer_list<const char*> words) {
+void run_script(::ui::UiState& state, std::initializer_list<const char*> words) {
   std::vector<std::string> tokens(words.begin(), words.end());
-  lobby::lobby_ui_script(state, tokens);
+  ::ui::lobby::lobby_ui_script(state, tokens);
 }
 
 std::optional<glm::vec3> own_soldier(eng::World& world) {
-  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<player::LocalPlayer, movement::MoveInput>{}))
+  for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer, movement::MoveInput>{}))
     return tf.translation;
   return std::nullopt;
 }
 
-void begin_linger(NetTestDriver& d, UiState& state) {
+void begin_linger(NetTestDriver& d, ::ui::UiState& state) {
   if (state.lobby.in_lobby || state.lobby.connecting) run_script(state, {"lobbyleave"});
   d.step = Step::Linger;
   d.linger = kLingerFrames;
@@ -80,13 +80,13 @@ void begin_linger(NetTestDriver& d, UiState& state) {
 // The match's part: progress lines, the planned leave. Times are the
 // match's own (the engine clock from the match's start), so a match held
 // back while it settles has not begun.
-void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
-  const auto* match = world.try_resource<tdm::MatchState>();
+void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
+  const auto* match = world.try_resource<match_record::MatchState>();
   if (!match) return;
   const double now = world.resource<eng::Time>().elapsed_secs();
   if (d.match_began < 0) {
     d.match_began = match->start_time;
-    const auto* start = world.try_resource<netplay::NetStart>();
+    const auto* start = world.try_resource<match_record::NetStart>();
     d.match_host = !start || start->player == 0;
     eng::log::info("nettest: in the match as {}", d.match_host ? "its host" : "a guest");
   }
@@ -100,9 +100,9 @@ void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
                      at->y, at->z, d.allies, d.axis);
     // The host's view of each friend's soldier.
     std::vector<eng::Entity> friends;
-    for (auto [e, rp] : world.query<const netplay::RemotePlayer>()) friends.push_back(e);
+    for (auto [e, rp] : world.query<const ::netplay::RemotePlayer>()) friends.push_back(e);
     for (eng::Entity e : friends)
-      eng::log::info("nettest: t={}s friend {}", d.last_second, netplay::pawn_debug_line(world, e));
+      eng::log::info("nettest: t={}s friend {}", d.last_second, ::netplay::pawn_debug_line(world, e));
   }
   if (d.leave && !d.left_match && t >= d.leave->after && (!d.leave->role || *d.leave->role == d.match_host)) {
     d.left_match = true;
@@ -113,13 +113,13 @@ void in_match(eng::World& world, NetTestDriver& d, UiState& state) {
 }
 
 void nettest_driver(eng::World& world) {
-  auto* state = world.try_resource_mut<UiState>();
+  auto* state = world.try_resource_mut<::ui::UiState>();
   auto& d = world.resource_mut<NetTestDriver>();
   if (!state || !state->content) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool front_end = app_state && app_state->get() == GameState::Frontend;
   const bool playing = app_state && app_state->get() == GameState::InGame;
-  LobbyState& lobby = state->lobby;
+  ::ui::LobbyState& lobby = state->lobby;
 
   if (d.step == Step::Linger) {
     if (--d.linger <= 0) world.send(eng::AppExit::success());
@@ -164,7 +164,7 @@ void nettest_driver(eng::World& world) {
       } else {
         const auto code = nettest_read_code(d.code_file);
         if (!code) return;
-        dvar_set(*state, "ui_pm_code", *code);
+        ::ui::dvar_set(*state, "ui_pm_code", *code);
         run_script(*state, {"lobbyjoincode"});
         eng::log::info("nettest: joining by the code in the file");
         d.step = Step::WaitFriend;
@@ -210,7 +210,7 @@ void nettest_walk(eng::World& world) {
   if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
   for (auto [e, tf, view, input] :
        world.query<const eng::Transform, const movement::ViewAngles, eng::Mut<movement::MoveInput>>(
-           eng::With<player::LocalPlayer>{})) {
+           eng::With<movement::LocalPlayer>{})) {
     const glm::vec2 to(-tf.translation.x, -tf.translation.z);
     const float length = std::sqrt(to.x * to.x + to.y * to.y);
     if (length < 1.0f) continue;
@@ -279,14 +279,14 @@ void NetTestDriverPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(matchmaking::matchmaker_system)
       .after(settings_apply::SettingsSet::Applied)
-      .before(online_lobby_system);
+      .before(::ui::lobby_online::online_lobby_system);
   // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
-      .after(netplay::netlook_aim_and_fire)
-      .before(netplay::send_guest_inputs)
+      .after(harness::netplay::netlook_aim_and_fire)
+      .before(::netplay::send_guest_inputs)
       .before(movement::MovementSet::Move);
 }
 
-}  // namespace ui::lobby_online
+}  // namespace harness::lobby_online

@@ -16,7 +16,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace ui::lobby_online {
+namespace harness::lobby_online {
 
 // The code file written whole: a temporary name beside it, then renamed.
 bool nettest_write_code(const std::string& path, std::string_view code);
@@ -36,4 +36,4 @@ struct NetTestDriverPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::lobby_online
+}  // namespace harness::lobby_online

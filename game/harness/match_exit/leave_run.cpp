@@ -17,7 +17,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 
-namespace session {
+namespace harness::match_exit {
 namespace {
 
 struct LeaveTest {
@@ -128,4 +128,4 @@ void LeaveRunPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace session
+}  // namespace harness::match_exit

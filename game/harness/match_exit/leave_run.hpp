@@ -11,7 +11,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace session {
+namespace harness::match_exit {
 
 // Where the leave test writes its screenshots (present only with TARNWICK_LEAVETEST).
 struct LeaveTestFolder {
@@ -26,4 +26,4 @@ struct LeaveRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace session
+}  // namespace harness::match_exit

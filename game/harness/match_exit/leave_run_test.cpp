@@ -7,7 +7,7 @@
 
 #include "game/state/state.hpp"
 
-namespace session {
+namespace harness::match_exit {
 namespace {
 
 TEST(LeaveRun, MapItems) {
@@ -41,4 +41,4 @@ TEST(LeaveRun, FolderOnlyWithTheVariable) {
 }
 
 }  // namespace
-}  // namespace session
+}  // namespace harness::match_exit

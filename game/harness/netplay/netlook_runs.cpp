@@ -33,7 +33,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 
-namespace netplay {
+namespace harness::netplay {
 
 float look_yaw(glm::vec3 d) { return std::atan2(-d.x, -d.z); }
 
@@ -49,19 +49,19 @@ void netlook_bring_or_kill(eng::World& world) {
   };
   Placed& st = world.local<Placed>();
   std::optional<eng::Entity> friend_pawn;
-  for (auto [e, rp, tf] : world.query<const RemotePlayer, const eng::Transform>()) {
+  for (auto [e, rp, tf] : world.query<const ::netplay::RemotePlayer, const eng::Transform>()) {
     friend_pawn = e;
     break;
   }
   std::optional<eng::Entity> me;
-  for (auto [e, lp, tf, view] : world.query<const player::LocalPlayer, const eng::Transform, const movement::ViewAngles>()) {
+  for (auto [e, lp, tf, view] : world.query<const movement::LocalPlayer, const eng::Transform, const movement::ViewAngles>()) {
     me = e;
     break;
   }
   if (!friend_pawn || !me) return;
   const auto* drive = world.try_resource<NetLookDrive>();
   const std::string value = drive ? drive->value : std::string();
-  const float now = real_now(world);
+  const float now = ::netplay::real_now(world);
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
   if (!st.placed && (value == "bring" || value == "kill")) {
     st.placed = true;
@@ -82,7 +82,7 @@ void netlook_bring_or_kill(eng::World& world) {
 
 void netlook_aim_and_fire(eng::World& world) {
   std::optional<eng::Entity> me;
-  for (auto [e, lp, tf, pawn, view, input] : world.query<const player::LocalPlayer, const eng::Transform, const combat::Pawn,
+  for (auto [e, lp, tf, pawn, view, input] : world.query<const movement::LocalPlayer, const eng::Transform, const combat::Pawn,
                                                           const movement::ViewAngles, const weapons::WeaponInput>()) {
     me = e;
     break;
@@ -90,8 +90,8 @@ void netlook_aim_and_fire(eng::World& world) {
   if (!me) return;
   const combat::Pawn own_pawn = *world.get<combat::Pawn>(*me);
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
-  const auto* mode = world.try_resource<tdm::MatchState>();
-  const bool ffa = mode && mode->mode == tdm::kFreeForAll;
+  const auto* mode = world.try_resource<match_record::MatchState>();
+  const bool ffa = mode && mode->mode == match_record::kFreeForAll;
   std::optional<glm::vec3> target;
   float best = std::numeric_limits<float>::infinity();
   for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>()) {
@@ -124,8 +124,8 @@ void NetLookRunsPlugin::build(eng::App& app) {
   const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
   const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");
   if (value) app.insert_resource(NetLookDrive{*value});
-  const eng::Condition look_test = [look](const eng::World& w) { return is_host(w) && look; };
-  const eng::Condition look_fire_test = [fire](const eng::World& w) { return is_guest(w) && fire; };
+  const eng::Condition look_test = [look](const eng::World& w) { return match_record::is_host(w) && look; };
+  const eng::Condition look_fire_test = [fire](const eng::World& w) { return match_record::is_guest(w) && fire; };
   // The host turns to its friend (and moves it) once the frame's input is
   // read, after the mission's HUD and the objectives' use input and before
   // the bipod, the streaks' input, the hub's stations and the pawns' move,
@@ -133,16 +133,16 @@ void NetLookRunsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, netlook_bring_or_kill)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
-      .after(campaign::hud::title_fade)
+      .after(::campaign::hud::title_fade)
       .after(modes::use_blocks_movement)
       .before(bipod::bipod_update)
       .before(killstreaks::hands::end_calling_in)
-      .before(hq::hub_stations)
-      .before(send_guest_inputs)
+      .before(::hq::hub_stations)
+      .before(::netplay::send_guest_inputs)
       .before(movement::MovementSet::Move)
       .run_if(look_test)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<eng::RealTime, netplay::NetLookDrive, player::LocalPlayer, player::RemotePlayer>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
       .writes<eng::Transform, movement::ViewAngles>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the
@@ -154,11 +154,11 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .after(netlook_bring_or_kill)
       .before(bipod::bipod_update)
       .before(killstreaks::hands::end_calling_in)
-      .before(send_guest_inputs)
+      .before(::netplay::send_guest_inputs)
       .run_if(look_fire_test)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<combat::Pawn, eng::RealTime, eng::Transform, player::LocalPlayer, tdm::MatchState>()
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::LocalPlayer, match_record::MatchState>()
       .writes<movement::ViewAngles, weapons::WeaponInput>();
 }
 
-}  // namespace netplay
+}  // namespace harness::netplay

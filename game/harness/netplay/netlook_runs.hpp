@@ -11,7 +11,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace netplay {
+namespace harness::netplay {
 
 // The view that looks from `from` along `d` (yaw about +y, 0 facing -z).
 float look_yaw(glm::vec3 d);
@@ -34,4 +34,4 @@ struct NetLookRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace netplay
+}  // namespace harness::netplay

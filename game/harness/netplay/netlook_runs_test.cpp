@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace netplay {
+namespace harness::netplay {
 namespace {
 
 TEST(NetLook, FirePulsesAndTheLookDirection) {
@@ -21,4 +21,4 @@ TEST(NetLook, FirePulsesAndTheLookDirection) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace harness::netplay

@@ -19,13 +19,13 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace netplay {
+namespace harness::netplay {
 
-std::optional<NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
+std::optional<::netplay::NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
                                               const std::optional<std::string>& bots) {
-  if (!snapshot_hz && !no_lag_compensation && !bots) return std::nullopt;
-  NetOverrides o;
-  if (snapshot_hz) o.snapshot_hz = base::parse_f32(*snapshot_hz);
+  if (!::netplay::snapshot_hz && !no_lag_compensation && !bots) return std::nullopt;
+  ::netplay::NetOverrides o;
+  if (::netplay::snapshot_hz) o.snapshot_hz = base::parse_f32(*::netplay::snapshot_hz);
   o.lag_compensation = !no_lag_compensation;
   if (bots) {
     std::string_view t = *bots;
@@ -39,20 +39,20 @@ std::optional<NetOverrides> nettest_overrides(const std::optional<std::string>& 
 loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view value) {
   const std::vector<std::string_view> pieces = base::split(value, ',');
   for (std::size_t i = 0; i < cls.guns.size() && i < pieces.size(); ++i)
-    cls.guns[i] = replaced_entry(std::string(pieces[i]));
+    cls.guns[i] = ::netplay::replaced_entry(std::string(pieces[i]));
   return cls;
 }
 
 void nettest_give_streaks(eng::World& world) {
   // The walk runs every frame, so "just given" always means since the last frame.
   std::vector<eng::Entity> fresh;
-  for (auto [e, ks] : world.query<const killstreaks::Killstreak>(eng::With<RemotePlayer>{},
-                                                                 eng::Added<killstreaks::Killstreak>{}))
+  for (auto [e, ks] : world.query<const streak_records::Killstreak>(eng::With<::netplay::RemotePlayer>{},
+                                                                 eng::Added<streak_records::Killstreak>{}))
     fresh.push_back(e);
   const auto* scripts = world.try_resource<NetTestScripts>();
   if (fresh.empty() || !scripts || !scripts->give_streaks) return;
   for (eng::Entity e : fresh) {
-    world.get_mut<killstreaks::Killstreak>(e)->held = 0x1f;
+    world.get_mut<streak_records::Killstreak>(e)->held = 0x1f;
     eng::log::info("netplay: test: a friend holds every kill streak");
   }
 }
@@ -64,7 +64,7 @@ void nettest_class(eng::World& world) {
   if (!scripts || !scripts->test_class) return;
   const std::string value = *scripts->test_class;
   std::optional<std::pair<eng::Entity, loadout::PawnClass>> first;
-  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<player::LocalPlayer>{},
+  for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<movement::LocalPlayer>{},
                                                             eng::Changed<loadout::PawnClass>{})) {
     first.emplace(e, cls);
     break;
@@ -88,29 +88,29 @@ void NetTestRunsPlugin::build(eng::App& app) {
   scripts.give_streaks = base::env_text("TARNWICK_NETTEST_GIVE") == std::optional<std::string>("1");
   scripts.test_class = base::env_text("TARNWICK_NETTEST_CLASS");
   if (scripts.give_streaks || scripts.test_class) app.insert_resource(std::move(scripts));
-  const eng::Condition host = [](const eng::World& w) { return is_host(w); };
-  const eng::Condition networked = [](const eng::World& w) { return is_host(w) || is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
+  const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
   // The test class is given once the loadout chain has handed out the
   // class it replaces, and before anything fires with it; after the
   // host's word on a guest's pawns, where the networked match ran it.
   app.add_systems(eng::Update, nettest_class)
       .in_set(state::Phase::Simulate)
       .after(loadout::LoadoutSet::Chain)
-      .after(guest_cover_sync)
+      .after(::netplay::guest_cover_sync)
       .before(weapons::WeaponSet::Fire)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<netplay::NetTestScripts>();
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<harness::netplay::NetTestScripts>();
   // The streaks are given as the host's frame goes out, after the world's
   // inbox and before the chat, where the host's send chain had them.
   app.add_systems(eng::Update, nettest_give_streaks)
       .in_set(player::NetStep::Send)
-      .after(host_world_inbox)
-      .before(host_chat_relay)
+      .after(::netplay::host_world_inbox)
+      .before(::netplay::host_chat_relay)
       .run_if(host)
-      .reads<eng::State<state::GameState>, netplay::NetStart>()
-      .reads<netplay::NetTestScripts, player::RemotePlayer>()
-      .writes<killstreaks::Killstreak>();
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<harness::netplay::NetTestScripts, player::RemotePlayer>()
+      .writes<streak_records::Killstreak>();
 }
 
-}  // namespace netplay
+}  // namespace harness::netplay

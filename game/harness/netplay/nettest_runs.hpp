@@ -16,12 +16,12 @@
 #include "game/loadout/loadout.hpp"
 #include "game/netplay/netplay.hpp"
 
-namespace netplay {
+namespace harness::netplay {
 
 // The overrides the switches' texts ask for; none when no switch is set.
 // The rate counts when it reads as a number; the bot count is decimal
 // digits, with one '+' allowed in front.
-std::optional<NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
+std::optional<::netplay::NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
                                               const std::optional<std::string>& bots);
 
 // The test class: the pieces of `value` split at commas overwrite the
@@ -48,4 +48,4 @@ struct NetTestRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace netplay
+}  // namespace harness::netplay

@@ -17,14 +17,14 @@
 #include "game/netplay/net_match_test_support.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace netplay {
+namespace harness::netplay {
 namespace {
 
-using testing_support::Game;
-using testing_support::member;
-using testing_support::NetMatch;
-using testing_support::Seen;
-using testing_support::see;
+using ::netplay::testing_support::Game;
+using ::netplay::testing_support::member;
+using ::netplay::testing_support::NetMatch;
+using ::netplay::testing_support::Seen;
+using ::netplay::testing_support::see;
 
 // The runs' plugin in every game of the match, after its network play.
 void add_runs(NetMatch& m) {
@@ -71,7 +71,7 @@ TEST(NetMatch, TestBotsFillBothTeams) {
     Game host(0, {member(0, "Hosty")}, glm::vec3(0));
     host.app.add_plugin<NetTestRunsPlugin>();
     host.app.update();
-    const auto& fill = host.world().resource<tdm::FillInRequests>().teams;
+    const auto& fill = host.world().resource<match::FillInRequests>().teams;
     EXPECT_EQ(fill.size(), 2 * c.per_team) << c.value;
     EXPECT_EQ(std::count(fill.begin(), fill.end(), 1), static_cast<long>(c.per_team)) << c.value;
   }
@@ -91,12 +91,12 @@ TEST(NetMatch, TheTestSwitchGivesAFriendEveryStreak) {
     const char* what = c.value ? c.value : "unset";
     auto remote = m.remote_pawn(1);
     ASSERT_TRUE(remote) << what;
-    ASSERT_NE(m.host->world().get<killstreaks::Killstreak>(*remote), nullptr) << what;
-    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(*remote)->held, c.held) << what;
-    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
+    ASSERT_NE(m.host->world().get<streak_records::Killstreak>(*remote), nullptr) << what;
+    EXPECT_EQ(m.host->world().get<streak_records::Killstreak>(*remote)->held, c.held) << what;
+    EXPECT_EQ(m.host->world().get<streak_records::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
     EXPECT_EQ(log.contains("netplay: test: a friend holds every kill streak"), c.held != 0) << what;
     // The guest hears it through its streak state.
-    EXPECT_EQ(m.guests[0]->world().get<killstreaks::Killstreak>(m.guests[0]->me)->held, c.held) << what;
+    EXPECT_EQ(m.guests[0]->world().get<streak_records::Killstreak>(m.guests[0]->me)->held, c.held) << what;
   }
 }
 
@@ -105,17 +105,17 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   // The test class is taken once per app, when the runs' plugin is built.
   const testing::ScopedEnv test_class("TARNWICK_NETTEST_CLASS", "tosvik_famas_mp,beretta:silencer");
   eng::log::Capture log;
-  NetMatch m(game_bit::kBase);
+  NetMatch m(::netplay::game_bit::kBase);
   add_runs(m);
   Game& guest = *m.guests[0];
   m.frames(3);
   const auto pawn = m.remote_pawn(1);
   ASSERT_TRUE(pawn);
-  guest.app.init_resource<Seen<MixedContentNotice>>();
-  guest.app.add_systems(eng::Last, see<MixedContentNotice>);
+  guest.app.init_resource<Seen<::netplay::MixedContentNotice>>();
+  guest.app.add_systems(eng::Last, see<::netplay::MixedContentNotice>);
   auto notices = [&] {
     std::vector<std::string> out;
-    for (const MixedContentNotice& n : std::exchange(guest.world().resource_mut<Seen<MixedContentNotice>>().list, {}))
+    for (const ::netplay::MixedContentNotice& n : std::exchange(guest.world().resource_mut<Seen<::netplay::MixedContentNotice>>().list, {}))
       out.push_back(n.text);
     return out;
   };
@@ -185,4 +185,4 @@ TEST(TestClass, PiecesOverwriteTheGunsInOrderUntilEitherRunsOut) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace harness::netplay

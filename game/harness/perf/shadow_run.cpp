@@ -18,7 +18,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace perf {
+namespace harness::perf {
 
 // Three cascade layouts, three headings each, one screenshot per heading,
 // then the end. The local player is held where it stood.
@@ -36,7 +36,7 @@ void shadow_cascade_test(eng::World& world) {
   };
   static constexpr Phase kPhases[] = {{"now", 4, 120.0f}, {"c2_120", 2, 120.0f}, {"c2_60", 2, 60.0f}};
   std::vector<eng::Entity> players;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, movement::ViewAngles, eng::Transform, movement::Mover>{}))
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer, movement::ViewAngles, eng::Transform, movement::Mover>{}))
     players.push_back(e);
   if (players.size() != 1) return;
   const eng::Entity p = players.front();
@@ -96,4 +96,4 @@ void ShadowTestPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace perf
+}  // namespace harness::perf

@@ -7,7 +7,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace perf {
+namespace harness::perf {
 
 struct ShadowTestDir {
   std::string path;
@@ -20,4 +20,4 @@ struct ShadowTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace perf
+}  // namespace harness::perf

@@ -15,7 +15,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/settings_hooks.hpp"
 
-namespace perf {
+namespace harness::perf {
 
 std::optional<std::tuple<float, std::string, std::string>> parse_timed_setting(std::string_view item) {
   const auto colon = item.find(':');
@@ -90,16 +90,16 @@ void apply_timed_settings(eng::World& world) {
     // With the menus, their store is the one the player edits and the one
     // the menus' sync copies over the setting store: the change goes in
     // there as a menu's would, and the menus take it into their own.
-    const auto* menus = world.try_resource<settings_apply::MenuStore>();
+    const auto* menus = world.try_resource<settings_engine::MenuStore>();
     if (menus && menus->values) {
-      auto& store = world.resource_mut<settings_apply::MenuStore>();
+      auto& store = world.resource_mut<settings_engine::MenuStore>();
       const std::string lower = base::to_ascii_lower(key);
       (*store.values)[lower] = item.value;
       store.sets.emplace_back(lower, item.value);
     } else if (auto* settings = world.try_resource<settings::Settings>()) {
       settings::SettingMap live = settings->values;
       const settings::SettingMap snapshot = live;
-      if (settings_set_one(live, key, std::string_view(item.value), snapshot))
+      if (::perf::settings_set_one(live, key, std::string_view(item.value), snapshot))
         world.resource_mut<settings::Settings>().values = std::move(live);
     }
   }
@@ -113,10 +113,10 @@ void TimedSettingsPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
-        .after(ui::lend_menu_store)
-        .before(settings_apply::MenuSyncSet::Sync)
+        .after(::ui::lend_menu_store)
+        .before(settings_engine::MenuSyncSet::Sync)
         .reads<eng::RealTime, eng::State<GameState>>()
-        .writes<settings::Settings, settings_apply::MenuStore>();
+        .writes<settings::Settings, settings_engine::MenuStore>();
 }
 
-}  // namespace perf
+}  // namespace harness::perf

@@ -18,7 +18,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace perf {
+namespace harness::perf {
 
 // "SECONDS:KEY=VALUE", each part trimmed; none when the colon or the equals
 // sign after it is missing or the seconds do not read.
@@ -40,4 +40,4 @@ struct TimedSettingsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace perf
+}  // namespace harness::perf

@@ -16,11 +16,11 @@
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace perf {
+namespace harness::perf {
 namespace {
 
 TEST(TimedSettings, Items) {
@@ -61,22 +61,22 @@ TEST(TimedSettings, ReachTheStoreAndTheWindowInAMatch) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.insert_resource(settings::Settings{settings_defaults_map()});
+    app.insert_resource(settings::Settings{::perf::settings_defaults_map()});
     if (menus) {
-      settings_apply::MenuStore store;
-      store.values.emplace(settings_defaults_map().begin(), settings_defaults_map().end());
+      settings_engine::MenuStore store;
+      store.values.emplace(::perf::settings_defaults_map().begin(), ::perf::settings_defaults_map().end());
       app.insert_resource(std::move(store));
     }
-    app.add_plugin<settings_apply::SettingsApplyPlugin>();
+    app.add_plugin<settings_engine::SettingsEnginePlugin>();
     app.add_plugin<TimedSettingsPlugin>();
     auto& w = app.world();
     const eng::Entity win = w.spawn(eng::Window{}, eng::PrimaryWindow{});
     app.update();
     app.update();
     if (menus) {
-      w.resource_mut<settings_apply::MenuStore>();
+      w.resource_mut<settings_engine::MenuStore>();
       app.update();
-      const auto& sets = w.resource<settings_apply::MenuStore>().sets;
+      const auto& sets = w.resource<settings_engine::MenuStore>().sets;
       const std::vector<std::pair<std::string, std::string>> want = {{"r_shadows", "low"},
                                                                      {"r_resolution", "800x600"}};
       EXPECT_EQ(sets, want) << "handed to the menus for their own store";
@@ -94,7 +94,7 @@ TEST(TimedSettings, NothingWithoutTheSwitch) {
   ::testing::ScopedEnv setat("TARNWICK_SETAT", nullptr);
   eng::App app;
   app.add_plugin(state::StatePlugin(GameState::InGame));
-  const auto defaults = settings_defaults_map();
+  const auto defaults = ::perf::settings_defaults_map();
   app.insert_resource(settings::Settings{defaults});
   app.add_plugin<TimedSettingsPlugin>();
   app.update();
@@ -102,4 +102,4 @@ TEST(TimedSettings, NothingWithoutTheSwitch) {
 }
 
 }  // namespace
-}  // namespace perf
+}  // namespace harness::perf

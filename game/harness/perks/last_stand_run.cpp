@@ -24,7 +24,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace perks {
+namespace harness::perks {
 
 namespace {
 // The last-stand run's screenshot folder (TARNWICK_LASTSTANDTEST).
@@ -51,11 +51,11 @@ void last_stand_test_run(eng::World& world) {
   if (!test) return;
   std::optional<eng::Entity> me;
   for (auto [e, pawn, mover, input] : world.query<combat::Pawn, movement::Mover, movement::MoveInput>(
-           eng::With<player::LocalPlayer>{}))
+           eng::With<movement::LocalPlayer>{}))
     if (!me) me = e;
   if (!me || phase > 3) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const bool dead = world.has<combat::Dead>(*me);
+  const bool dead = world.has<movement::Dead>(*me);
   switch (phase) {
     case 0: {
       if (now < 6.0f) return;
@@ -69,7 +69,7 @@ void last_stand_test_run(eng::World& world) {
     }
     case 1: {
       if (now < 7.5f) return;
-      eng::log::info("last stand test: downed {}, dead {}, stance {} (asked {})", world.has<Downed>(*me), dead,
+      eng::log::info("last stand test: downed {}, dead {}, stance {} (asked {})", world.has<::perks::Downed>(*me), dead,
                      stance_name(world.get<movement::Mover>(*me)->stance),
                      stance_name(world.get<movement::MoveInput>(*me)->stance));
       last_stand_screenshot(world, test->folder, "downed", phase);
@@ -99,4 +99,4 @@ void LastStandRunPlugin::build(eng::App& app) {
   }
 }
 
-}  // namespace perks
+}  // namespace harness::perks

@@ -5,7 +5,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace perks {
+namespace harness::perks {
 
 void last_stand_test_run(eng::World& world);
 
@@ -14,4 +14,4 @@ struct LastStandRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace perks
+}  // namespace harness::perks

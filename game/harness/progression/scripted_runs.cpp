@@ -33,7 +33,7 @@
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 
-namespace ui::progression {
+namespace harness::progression {
 namespace {
 
 using drelk::zone::generic::StringTable;
@@ -74,31 +74,31 @@ std::string_view challenge_test_weapon(std::string_view weapon_name) {
   return weapon_name.substr(0, weapon_name.find('_'));
 }
 
-std::optional<std::int32_t> weapon_unlock_value(const UiContent& content, const StatsStore& store,
+std::optional<std::int32_t> weapon_unlock_value(const ::ui::UiContent& content, const ::ui::StatsStore& store,
                                                 std::string_view weapon) {
-  const StringTable* table = find_string_table(content, "mp/statsTable.csv");
+  const StringTable* table = ::ui::find_string_table(content, "mp/statsTable.csv");
   if (!table) return std::nullopt;
   for (std::uint64_t r = 0; r < table->row_count; ++r) {
-    if (table_cell_trimmed(*table, r, 4) != weapon) continue;
-    const auto stat = table_cell_trimmed_i32(*table, r, 1);
+    if (::ui::table_cell_trimmed(*table, r, 4) != weapon) continue;
+    const auto stat = ::ui::table_cell_trimmed_i32(*table, r, 1);
     if (!stat) return std::nullopt;
-    return stat_get(store, *stat);
+    return ::ui::stat_get(store, *stat);
   }
   return std::nullopt;
 }
 
-void prepare_weapon_challenges(StatsStore& store, std::span<const challenges::Challenge> catalogue,
+void prepare_weapon_challenges(::ui::StatsStore& store, std::span<const ::ui::challenges::Challenge> catalogue,
                                std::string_view weapon) {
   const std::string marksman = fmt::format("ch_marksman_{}", weapon), expert = fmt::format("ch_expert_{}", weapon);
-  for (const challenges::Challenge& c : catalogue) {
+  for (const ::ui::challenges::Challenge& c : catalogue) {
     if (c.base_name != marksman && c.base_name != expert) continue;
-    stat_set(store, c.state_stat, 1);
+    ::ui::progression::stat_set(store, c.state_stat, 1);
     if (c.tiers.empty()) continue;
-    const challenges::ChallengeTier& first = c.tiers.front();
+    const ::ui::challenges::ChallengeTier& first = c.tiers.front();
     // One short of the target; a target at the bottom of the range stays there.
     const std::int32_t short_of =
         first.target == std::numeric_limits<std::int32_t>::min() ? first.target : first.target - 1;
-    stat_set(store, first.progress_stat, short_of);
+    ::ui::progression::stat_set(store, first.progress_stat, short_of);
   }
 }
 
@@ -114,11 +114,11 @@ void run_challenge_test(eng::World& world) {
   Script& script = world.local<Script>();
   std::optional<eng::Entity> me;
   std::size_t locals = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
     me = e;
     ++locals;
   }
-  if (locals != 1 || !world.has_resource<UiState>()) return;
+  if (locals != 1 || !world.has_resource<::ui::UiState>()) return;
   const auto* pawn = world.get<combat::Pawn>(*me);
   const auto* state = world.get<weapons::WeaponState>(*me);
   if (!pawn || !state) return;
@@ -126,14 +126,14 @@ void run_challenge_test(eng::World& world) {
   const std::string weapon(challenge_test_weapon(state->stats ? std::string_view(state->stats->name) : ""));
   const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
   auto unlocks = [&] {
-    const UiState& ui = world.resource<UiState>();
+    const ::ui::UiState& ui = world.resource<::ui::UiState>();
     return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
   };
   switch (challenge_test_step(script.stage, now, script.kill_time)) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
-      UiState& ui = world.resource_mut<UiState>();
-      if (ui.content) prepare_weapon_challenges(ui.stats, challenges::load_challenge_tables(*ui.content), weapon);
+      ::ui::UiState& ui = world.resource_mut<::ui::UiState>();
+      if (ui.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
       return;
@@ -181,16 +181,16 @@ void run_notice_test(eng::World& world) {
   ++stage;
   const std::filesystem::path folder = base::env_text("TARNWICK_NOTICETEST").value_or("");
   std::optional<eng::Entity> me;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
     me = e;
     break;
   }
-  auto* hud = world.try_resource_mut<hud::HudState>();
+  auto* hud = world.try_resource_mut<::ui::hud::HudState>();
   auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
   switch (step) {
     case NoticeStep::Notices:
       if (!hud) return;
-      queue_notice(*hud, "Promoted!", "Private First Class", "", now);
+      ::ui::progression::queue_notice(*hud, "Promoted!", "Private First Class", "", now);
       hud->earned_kills = 3;
       hud->earned_kind = 0;  // the radar
       hud->earned_time = now - 2.0f;
@@ -200,10 +200,10 @@ void run_notice_test(eng::World& world) {
       return;
     case NoticeStep::Death:
       if (hud) hud->swap_offer.reset();
-      if (me) world.insert(*me, combat::Dead{"Sample Killer", now + 4.0f, false});
+      if (me) world.insert(*me, movement::Dead{"Sample Killer", now + 4.0f, false});
       return;
     case NoticeStep::Scoreboard:
-      if (me) world.commands().remove<combat::Dead>(*me);
+      if (me) world.commands().remove<movement::Dead>(*me);
       if (keys) keys->press(eng::KeyCode::Tab);
       return;
     case NoticeStep::CaptureN3:
@@ -211,14 +211,14 @@ void run_notice_test(eng::World& world) {
       if (keys) keys->release(eng::KeyCode::Tab);
       return;
     case NoticeStep::ClassMenu: {
-      auto* ui = world.try_resource_mut<UiState>();
+      auto* ui = world.try_resource_mut<::ui::UiState>();
       if (!ui || !ui->content) return;
       if (splitscreen::local_player_count(world) < 2) {
         ui->active_slot = 0;
-        menu_open(*ui, pause_menu_name(hq::hub_active(world)));
+        ::ui::menu_open(*ui, ::ui::pause_menu_name(::hq::hub_active(world)));
       } else {
-        set_local_player_team(*ui, 0, "class", 0);
-        set_local_player_team(*ui, 1, "class", 0);
+        ::ui::set_local_player_team(*ui, 0, "class", 0);
+        ::ui::set_local_player_team(*ui, 1, "class", 0);
       }
       return;
     }
@@ -235,13 +235,13 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
     app.insert_resource(ChallengeTestFolder{*folder});
     // After the airstrike map's click, where it ran among the UI's systems.
     app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
-        .after(hud::airstrike_map_click)
+        .after(::ui::hud::airstrike_map_click)
         .reads<combat::MatchRules>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST"))
-    app.add_systems(eng::Update, run_notice_test).in_set(state::Phase::Present).after(hud::hud_update)
+    app.add_systems(eng::Update, run_notice_test).in_set(state::Phase::Present).after(::ui::hud::hud_update)
         .reads<splitscreen::LocalPlayerCount>();
 }
 
-}  // namespace ui::progression
+}  // namespace harness::progression

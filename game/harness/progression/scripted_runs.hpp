@@ -17,7 +17,7 @@
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/stats.hpp"
 
-namespace ui::progression {
+namespace harness::progression {
 
 // The challenge test's capture folder (resource, made at registration).
 struct ChallengeTestFolder {
@@ -34,11 +34,11 @@ ChallengeStep challenge_test_step(std::uint8_t stage, float now, float kill_time
 std::string_view challenge_test_weapon(std::string_view weapon_name);
 // The value of the gun's unlock stat in the store: the stat that column 1
 // of the stats table's row with the gun in column 4 names; none without that row.
-std::optional<std::int32_t> weapon_unlock_value(const UiContent& content, const StatsStore& store,
+std::optional<std::int32_t> weapon_unlock_value(const ::ui::UiContent& content, const ::ui::StatsStore& store,
                                                 std::string_view weapon);
 // Puts the gun's "ch_marksman_" and "ch_expert_" challenges one kill short
 // of their first tier: state 1, the first tier's progress at its target - 1.
-void prepare_weapon_challenges(StatsStore& store, std::span<const challenges::Challenge> catalogue,
+void prepare_weapon_challenges(::ui::StatsStore& store, std::span<const ::ui::challenges::Challenge> catalogue,
                                std::string_view weapon);
 // "challenge_<stage>_<name>.png".
 std::string challenge_capture_name(std::uint8_t stage, std::string_view name);
@@ -72,4 +72,4 @@ struct ChallengeNoticeRunsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::progression
+}  // namespace harness::progression

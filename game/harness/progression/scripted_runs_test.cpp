@@ -26,7 +26,7 @@
 #include "game/weapons/state.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
-namespace ui::progression {
+namespace harness::progression {
 namespace {
 
 // Cells: 1 unlock stat, 4 the gun.
@@ -40,8 +40,8 @@ constexpr std::string_view kChallenges =
     "0,,3204,3205,25,,1,ch_marksman_m16x,CH_X,,100,,,,m16x\n"
     "0,,3206,3207,25,,1,ch_marksman_ak47,CH_A,,100,,,,ak47\n";
 
-std::shared_ptr<UiContent> content() {
-  auto c = std::make_shared<UiContent>();
+std::shared_ptr<::ui::UiContent> content() {
+  auto c = std::make_shared<::ui::UiContent>();
   c->string_tables["mp/statstable.csv"] = testing::drelk::string_table_csv("mp/statsTable.csv", kStats);
   c->string_tables["mp/challengetable_tier1.csv"] =
       testing::drelk::string_table_csv("mp/challengeTable_tier1.csv", kChallenges);
@@ -54,13 +54,13 @@ TEST(ChallengeTest, TheGunAndItsChallenges) {
     EXPECT_EQ(challenge_test_weapon(name), want) << name;
 
   const auto c = content();
-  StatsStore store;
+  ::ui::StatsStore store;
   store.stats[3025] = 9;
   EXPECT_EQ(weapon_unlock_value(*c, store, "m16"), 9);
   EXPECT_EQ(weapon_unlock_value(*c, store, "mp5"), std::nullopt);   // the row's stat is not a number
   EXPECT_EQ(weapon_unlock_value(*c, store, "ak47"), std::nullopt);  // no row
 
-  prepare_weapon_challenges(store, challenges::load_challenge_tables(*c), "m16");
+  prepare_weapon_challenges(store, ::ui::challenges::load_challenge_tables(*c), "m16");
   const std::map<std::int32_t, std::int32_t> want = {{3025, 9}, {3200, 1}, {3201, 24}, {3202, 1}, {3203, 9}};
   EXPECT_EQ(store.stats, want);
   EXPECT_TRUE(store.changed);
@@ -98,7 +98,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     app.insert_resource(combat::MatchRules{mode, false});
     app.add_systems(eng::Update, run_challenge_test);
     app.add_systems(eng::Last, collect);
-    UiState ui;
+    ::ui::UiState ui;
     ui.content = content();
     ui.stats.stats[3025] = 7;
     app.insert_resource(std::move(ui));
@@ -110,7 +110,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     gun->label = "M16 ACOG";
     weapons::WeaponState state;
     state.stats = gun;
-    const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, state);
+    const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, state);
 
     std::optional<float> exit_at;
     for (int frame = 0; frame < 100 && !exit_at; ++frame) {
@@ -119,7 +119,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     }
     const std::string what = "mode " + std::to_string(mode);
     EXPECT_EQ(exit_at, 15.0f) << what;
-    const StatsStore& stats = w.resource<UiState>().stats;
+    const ::ui::StatsStore& stats = w.resource<::ui::UiState>().stats;
     EXPECT_EQ(stats.stats.at(3200), 1) << what;
     EXPECT_EQ(stats.stats.at(3201), 24) << what;
     EXPECT_EQ(stats.stats.at(3203), 9) << what;
@@ -174,11 +174,11 @@ struct NoticeSeen {
 void collect_notice_shots(eng::World& w) {
   std::vector<std::filesystem::path> paths;
   for (const eng::ScreenshotRequest& r : w.read<eng::ScreenshotRequest>()) paths.push_back(r.path);
-  const auto& hud = w.resource<hud::HudState>();
+  const auto& hud = w.resource<::ui::hud::HudState>();
   const auto& keys = w.resource<eng::ButtonInput<eng::KeyCode>>();
-  const auto& ui = w.resource<UiState>();
+  const auto& ui = w.resource<::ui::UiState>();
   std::optional<std::string> killer;
-  for (auto [e, dead] : w.query<const combat::Dead>(eng::With<player::LocalPlayer>{})) killer = dead.killer;
+  for (auto [e, dead] : w.query<const movement::Dead>(eng::With<movement::LocalPlayer>{})) killer = dead.killer;
   std::vector<Shown> shown;
   for (const auto& p : paths)
     shown.push_back({w.resource<eng::Time>().elapsed_secs(), p.filename().string(), hud.awards.size(), hud.swap_offer,
@@ -199,19 +199,19 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_message<eng::ScreenshotRequest>();
   app.init_resource<NoticeSeen>();
-  app.init_resource<hud::HudState>();
+  app.init_resource<::ui::hud::HudState>();
   app.init_resource<eng::ButtonInput<eng::KeyCode>>();
   app.add_systems(eng::First, clear_keys);
   app.add_systems(eng::Update, run_notice_test);
   app.add_systems(eng::Last, collect_notice_shots);
-  auto c = std::make_shared<UiContent>();
+  auto c = std::make_shared<::ui::UiContent>();
   auto class_menu = std::make_shared<drelk::zone::generic::Menu>();
   c->menus["class"] = class_menu;
-  UiState ui;
+  ::ui::UiState ui;
   ui.content = c;
   app.insert_resource(std::move(ui));
   eng::World& w = app.world();
-  const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{});
+  const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{});
 
   std::optional<float> exit_at;
   for (int frame = 0; frame < 140 && !exit_at; ++frame) {
@@ -227,7 +227,7 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
       {12.4f, "n4.png", 1, std::nullopt, 3, 2, std::nullopt, false, "class"},
   };
   EXPECT_EQ(w.resource<NoticeSeen>().shots, want);
-  const auto& hud = w.resource<hud::HudState>();
+  const auto& hud = w.resource<::ui::hud::HudState>();
   ASSERT_EQ(hud.awards.size(), 1u);
   EXPECT_EQ(hud.awards[0].title, "Promoted!");
   EXPECT_EQ(hud.awards[0].text, "Private First Class");
@@ -235,10 +235,10 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   EXPECT_EQ(hud.earned_kind, 0);
   EXPECT_EQ(hud.earned_time, 6.0f);
   EXPECT_EQ(hud.unavailable_time, 8.0f);
-  EXPECT_FALSE(w.has<combat::Dead>(me));
+  EXPECT_FALSE(w.has<movement::Dead>(me));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   std::filesystem::remove_all(folder.parent_path());
 }
 
 }  // namespace
-}  // namespace ui::progression
+}  // namespace harness::progression

@@ -28,7 +28,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace ragdoll {
+namespace harness::ragdoll {
 namespace {
 
 std::string_view trim_blanks(std::string_view s) {
@@ -44,7 +44,7 @@ struct HarnessState {
   glm::vec3 victim{0.0f};
 };
 
-std::optional<float> ground_height(const RayCast& cast, glm::vec3 at, float top) {
+std::optional<float> ground_height(const ::ragdoll::RayCast& cast, glm::vec3 at, float top) {
   const glm::vec3 from(at.x, top, at.z);
   if (auto hit = cast(from, glm::vec3(0.0f, -1.0f, 0.0f), 20.32f)) return top - hit->distance;
   return std::nullopt;
@@ -78,7 +78,7 @@ glm::vec3 spot_ahead(glm::vec3 player, float yaw) {
   return player + glm::vec3(-std::sin(yaw), 0.0f, -std::cos(yaw)) * 3.81f;
 }
 
-glm::vec3 blast_position(glm::vec3 spot, glm::vec3 player) { return spot + horizontal_unit(player - spot) * 1.524f; }
+glm::vec3 blast_position(glm::vec3 spot, glm::vec3 player) { return spot + ::ragdoll::horizontal_unit(player - spot) * 1.524f; }
 
 Look look_at_victim(glm::vec3 spot, glm::vec3 player, float eye_height) {
   const glm::vec3 d = (spot + glm::vec3(0.0f, 0.508f, 0.0f)) - (player + glm::vec3(0.0f, eye_height, 0.0f));
@@ -87,7 +87,7 @@ Look look_at_victim(glm::vec3 spot, glm::vec3 player, float eye_height) {
 
 glm::vec3 outside_inches(glm::vec3 m) { return glm::vec3(m.x, -m.z, m.y) / 0.0254f; }
 
-std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const RayCast& cast) {
+std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const ::ragdoll::RayCast& cast) {
   const glm::vec3 eye = player + glm::vec3(0.0f, eye_height, 0.0f);
   const float top = player.y + 5.08f;
   std::optional<glm::vec3> best;
@@ -136,7 +136,7 @@ void ragdoll_test(eng::World& world) {
   glm::vec3 player(0.0f);
   float eye_height = 0.0f, yaw = 0.0f;
   for (auto [e, tf, mover, view] :
-       world.query<eng::Transform, movement::Mover, movement::ViewAngles>(eng::With<player::LocalPlayer>{})) {
+       world.query<eng::Transform, movement::Mover, movement::ViewAngles>(eng::With<movement::LocalPlayer>{})) {
     local = e;
     player = tf.translation;
     eye_height = mover.eye_height;
@@ -149,7 +149,7 @@ void ragdoll_test(eng::World& world) {
 
   if (st.step == 0) {
     if (now < 8.0f) return;
-    const RayCast cast = world_ray_cast(world);
+    const ::ragdoll::RayCast cast = ::ragdoll::world_ray_cast(world);
     const std::optional<std::string> at = base::env_text("TARNWICK_RAGDOLLTEST_AT");
     const TestSpot choice = parse_test_spot(at ? std::optional<std::string_view>(*at) : std::nullopt);
     glm::vec3 spot;
@@ -179,8 +179,8 @@ void ragdoll_test(eng::World& world) {
     // (under the name a real blast's damage carries) and a shot to the head
     // never leave a pawn in last stand.
     const bool blast = base::env_present("TARNWICK_RAGDOLLTEST_BLAST");
-    const std::string weapon = blast ? std::string(grenades::display_name(grenades::GrenadeKind::Frag)) : "m16_mp";
-    if (blast) world.resource_mut<Recent>().blasts.push_back({now, blast_position(spot, player), 6.5024f});
+    const std::string weapon = blast ? std::string(::grenades::display_name(::grenades::GrenadeKind::Frag)) : "m16_mp";
+    if (blast) world.resource_mut<::ragdoll::Recent>().blasts.push_back({now, blast_position(spot, player), 6.5024f});
     world.send(combat::Damage{*victim, weapon, *local, 1000.0f,
                               blast ? combat::HitLocation::Torso : combat::HitLocation::Head});
     const glm::vec3 shown = outside_inches(spot);
@@ -214,7 +214,7 @@ bool ragdoll_test_enabled(const eng::World&) { return base::env_present("TARNWIC
 
 void RagdollHarnessPlugin::build(eng::App& app) {
   // The test watches a corpse fall, so ragdolls are on whatever the setting says.
-  if (ragdoll_test_enabled(app.world())) app.insert_resource(RagdollsForced{});
+  if (ragdoll_test_enabled(app.world())) app.insert_resource(::ragdoll::RagdollsForced{});
   // The test's kill, its victim's move and the player's turn are this
   // frame's doing, before the simulation that follows from them: first in
   // the simulation (after every input system, as it ran after the ragdolls'
@@ -222,15 +222,15 @@ void RagdollHarnessPlugin::build(eng::App& app) {
   // turning views or striking before it.
   app.add_systems(eng::Update, ragdoll_test)
       .in_set(state::Phase::Simulate)
-      .after(cinematic::CinematicSet::Play)
+      .after(::cinematic::CinematicSet::Play)
       .before(movement::MovementSet::Move)
-      .before(grenades::stun_slowdown)
+      .before(::grenades::stun_slowdown)
       .before(melee::melee_attack)
-      .before(perks::hold_breath_sway)
+      .before(::perks::hold_breath_sway)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()
-      .writes<eng::Transform, movement::ViewAngles, ragdoll::Recent>();
+      .writes<eng::Transform, movement::ViewAngles, ::ragdoll::Recent>();
 }
 
-}  // namespace ragdoll
+}  // namespace harness::ragdoll

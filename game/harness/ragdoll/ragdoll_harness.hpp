@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/ragdoll/solver.hpp"
 
-namespace ragdoll {
+namespace harness::ragdoll {
 
 // Where TARNWICK_RAGDOLLTEST_AT puts the victim.
 struct OnStairs {};
@@ -44,7 +44,7 @@ glm::vec3 outside_inches(glm::vec3 metres);
 
 // The nearest visible spot on a flight of stairs around the player at
 // `player`, by a grid of candidate points and eight directions at each.
-std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const RayCast& cast);
+std::optional<glm::vec3> find_stairs(glm::vec3 player, float eye_height, const ::ragdoll::RayCast& cast);
 
 void ragdoll_test(eng::World& world);
 
@@ -54,4 +54,4 @@ struct RagdollHarnessPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ragdoll
+}  // namespace harness::ragdoll

@@ -12,7 +12,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace ragdoll {
+namespace harness::ragdoll {
 namespace {
 
 void expect_near(glm::vec3 a, glm::vec3 b, float eps) {
@@ -75,18 +75,18 @@ TEST(RagdollHarness, ShotTimes) {
 // Ground of flat floor at 0 with a flight of 8 in steps rising along +x from
 // x = 6 m, 1 ft deep each; a wall (when `walled`) at z = -1 m between the
 // player and the stairs hides them.
-RayCast stairs_world(bool walled) {
-  return [walled](glm::vec3 o, glm::vec3 d, float len) -> std::optional<WorldHit> {
+::ragdoll::RayCast stairs_world(bool walled) {
+  return [walled](glm::vec3 o, glm::vec3 d, float len) -> std::optional<::ragdoll::WorldHit> {
     if (d.y < -0.99f) {
       float ground = 0.0f;
       if (o.x >= 6.0f && o.x < 12.0f && o.z > -3.0f && o.z < -1.5f)
         ground = std::floor((o.x - 6.0f) / 0.3048f + 1.0f) * 0.2032f;
       if (o.y < ground || o.y - ground > len) return std::nullopt;
-      return WorldHit{o.y - ground, {0, 1, 0}};
+      return ::ragdoll::WorldHit{o.y - ground, {0, 1, 0}};
     }
     if (walled && d.z < 0.0f && o.z > -1.0f) {
       const float u = (o.z + 1.0f) / -d.z;
-      if (u <= len) return WorldHit{u, {0, 0, 1}};
+      if (u <= len) return ::ragdoll::WorldHit{u, {0, 0, 1}};
     }
     return std::nullopt;
   };
@@ -101,9 +101,9 @@ TEST(RagdollHarness, StairSearch) {
   EXPECT_GT(spot->y, 0.2f);  // above the floor, on a step
   // Hidden behind a wall, or no stairs at all: nothing.
   EXPECT_FALSE(find_stairs(player, 1.524f, stairs_world(true)));
-  EXPECT_FALSE(find_stairs(player, 1.524f, [](glm::vec3 o, glm::vec3 d, float len) -> std::optional<WorldHit> {
+  EXPECT_FALSE(find_stairs(player, 1.524f, [](glm::vec3 o, glm::vec3 d, float len) -> std::optional<::ragdoll::WorldHit> {
     if (d.y > -0.99f || o.y > len) return std::nullopt;
-    return WorldHit{o.y, {0, 1, 0}};
+    return ::ragdoll::WorldHit{o.y, {0, 1, 0}};
   }));
 }
 
@@ -121,9 +121,9 @@ TEST(RagdollHarness, ItsSwitchForcesRagdollsOn) {
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<RagdollHarnessPlugin>();
-    EXPECT_EQ(ragdolls_enabled(app.world()), c.on) << (c.test ? c.test : "(unset)");
+    EXPECT_EQ(::ragdoll::ragdolls_enabled(app.world()), c.on) << (c.test ? c.test : "(unset)");
   }
 }
 
 }  // namespace
-}  // namespace ragdoll
+}  // namespace harness::ragdoll

@@ -20,10 +20,10 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace ui::scope {
+namespace harness::scope {
 namespace {
 
-bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool ui_exists(const eng::World& world) { return world.try_resource<::ui::UiState>() != nullptr; }
 bool scope_test_on(const eng::World& world) { return world.try_resource<ScopeTest>() != nullptr; }
 
 // Holds the local player still and aiming, switches the style and takes
@@ -40,7 +40,7 @@ void scope_test_script(eng::World& world) {
   if (now < 6.0f) return;
   std::optional<eng::Entity> pawn;
   std::size_t pawns = 0;
-  for (auto [e] : world.query<>(eng::With<player::LocalPlayer, weapons::WeaponInput>{})) pawn = e, ++pawns;
+  for (auto [e] : world.query<>(eng::With<movement::LocalPlayer, weapons::WeaponInput>{})) pawn = e, ++pawns;
   if (pawns != 1) return;
   ScopeTestState& st = world.local<ScopeTestState>();
   if (const auto* angles = world.get<movement::ViewAngles>(*pawn)) {
@@ -58,9 +58,9 @@ void scope_test_script(eng::World& world) {
   static constexpr float kAt[5] = {6.0f, 9.0f, 9.3f, 11.0f, 11.5f};
   if (st.stage >= 5 || now < kAt[st.stage]) return;
   switch (st.stage) {
-    case 0: dvar_set(world.resource_mut<UiState>(), "cg_scopestyle", "classic"); break;
+    case 0: ::ui::dvar_set(world.resource_mut<::ui::UiState>(), "cg_scopestyle", "classic"); break;
     case 1: shot("classic.png"); break;
-    case 2: dvar_set(world.resource_mut<UiState>(), "cg_scopestyle", "lens"); break;
+    case 2: ::ui::dvar_set(world.resource_mut<::ui::UiState>(), "cg_scopestyle", "lens"); break;
     case 3: shot("lens.png"); break;
     case 4: world.send(eng::AppExit::success()); break;
   }
@@ -75,10 +75,10 @@ void ScopeRunPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, scope_test_script)
         .in_set(state::Phase::Input)
         .after(player::InputSet::Read)
-        .after(laptop_screen::laptop_target_pick)
+        .after(::ui::laptop_screen::laptop_target_pick)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
   }
 }
 
-}  // namespace ui::scope
+}  // namespace harness::scope

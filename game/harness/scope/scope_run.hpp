@@ -8,7 +8,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace ui::scope {
+namespace harness::scope {
 
 // The test's output folder (a resource while the test runs).
 struct ScopeTest {
@@ -22,4 +22,4 @@ struct ScopeRunPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::scope
+}  // namespace harness::scope

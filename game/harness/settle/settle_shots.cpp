@@ -14,7 +14,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/phase.hpp"
 
-namespace settle {
+namespace harness::settle {
 
 std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed) {
   const long ms = std::lround(std::max(frame_seconds, 0.0f) * 1000.0f);
@@ -30,7 +30,7 @@ void settle_shots(eng::World& world) {
   };
   Count& c = world.local<Count>();
   if (c.frames >= 5) return;
-  const bool closed = world.resource<SettleGate>().closed;
+  const bool closed = world.resource<::settle::SettleGate>().closed;
   if (!closed) ++c.frames;
   std::error_code ignored;
   std::filesystem::create_directories(shot->folder, ignored);
@@ -45,8 +45,8 @@ void SettleShotsPlugin::build(eng::App& app) {
   app.insert_resource(SettleShot{*folder});
   app.add_systems(eng::Last, settle_shots)
       .in_set(state::Phase::Present)
-      .after(settle_check)
-      .reads<SettleGate, SettleShot, eng::RealTime>();
+      .after(::settle::settle_check)
+      .reads<::settle::SettleGate, SettleShot, eng::RealTime>();
 }
 
-}  // namespace settle
+}  // namespace harness::settle

@@ -9,7 +9,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 
-namespace settle {
+namespace harness::settle {
 
 // A settle screenshot's file name: "007_16ms_settling.png".
 std::string settle_shot_name(std::uint32_t shot, float frame_seconds, bool gate_closed);
@@ -26,4 +26,4 @@ struct SettleShotsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace settle
+}  // namespace harness::settle

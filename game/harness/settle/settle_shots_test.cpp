@@ -17,7 +17,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace settle {
+namespace harness::settle {
 namespace {
 
 TEST(SettleShots, Names) {
@@ -46,7 +46,7 @@ std::vector<std::string> shots_in_a_match(const char* folder, int frames) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_message<eng::ScreenshotRequest>();
   app.init_resource<Shots>();
-  app.add_plugin<SettlePlugin>();
+  app.add_plugin<::settle::SettlePlugin>();
   app.add_plugin<SettleShotsPlugin>();
   app.add_systems(eng::Last, collect_shots).after(settle_shots);
   for (int i = 0; i < frames; ++i) app.update();
@@ -74,4 +74,4 @@ TEST(SettleShots, EverySettlingFrameAndFiveShownOnes) {
 }
 
 }  // namespace
-}  // namespace settle
+}  // namespace harness::settle

@@ -19,7 +19,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
-namespace killstreaks::cratetest {
+namespace harness::streaks::crate {
 namespace {
 
 constexpr std::string_view kLog = "tarnwick::killstreaks::cratetest";
@@ -27,7 +27,7 @@ constexpr float kIn = 0.0254f;
 constexpr glm::vec2 kOffsets[6] = {{0, 0}, {260, 0}, {0, 260}, {-260, 0}, {0, -260}, {380, 380}};
 
 std::string optional_point(const std::optional<glm::vec3>& p) {
-  return p ? fmt::format("Some({})", wrenfall_point(*p)) : std::string("None");
+  return p ? fmt::format("Some({})", killstreaks::wrenfall_point(*p)) : std::string("None");
 }
 
 // Puts the player `inches` from `point` on the horizontal line from it to
@@ -52,7 +52,7 @@ void stand_off(eng::World& world, eng::Entity player, glm::vec3 point, float inc
 
 void crate_test(eng::World& world) {
   std::optional<eng::Entity> player;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) player = e;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) player = e;
   if (!player) return;
   CrateTest& test = world.resource_mut<CrateTest>();
   const float now = world.resource<eng::Time>().elapsed_secs();
@@ -98,11 +98,11 @@ void crate_test(eng::World& world) {
     case 1:
       if (s < 5.0f) break;
       {
-        const auto* cp = test.crate && world.is_alive(*test.crate) ? world.get<carepackage::CarePackage>(*test.crate) : nullptr;
+        const auto* cp = test.crate && world.is_alive(*test.crate) ? world.get<killstreaks::carepackage::CarePackage>(*test.crate) : nullptr;
         test.landed_at = crate_at();
         if (test.landed_at) test.landing = *test.landed_at;
         eng::log::info_to(kLog, "crate test: crate {} landed {} at Wrenfall {}", test.index, cp && cp->settled,
-                          wrenfall_point(test.landing));
+                          killstreaks::wrenfall_point(test.landing));
         test_screenshot(world, test.folder, fmt::format("crate{}_landed", test.index));
       }
       test.stage = 2;
@@ -126,10 +126,10 @@ void crate_test(eng::World& world) {
       break;
     case 4: {
       if (s < 7.5f) break;
-      const auto* cp = test.crate && world.is_alive(*test.crate) ? world.get<carepackage::CarePackage>(*test.crate) : nullptr;
+      const auto* cp = test.crate && world.is_alive(*test.crate) ? world.get<killstreaks::carepackage::CarePackage>(*test.crate) : nullptr;
       const float reach = cp ? std::max(cp->half_extents.x, cp->half_extents.z) + 0.6604f : 1.4224f;
       stand_off(world, *player, test.landing, reach / kIn, test.landing.y - 0.3048f);
-      world.commands().insert(*player, carepackage::UseCrate{true});
+      world.commands().insert(*player, streak_records::carepackage::UseCrate{true});
       test.stage = 5;
       break;
     }
@@ -140,8 +140,8 @@ void crate_test(eng::World& world) {
       break;
     case 6: {
       if (s < 10.5f) break;
-      world.commands().insert(*player, carepackage::UseCrate{false});
-      const bool opened = !(test.crate && world.is_alive(*test.crate) && world.has<carepackage::CarePackage>(*test.crate));
+      world.commands().insert(*player, streak_records::carepackage::UseCrate{false});
+      const bool opened = !(test.crate && world.is_alive(*test.crate) && world.has<killstreaks::carepackage::CarePackage>(*test.crate));
       test.report.push_back(fmt::format("crate {}: landed at Wrenfall {}, opened {}, crushed so far {}", test.index,
                                         optional_point(test.landed_at), opened, test.crushed));
       test_screenshot(world, test.folder, fmt::format("crate{}_after", test.index));
@@ -171,14 +171,14 @@ std::pair<float, float> look_at(glm::vec3 from, glm::vec3 to) {
 
 eng::Entity drop_test_crate(eng::World& world, eng::Entity owner, std::uint8_t team, const eng::Transform& pose) {
   const eng::Entity holder = world.commands().spawn(pose, eng::Visibility::Inherited).id();
-  const eng::Entity crate = carepackage::spawn_crate(world, owner, team, CrateAmmo{}, holder);
-  clutter::Moving moving;
+  const eng::Entity crate = killstreaks::carepackage::spawn_crate(world, owner, team, killstreaks::CrateAmmo{}, holder);
+  ::clutter::Moving moving;
   moving.linear_velocity = glm::vec3(0, -0.5f, 0);
-  const float u1 = carepackage::care_uniform(world), u2 = carepackage::care_uniform(world), u3 = carepackage::care_uniform(world);
+  const float u1 = killstreaks::carepackage::care_uniform(world), u2 = killstreaks::carepackage::care_uniform(world), u3 = killstreaks::carepackage::care_uniform(world);
   moving.angular_velocity = glm::vec3(u1 * 1.2f - 0.6f, u2 * 0.8f - 0.4f, u3 * 1.2f - 0.6f);
   auto cmd = world.commands();
   cmd.entity(crate).remove<eng::ChildOf>();
-  cmd.insert(crate, eng::Transform::from_translation(pose.translation), carepackage::MovingCrate{}, moving);
+  cmd.insert(crate, eng::Transform::from_translation(pose.translation), killstreaks::carepackage::MovingCrate{}, moving);
   cmd.despawn(holder);
   return crate;
 }
@@ -199,4 +199,4 @@ void build_crate_test(eng::App& app, std::string folder) {
   app.add_systems(eng::Update, crate_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
 }
 
-}  // namespace killstreaks::cratetest
+}  // namespace harness::streaks::crate

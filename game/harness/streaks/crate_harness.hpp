@@ -17,7 +17,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 
-namespace killstreaks::cratetest {
+namespace harness::streaks::crate {
 
 struct CrateTest {
   std::string folder;
@@ -41,4 +41,4 @@ void test_screenshot(eng::World& world, const std::string& folder, const std::st
 
 void build_crate_test(eng::App& app, std::string folder);
 
-}  // namespace killstreaks::cratetest
+}  // namespace harness::streaks::crate

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace killstreaks::cratetest {
+namespace harness::streaks::crate {
 namespace {
 
 TEST(CrateTest, LookAt) {
@@ -28,4 +28,4 @@ TEST(CrateTest, LookAt) {
 }
 
 }  // namespace
-}  // namespace killstreaks::cratetest
+}  // namespace harness::streaks::crate

@@ -14,7 +14,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/state/phase.hpp"
 
-namespace killstreaks::hands {
+namespace harness::streaks::hands {
 namespace {
 
 constexpr float kShotInterval = 0.0666667f;  // 15 shots a second
@@ -29,28 +29,28 @@ std::filesystem::path shot_folder(const std::string& folder) {
   return dir;
 }
 
-bool phone_phase(HandsPhase phase) {
-  return phase == HandsPhase::RaiseItem || phase == HandsPhase::Press || phase == HandsPhase::PutAway;
+bool phone_phase(killstreaks::hands::HandsPhase phase) {
+  return phase == killstreaks::hands::HandsPhase::RaiseItem || phase == killstreaks::hands::HandsPhase::Press || phase == killstreaks::hands::HandsPhase::PutAway;
 }
 
 // A hand-held item that is not one of the two laptops: the phone.
-bool holds_phone(const HardpointHands& h) {
+bool holds_phone(const killstreaks::hands::HardpointHands& h) {
   return h.weapon && h.weapon->name != "airstrike_mp" && h.weapon->name != "briefcase_bomb_mp";
 }
 
 }  // namespace
 
-std::string mocap_shot_name(std::uint32_t take, HandsPhase phase, float since_phase_start) {
-  const char* label = phase == HandsPhase::RaiseItem ? "raise" : phase == HandsPhase::Press ? "press" : "putaway";
+std::string mocap_shot_name(std::uint32_t take, killstreaks::hands::HandsPhase phase, float since_phase_start) {
+  const char* label = phase == killstreaks::hands::HandsPhase::RaiseItem ? "raise" : phase == killstreaks::hands::HandsPhase::Press ? "press" : "putaway";
   const double ms = std::round(static_cast<double>(since_phase_start) * 1000.0);
   // Not below 0 (a phase that starts later this frame) and never past what a long can hold.
   const long long shown = ms > 0 ? static_cast<long long>(std::min(ms, 1e15)) : 0;
   return fmt::format("c{}_{}_{:04}.png", std::max<std::uint32_t>(take, 1), label, shown);
 }
 
-std::optional<std::string> mocap_shot_step(MocapShots& shots, HandsPhase phase, float phase_start, float now) {
+std::optional<std::string> mocap_shot_step(MocapShots& shots, killstreaks::hands::HandsPhase phase, float phase_start, float now) {
   if (!phone_phase(phase)) return std::nullopt;
-  if (phase == HandsPhase::RaiseItem && shots.raise_start != phase_start) {
+  if (phase == killstreaks::hands::HandsPhase::RaiseItem && shots.raise_start != phase_start) {
     ++shots.take;
     shots.raise_start = phase_start;
   }
@@ -60,8 +60,8 @@ std::optional<std::string> mocap_shot_step(MocapShots& shots, HandsPhase phase, 
 }
 
 void mocap_screenshots(eng::World& world) {
-  const HardpointHands* phone = nullptr;
-  for (auto [e, h] : world.query<const HardpointHands>(eng::With<combat::Pawn>{})) {
+  const killstreaks::hands::HardpointHands* phone = nullptr;
+  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<combat::Pawn>{})) {
     if (!holds_phone(h) || !phone_phase(h.phase)) continue;
     phone = &h;
     break;
@@ -80,7 +80,7 @@ void hand_screenshots(eng::World& world) {
     std::uint32_t count = 0;
   };
   State& st = world.local<State>();
-  if (world.count<HardpointHands>() == 0) return;
+  if (world.count<killstreaks::hands::HardpointHands>() == 0) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (now < st.next) return;
   st.next = now + kHandShotInterval;
@@ -91,10 +91,10 @@ void hand_screenshots(eng::World& world) {
 void HandShotsPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
-    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
+    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
   }
   if (base::env_present("TARNWICK_MOCAPSHOT"))
-    app.add_systems(eng::Update, mocap_screenshots).in_set(state::Phase::Present).after(advance_hardpoint_hands);
+    app.add_systems(eng::Update, mocap_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
 }
 
-}  // namespace killstreaks::hands
+}  // namespace harness::streaks::hands

@@ -17,7 +17,7 @@
 #include "engine/core/world.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 
-namespace killstreaks::hands {
+namespace harness::streaks::hands {
 
 // The phone run's own state.
 struct MocapShots {
@@ -28,11 +28,11 @@ struct MocapShots {
 
 // "c<take>_<raise|press|putaway>_<ms>.png": the take at least 1, the
 // milliseconds since the phase began rounded, at least 0, four digits at least.
-std::string mocap_shot_name(std::uint32_t take, HandsPhase phase, float since_phase_start);
+std::string mocap_shot_name(std::uint32_t take, killstreaks::hands::HandsPhase phase, float since_phase_start);
 
 // One frame with the phone in `phase` (RaiseItem, Press or PutAway): counts a
 // new raise, and gives the file name when a shot is due (the next one 1/15 s later).
-std::optional<std::string> mocap_shot_step(MocapShots& shots, HandsPhase phase, float phase_start, float now);
+std::optional<std::string> mocap_shot_step(MocapShots& shots, killstreaks::hands::HandsPhase phase, float phase_start, float now);
 
 // The phone run's system: the first pawn holding the phone in one of its
 // phases is photographed into TARNWICK_MOCAPSHOT's folder.
@@ -53,4 +53,4 @@ struct HandShotsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace killstreaks::hands
+}  // namespace harness::streaks::hands

@@ -23,10 +23,10 @@
 #include "game/weapons/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace killstreaks::hands {
+namespace harness::streaks::hands {
 namespace {
 
-using P = HandsPhase;
+using P = killstreaks::hands::HandsPhase;
 
 TEST(MocapShots, FileNames) {
   struct Case {
@@ -98,10 +98,10 @@ TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(50)));
   app.init_state<GameState>(GameState::InGame);
-  app.add_message<StreakNotice>();
+  app.add_message<killstreaks::StreakNotice>();
   app.add_message<eng::ScreenshotRequest>();
   app.init_resource<Requests>();
-  add_hand_systems(app);
+  killstreaks::hands::add_hand_systems(app);
   app.add_plugin<HandShotsPlugin>();
   app.add_systems(eng::Last, collect_requests);
   auto gun = std::make_shared<weapons::WeaponStats>();
@@ -114,12 +114,12 @@ TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
   auto laptop = std::make_shared<weapons::WeaponStats>();
   laptop->name = "airstrike_mp";
   eng::World& w = app.world();
-  w.resource_mut<HardpointDefs>() = HardpointDefs{phone, nullptr, phone};
+  w.resource_mut<killstreaks::hands::HardpointDefs>() = killstreaks::hands::HardpointDefs{phone, nullptr, phone};
   combat::Pawn me;
   me.name = "Me";
   const eng::Entity caller =
-      w.spawn(me, weapons::weapon_state_for(gun), weapons::WeaponInput{}, grenades::GrenadeInput{});
-  HardpointHands at_laptop;
+      w.spawn(me, weapons::weapon_state_for(gun), weapons::WeaponInput{}, ::grenades::GrenadeInput{});
+  killstreaks::hands::HardpointHands at_laptop;
   at_laptop.weapon = laptop;
   at_laptop.phase = P::RaiseItem;
   at_laptop.phase_end = 1e9f;
@@ -131,11 +131,11 @@ TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
   app.update();
   for (int call = 0; call < 2; ++call) {
     const float now = w.resource<eng::Time>().elapsed_secs();
-    w.insert(caller, CallingIn{now, StreakKind::Uav, 0});
-    w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, StreakKind::Uav}});
-    for (int i = 0; i < 80 && (i < 2 || w.has<HardpointHands>(caller)); ++i) app.update();
-    ASSERT_FALSE(w.has<HardpointHands>(caller)) << call;
-    w.remove<CallingIn>(caller);
+    w.insert(caller, killstreaks::hands::CallingIn{now, streak_records::StreakKind::Uav, 0});
+    w.send(killstreaks::StreakNotice{killstreaks::StreakNotice::CalledIn{"Me", 0, streak_records::StreakKind::Uav}});
+    for (int i = 0; i < 80 && (i < 2 || w.has<killstreaks::hands::HardpointHands>(caller)); ++i) app.update();
+    ASSERT_FALSE(w.has<killstreaks::hands::HardpointHands>(caller)) << call;
+    w.remove<killstreaks::hands::CallingIn>(caller);
   }
 
   std::set<std::string> kinds;
@@ -158,4 +158,4 @@ TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
 }
 
 }  // namespace
-}  // namespace killstreaks::hands
+}  // namespace harness::streaks::hands

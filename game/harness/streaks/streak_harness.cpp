@@ -38,7 +38,7 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
-namespace killstreaks::test {
+namespace harness::streaks {
 namespace {
 
 constexpr float kInch = 0.0254f;
@@ -103,7 +103,7 @@ std::vector<StreakTestStep> sorrel_script() {
 }
 
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -116,8 +116,8 @@ std::optional<eng::Entity> first_enemy(const eng::World& world, eng::Entity play
   return std::nullopt;
 }
 
-void press(eng::World& world, eng::Entity pawn, std::optional<StreakKind> kind, std::optional<glm::vec3> target) {
-  if (auto* in = world.get_mut<HardpointInput>(pawn)) {
+void press(eng::World& world, eng::Entity pawn, std::optional<streak_records::StreakKind> kind, std::optional<glm::vec3> target) {
+  if (auto* in = world.get_mut<streak_records::HardpointInput>(pawn)) {
     in->pressed = true;
     in->kind = kind;
     in->target = target;
@@ -151,7 +151,7 @@ void start_clock(eng::World& world) {
 
 // The player's care-package marker, once it lies on the ground.
 std::optional<glm::vec3> call_point(const eng::World& world, eng::Entity player) {
-  for (auto [e, g, tf] : world.query<const grenades::LiveGrenade, const eng::Transform>())
+  for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>())
     if (g.thrower == player && g.release == 5) return tf.translation;
   return std::nullopt;
 }
@@ -177,7 +177,7 @@ void stand_near(eng::World& world, eng::Entity player, glm::vec3 point, float in
 std::optional<glm::vec3> spot_by_crate(const eng::World& world, glm::vec3 centre, glm::vec3 half, glm::vec3 from) {
   const auto* space = world.try_resource<eng::physics::SpatialQuery>();
   if (!space) return std::nullopt;
-  const auto filter = eng::physics::QueryFilter::layers(kStreakSightMask);
+  const auto filter = eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask);
   glm::vec3 d = from - centre;
   d.y = 0.0f;
   const float base = glm::length(d) > 1e-4f ? std::atan2(d.z, d.x) : 0.0f;
@@ -203,7 +203,7 @@ std::optional<glm::vec3> spot_by_crate(const eng::World& world, glm::vec3 centre
 
 // The player's planted sentry gun, if any.
 std::optional<eng::Entity> own_sentry(const eng::World& world, eng::Entity player) {
-  for (auto [e, s] : world.query<const sentry::Sentry>())
+  for (auto [e, s] : world.query<const killstreaks::sentry::Sentry>())
     if (s.owner == player) return e;
   return std::nullopt;
 }
@@ -213,7 +213,7 @@ std::optional<eng::Entity> own_sentry(const eng::World& world, eng::Entity playe
 glm::vec3 spot_before_sentry(const eng::physics::SpatialQuery* space, const eng::Transform& gun, float d_in) {
   const glm::vec3 facing = gun.rotation * glm::vec3(1, 0, 0);
   const float base = std::atan2(-facing.z, facing.x);
-  const glm::vec3 eye = gun.translation + glm::vec3(0, sentry::kEyeHeight, 0);
+  const glm::vec3 eye = gun.translation + glm::vec3(0, killstreaks::sentry::kEyeHeight, 0);
   const float bearings[] = {0, 15, -15, 30, -30, 45, -45};
   const float shares[] = {1.0f, 0.6f, 0.35f};
   for (float b : bearings)
@@ -222,11 +222,11 @@ glm::vec3 spot_before_sentry(const eng::physics::SpatialQuery* space, const eng:
       const float a = base + b * 3.14159265f / 180.0f;
       const glm::vec3 at = gun.translation + glm::vec3(std::cos(a), 0, -std::sin(a)) * (d_in * k * kInch);
       const auto down = space->cast_ray({at + glm::vec3(0, 60 * kInch, 0), {0, -1, 0}, 200 * kInch, true},
-                                        eng::physics::QueryFilter::layers(kStreakSightMask));
+                                        eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask));
       if (!down) continue;
       // The gun's own look decides: a line clear of walls alone may still
       // pass through a hedge the gun cannot see through.
-      if (!sentry::can_engage(space, eye, base, down->point)) continue;
+      if (!killstreaks::sentry::can_engage(space, eye, base, down->point)) continue;
       return down->point;
     }
   return gun.translation + facing * (d_in * kInch);
@@ -256,19 +256,19 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::PickStrikePoint:
     case A::Click:
       if (s.action == A::Click || base::env_present("TARNWICK_STREAKTEST_CLICK")) {
-        world.resource_mut<ui::laptop_screen::ScriptedClick>().clicked = true;
+        world.resource_mut<::ui::laptop_screen::ScriptedClick>().clicked = true;
         break;
       }
-      world.remove_resource<airstrike::Selecting>();
+      world.remove_resource<killstreaks::airstrike::Selecting>();
       if (const auto* view = world.get<movement::ViewAngles>(player)) {
         const glm::vec3 ahead = pos + movement::yaw_forward(view->yaw) * (s.amount * kInch);
         std::optional<glm::vec3> ground;
         if (const auto* space = world.try_resource<eng::physics::SpatialQuery>()) {
           const eng::physics::Ray ray{ahead + glm::vec3(0, 2000 * kInch, 0), {0, -1, 0}, 8000 * kInch, true};
-          if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) ground = hit->point;
+          if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask))) ground = hit->point;
         }
         if (ground) {
-          press(world, player, StreakKind::Airstrike, *ground);
+          press(world, player, streak_records::StreakKind::Airstrike, *ground);
           world.resource_mut<Harness>().aim = *ground + glm::vec3(0, 250 * kInch, 0);
         }
       }
@@ -291,13 +291,13 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       h.held_buttons |= 1u << (s.choice & 31u);
       h.buttons_at = now;
       break;
-    case A::EndSelecting: world.remove_resource<airstrike::Selecting>(); break;
+    case A::EndSelecting: world.remove_resource<killstreaks::airstrike::Selecting>(); break;
     case A::FollowHeli: h.follow_heli = true; break;
     case A::ShootHeli: {
       if (base::env_present("TARNWICK_STREAKTEST_LEAVE")) break;
       const auto enemy = first_enemy(world, player);
       std::optional<eng::Entity> heli;
-      for (auto [e, hh] : world.query<const helicopter::Helicopter>()) {
+      for (auto [e, hh] : world.query<const streak_records::helicopter::Helicopter>()) {
         heli = e;
         break;
       }
@@ -308,7 +308,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::MarkOnSentryFire: h.sentry_mark = s.name; break;
     case A::Mark: take_mark(world, s.name, t); break;
     case A::PressStreakChoice: {
-      press(world, player, streak_kind_from_byte(s.choice), std::nullopt);
+      press(world, player, streak_records::streak_kind_from_byte(s.choice), std::nullopt);
       const auto* view = world.get<movement::ViewAngles>(player);
       const glm::vec3 fwd = movement::yaw_forward(view ? view->yaw : 0.0f);
       const float up = s.choice == 1 ? 20.0f : -140.0f;
@@ -325,15 +325,15 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       // The crate has settled (the script waits for it): the player stands
       // where it can reach it, on the ground beside it.
       h.look_mode = 0;
-      for (auto [e, cp, g] : world.query<const carepackage::CarePackage, const eng::GlobalTransform>()) {
+      for (auto [e, cp, g] : world.query<const killstreaks::carepackage::CarePackage, const eng::GlobalTransform>()) {
         if (cp.owner != player) continue;
         const glm::vec3 c = g.translation();
-        const glm::vec3 centre = carepackage::crate_world_center(g.compute_transform(), cp.center);
+        const glm::vec3 centre = killstreaks::carepackage::crate_world_center(g.compute_transform(), cp.center);
         if (const auto feet = spot_by_crate(world, centre, cp.half_extents, pos)) {
           if (auto* ptf = world.get_mut<eng::Transform>(player)) ptf->translation = *feet;
           if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
         } else {
-          eng::log::info_to(kTarget, "streak test: no spot beside the crate at Wrenfall {}", wrenfall_point(centre));
+          eng::log::info_to(kTarget, "streak test: no spot beside the crate at Wrenfall {}", killstreaks::wrenfall_point(centre));
           stand_near(world, player, c, 60, std::max(pos.y, c.y - 10 * kInch));
         }
         world.resource_mut<Harness>().aim = centre;
@@ -353,10 +353,10 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       h.aim.reset();
       break;
     case A::HoldUseOnCrate:
-      world.commands().insert(player, carepackage::UseCrate{s.choice == 1});
+      world.commands().insert(player, streak_records::carepackage::UseCrate{s.choice == 1});
       break;
     case A::PlaceSentry:
-      if (world.has<sentry::Carrying>(player)) world.commands().insert(player, sentry::PlaceNow{});
+      if (world.has<killstreaks::sentry::Carrying>(player)) world.commands().insert(player, killstreaks::sentry::PlaceNow{});
       break;
     case A::WalkThroughSentry: {
       const auto gun = own_sentry(world, player);
@@ -421,7 +421,7 @@ void streak_test_driver(eng::World& world) {
     for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
       if (health.hp < 5000.0f) health.hp = 5000.0f;
     if (!h.sorrel_started) {
-      const auto* props = world.try_resource<models::StreakProps>();
+      const auto* props = world.try_resource<killstreaks::models::StreakProps>();
       if (props && props->loader && t <= 60.0f) return;  // the prop models are still loading
       h.sorrel_started = true;
       h.sorrel_start = t;
@@ -432,7 +432,7 @@ void streak_test_driver(eng::World& world) {
     // The walk to the crate waits for the crate to settle (a tumbling crate
     // may take longer to come to rest); the later steps move with it.
     bool settled = false;
-    for (auto [e, cp] : world.query<const carepackage::CarePackage>())
+    for (auto [e, cp] : world.query<const killstreaks::carepackage::CarePackage>())
       if (cp.owner == *player && cp.settled) settled = true;
     const float held = crate_wait(script_steps(script), h.index, t, settled);
     h.sorrel_start += held;
@@ -445,7 +445,7 @@ void streak_test_driver(eng::World& world) {
 
   // Per-frame behaviour before the due steps.
   if (h.follow_heli) {
-    for (auto [e, htf] : world.query<const eng::Transform>(eng::With<helicopter::Helicopter>{})) {
+    for (auto [e, htf] : world.query<const eng::Transform>(eng::With<streak_records::helicopter::Helicopter>{})) {
       const glm::vec3 facing = htf.rotation * glm::vec3(1, 0, 0);
       if (auto* ptf = world.get_mut<eng::Transform>(*player))
         ptf->translation = htf.translation - facing * (1100 * kInch) + glm::vec3(0, 60 * kInch, 0);
@@ -455,8 +455,8 @@ void streak_test_driver(eng::World& world) {
   }
   // The pending helicopter mark, in the first frame a helicopter's cannon fires.
   if (h.heli_mark)
-    for (auto [e, heli] : world.query<const helicopter::Helicopter>())
-      if (heli.cannon.kind == helicopter::Cannon::Kind::Firing) {
+    for (auto [e, heli] : world.query<const streak_records::helicopter::Helicopter>())
+      if (heli.cannon.kind == streak_records::helicopter::Cannon::Kind::Firing) {
         take_mark(world, *h.heli_mark, t);
         h.heli_mark.reset();
         break;
@@ -483,7 +483,7 @@ void streak_test_driver(eng::World& world) {
     }
   }
   if (h.sentry_mark)
-    for (auto [e, sg] : world.query<const sentry::Sentry>())
+    for (auto [e, sg] : world.query<const killstreaks::sentry::Sentry>())
       if (sg.firing_point && sg.target) {
         take_mark(world, *h.sentry_mark, t);
         h.sentry_mark.reset();
@@ -492,9 +492,9 @@ void streak_test_driver(eng::World& world) {
   if (h.look_mode != 0) {
     std::optional<glm::vec3> look;
     if (h.look_mode == 1)
-      for (auto [e, c, ctf] : world.query<const carepackage::Courier, const eng::Transform>()) look = ctf.translation;
+      for (auto [e, c, ctf] : world.query<const killstreaks::carepackage::Courier, const eng::Transform>()) look = ctf.translation;
     if (h.look_mode == 2)
-      for (auto [e, cp, ctf] : world.query<const carepackage::CarePackage, const eng::Transform>())
+      for (auto [e, cp, ctf] : world.query<const killstreaks::carepackage::CarePackage, const eng::Transform>())
         if (cp.owner == *player) look = ctf.translation;
     if (h.look_mode == 3) look = call_point(world, *player);
     if (look) h.aim = *look;
@@ -515,7 +515,7 @@ void streak_test_driver(eng::World& world) {
   for (std::size_t i : due) {
     const StreakTestStep& s = steps[i];
     if (s.action == A::Finish) {
-      if (base::env_present("TARNWICK_STREAKTEST_LEAVE") && world.count<helicopter::Helicopter>() > 0 && t < 120.0f) {
+      if (base::env_present("TARNWICK_STREAKTEST_LEAVE") && world.count<streak_records::helicopter::Helicopter>() > 0 && t < 120.0f) {
         world.resource_mut<Harness>().index = i;  // wait here and try again next frame
         return;
       }
@@ -544,19 +544,19 @@ void fighting_check(eng::World& world) {
     if (dummy && s.shooter == *dummy) ++dummy_shots;
   }
   std::uint32_t grenades = 0, swings = 0;
-  for (auto [e, g] : world.query<const grenades::LiveGrenade>(eng::Added<grenades::LiveGrenade>{}))
+  for (auto [e, g] : world.query<const combat::LiveGrenade>(eng::Added<combat::LiveGrenade>{}))
     if (g.thrower == *player) ++grenades;
   if (world.is_added<melee::Melee>(*player)) ++swings;
 
   Fighting& f = world.resource_mut<Fighting>();
   if (t >= 7.15f && t < 8.6f) {
     ++f.frames;
-    if (world.has<hands::HardpointHands>(*player)) ++f.hands_up_frames;
+    if (world.has<killstreaks::hands::HardpointHands>(*player)) ++f.hands_up_frames;
     f.shots += player_shots;
     f.grenades += grenades;
     f.swings += swings;
   }
-  if (t > 9.1f && !f.lock_checked && dummy && !world.has<hands::CallingIn>(*dummy)) {
+  if (t > 9.1f && !f.lock_checked && dummy && !world.has<killstreaks::hands::CallingIn>(*dummy)) {
     f.lock_checked = true;
     f.lock_off = std::round(t * 10.0f) / 10.0f;
   }
@@ -602,8 +602,8 @@ void dummy_driver(eng::World& world) {
     h.dummy_called = true;
     if (auto enemy = first_enemy(world, *player)) {
       h.dummy = *enemy;
-      if (auto* ks = world.get_mut<Killstreak>(*enemy)) ks->held |= streak_bit(StreakKind::Uav);
-      press(world, *enemy, StreakKind::Uav, std::nullopt);
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(*enemy)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Uav);
+      press(world, *enemy, streak_records::StreakKind::Uav, std::nullopt);
     }
   }
   const bool window = (t >= 9.1f && t < 9.8f) || (t >= 17.0f && t < 17.6f);
@@ -664,7 +664,7 @@ std::string fighting_line(const Fighting& f) {
 void build_streak_test(eng::App& app, std::string folder) {
   app.init_resource<Clock>();
   app.init_resource<Nudging>();
-  app.init_resource<ui::laptop_screen::ScriptedClick>();
+  app.init_resource<::ui::laptop_screen::ScriptedClick>();
   app.init_resource<Fighting>();
   app.init_resource<Harness>();
   app.insert_resource(Folder{std::move(folder)});
@@ -677,15 +677,15 @@ void build_streak_test(eng::App& app, std::string folder) {
       .chain()
       .after(player::InputSet::Read)
       .after(bipod::bipod_hint_visibility)
-      .before(StreakSet::Core)
+      .before(killstreaks::StreakSet::Core)
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, grenades::LiveGrenade, killstreaks::carepackage::CarePackage,
-             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::models::StreakProps,
-             killstreaks::sentry::Sentry, killstreaks::test::Folder, eng::Window>()
-      .writes<combat::Health, eng::CursorRequest, eng::Transform, killstreaks::HardpointInput,
-              killstreaks::airstrike::Selecting, killstreaks::carepackage::UseCrate, killstreaks::test::Clock,
-              killstreaks::test::Harness, killstreaks::test::Nudging, movement::Mover, movement::ViewAngles>()
+             eng::physics::SpatialQuery, combat::LiveGrenade, killstreaks::carepackage::CarePackage,
+             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::models::StreakProps,
+             killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput,
+              killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate, harness::streaks::Clock,
+              harness::streaks::Harness, harness::streaks::Nudging, movement::Mover, movement::ViewAngles>()
       .writes<killstreaks::sentry::PlaceNow>();
   app.add_systems(eng::PreUpdate, simulate_input)
       .in_set(state::Phase::Input)
@@ -694,31 +694,31 @@ void build_streak_test(eng::App& app, std::string folder) {
       // Where it ran while the kill streaks added it: after the hub's health
       // guard, before the pads' bindings (the tie-break by place would now
       // put it ahead of the guard).
-      .after(hq::hub_health_guard)
+      .after(::hq::hub_health_guard)
       .run_if(in_match)
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   app.add_systems(eng::Update, dummy_driver)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .after(bipod::bipod_hint_visibility)
-      .before(StreakSet::CallInGate)
+      .before(killstreaks::StreakSet::CallInGate)
       .run_if(in_match)
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, killstreaks::test::Clock>()
-      .writes<combat::Health, killstreaks::HardpointInput, killstreaks::Killstreak, killstreaks::test::Harness,
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
+      .writes<combat::Health, streak_records::HardpointInput, streak_records::Killstreak, harness::streaks::Harness,
               weapons::WeaponInput>();
   app.add_systems(eng::Update, fighting_check)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
       .run_if(in_match)
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, grenades::LiveGrenade, killstreaks::test::Clock,
-             killstreaks::test::Harness, melee::Melee>()
-      .writes<killstreaks::test::Fighting>();
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, combat::LiveGrenade, harness::streaks::Clock,
+             harness::streaks::Harness, melee::Melee>()
+      .writes<harness::streaks::Fighting>();
 }
 
 void StreakHarnessPlugin::build(eng::App& app) {
   if (auto dir = base::env_text("TARNWICK_STREAKTEST")) build_streak_test(app, *dir);
-  if (auto dir = base::env_text("TARNWICK_CRATETEST")) cratetest::build_crate_test(app, *dir);
+  if (auto dir = base::env_text("TARNWICK_CRATETEST")) harness::streaks::crate::build_crate_test(app, *dir);
 }
 
-}  // namespace killstreaks::test
+}  // namespace harness::streaks

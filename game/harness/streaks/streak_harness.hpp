@@ -24,7 +24,7 @@ namespace eng::physics {
 class SpatialQuery;
 }
 
-namespace killstreaks::test {
+namespace harness::streaks {
 
 enum class StreakTestAction : std::uint8_t {
   CreditKills = 0,
@@ -143,4 +143,4 @@ struct StreakHarnessPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace killstreaks::test
+}  // namespace harness::streaks

@@ -14,7 +14,7 @@
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/movement/mover.hpp"
 
-namespace killstreaks::test {
+namespace harness::streaks {
 namespace {
 
 TEST(StreakTestScripts, ChoiceLengthsAndOrder) {
@@ -108,7 +108,7 @@ TEST(StreakTestSentryDummy, TheSpotIsOneTheGunCanEngage) {
   constexpr float kIn = 0.0254f, d = 400 * kIn;
   const float deg = std::numbers::pi_v<float> / 180.0f;
   const auto bearing = [&](float a, float r) { return glm::vec3(r * std::cos(a * deg), 0, -r * std::sin(a * deg)); };
-  const std::uint32_t hedge = collision::bits(collision::Layer::SightBlock), wall = collision::bits(collision::Layer::World);
+  const std::uint32_t hedge = ::collision::bits(::collision::Layer::SightBlock), wall = ::collision::bits(::collision::Layer::World);
   struct Case {
     const char* what;
     float gun_yaw;                // degrees
@@ -141,10 +141,10 @@ TEST(StreakTestSentryDummy, TheSpotIsOneTheGunCanEngage) {
     gun.rotation = glm::angleAxis(c.gun_yaw * deg, glm::vec3(0, 1, 0));
     const glm::vec3 spot = spot_before_sentry(&space, gun, 400);
     EXPECT_NEAR(glm::distance(spot, c.want), 0.0f, 1e-3f) << c.what << ": at " << spot.x << ", " << spot.z;
-    EXPECT_EQ(sentry::can_engage(&space, glm::vec3(0, sentry::kEyeHeight, 0), c.gun_yaw * deg, spot), c.seen)
+    EXPECT_EQ(killstreaks::sentry::can_engage(&space, glm::vec3(0, killstreaks::sentry::kEyeHeight, 0), c.gun_yaw * deg, spot), c.seen)
         << c.what;
   }
 }
 
 }  // namespace
-}  // namespace killstreaks::test
+}  // namespace harness::streaks

@@ -45,7 +45,7 @@
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
-namespace thirdperson::anim_test {
+namespace harness::thirdperson {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
@@ -59,7 +59,7 @@ std::filesystem::path output_folder() {
 }
 
 std::string list3(glm::vec3 v) {
-  return fmt::format("[{}, {}, {}]", bots::record::debug_f32(v.x), bots::record::debug_f32(v.y), bots::record::debug_f32(v.z));
+  return fmt::format("[{}, {}, {}]", ::bots::record::debug_f32(v.x), ::bots::record::debug_f32(v.y), ::bots::record::debug_f32(v.z));
 }
 
 struct Driver {
@@ -94,7 +94,7 @@ void drive_tpanim_actor(eng::World& world) {
     const auto* info = world.try_resource<::world::MapInfo>();
     std::optional<eng::Entity> local;
     std::size_t locals = 0;
-    for (auto [e] : world.query<>(eng::With<player::LocalPlayer>{})) local = e, ++locals;
+    for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) local = e, ++locals;
     if (!info || locals != 1) return;
     Spot spot;
     std::optional<Spot> given;
@@ -187,7 +187,7 @@ void measure_tpanim(eng::World& world) {
   std::size_t actors = 0;
   for (auto [e] : world.query<>(eng::With<Actor>{})) actor = e, ++actors;
   if (actors != 1) return;
-  const auto* body = world.get<Body>(*actor);
+  const auto* body = world.get<pawn_body::Body>(*actor);
   const auto* actor_tf = world.get<eng::Transform>(*actor);
   if (!body || !actor_tf) return;
   const auto* skeleton = world.get<models::Skeleton>(body->root);
@@ -342,4 +342,4 @@ void AnimTestPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_TPANIM")) add_anim_test(app);
 }
 
-}  // namespace thirdperson::anim_test
+}  // namespace harness::thirdperson

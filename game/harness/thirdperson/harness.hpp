@@ -3,7 +3,7 @@
 // TARNWICK_TPANIM is present.
 #include "engine/core/app.hpp"
 
-namespace thirdperson::anim_test {
+namespace harness::thirdperson {
 
 // Spawns the actor on the first match frame with one local player and the
 // map's information, then drives it through the programme and quits.
@@ -21,4 +21,4 @@ struct AnimTestPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace thirdperson::anim_test
+}  // namespace harness::thirdperson

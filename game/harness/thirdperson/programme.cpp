@@ -9,7 +9,7 @@
 #include "base/split.hpp"
 #include "base/utf8.hpp"
 
-namespace thirdperson::anim_test {
+namespace harness::thirdperson {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDeg = kPi / 180.0f;
@@ -124,4 +124,4 @@ std::string csv_row(float t, std::string_view step, std::string_view feet, const
                      c.pelvis.x, c.pelvis.z, c.left.x, c.left.z, c.right.x, c.right.z, c.root_scale);
 }
 
-}  // namespace thirdperson::anim_test
+}  // namespace harness::thirdperson

@@ -15,7 +15,7 @@
 
 #include <glm/vec3.hpp>
 
-namespace thirdperson::anim_test {
+namespace harness::thirdperson {
 
 // On the actor: the yaw it faced when spawned (radians).
 struct Actor {
@@ -94,4 +94,4 @@ struct CsvTail {
 };
 std::string csv_row(float t, std::string_view step, std::string_view feet, const CsvTail& tail);
 
-}  // namespace thirdperson::anim_test
+}  // namespace harness::thirdperson

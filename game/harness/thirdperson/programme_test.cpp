@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace thirdperson::anim_test {
+namespace harness::thirdperson {
 namespace {
 
 constexpr float kDeg = 3.14159265358979f / 180.0f;
@@ -136,4 +136,4 @@ TEST(AnimTestReport, SummaryAndCsvRows) {
 }
 
 }  // namespace
-}  // namespace thirdperson::anim_test
+}  // namespace harness::thirdperson

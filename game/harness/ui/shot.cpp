@@ -30,7 +30,7 @@
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::shot {
+namespace harness::ui {
 namespace {
 
 struct ShotFolder {
@@ -63,25 +63,25 @@ eng::ButtonInput<eng::MouseButton>* buttons(eng::World& w) {
   return w.try_resource_mut<eng::ButtonInput<eng::MouseButton>>();
 }
 
-void menu_step(eng::World& world, UiState& state, const std::string& entry) {
+void menu_step(eng::World& world, ::ui::UiState& state, const std::string& entry) {
   MenuStep step = parse_menu_step(entry);
-  menu_focus_item(state, std::nullopt);
-  if (step.menu.starts_with('-')) menu_close(state, step.menu.substr(1));
-  else if (!step.menu.empty() && !step.menu.starts_with('~')) menu_open(state, step.menu);
-  for (const auto& [name, value] : step.settings) dvar_set(state, name, value);
+  ::ui::menu_focus_item(state, std::nullopt);
+  if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
+  else if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
+  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state, name, value);
   if (step.menu.starts_with('~'))
     if (auto distance = base::parse_f32(step.menu.substr(1)))
-      if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_drag_first(*previews, *distance);
-  if (!step.label.empty()) menu_press_item_by_label(state, step.label);
+      if (auto* previews = world.try_resource_mut<::ui::WeaponPreviews>()) ::ui::preview_drag_first(*previews, *distance);
+  if (!step.label.empty()) ::ui::menu_press_item_by_label(state, step.label);
 }
 
 void step_failed(std::string_view entry, std::string_view why) {
   eng::log::error("ui shot: step {} failed: {}", entry, why);
 }
 
-void match_step(eng::World& world, UiState& state, const std::string& entry, bool press) {
+void match_step(eng::World& world, ::ui::UiState& state, const std::string& entry, bool press) {
   if (entry.starts_with('#')) {
-    if (press) menu_press_item_by_label(state, entry.substr(1));
+    if (press) ::ui::menu_press_item_by_label(state, entry.substr(1));
     return;
   }
   if (entry.starts_with('p')) {
@@ -89,7 +89,7 @@ void match_step(eng::World& world, UiState& state, const std::string& entry, boo
     const auto colon = entry.find_first_of(":#");
     if (colon != std::string::npos && entry[colon] == '#') {
       const auto slot = parse_slot_index(std::string_view(entry).substr(1, colon - 1));
-      if (slot && *slot == 0) menu_press_item_by_label(state, entry.substr(colon + 1));
+      if (slot && *slot == 0) ::ui::menu_press_item_by_label(state, entry.substr(colon + 1));
       else step_failed(entry, slot ? "a menu item is pressed by its label for player 1 only" : "no player number");
       return;
     }
@@ -127,7 +127,7 @@ void match_step(eng::World& world, UiState& state, const std::string& entry, boo
 void ui_shot_driver(eng::World& world) {
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   if (now < 3.0 || now < world.resource<ShotDriver>().next) return;
-  if (!world.try_resource<UiState>()) return;
+  if (!world.try_resource<::ui::UiState>()) return;
   auto& driver = world.resource_mut<ShotDriver>();
   const std::uint32_t s = driver.step++;
   driver.next = now + 1.0;
@@ -138,28 +138,28 @@ void ui_shot_driver(eng::World& world) {
 
   if (s == 0) return shot_take(world, "0_main");
   if (s == 1) {
-    auto& state = world.resource_mut<UiState>();
+    auto& state = world.resource_mut<::ui::UiState>();
     if (state.open.empty()) return;
-    const OpenMenu top = state.open.back();
+    const ::ui::OpenMenu top = state.open.back();
     const auto& items = top.menu->items;
     std::optional<std::size_t> pick;
     for (std::size_t i = 0; i < items.size() && !pick; ++i)
       if (items[i].action.find("createserver") != std::string::npos) pick = i;
     for (std::size_t i = 0; i < items.size() && !pick; ++i)
       if (items[i].window.name == "modern_1") pick = i;
-    if (pick) menu_focus_item(state, std::pair{top.name, std::uint64_t(*pick)});
+    if (pick) ::ui::menu_focus_item(state, std::pair{top.name, std::uint64_t(*pick)});
     return;
   }
   if (s == 2) return shot_take(world, "1_main_focus");
   if (s >= 3 && s <= 2 * L + 2) {
     const std::uint32_t o = (s - 3) / 2;
-    if (s % 2 == 1) menu_step(world, world.resource_mut<UiState>(), menus[o]);
+    if (s % 2 == 1) menu_step(world, world.resource_mut<::ui::UiState>(), menus[o]);
     else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
     return;
   }
   if (s == 2 * L + 3 && !in_game) {
-    auto& state = world.resource_mut<UiState>();
-    state.pending_map = dvar_get(state, "ui_mapname");
+    auto& state = world.resource_mut<::ui::UiState>();
+    state.pending_map = ::ui::dvar_get(state, "ui_mapname");
     return;
   }
   const std::uint32_t V = 2 * L + 8;
@@ -179,7 +179,7 @@ void ui_shot_driver(eng::World& world) {
   }
   if (d > 2 * G) return;
   const std::uint32_t w = d / 2;
-  auto& state = world.resource_mut<UiState>();
+  auto& state = world.resource_mut<::ui::UiState>();
   if (d % 2 == 0) {
     if (d > 0) {
       auto& drv = world.resource_mut<ShotDriver>();
@@ -343,7 +343,7 @@ void apply_slot_presses(eng::World& world) {
                                 : std::string("a direction steps only a split-screen player's menus"));
       continue;
     }
-    input.pad.nav = gamepad::PadNav{1, p.dx, p.dy};
+    input.pad.nav = pads::device::PadNav{1, p.dx, p.dy};
   }
 }
 
@@ -356,7 +356,7 @@ void add_slot_presses(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .before(player::InputSet::Read)
       .reads<splitscreen::LocalPlayerCount, splitscreen::LocalPlayers, splitscreen::LocalSlot>()
-      .writes<splitscreen::PlayerInput, ui::shot::SlotPresses>();
+      .writes<splitscreen::PlayerInput, harness::ui::SlotPresses>();
 }
 
 void UiShotPlugin::build(eng::App& app) {
@@ -370,7 +370,7 @@ void UiShotPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, ui_shot_driver)
       .in_set(state::Phase::Input)
       .after(eng::InputSystems::Update)
-      .before(lend_menu_store);
+      .before(::ui::lend_menu_store);
 }
 
-}  // namespace ui::shot
+}  // namespace harness::ui

@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
-namespace ui::shot {
+namespace harness::ui {
 
 // A menu step: MENU[#LABEL][@NAME=VALUE;...]; "-MENU" closes the menu instead.
 struct MenuStep {
@@ -63,4 +63,4 @@ struct UiShotPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace ui::shot
+}  // namespace harness::ui

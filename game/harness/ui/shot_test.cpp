@@ -17,7 +17,7 @@
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace ui::shot {
+namespace harness::ui {
 namespace {
 
 using Settings = std::vector<std::pair<std::string, std::string>>;
@@ -120,8 +120,8 @@ struct SlotRig {
     pad = w.spawn(eng::Gamepad{});
     w.insert_resource(splitscreen::LocalPlayers{
         {splitscreen::SlotDevice::keyboard_mouse(), splitscreen::SlotDevice::with_pad(pad)}, {0, 1}});
-    gamepad::SlotPads pads;
-    pads.pads[pad] = gamepad::SlotPad{};
+    pads::device::SlotPads pads;
+    pads.pads[pad] = pads::device::SlotPad{};
     w.insert_resource(std::move(pads));
     p1 = w.spawn(splitscreen::LocalSlot{0}, splitscreen::PlayerInput{});
     p2 = w.spawn(splitscreen::LocalSlot{1}, splitscreen::PlayerInput{});
@@ -144,16 +144,16 @@ TEST(UiShot, SlotPressesReachThatPlayersInputForOneFrame) {
   SlotRig r;
   r.frame({"p2:KeyG", "p2:dir:up", "p1:Enter"});
   EXPECT_TRUE(r.in(r.p2).key_pressed(eng::KeyCode::KeyG));
-  EXPECT_EQ(r.in(r.p2).pad.nav, (gamepad::PadNav{1, 0, -1}));
+  EXPECT_EQ(r.in(r.p2).pad.nav, (pads::device::PadNav{1, 0, -1}));
   EXPECT_FALSE(r.in(r.p2).key_pressed(eng::KeyCode::Enter));
   EXPECT_TRUE(r.in(r.p1).key_pressed(eng::KeyCode::Enter));
   EXPECT_FALSE(r.in(r.p1).key_pressed(eng::KeyCode::KeyG));
-  EXPECT_EQ(r.in(r.p1).pad.nav, gamepad::PadNav{});
+  EXPECT_EQ(r.in(r.p1).pad.nav, pads::device::PadNav{});
   EXPECT_TRUE(r.app.world().resource<SlotPresses>().queue.empty());
   // The next frame's gathering starts from the devices again.
   r.frame({});
   EXPECT_FALSE(r.in(r.p2).key_held(eng::KeyCode::KeyG));
-  EXPECT_EQ(r.in(r.p2).pad.nav, gamepad::PadNav{});
+  EXPECT_EQ(r.in(r.p2).pad.nav, pads::device::PadNav{});
 }
 
 TEST(UiShot, ASlotPressThatCannotActSaysWhichStep) {
@@ -176,7 +176,7 @@ TEST(UiShot, ASlotPressThatCannotActSaysWhichStep) {
     EXPECT_TRUE(log.contains(std::string(c.line))) << c.step;
     EXPECT_FALSE(r.in(r.p1).key_pressed(eng::KeyCode::KeyG)) << c.step;
     EXPECT_FALSE(r.in(r.p2).key_pressed(eng::KeyCode::KeyG)) << c.step;
-    EXPECT_EQ(r.in(r.p2).pad.nav, gamepad::PadNav{}) << c.step;
+    EXPECT_EQ(r.in(r.p2).pad.nav, pads::device::PadNav{}) << c.step;
   }
   // A single player's menus read the pad themselves.
   SlotRig r;
@@ -206,4 +206,4 @@ TEST(UiShot, DriverOnlyWithItsSwitch) {
 }
 
 }  // namespace
-}  // namespace ui::shot
+}  // namespace harness::ui

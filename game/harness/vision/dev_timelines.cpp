@@ -20,7 +20,7 @@
 #include "game/vision/night_vision.hpp"
 #include "game/world/brush_models.hpp"
 
-namespace vision {
+namespace harness::vision {
 namespace {
 
 struct TimedStep {
@@ -94,8 +94,8 @@ void night_vision_test(eng::World& world) {
       break;
     case NightVisionTestStep::On:
     case NightVisionTestStep::Off:
-      if (auto* nvs = world.try_resource_mut<NightVisions>())
-        nvs->slots[0] = NightVision{static_cast<float>(t), step->kind == NightVisionTestStep::On};
+      if (auto* nvs = world.try_resource_mut<::vision::NightVisions>())
+        nvs->slots[0] = ::vision::NightVision{static_cast<float>(t), step->kind == NightVisionTestStep::On};
       break;
     case NightVisionTestStep::Exit:
       world.send(eng::AppExit::success());
@@ -119,7 +119,7 @@ void sun_flare_test(eng::World& world) {
   const double t = app_time(world);
   if (t <= 5.0) return;
   const SunTestAngles angles = sun_test_angles(*test->direction, test->shots);
-  for (auto [e, view] : world.query<eng::Mut<movement::ViewAngles>>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, view] : world.query<eng::Mut<movement::ViewAngles>>(eng::With<movement::LocalPlayer>{})) {
     view.yaw = angles.yaw;
     view.pitch = angles.pitch;
   }
@@ -140,7 +140,7 @@ void add_vision_dev_timelines(eng::App& app) {
     app.insert_resource(NightVisionTest{*folder});
     app.add_systems(eng::Update, night_vision_test)
         .in_set(state::Phase::Input)
-        .before(update_film_uniform)
+        .before(::vision::update_film_uniform)
         .run_if(eng::in_state(GameState::InGame));
   }
   if (const auto folder = base::env_text("TARNWICK_SUNTEST")) {
@@ -151,4 +151,4 @@ void add_vision_dev_timelines(eng::App& app) {
 
 void VisionTimelinesPlugin::build(eng::App& app) { add_vision_dev_timelines(app); }
 
-}  // namespace vision
+}  // namespace harness::vision

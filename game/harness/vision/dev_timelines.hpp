@@ -11,7 +11,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace vision {
+namespace harness::vision {
 
 // TARNWICK_NVTEST: the screenshot folder, and how many steps have run.
 struct NightVisionTest {
@@ -61,4 +61,4 @@ struct VisionTimelinesPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace vision
+}  // namespace harness::vision

@@ -18,7 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/vision/night_vision.hpp"
 
-namespace vision {
+namespace harness::vision {
 namespace {
 
 // A world on a clock set by hand, with the screenshot and exit messages.
@@ -72,7 +72,7 @@ TEST(NightVisionTest, StepsFollowTheAppTimeOneAFrame) {
 
 TEST(NightVisionTest, DrivesTheGogglesAndPhotographsIntoItsFolder) {
   TimelineWorld tw;
-  tw.w.init_resource<NightVisions>();
+  tw.w.init_resource<::vision::NightVisions>();
   tw.w.insert_resource(NightVisionTest{"nvshots"});
   std::vector<std::string> shots;
   std::size_t exits = 0;
@@ -83,12 +83,12 @@ TEST(NightVisionTest, DrivesTheGogglesAndPhotographsIntoItsFolder) {
     exits += tw.exits();
   };
   for (double t : {1.0, 5.0, 6.0}) frame(t);
-  EXPECT_TRUE(tw.w.resource<NightVisions>().slots[0].on);
-  EXPECT_FLOAT_EQ(tw.w.resource<NightVisions>().slots[0].time, 6.0f);
-  EXPECT_FALSE(tw.w.resource<NightVisions>().slots[1].on);
+  EXPECT_TRUE(tw.w.resource<::vision::NightVisions>().slots[0].on);
+  EXPECT_FLOAT_EQ(tw.w.resource<::vision::NightVisions>().slots[0].time, 6.0f);
+  EXPECT_FALSE(tw.w.resource<::vision::NightVisions>().slots[1].on);
   for (double t : {6.1, 6.3, 7.2, 8.5}) frame(t);
-  EXPECT_FALSE(tw.w.resource<NightVisions>().slots[0].on);
-  EXPECT_FLOAT_EQ(tw.w.resource<NightVisions>().slots[0].time, 8.5f);
+  EXPECT_FALSE(tw.w.resource<::vision::NightVisions>().slots[0].on);
+  EXPECT_FLOAT_EQ(tw.w.resource<::vision::NightVisions>().slots[0].time, 8.5f);
   for (double t : {9.0, 10.0, 10.5, 11.0, 12.0}) frame(t);
   EXPECT_EQ(shots, (std::vector<std::string>{"nvshots/off.png", "nvshots/to_black.png", "nvshots/powering_up.png",
                                              "nvshots/on.png", "nvshots/after.png"}));
@@ -123,7 +123,7 @@ TEST(SunFlareTest, FacesTheSunThenLooksBesideItAndEnds) {
   SunFlareTest test{.folder = "sunshots", .direction = std::nullopt};
   test.direction = sun;
   tw.w.insert_resource(test);
-  const eng::Entity player = tw.w.spawn(player::LocalPlayer{}, movement::ViewAngles{});
+  const eng::Entity player = tw.w.spawn(movement::LocalPlayer{}, movement::ViewAngles{});
   const eng::Entity other = tw.w.spawn(movement::ViewAngles{});
   std::vector<std::string> shots;
   std::size_t exits = 0;
@@ -154,4 +154,4 @@ TEST(SunFlareTest, FacesTheSunThenLooksBesideItAndEnds) {
 }
 
 }  // namespace
-}  // namespace vision
+}  // namespace harness::vision

@@ -27,7 +27,7 @@
 #include "game/state/match_random.hpp"
 #include "game/thirdperson/names.hpp"
 
-namespace hq::life {
+namespace hq::ambient {
 namespace {
 
 constexpr float kApart = 0.7112f;  // 28 inches between a scene's figures
@@ -283,4 +283,4 @@ void animate_hub_life(eng::World& world) {
   perf::perf_span_record(span);
 }
 
-}  // namespace hq::life
+}  // namespace hq::ambient

@@ -22,7 +22,7 @@
 #include "game/actor_idle/idle.hpp"
 #include "game/models/anim_clip.hpp"
 
-namespace hq::life {
+namespace hq::ambient {
 
 // Zones B, A and C, in the order their reads start.
 inline constexpr std::array<std::string_view, 3> LIFE_ZONES = {"duskwell", "gallowmoor", "thornbury"};
@@ -104,4 +104,4 @@ void start_hub_life(eng::World& world);
 void spawn_hub_life_scenes(eng::World& world);
 void animate_hub_life(eng::World& world);
 
-}  // namespace hq::life
+}  // namespace hq::ambient

@@ -23,7 +23,7 @@
 #include "testing/drelk/xanim/decoded.hpp"
 #include "tools/sample_install/bodies.hpp"
 
-namespace hq::life {
+namespace hq::ambient {
 namespace {
 
 models::Clip clip(std::uint16_t frames, float travel = 0) { return testing::drelk::decoded_clip(frames, 10, travel); }
@@ -230,4 +230,4 @@ TEST(HubLife, AFailedReadIsTakenAndDropped) {
 }
 
 }  // namespace
-}  // namespace hq::life
+}  // namespace hq::ambient

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace gamepad {
+namespace pads::device {
 namespace {
 
 using B = eng::GamepadButton;
@@ -119,4 +119,4 @@ void apply_pad_bindings(const eng::Gamepad* pad, std::uint8_t context, const Pad
   }
 }
 
-}  // namespace gamepad
+}  // namespace pads::device

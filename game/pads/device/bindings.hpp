@@ -13,7 +13,7 @@
 #include "engine/input/key_code.hpp"
 #include "game/pads/device/frame.hpp"
 
-namespace gamepad {
+namespace pads::device {
 
 using PadInput = std::variant<eng::KeyCode, eng::MouseButton>;
 
@@ -47,4 +47,4 @@ struct BindingTargets {
 void apply_pad_bindings(const eng::Gamepad* pad, std::uint8_t context, const PadFrame& frame, BindingState& state,
                         BindingTargets targets, bool text_entry, float elapsed, const BindingFlags& flags);
 
-}  // namespace gamepad
+}  // namespace pads::device

@@ -5,11 +5,11 @@
 
 #include "engine/input/input_plugin.hpp"
 
-namespace gamepad {
+namespace pads::device {
 
 using B = eng::GamepadButton;
 
-void apply_pad_change(eng::Gamepad& pad, const playstation::PadChange& c) {
+void apply_pad_change(eng::Gamepad& pad, const pads::playstation::PadChange& c) {
   const float v = std::isfinite(c.value) ? c.value : 0.0f;
   if (c.axis) {
     pad.axes[static_cast<std::size_t>(c.which_axis)] = std::clamp(v, -1.0f, 1.0f);
@@ -34,4 +34,4 @@ eng::Entity spawn_virtual_gamepad(eng::World& world, std::string name, std::uint
   return e;
 }
 
-}  // namespace gamepad
+}  // namespace pads::device

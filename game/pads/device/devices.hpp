@@ -20,7 +20,7 @@
 #include "game/pads/device/frame.hpp"
 #include "game/pads/playstation/report.hpp"
 
-namespace gamepad {
+namespace pads::device {
 
 // Device kinds: the two pad families, and the keyboard and mouse.
 inline constexpr std::uint8_t kXbox = 0, kPlayStation = 1, kKeyboardMouse = 2;
@@ -65,8 +65,8 @@ namespace sony {
 struct HidPad {};
 struct SonyPad {
   eng::Entity entity;
-  std::optional<playstation::PadState> sent;
-  playstation::PadState current;
+  std::optional<pads::playstation::PadState> sent;
+  pads::playstation::PadState current;
 };
 struct SonyPads {
   std::map<std::uint32_t, SonyPad> pads;
@@ -84,8 +84,8 @@ enum class PadSet : std::uint8_t { Update };
 enum class PadFeed : std::uint8_t { Produce };
 
 // Feeding an engine pad a raw change, as its hardware would.
-void apply_pad_change(eng::Gamepad& pad, const playstation::PadChange& change);
+void apply_pad_change(eng::Gamepad& pad, const pads::playstation::PadChange& change);
 // A new engine pad with this name and ids, announced as connected.
 eng::Entity spawn_virtual_gamepad(eng::World& world, std::string name, std::uint16_t vendor, std::uint16_t product);
 
-}  // namespace gamepad
+}  // namespace pads::device

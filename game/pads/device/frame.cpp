@@ -5,7 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-namespace gamepad {
+namespace pads::device {
 namespace {
 
 using B = eng::GamepadButton;
@@ -120,4 +120,4 @@ PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const Pad
   return f;
 }
 
-}  // namespace gamepad
+}  // namespace pads::device

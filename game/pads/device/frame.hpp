@@ -8,7 +8,7 @@
 
 #include "engine/input/input.hpp"
 
-namespace gamepad {
+namespace pads::device {
 
 // Where the pad's input goes: play, an in-game menu, the front end, nowhere.
 inline constexpr std::uint8_t kContextPlay = 0, kContextMenu = 1, kContextFrontend = 2, kContextNone = 3;
@@ -52,4 +52,4 @@ PadFrame read_pad_frame(const eng::Gamepad& pad, std::uint8_t context, const Pad
 // held direction is kept.
 PadFrame cleared_frame(const PadFrame& previous);
 
-}  // namespace gamepad
+}  // namespace pads::device

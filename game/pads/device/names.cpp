@@ -5,7 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
-namespace gamepad {
+namespace pads::device {
 
 bool is_playstation_pad(std::optional<std::uint16_t> vendor, std::string_view name) {
   const std::string lower = base::to_ascii_lower(name);
@@ -36,4 +36,4 @@ std::string pad_display_name(std::optional<std::uint16_t> vendor, std::optional<
   return trimmed.empty() ? std::string("Controller") : trimmed;
 }
 
-}  // namespace gamepad
+}  // namespace pads::device

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace gamepad {
+namespace pads::device {
 
 inline constexpr std::uint16_t kSonyVendor = 0x054C;
 inline constexpr std::uint16_t kMicrosoftVendor = 0x045E;
@@ -16,4 +16,4 @@ bool is_playstation_pad(std::optional<std::uint16_t> vendor, std::string_view na
 std::string pad_display_name(std::optional<std::uint16_t> vendor, std::optional<std::uint16_t> product,
                              std::string_view name);
 
-}  // namespace gamepad
+}  // namespace pads::device

@@ -15,7 +15,7 @@
 #include "engine/core/world.hpp"
 #include "game/pads/playstation/report.hpp"
 
-namespace gamepad::playstation {
+namespace pads::playstation {
 
 struct RumbleRequest {
   float duration = 0.0f;  // seconds
@@ -90,4 +90,4 @@ bool hid_reading_on();
 void start_playstation_pads(eng::App& app);
 void bridge_hid_pads(eng::World& world);
 
-}  // namespace gamepad::playstation
+}  // namespace pads::playstation

@@ -6,7 +6,7 @@
 
 #include "base/hash.hpp"
 
-namespace gamepad::playstation {
+namespace pads::playstation {
 namespace {
 
 struct Layout {
@@ -139,4 +139,4 @@ std::uint8_t motor_byte(float sum) {
   return static_cast<std::uint8_t>(std::clamp(std::min(sum, 1.0f) * 255.0f, 0.0f, 255.0f));
 }
 
-}  // namespace gamepad::playstation
+}  // namespace pads::playstation

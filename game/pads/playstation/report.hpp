@@ -10,7 +10,7 @@
 
 #include "engine/input/input.hpp"
 
-namespace gamepad::playstation {
+namespace pads::playstation {
 
 enum class PadModel : std::uint8_t { DualSense = 0, DualShock4 = 1 };
 std::string_view model_name(PadModel model);
@@ -56,4 +56,4 @@ std::vector<std::uint8_t> build_rumble_report(PadModel model, bool bluetooth, st
 // The motor bytes of the strengths summed: min(1, sum) * 255, truncated.
 std::uint8_t motor_byte(float sum);
 
-}  // namespace gamepad::playstation
+}  // namespace pads::playstation

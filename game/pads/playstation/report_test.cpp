@@ -10,7 +10,7 @@
 #include "game/pads/playstation/hid.hpp"
 #include "game/pads/playstation/report.hpp"
 
-namespace gamepad::playstation {
+namespace pads::playstation {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -159,4 +159,4 @@ TEST(HidScan, TheConnectLogsListOfSonyPads) {
 }
 
 }  // namespace
-}  // namespace gamepad::playstation
+}  // namespace pads::playstation

@@ -141,7 +141,7 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   std::optional<OstvaldCatalog> ostvald;
   if (const auto* installed = ostvald::ostvald_catalog()) ostvald = ostvald_cac_catalog(*installed);
   std::optional<SorrelCacCatalog> sorrel;
-  if (const auto* built = sorrelguns::sorrel_tables_if_built()) sorrel = sorrel_cac_catalog(*built);
+  if (const auto* built = sorrel::sorrel_tables_if_built()) sorrel = sorrel_cac_catalog(*built);
   add_optional_games_cac_rows({grenmark ? &*grenmark : nullptr, ostvald ? &*ostvald : nullptr,
                                sorrel ? &*sorrel : nullptr},
                               c.localized, c.string_tables);

@@ -332,7 +332,7 @@ std::optional<GeneratedImage> generated_ui_image(std::string_view key) {
       return GeneratedImage{rgba_image(128, 128, reticle_tile_pixels(c)), true};
     }
   if (key == "tarnwick_camo_diamond") return GeneratedImage{rgba_image(128, 128, diamond_camo_pixels()), true};
-  if (auto kit = next::next_kit_texture(key)) return GeneratedImage{rgba_image(kit->width, kit->height, std::move(kit->rgba)), true};
+  if (auto kit = frontend::next_kit_texture(key)) return GeneratedImage{rgba_image(kit->width, kit->height, std::move(kit->rgba)), true};
   return std::nullopt;
 }
 

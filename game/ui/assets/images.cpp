@@ -105,7 +105,7 @@ std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::
 }
 
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add, next::FontAtlases* fonts,
+                                      const ImageAdder& add, frontend::FontAtlases* fonts,
                                       const gunmodel::CamoTable* custom_camos) {
   const std::string key = ui_image_key(name);
   if (auto it = cache.by_key.find(key); it != cache.by_key.end()) return it->second;
@@ -115,7 +115,7 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
 
   // The front end's font atlases, handed over once when built (only the GPU keeps them).
   if (key.starts_with("next:font_")) {
-    auto pixels = fonts ? next::take_font_atlas_pixels(*fonts, key) : std::nullopt;
+    auto pixels = fonts ? frontend::take_font_atlas_pixels(*fonts, key) : std::nullopt;
     if (!pixels) return std::nullopt;
     textures::CpuImage image;
     image.width = static_cast<std::uint32_t>(pixels->width);

@@ -23,7 +23,7 @@ namespace gunmodel {
 struct CustomCamo;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 struct FontAtlases;
 }
 
@@ -68,7 +68,7 @@ void ui_material_alias(UiContent& content, std::string_view material, std::strin
 // font atlases ("next:font_...") are found in the app's `fonts` only, the
 // custom camos' swatches ("tarnwick_ccamo_3xx") in its `custom_camos` only.
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
-                                      const ImageAdder& add, next::FontAtlases* fonts = nullptr,
+                                      const ImageAdder& add, frontend::FontAtlases* fonts = nullptr,
                                       const gunmodel::CamoTable* custom_camos = nullptr);
 
 // The name of the image a material's first texture entry names; none when

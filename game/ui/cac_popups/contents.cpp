@@ -30,7 +30,7 @@ CacContents installed_cac_contents() {
     for (const auto& a : t->attachments) g.attachments.push_back({a.name, a.display_key});
     c.ostvald = std::move(g);
   }
-  if (const auto* t = sorrelguns::sorrel_tables_if_built()) {
+  if (const auto* t = sorrel::sorrel_tables_if_built()) {
     CacGameContent g;
     for (const auto& gun : t->guns) {
       CacWeapon w{gun.name, gun.display_key, gun.stat_number, static_cast<std::uint8_t>(gun.weapon_class),

@@ -41,7 +41,7 @@ OptionalGunName installed_optional_gun_names() {
         for (const auto& g : c->guns)
           if (g.number == id) return "ulkor_" + g.name;
     } else if (id >= 800) {
-      if (const auto* t = sorrelguns::sorrel_tables_if_built())
+      if (const auto* t = sorrel::sorrel_tables_if_built())
         for (const auto& g : t->guns)
           if (g.stat_number == id) return "tosvik_" + g.name;
     }

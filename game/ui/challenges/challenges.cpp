@@ -77,8 +77,8 @@ void challenge_completion(eng::World& world) {
     }
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
     progression::grant_award_xp(world, ui.stats, hud, c.xp, now);
-    if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-      next::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
+    if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+      frontend::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
   }
   apply_unlocks(ui.stats, *ui.content);
   (void)stats_save_if_dirty(ui.stats);
@@ -188,7 +188,7 @@ void challenges_register(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<eng::State<state::GameState>, ui::UiState>()
-      .writes<ui::challenges::Counts, ui::next::MatchSummaryRecord>()
+      .writes<ui::challenges::Counts, ui::frontend::MatchSummaryRecord>()
       .reads<eng::Time>()
       .writes<audio::Sfx, ui::UiState, ui::hud::HudState>();
 }

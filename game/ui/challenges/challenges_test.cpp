@@ -181,7 +181,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   movement::Mover crouched;
   crouched.stance = 1;
   const eng::Entity me =
-      w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, held, crouched);
+      w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, held, crouched);
   const eng::Entity foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
   app.update();
   for (int i = 0; i < 10; ++i) {

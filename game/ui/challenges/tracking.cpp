@@ -57,7 +57,7 @@ std::vector<M> take(eng::World& world) {
 }
 
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -135,7 +135,7 @@ void challenge_kill_tracking(eng::World& world) {
   const InHand hand = in_hand_of(world, *me);
   const auto* mover = world.get<movement::Mover>(*me);
   const auto* health = world.get<combat::Health>(*me);
-  const bool me_dead = world.has<combat::Dead>(*me);
+  const bool me_dead = world.has<movement::Dead>(*me);
   const bool me_downed = world.has<perks::Downed>(*me);
   const bool me_stunned = world.has<grenades::Stunned>(*me);
   const bool me_flashed = world.has<grenades::Flashed>(*me);
@@ -283,9 +283,9 @@ void challenge_kill_tracking(eng::World& world) {
 
   t.bomb_carrier.reset();
   t.objective_actors.clear();
-  if (const auto* objectives = world.try_resource<const modes::Objectives>()) {
+  if (const auto* objectives = world.try_resource<const match_record::Objectives>()) {
     t.bomb_carrier = objectives->carrier;
-    for (const modes::UseProgress& u : objectives->use_progress)
+    for (const match_record::UseProgress& u : objectives->use_progress)
       t.objective_actors.emplace_back(u.pawn, u.defusing ? 1 : 0);
   }
   queue_all(world, events);
@@ -312,16 +312,16 @@ void challenge_state_tracking(eng::World& world) {
     const auto kind = static_cast<std::uint8_t>(called->kind);
     const std::int32_t count = ++t.streak_calls[kind];
     switch (called->kind) {
-      case killstreaks::StreakKind::Uav:
+      case streak_records::StreakKind::Uav:
         queue("ch_uav");
         if (count == 3) queue("ch_nosecrets");
         queue("ch_exposed");
         break;
-      case killstreaks::StreakKind::Airstrike:
+      case streak_records::StreakKind::Airstrike:
         queue("ch_airstrike");
         if (count == 2) queue("ch_afterburner");
         break;
-      case killstreaks::StreakKind::Helicopter:
+      case streak_records::StreakKind::Helicopter:
         queue("ch_chopper");
         if (count == 2) queue("ch_airsuperiority");
         break;
@@ -332,7 +332,7 @@ void challenge_state_tracking(eng::World& world) {
   for (const killstreaks::helicopter::ShotDown& s : shot_down)
     if (s.attacker == *me) queue("ch_flyswatter");
 
-  if (world.has<combat::Dead>(*me)) {
+  if (world.has<movement::Dead>(*me)) {
     t.life_victims.clear();
     t.life_start = now;
     t.life_kills = t.life_knife_kills = t.air_kills = t.low_health_kills = t.recoveries = 0;
@@ -385,15 +385,15 @@ void challenge_match_end(eng::World& world) {
   std::vector<ChallengeEvent> events;
   auto queue = [&](std::string name) { events.push_back({std::move(name), 1}); };
 
-  if (const auto* objectives = world.try_resource<const modes::Objectives>()) {
-    const bool result = objectives->result_team != modes::kNone;
+  if (const auto* objectives = world.try_resource<const match_record::Objectives>()) {
+    const bool result = objectives->result_team != match_record::kNone;
     if (result && !t.round_result_seen && objectives->result_team == static_cast<std::uint8_t>(mine.team)) {
       if (objectives->result_key == "MP_BOMB_DEFUSED" &&
           std::ranges::any_of(t.objective_actors, [&](const auto& a) { return a.first == *me && a.second == 1; }))
         queue("ch_hero");
-      if (!world.has<combat::Dead>(*me)) {
+      if (!world.has<movement::Dead>(*me)) {
         std::size_t mates = 0, dead_mates = 0;
-        for (auto [e, pawn, dead] : world.query<const combat::Pawn, const combat::Dead*>())
+        for (auto [e, pawn, dead] : world.query<const combat::Pawn, const movement::Dead*>())
           if (e != *me && !ffa && pawn.team == mine.team) {
             ++mates;
             dead_mates += dead != nullptr;
@@ -404,12 +404,12 @@ void challenge_match_end(eng::World& world) {
     t.round_result_seen = result;
   }
 
-  const auto* match = world.try_resource<const tdm::MatchState>();
+  const auto* match = world.try_resource<const match_record::MatchState>();
   if (match == nullptr) {
     queue_all(world, events);
     return;
   }
-  if (match->outcome == tdm::kRunning) {
+  if (match->outcome == match_record::kRunning) {
     t.match_over_seen = false;
     queue_all(world, events);
     return;
@@ -432,8 +432,8 @@ void challenge_match_end(eng::World& world) {
   }
   const bool won = !ffa && match->outcome == static_cast<std::uint8_t>(mine.team);
   switch (match->mode) {
-    case tdm::kWar:
-    case tdm::kWar3p:
+    case match_record::kWar:
+    case match_record::kWar3p:
       if (won && !hardcore) {
         queue("ch_teamplayer");
         if (top) queue("ch_mvp_tdm");
@@ -444,19 +444,19 @@ void challenge_match_end(eng::World& world) {
         queue("ch_mvp_tdm");
       }
       break;
-    case tdm::kFreeForAll:
+    case match_record::kFreeForAll:
       if (more_kills < 3) queue("ch_victor_dm");
       break;
-    case tdm::kSearchDestroy:
+    case match_record::kSearchDestroy:
       if (won) queue("ch_victor_sd");
       break;
-    case tdm::kSabotage:
+    case match_record::kSabotage:
       if (won) queue("ch_victor_sab");
       break;
     default:
       break;
   }
-  if (hardcore && match->mode != tdm::kWar && match->mode != tdm::kFreeForAll && match->mode != tdm::kWar3p && won &&
+  if (hardcore && match->mode != match_record::kWar && match->mode != match_record::kFreeForAll && match->mode != match_record::kWar3p && won &&
       top)
     queue("ch_mvp_thc");
   if (t.last_killer && *t.last_killer == *me) queue("ch_theedge");
@@ -504,11 +504,11 @@ void challenge_tracking_register(eng::App& app) {
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
-      .reads<combat::Dead, combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+      .reads<movement::Dead, combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
              eng::Messages<grenades::WentOff>, eng::Messages<killstreaks::StreakNotice>,
              eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
-             eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, modes::Objectives,
-             movement::Mover, tdm::MatchState, ui::UiState, weapons::WeaponState>()
+             eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, match_record::Objectives,
+             movement::Mover, match_record::MatchState, ui::UiState, weapons::WeaponState>()
       .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>()
       .writes<ui::challenges::Counts>();
 }

@@ -66,7 +66,7 @@ class Tracked : public ::testing::Test {
     app().add_message<killstreaks::StreakNotice>();
     app().add_message<killstreaks::helicopter::ShotDown>();
     challenge_tracking_register(app());
-    me = w().spawn(combat::Pawn{"me", 0, 0, 0, 1, Team::Allies}, player::LocalPlayer{}, weapons::WeaponState{},
+    me = w().spawn(combat::Pawn{"me", 0, 0, 0, 1, Team::Allies}, movement::LocalPlayer{}, weapons::WeaponState{},
                    grounded(), combat::Health{100.0f}, eng::Transform{});
     app().update();
   }
@@ -162,7 +162,7 @@ TEST_F(Tracked, OneKillInEachSituation) {
        "", HitLocation::Torso, {"ch_concussionvet", "ch_flashbangvet", "ch_hardlanding"}, {}},
       {"the bomb carrier",
        [](Tracked& t, eng::Entity v) {
-         modes::Objectives o;
+         match_record::Objectives o;
          o.carrier = v;
          t.w().insert_resource(o);
          t.frame();  // copied for the next frame
@@ -290,12 +290,12 @@ TEST_F(Tracked, CallInsAssistsAndTheHelicopter) {
   using Called = killstreaks::StreakNotice::CalledIn;
   std::vector<std::string> all;
   for (int i = 0; i < 3; ++i) {
-    w().send(killstreaks::StreakNotice{Called{"me", 0, killstreaks::StreakKind::Uav}});
+    w().send(killstreaks::StreakNotice{Called{"me", 0, streak_records::StreakKind::Uav}});
     for (auto& n : frame()) all.push_back(n);
   }
-  w().send(killstreaks::StreakNotice{Called{"other", 0, killstreaks::StreakKind::Uav}});
+  w().send(killstreaks::StreakNotice{Called{"other", 0, streak_records::StreakKind::Uav}});
   for (int i = 0; i < 2; ++i) {
-    w().send(killstreaks::StreakNotice{Called{"me", 0, killstreaks::StreakKind::Helicopter}});
+    w().send(killstreaks::StreakNotice{Called{"me", 0, streak_records::StreakKind::Helicopter}});
     for (auto& n : frame()) all.push_back(n);
   }
   w().send(killstreaks::helicopter::ShotDown{me});
@@ -344,9 +344,9 @@ TEST_F(Tracked, HealthSprintAndALifesEnd) {
     kill(foe, "M16");
     frame();
   }
-  w().insert(me, combat::Dead{});
+  w().insert(me, movement::Dead{});
   frame();
-  w().remove<combat::Dead>(me);
+  w().remove<movement::Dead>(me);
   kill(foe, "M16");
   EXPECT_FALSE(has(frame(), "ch_fearless"));
 }
@@ -360,15 +360,15 @@ TEST_F(Tracked, MatchResults) {
     std::vector<std::string> want, not_want;
   };
   const std::vector<Case> cases = {
-      {tdm::kWar, false, 0, true, {"ch_teamplayer", "ch_mvp_tdm"}, {"ch_teamplayer_hc"}},
-      {tdm::kWar, false, 1, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
-      {tdm::kWar, false, 1, false, {}, {"ch_mvp_tdm"}},
-      {tdm::kWar, true, 0, true, {"ch_teamplayer_hc", "ch_mvp_thc"}, {"ch_teamplayer", "ch_mvp_tdm"}},
-      {tdm::kWar, false, 2, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
-      {tdm::kSearchDestroy, false, 0, false, {"ch_victor_sd"}, {}},
-      {tdm::kSearchDestroy, false, 2, true, {}, {"ch_victor_sd"}},
-      {tdm::kSabotage, true, 0, true, {"ch_victor_sab", "ch_mvp_thc"}, {}},
-      {tdm::kSabotage, true, 2, true, {}, {"ch_victor_sab", "ch_mvp_thc"}},
+      {match_record::kWar, false, 0, true, {"ch_teamplayer", "ch_mvp_tdm"}, {"ch_teamplayer_hc"}},
+      {match_record::kWar, false, 1, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
+      {match_record::kWar, false, 1, false, {}, {"ch_mvp_tdm"}},
+      {match_record::kWar, true, 0, true, {"ch_teamplayer_hc", "ch_mvp_thc"}, {"ch_teamplayer", "ch_mvp_tdm"}},
+      {match_record::kWar, false, 2, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
+      {match_record::kSearchDestroy, false, 0, false, {"ch_victor_sd"}, {}},
+      {match_record::kSearchDestroy, false, 2, true, {}, {"ch_victor_sd"}},
+      {match_record::kSabotage, true, 0, true, {"ch_victor_sab", "ch_mvp_thc"}, {}},
+      {match_record::kSabotage, true, 2, true, {}, {"ch_victor_sab", "ch_mvp_thc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " hc " << c.hardcore << " outcome " << int(c.outcome));
@@ -377,13 +377,13 @@ TEST_F(Tracked, MatchResults) {
     w().insert_resource(combat::MatchRules{0, c.hardcore});
     w().get_mut<combat::Pawn>(me)->kills = 3;
     w().spawn(combat::Pawn{"foe", c.top ? 1u : 5u, 0, 0, 7, Team::Axis});
-    tdm::MatchState m;
+    match_record::MatchState m;
     m.mode = c.mode;
     m.start_time = 0.0f;
     m.end_time = 100.0f;
     w().insert_resource(m);
     EXPECT_TRUE(frame().empty()) << "nothing while the match runs";
-    w().resource_mut<tdm::MatchState>().outcome = c.outcome;
+    w().resource_mut<match_record::MatchState>().outcome = c.outcome;
     const auto got = frame();
     for (const auto& n : c.want) EXPECT_TRUE(has(got, n)) << n;
     for (const auto& n : c.not_want) EXPECT_FALSE(has(got, n)) << n;
@@ -400,8 +400,8 @@ TEST_F(Tracked, FlawlessAndStarPlayerNeedMostOfTheMatch) {
     progress.played = played;
     w().insert_resource(progress);
     w().get_mut<combat::Pawn>(me)->kills = 5;
-    tdm::MatchState m;
-    m.mode = tdm::kWar;
+    match_record::MatchState m;
+    m.mode = match_record::kWar;
     m.end_time = 100.0f;
     m.time_limit = 100.0f;
     m.outcome = 1;

@@ -69,9 +69,9 @@ void set_shown(eng::World& world, eng::Entity e, bool on) {
 std::optional<LocalSender> local_sender(const eng::World& world) {
   std::optional<LocalSender> out;
   std::size_t n = 0;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
     ++n;
-    out = LocalSender{e, pawn.name, static_cast<std::uint8_t>(pawn.team), world.has<combat::Dead>(e)};
+    out = LocalSender{e, pawn.name, static_cast<std::uint8_t>(pawn.team), world.has<movement::Dead>(e)};
   }
   if (n != 1) return std::nullopt;
   return out;

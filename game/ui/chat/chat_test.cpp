@@ -138,7 +138,7 @@ struct ChatWorld {
     w.init_resource<ChatLog>();
     w.init_resource<ChatInput>();
     w.init_resource<ChatEchoes>();
-    w.spawn(combat::Pawn{"Me"}, player::LocalPlayer{});
+    w.spawn(combat::Pawn{"Me"}, movement::LocalPlayer{});
     chat_reset(w);
   }
   std::vector<std::string> logged() {

@@ -107,7 +107,7 @@ void player_record(Page& p) {
   const std::size_t card = selected_calling_card(st);
   card_strip(p, card, 62, 64);
   const std::int32_t xp = stat_get(st, 2301);
-  const next::RankRecord rank = next::rank_for_xp(p.state, xp);
+  const frontend::RankRecord rank = frontend::rank_for_xp(p.state, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = emblem_from_hex(it->second);
   if (emblem) draw_emblem(p.placement, p.out, *emblem, -414, 70, 48, false);

@@ -229,12 +229,12 @@ std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::
   if (name == "combat_record") {
     Menu page = record_page(state);
     if (new_style)
-      page = next::restyle_combat_record_menu(page, false, std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4));
+      page = frontend::restyle_combat_record_menu(page, false, std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4));
     return std::make_shared<const Menu>(std::move(page));
   }
   if (name == "combat_emblem") {
     Menu page = emblem_page(state);
-    if (new_style) page = next::restyle_combat_record_menu(page, true, 0);
+    if (new_style) page = frontend::restyle_combat_record_menu(page, true, 0);
     return std::make_shared<const Menu>(std::move(page));
   }
   return redirect(state, std::move(menu));

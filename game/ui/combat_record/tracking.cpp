@@ -82,7 +82,7 @@ void combat_record_track_weapons(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
   auto* ui = world.try_resource_mut<UiState>();
   if (!ui || !world.has_resource<Tracking>()) return;
-  auto pawns = world.query<combat::Pawn, weapons::WeaponState>(eng::With<player::LocalPlayer>{});
+  auto pawns = world.query<combat::Pawn, weapons::WeaponState>(eng::With<movement::LocalPlayer>{});
   std::optional<eng::Entity> local;
   for (auto [e, pawn, state] : pawns) {
     local = e;
@@ -105,14 +105,14 @@ void combat_record_track_weapons(eng::World& world) {
   if (!current && state.stats) current = record_weapon_name(t.weapon_names, state.stats->name);
   if (current && state.stats) t.labels[state.stats->label] = *current;
 
-  if (!world.has<loadout::AwaitingClass>(me)) {
+  if (!world.has<player::AwaitingClass>(me)) {
     const double dt = world.resource<eng::Time>().delta_secs_f64();
     t.total_seconds += dt;
     if (const std::uint64_t w = whole(t.total_seconds); w > 0) {
       add_seconds_played(store, w);
       t.total_seconds -= static_cast<double>(w);
     }
-    if (!world.has<combat::Dead>(me) && current) {
+    if (!world.has<movement::Dead>(me) && current) {
       double& f = t.weapon_seconds[*current];
       f += dt;
       if (const std::uint64_t w = whole(f); w > 0) {

@@ -79,7 +79,7 @@ struct Rig {
     app.insert_resource(std::move(t));
     app.add_systems(eng::PostUpdate, combat_record_track_weapons);
     auto& w = app.world();
-    me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{}, weapons::WeaponState{});
+    me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, weapons::WeaponState{});
     foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
     friend_ = w.spawn(combat::Pawn{"friend", 0, 0, 0, 3, combat::Team::Allies});
   }
@@ -99,7 +99,7 @@ TEST(CombatRecordTracking, PlayTimeCarriesOverAcrossWeapons) {
   EXPECT_EQ(weapon_counter(r.stats(), "ak47", "seconds"), 2u);
   EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), 5);
   // Waiting for a class: shots count, time does not.
-  r.app.world().insert(r.me, loadout::AwaitingClass{});
+  r.app.world().insert(r.me, player::AwaitingClass{});
   r.app.world().send(weapons::ShotFired{record("ak47_mp", "AK-47"), r.me});
   r.hold(record("ak47_mp", "AK-47"), 8);
   EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), 5);

@@ -229,7 +229,7 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
   commands.clear();
 }
 
-void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands) {
   std::size_t first = 0;
   for (std::size_t i = state.open.size(); i-- > 0;)
@@ -257,7 +257,7 @@ void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, co
     }
     if (menu_draw_open_menu(state, entry, placement, commands, hooks_at))
       menu_draw_panels(state, entry, placement, commands);
-    next::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
+    frontend::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
   }
 }
 
@@ -284,7 +284,7 @@ ScreenPlacement window_placement(const WindowView& window) {
   return screen_placement(window.physical_width / k, window.physical_height / k);
 }
 
-void menu_draw_dispatch(const UiState& state, const next::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list) {
   const ScreenPlacement placement = window_placement(window);
   std::vector<DrawCommand> commands;

@@ -16,7 +16,7 @@
 #include "game/ui/previews.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 struct ScreenRecords;
 }
 
@@ -56,7 +56,7 @@ struct ImageSource {
   // Where previews with a slot record their requests and find their pictures; none: fallbacks only.
   WeaponPreviews* previews = nullptr;
   // The app's front-end font atlases, whose built pixels the atlas names load; none: no atlas images.
-  next::FontAtlases* fonts = nullptr;
+  frontend::FontAtlases* fonts = nullptr;
   // The app's custom camos, whose swatches the "tarnwick_ccamo_3xx" names load.
   gunmodel::CamoTable custom_camos{};
   std::optional<assets::UiImage> load(std::string_view name) const {
@@ -82,7 +82,7 @@ void text_to_glyph_items(DrawList& list, const Font& font, const assets::UiImage
 Colour colour_code(char digit, float alpha);
 
 // The open-menu stack from its topmost full-screen entry (or the bottom) up.
-void menu_draw_pass(const UiState& state, const next::ScreenRecords& records, const ScreenPlacement& placement,
+void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands);
 
 // The new-style cursor (arrow, or the hand over a focused top menu) at a
@@ -98,7 +98,7 @@ struct WindowView {
 ScreenPlacement window_placement(const WindowView& window);
 
 // The stack and the cursor for the whole window, resolved into `list`.
-void menu_draw_dispatch(const UiState& state, const next::ScreenRecords& records, const ImageSource& images,
+void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& records, const ImageSource& images,
                         const WindowView& window, DrawList& list);
 
 // The classic loading screen: black, then "loadscreen_<map>" over the window.

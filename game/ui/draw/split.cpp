@@ -40,7 +40,7 @@ void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std
   ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 
-std::vector<DrawCommand> split_slot_commands(UiState& state, const next::ScreenRecords& records,
+std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::ScreenRecords& records,
                                              const WindowView& window, std::uint32_t players, std::uint32_t slot,
                                              bool pad_assigned) {
   std::vector<DrawCommand> out;

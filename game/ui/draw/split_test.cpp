@@ -34,9 +34,9 @@ TEST(SplitScreen, SlotViewportsByPlayerCount) {
 struct SplitFixture {
   std::shared_ptr<UiContent> content = std::make_shared<UiContent>();
   UiState state;
-  next::ScreenMemory memory;
-  const next::MatchSummaryRecord summary;
-  const next::ScreenRecords records{memory, summary};
+  frontend::ScreenMemory memory;
+  const frontend::MatchSummaryRecord summary;
+  const frontend::ScreenRecords records{memory, summary};
   SplitFixture() {
     for (const char* name : {"whole", "slot"}) {
       auto menu = std::make_shared<Menu>();

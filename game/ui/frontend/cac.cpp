@@ -8,7 +8,7 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::string_view kFocusSound = "\"play\" \"mouse_over\" ; ";
@@ -155,4 +155,4 @@ bool next_cac_menu_on_top(const UiState& ui) {
   return false;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

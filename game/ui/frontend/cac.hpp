@@ -14,7 +14,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Item;
 
@@ -62,4 +62,4 @@ bool next_cac_menu_on_top(const UiState& ui);
 // The visibility expression of a menu above hides nothing only when it evaluates to zero.
 bool next_menu_covers(const UiState& ui, const Menu& above);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

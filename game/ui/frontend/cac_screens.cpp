@@ -14,7 +14,7 @@
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 
@@ -355,4 +355,4 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
   }
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

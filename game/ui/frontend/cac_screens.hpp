@@ -13,7 +13,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The number after "cac_slot_" (a leading plus allowed).
 std::optional<std::uint32_t> cac_slot_number(std::string_view item_name);
@@ -36,4 +36,4 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
 void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, ScreenMemory& memory);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/cac.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace ts = testing_support;
@@ -149,4 +149,4 @@ TEST(CacScreens, ClassListPageSlot) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

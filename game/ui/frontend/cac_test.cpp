@@ -8,9 +8,9 @@
 
 #include <limits>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -167,4 +167,4 @@ TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

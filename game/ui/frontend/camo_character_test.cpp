@@ -7,10 +7,10 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/camo_editor.hpp"
 #include "game/ui/frontend/character_page.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -200,4 +200,4 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

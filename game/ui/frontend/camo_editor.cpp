@@ -11,7 +11,7 @@
 #include "game/ui/frontend/lobby_page.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -163,4 +163,4 @@ void draw_next_camo_editor(const UiState& ui, const OpenMenu& entry, float width
   draw_next_camo_editor_at(ui, entry, width, height, list, next_now_ms(ui));
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

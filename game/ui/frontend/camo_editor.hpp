@@ -12,7 +12,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Item;
 
@@ -31,4 +31,4 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
 void draw_next_camo_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
                            std::vector<DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::string_view kIcons = "next:icons_menu";
@@ -311,4 +311,4 @@ void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, f
   else draw_missions(ui, entry, c);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -13,7 +13,7 @@
 
 #include "game/ui/frontend/kit.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The heading and description of the preview of a main-screen label.
 struct CampaignPreview {
@@ -47,4 +47,4 @@ void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, f
                         std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                         std::optional<std::uint32_t>& remembered);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -9,7 +9,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/kit.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -99,4 +99,4 @@ std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& 
   return out;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -9,7 +9,7 @@
 
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // Whether a button's action loads a level: the quoted word "ui_load_level"
 // followed by a quoted level name.
@@ -19,4 +19,4 @@ bool campaign_mission_action(std::string_view action);
 // for other names, or when the source has no act (mission) buttons.
 std::optional<Menu> next_campaign_menus_build(const UiState& state, const Menu& source, std::string_view name);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

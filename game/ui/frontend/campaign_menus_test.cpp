@@ -8,7 +8,7 @@
 
 #include "game/ui/menu.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -127,4 +127,4 @@ TEST(CampaignMenus, OpenInPlaceOfTheBaseGamesInTheNewStyle) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

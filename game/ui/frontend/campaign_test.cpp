@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace ts = testing_support;
@@ -196,4 +196,4 @@ TEST(CampaignPages, ActsAndMissions) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

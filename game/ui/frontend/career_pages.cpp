@@ -15,7 +15,7 @@
 #include "game/ui/frontend/record_restyle.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next::record {
+namespace ui::frontend::record {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -215,4 +215,4 @@ void draw_cards_page(NextCanvas& c, const OpenMenu& entry) {
   }
 }
 
-}  // namespace ui::next::record
+}  // namespace ui::frontend::record

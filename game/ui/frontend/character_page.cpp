@@ -8,7 +8,7 @@
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::int32_t kButton = 1;
@@ -168,4 +168,4 @@ void draw_next_character(const UiState& ui, const OpenMenu& entry, float width, 
   draw_next_character_at(ui, entry, width, height, list, next_now_ms(ui));
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -13,7 +13,7 @@
 #include "game/ui/state.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Item;
 
@@ -42,4 +42,4 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
 void draw_next_character(const UiState& ui, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/streaks.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr NextTextStyle kCaption{16, 0.2f, 1, true};
@@ -193,4 +193,4 @@ void draw_next_profiles(const UiState& ui, const OpenMenu& entry, float width, f
   draw_next_profiles_page(ui, entry, width, height, list, all, profiles::active_profile_name());
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -15,7 +15,7 @@
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The status line of the focused kind: chosen, room for one more, or a swap.
 std::string_view streak_status_text(bool chosen, std::size_t chosen_count);
@@ -34,4 +34,4 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
 void draw_next_profiles(const UiState& ui, const OpenMenu& entry, float width, float height,
                         std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/lists.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::drew_letters;
@@ -141,4 +141,4 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

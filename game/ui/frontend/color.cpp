@@ -11,7 +11,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr float kCell = 54.545456f;
@@ -145,4 +145,4 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   next_draw_standard_footer(c, entry, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

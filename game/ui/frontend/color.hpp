@@ -10,7 +10,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The colour being picked as the settings hold it: hue wrapped into
 // [0, 360), shade and light as fractions clamped to [0, 1].
@@ -33,4 +33,4 @@ struct PickMarkers {
 };
 PickMarkers pick_markers(const PickState& p);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

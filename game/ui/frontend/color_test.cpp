@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "game/ui/frontend/cac.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -125,4 +125,4 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

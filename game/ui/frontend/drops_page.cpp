@@ -15,7 +15,7 @@
 #include "game/ui/frontend/widgets.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr NextTextStyle kOpenLabel{32, 0.02f, 2, true};
@@ -167,4 +167,4 @@ void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, floa
   draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.switches.reveal_test);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

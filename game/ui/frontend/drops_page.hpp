@@ -10,7 +10,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/supply_reveal.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The reveal test's three cards at t seconds into its 8-second cycle.
 std::vector<RevealCard> reveal_test_cards(float t);
@@ -20,4 +20,4 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,13 +11,13 @@
 #include "base/ascii.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 struct Page {
@@ -34,7 +34,7 @@ Page paint(UiState& ui, std::int64_t now, bool reveal_test) {
   std::vector<DrawCommand> list;
   draw_next_drops_at(ui, entry, 1920, 1080, list, now, reveal_test);
   Page p;
-  p.letters = base::to_ascii_upper(next::testing_support::joined_letters(list));
+  p.letters = base::to_ascii_upper(frontend::testing_support::joined_letters(list));
   for (const DrawCommand& c : list)
     if (std::holds_alternative<draw::Preview>(c)) ++p.cards;
   return p;
@@ -42,7 +42,7 @@ Page paint(UiState& ui, std::int64_t now, bool reveal_test) {
 
 // Texts in an upper-case style are drawn in capitals, tracked texts a letter at a time.
 bool has(const Page& p, std::string_view text) {
-  return next::testing_support::drew_letters(p.letters, base::to_ascii_upper(text));
+  return frontend::testing_support::drew_letters(p.letters, base::to_ascii_upper(text));
 }
 
 TEST(DropsPage, OpenButtonByDropsWaiting) {
@@ -117,4 +117,4 @@ TEST(DropsPage, RevealTestCardsAndOverlay) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -6,7 +6,7 @@
 #include "game/ui/frontend/record_restyle.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 void draw_emblem_grid(NextCanvas& c, const Emblem& grid, const NextRect& r, bool editable) {
   next_draw_solid(c, r, {0, 0, 0, 0.4f});
@@ -71,4 +71,4 @@ void draw_emblem_view(NextCanvas& c, const OpenMenu& entry) {
 }
 
 }  // namespace record
-}  // namespace ui::next
+}  // namespace ui::frontend

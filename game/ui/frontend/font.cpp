@@ -15,7 +15,7 @@
 #include "base/utf8.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 struct WeightAxes {
@@ -239,4 +239,4 @@ void next_font_atlas_frame(UiState& ui, FontAtlases& fonts) {
   ui.content = std::move(content);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

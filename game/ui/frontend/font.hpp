@@ -24,7 +24,7 @@ namespace ui {
 struct UiState;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 
 enum class FontWeight : std::uint8_t { Regular = 0, Semi = 1, Display = 2 };
 // "Regular", "Semi", "Display".
@@ -131,4 +131,4 @@ void return_font_atlas_pixels(FontAtlases& fonts, std::string_view name, AtlasPi
 // The per-frame system: builds the app's queued atlases into its UI state's content.
 void next_font_atlas_frame(UiState& ui, FontAtlases& fonts);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

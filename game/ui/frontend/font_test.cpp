@@ -10,9 +10,9 @@
 
 #include "engine/text/font.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr auto R = static_cast<std::uint8_t>(FontWeight::Regular);
@@ -267,4 +267,4 @@ TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -10,7 +10,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 struct Tile {
@@ -245,4 +245,4 @@ void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, 
   next_draw_footer(c, "Game experience may change during online play.", std::span(&select, 1));
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

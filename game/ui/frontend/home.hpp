@@ -15,7 +15,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 inline constexpr std::size_t kHomeTiles = 14;
 inline constexpr std::array<std::string_view, 3> kHomeGroups{"Play", "Player", "System"};
@@ -56,4 +56,4 @@ struct HomeMemory {
 void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -12,11 +12,11 @@
 
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -294,4 +294,4 @@ TEST_F(HomePainter, NewUnlockShowsTheBadgeOnCreateAClass) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

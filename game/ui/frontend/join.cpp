@@ -11,7 +11,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_key, std::uint8_t players,
                                 std::uint8_t bots, std::uint16_t ping, std::uint16_t state,
@@ -197,4 +197,4 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   next_draw_standard_footer(c, entry, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

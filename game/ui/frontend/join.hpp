@@ -17,7 +17,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_key, std::uint8_t players,
                                 std::uint8_t bots, std::uint16_t ping, std::uint16_t state,
@@ -37,4 +37,4 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
                     std::vector<draw::DrawCommand>& list, const FindMatchState& snapshot,
                     std::span<const dev::MapEntry> catalogue);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

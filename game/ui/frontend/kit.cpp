@@ -11,7 +11,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/font.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 float whole(float v) { return std::round(v); }
@@ -435,4 +435,4 @@ void next_draw_button_prompt(NextCanvas& c, float right_x, float cy, std::span<c
   }
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

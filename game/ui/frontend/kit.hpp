@@ -15,7 +15,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using draw::Colour;
 using draw::DrawCommand;
@@ -127,4 +127,4 @@ struct Prompt {
 float next_prompt_width(const NextCanvas& c, const Prompt& prompt);
 void next_draw_button_prompt(NextCanvas& c, float right_x, float centre_y, std::span<const Prompt> prompts);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "game/ui/frontend/kit_textures.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -284,4 +284,4 @@ TEST(NextKitTextures, ShapesInTheAlphaChannel) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

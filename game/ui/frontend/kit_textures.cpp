@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 template <class F>
@@ -55,4 +55,4 @@ std::optional<KitTexture> next_kit_texture(std::string_view name) {
   return std::nullopt;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

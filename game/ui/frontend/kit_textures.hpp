@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct KitTexture {
   std::string name;
@@ -22,4 +22,4 @@ std::vector<KitTexture> build_next_kit_textures();
 // One of them by its name; none for any other name.
 std::optional<KitTexture> next_kit_texture(std::string_view name);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -12,7 +12,7 @@
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/cac.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::string_view kFocusSound = "\"play\" \"mouse_over\" ; ";
@@ -202,4 +202,4 @@ Menu build_next_profiles_menu(const Menu& source) {
   return build_next_profiles_menu_from(source, profiles::list_profiles());
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

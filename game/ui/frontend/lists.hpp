@@ -14,7 +14,7 @@
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Item;
 
@@ -64,4 +64,4 @@ Menu build_next_campaign_menu(const UiState& ui, const Menu& source);
 Menu build_next_profiles_menu_from(const Menu& source, std::span<const profiles::ProfileEntry> profiles);
 Menu build_next_profiles_menu(const Menu& source);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

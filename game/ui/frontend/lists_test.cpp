@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 const Item* find(const Menu& m, std::string_view name) {
@@ -169,4 +169,4 @@ TEST(ProfilesMenu, RowsNewAndDelete) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

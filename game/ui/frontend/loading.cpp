@@ -13,7 +13,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::array<std::string_view, 10> kTips = {
@@ -186,4 +186,4 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   return list;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

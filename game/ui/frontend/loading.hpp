@@ -12,7 +12,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct LoadingCardInfo {
   std::string map;
@@ -76,4 +76,4 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
 std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
                                                          float h, LoadingCardState& card);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

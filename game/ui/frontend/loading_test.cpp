@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -213,4 +213,4 @@ TEST(LoadingCard, TheBackgroundPictureIsCroppedToTheWindowShape) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

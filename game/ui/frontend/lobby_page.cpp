@@ -11,7 +11,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr Colour kTeam[2] = {{0.360784f, 0.721569f, 1, 1}, kRed};
@@ -386,4 +386,4 @@ void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, floa
   draw_next_lobby_from(ui, entry, width, height, list, lobby::lobby_view_build(ui), next_now_ms(ui));
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

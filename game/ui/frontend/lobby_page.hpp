@@ -14,7 +14,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The opacity of a page (the lobby, the character page, the camo editor)
 // opened at `opened_ms`: a cubic ease-out over 180 ms; 1 when never recorded.
@@ -45,4 +45,4 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
 void draw_next_lobby(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

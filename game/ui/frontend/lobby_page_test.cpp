@@ -10,10 +10,10 @@
 #include "game/ui/input.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -274,4 +274,4 @@ TEST(LobbyPage, FadesInOver180Milliseconds) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::string_view kTabLabels[3] = {"Harnak", "Custom", "Sorrel"};
@@ -195,4 +195,4 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
   next_draw_standard_footer(c, entry, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -15,7 +15,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The characters from the first ASCII digit to the last digit of its run; empty without a digit.
 std::string_view first_digit_run(std::string_view text);
@@ -35,4 +35,4 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
                     std::vector<draw::DrawCommand>& list, std::span<const dev::MapEntry> catalogue,
                     std::string_view selected_map);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -9,9 +9,9 @@
 #include "game/ui/frontend/join.hpp"
 #include "game/ui/frontend/maps.hpp"
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -274,4 +274,4 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

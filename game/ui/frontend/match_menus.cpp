@@ -13,7 +13,7 @@
 #include "game/ui/frontend/match_panels.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::int32_t kButton = 1;
@@ -303,4 +303,4 @@ void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width
   draw_next_match_menu(ui, entry, width, height, list, campaign, memory);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

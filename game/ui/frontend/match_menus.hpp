@@ -15,7 +15,7 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The kind of a requested (lower-cased) menu name: 0 the pause menus
 // ("class", "hq_pause"), 1 the team choice, 2 the class choices; none for any other.
@@ -54,4 +54,4 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
 void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width, float height,
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

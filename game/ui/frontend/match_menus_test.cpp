@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "game/ui/frontend/kit.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::ExprInt;
@@ -420,4 +420,4 @@ TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr NextTextStyle kCaption{16, 0.2f, 1, true};
@@ -249,4 +249,4 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
   }
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -14,7 +14,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Item;
 
@@ -51,4 +51,4 @@ void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& ent
 void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view response, std::string_view caption,
                            std::uint32_t preview_id_base);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

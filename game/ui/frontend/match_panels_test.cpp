@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::ExprInt;
@@ -143,4 +143,4 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

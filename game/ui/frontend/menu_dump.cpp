@@ -12,7 +12,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/popup.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -108,4 +108,4 @@ void ui_dump_menus(eng::World& world) {
     eng::log::log_to(eng::log::Level::Info, "tarnwick::ui::next", "{}", line);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@ namespace eng {
 class World;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The popup lines for the loaded menus, in ascending order of name.
 std::vector<std::string> dump_popup_lines(const UiState& ui);
@@ -23,4 +23,4 @@ std::vector<std::string> dump_menu_lines(const UiState& ui);
 // Per frame while TARNWICK_UIDUMP was set when the UI plugin was built.
 void ui_dump_menus(eng::World& world);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

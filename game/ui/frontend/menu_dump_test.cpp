@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -76,4 +76,4 @@ TEST(MenuDump, TopKeyAndItemLines) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -8,7 +8,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::string_view kIcons = "next:icons_menu";
@@ -75,4 +75,4 @@ void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_standard_footer(c, entry, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -7,9 +7,9 @@
 
 #include "game/ui/frontend/kit.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

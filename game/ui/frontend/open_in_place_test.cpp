@@ -11,9 +11,9 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/modes_page.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -168,4 +168,4 @@ TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -13,7 +13,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/kit.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -224,4 +224,4 @@ std::optional<std::string> item_script_arg_after(const Item& item, std::string_v
   return word_after(script, keyword);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

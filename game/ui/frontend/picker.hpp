@@ -17,7 +17,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 using drelk::zone::generic::Expression;
 using drelk::zone::generic::Item;
@@ -49,7 +49,7 @@ bool next_picker_menu_on_top(const UiState& ui);
 // script), skipping blanks and quotes; none when absent or empty.
 std::optional<std::string> item_script_arg_after(const Item& item, std::string_view keyword);
 
-}  // namespace ui::next
+}  // namespace ui::frontend
 
 namespace gunmodel {
 struct CustomCamo;
@@ -58,7 +58,7 @@ namespace ui::camos {
 using gunmodel::CustomCamo;
 }
 
-namespace ui::custom_camo {
+namespace ui::frontend::custom_camo {
 
 // A reticle being composed: shape 0..6, colour 0..7 (larger values are
 // held to the last), size 0 small, 2 large, anything else medium.
@@ -70,7 +70,7 @@ std::uint32_t reticle_code(const ReticleChoice& r);
 // "Red Dot - Small".
 std::string reticle_label(const ReticleChoice& r);
 // A round sight picture of the reticle "next:reticle_{code}" in a rectangle.
-void draw_reticle_preview(next::NextCanvas& c, const next::NextRect& r, std::uint32_t code);
+void draw_reticle_preview(frontend::NextCanvas& c, const frontend::NextRect& r, std::uint32_t code);
 
 // What the custom camo panel says of a slot: its name, "{pattern} - {finish}"
 // and "{n} colours, scale {p}%, {r} deg"; an empty slot is "Slot {n} - Empty".
@@ -82,4 +82,4 @@ CustomCamoSummary custom_camo_summary(const camos::CustomCamo* def, std::uint32_
 // Paints a "next_pick|" menu as the class editor's choice screen; nothing for other menus.
 void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width, float height,
                           std::vector<draw::DrawCommand>& list);
-}  // namespace ui::custom_camo
+}  // namespace ui::frontend::custom_camo

@@ -22,10 +22,10 @@
 
 #include <fmt/format.h>
 
-namespace ui::custom_camo {
+namespace ui::frontend::custom_camo {
 namespace {
 
-using namespace ui::next;
+using namespace ui::frontend;
 namespace gen = drelk::zone::generic;
 
 constexpr Colour kMark{0.0431f, 0.0510f, 0.0392f, 1};
@@ -473,4 +473,4 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   next_draw_button_prompt(c, 1824, 1006, prompts);
 }
 
-}  // namespace ui::custom_camo
+}  // namespace ui::frontend::custom_camo

@@ -3,14 +3,14 @@
 // for other menus.
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/picker.hpp"
 
-namespace ui::custom_camo {
+namespace ui::frontend::custom_camo {
 namespace {
 
 namespace gen = drelk::zone::generic;
-using ui::next::testing_support::entries_of;
+using ui::frontend::testing_support::entries_of;
 
 gen::Item button(std::string text, float y) {
   gen::Item i;
@@ -29,7 +29,7 @@ struct Screen {
 };
 
 Screen picker_screen() {
-  Screen s{ui::next::testing_support::fixed_font_state(), {}};
+  Screen s{ui::frontend::testing_support::fixed_font_state(), {}};
   OpenMenu editor;
   editor.name = "menu_cac_assault";
   auto em = std::make_shared<Menu>();
@@ -39,7 +39,7 @@ Screen picker_screen() {
   Menu popup;
   popup.window.name = "menu_popup_cac_perk1";
   popup.items = {button("Quick", 100), button("Juggernaut", 124)};
-  auto built = ui::next::build_next_picker_menu(s.ui, popup, "menu_popup_cac_perk1");
+  auto built = ui::frontend::build_next_picker_menu(s.ui, popup, "menu_popup_cac_perk1");
   EXPECT_TRUE(built);
   s.entry.name = "menu_popup_cac_perk1";
   s.entry.menu = std::make_shared<const Menu>(*built);
@@ -60,9 +60,9 @@ TEST(ChoiceScreen, TitleRowsAndGaps) {
   Screen s = picker_screen();
   std::vector<draw::DrawCommand> list;
   draw_next_cac_editor(s.ui, s.entry, 1920, 1080, list);
-  const std::string letters = ui::next::testing_support::joined_letters(list);
-  EXPECT_TRUE(ui::next::testing_support::drew_letters(letters, "PERK 1"));
-  EXPECT_TRUE(ui::next::testing_support::drew_letters(letters, "CREATE A CLASS /"));
+  const std::string letters = ui::frontend::testing_support::joined_letters(list);
+  EXPECT_TRUE(ui::frontend::testing_support::drew_letters(letters, "PERK 1"));
+  EXPECT_TRUE(ui::frontend::testing_support::drew_letters(letters, "CREATE A CLASS /"));
   const auto first = text_y(list, "Q"), second = text_y(list, "J");
   ASSERT_TRUE(first && second);
   EXPECT_GT(*second, *first);
@@ -89,4 +89,4 @@ TEST(ChoiceScreen, OtherMenusDrawNothing) {
 }
 
 }  // namespace
-}  // namespace ui::custom_camo
+}  // namespace ui::frontend::custom_camo

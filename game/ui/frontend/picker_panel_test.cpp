@@ -6,16 +6,16 @@
 
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/custom_camo.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/picker.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 
-namespace ui::custom_camo {
+namespace ui::frontend::custom_camo {
 namespace {
 
 namespace gen = drelk::zone::generic;
-using namespace ui::next::testing_support;
-using ui::next::NextRect;
+using namespace ui::frontend::testing_support;
+using ui::frontend::NextRect;
 
 // A table of `columns` columns whose rows are given cell by cell (missing cells empty).
 StringTable table(std::string name, std::uint64_t columns, std::vector<std::vector<std::string>> rows) {
@@ -137,19 +137,19 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
 
 TEST(WeaponPanel, SlotSpecFromTheClassStats) {
   UiState ui = tables_state();
-  EXPECT_FALSE(next::cac_popup_ownerdraw(ui, 0));
-  EXPECT_FALSE(next::cac_popup_ownerdraw(ui, 201));  // an empty slot
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 201));  // an empty slot
   ui.stats.stats[201] = 500;
   ui.stats.stats[4201] = *assets::attachment_bit("acog") | *assets::attachment_bit("reflex");
-  const auto slot = next::cac_popup_ownerdraw(ui, 201);
+  const auto slot = frontend::cac_popup_ownerdraw(ui, 201);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->first, "m16:reflex+acog");  // in the class editor's order
 }
 
 TEST(WeaponBars, AttachmentsAndComparison) {
   UiState ui = tables_state();
-  const auto plain = next::weapon_bar_stats(ui, "m16:");
-  const auto acog = next::weapon_bar_stats(ui, "m16:acog+irlaser+");
+  const auto plain = frontend::weapon_bar_stats(ui, "m16:");
+  const auto acog = frontend::weapon_bar_stats(ui, "m16:acog+irlaser+");
   const std::array<float, 5> want_plain{0.5f, 0.4f, 0.6f, 0.8f, 0.7f};
   // ACOG: its own values where above 0, the base where empty or 0.
   const std::array<float, 5> want_acog{0.75f, 0.4f, 0.9f, 0.8f, 0.5f};
@@ -159,20 +159,20 @@ TEST(WeaponBars, AttachmentsAndComparison) {
   }
   auto coloured = [&](std::optional<std::string_view> compare, const draw::Colour& colour) {
     std::vector<draw::DrawCommand> list;
-    next::NextCanvas c = next::next_canvas(ui, list, 1920, 1080);
-    next::next_draw_weapon_bars(c, 100, 100, 630, "m16:acog", compare);
+    frontend::NextCanvas c = frontend::next_canvas(ui, list, 1920, 1080);
+    frontend::next_draw_weapon_bars(c, 100, 100, 630, "m16:acog", compare);
     std::vector<float> widths;
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour == colour) widths.push_back(q.w);
     return widths;
   };
-  EXPECT_TRUE(coloured("m16:acog", next::kAccent).empty());  // compared with itself
-  EXPECT_TRUE(coloured("m16:acog", next::kRed).empty());
-  EXPECT_EQ(coloured(std::nullopt, next::kAccent).size(), 0u);
+  EXPECT_TRUE(coloured("m16:acog", frontend::kAccent).empty());  // compared with itself
+  EXPECT_TRUE(coloured("m16:acog", frontend::kRed).empty());
+  EXPECT_EQ(coloured(std::nullopt, frontend::kAccent).size(), 0u);
   // Against the plain gun: accuracy and range better (green), mobility worse (red).
-  EXPECT_EQ(coloured("m16:", next::kAccent), (std::vector<float>{125, 150}));
-  EXPECT_EQ(coloured("m16:", next::kRed), (std::vector<float>{100}));
+  EXPECT_EQ(coloured("m16:", frontend::kAccent), (std::vector<float>{125, 150}));
+  EXPECT_EQ(coloured("m16:", frontend::kRed), (std::vector<float>{100}));
 }
 
 }  // namespace
-}  // namespace ui::custom_camo
+}  // namespace ui::frontend::custom_camo

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace gen = drelk::zone::generic;
@@ -240,4 +240,4 @@ TEST(PickerMenu, ScriptArgumentAfterAKeyword) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -8,7 +8,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::int32_t kEditField = 4;
@@ -172,4 +172,4 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_button_prompt(c, 1340, T + H + 40, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

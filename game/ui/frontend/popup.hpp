@@ -9,7 +9,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // Whether a base-game item counts as a popup button: a button with an action
 // other than semicolons and blanks, wider than 20 and narrower than 500 units.
@@ -33,4 +33,4 @@ Menu next_popup_build(const UiState& state, const Menu& popup);
 void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

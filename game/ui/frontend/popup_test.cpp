@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -227,4 +227,4 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -14,7 +14,7 @@
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -162,4 +162,4 @@ void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float wid
   next_draw_standard_footer(c, entry, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -10,7 +10,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The profile's player card: calling card banner, emblem (or rank icon), name, rank and XP bar.
 void draw_player_card(NextCanvas& c, const NextRect& rect);
@@ -39,4 +39,4 @@ void draw_identity_page(NextCanvas& c, const OpenMenu& entry);
 void draw_cards_page(NextCanvas& c, const OpenMenu& entry);
 }  // namespace record
 
-}  // namespace ui::next
+}  // namespace ui::frontend

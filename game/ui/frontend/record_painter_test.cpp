@@ -13,7 +13,7 @@
 #include "game/ui/combat_record/record_test_support.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -129,4 +129,4 @@ TEST(RecordPainter, WideWindowKeepsTheCanvasCentred) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

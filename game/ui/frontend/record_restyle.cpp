@@ -8,7 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -149,4 +149,4 @@ std::vector<const Item*> combat_nav_rows(const std::vector<Item>& items) {
   return out;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

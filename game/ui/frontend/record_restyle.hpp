@@ -11,7 +11,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // A menu item's rectangle on the canvas (x x 2.25 + 960, y x 2.25, ...).
 NextRect record_canvas_rect(const drelk::zone::generic::Rect& r);
@@ -21,4 +21,4 @@ Menu restyle_combat_record_menu(const Menu& classic, bool is_emblem, std::uint64
 // The buttons of the left column, in item order, without the Back button.
 std::vector<const drelk::zone::generic::Item*> combat_nav_rows(const std::vector<drelk::zone::generic::Item>& items);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -143,4 +143,4 @@ TEST(RecordRestyle, EmblemCellsAndSwatches) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -9,7 +9,7 @@
 #include "game/ui/frontend/record_restyle.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next::record {
+namespace ui::frontend::record {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -82,4 +82,4 @@ void draw_preferred_weapons(NextCanvas& c) {
   }
 }
 
-}  // namespace ui::next::record
+}  // namespace ui::frontend::record

@@ -25,7 +25,7 @@
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/match_menus.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/supply/commands.hpp"
@@ -33,7 +33,7 @@
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 namespace ts = testing_support;
@@ -324,4 +324,4 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

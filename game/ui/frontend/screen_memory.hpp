@@ -9,7 +9,7 @@
 
 #include "game/ui/frontend/home.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct ScreenMemory {
   // The class menus' side panel: the class response focused last, one per
@@ -32,4 +32,4 @@ struct ScreenRecords {
   const MatchSummaryRecord& summary;
 };
 
-}  // namespace ui::next
+}  // namespace ui::frontend

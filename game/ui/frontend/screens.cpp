@@ -23,7 +23,7 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/frontend/variants_page.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width, float height,
                        std::vector<draw::DrawCommand>& list) {
@@ -37,7 +37,7 @@ void draw_next_screens(const UiState& ui, const ScreenRecords& records, const Op
   draw_next_popup(ui, entry, width, height, list);
   draw_next_match_summary(ui, records.summary, entry, width, height, list);
   settings::draw_next_settings(ui, entry, width, height, list);
-  custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
+  ui::frontend::custom_camo::draw_next_cac_editor(ui, entry, width, height, list);
   draw_next_cac_select(ui, entry, width, height, list, forced, memory);
   draw_next_cac_edit(ui, entry, width, height, list, memory);
   draw_next_modes(ui, entry, width, height, list);
@@ -60,4 +60,4 @@ void draw_next_screens(const UiState& ui, const ScreenRecords& records, const Op
   if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match, dev::multiplayer_maps());
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

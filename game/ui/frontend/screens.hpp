@@ -8,9 +8,9 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 void draw_next_screens(const UiState& ui, const ScreenRecords& records, const OpenMenu& entry, float width,
                        float height, std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -16,7 +16,7 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
-namespace ui::next::settings {
+namespace ui::frontend::settings {
 namespace {
 
 constexpr std::array<std::string_view, 5> kOptionsPages = {"options_graphics", "options_graphics_texture",
@@ -67,7 +67,7 @@ SidebarLayout settings_sidebar_layout(bool controls_page) {
 }
 
 bool rebaked_lighting_exists() {
-  return bake::bake_dir_has_light_bin(bake::bake_cache_dir()) || bake::bake_dir_has_light_bin(bake::bake_dir_beside_exe());
+  return light_bin::bake_dir_has_light_bin(light_bin::bake_cache_dir()) || light_bin::bake_dir_has_light_bin(light_bin::bake_dir_beside_exe());
 }
 
 std::vector<const SettingEntry*> settings_visible_entries(const SettingsPage& page, bool rebaked_lighting) {
@@ -241,4 +241,4 @@ std::string_view settings_accept_label(const SettingEntry* focused_entry) {
   return "Change";
 }
 
-}  // namespace ui::next::settings
+}  // namespace ui::frontend::settings

@@ -21,7 +21,7 @@ namespace eng {
 class World;
 }
 
-namespace ui::next::settings {
+namespace ui::frontend::settings {
 
 using ::settings::SettingEntry;
 using ::settings::SettingsPage;
@@ -100,4 +100,4 @@ std::string_view settings_accept_label(const SettingEntry* focused_entry);
 void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, float height,
                         std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next::settings
+}  // namespace ui::frontend::settings

@@ -10,9 +10,9 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "game/state/modal.hpp"
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next::settings {
+namespace ui::frontend::settings {
 namespace {
 
 using testing_support::fixed_font_state;
@@ -269,4 +269,4 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
 }
 
 }  // namespace
-}  // namespace ui::next::settings
+}  // namespace ui::frontend::settings

@@ -10,7 +10,7 @@
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
 
-namespace ui::next::settings {
+namespace ui::frontend::settings {
 namespace {
 
 using ::settings::EntryKind;
@@ -202,4 +202,4 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   }
 }
 
-}  // namespace ui::next::settings
+}  // namespace ui::frontend::settings

@@ -18,7 +18,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr double kDismissAfter = 0.4, kCloseAfter = 20.0;
@@ -188,7 +188,7 @@ void summary_register(eng::App& app) {
   app.add_systems(eng::Update, match_summary_system)
       .in_set(state::Phase::Input)
       .reads<ui::UiState>()
-      .writes<ui::next::MatchSummaryRecord>()
+      .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
       .writes<ui::UiState>();
 }
@@ -296,4 +296,4 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   next_draw_button_prompt(c, 1824, 1006, prompts);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -19,7 +19,7 @@ class App;
 class World;
 }
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct SummaryChallenge {
   std::string name;
@@ -106,4 +106,4 @@ void summary_register(eng::App& app);
 void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -223,4 +223,4 @@ TEST(MatchSummaryMenu, TheContinueButtonsPlace) {
   EXPECT_EQ(r.vert_align, 1);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

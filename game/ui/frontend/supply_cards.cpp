@@ -11,7 +11,7 @@
 #include "game/supply/supply.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::array<RarityBand, 4> kBands = {{{"ENLISTED", {0.45f, 0.85f, 0.35f, 1}},
@@ -135,4 +135,4 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
   if (const float flash = supply_reveal_flash(ms); flash > 0) next_draw_solid(c, r, {kText[0], kText[1], kText[2], flash});
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

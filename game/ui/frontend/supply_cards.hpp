@@ -10,7 +10,7 @@
 
 #include "game/ui/frontend/kit.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // A reward as the card shows it.
 struct CardModifier {
@@ -48,4 +48,4 @@ void next_draw_supply_tile(NextCanvas& c, const NextRect& r, std::int64_t now_ms
 void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, const CardReward& reward, bool is_new,
                            std::int32_t preview_base, std::int64_t ms_since_reveal);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

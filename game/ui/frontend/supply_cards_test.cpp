@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -160,4 +160,4 @@ TEST(SupplyCards, TheTileBreathesOnlyWhenPulsing) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace ui::next {
+namespace ui::frontend {
 
 namespace {
 constexpr std::array<float, 4> kFlash = {0.12f, 0.2f, 0.28f, 0.4f};
@@ -87,4 +87,4 @@ void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<Dra
   if (!summary.empty()) next_draw_text(c, 960, 940, {24, 0, 0, false}, summary, kSummary, Align::Centre);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -10,7 +10,7 @@
 
 #include "game/ui/frontend/supply_cards.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 struct RevealCard {
   std::uint8_t kind = 0;  // 0 a weapon variant, 1 a character
@@ -31,4 +31,4 @@ std::string reveal_summary(std::span<const RevealCard> cards);
 void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<DrawCommand>& list,
                             std::span<const RevealCard> cards, float fade_seconds);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

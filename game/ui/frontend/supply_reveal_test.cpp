@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -133,4 +133,4 @@ TEST(SupplyReveal, SummaryOnceEveryCardHasStarted) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

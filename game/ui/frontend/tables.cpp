@@ -7,7 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64_t row, std::uint64_t column) {
   const std::string* cell = table.cell(row, column);
@@ -73,4 +73,4 @@ RankRecord rank_for_xp(const UiState& ui, std::int32_t xp_in) {
   return out;
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The cell read as a decimal 32-bit integer (surrounding blanks and one sign allowed); none otherwise.
 std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64_t row, std::uint64_t column);
@@ -35,4 +35,4 @@ struct RankRecord {
 };
 RankRecord rank_for_xp(const UiState& ui, std::int32_t xp);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

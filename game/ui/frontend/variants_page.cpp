@@ -15,7 +15,7 @@
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr NextTextStyle kCaption{16, 0.2f, 1, true};
@@ -150,4 +150,4 @@ void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, f
   draw_next_variants_page(ui, entry, width, height, list, view);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -13,7 +13,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The row pitch and height of n variant rows, canvas units.
 std::pair<float, float> variant_row_pitch(std::size_t n);
@@ -33,4 +33,4 @@ void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float wid
 void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, float height,
                         std::vector<draw::DrawCommand>& list);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using drelk::zone::generic::Item;
@@ -128,4 +128,4 @@ TEST(VariantsScreen, NothingEquipped) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

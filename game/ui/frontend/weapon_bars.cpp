@@ -8,7 +8,7 @@
 #include "game/ui/cac.hpp"
 #include "game/ui/camos/class_slot.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr std::array<std::string_view, 5> kBarLabels = {"Accuracy", "Damage", "Range", "Fire rate", "Mobility"};
@@ -113,4 +113,4 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
   return std::pair{weapon + ":" + attachments, camo};
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

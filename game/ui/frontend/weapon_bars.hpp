@@ -13,7 +13,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // One attribute (table column 2 to 6) of a weapon, or of the weapon with an
 // attachment when that row gives a value above 0; 0..1 (the table's percent / 100).
@@ -33,4 +33,4 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask);
 // choice screen open on that slot; none for an empty slot or stat 0.
 std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

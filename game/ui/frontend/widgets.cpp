@@ -9,7 +9,7 @@
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 constexpr NextTextStyle kTitleCaps{16, 0.2f, 1, true};
@@ -281,4 +281,4 @@ std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenM
   return std::string_view(entry.menu->items[*i].window.name);
 }
 
-}  // namespace ui::next
+}  // namespace ui::frontend

@@ -11,7 +11,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/tables.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 
 // The visible part of the window in canvas units.
 NextRect next_visible_area(const NextCanvas& c);
@@ -89,4 +89,4 @@ std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu&
 // The focused item's name when the focus names this entry.
 std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenMenu& entry);
 
-}  // namespace ui::next
+}  // namespace ui::frontend

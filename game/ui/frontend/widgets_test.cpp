@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ui/frontend/next_test_support.hpp"
+#include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/supply/commands.hpp"
 
-namespace ui::next {
+namespace ui::frontend {
 namespace {
 
 using testing_support::entries_of;
@@ -243,4 +243,4 @@ TEST(NextTickRow, AFocusedValueGetsChevronsAndAnUnfocusedOneNone) {
 }
 
 }  // namespace
-}  // namespace ui::next
+}  // namespace ui::frontend

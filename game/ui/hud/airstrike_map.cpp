@@ -120,9 +120,9 @@ void hud_airstrike_map(HudPainter& p, const HudInputs& in) {
   view.player = in.player->position;
   view.yaw = in.player->yaw;
   view.side = in.player->team;
-  view.free_for_all = in.switches.mode == tdm::kFreeForAll;
+  view.free_for_all = in.switches.mode == match_record::kFreeForAll;
   for (auto [e, pawn, tf, angles] : world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles>())
-    view.pawns.push_back({static_cast<std::uint8_t>(pawn.team), world.has<combat::Dead>(e), tf.translation, angles.yaw});
+    view.pawns.push_back({static_cast<std::uint8_t>(pawn.team), world.has<movement::Dead>(e), tf.translation, angles.yaw});
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
     const auto at = w.cursor_position();
     if (!at || at->x < 0 || at->y < 0 || at->x >= static_cast<float>(w.size.x) || at->y >= static_cast<float>(w.size.y))
@@ -174,13 +174,13 @@ void airstrike_map_click(eng::World& world) {
 
 bool airstrike_call_at(eng::World& world, eng::Entity pawn, const Minimap& minimap, glm::vec2 fraction) {
   const auto* tf = world.get<eng::Transform>(pawn);
-  if (!tf || !world.has<killstreaks::HardpointInput>(pawn)) return false;
+  if (!tf || !world.has<streak_records::HardpointInput>(pawn)) return false;
   const glm::vec2 spot = map_spot(minimap, fraction.x, fraction.y);
   const glm::vec3 target = killstreaks::ground_point_below(world, spot.x, spot.y, tf->translation.y);
-  auto* input = world.get_mut<killstreaks::HardpointInput>(pawn);
+  auto* input = world.get_mut<streak_records::HardpointInput>(pawn);
   input->target = target;
   input->pressed = true;
-  input->kind = killstreaks::StreakKind::Airstrike;
+  input->kind = streak_records::StreakKind::Airstrike;
   return true;
 }
 

@@ -24,7 +24,7 @@ namespace {
 constexpr UiRect kWholeView{0, 0, 640, 480, 4, 4};
 
 bool uav_covers(const HudInputs& in, const ViewedPlayer& pl) {
-  const bool ffa = in.switches.mode == tdm::kFreeForAll;
+  const bool ffa = in.switches.mode == match_record::kFreeForAll;
   for (const ActiveUav& u : in.uavs) {
     if (ffa) {
       if (u.owner == 0) continue;
@@ -74,7 +74,7 @@ HudFlags hud_flags(const HudInputs& in) {
   HudFlags f;
   f.has_player = in.player.has_value();
   f.killcam = in.killcam;
-  f.match_over = in.match && (in.match->outcome != tdm::kRunning || in.match->winner.has_value());
+  f.match_over = in.match && (in.match->outcome != match_record::kRunning || in.match->winner.has_value());
   f.alive = f.has_player && !in.player->hold && !f.match_over && !in.player->death;
   f.uav_visible = f.alive && uav_covers(in, *in.player);
   return f;
@@ -135,7 +135,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         if (!sw.hardcore && tune::get(tunable::kCompassEnabled) >= 0.5f) compass_step(p, in);
         if (!sw.hardcore) {
           if (sw.modern) {
-            ModernAmmo ammo;
+            ui::hud::modern::ModernAmmo ammo;
             ammo.bullets = pl.weapon.clip;
             ammo.reserve = pl.weapon.reserve;
             ammo.magazine = pl.weapon.stats ? static_cast<std::int32_t>(std::min<std::uint32_t>(pl.weapon.stats->clip_size, INT32_MAX)) : 0;

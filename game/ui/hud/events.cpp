@@ -41,7 +41,7 @@ void add_text(HudState& hud, std::string text, float now, std::optional<std::uin
 std::optional<NoticePart::Localized> called_in_line(const killstreaks::StreakNotice::CalledIn& call,
                                                     const std::optional<Viewer>& viewer, bool ffa) {
   const bool ours = ffa ? (viewer && call.name == viewer->name) : call.team == (viewer ? viewer->team : 0);
-  using K = killstreaks::StreakKind;
+  using K = streak_records::StreakKind;
   using L = NoticePart::Localized;
   if (!ours && call.kind != K::Uav) return std::nullopt;
   switch (call.kind) {
@@ -80,7 +80,7 @@ NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, en
   if (label == "Frag Grenade") return {"hud_us_grenade", 1};
   if (label == "Stun Grenade") return {"hud_us_stungrenade", 1};
   if (label == "Smoke Grenade") return {"hud_us_smokegrenade", 1};
-  if (const auto* defs = world.try_resource<explosives::ExplosiveDefs>())
+  if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
     for (const auto& [key, def] : defs->defs)
       if (def.display_name == label) return {def.kill_icon, 1};
   if (label == "knife") return {"killiconmelee", 1};
@@ -111,13 +111,13 @@ bool same_side(const std::optional<Viewer>& a, const std::optional<Viewer>& b, b
 // a new set of pings at each of its sweeps (every 4 s from its start).
 void uav_sweep(const eng::World& world, HudState& hud, const std::optional<Viewer>& viewer, bool ffa, float now) {
   if (!viewer) return;
-  const killstreaks::uav::Sweep* first = nullptr;
-  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
+  const streak_records::uav::Sweep* first = nullptr;
+  if (const auto* radar = world.try_resource<streak_records::uav::Radar>())
     for (const auto& s : radar->sweeps) {
-      const bool mine = ffa ? (std::holds_alternative<killstreaks::uav::PawnOwner>(s.owner) &&
-                               std::get<killstreaks::uav::PawnOwner>(s.owner).pawn == viewer->entity)
-                            : (std::holds_alternative<killstreaks::uav::TeamOwner>(s.owner) &&
-                               std::get<killstreaks::uav::TeamOwner>(s.owner).team == viewer->team);
+      const bool mine = ffa ? (std::holds_alternative<streak_records::uav::PawnOwner>(s.owner) &&
+                               std::get<streak_records::uav::PawnOwner>(s.owner).pawn == viewer->entity)
+                            : (std::holds_alternative<streak_records::uav::TeamOwner>(s.owner) &&
+                               std::get<streak_records::uav::TeamOwner>(s.owner).team == viewer->team);
       if (mine) {
         first = &s;
         break;
@@ -174,7 +174,7 @@ void hud_collect_events(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
   std::optional<Viewer> viewer;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
     viewer = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
     break;
   }
@@ -221,7 +221,7 @@ void hud_collect_events(eng::World& world) {
     } else if (std::holds_alternative<SN::AirstrikeWarning>(n.value)) {
       if (own) add_text(hud, "Airstrike inbound near your position!", now, own);
     } else if (const auto* crate = std::get_if<SN::CrateOpened>(&n.value)) {
-      const auto* kind = std::get_if<killstreaks::StreakKind>(&crate->contents);
+      const auto* kind = std::get_if<streak_records::StreakKind>(&crate->contents);
       if (own)
         add_text(hud, "Care Package: " + std::string(kind ? kind_name(static_cast<std::uint8_t>(*kind)) : "Ammo"), now,
                  own);

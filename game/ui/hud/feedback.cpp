@@ -114,7 +114,7 @@ void crosshair_target_update(eng::World& world) {
     bool on_enemy = false;
     if (auto hit = space->cast_ray({g.translation(), forward, kCrosshairRange, true}, filter))
       if (const auto* hb = world.get<combat::Hitbox>(hit->entity))
-        if (const auto* pawn = world.get<combat::Pawn>(hb->pawn); pawn && !world.has<combat::Dead>(hb->pawn))
+        if (const auto* pawn = world.get<combat::Pawn>(hb->pawn); pawn && !world.has<movement::Dead>(hb->pawn))
           on_enemy = is_enemy(mode, static_cast<std::uint8_t>(own->second.team), own->second.id,
                               static_cast<std::uint8_t>(pawn->team), pawn->id);
     results.push_back({sc.slot, on_enemy});

@@ -42,7 +42,7 @@
 #include "game/hint_font/hint_font.hpp"
 #include "game/world/load_data.hpp"
 
-namespace hud {
+namespace ui::hud::hints {
 namespace {
 
 eng::Node hint_node(eng::Val bottom) {
@@ -88,7 +88,7 @@ void hud_controls_hint(eng::World& world) {
   const eng::Entity r = world.spawn(std::move(root), eng::GlobalZIndex{1100}, eng::Name{"hint hud"},
                                     eng::DespawnOnExit{GameState::InGame});
   auto text = [&](std::string_view s, float size, eng::Val bottom, bool visible, auto marker) {
-    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_text_font(world, size), eng::TextColor{{1, 1, 1, 1}},
+    world.spawn(hint_node(bottom), eng::Text{std::string(s)}, hint_font::hint_text_font(world, size), eng::TextColor{{1, 1, 1, 1}},
                 eng::TextLayout{eng::text::TextAlign::Center, false}, eng::TextShadow{{4, 4}, {0, 0, 0, 0.75f}},
                 shown(visible), marker, eng::ChildOf{r});
   };
@@ -98,7 +98,7 @@ void hud_controls_hint(eng::World& world) {
 }
 
 void hud_hint_update(eng::World& world) {
-  const bool local = !world.query<>(eng::With<player::LocalPlayer>{}).empty();
+  const bool local = !world.query<>(eng::With<movement::LocalPlayer>{}).empty();
   // Without a local player (a bots-only match the player watches) nobody plays to be hinted.
   if (!local) {
     set_visible<HintText>(world, false);
@@ -120,7 +120,7 @@ void hud_hint_update(eng::World& world) {
 void hud_hint_mantle_update(eng::World& world) {
   std::size_t pawns = 0;
   bool can_mantle = false;
-  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{})) {
     ++pawns;
     can_mantle = mover.can_mantle;
   }
@@ -132,7 +132,7 @@ void hud_hint_cover_update(eng::World& world) {
   // The flags belong to the living local player; without one there is no cover to offer.
   std::size_t alive = 0;
   cover::CoverPrompt prompt;
-  for (auto [e, p] : world.query<const cover::CoverPrompt*>(eng::With<player::LocalPlayer>{}, eng::Without<combat::Dead>{})) {
+  for (auto [e, p] : world.query<const cover::CoverPrompt*>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{})) {
     ++alive;
     if (p) prompt = *p;
   }
@@ -146,16 +146,16 @@ void hud_hint_cover_update(eng::World& world) {
 }
 
 void HudPlugin::build(eng::App& app) {
-  app.init_resource<HintFont>();
+  app.init_resource<hint_font::HintFont>();
   app.insert_resource(HintSwitches{base::env_text("TARNWICK_SHOT").has_value()});
-  app.add_systems(eng::Startup, hud_hint_font_load).reads<hud::HintFont>().writes<eng::UiFonts>();
+  app.add_systems(eng::Startup, hint_font::hud_hint_font_load).reads<hint_font::HintFont>().writes<eng::UiFonts>();
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
       .in_set(MatchStartSet::Spawn)
-      .reads<hud::HintFont>()
+      .reads<hint_font::HintFont>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
               eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
-              eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, hud::CoverHint,
-              hud::HintText, hud::MantleHint>()
+              eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint,
+              ui::hud::hints::HintText, ui::hud::hints::MantleHint>()
       .after(campaign::campaign_soldiers_spawn);
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
@@ -175,7 +175,7 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  hint_step(hud_hint_update).reads<hq::HubActive>().reads<hud::HintSwitches>().reads<eng::CursorRequest>();
+  hint_step(hud_hint_update).reads<hq::HubActive>().reads<ui::hud::hints::HintSwitches>().reads<eng::CursorRequest>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
   // The hints read the grab after the bug report's close, and set their
   // nodes' visibility before the bodies and the streaks' prewarm set theirs,
@@ -187,4 +187,4 @@ void HudPlugin::build(eng::App& app) {
       .before(killstreaks::prewarm::prewarm_props);
 }
 
-}  // namespace hud
+}  // namespace ui::hud::hints

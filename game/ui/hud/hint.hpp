@@ -14,7 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
 
-namespace hud {
+namespace ui::hud::hints {
 
 struct HintText {};
 struct MantleHint {};
@@ -58,4 +58,4 @@ struct HudPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace hud
+}  // namespace ui::hud::hints

@@ -18,7 +18,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace hud {
+namespace ui::hud::hints {
 namespace {
 
 TEST(HintHud, ControlsHintOnlyWhileTheMouseIsFree) {
@@ -62,7 +62,7 @@ TEST(HintHud, EachAppFollowsTheScreenshotSwitchItWasBuiltWith) {
     }
     eng::World& world = app.world();
     const eng::Entity hint = world.spawn(HintText{}, eng::Visibility::Hidden);
-    world.spawn(player::LocalPlayer{});
+    world.spawn(movement::LocalPlayer{});
     hud_hint_update(world);
     EXPECT_EQ(*world.get<eng::Visibility>(hint), c.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
         << (c.shot ? c.shot : "(unset)");
@@ -81,7 +81,7 @@ TEST(HintHud, ControlsHintHiddenWhileTheHubIsActive) {
   for (const Case& c : cases) {
     eng::World world;
     const eng::Entity hint = world.spawn(HintText{}, eng::Visibility::Hidden);
-    world.spawn(player::LocalPlayer{});
+    world.spawn(movement::LocalPlayer{});
     if (c.hub) world.insert_resource(hq::HubActive{*c.hub});
     hud_hint_update(world);
     EXPECT_EQ(*world.get<eng::Visibility>(hint), c.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
@@ -112,7 +112,7 @@ TEST(HintHud, CoverHintFollowsTheCoverFlags) {
   eng::World world;
   world.insert_resource(combat::MatchRules{6, false});  // third-person team deathmatch: cover play
   const eng::Entity hint = world.spawn(CoverHint{}, eng::Visibility::Hidden);
-  const eng::Entity me = world.spawn(player::LocalPlayer{});
+  const eng::Entity me = world.spawn(movement::LocalPlayer{});
   struct Step {
     bool available, engaged, dead;
     bool shown;
@@ -124,8 +124,8 @@ TEST(HintHud, CoverHintFollowsTheCoverFlags) {
   int i = 0;
   for (const Step& s : steps) {
     world.insert(me, cover::CoverPrompt{s.available, s.engaged, false});
-    if (s.dead) world.insert(me, combat::Dead{});
-    else if (world.has<combat::Dead>(me)) world.remove<combat::Dead>(me);
+    if (s.dead) world.insert(me, movement::Dead{});
+    else if (world.has<movement::Dead>(me)) world.remove<movement::Dead>(me);
     hud_hint_cover_update(world);
     EXPECT_EQ(*world.get<eng::Visibility>(hint), s.shown ? eng::Visibility::Inherited : eng::Visibility::Hidden)
         << "step " << i++;
@@ -145,14 +145,14 @@ TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
       {std::string(""), std::nullopt},
       {std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(hint_font_path(c.windir), c.path) << c.windir.value_or("(unset)");
+  for (const Case& c : cases) EXPECT_EQ(hint_font::hint_font_path(c.windir), c.path) << c.windir.value_or("(unset)");
 
   eng::World world;
-  world.insert_resource(HintFont{});
-  EXPECT_EQ(hint_text_font(world, 16).font, eng::FontId{});
-  world.insert_resource(HintFont{eng::FontId{3}});
-  EXPECT_EQ(hint_text_font(world, 20).font, eng::FontId{3});
-  EXPECT_EQ(hint_text_font(world, 20).size, 20.0f);
+  world.insert_resource(hint_font::HintFont{});
+  EXPECT_EQ(hint_font::hint_text_font(world, 16).font, eng::FontId{});
+  world.insert_resource(hint_font::HintFont{eng::FontId{3}});
+  EXPECT_EQ(hint_font::hint_text_font(world, 20).font, eng::FontId{3});
+  EXPECT_EQ(hint_font::hint_text_font(world, 20).size, 20.0f);
   hud_controls_hint(world);
   std::size_t lines = 0;
   for (auto [e, text, font] : world.query<const eng::Text, const eng::TextFont>()) {
@@ -163,4 +163,4 @@ TEST(HintHud, TheHintFontWhenLoadedElseTheDefault) {
 }
 
 }  // namespace
-}  // namespace hud
+}  // namespace ui::hud::hints

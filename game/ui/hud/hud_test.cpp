@@ -148,17 +148,17 @@ TEST(HudDraw, ShowAndHideConditions) {
        false, false, false, nullptr},
       {"match over",
        [](HudInputs& in) {
-         in.match = tdm::MatchState{};
+         in.match = match_record::MatchState{};
          in.match->outcome = 1;
        },
        false, false, false, nullptr},
       {"free-for-all winner",
        [](HudInputs& in) {
-         in.match = tdm::MatchState{};
+         in.match = match_record::MatchState{};
          in.match->winner = "Bo";
        },
        false, false, false, nullptr},
-      {"match running", [](HudInputs& in) { in.match = tdm::MatchState{}; }, true, true, true, nullptr},
+      {"match running", [](HudInputs& in) { in.match = match_record::MatchState{}; }, true, true, true, nullptr},
       {"waiting for a class", [](HudInputs& in) { in.player->hold = true; }, false, false, false, nullptr},
       {"hardcore",
        [](HudInputs& in) {
@@ -740,7 +740,7 @@ struct Intake {
     app.init_resource<HudState>();
     app.add_systems(eng::Update, hud_collect_events);
     auto& w = app.world();
-    me = w.spawn(combat::Pawn{"Ann", 0, 0, 0, 1, combat::Team::Allies}, player::LocalPlayer{},
+    me = w.spawn(combat::Pawn{"Ann", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{},
                  eng::Transform::from_xyz(0, 0, 0));
     enemy = w.spawn(combat::Pawn{"Bo", 0, 0, 0, 2, combat::Team::Axis}, eng::Transform::from_xyz(5, 0, 0));
     mate = w.spawn(combat::Pawn{"Cy", 0, 0, 0, 3, combat::Team::Allies}, eng::Transform::from_xyz(0, 0, 5));
@@ -760,7 +760,7 @@ TEST(RecordsPerApp, EachAppsHudShowsOnlyItsOwnMixedContentNotices) {
   multiplayer::protocol::Member host;
   host.peer = 0;
   host.profile.games = netplay::game_bit::kBase;
-  guest.app.insert_resource(netplay::NetStart{{host}, 1});
+  guest.app.insert_resource(match_record::NetStart{{host}, 1});
   loadout::PawnClass cls;
   cls.guns.push_back({"tosvik_famas_mp", "TOSVIK_FAMAS_MP", std::nullopt, 0});
   guest.app.world().insert(guest.me, cls);
@@ -827,7 +827,7 @@ TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
 
 TEST(HudIntake, StreakNoticesBySide) {
   using SN = killstreaks::StreakNotice;
-  using K = killstreaks::StreakKind;
+  using K = streak_records::StreakKind;
   struct Case {
     std::uint8_t mode;
     SN notice;
@@ -872,7 +872,7 @@ TEST(HudIntake, StreakNoticesBySide) {
 // view when the views see it alike, else each view's own line.
 TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
   using SN = killstreaks::StreakNotice;
-  using K = killstreaks::StreakKind;
+  using K = streak_records::StreakKind;
   using Line = std::pair<std::string, std::optional<std::uint64_t>>;  // the text or the key, and the view
   struct Case {
     const char* what;
@@ -929,7 +929,7 @@ TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
 // side) and the fire pings of its enemies' shots (Bo's, Axis, and Cy's,
 // Allies). Views on one side read one record, views on two sides their own.
 TEST(HudIntake, EachViewsRadarIsItsSidesOwn) {
-  namespace uav = killstreaks::uav;
+  namespace uav = streak_records::uav;
   using Names = std::set<std::string>;
   struct Case {
     const char* what;

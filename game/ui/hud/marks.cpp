@@ -110,7 +110,7 @@ bool grenade_indicated(const GrenadeNear& g, glm::vec3 player, bool hardcore) {
 }
 
 std::vector<NearExplosive> hud_explosives_near(const eng::World& world, glm::vec3 viewer, eng::Entity viewer_entity,
-                                               tdm::Team viewer_team) {
+                                               match::Team viewer_team) {
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   std::vector<NearExplosive> out;
   for (auto [e, ex, tf] : world.query<explosives::Explosive, eng::GlobalTransform>()) {

@@ -70,7 +70,7 @@ struct NearExplosive {
 // outside free-for-all) within 512 inches horizontally and 128 vertically,
 // in query order.
 std::vector<NearExplosive> hud_explosives_near(const eng::World& world, glm::vec3 viewer, eng::Entity viewer_entity,
-                                               tdm::Team viewer_team);
+                                               match::Team viewer_team);
 // Nearest first, at most four.
 std::vector<NearExplosive> nearest_explosives(std::vector<NearExplosive> found);
 // The bomb-squad markers over the marked explosives; `project` maps a world point to view pixels.

@@ -104,10 +104,10 @@ TEST(GrenadeIndicators, KindsAndRanges) {
 TEST(ExplosivesScan, OwnersTeamsAndRange) {
   const float in = 0.0254f;
   eng::World world;
-  const eng::Entity viewer = world.spawn(combat::Pawn{"me", 0, 0, 0, 1, tdm::Team::Allies});
-  const eng::Entity mate = world.spawn(combat::Pawn{"mate", 0, 0, 0, 2, tdm::Team::Allies});
-  const eng::Entity enemy = world.spawn(combat::Pawn{"foe", 0, 0, 0, 3, tdm::Team::Axis});
-  const eng::Entity gone = world.spawn(combat::Pawn{"gone", 0, 0, 0, 4, tdm::Team::Axis});
+  const eng::Entity viewer = world.spawn(combat::Pawn{"me", 0, 0, 0, 1, match::Team::Allies});
+  const eng::Entity mate = world.spawn(combat::Pawn{"mate", 0, 0, 0, 2, match::Team::Allies});
+  const eng::Entity enemy = world.spawn(combat::Pawn{"foe", 0, 0, 0, 3, match::Team::Axis});
+  const eng::Entity gone = world.spawn(combat::Pawn{"gone", 0, 0, 0, 4, match::Team::Axis});
   world.despawn(gone);
   auto place = [&](std::string weapon, eng::Entity owner, glm::vec3 inches) {
     explosives::Explosive ex;
@@ -133,7 +133,7 @@ TEST(ExplosivesScan, OwnersTeamsAndRange) {
   const Case cases[] = {{0, {511, 60}}, {1, {511, 60, 20}}};
   for (const Case& c : cases) {
     world.insert_resource(combat::MatchRules{c.mode, false});
-    const auto found = hud_explosives_near(world, {0, 0, 0}, viewer, tdm::Team::Allies);
+    const auto found = hud_explosives_near(world, {0, 0, 0}, viewer, match::Team::Allies);
     ASSERT_EQ(found.size(), c.distances.size()) << int(c.mode);
     for (std::size_t i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i].distance, c.distances[i], 0.01f);
   }

@@ -21,6 +21,6 @@ void hud_modern_score_panel(HudPainter& painter, std::int32_t ours, std::int32_t
 // The compass rail at `heading` (a fraction of a turn, 0 north).
 void hud_modern_compass(HudPainter& painter, float heading);
 void hud_modern_minimap_frame(HudPainter& painter);
-void hud_modern_ammo_panel(HudPainter& painter, const ModernAmmo& ammo);
+void hud_modern_ammo_panel(HudPainter& painter, const ui::hud::modern::ModernAmmo& ammo);
 
 }  // namespace ui::hud

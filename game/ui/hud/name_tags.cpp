@@ -126,7 +126,7 @@ void hud_name_tags(eng::World& world) {
   std::vector<PawnView> pawns;
   for (auto [e, pawn, tf, mover, shown, bot] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const eng::InheritedVisibility,
-                   const bots::Bot*>(eng::Without<combat::Dead>{})) {
+                   const bots::Bot*>(eng::Without<movement::Dead>{})) {
     if (!shown.visible) continue;
     pawns.push_back({e, &pawn, tf.translation + glm::vec3(0, mover.eye_height + kAnchorLift, 0), bot});
   }

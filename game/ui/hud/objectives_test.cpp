@@ -17,8 +17,8 @@ std::vector<std::string> names(const std::vector<ObjectiveIcon>& icons) {
   return out;
 }
 
-modes::BombSite site(char letter, std::uint8_t owner = modes::kNone) {
-  modes::BombSite s;
+match_record::BombSite site(char letter, std::uint8_t owner = match_record::kNone) {
+  match_record::BombSite s;
   s.label = static_cast<std::uint32_t>(letter);
   s.owner = owner;
   s.trigger_min = {-1, 0, -1};
@@ -26,8 +26,8 @@ modes::BombSite site(char letter, std::uint8_t owner = modes::kNone) {
   return s;
 }
 
-modes::Objectives search_and_destroy(std::uint8_t attackers) {
-  modes::Objectives o;
+match_record::Objectives search_and_destroy(std::uint8_t attackers) {
+  match_record::Objectives o;
   o.sites = {site('A'), site('B')};
   o.attacking_team = attackers;
   o.bomb_state = 0;
@@ -35,8 +35,8 @@ modes::Objectives search_and_destroy(std::uint8_t attackers) {
 }
 
 TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
-  modes::Objectives dom;
-  modes::Flag neutral, ours, theirs;
+  match_record::Objectives dom;
+  match_record::Flag neutral, ours, theirs;
   neutral.label = 'B';
   ours.label = 'A';
   ours.owner = 1;
@@ -44,28 +44,28 @@ TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
   theirs.owner = 0;
   dom.flags = {neutral, ours, theirs};
 
-  modes::Objectives planted_a = search_and_destroy(0);
+  match_record::Objectives planted_a = search_and_destroy(0);
   planted_a.bomb_state = 1;
   planted_a.planted_site = 0;
 
-  modes::Objectives carried = search_and_destroy(0);
+  match_record::Objectives carried = search_and_destroy(0);
   carried.carrier = eng::Entity{7, 0};
 
-  modes::Objectives sabotage;
+  match_record::Objectives sabotage;
   sabotage.sites = {site('A', 0), site('B', 1)};
   sabotage.bomb_state = 0;
-  sabotage.attacking_team = modes::kNone;
+  sabotage.attacking_team = match_record::kNone;
 
-  modes::Objectives hq;
+  match_record::Objectives hq;
   hq.hq_state = 0;
   hq.hq_owner = 1;
 
-  modes::Objectives destroyed = search_and_destroy(1);
+  match_record::Objectives destroyed = search_and_destroy(1);
   destroyed.sites[1].destroyed = true;
 
   struct Case {
     const char* what;
-    const modes::Objectives* o;
+    const match_record::Objectives* o;
     std::uint8_t team;
     std::vector<std::string> minimap, floating;
   };
@@ -89,16 +89,16 @@ TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
       {"a destroyed site is never shown", &destroyed, 1, {"compass_waypoint_red_a", "compass_waypoint_yellow"},
        {"waypoint_target_a", "waypoint_bomb"}},
   };
-  const modes::Objectives sd = search_and_destroy(0);
+  const match_record::Objectives sd = search_and_destroy(0);
   for (const Case& c : cases) {
-    const modes::Objectives& o = c.o ? *c.o : sd;
+    const match_record::Objectives& o = c.o ? *c.o : sd;
     EXPECT_EQ(names(objective_minimap_icons(o, c.team)), c.minimap) << c.what;
     EXPECT_EQ(names(objective_waypoints(o, c.team)), c.floating) << c.what;
   }
 }
 
 TEST(ObjectiveIcons, FloatingPointsAreRaised) {
-  modes::Objectives o = search_and_destroy(0);
+  match_record::Objectives o = search_and_destroy(0);
   o.sites[0].position = {1, 2, 3};
   o.bomb_position = {0, 1, 0};
   const auto icons = objective_waypoints(o, 0);
@@ -121,26 +121,26 @@ TEST(ObjectiveIcons, MapPointsOutsideSitOnTheBorder) {
 
 TEST(ObjectiveTexts, ProgressCases) {
   const eng::Entity me{1, 0}, other{2, 0};
-  modes::Objectives dom;
-  modes::Flag f;
+  match_record::Objectives dom;
+  match_record::Flag f;
   f.position = {10, 0, 0};
   f.capturing = 0;
   f.progress = 0.4f;
   dom.flags = {f};
-  modes::Objectives sd = search_and_destroy(0);
+  match_record::Objectives sd = search_and_destroy(0);
   sd.use_progress = {{other, 0.9f, false}, {me, 0.3f, true}};
-  modes::Objectives hq;
+  match_record::Objectives hq;
   hq.hq_state = 0;
   hq.hq_box_min = {-1, 0, -1};
   hq.hq_box_max = {1, 2, 1};
   hq.hq_progress_team = 1;
   hq.hq_progress = 0.7f;
-  modes::Objectives hq_held = hq;
+  match_record::Objectives hq_held = hq;
   hq_held.hq_owner = 0;
 
   struct Case {
     const char* what;
-    const modes::Objectives* o;
+    const match_record::Objectives* o;
     std::uint8_t team;
     glm::vec3 at;
     std::optional<std::string_view> key;
@@ -168,15 +168,15 @@ TEST(ObjectiveTexts, ProgressCases) {
 
 TEST(ObjectiveTexts, PlantAndDefusePrompts) {
   const eng::Entity me{1, 0};
-  modes::Objectives carrying = search_and_destroy(0);
+  match_record::Objectives carrying = search_and_destroy(0);
   carrying.carrier = me;
-  modes::Objectives planted = search_and_destroy(0);
+  match_record::Objectives planted = search_and_destroy(0);
   planted.bomb_state = 1;
   planted.planted_site = 0;
   planted.bomb_position = {0, 0, 0};
   struct Case {
     const char* what;
-    const modes::Objectives* o;
+    const match_record::Objectives* o;
     std::uint8_t team;
     glm::vec3 at;
     ObjectivePrompt want;
@@ -195,19 +195,19 @@ TEST(ObjectiveTexts, PlantAndDefusePrompts) {
 // line and the snapshot for the guests all read the site it wrote.
 TEST(ObjectiveTexts, APlantOnTheSecondSiteIsThatSiteForTheHudAndTheGuests) {
   const eng::Entity attacker{1, 0};
-  modes::Objectives o = search_and_destroy(modes::kAllies);
+  match_record::Objectives o = search_and_destroy(match_record::kAllies);
   o.sites[1].trigger_min = {9, 0, -1};
   o.sites[1].trigger_max = {11, 2, 1};
   o.sites[1].position = {10, 0, 0};
   o.carrier = attacker;
   modes::BombCore core;
-  const std::vector<modes::BombPawn> living = {{attacker, modes::kAllies, {10, 0, 0}, true, "att"}};
+  const std::vector<modes::BombPawn> living = {{attacker, match_record::kAllies, {10, 0, 0}, true, "att"}};
   modes::BombStepOutput out;
   for (float now = 0.125f; o.bomb_state != 1 && now < 6.0f; now += 0.125f) {
     modes::BombStepInput in;
-    in.attacking = modes::kAllies;
+    in.attacking = match_record::kAllies;
     in.living = living;
-    if (o.carrier) in.carrier = {true, true, modes::kAllies, {10, 0, 0}};
+    if (o.carrier) in.carrier = {true, true, match_record::kAllies, {10, 0, 0}};
     in.now = now;
     in.dt = 0.125f;
     modes::bomb_step(o, core, nullptr, in, out);
@@ -215,13 +215,13 @@ TEST(ObjectiveTexts, APlantOnTheSecondSiteIsThatSiteForTheHudAndTheGuests) {
   ASSERT_EQ(o.bomb_state, 1u);
   ASSERT_EQ(out.logs.back(), "sd: att planted the bomb at B");
 
-  EXPECT_EQ(objective_site_word(o, 0, modes::kAxis), std::nullopt) << "the other site drops out";
-  EXPECT_EQ(objective_site_word(o, 1, modes::kAxis), "defuse");
-  EXPECT_EQ(objective_site_word(o, 1, modes::kAllies), "defend");
-  EXPECT_EQ(objective_prompt(o, eng::Entity{2, 0}, modes::kAxis, {10.5f, 0, 0}), ObjectivePrompt::Defuse);
+  EXPECT_EQ(objective_site_word(o, 0, match_record::kAxis), std::nullopt) << "the other site drops out";
+  EXPECT_EQ(objective_site_word(o, 1, match_record::kAxis), "defuse");
+  EXPECT_EQ(objective_site_word(o, 1, match_record::kAllies), "defend");
+  EXPECT_EQ(objective_prompt(o, eng::Entity{2, 0}, match_record::kAxis, {10.5f, 0, 0}), ObjectivePrompt::Defuse);
   EXPECT_EQ(netplay::objective_triple(o).site, std::optional<std::uint32_t>('B'));
 
-  tdm::MatchState match;
+  match_record::MatchState match;
   netplay::WorldSource source;
   source.match = &match;
   source.objectives = &o;
@@ -246,8 +246,8 @@ using testing_support::PanelFixture;
 
 TEST(ObjectiveDraw, FloatingIconsSquareOnScreenAndOnlyInFront) {
   PanelFixture f(1280, 480);
-  modes::Objectives o;
-  modes::Flag ahead, behind;
+  match_record::Objectives o;
+  match_record::Flag ahead, behind;
   ahead.position = {0, 0, -10};
   behind.label = 'B';
   behind.position = {0, 0, 10};
@@ -278,14 +278,14 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
   const Case cases[] = {
       {"round won", true, false, 0, {"Round Win!", "Targets destroyed"}},
       {"round lost", true, false, 1, {"Round Loss", "Targets destroyed"}},
-      {"alive by the planted bomb", true, false, modes::kNone,
+      {"alive by the planted bomb", true, false, match_record::kNone,
        {"Sudden Death", "HQ offline in 1:01", "Hold E to defuse the explosives"}},
-      {"hardcore: no prompt", true, true, modes::kNone, {"Sudden Death", "HQ offline in 1:01"}},
-      {"dead: texts and countdown only", false, false, modes::kNone, {"Sudden Death", "HQ offline in 1:01"}},
+      {"hardcore: no prompt", true, true, match_record::kNone, {"Sudden Death", "HQ offline in 1:01"}},
+      {"dead: texts and countdown only", false, false, match_record::kNone, {"Sudden Death", "HQ offline in 1:01"}},
   };
   for (const Case& c : cases) {
     PanelFixture f;
-    modes::Objectives o = search_and_destroy(0);
+    match_record::Objectives o = search_and_destroy(0);
     o.bomb_state = 1;
     o.planted_site = 0;
     o.overtime = true;
@@ -298,7 +298,7 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
     auto p = f.painter();
     hud_objective_text(p, o, me, 0, {0.5f, 0, 0}, c.alive, "E", c.hardcore, 100);
     // Team 0 attacked: the defenders (team 1) may defuse; view as team 1 for the prompt.
-    if (c.result == modes::kNone && c.alive) {
+    if (c.result == match_record::kNone && c.alive) {
       f.items.clear();
       auto q = f.painter();
       hud_objective_text(q, o, me, 1, {0.5f, 0, 0}, c.alive, "E", c.hardcore, 100);
@@ -310,7 +310,7 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
 TEST(ObjectiveDraw, ProgressBarAndBriefcase) {
   PanelFixture f;
   const eng::Entity me{1, 0};
-  modes::Objectives o = search_and_destroy(0);
+  match_record::Objectives o = search_and_destroy(0);
   o.carrier = me;
   o.use_progress = {{me, 0.25f, false}};
   auto p = f.painter();

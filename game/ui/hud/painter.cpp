@@ -150,7 +150,7 @@ float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std
   // is in this content's font list; else the objective font.
   std::uint64_t index = 0;
   float glyph_scale = 0.0f, height = 0.0f;
-  if (const auto atlas = next::next_font_lookup(p.state, next::font_weight_of(weight), pixel_size);
+  if (const auto atlas = frontend::next_font_lookup(p.state, frontend::font_weight_of(weight), pixel_size);
       atlas && atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_")) {
     index = atlas->index;
     glyph_scale = atlas->draw_scale;

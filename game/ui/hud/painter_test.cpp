@@ -280,9 +280,9 @@ TEST(HudPainter, LabelsTakeTheVariableFontsAtlasOfTheirWeight) {
   auto fonts = menu_fonts();
   fonts.push_back(font("next:font_D_15", 15));  // index 7
   fonts.push_back(font("next:font_R_15", 15));  // index 8
-  next::FontAtlases atlases;
-  atlases.state.ready[{2, 15}] = next::FontAtlasRef{7, 12, 10, 15, 1};
-  atlases.state.ready[{0, 15}] = next::FontAtlasRef{8, 11, 9, 15, 1};
+  frontend::FontAtlases atlases;
+  atlases.state.ready[{2, 15}] = frontend::FontAtlasRef{7, 12, 10, 15, 1};
+  atlases.state.ready[{0, 15}] = frontend::FontAtlasRef{8, 11, 9, 15, 1};
   struct Case {
     const char* what;
     std::uint8_t weight;
@@ -295,7 +295,7 @@ TEST(HudPainter, LabelsTakeTheVariableFontsAtlasOfTheirWeight) {
   };
   for (const Case& c : cases) {
     Fixture f(fonts);
-    const next::LentFonts lent(f.state, &atlases);
+    const frontend::LentFonts lent(f.state, &atlases);
     HudPainter p = f.painter(960, 720);  // scale 1.5: 10 units are 15 pixels
     hud_draw_label(p, "abc", 10, 20, 1, 1, 10, c.weight, {1, 1, 1, 1}, 0, false);
     ASSERT_EQ(f.items.size(), 1u) << c.what;

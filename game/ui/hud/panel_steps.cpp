@@ -76,7 +76,7 @@ std::optional<glm::vec3> camera_forward(const HudInputs& in) {
 }
 
 bool match_over(const HudInputs& in) {
-  return in.match && (in.match->outcome != tdm::kRunning || in.match->winner.has_value());
+  return in.match && (in.match->outcome != match_record::kRunning || in.match->winner.has_value());
 }
 bool alive(const HudInputs& in) {
   return in.player && !in.player->hold && !match_over(in) && !in.player->death;
@@ -84,7 +84,7 @@ bool alive(const HudInputs& in) {
 
 bool practice_targets() {
   const auto targets = base::env_text("TARNWICK_TARGETS");
-  return targets && !target_practice::parse_distances(*targets).empty();
+  return targets && !match::parse_distances(*targets).empty();
 }
 // The record holding the view's side's pings and sweep.
 const HudState* radar_of(const HudInputs& in) { return in.radar ? in.radar : in.shared; }
@@ -104,13 +104,13 @@ HudMatchView hud_match_view(const eng::World& world, const HudInputs& in) {
   if (in.match) {
     v.team_scores[0] = saturate(in.match->allies_score);
     v.team_scores[1] = saturate(in.match->axis_score);
-    v.free_for_all = in.match->mode == tdm::kFreeForAll;
+    v.free_for_all = in.match->mode == match_record::kFreeForAll;
     const float left = in.match->time_limit - (in.now - in.match->start_time);
     v.seconds_left = std::isfinite(in.match->time_limit) ? left : std::numeric_limits<float>::infinity();
   }
   // The bomb modes' match has no clock of its own: the round clock or the planted bomb's fuse is shown.
-  if (const auto* o = world.try_resource<modes::Objectives>())
-    if (const auto clock = modes::objective_clock_left(*o, in.now)) v.seconds_left = *clock;
+  if (const auto* o = world.try_resource<match_record::Objectives>())
+    if (const auto clock = match_record::objective_clock_left(*o, in.now)) v.seconds_left = *clock;
   if (v.free_for_all) {
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       v.all_scores.push_back(saturate(pawn.kills));
@@ -129,7 +129,7 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     // spare: the assists; the ping table is keyed by the network pawn id
     const std::optional<std::uint16_t> net = netplay::net_pawn_id(world, e);
     p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, net ? std::int32_t{*net} : std::int32_t{-1}};
-    p.dead = world.has<combat::Dead>(e);
+    p.dead = world.has<movement::Dead>(e);
     if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
       p.bot = BotRank{bot->persona->rank, bot->persona->prestige};
     out.push_back(std::move(p));
@@ -161,11 +161,11 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
     mp.yaw = angles.yaw;
     mp.viewer = e == in.player->entity;
     mp.enemy = ffa || static_cast<std::uint8_t>(pawn.team) != in.player->team;
-    mp.dead = world.has<combat::Dead>(e);
+    mp.dead = world.has<movement::Dead>(e);
     mi.pawns.push_back(mp);
   }
   if (const HudState* radar = radar_of(in)) {
-    for (const auto& [e, ping] : radar->fire_pings) mi.enemy_pings.push_back({ping, world.has<combat::Dead>(e)});
+    for (const auto& [e, ping] : radar->fire_pings) mi.enemy_pings.push_back({ping, world.has<movement::Dead>(e)});
     mi.uav_pings = radar->uav_pings;
     mi.sweep_active = radar->sweep_active;
     mi.sweep_start = radar->sweep_time;
@@ -174,7 +174,7 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   mi.modern = in.switches.modern;
   mi.rotate = in.switches.minimap_rotates;
   mi.now = in.now;
-  if (in.objectives) mi.objectives = world.try_resource<modes::Objectives>();
+  if (in.objectives) mi.objectives = world.try_resource<match_record::Objectives>();
   mi.team = in.player->team;
   const std::size_t first = p.items.size();
   if (mi.modern) hud_modern_minimap_frame(p);
@@ -199,14 +199,14 @@ void compass_step(HudPainter& p, const HudInputs& in) {
   if (const HudState* radar = radar_of(in)) {
     const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
     for (const auto& [e, ping] : radar->fire_pings)
-      if (!world.has<combat::Dead>(e)) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / ping_time});
+      if (!world.has<movement::Dead>(e)) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / ping_time});
     const float uav_time = tune::get(tunable::kMinimapUavPingTime);
     for (const TimedPoint& ping : radar->uav_pings) c.enemies.push_back({ping.at, 1 - (in.now - ping.time) / uav_time});
   }
   if (practice_targets() || tune::get(tunable::kCompassShowEnemies) > 0.5f) {
     const bool ffa = in.switches.mode == 1;
     for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>()) {
-      if (e == in.player->entity || world.has<combat::Dead>(e)) continue;
+      if (e == in.player->entity || world.has<movement::Dead>(e)) continue;
       if (ffa || static_cast<std::uint8_t>(pawn.team) != in.player->team) c.enemies.push_back({tf.translation, 1});
     }
   }
@@ -291,7 +291,7 @@ void end_screen_step(HudPainter& p, const HudInputs& in) {
     const float finished = killcam::killcam_finish_time(*in.world);
     if (finished > in.match->end_time) final_end = finished;
   }
-  MatchResult r{in.match->outcome, in.match->mode == tdm::kFreeForAll, in.match->winner, in.match->end_time};
+  MatchResult r{in.match->outcome, in.match->mode == match_record::kFreeForAll, in.match->winner, in.match->end_time};
   std::optional<LocalViewer> viewer;
   if (in.player) viewer = LocalViewer{in.player->team, in.player->name};
   hud_end_screen(p, r, viewer, final_end, in.now);
@@ -306,7 +306,7 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
   if (in.view->unavailable_kind != 255) n.refused_kind = in.view->unavailable_kind;
   n.refused_time = in.view->unavailable_time;
   if (in.world && in.player)
-    if (const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity))
+    if (const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity))
       n.keys = streak_device_keys(in.player->device, in.key_labels, k->chosen);
   hud_streak_notices(p, n, in.now);
 }
@@ -314,7 +314,7 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
 void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
   const HudSwitches& sw = in.switches;
   if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
-  const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity);
+  const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity);
   if (!k) return;
   hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device);
 }
@@ -334,7 +334,7 @@ void damage_directions_step(HudPainter& p, const HudInputs& in) {
 void grenade_indicators_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player) return;
   std::vector<GrenadeNear> near;
-  for (auto [e, g, tf] : in.world->query<const grenades::LiveGrenade, const eng::GlobalTransform>())
+  for (auto [e, g, tf] : in.world->query<const combat::LiveGrenade, const eng::GlobalTransform>())
     near.push_back({g.kind, g.went_off, tf.translation()});
   hud_grenade_indicators(p, near, in.player->position, in.player->yaw, in.switches.hardcore);
 }
@@ -342,14 +342,14 @@ void grenade_indicators_step(HudPainter& p, const HudInputs& in) {
 void explosive_markers_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player) return;
   const auto found = hud_explosives_near(*in.world, in.player->position, in.player->entity,
-                                         in.player->team == 1 ? tdm::Team::Axis : tdm::Team::Allies);
+                                         in.player->team == 1 ? match::Team::Axis : match::Team::Allies);
   const auto marked = nearest_explosives(found);
   hud_explosive_markers(p, std::span<const NearExplosive>(marked), projector(p, in));
 }
 
 void objective_waypoints_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player || !in.camera) return;
-  const auto* o = in.world->try_resource<modes::Objectives>();
+  const auto* o = in.world->try_resource<match_record::Objectives>();
   const auto forward = camera_forward(in);
   if (!o || !forward) return;
   hud_waypoint_icon(p, *o, in.player->team, p.map.width, p.map.height, in.camera->position, *forward,
@@ -358,7 +358,7 @@ void objective_waypoints_step(HudPainter& p, const HudInputs& in) {
 
 void objective_texts_step(HudPainter& p, const HudInputs& in, std::string_view use_label) {
   if (!in.world || !in.player) return;
-  const auto* o = in.world->try_resource<modes::Objectives>();
+  const auto* o = in.world->try_resource<match_record::Objectives>();
   if (!o) return;
   hud_objective_text(p, *o, in.player->entity, in.player->team, in.player->position, alive(in), use_label,
                      in.switches.hardcore, in.now);

@@ -44,24 +44,24 @@ TEST(SampleInstallTexts, KeysTheScreensLookUpHaveTheirTexts) {
 // Every icon name the HUD can ask for in a mode's usual states.
 std::set<std::string> icon_names() {
   std::set<std::string> names;
-  auto add = [&](const modes::Objectives& o) {
-    for (std::uint8_t team : {modes::kAllies, modes::kAxis}) {
+  auto add = [&](const match_record::Objectives& o) {
+    for (std::uint8_t team : {match_record::kAllies, match_record::kAxis}) {
       for (const ObjectiveIcon& i : objective_minimap_icons(o, team)) names.insert(i.name);
       for (const ObjectiveIcon& i : objective_waypoints(o, team)) names.insert(i.name);
     }
   };
-  modes::Objectives dom;
+  match_record::Objectives dom;
   for (std::uint32_t label : {'A', 'B', 'C'}) {
-    modes::Flag f;
+    match_record::Flag f;
     f.label = label;
-    f.owner = label == 'A' ? modes::kAllies : label == 'B' ? modes::kAxis : modes::kNone;
+    f.owner = label == 'A' ? match_record::kAllies : label == 'B' ? match_record::kAxis : match_record::kNone;
     dom.flags.push_back(f);
   }
   add(dom);
-  modes::Objectives sd;
-  sd.attacking_team = modes::kAllies;
+  match_record::Objectives sd;
+  sd.attacking_team = match_record::kAllies;
   for (std::uint32_t label : {'A', 'B'}) {
-    modes::BombSite s;
+    match_record::BombSite s;
     s.label = label;
     sd.sites.push_back(s);
   }
@@ -70,11 +70,11 @@ std::set<std::string> icon_names() {
   sd.bomb_state = 1;  // planted at A
   sd.planted_site = 0;
   add(sd);
-  modes::Objectives hq;
+  match_record::Objectives hq;
   hq.hq_state = 0;
   add(hq);
   hq.hq_state = 1;
-  hq.hq_owner = modes::kAxis;
+  hq.hq_owner = match_record::kAxis;
   add(hq);
   return names;
 }

@@ -17,14 +17,14 @@ namespace ui::hud {
 
 namespace {
 
-next::CardReward card_of(const hq::reveal::RevealEntry& e) { return next::supply_card_reward(e.character, e.key, e.tier); }
+frontend::CardReward card_of(const hq::reveal::RevealEntry& e) { return frontend::supply_card_reward(e.character, e.key, e.tier); }
 
 }  // namespace
 
-std::vector<next::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEntry> entries) {
-  std::vector<next::RevealCard> out;
+std::vector<frontend::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEntry> entries) {
+  std::vector<frontend::RevealCard> out;
   for (const hq::reveal::RevealEntry& e : entries) {
-    next::RevealCard c;
+    frontend::RevealCard c;
     c.kind = e.character ? 1 : 0;
     c.reward = card_of(e);
     c.is_new = e.is_new ? 1 : 0;
@@ -43,10 +43,10 @@ void hud_supply_reveal(eng::World& world) {
   const auto* ui = world.try_resource<UiState>();
   auto* hud = world.try_resource_mut<HudState>();
   if (!ui || !hud) return;
-  const std::vector<next::RevealCard> cards = reveal_cards(shown.entries);
+  const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
-  const next::LentFonts lent(*ui, world.try_resource_mut<next::FontAtlases>());
-  next::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
+  const frontend::LentFonts lent(*ui, world.try_resource_mut<frontend::FontAtlases>());
+  frontend::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud

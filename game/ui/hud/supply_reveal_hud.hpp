@@ -15,7 +15,7 @@ namespace ui::hud {
 // catalogue, a weapon variant from the weapon catalogue; an unknown key
 // keeps its key as its name and the entry's tier. A card not yet shown
 // stands at t = 0.
-std::vector<next::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEntry> entries);
+std::vector<frontend::RevealCard> reveal_cards(std::span<const hq::reveal::RevealEntry> entries);
 
 // Whether the overlay shows for a reveal phase (3 revealing, 4 revealed) in the hub.
 bool reveal_overlay_on(bool hub, std::uint32_t phase);

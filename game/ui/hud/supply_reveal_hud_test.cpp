@@ -38,11 +38,11 @@ TEST(SupplyRevealHud, CardsFollowTheHubsEntries) {
       EXPECT_EQ(cards[i].kind, rewards[i].character ? 1 : 0) << i;
       EXPECT_EQ(cards[i].is_new != 0, rewards[i].is_new) << i;
     }
-    const std::string summary = next::reveal_summary(cards);
+    const std::string summary = frontend::reveal_summary(cards);
     EXPECT_EQ(!summary.empty(), s.summary);
     if (s.summary) {
       EXPECT_EQ(summary.rfind("1 new", 0), 0u) << summary;
-      EXPECT_NE(summary.find(next::rarity_band(2).name), std::string::npos) << summary;
+      EXPECT_NE(summary.find(frontend::rarity_band(2).name), std::string::npos) << summary;
     }
   }
 }

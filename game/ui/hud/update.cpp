@@ -113,12 +113,12 @@ std::optional<ViewedPlayer> viewed_player(const eng::World& world, std::uint64_t
     p.stance = mover.stance;
     p.position = tf.translation;
     p.yaw = angles.yaw;
-    if (const auto* dead = world.get<combat::Dead>(e)) {
+    if (const auto* dead = world.get<movement::Dead>(e)) {
       const auto* watched = world.get<player::Spectating>(e);
       p.death = DeathRecord{dead->killer, dead->respawn_at,
                             watched ? std::optional<std::string>(watched->name) : std::nullopt};
     }
-    p.hold = world.has<loadout::AwaitingClass>(e);
+    p.hold = world.has<player::AwaitingClass>(e);
     if (const auto* in = world.get<splitscreen::PlayerInput>(e)) p.device = in->device;
     if (const auto* g = world.get<grenades::Grenades>(e)) p.grenades = GrenadeCounts{g->frags, g->specials, g->special_kind};
     if (const auto* f = world.get<grenades::Flashed>(e)) p.flash = FlashRecord{f->until, f->duration};
@@ -237,22 +237,22 @@ void hud_update(eng::World& world) {
     return;
   }
   const auto* use_hints = world.try_resource<killstreaks::carepackage::UseHints>();
-  const next::LentFonts lent(ui, world.try_resource_mut<next::FontAtlases>());
+  const frontend::LentFonts lent(ui, world.try_resource_mut<frontend::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
-  const auto* match = world.try_resource<tdm::MatchState>();
+  const auto* match = world.try_resource<match_record::MatchState>();
   const auto* killcam = world.try_resource<killcam::Killcam>();
   const auto* minimap = world.try_resource<Minimap>();
   // The objective modes keep their state as a resource; the panels read it from the world.
-  const bool objectives = world.has_resource<modes::Objectives>();
+  const bool objectives = world.has_resource<match_record::Objectives>();
   const auto* night = world.try_resource<vision::NightVisions>();
   std::vector<ActiveUav> uavs;
-  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
+  if (const auto* radar = world.try_resource<streak_records::uav::Radar>())
     for (const auto& s : radar->sweeps) {
       ActiveUav u;
-      if (const auto* t = std::get_if<killstreaks::uav::TeamOwner>(&s.owner)) u.team_or_generation = t->team;
-      if (const auto* pw = std::get_if<killstreaks::uav::PawnOwner>(&s.owner)) {
+      if (const auto* t = std::get_if<streak_records::uav::TeamOwner>(&s.owner)) u.team_or_generation = t->team;
+      if (const auto* pw = std::get_if<streak_records::uav::PawnOwner>(&s.owner)) {
         if (const auto* pawn = world.get<combat::Pawn>(pw->pawn)) u.owner = pawn->id;
         u.team_or_generation = static_cast<std::uint8_t>(pw->pawn.generation);
       }
@@ -382,10 +382,10 @@ void hud_register(eng::App& app) {
       .writes<HudState>()
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
+             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
       .writes<ui::hud::ExtraHuds>()
       .reads<loadout::Loadout>()
-      .reads<explosives::ExplosiveDefs, weapons::WeaponState>();
+      .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
   // Before the pad prompts' parts, which move their nodes, as it ran.
   app.add_systems(eng::Update, hud_extra_view_feedback)
       .in_set(state::Phase::Input)

@@ -165,19 +165,19 @@ struct LocalView {
 
 std::optional<LocalView> local_view(const eng::World& world) {
   for (auto [e, pawn, tf, angles] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(eng::With<player::LocalPlayer>{}))
+       world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(eng::With<movement::LocalPlayer>{}))
     return LocalView{e, static_cast<std::uint8_t>(pawn.team), {tf.translation, angles ? angles->yaw : 0.0f}};
   return std::nullopt;
 }
 
 bool local_holds_laptop(const eng::World& world) {
-  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<player::LocalPlayer>{}))
+  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<movement::LocalPlayer>{}))
     if (h.weapon && laptop_held(h.weapon->name, static_cast<std::uint8_t>(h.phase))) return true;
   return false;
 }
 
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) return e;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
   return std::nullopt;
 }
 
@@ -199,7 +199,7 @@ void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
   std::vector<MarkerPawn> mates;
   if (me && !ffa)
     for (auto [e, pawn, tf, angles] : world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(
-             eng::Without<combat::Dead>{})) {
+             eng::Without<movement::Dead>{})) {
       if (e == me->entity || static_cast<std::uint8_t>(pawn.team) != me->team) continue;
       mates.push_back({tf.translation, angles ? angles->yaw : 0.0f});
       if (mates.size() == s.friendly.size()) break;
@@ -322,7 +322,7 @@ void laptop_cursor_update(eng::World& world) {
   CursorStep step;
   step.dt = world.resource<eng::Time>().delta_secs();
   if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) step.mouse = motion->delta;
-  for (auto [e, input] : world.query<const splitscreen::PlayerInput>(eng::With<player::LocalPlayer>{})) {
+  for (auto [e, input] : world.query<const splitscreen::PlayerInput>(eng::With<movement::LocalPlayer>{})) {
     step.mouse_on = input.device == splitscreen::kKeyboardMouse;
     step.stick = input.look;
     break;

@@ -47,7 +47,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   hands.weapon = laptop;
   hands.phase = killstreaks::hands::HandsPhase::Hold;
   const eng::Entity pawn =
-      w.spawn(player::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 0, 0), killstreaks::HardpointInput{}, hands);
+      w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 0, 0), streak_records::HardpointInput{}, hands);
   w.insert_resource(killstreaks::airstrike::Selecting{pawn});
 
   // The prop's screen, turned to face the camera 0.6 m ahead of it.

@@ -226,8 +226,8 @@ struct LaptopWorld {
     h.weapon = laptop;
     h.phase = killstreaks::hands::HandsPhase::Hold;
     h.hold = true;
-    pawn = w.spawn(player::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 3, 0),
-                   killstreaks::HardpointInput{}, h);
+    pawn = w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 3, 0),
+                   streak_records::HardpointInput{}, h);
     w.insert_resource(killstreaks::airstrike::Selecting{pawn});
     w.insert_resource(square_map());
     w.insert_resource(LaptopCursor{});
@@ -284,14 +284,14 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
     lw.click(c.button);
     lw.w.run_system(laptop_target_pick);
     EXPECT_FALSE(lw.w.has_resource<killstreaks::airstrike::Selecting>()) << c.name;
-    const auto& input = *lw.w.get<killstreaks::HardpointInput>(lw.pawn);
+    const auto& input = *lw.w.get<streak_records::HardpointInput>(lw.pawn);
     ASSERT_EQ(input.target.has_value(), c.target.has_value()) << c.name;
     if (c.target) {
       EXPECT_NEAR(input.target->x, c.target->x, 1e-3f) << c.name;
       EXPECT_NEAR(input.target->y, c.target->y, 1e-3f) << c.name;
       EXPECT_NEAR(input.target->z, c.target->z, 1e-3f) << c.name;
       EXPECT_TRUE(input.pressed) << c.name;
-      EXPECT_EQ(input.kind, killstreaks::StreakKind::Airstrike) << c.name;
+      EXPECT_EQ(input.kind, streak_records::StreakKind::Airstrike) << c.name;
     }
   }
   // Without a cursor nothing happens, and no button does nothing either.
@@ -325,7 +325,7 @@ TEST(LaptopScreen, ThePadPicksUnlessAModalDialogHoldsTheInput) {
     lw.w.resource_mut<state::ModalDialog>().set("dialog", modal);
     lw.w.run_system(laptop_target_pick);
     EXPECT_EQ(lw.w.has_resource<killstreaks::airstrike::Selecting>(), modal);
-    EXPECT_EQ(lw.w.get<killstreaks::HardpointInput>(lw.pawn)->target.has_value(), !modal);
+    EXPECT_EQ(lw.w.get<streak_records::HardpointInput>(lw.pawn)->target.has_value(), !modal);
   }
 }
 
@@ -339,7 +339,7 @@ TEST(LaptopScreen, AScriptedClickPicksOnceAsALeftClick) {
   lw.w.run_system(laptop_target_pick);
   EXPECT_FALSE(lw.w.resource<ScriptedClick>().clicked);
   EXPECT_FALSE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
-  const auto& input = *lw.w.get<killstreaks::HardpointInput>(lw.pawn);
+  const auto& input = *lw.w.get<streak_records::HardpointInput>(lw.pawn);
   ASSERT_TRUE(input.target);
   EXPECT_NEAR(input.target->x, at_inches(3000, 0, 3).x, 1e-3f);
   EXPECT_NEAR(input.target->z, at_inches(3000, 0, 3).z, 1e-3f);

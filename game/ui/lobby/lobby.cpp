@@ -167,10 +167,10 @@ bool lobby_can_switch_team(LobbyState& lobby, std::uint8_t from) {
   return true;
 }
 
-void lobby_add_bot(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint8_t team) {
+void lobby_add_bot(LobbyState& lobby, ::bots::persona::BotLobby& names, std::uint8_t team) {
   if (team > 1 || !has_room(lobby, team)) return;
   for (std::uint32_t i = 0;; ++i) {
-    std::string name = tdm::bot_default_name(names, i);
+    std::string name = match::bot_default_name(names, i);
     const auto taken = [&](const std::vector<std::string>& list) {
       return std::find(list.begin(), list.end(), name) != list.end();
     };
@@ -515,7 +515,7 @@ std::optional<state::MatchConfig> take_private_match_settings(UiState& state) {
   config.time_limit = static_cast<float>(kTimeLimitMinutes[std::min<std::size_t>(lobby.time_limit, 5)] * 60);
   config.score_limit = static_cast<std::uint32_t>(score_value(lobby));
   config.bot_skill = kBotSkills[std::min<std::size_t>(lobby.bot_skill, 3)].skill;
-  config.local_team = lobby.teams[0] == 0 ? tdm::Team::Allies : tdm::Team::Axis;
+  config.local_team = lobby.teams[0] == 0 ? match::Team::Allies : match::Team::Axis;
   config.hardcore = lobby.hardcore;
   config.mode = lobby_selected_mode(lobby);
   spdlog::info("ui: private match: {}, {} minutes, score limit {}, {} bots: {} and {}", selected_row(lobby).name,

@@ -84,7 +84,7 @@ void lobby_refresh_menu(UiState& state);
 
 // Adds one bot to a team with room, named by the first free default name of
 // the app's bot lobby `names`.
-void lobby_add_bot(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint8_t team);
+void lobby_add_bot(LobbyState& lobby, ::bots::persona::BotLobby& names, std::uint8_t team);
 void lobby_add_local_player(LobbyState& lobby, std::span<const ConnectedDevice> connected);
 void lobby_cycle_device(LobbyState& lobby, std::span<const ConnectedDevice> connected, std::size_t slot);
 void lobby_switch_local_team(LobbyState& lobby, std::size_t slot);

@@ -135,10 +135,10 @@ TEST(LobbyRules, BotsNamesAndTeamLimits) {
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "0"});
   EXPECT_EQ(s.lobby.bots[0],
-            (std::vector<std::string>{tdm::bot_default_name(s.bot_lobby, 0), tdm::bot_default_name(s.bot_lobby, 1)}));
+            (std::vector<std::string>{match::bot_default_name(s.bot_lobby, 0), match::bot_default_name(s.bot_lobby, 1)}));
   run(s, {"lobbyRemove", "0", "0"});
   run(s, {"lobbyAdd", "3"});  // any nonzero team is team 1
-  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{tdm::bot_default_name(s.bot_lobby, 0)}));
+  EXPECT_EQ(s.lobby.bots[1], (std::vector<std::string>{match::bot_default_name(s.bot_lobby, 0)}));
   run(s, {"lobbyRemove", "5", "0"});
   EXPECT_TRUE(s.lobby.bots[1].empty());
   run(s, {"lobbyRemove", "0", "7"});  // beyond the bots: nothing
@@ -311,7 +311,7 @@ TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
   EXPECT_EQ(config->score_limit, 4u);
   EXPECT_EQ(config->bot_skill, 0.7f);
   EXPECT_EQ(config->mode, 3);
-  EXPECT_EQ(config->local_team, tdm::Team::Allies);
+  EXPECT_EQ(config->local_team, match::Team::Allies);
   EXPECT_FALSE(take_private_match_settings(s)) << "one start per request";
 
   // A guest starts with no bots of its own; connecting starts nothing.

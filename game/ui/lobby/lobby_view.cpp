@@ -61,7 +61,7 @@ LobbyView lobby_view_build(const UiState& ui) {
   const LobbyState& lobby = ui.lobby;
   LobbyView v;
   v.rosters = {lobby_team_roster(ui, 0), lobby_team_roster(ui, 1)};
-  v.modes = next::lobby_mode_names(lobby, lobby.third_person_offered);
+  v.modes = frontend::lobby_mode_names(lobby, lobby.third_person_offered);
   v.status_text = lobby.status_text;
   v.code_display = lobby.code_display;
   for (const LobbyMember& m : lobby.members)
@@ -85,9 +85,9 @@ LobbyView lobby_view_build(const UiState& ui) {
   return v;
 }
 
-Item next_lobby_item(const Item& source, const next::NextRect& rect, std::string_view name) {
+Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::string_view name) {
   Item it = source;
-  next::next_item_as_region(it, rect, name);
+  frontend::next_item_as_region(it, rect, name);
   // The page paints the item's shown text: a plain label becomes a literal text expression.
   if (it.text_exp.empty() && !it.text.empty())
     it.text_exp = {drelk::zone::generic::ExprOp{expr::OP_LEFTPAREN}, drelk::zone::generic::ExprString{it.text}};
@@ -188,7 +188,7 @@ std::optional<Menu> build_next_lobby_menu(const UiState& ui, const Menu& classic
   if (!first_row) return std::nullopt;
 
   // 5. Back.
-  menu.items.push_back(next::next_back_item(*first_row, classic.on_esc));
+  menu.items.push_back(frontend::next_back_item(*first_row, classic.on_esc));
   return menu;
 }
 

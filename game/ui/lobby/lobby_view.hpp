@@ -50,7 +50,7 @@ using RosterRow = std::variant<roster::You, roster::Local, roster::Member, roste
 
 struct LobbyView {
   std::array<std::vector<RosterRow>, 2> rosters;
-  std::vector<next::ModeEntry> modes;
+  std::vector<frontend::ModeEntry> modes;
   std::string status_text;
   std::optional<std::string> code_display, host_name;
   std::string map_key, map_title;
@@ -70,7 +70,7 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team);
 LobbyView lobby_view_build(const UiState& ui);
 
 // The source item under a new name over a canvas rectangle, drawing nothing itself.
-Item next_lobby_item(const Item& source, const next::NextRect& rect, std::string_view name);
+Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::string_view name);
 // "next_lobby" from the classic PRIVATE MATCH menu; none when no item was taken.
 std::optional<Menu> build_next_lobby_menu(const UiState& ui, const Menu& classic);
 

@@ -35,16 +35,16 @@ Menu next_lobby(const UiState& ui) {
 }
 
 // An item's rectangle back on the canvas; none when the menu has no such item.
-std::optional<next::NextRect> canvas(const Menu& m, std::string_view name) {
+std::optional<frontend::NextRect> canvas(const Menu& m, std::string_view name) {
   for (const auto& i : m.items)
     if (i.window.name == name) {
       const auto& r = i.window.rect;
-      return next::NextRect{r.x * 2.25f + 960, r.y * 2.25f, r.w * 2.25f, r.h * 2.25f};
+      return frontend::NextRect{r.x * 2.25f + 960, r.y * 2.25f, r.w * 2.25f, r.h * 2.25f};
     }
   return std::nullopt;
 }
 
-void expect_rect(const Menu& m, std::string_view name, next::NextRect want) {
+void expect_rect(const Menu& m, std::string_view name, frontend::NextRect want) {
   const auto got = canvas(m, name);
   ASSERT_TRUE(got) << name;
   EXPECT_NEAR(got->x, want.x, 0.01) << name;

@@ -207,7 +207,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
 void handle_event(Frame& f, online::OnlineEvent& e) {
   LobbyState& lobby = f.lobby;
   if (auto* j = std::get_if<online::event::Joined>(&e)) {
-    const mp::Profile profile = netplay::lobby_local_profile(f.state);
+    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.state);
     lobby.connecting = false;
     lobby.in_lobby = true;
     lobby.own_peer = j->peer;
@@ -228,7 +228,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     // heard of a joiner the old one took in: every guest asks the new host
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
-      send(f.session, 0, mp::lobby::Join{std::string(kBuild), netplay::lobby_local_profile(f.state)});
+      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.state)});
       f.session.joins.asked_at = f.in.now;
     }
     if (hosting(lobby)) f.session.joins.asked_at.reset();
@@ -261,7 +261,7 @@ void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
   // Nothing goes out while the relay chooses the host (see host_message).
   if (lobby.election_requested_at) return;
-  const LobbyMember own_entry = member_from(mp::Member{0, netplay::lobby_local_profile(f.state), lobby.teams[0]});
+  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.state), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
     *own = own_entry;
   else  // made the host by an election before any Lobby had listed this game
@@ -510,7 +510,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   if (lobby.start_now) {
     lobby.start_now = false;
     if (lobby.in_lobby) {
-      f.out.net_start = netplay::NetStart{wire_members(lobby), lobby.own_peer};
+      f.out.net_start = match_record::NetStart{wire_members(lobby), lobby.own_peer};
       if (hosting(lobby) && !in.match_under_way) session.joins.match_starting = true;
     }
   }
@@ -532,10 +532,10 @@ void online_lobby_system(eng::World& world) {
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<matchmaking::AcceptsJoinInProgress>();
   if (in.match_under_way)
-    if (const auto* match = world.try_resource<tdm::MatchState>()) {
+    if (const auto* match = world.try_resource<match_record::MatchState>()) {
       const float clock = world.resource<eng::Time>().elapsed_secs();
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
-                               match->outcome != tdm::kRunning};
+                               match->outcome != match_record::kRunning};
     }
   FrameOutput out = online_lobby_update(*state, *session, *mm, *synced, in);
   for (matchmaking::JoinInProgress& j : out.joins) world.send(std::move(j));
@@ -553,7 +553,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, online_lobby_system)
       .in_set(state::Phase::Input)
       .before(MenuSet::MenuInput)
-      .reads<eng::State<state::GameState>, eng::Time, tdm::MatchState>()
+      .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
       .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
 }
 

@@ -87,7 +87,7 @@ struct FrameInput {
 };
 struct FrameOutput {
   std::vector<matchmaking::JoinInProgress> joins;
-  std::optional<netplay::NetStart> net_start;
+  std::optional<match_record::NetStart> net_start;
 };
 
 // One frame of the online lobby.

@@ -566,7 +566,7 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
     SCOPED_TRACE(c.what);
     Game host, buddy, joiner;
     HandRelay relay;
-    std::map<Game*, std::optional<netplay::NetStart>> starts;
+    std::map<Game*, std::optional<match_record::NetStart>> starts;
     std::vector<matchmaking::JoinInProgress> handed_over;
     const std::array<Game*, 3> all{&host, &buddy, &joiner};
     // One frame of every game; a game whose start came out is in its match from its next frame.
@@ -737,7 +737,7 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   map_editor::layout::SyncedLayout host_layout, guest_layout;
   FrameInput in;
   in.relay = [&] { return relay.endpoint; };
-  std::optional<netplay::NetStart> host_start, guest_start;
+  std::optional<match_record::NetStart> host_start, guest_start;
   auto frames = [&](auto done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       in.now += 0.001;  // far from the election's timeout

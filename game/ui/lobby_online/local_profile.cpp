@@ -5,14 +5,14 @@
 #include "game/ui/camos/custom_class.hpp"
 #include "game/ui/state.hpp"
 
-namespace netplay {
+namespace ui::lobby_online {
 
 namespace mp = multiplayer::protocol;
 
 mp::Profile lobby_local_profile(const ui::UiState& state) {
   const auto weapons = ui::camos::custom_class_weapon_names(state, ui::camos::installed_optional_gun_names());
-  return lobby_profile_from(ui::dvar_get(state, "tarnwick_player_name"), ui::player_stat_value(state, "rank"),
-                            ui::player_stat_value(state, "plevel"), installed_games_mask(), weapons);
+  return netplay::lobby_profile_from(ui::dvar_get(state, "tarnwick_player_name"), ui::player_stat_value(state, "rank"),
+                            ui::player_stat_value(state, "plevel"), netplay::installed_games_mask(), weapons);
 }
 
-}  // namespace netplay
+}  // namespace ui::lobby_online

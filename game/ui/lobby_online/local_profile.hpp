@@ -7,9 +7,9 @@ namespace ui {
 struct UiState;
 }
 
-namespace netplay {
+namespace ui::lobby_online {
 
 // The local player's profile from the menu state's settings and stats.
 multiplayer::protocol::Profile lobby_local_profile(const ui::UiState& state);
 
-}  // namespace netplay
+}  // namespace ui::lobby_online

@@ -152,7 +152,7 @@ void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& ra
   }
 }
 
-void lobby_fill_bots(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint32_t count) {
+void lobby_fill_bots(LobbyState& lobby, ::bots::persona::BotLobby& names, std::uint32_t count) {
   for (std::uint8_t team = 0; team < 2; ++team)
     while (lobby_team_count(lobby, team) < count) {
       const std::size_t before = lobby.bots[team].size();

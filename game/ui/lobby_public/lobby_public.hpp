@@ -28,7 +28,7 @@ void public_lobby_new_cycle(LobbyState& lobby, double now, base::ChaCha12Rng& ra
                             const matchmaking::Matchmaker& mm);
 // Bots named from `names` on team 0 until it has `count` players, then the
 // same on team 1.
-void lobby_fill_bots(LobbyState& lobby, ::bots::lobby::BotLobby& names, std::uint32_t count);
+void lobby_fill_bots(LobbyState& lobby, ::bots::persona::BotLobby& names, std::uint32_t count);
 // The listing the host publishes, or none when the lobby is not public or this game does not host it.
 std::optional<LobbyListing> public_lobby_listing(const LobbyState& lobby, std::string_view relay,
                                                  const lobby_online::FrameInput& in, double now);

@@ -177,7 +177,7 @@ TEST(PublicLobby, BotsFillBothTeams) {
   lobby.own_peer = 0;
   lobby.members = {LobbyMember{"H", 0, 0, 1, 0, 0, 0}, LobbyMember{"A", 0, 0, 1, 1, 0, 0},
                    LobbyMember{"B", 0, 0, 1, 2, 1, 0}};
-  ::bots::lobby::BotLobby names(3);
+  ::bots::persona::BotLobby names(3);
   lobby_fill_bots(lobby, names, 6);
   EXPECT_EQ(lobby.bots[0].size(), 4u);
   EXPECT_EQ(lobby.bots[1].size(), 5u);

@@ -296,8 +296,8 @@ void mastery_tracking_update(eng::World& world) {
         progression::queue_award_popup(*hud, std::string("Unlocked ") + camo + ": " + a.display_name, now);
       }
       progression::grant_award_xp(world, ui->stats, hud, a.xp, now);
-      if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-        next::summary_add_xp(*record, next::SummaryXp::Other, static_cast<std::uint32_t>(a.xp));
+      if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+        frontend::summary_add_xp(*record, frontend::SummaryXp::Other, static_cast<std::uint32_t>(a.xp));
       spdlog::info("mastery: {} completed (+{} XP)", text, a.xp);
     }
     if (!awards.empty()) {
@@ -323,7 +323,7 @@ void mastery_register(eng::App& app) {
       .before(hud::hud_update)
       .writes<hud::HudState>()
       .reads<eng::Time, world::CampaignLevelRunning>()
-      .writes<ui::UiState, ui::mastery::Tracking, ui::next::MatchSummaryRecord>();
+      .writes<ui::UiState, ui::mastery::Tracking, ui::frontend::MatchSummaryRecord>();
 }
 
 }  // namespace ui::mastery

@@ -58,7 +58,7 @@ std::int32_t assists_of(const combat::Pawn& pawn) { return static_cast<std::int3
 
 std::vector<eng::Entity> local_pawns(const eng::World& world) {
   std::vector<eng::Entity> out;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<player::LocalPlayer>{})) out.push_back(e);
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) out.push_back(e);
   return out;
 }
 
@@ -138,7 +138,7 @@ std::int64_t count_frame(const eng::World& world, StatsStore& store, const Progr
 }
 
 // The match result and bonus of one player: the win or loss booked in its store.
-std::int32_t book_match_bonus(StatsStore& store, const tdm::MatchState& match, const combat::Pawn& mine,
+std::int32_t book_match_bonus(StatsStore& store, const match_record::MatchState& match, const combat::Pawn& mine,
                               std::uint8_t mode, float played, MatchResult* result_out) {
   const BonusFactor f =
       bonus_factor(mode, match.outcome, match.winner, mine.name, static_cast<std::uint8_t>(mine.team));
@@ -167,7 +167,7 @@ void award_player_xp(eng::World& world) {
   auto& progress = world.resource_mut<Progress>();
   bool downed = false;
   if (locals.size() == 1) {
-    if (!world.has<loadout::AwaitingClass>(me)) progress.played += world.resource<eng::Time>().delta_secs();
+    if (!world.has<player::AwaitingClass>(me)) progress.played += world.resource<eng::Time>().delta_secs();
     downed = world.has<perks::Downed>(me);
   }
   const std::uint8_t mode = combat::match_mode(world);
@@ -181,8 +181,8 @@ void award_player_xp(eng::World& world) {
   if (xp < 1) return;
   const auto gained = static_cast<std::int32_t>(std::min<std::int64_t>(xp, std::numeric_limits<std::int32_t>::max()));
   spdlog::info("progression: +{} XP", gained);
-  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-    next::summary_add_xp(*record, next::SummaryXp::Combat, static_cast<std::uint32_t>(gained));
+  if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+    frontend::summary_add_xp(*record, frontend::SummaryXp::Combat, static_cast<std::uint32_t>(gained));
   stat_add(store, kXpStat, gained);
   stat_add(store, kScoreStat, gained);
   add_to_hud(world, gained, now_of(world));
@@ -202,8 +202,8 @@ void award_split_xp(eng::World& world) {
   for (const Award& a : world.read<Award>()) awards.push_back(a);
   if (splitscreen::local_player_count(world) < 2 || !world.try_resource<UiState>()) return;
   SplitBook& book = world.local<SplitBook>();
-  const auto* match = world.try_resource<tdm::MatchState>();
-  const bool outcome = match && match->outcome != tdm::kRunning;
+  const auto* match = world.try_resource<match_record::MatchState>();
+  const bool outcome = match && match->outcome != match_record::kRunning;
   const bool bonus_now = outcome && !book.bonus_given;
   book.bonus_given = outcome;
   std::vector<std::pair<eng::Entity, std::uint64_t>> players;
@@ -253,10 +253,10 @@ void award_split_xp(eng::World& world) {
 
 void award_match_bonus(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
-  const auto* match = world.try_resource<tdm::MatchState>();
+  const auto* match = world.try_resource<match_record::MatchState>();
   if (!match) return;
   auto& progress = world.resource_mut<Progress>();
-  if (match->outcome == tdm::kRunning) {
+  if (match->outcome == match_record::kRunning) {
     progress.bonus_given = false;
     return;
   }
@@ -272,8 +272,8 @@ void award_match_bonus(eng::World& world) {
   const char* result = outcome == MatchResult::Win ? "a win" : outcome == MatchResult::Loss ? "a loss" : "no result";
   spdlog::info("progression: match bonus {} ({}, {:.0f}s played)", bonus, result, progress.played);
   if (bonus > 0) {
-    if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-      next::summary_add_xp(*record, next::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
+    if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+      frontend::summary_add_xp(*record, frontend::SummaryXp::Bonus, static_cast<std::uint32_t>(bonus));
     stat_add(store, kXpStat, bonus);
     stat_add(store, kScoreStat, bonus);
     const float now = now_of(world);
@@ -282,8 +282,8 @@ void award_match_bonus(eng::World& world) {
       queue_award_popup(*hud, "Match Bonus: +" + std::to_string(bonus), now);
     }
   }
-  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-    next::summary_end_match(*record, static_cast<std::uint8_t>(outcome), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
+  if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+    frontend::summary_end_match(*record, static_cast<std::uint8_t>(outcome), mine.kills, mine.deaths, assists_of(mine) < 0 ? 0 : static_cast<std::uint32_t>(assists_of(mine)),
                           mode_title(mode));
   (void)stats_save_if_dirty(store);
 }
@@ -325,8 +325,8 @@ void reset_progress(eng::World& world) {
   const auto* map = world.try_resource<state::SelectedMap>();
   const auto* ui = world.try_resource<UiState>();
   const std::int32_t xp = ui ? stat_get(ui->stats, kXpStat) : 0;
-  if (auto* record = world.try_resource_mut<next::MatchSummaryRecord>())
-    next::summary_begin_match(*record, map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
+  if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
+    frontend::summary_begin_match(*record, map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
                             !progression_runs(world));
 }
 
@@ -456,7 +456,7 @@ void progression_register(eng::App& app) {
       .before(MatchStartSet::Content)
       .reads<hq::HubActive, world::CampaignLevelRunning>()
       .reads<state::SelectedMap, ui::UiState>()
-      .writes<ui::next::MatchSummaryRecord, ui::progression::Progress>();
+      .writes<ui::frontend::MatchSummaryRecord, ui::progression::Progress>();
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .in_set(state::Phase::React)
       .chain()
@@ -467,8 +467,8 @@ void progression_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
-             tdm::MatchState>()
-      .writes<ui::UiState, ui::next::MatchSummaryRecord, ui::progression::Progress>()
+             match_record::MatchState>()
+      .writes<ui::UiState, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);

@@ -219,7 +219,7 @@ struct Match {
     app.init_resource<audio::Sfx>();
     progression_register(app);
     auto& w = app.world();
-    me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, combat::Health{}, player::LocalPlayer{});
+    me = w.spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, combat::Health{}, movement::LocalPlayer{});
     foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis}, combat::Health{});
     foe2 = w.spawn(combat::Pawn{"foe2", 0, 0, 0, 3, combat::Team::Axis}, combat::Health{});
     mate = w.spawn(combat::Pawn{"mate", 0, 0, 0, 4, combat::Team::Allies}, combat::Health{});
@@ -331,7 +331,7 @@ TEST(ProgressionMatch, PromotionOverTwoRanksAndTheMatchBonus) {
 
   // The match ends won: the bonus and the win, once.
   m.app.world().resource_mut<Progress>().played = 600;
-  tdm::MatchState state;
+  match_record::MatchState state;
   state.outcome = 0;
   m.app.world().insert_resource(state);
   m.app.update();
@@ -390,7 +390,7 @@ struct SplitMatch {
     return text.str();
   }
   void end_match(std::uint8_t outcome) {
-    tdm::MatchState state;
+    match_record::MatchState state;
     state.outcome = outcome;
     m.app.world().insert_resource(state);
   }
@@ -480,7 +480,7 @@ TEST(ProgressionSplit, MatchBonusOncePerMatchFromTheMainPlayersTime) {
   s.m.app.update();
   s.m.app.update();
   EXPECT_EQ(s.stat(1, kWinsStat), 1);
-  s.end_match(tdm::kRunning);
+  s.end_match(match_record::kRunning);
   s.m.app.update();
   s.end_match(0);
   s.m.app.update();

@@ -121,7 +121,7 @@ void setup_scope_nodes(eng::World& world) {
 }
 
 void spawn_scope_camera(eng::World& world) {
-  if (!scope3d::scope_lens_on(world) || splitscreen::local_player_count(world) >= 2) return;
+  if (!player::scope_lens_on(world) || splitscreen::local_player_count(world) >= 2) return;
   const auto* target = world.try_resource<ScopeLensTarget>();
   if (!target) return;
   if (!world.query<>(eng::With<ScopeCamera>{}).empty()) return;
@@ -164,20 +164,20 @@ void scope_overlay(eng::World& world) {
   const UiState& state = world.resource<UiState>();
   const std::string setting = dvar_get(state, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
-  scope3d::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
+  player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count(world);
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
   const bool menus_open = !state.open.empty();
-  const bool bodycam = bodycam::bodycam_style(world);
+  const bool bodycam = player::bodycam_style(world);
   const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
 
   std::array<SlotInfo, 4> slots;
   // Each local slot's living pawn gives its slot's overlay.
   for (auto [e, ws, slot] :
-       world.query<weapons::WeaponState, const splitscreen::LocalSlot>(eng::Without<combat::Dead>{})) {
+       world.query<weapons::WeaponState, const splitscreen::LocalSlot>(eng::Without<movement::Dead>{})) {
     const std::uint64_t s = slot.slot;
     if (s >= 4 || s >= players || bodycam || menus_open) continue;
     const weapons::WeaponStats* record = ws.active();
@@ -302,7 +302,7 @@ void scope_style_without_menus(eng::World& world) {
   if (auto v = base::env_text("TARNWICK_SCOPE")) setting = *v;
   else if (const auto* entry = settings::setting_name_table_find("cg_scopestyle")) setting = entry->default_text;
   const ScopeStyle style = scope_style_of(setting);
-  scope3d::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
+  player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
 }
 }  // namespace
 
@@ -403,9 +403,9 @@ void scope_lens_register(eng::App& app) {
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
         .reads<splitscreen::LocalPlayerCount>()
-        .reads<bodycam::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
+        .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::Time,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, ui::UiState, ui::scope3d::ScopeStyleOn, ui::scope::Scope,
+               splitscreen::SlotViewModelCamera, ui::UiState, player::ScopeStyleOn, ui::scope::Scope,
                ui::scope::ScopeWarmup, weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
@@ -418,7 +418,7 @@ void scope_lens_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::UiState>()
-      .writes<ui::scope3d::ScopeStyleOn>();
+      .writes<player::ScopeStyleOn>();
 }
 
 }  // namespace ui::scope

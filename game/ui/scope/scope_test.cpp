@@ -165,7 +165,7 @@ struct LensMatch {
     eng::World& w = app.world();
     main = w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{}, eng::Skybox{});
     vm_camera = w.spawn(splitscreen::SlotViewModelCamera{0}, eng::Camera{}, eng::RenderLayers::layer(1));
-    pawn = w.spawn(player::LocalPlayer{}, splitscreen::LocalSlot{0}, weapons::weapon_state_for(sniper));
+    pawn = w.spawn(movement::LocalPlayer{}, splitscreen::LocalSlot{0}, weapons::weapon_state_for(sniper));
   }
   void aim(float ads) {
     app.world().get_mut<weapons::WeaponState>(pawn)->ads = ads;
@@ -201,7 +201,7 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     if (c.env) ::setenv("TARNWICK_SCOPE", c.env, 1);
     else ::unsetenv("TARNWICK_SCOPE");
     eng::App app;
-    scope3d::set_scope_style(app.world(), {!c.lens, !c.three_d});
+    player::set_scope_style(app.world(), {!c.lens, !c.three_d});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     if (c.menus) {
@@ -212,8 +212,8 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     scope_lens_register(app);
     app.update();
     app.update();
-    EXPECT_EQ(scope3d::scope_lens_on(app.world()), c.lens) << c.what;
-    EXPECT_EQ(scope3d::scope_3d_on(app.world()), c.three_d) << c.what;
+    EXPECT_EQ(player::scope_lens_on(app.world()), c.lens) << c.what;
+    EXPECT_EQ(player::scope_3d_on(app.world()), c.three_d) << c.what;
   }
   ::unsetenv("TARNWICK_SCOPE");
 }
@@ -224,8 +224,8 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   m.app.update();
   EXPECT_TRUE(m.cameras().empty());
   m.app.update();
-  EXPECT_TRUE(scope3d::scope_lens_on(m.app.world()));
-  EXPECT_FALSE(scope3d::scope_3d_on(m.app.world()));
+  EXPECT_TRUE(player::scope_lens_on(m.app.world()));
+  EXPECT_FALSE(player::scope_3d_on(m.app.world()));
   // Made once the lens style applies, under the main camera, rendering first into the lens target.
   auto cams = m.cameras();
   ASSERT_EQ(cams.size(), 1u);
@@ -275,7 +275,7 @@ TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   dvar_set(m.app.world().resource_mut<UiState>(), "cg_scopestyle", "classic");
   m.aim(1.0f);
   EXPECT_TRUE(m.cameras().empty());
-  EXPECT_FALSE(scope3d::scope_lens_on(m.app.world()));
+  EXPECT_FALSE(player::scope_lens_on(m.app.world()));
   // Without a picture that resolves the classic root stays hidden and the gun shows.
   for (auto [e, root, vis] : m.app.world().query<Scope, eng::Visibility>()) EXPECT_EQ(vis, eng::Visibility::Hidden);
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));

@@ -277,7 +277,7 @@ std::optional<Menu> supply_open_menu_build(const Menu& menu) {
   button.text = "Open Supply Drop";
   button.text_exp.clear();
   button.text_scale = 0;
-  Item back = next::next_back_item(button, menu.on_esc);
+  Item back = frontend::next_back_item(button, menu.on_esc);
   copy.items.push_back(std::move(button));
   copy.items.push_back(std::move(back));
   return copy;

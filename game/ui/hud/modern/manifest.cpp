@@ -2,7 +2,7 @@
 // sprite sheets lies (CR LF line breaks, as the manifest file has them).
 #include "game/ui/hud/modern/sprites.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 
 std::string_view hud_sprite_manifest_text() {
   static constexpr std::string_view text =
@@ -299,4 +299,4 @@ std::string_view hud_sprite_manifest_text() {
   return text;
 }
 
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

@@ -7,10 +7,10 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 namespace {
 
-using testing_support::PanelFixture;
+using ui::hud::testing_support::PanelFixture;
 
 TEST(ModernPanels, CompassLetters) {
   struct Case {
@@ -23,15 +23,15 @@ TEST(ModernPanels, CompassLetters) {
   };
   for (const Case& c : cases) {
     PanelFixture fx;
-    HudPainter painter = fx.painter();
+    ui::hud::HudPainter painter = fx.painter();
     modern_compass(painter, hud_sprites(), c.heading);
-    const draw::Text* t = fx.text(c.letter);
+    const ui::draw::Text* t = fx.text(c.letter);
     ASSERT_TRUE(t) << c.heading << " " << c.letter;
     EXPECT_NEAR(t->colour[3], c.alpha, 1e-4f) << c.heading << " " << c.letter;
   }
   // At heading 0, E and W (alpha 0) push nothing; the south letters are not drawn.
   PanelFixture fx;
-  HudPainter painter = fx.painter();
+  ui::hud::HudPainter painter = fx.painter();
   modern_compass(painter, hud_sprites(), 0);
   EXPECT_EQ(fx.text_strings(), (std::vector<std::string>{"N", "NE", "NW"}));
   EXPECT_LT(fx.text("NW")->x, fx.text("N")->x);
@@ -51,7 +51,7 @@ TEST(ModernPanels, AmmoLowStateAndStrip) {
   };
   for (const Case& c : std::vector<Case>{{15, 30, 2, 0.5f}, {0, 0, 1, 0}, {45, 30, 2, 1}}) {
     PanelFixture fx;
-    HudPainter painter = fx.painter();
+    ui::hud::HudPainter painter = fx.painter();
     ModernAmmo ammo;
     ammo.bullets = c.bullets;
     ammo.magazine = c.magazine;
@@ -60,7 +60,7 @@ TEST(ModernPanels, AmmoLowStateAndStrip) {
     ammo.equipment = {{"frag_grenade", 0}};
     modern_ammo_panel(painter, hud_sprites(), ammo);
     const HudSprite& strip = hud_sprites().at("bullet_tick_strip");
-    std::vector<draw::HudImage> pieces;
+    std::vector<ui::draw::HudImage> pieces;
     for (const auto& i : fx.images_named("hudm:elements"))
       if (std::fabs(i.t0 - strip.uv[1]) < 1e-6f && i.s0 == strip.uv[0]) pieces.push_back(i);
     ASSERT_EQ(pieces.size(), c.strip_pieces) << c.bullets;
@@ -88,7 +88,7 @@ TEST(ModernPanels, TimerText) {
 
 TEST(ModernPanels, ScoresAndKillFeedRow) {
   PanelFixture fx;
-  HudPainter painter = fx.painter();
+  ui::hud::HudPainter painter = fx.painter();
   modern_scores(painter, hud_sprites(), -3, 12, "US", "THEM", std::numeric_limits<float>::infinity());
   EXPECT_EQ(fx.text_strings(), (std::vector<std::string>{"US", "THEM"}));
   const HudSprite& minus = hud_sprites().at("minus");
@@ -99,7 +99,7 @@ TEST(ModernPanels, ScoresAndKillFeedRow) {
   EXPECT_EQ(fx.images_named("hudm:glyphs").size(), 4u);  // "-3" and "12"; no timer without a limit
 
   PanelFixture row;
-  HudPainter rp = row.painter();
+  ui::hud::HudPainter rp = row.painter();
   modern_kill_feed_row(rp, hud_sprites(), 6, -40, 5, 1);  // narrower than its two caps
   const auto pieces = row.images_named("hudm:elements");
   ASSERT_EQ(pieces.size(), 3u);
@@ -109,4 +109,4 @@ TEST(ModernPanels, ScoresAndKillFeedRow) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

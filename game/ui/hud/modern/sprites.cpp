@@ -7,7 +7,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 
 HudSpriteTable hud_sprite_table_from(std::string_view manifest) {
   HudSpriteTable table;
@@ -59,14 +59,14 @@ float hud_sprite_height_for_width(std::string_view name, float width) {
   return hud_sprite_height_for_width(hud_sprites(), name, width);
 }
 
-void hud_draw_sprite(HudPainter& p, const HudSpriteTable& table, std::string_view name, const UiRect& rect,
-                     const Colour& colour, float rotation, bool flag) {
+void hud_draw_sprite(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view name, const ui::hud::UiRect& rect,
+                     const ui::hud::Colour& colour, float rotation, bool flag) {
   const auto it = table.find(std::string(name));
   if (it == table.end()) return;
   const auto& uv = it->second.uv;
-  hud_draw_image(p, it->second.image, rect, colour, SubRect{uv[0], uv[1], uv[2], uv[3]}, rotation, flag);
+  ui::hud::hud_draw_image(p, it->second.image, rect, colour, ui::hud::SubRect{uv[0], uv[1], uv[2], uv[3]}, rotation, flag);
 }
-void hud_draw_sprite(HudPainter& p, std::string_view name, const UiRect& rect, const Colour& colour, float rotation,
+void hud_draw_sprite(ui::hud::HudPainter& p, std::string_view name, const ui::hud::UiRect& rect, const ui::hud::Colour& colour, float rotation,
                      bool flag) {
   hud_draw_sprite(p, hud_sprites(), name, rect, colour, rotation, flag);
 }
@@ -101,8 +101,8 @@ std::vector<GlyphPlacement> hud_glyph_run(const HudSpriteTable& table, std::stri
   return out;
 }
 
-void hud_draw_glyph_number(HudPainter& p, const HudSpriteTable& table, std::string_view text, float x, float y,
-                           float height, std::uint8_t horz, std::uint8_t vert, float anchor, const Colour& colour) {
+void hud_draw_glyph_number(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view text, float x, float y,
+                           float height, std::uint8_t horz, std::uint8_t vert, float anchor, const ui::hud::Colour& colour) {
   const auto run = hud_glyph_run(table, text, height);
   if (run.empty()) return;
   const float spacing = 0.06f * height;
@@ -110,13 +110,13 @@ void hud_draw_glyph_number(HudPainter& p, const HudSpriteTable& table, std::stri
   for (const GlyphPlacement& g : run) total += g.width;
   float left = x - total * anchor;
   for (const GlyphPlacement& g : run) {
-    hud_draw_sprite(p, table, g.sprite, UiRect{left, y + g.offset, g.width, g.height, horz, vert}, colour, 0, true);
+    hud_draw_sprite(p, table, g.sprite, ui::hud::UiRect{left, y + g.offset, g.width, g.height, horz, vert}, colour, 0, true);
     left += g.width + spacing;
   }
 }
-void hud_draw_glyph_number(HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
-                           std::uint8_t vert, float anchor, const Colour& colour) {
+void hud_draw_glyph_number(ui::hud::HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
+                           std::uint8_t vert, float anchor, const ui::hud::Colour& colour) {
   hud_draw_glyph_number(p, hud_sprites(), text, x, y, height, horz, vert, anchor, colour);
 }
 
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

@@ -13,7 +13,7 @@
 
 #include "game/ui/hud/painter.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 
 struct HudSprite {
   std::string_view image;         // "hudm:elements" or "hudm:glyphs": the sheet's UI image name
@@ -37,9 +37,9 @@ const HudSpriteTable& hud_sprites();
 float hud_sprite_height_for_width(const HudSpriteTable& table, std::string_view name, float width);
 float hud_sprite_height_for_width(std::string_view name, float width);
 // Draws the named sprite's part of its sheet; nothing for an unknown name.
-void hud_draw_sprite(HudPainter& p, const HudSpriteTable& table, std::string_view name, const UiRect& rect,
-                     const Colour& colour, float rotation, bool flag);
-void hud_draw_sprite(HudPainter& p, std::string_view name, const UiRect& rect, const Colour& colour, float rotation,
+void hud_draw_sprite(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view name, const ui::hud::UiRect& rect,
+                     const ui::hud::Colour& colour, float rotation, bool flag);
+void hud_draw_sprite(ui::hud::HudPainter& p, std::string_view name, const ui::hud::UiRect& rect, const ui::hud::Colour& colour, float rotation,
                      bool flag);
 
 // The PNG bytes of an image built into the program, by exact key; none for
@@ -62,9 +62,9 @@ struct GlyphPlacement {
 std::vector<GlyphPlacement> hud_glyph_run(const HudSpriteTable& table, std::string_view text, float height);
 // A number drawn as glyphs 0.06 x height apart, its run starting at x - total
 // width x anchor.
-void hud_draw_glyph_number(HudPainter& p, const HudSpriteTable& table, std::string_view text, float x, float y,
-                           float height, std::uint8_t horz, std::uint8_t vert, float anchor, const Colour& colour);
-void hud_draw_glyph_number(HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
-                           std::uint8_t vert, float anchor, const Colour& colour);
+void hud_draw_glyph_number(ui::hud::HudPainter& p, const HudSpriteTable& table, std::string_view text, float x, float y,
+                           float height, std::uint8_t horz, std::uint8_t vert, float anchor, const ui::hud::Colour& colour);
+void hud_draw_glyph_number(ui::hud::HudPainter& p, std::string_view text, float x, float y, float height, std::uint8_t horz,
+                           std::uint8_t vert, float anchor, const ui::hud::Colour& colour);
 
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

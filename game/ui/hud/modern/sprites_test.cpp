@@ -4,10 +4,10 @@
 
 #include "game/ui/hud/panel_test_support.hpp"
 
-namespace ui::hud {
+namespace ui::hud::modern {
 namespace {
 
-using testing_support::PanelFixture;
+using ui::hud::testing_support::PanelFixture;
 
 TEST(HudSprites, BuiltInManifest) {
   const HudSpriteTable& t = hud_sprites();
@@ -76,7 +76,7 @@ TEST(HudSprites, GlyphRunAndNumbers) {
   };
   for (const Case& c : std::vector<Case>{{0, 100}, {0.5f, 100 - total / 2}, {1, 100 - total}}) {
     PanelFixture fx;
-    HudPainter painter = fx.painter();
+    ui::hud::HudPainter painter = fx.painter();
     hud_draw_glyph_number(painter, "12", 100, 50, 10, 1, 1, c.anchor, {1, 1, 1, 1});
     const auto images = fx.images_named("hudm:glyphs");
     ASSERT_EQ(images.size(), 2u) << c.anchor;
@@ -84,7 +84,7 @@ TEST(HudSprites, GlyphRunAndNumbers) {
     EXPECT_NEAR(images[1].x + images[1].w, c.first_left + total, 1e-4f) << c.anchor;
   }
   PanelFixture fx;
-  HudPainter painter = fx.painter();
+  ui::hud::HudPainter painter = fx.painter();
   hud_draw_glyph_number(painter, "abc", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
   hud_draw_glyph_number(painter, "", 100, 50, 10, 1, 1, 0, {1, 1, 1, 1});
   EXPECT_TRUE(fx.items.empty());
@@ -92,4 +92,4 @@ TEST(HudSprites, GlyphRunAndNumbers) {
 }
 
 }  // namespace
-}  // namespace ui::hud
+}  // namespace ui::hud::modern

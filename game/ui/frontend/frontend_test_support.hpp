@@ -11,7 +11,7 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
-namespace ui::next::testing_support {
+namespace ui::frontend::testing_support {
 
 inline drelk::zone::generic::Font fixed_font(const char* name, std::uint32_t height, std::uint8_t advance) {
   drelk::zone::generic::Font f;
@@ -85,4 +85,4 @@ inline OpenMenu entry_of(drelk::zone::generic::Menu menu, std::string stack_name
   return e;
 }
 
-}  // namespace ui::next::testing_support
+}  // namespace ui::frontend::testing_support

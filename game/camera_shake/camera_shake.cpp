@@ -1,4 +1,4 @@
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 
-namespace quake {
+namespace camera_shake {
 
 namespace {
 
@@ -35,7 +35,7 @@ float random_phase(base::ChaCha12Rng& rng) { return rng.uniform_float() * 6.2831
 
 void quakes_from_explosions(eng::World& world) {
   std::vector<Quake> out;
-  for (const explosives::Exploded& e : world.read<explosives::Exploded>())
+  for (const grenades::Exploded& e : world.read<grenades::Exploded>())
     if (auto q = quake_for_weapon(e.weapon, e.position)) out.push_back(*q);
   for (const Quake& q : out) world.send(q);
 }
@@ -125,27 +125,27 @@ std::optional<glm::quat> shake_rotation(const Quakes& quakes, glm::vec3 camera, 
          glm::angleAxis(roll, glm::vec3(0, 0, 1));
 }
 
-void QuakePlugin::build(eng::App& app) {
+void CameraShakePlugin::build(eng::App& app) {
   app.add_message<Quake>();
-  app.add_message<explosives::Exploded>();
+  app.add_message<grenades::Exploded>();
   app.init_resource<Quakes>();
   app.add_systems(eng::Update, {quakes_from_explosions, track_quakes})
       .chain()
       .in_set(state::Phase::React)
       .reads<eng::Time>()
-      .writes<quake::Quakes>();
+      .writes<camera_shake::Quakes>();
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::Time, state::MatchRandom>()
-      .writes<quake::Quakes>()
+      .writes<camera_shake::Quakes>()
       .reads<splitscreen::SlotCamera>()
       .writes<eng::Transform>();
   app.add_systems(eng::First, undo_camera_shake)
       .in_set(state::Phase::Input)
-      .writes<quake::Quakes>()
+      .writes<camera_shake::Quakes>()
       .writes<eng::Transform>();
-  app.add_systems(eng::OnExit(GameState::InGame), clear_quakes).writes<quake::Quakes>();
+  app.add_systems(eng::OnExit(GameState::InGame), clear_quakes).writes<camera_shake::Quakes>();
 }
 
-}  // namespace quake
+}  // namespace camera_shake

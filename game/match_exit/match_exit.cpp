@@ -1,4 +1,4 @@
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -14,7 +14,7 @@
 #include "engine/window/window.hpp"
 #include "game/state/game_state.hpp"
 
-namespace session {
+namespace match_exit {
 namespace {
 
 std::unordered_set<eng::Entity> all_entities(const eng::World& world) {
@@ -52,18 +52,18 @@ bool is_match_level(const eng::World& world, eng::Entity e) {
          world.has<eng::audio::PlaybackSettings>(e);
 }
 
-void SessionPlugin::build(eng::App& app) {
+void MatchExitPlugin::build(eng::App& app) {
   app.add_message<MatchCleared>();
   app.init_resource<BeforeMatch>();
-  app.add_systems(eng::OnEnter(GameState::Loading), record_before_match).writes<session::BeforeMatch>();
+  app.add_systems(eng::OnEnter(GameState::Loading), record_before_match).writes<match_exit::BeforeMatch>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_match)
       .in_set(MatchExitSet::Clear)
-      .reads<session::BeforeMatch, eng::ChildOf>()
+      .reads<match_exit::BeforeMatch, eng::ChildOf>()
       .writes<eng::TimePauses, eng::Children, eng::Transform, eng::physics::SpatialQuery, eng::physics::PendingRebuild>();
 }
 
-void SessionPlugin::finish(eng::App& app) {
+void MatchExitPlugin::finish(eng::App& app) {
   app.world().resource_mut<BeforeMatch>().entities = all_entities(app.world());
 }
 
-}  // namespace session
+}  // namespace match_exit

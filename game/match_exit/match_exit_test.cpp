@@ -1,4 +1,4 @@
-#include "game/match_exit/session.hpp"
+#include "game/match_exit/match_exit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "engine/window/window.hpp"
 #include "game/state/state.hpp"
 
-namespace session {
+namespace match_exit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,7 +23,7 @@ eng::App& make_app(eng::App& app, GameState initial) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(initial));
-  app.add_plugin<SessionPlugin>();
+  app.add_plugin<MatchExitPlugin>();
   add_match_resources<MatchRes>(app);
   return app;
 }
@@ -113,7 +113,7 @@ TEST(Session, MatchStartSetsRunContentBeforeSpawnInOnePass) {
 }
 
 }  // namespace
-}  // namespace session
+}  // namespace match_exit
 
 namespace state {
 namespace {

@@ -18,15 +18,15 @@
 #include "game/settings/settings.hpp"
 #include "game/tune/map_look.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 
-struct SettingsApplyPlugin : eng::Plugin {
+struct SettingsEnginePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
 // The environment switches the settings' systems honour, read as the plugin
 // is built (a resource inserted before it is kept).
-struct SettingsApplySwitches {
+struct SettingsEngineSwitches {
   // TARNWICK_SIM or TARNWICK_RES present: the window start-up made stands
   // and the frame rate is not capped.
   bool start_up_window = false;
@@ -38,7 +38,7 @@ struct SettingsApplySwitches {
   // once into the menus' store when it first appears.
   std::optional<std::string> film_tint;
   std::optional<std::string> lighting;
-  static SettingsApplySwitches from_env();
+  static SettingsEngineSwitches from_env();
 };
 
 // The colour grading's system: the settings' exposure plus ExposureOffset,
@@ -89,4 +89,4 @@ float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* 
 // frame under `max_fps` (0 when uncapped or late).
 double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed);
 
-}  // namespace settings_apply
+}  // namespace settings_engine

@@ -11,7 +11,7 @@
 #include "engine/core/state.hpp"
 #include "game/state/game_state.hpp"
 
-namespace session {
+namespace match_exit {
 
 // The entities that existed just before the current match began loading.
 struct BeforeMatch {
@@ -42,7 +42,7 @@ void add_match_resources(eng::App& app) {
       .template writes<Rs...>();
 }
 
-struct SessionPlugin : eng::Plugin {
+struct MatchExitPlugin : eng::Plugin {
   void build(eng::App& app) override;
   void finish(eng::App& app) override;
 };
@@ -53,4 +53,4 @@ struct SessionPlugin : eng::Plugin {
 // made; observers are the world's, not entities, so they stay too.
 bool is_match_level(const eng::World& world, eng::Entity e);
 
-}  // namespace session
+}  // namespace match_exit

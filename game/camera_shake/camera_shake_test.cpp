@@ -1,4 +1,4 @@
-#include "game/camera_shake/quake.hpp"
+#include "game/camera_shake/camera_shake.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "game/grenades/exploded.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 
-namespace quake {
+namespace camera_shake {
 namespace {
 
 // The rotation's angle (radians).
@@ -92,7 +92,7 @@ TEST(CameraShake, ExplosionWeaponsAndTheFrameRoundTrip) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
-  app.add_plugin<QuakePlugin>();
+  app.add_plugin<CameraShakePlugin>();
   app.add_systems(eng::Update, record_slot_zero);
   const glm::quat look = glm::angleAxis(0.7f, glm::vec3(0, 1, 0));
   eng::Transform at;
@@ -101,7 +101,7 @@ TEST(CameraShake, ExplosionWeaponsAndTheFrameRoundTrip) {
   at.translation = {30, 0, 0};
   const eng::Entity far = app.world().spawn(at, splitscreen::SlotCamera{1});
   app.update();
-  app.world().send(explosives::Exploded{"c4_mp", "", "", {}, {0, 0, 0}, 0, 0, 0});
+  app.world().send(grenades::Exploded{"c4_mp", "", "", {}, {0, 0, 0}, 0, 0, 0});
   for (int frame = 0; frame < 3; ++frame) {
     SCOPED_TRACE(frame);
     app.update();
@@ -119,4 +119,4 @@ TEST(CameraShake, ExplosionWeaponsAndTheFrameRoundTrip) {
 }
 
 }  // namespace
-}  // namespace quake
+}  // namespace camera_shake

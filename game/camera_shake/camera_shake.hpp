@@ -16,7 +16,7 @@
 
 #include "engine/core/app.hpp"
 
-namespace quake {
+namespace camera_shake {
 
 // A shake request; any system may send one.
 struct Quake {
@@ -54,8 +54,8 @@ std::optional<glm::quat> shake_rotation(const Quakes& quakes, glm::vec3 camera, 
 // and posed (undone at the next frame's start).
 void apply_camera_shake(eng::World& world);
 
-struct QuakePlugin : eng::Plugin {
+struct CameraShakePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
-}  // namespace quake
+}  // namespace camera_shake

@@ -14,11 +14,11 @@
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/ui.hpp"
 
-namespace net {
+namespace server_query {
 namespace {
 
-MatchInfo match_info(const eng::World& world) {
-  MatchInfo info;
+net::MatchInfo match_info(const eng::World& world) {
+  net::MatchInfo info;
   for ([[maybe_unused]] auto [e, pawn] : world.query<combat::Pawn>()) ++info.clients;
   if (const auto* config = world.try_resource<state::MatchConfig>()) {
     info.mode = config->mode;
@@ -29,40 +29,40 @@ MatchInfo match_info(const eng::World& world) {
 }
 
 void query_responder(eng::World& world) {
-  const MatchInfo info = match_info(world);
+  const net::MatchInfo info = match_info(world);
   const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
   const auto* override_config = world.try_resource<ResponderConfigOverride>();
-  auto& host = world.resource_mut<Host>();
+  auto& host = world.resource_mut<net::Host>();
   // The environment is read at set-up only, once per match.
-  ResponderConfig config;
-  if (!host.set_up) config = override_config ? override_config->config : responder_config_from_env();
-  query_responder_step(host, config, now, info);
+  net::ResponderConfig config;
+  if (!host.set_up) config = override_config ? override_config->config : net::responder_config_from_env();
+  net::query_responder_step(host, config, now, info);
 }
 
-void query_responder_reset_system(eng::World& world) { query_responder_reset(world.resource_mut<Host>()); }
+void query_responder_reset_system(eng::World& world) { net::query_responder_reset(world.resource_mut<net::Host>()); }
 
 void browser_poll_system(eng::World& world) {
-  if (!world.resource<Browser>().socket) return;
-  browser_poll(world.resource_mut<Browser>());
+  if (!world.resource<net::Browser>().socket) return;
+  net::browser_poll(world.resource_mut<net::Browser>());
 }
 
 // The browser menus' requests, and the rows they show.
 void browser_menu_requests(eng::World& world) {
   if (!world.try_resource<ui::UiState>()) return;
   const auto& state = world.resource<ui::UiState>();
-  const auto& browser = world.resource<Browser>();
+  const auto& browser = world.resource<net::Browser>();
   if (state.browser_requests.empty() && state.browser_list.size() == browser.rows.size() &&
       state.browser_rows == browser.rows.size())
     return;
-  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>(), world.resource_mut<Browser>());
+  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>(), world.resource_mut<net::Browser>());
 }
 
 }  // namespace
 
-void NetPlugin::build(eng::App& app) {
-  app.insert_resource(Host{});
+void ServerQueryPlugin::build(eng::App& app) {
+  app.insert_resource(net::Host{});
   // Under a developer test switch the favourites file is neither read nor written.
-  app.insert_resource(browser_new(dev::program_env_vars() ? std::nullopt : default_favourites_file()));
+  app.insert_resource(net::browser_new(dev::program_env_vars() ? std::nullopt : net::default_favourites_file()));
   // The menus' requests and rows are settled before the menus' input reads
   // them, then the socket is polled.
   app.add_systems(eng::Update, browser_menu_requests)
@@ -78,10 +78,10 @@ void NetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, query_responder)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, net::ResponderConfigOverride,
+      .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, server_query::ResponderConfigOverride,
              state::MatchConfig>()
       .writes<net::Host>();
   app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system).writes<net::Host>();
 }
 
-}  // namespace net
+}  // namespace server_query

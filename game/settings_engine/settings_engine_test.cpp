@@ -1,6 +1,6 @@
 // The settings as the engine sees them: the reading helpers, the parsed
 // values, and the cameras, lights and window the appliers change.
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@
 #include "game/world/build_world.hpp"
 #include "testing/scoped_env.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 namespace {
 
 using settings::Settings;
@@ -56,15 +56,15 @@ TEST(SettingsRead, EnabledNumberAndText) {
                         {"off ", true},   {"00", true}, {"no", true},  {"false", true}, {" 0", true}, {"1", true}};
   for (const Case& c : cases) {
     Settings s = c.text ? store({{"x", c.text}}) : Settings{};
-    EXPECT_EQ(setting_enabled(s, "x"), c.enabled) << (c.text ? c.text : "(missing)");
+    EXPECT_EQ(settings_apply::setting_enabled(s, "x"), c.enabled) << (c.text ? c.text : "(missing)");
   }
-  EXPECT_EQ(setting_f32(store({{"x", "  2.5\t"}}), "x"), 2.5f);
-  EXPECT_EQ(setting_f32(store({{"x", "-1e2"}}), "x"), -100.0f);
-  EXPECT_EQ(setting_f32(store({{"x", "2.5 apples"}}), "x"), 0.0f);
-  EXPECT_EQ(setting_f32(Settings{}, "x"), 0.0f);
-  EXPECT_TRUE(std::isinf(setting_f32(store({{"x", "inf"}}), "x")));
-  EXPECT_EQ(setting_text(store({{"x", " Mixed "}}), "x"), " Mixed ");
-  EXPECT_EQ(setting_text(Settings{}, "x"), "");
+  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "  2.5\t"}}), "x"), 2.5f);
+  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "-1e2"}}), "x"), -100.0f);
+  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "2.5 apples"}}), "x"), 0.0f);
+  EXPECT_EQ(settings_apply::setting_f32(Settings{}, "x"), 0.0f);
+  EXPECT_TRUE(std::isinf(settings_apply::setting_f32(store({{"x", "inf"}}), "x")));
+  EXPECT_EQ(settings_apply::setting_text(store({{"x", " Mixed "}}), "x"), " Mixed ");
+  EXPECT_EQ(settings_apply::setting_text(Settings{}, "x"), "");
 }
 
 // One setting in, one applied field out.
@@ -72,46 +72,46 @@ TEST(AppliedSettingsFields, EachRuleOnItsField) {
   struct Case {
     const char* name;
     const char* value;
-    std::function<double(const AppliedSettings&)> field;
+    std::function<double(const settings_apply::AppliedSettings&)> field;
     double expected;
   };
-  auto f = [](float AppliedSettings::*m) {
-    return [m](const AppliedSettings& a) { return double(a.*m); };
+  auto f = [](float settings_apply::AppliedSettings::*m) {
+    return [m](const settings_apply::AppliedSettings& a) { return double(a.*m); };
   };
-  auto b = [](bool AppliedSettings::*m) {
-    return [m](const AppliedSettings& a) { return a.*m ? 1.0 : 0.0; };
+  auto b = [](bool settings_apply::AppliedSettings::*m) {
+    return [m](const settings_apply::AppliedSettings& a) { return a.*m ? 1.0 : 0.0; };
   };
-  auto tex = [](const AppliedSettings& a) { return double(a.texture_filter); };
-  auto gun = [](const AppliedSettings& a) { return double(a.gun_position); };
+  auto tex = [](const settings_apply::AppliedSettings& a) { return double(a.texture_filter); };
+  auto gun = [](const settings_apply::AppliedSettings& a) { return double(a.gun_position); };
   const Case cases[] = {
-      {"cg_fov", "200", f(&AppliedSettings::fov), 120},
-      {"cg_fov", "10", f(&AppliedSettings::fov), 50},
-      {"cg_fov", "nan", f(&AppliedSettings::fov), 50},
-      {"cg_fov", "90", f(&AppliedSettings::fov), 90},
-      {"sensitivity", "5", f(&AppliedSettings::mouse_sensitivity), 1.0},
-      {"sensitivity", "0", f(&AppliedSettings::mouse_sensitivity), 0.02f},
-      {"sensitivity", "100", f(&AppliedSettings::mouse_sensitivity), 10},
-      {"cg_ads_sens", "9", f(&AppliedSettings::ads_sensitivity), 4},
-      {"snd_volume", "50", f(&AppliedSettings::volume_master), 0.5},
-      {"snd_volume", "250", f(&AppliedSettings::volume_master), 2.5},
-      {"snd_music", "20", f(&AppliedSettings::volume_music), 0.2f},
-      {"com_maxfps", "-5", f(&AppliedSettings::max_fps), 0},
-      {"r_corpses", "0", f(&AppliedSettings::corpse_limit), 1},
-      {"r_corpses", "16", f(&AppliedSettings::corpse_limit), 16},
-      {"r_corpses", "junk", f(&AppliedSettings::corpse_limit), 1},
-      {"fx_density", "low", f(&AppliedSettings::effect_density), 0.35f},
-      {"fx_density", "medium", f(&AppliedSettings::effect_density), 0.65f},
-      {"fx_density", "Low", f(&AppliedSettings::effect_density), 1.0},
-      {"cg_adsfov", "independent", b(&AppliedSettings::ads_fov_scaled), 0},
-      {"cg_adsfov", "Independent", b(&AppliedSettings::ads_fov_scaled), 1},
-      {"cg_autolean", "0", b(&AppliedSettings::auto_lean), 0},
-      {"cg_autolean", "1", b(&AppliedSettings::auto_lean_high), 1},
-      {"cg_autolean", "low", b(&AppliedSettings::auto_lean_high), 0},
-      {"cg_hudstyle", "classic", b(&AppliedSettings::hud_modern), 0},
-      {"r_lightmaps", "live", b(&AppliedSettings::live_lightmaps), 1},
-      {"r_lightmaps", "rebaked", b(&AppliedSettings::rebaked_lightmaps), 1},
-      {"r_tonemap", "aces", b(&AppliedSettings::aces_tonemap), 1},
-      {"m_invert", "1", b(&AppliedSettings::invert_mouse), 1},
+      {"cg_fov", "200", f(&settings_apply::AppliedSettings::fov), 120},
+      {"cg_fov", "10", f(&settings_apply::AppliedSettings::fov), 50},
+      {"cg_fov", "nan", f(&settings_apply::AppliedSettings::fov), 50},
+      {"cg_fov", "90", f(&settings_apply::AppliedSettings::fov), 90},
+      {"sensitivity", "5", f(&settings_apply::AppliedSettings::mouse_sensitivity), 1.0},
+      {"sensitivity", "0", f(&settings_apply::AppliedSettings::mouse_sensitivity), 0.02f},
+      {"sensitivity", "100", f(&settings_apply::AppliedSettings::mouse_sensitivity), 10},
+      {"cg_ads_sens", "9", f(&settings_apply::AppliedSettings::ads_sensitivity), 4},
+      {"snd_volume", "50", f(&settings_apply::AppliedSettings::volume_master), 0.5},
+      {"snd_volume", "250", f(&settings_apply::AppliedSettings::volume_master), 2.5},
+      {"snd_music", "20", f(&settings_apply::AppliedSettings::volume_music), 0.2f},
+      {"com_maxfps", "-5", f(&settings_apply::AppliedSettings::max_fps), 0},
+      {"r_corpses", "0", f(&settings_apply::AppliedSettings::corpse_limit), 1},
+      {"r_corpses", "16", f(&settings_apply::AppliedSettings::corpse_limit), 16},
+      {"r_corpses", "junk", f(&settings_apply::AppliedSettings::corpse_limit), 1},
+      {"fx_density", "low", f(&settings_apply::AppliedSettings::effect_density), 0.35f},
+      {"fx_density", "medium", f(&settings_apply::AppliedSettings::effect_density), 0.65f},
+      {"fx_density", "Low", f(&settings_apply::AppliedSettings::effect_density), 1.0},
+      {"cg_adsfov", "independent", b(&settings_apply::AppliedSettings::ads_fov_scaled), 0},
+      {"cg_adsfov", "Independent", b(&settings_apply::AppliedSettings::ads_fov_scaled), 1},
+      {"cg_autolean", "0", b(&settings_apply::AppliedSettings::auto_lean), 0},
+      {"cg_autolean", "1", b(&settings_apply::AppliedSettings::auto_lean_high), 1},
+      {"cg_autolean", "low", b(&settings_apply::AppliedSettings::auto_lean_high), 0},
+      {"cg_hudstyle", "classic", b(&settings_apply::AppliedSettings::hud_modern), 0},
+      {"r_lightmaps", "live", b(&settings_apply::AppliedSettings::live_lightmaps), 1},
+      {"r_lightmaps", "rebaked", b(&settings_apply::AppliedSettings::rebaked_lightmaps), 1},
+      {"r_tonemap", "aces", b(&settings_apply::AppliedSettings::aces_tonemap), 1},
+      {"m_invert", "1", b(&settings_apply::AppliedSettings::invert_mouse), 1},
       {"cg_gunposition", "standard", gun, 1},
       {"cg_gunposition", "close", gun, 2},
       {"cg_gunposition", "far", gun, 0},
@@ -123,22 +123,22 @@ TEST(AppliedSettingsFields, EachRuleOnItsField) {
       {"r_texfilter", "Bilinear", tex, 16},
   };
   for (const Case& c : cases) {
-    AppliedSettings a;
-    fill_applied_settings(store({{c.name, c.value}}), a);
+    settings_apply::AppliedSettings a;
+    settings_apply::fill_applied_settings(store({{c.name, c.value}}), a);
     EXPECT_FLOAT_EQ(float(c.field(a)), float(c.expected)) << c.name << " = " << c.value;
   }
 }
 
 TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
-  AppliedSettings a;
+  settings_apply::AppliedSettings a;
   {
     EnvVar v("TARNWICK_TONEMAP", "filmic");
-    fill_applied_settings(store({{"r_tonemap", "aces"}}), a);
+    settings_apply::fill_applied_settings(store({{"r_tonemap", "aces"}}), a);
     EXPECT_FALSE(a.aces_tonemap);
   }
   {
     EnvVar v("TARNWICK_TONEMAP", "aces");
-    fill_applied_settings(Settings{}, a);
+    settings_apply::fill_applied_settings(Settings{}, a);
     EXPECT_TRUE(a.aces_tonemap);
   }
 }
@@ -146,18 +146,18 @@ TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
 // An empty store gives each rule's "missing" value; the store the program
 // starts with (the settings pages' defaults) gives the normal game.
 TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
-  AppliedSettings empty;
-  fill_applied_settings(Settings{}, empty);
+  settings_apply::AppliedSettings empty;
+  settings_apply::fill_applied_settings(Settings{}, empty);
   EXPECT_EQ(empty.fov, 50.0f);
   EXPECT_EQ(empty.mouse_sensitivity, 0.02f);
   EXPECT_EQ(empty.volume_master, 0.0f);
   EXPECT_TRUE(empty.ads_fov_scaled);
   EXPECT_EQ(empty.texture_filter, 16);
-  EXPECT_EQ(bound_key_name(Settings{}, "bind_activate", ui::first_binding_display_name), "UNBOUND");
+  EXPECT_EQ(settings_apply::bound_key_name(Settings{}, "bind_activate", ui::first_binding_display_name), "UNBOUND");
 
-  AppliedSettings d;
+  settings_apply::AppliedSettings d;
   const Settings defaults{perf::settings_defaults_with_env()};
-  fill_applied_settings(defaults, d);
+  settings_apply::fill_applied_settings(defaults, d);
   EXPECT_EQ(d.fov, 65.0f);
   EXPECT_EQ(d.mouse_sensitivity, 1.0f);
   EXPECT_FLOAT_EQ(d.volume_master, 0.9f);
@@ -165,11 +165,11 @@ TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   EXPECT_EQ(d.ads_sensitivity, 1.0f);
   EXPECT_EQ(d.texture_filter, 16);
   EXPECT_EQ(d.corpse_limit, 8.0f);
-  EXPECT_EQ(bound_key_name(defaults, "bind_frag", ui::first_binding_display_name), "G");
-  EXPECT_EQ(bound_key_name(defaults, "bind_activate", ui::first_binding_display_name), "F");
-  EXPECT_EQ(bound_key_name(store({{"bind_frag", ""}}), "bind_frag", ui::first_binding_display_name), "UNBOUND");
-  EXPECT_EQ(bound_key_name(defaults, "bind_frag", nullptr), "UNBOUND") << "without the menus' key names";
-  const PadSettings pad = read_pad_settings(defaults);
+  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_frag", ui::first_binding_display_name), "G");
+  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_activate", ui::first_binding_display_name), "F");
+  EXPECT_EQ(settings_apply::bound_key_name(store({{"bind_frag", ""}}), "bind_frag", ui::first_binding_display_name), "UNBOUND");
+  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_frag", nullptr), "UNBOUND") << "without the menus' key names";
+  const settings_apply::PadSettings pad = settings_apply::read_pad_settings(defaults);
   EXPECT_EQ(pad.glyphs, "auto");
   EXPECT_FLOAT_EQ(pad.deadzone_left, 0.15f);
   EXPECT_TRUE(pad.rumble);
@@ -183,7 +183,7 @@ struct Rig {
   Rig() {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(Settings{perf::settings_defaults_map()});
-    app.add_plugin<SettingsApplyPlugin>();
+    app.add_plugin<SettingsEnginePlugin>();
   }
   eng::World& w() { return app.world(); }
   void set(const char* k, const char* v) { w().resource_mut<Settings>().values.insert_or_assign(k, v); }
@@ -436,7 +436,7 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
   EXPECT_EQ(textures::texture_filter(), 4);
-  EXPECT_FLOAT_EQ(applied_settings(rig.app.world()).volume_master, 0.5f);
+  EXPECT_FLOAT_EQ(settings_apply::applied_settings(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
   const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
   rig.w().get_mut<eng::Window>(win)->focused = false;
@@ -462,18 +462,18 @@ TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
   rig.w().resource_mut<MenuStore>().values = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(applied_settings(rig.app.world()).fov, 80.0f);
+  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 80.0f);
   (*rig.w().resource_mut<MenuStore>().values)["cg_fov"] = "65";
   rig.app.update();
-  EXPECT_EQ(applied_settings(rig.app.world()).fov, 65.0f);
+  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
   // A store left untouched is not read again: a value set in the setting
   // store stands until the menus change theirs.
   rig.set("cg_fov", "70");
   rig.app.update();
-  EXPECT_EQ(applied_settings(rig.app.world()).fov, 70.0f);
+  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 70.0f);
   (*rig.w().resource_mut<MenuStore>().values)["r_ssao"] = "1";
   rig.app.update();
-  EXPECT_EQ(applied_settings(rig.app.world()).fov, 65.0f);
+  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
 }
 
 TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {
@@ -486,4 +486,4 @@ TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {
 }
 
 }  // namespace
-}  // namespace settings_apply
+}  // namespace settings_engine

@@ -1,4 +1,4 @@
-#include "game/settings_engine/settings_apply.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +29,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
 
-namespace settings_apply {
+namespace settings_engine {
 namespace {
 
 using settings::Settings;
@@ -74,18 +74,18 @@ void apply_settings(eng::World& world) {
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>() && local.last_ps) return;
   const Settings& s = world.resource<Settings>();
-  AppliedSettings a = applied_settings(world);
-  fill_applied_settings(s, a);
+  settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
+  settings_apply::fill_applied_settings(s, a);
   world.set_resource_if_changed(a);
   // The key names come with the menus.
-  if (auto* records = world.try_resource_mut<InputRecords>())
-    publish_key_and_pad_records(*records, s,
+  if (auto* records = world.try_resource_mut<settings_apply::InputRecords>())
+    settings_apply::publish_key_and_pad_records(*records, s,
                                 world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
-  const bool ps = setting_enabled(s, "pad_ps_features");
+  const bool ps = settings_apply::setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
-  set_playstation_pad_switch(ps);
+  settings_apply::set_playstation_pad_switch(ps);
   textures::set_texture_filter(a.texture_filter);
   // The mixer's levels follow the applied volumes.
   if (const auto* mixer = world.try_resource<audio::Mixer>()) {
@@ -107,11 +107,11 @@ void mute_when_unfocused(eng::World& world) {
   bool focused = true;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
   const bool changed = world.resource_changed<Settings>();
-  auto level = audio::master_volume_step(local.state, setting_enabled(s, "snd_mute_unfocused"), focused,
-                                         setting_f32(s, "snd_volume"), changed);
+  auto level = audio::master_volume_step(local.state, settings_apply::setting_enabled(s, "snd_mute_unfocused"), focused,
+                                         settings_apply::setting_f32(s, "snd_volume"), changed);
   if (!level || !std::isfinite(*level)) return;
-  if (applied_settings(world).volume_master != *level) {
-    AppliedSettings a = applied_settings(world);
+  if (settings_apply::applied_settings(world).volume_master != *level) {
+    settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
     a.volume_master = *level;
     world.set_resource_if_changed(a);
   }
@@ -134,10 +134,10 @@ void apply_color_grading(eng::World& world) {
   const auto* offset = world.try_resource<ExposureOffset>();
   const tune::ShowcasePreset* preset = tune::preset_in_force(world);
   const float exposure = grading_exposure(s, preset) + (offset ? offset->stops : 0.0f);
-  const float warmth = tune::map_tune_warmth(preset, tunable::kWarmth);
-  const float tint = tune::map_tune_tint(preset, tunable::kTint);
-  const float contrast = tune::map_tune_unset(preset, tunable::kContrast);
-  const float saturation = tune::map_tune_unset(preset, tunable::kSaturation);
+  const float warmth = tune::map_tune_warmth(preset, settings_engine::tunable::kWarmth);
+  const float tint = tune::map_tune_tint(preset, settings_engine::tunable::kTint);
+  const float contrast = tune::map_tune_unset(preset, settings_engine::tunable::kContrast);
+  const float saturation = tune::map_tune_unset(preset, settings_engine::tunable::kSaturation);
   const float contrast_value = contrast >= 0 ? std::min(std::max(contrast, 0.2f), 3.0f) : 1.0f;
   const float saturation_value = saturation >= 0 ? std::min(saturation, 3.0f) : 1.0f;
   const bool in_force = contrast >= 0 || saturation >= 0;
@@ -170,7 +170,7 @@ void apply_shadows(eng::World& world) {
   if (split_view_count() >= 2) return;
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const ShadowPlan plan = shadow_plan(setting_text(s, "r_shadows"));
+  const ShadowPlan plan = shadow_plan(settings_apply::setting_text(s, "r_shadows"));
   if (changed)
     if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != plan.map_size)
       world.resource_mut<eng::DirectionalLightShadowMap>().size = plan.map_size;
@@ -203,9 +203,9 @@ void apply_shadows(eng::World& world) {
 void apply_camera_effects(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const AntiAliasing aa = anti_aliasing_of(setting_text(s, "r_aa"));
-  const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsApplySwitches>().tonemapper);
-  const bool bloom_on = setting_enabled(s, "r_bloom");
+  const AntiAliasing aa = anti_aliasing_of(settings_apply::setting_text(s, "r_aa"));
+  const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
+  const bool bloom_on = settings_apply::setting_enabled(s, "r_bloom");
   auto cmds = world.commands();
   for (auto [e, marker] : world.query<const player::ViewModelCamera>()) {
     if (!changed && !world.is_added<player::ViewModelCamera>(e)) continue;
@@ -242,15 +242,15 @@ void apply_camera_effects(eng::World& world) {
   }
   const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count() > 1) return;
-  const bool ssao_on = rt == 0 && setting_enabled(s, "r_ssao");
+  const bool ssao_on = rt == 0 && settings_apply::setting_enabled(s, "r_ssao");
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
     if (ssao_on && !has) {
-      const float q = round_half_away(tune::get(tunable::kSsaoQuality));
+      const float q = round_half_away(tune::get(settings_engine::tunable::kSsaoQuality));
       int level = std::isnan(q) ? 0 : q >= 2147483647.0f ? 2147483647 : q <= -2147483648.0f ? -2147483647 - 1 : int(q);
       if (level < 0 || level > 3) level = 2;
-      cmds.insert(e, player::ambient_occlusion(static_cast<eng::SsaoQuality>(level), tune::get(tunable::kSsaoThickness)));
+      cmds.insert(e, player::ambient_occlusion(static_cast<eng::SsaoQuality>(level), tune::get(settings_engine::tunable::kSsaoThickness)));
     } else if (!ssao_on && has) {
       cmds.remove<eng::ScreenSpaceAmbientOcclusion>(e);
     }
@@ -272,8 +272,8 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
       break;
     }
   if (!root) return;
-  const bool shadows = setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count() < 2;
-  const float factor = draw_distance_factor(setting_text(world.resource<Settings>(), "r_drawdistance"));
+  const bool shadows = settings_apply::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count() < 2;
+  const float factor = draw_distance_factor(settings_apply::setting_text(world.resource<Settings>(), "r_drawdistance"));
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
     if (!world.is_alive(e)) continue;
@@ -297,7 +297,7 @@ void apply_window_settings(eng::World& world) {
   };
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>()) return;
-  const SettingsApplySwitches& switches = world.resource<SettingsApplySwitches>();
+  const SettingsEngineSwitches& switches = world.resource<SettingsEngineSwitches>();
   if (switches.start_up_window) return;
   std::optional<eng::Entity> primary;
   for (auto [e] : world.query<>(eng::With<eng::Window, eng::PrimaryWindow>{})) primary = e;
@@ -305,8 +305,8 @@ void apply_window_settings(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const std::size_t monitors = world.try_resource<eng::Monitors>() ? world.resource<eng::Monitors>().list.size() : 0;
   const eng::WindowMode wanted = wanted_window_mode(s, monitors);
-  const std::optional<glm::uvec2> size = parse_resolution(setting_text(s, "r_resolution"));
-  const std::string_view r_monitor = setting_text(s, "r_monitor");
+  const std::optional<glm::uvec2> size = parse_resolution(settings_apply::setting_text(s, "r_resolution"));
+  const std::string_view r_monitor = settings_apply::setting_text(s, "r_monitor");
   const eng::MonitorSelection selection = monitor_selection(r_monitor, monitors);
   eng::Window& w = *world.get_mut<eng::Window>(*primary);
   if (!(w.mode == wanted)) w.mode = wanted;
@@ -318,7 +318,7 @@ void apply_window_settings(eng::World& world) {
   }
   if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
   if (!switches.perf_novsync) {
-    const eng::PresentMode mode = setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
+    const eng::PresentMode mode = settings_apply::setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
     if (w.present_mode != mode) w.present_mode = mode;
   }
   perf::present_settings_apply(switches.present, w);
@@ -330,8 +330,8 @@ void frame_rate_cap(eng::World& world) {
   };
   Local& local = world.local<Local>();
   auto now = std::chrono::steady_clock::now();
-  const float max_fps = applied_settings(world).max_fps;
-  const bool allowed = !world.resource<SettingsApplySwitches>().start_up_window;
+  const float max_fps = settings_apply::applied_settings(world).max_fps;
+  const bool allowed = !world.resource<SettingsEngineSwitches>().start_up_window;
   if (local.last) {
     const double elapsed = std::chrono::duration<double>(now - *local.last).count();
     const double wait = frame_cap_wait(max_fps, elapsed, allowed);
@@ -383,12 +383,12 @@ ShadowPlan shadow_plan(std::string_view r_shadows) {
   else if (r_shadows == "low") p = {1024, 1, 30.0f, true, 12.0f};
   else if (r_shadows == "medium") p = {1024, 2, 60.0f, true, 12.0f};
   if (r_shadows == "ultra") {
-    const float c = round_half_away(tune::get(tunable::kShadowsUltraCascades));
+    const float c = round_half_away(tune::get(settings_engine::tunable::kShadowsUltraCascades));
     p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
-    const float d = tune::get(tunable::kShadowsUltraDistance);
+    const float d = tune::get(settings_engine::tunable::kShadowsUltraDistance);
     p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
   }
-  const float first = tune::get_live(tunable::kShadowsFirst, r_shadows == "ultra" ? 10.0f : 12.0f);
+  const float first = tune::get_live(settings_engine::tunable::kShadowsFirst, r_shadows == "ultra" ? 10.0f : 12.0f);
   p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
   return p;
 }
@@ -417,19 +417,19 @@ std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution) {
 }
 
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count) {
-  const std::string_view mode = setting_text(s, "r_displaymode");
-  const eng::MonitorSelection sel = monitor_selection(setting_text(s, "r_monitor"), monitor_count);
+  const std::string_view mode = settings_apply::setting_text(s, "r_displaymode");
+  const eng::MonitorSelection sel = monitor_selection(settings_apply::setting_text(s, "r_monitor"), monitor_count);
   if (mode == "borderless") return eng::WindowMode::borderless(sel);
   if (mode == "fullscreen") {
     std::optional<eng::VideoMode> video;
-    if (auto size = parse_resolution(setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
+    if (auto size = parse_resolution(settings_apply::setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
     return eng::WindowMode::fullscreen(sel, video);
   }
   return eng::WindowMode::windowed();
 }
 
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset) {
-  float gamma = setting_f32(s, "r_gamma");
+  float gamma = settings_apply::setting_f32(s, "r_gamma");
   gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
   return std::log2(gamma) + tune::map_exposure(preset);
 }
@@ -440,8 +440,8 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
   return elapsed_seconds < frame ? frame - elapsed_seconds : 0.0;
 }
 
-SettingsApplySwitches SettingsApplySwitches::from_env() {
-  SettingsApplySwitches s;
+SettingsEngineSwitches SettingsEngineSwitches::from_env() {
+  SettingsEngineSwitches s;
   s.start_up_window = base::env_present("TARNWICK_SIM") || base::env_present("TARNWICK_RES");
   s.window_position = base::env_present("TARNWICK_WINPOS");
   s.perf_novsync = perf::perf_option_set_env("novsync");
@@ -452,17 +452,17 @@ SettingsApplySwitches SettingsApplySwitches::from_env() {
   return s;
 }
 
-void SettingsApplyPlugin::build(eng::App& app) {
-  if (!app.world().has_resource<SettingsApplySwitches>()) app.insert_resource(SettingsApplySwitches::from_env());
+void SettingsEnginePlugin::build(eng::App& app) {
+  if (!app.world().has_resource<SettingsEngineSwitches>()) app.insert_resource(SettingsEngineSwitches::from_env());
   app.world().init_resource<Settings>();
-  app.world().init_resource<AppliedSettings>();
-  app.world().init_resource<InputRecords>();
+  app.world().init_resource<settings_apply::AppliedSettings>();
+  app.world().init_resource<settings_apply::InputRecords>();
   app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Phase::Input)
       .writes<MenuStore>()
-      .reads<settings::Settings, settings_apply::SettingsApplySwitches>()
-      .writes<settings_apply::SettingsSnapshot, settings_apply::WatchFlags>();
+      .reads<settings::Settings, settings_engine::SettingsEngineSwitches>()
+      .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
   app.add_systems(eng::PreUpdate, sync_menu_settings)
       .after(settings_watch)
       .in_set(MenuSyncSet::Sync)
@@ -470,9 +470,9 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .reads<MenuStore>()
       .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
-      .in_set(SettingsSet::Applied)
+      .in_set(settings_apply::SettingsSet::Applied)
       .reads<MenuStore>()
-      .writes<AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
+      .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
       .in_set(state::Phase::Input)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
@@ -488,29 +488,29 @@ void SettingsApplyPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::Time, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
-             settings_apply::BaseRange>()
+             settings_engine::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()
-      .reads<settings_apply::SettingsApplySwitches>();
+      .reads<settings_engine::SettingsEngineSwitches>();
   // The window's mode, place, size and present settings follow the settings,
   // after the shadows, as it ran.
   app.add_systems(eng::Update, apply_window_settings)
-      .in_set(SettingsSet::Window)
+      .in_set(settings_apply::SettingsSet::Window)
       .after(apply_shadows)
       .in_set(state::Phase::Input)
       .reads<eng::Monitors, settings::Settings>()
-      .reads<settings_apply::SettingsApplySwitches>()
+      .reads<settings_engine::SettingsEngineSwitches>()
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
-      .in_set(SettingsSet::Applied)
+      .in_set(settings_apply::SettingsSet::Applied)
       .after(apply_settings)
-      .after(SettingsSet::Window)
-      .writes<AppliedSettings, audio::Mixer>()
+      .after(settings_apply::SettingsSet::Window)
+      .writes<settings_apply::AppliedSettings, audio::Mixer>()
       .in_set(state::Phase::Input)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
-      .reads<AppliedSettings, SettingsApplySwitches>()
+      .reads<settings_apply::AppliedSettings, SettingsEngineSwitches>()
       .in_set(state::Phase::Present);
 }
 
-}  // namespace settings_apply
+}  // namespace settings_engine
