@@ -2,7 +2,9 @@
 # The layer check itself: on a copy of the game's sources it passes or fails
 # with the tree, and it fails, naming the file, once a vocabulary header
 # includes a start-up header, once a pawn header declares a function of the
-# match layer by hand, and once a folder is left out of the table.
+# match layer by hand (at the start of a line or indented), once a folder is
+# left out of the table, once a file opens only a namespace its folder does
+# not name, and once a line of namespaces.txt gives no reason.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
@@ -70,3 +72,60 @@ if ! grep -q "^check-layers: an include cycle of [0-9]* folders (at most 5): .*b
   echo "check-layers-test: the report does not name the cycle:"; echo "$out"; exit 1
 fi
 echo "check-layers-test: a cycle of more than five folders is refused"
+
+# refused TREE WHAT PATTERN: the check fails on TREE, and its report has a
+# line matching PATTERN.
+refused() {
+  local out
+  if out=$(bash "$work/scripts/check-layers.sh" "$1"); then
+    echo "check-layers-test: $2 passed"; exit 1
+  fi
+  if ! grep -q "$3" <<<"$out"; then
+    echo "check-layers-test: the report does not name $2:"; echo "$out"; exit 1
+  fi
+  echo "check-layers-test: $2 is refused"
+}
+# copy_of: a fresh copy of the game's sources, removed at the end.
+copies=()
+trap 'rm -rf "$work" "$fresh" "$git_free" "$ring" "${copies[@]}"' EXIT
+copy_of() {
+  local dir
+  dir=$(mktemp -d)
+  copies+=("$dir")
+  (cd "$here" && tar cf - game) | (cd "$dir" && tar xf -)
+  copy=$dir
+}
+
+# The same upward declaration indented (inside a conditional block, say).
+copy_of
+victim=game/combat/pawn.hpp
+printf '\n#if 1\n  namespace killstreaks {\n  bool streak_selector_open();\n  }\n#endif\n' >> "$copy/$victim"
+refused "$copy" "an indented upward declaration" \
+  "^check-layers: $victim:[0-9]* (layer pawn) declares in namespace killstreaks (game/killstreaks, layer "
+
+# A file that opens only a namespace its folder does not name; a
+# subfolder's file in its parent's namespace.
+copy_of
+victim=game/combat/stray_record.hpp
+printf '#pragma once\nnamespace weapons {\nstruct StrayRecord {};\n}  // namespace weapons\n' > "$copy/$victim"
+refused "$copy" "a file outside its folder's namespace" \
+  "^check-layers: $victim opens only namespaces its folder does not name (weapons, not combat)$"
+nested=game/ui/hud/stray_record.hpp
+printf '#pragma once\nnamespace ui {\nstruct StrayRecord {};\n}  // namespace ui\n' > "$copy/$nested"
+refused "$copy" "a subfolder's file in its parent's namespace" \
+  "^check-layers: $nested opens only namespaces its folder does not name (ui, not ui::hud)$"
+# A namespace nested in the folder's own passes.
+printf '#pragma once\nnamespace ui {\nnamespace hud::stray {\nstruct StrayRecord {};\n}\n}  // namespace ui\n' > "$copy/$nested"
+if bash "$work/scripts/check-layers.sh" "$copy" | grep -q "^check-layers: $nested "; then
+  echo "check-layers-test: a namespace nested in the folder's own was refused"; exit 1
+fi
+rm "$copy/$nested"
+# A reasoned line of namespaces.txt lets the folder open it; a line
+# without a reason is refused.
+printf 'combat: weapons  # a test line: the record weapons lends combat\n' >> "$copy/game/namespaces.txt"
+if ! out=$(bash "$work/scripts/check-layers.sh" "$copy"); then
+  echo "check-layers-test: a reasoned line of namespaces.txt did not let combat open weapons:"; echo "$out"; exit 1
+fi
+printf 'combat: weapons\n' >> "$copy/game/namespaces.txt"
+refused "$copy" "a line of namespaces.txt without a reason" \
+  '^check-layers: game/namespaces.txt: the line "combat: weapons" gives no reason$'

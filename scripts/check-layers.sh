@@ -44,27 +44,105 @@ for dir in game/*/; do
   fi
 done
 
-# Lines "file:line:text" of includes and of namespace openings at the start of
-# a line; the table decides.
-found=$(layer_library_sources | xargs grep -n -E '^(#include "game/|namespace [a-z_][a-z0-9_:]* *\{)' || true)
-report=$(awk -v table="$table" -v owners="$owners" "$layer_table_awk"'
+# Lines "file:line:text" of includes and of every named namespace opening,
+# at the start of a line or indented, written with its whole name
+# ("namespace ui::hud {" for "namespace hud {" inside "namespace ui {");
+# comments and string literals (raw ones too) are skipped. The table decides.
+namespace_openings_awk='
+  FNR == 1 { depth = 0; incomment = 0; raw = "" }
+  {
+    line = $0
+    # the rest of a raw string or a block comment begun above
+    if (raw != "") {
+      at = index(line, raw)
+      if (!at) next
+      line = substr(line, at + length(raw)); raw = ""
+    }
+    if (incomment) {
+      at = index(line, "*/")
+      if (!at) next
+      line = substr(line, at + 2); incomment = 0
+    }
+    out = ""
+    while (line != "") {
+      if (!match(line, /\/\/|\/\*|R"[^ ()\\]*\(|"|\047/)) { out = out line; break }
+      out = out substr(line, 1, RSTART - 1)
+      tok = substr(line, RSTART, RLENGTH)
+      line = substr(line, RSTART + RLENGTH)
+      if (tok == "//") break
+      if (tok == "/*") {
+        at = index(line, "*/")
+        if (!at) { incomment = 1; break }
+        line = substr(line, at + 2); out = out " "
+      } else if (tok ~ /^R/) {
+        close_raw = ")" substr(tok, 3, length(tok) - 3) "\""
+        at = index(line, close_raw)
+        if (!at) { raw = close_raw; break }
+        line = substr(line, at + length(close_raw)); out = out "\"\""
+      } else {
+        # a plain string or character literal (a digit separator is neither)
+        if (tok == "\047" && out ~ /[0-9A-Fa-f]$/) { out = out tok; continue }
+        q = tok
+        while (line != "") {
+          c = substr(line, 1, 1); line = substr(line, 2)
+          if (c == "\\") { line = substr(line, 2); continue }
+          if (c == q) break
+        }
+        out = out q q
+      }
+    }
+    while (match(out, /namespace[ \t]+[A-Za-z_][A-Za-z0-9_:]*[ \t]*\{|namespace[ \t]*\{|extern[ \t]*""[ \t]*\{|[{}]/)) {
+      tok = substr(out, RSTART, RLENGTH)
+      out = substr(out, RSTART + RLENGTH)
+      if (tok == "}") { if (depth > 0) depth--; continue }
+      # each open brace: its kind ("o" another block, "n" a named namespace,
+      # "a" an anonymous one, "t" an extern block) and the namespace inside it
+      outer = depth ? inner[depth] : ""
+      closed = 0
+      for (i = 1; i <= depth; i++) if (kind[i] == "o") closed = 1
+      depth++
+      if (tok == "{" || closed) { kind[depth] = "o"; inner[depth] = ""; continue }
+      if (tok ~ /^extern/) { kind[depth] = "t"; inner[depth] = outer; continue }
+      name = tok; sub(/^namespace[ \t]*/, "", name); sub(/[ \t]*\{$/, "", name)
+      if (name == "") { kind[depth] = "a"; inner[depth] = outer; continue }
+      full = (outer == "" ? name : outer "::" name)
+      kind[depth] = "n"; inner[depth] = full
+      printf "%s:%d:namespace %s {\n", FILENAME, FNR, full
+    }
+  }
+'
+found=$( (layer_library_sources | xargs grep -n -E '^#include "game/' || true
+          layer_library_sources | xargs awk "$namespace_openings_awk") | sort -t: -k1,1 -k2,2n)
+report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lower[*]}" "$layer_table_awk"'
   BEGIN {
     n = read_layer_table(table, 0)
     last = n - 1
+    bad = 0
+    # the namespaces of the libraries below the game, and the standard
+    # library: a file forward-declares in them beside its own
+    k = split(lower_spaces, f, " ")
+    for (i = 1; i <= k; i++) below[f[i]] = 1
     # namespaces.txt: "folder: namespace ..." (the folder opens these too)
     # and "= folder namespace ..." (these namespaces belong to the folder).
+    # Each line ends in its reason after a "#".
     while ((getline line < owners) > 0) {
       sub(/^[ \t]+/, "", line)
       if (line == "" || line ~ /^#/) continue
+      why = line; reasoned = sub(/^[^#]*#[ \t]*/, "", why) && why ~ /[^ \t]/
+      sub(/[ \t]*#.*$/, "", line)
       k = split(line, f, /[ \t]+/)
+      if (!reasoned) {
+        printf "check-layers: %s: the line \"%s\" gives no reason\n", owners, line
+        bad++
+      }
       if (f[1] == "=") {
         for (i = 3; i <= k; i++) home[f[i]] = f[2]
+        for (i = 3; i <= k; i++) also[f[2], f[i]] = 1
       } else {
         folder = f[1]; sub(/:$/, "", folder)
         for (i = 2; i <= k; i++) also[folder, f[i]] = 1
       }
     }
-    bad = 0
   }
   function layer_of(path,   top) {
     if (path !~ /\//) return last
@@ -83,12 +161,19 @@ report=$(awk -v table="$table" -v owners="$owners" "$layer_table_awk"'
     first = ns; sub(/::.*$/, "", first)
     return first
   }
-  function opened_by(folder, ns,   p) {
-    p = ns
+  # Whether namespaces.txt lets the folder (a path below game/; a line for a
+  # folder covers its subfolders) open the namespace (or one it nests in).
+  function opened_by(folder, ns,   p, d) {
+    d = folder
     while (1) {
-      if ((folder, p) in also) return 1
-      if (p !~ /::/) return 0
-      sub(/::[^:]*$/, "", p)
+      p = ns
+      while (1) {
+        if ((d, p) in also) return 1
+        if (p !~ /::/) break
+        sub(/::[^:]*$/, "", p)
+      }
+      if (d !~ /\//) return 0
+      sub(/\/[^\/]*$/, "", d)
     }
   }
   {
@@ -108,6 +193,17 @@ report=$(awk -v table="$table" -v owners="$owners" "$layer_table_awk"'
     } else {
       ns = text; sub(/^namespace +/, "", ns); sub(/ *\{.*$/, "", ns)
       folder = path; sub(/\/.*$/, "", folder)
+      # the namespace the folder of the file names: game/ui/hud/ is ui::hud
+      dir = path; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
+      if (dir != "") {
+        if (!(file in dir_of)) { dir_of[file] = dir; files[++nfiles] = file }
+        want = dir; gsub(/\//, "::", want)
+        if (ns == want || substr(ns, 1, length(want) + 2) == want "::") own[file] = 1
+        else {
+          first = ns; sub(/::.*$/, "", first)
+          if (!opened_by(dir, ns) && !(first in below)) foreign[file] = foreign[file] " " ns
+        }
+      }
       owner = home_of(ns)
       if (!(owner in unit) || opened_by(folder, ns)) next
       to = unit[owner]
@@ -117,7 +213,18 @@ report=$(awk -v table="$table" -v owners="$owners" "$layer_table_awk"'
       }
     }
   }
-  END { print "BAD " bad }
+  END {
+    # A file that opens only namespaces its folder does not name, outside the
+    # reasoned lines of namespaces.txt.
+    for (i = 1; i <= nfiles; i++) {
+      file = files[i]
+      if ((file in own) || !(file in foreign)) continue
+      want = dir_of[file]; gsub(/\//, "::", want)
+      printf "check-layers: %s opens only namespaces its folder does not name (%s, not %s)\n", file, substr(foreign[file], 2), want
+      bad++
+    }
+    print "BAD " bad
+  }
 ' <<<"$found")
 upward=$(sed -n 's/^BAD //p' <<<"$report")
 grep -v '^BAD ' <<<"$report" || true
@@ -187,6 +294,6 @@ fi
 if [ $status -eq 0 ]; then
   echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle"
 else
-  echo "check-layers: the game breaks its layers ($upward upward includes or declarations)"
+  echo "check-layers: the game breaks its layers or its namespaces ($upward upward includes or declarations, files outside their folder's namespace, unreasoned lines)"
 fi
 exit $status

@@ -183,7 +183,7 @@ void cover_test(eng::World& world) {
     } else {
       const ::cover::CoverPoint& to = run.places.front();
       const glm::vec3 eye = tf->translation + glm::vec3(0, 50 * ::cover::kInch, 0);
-      const glm::vec3 target = to.pos - to.normal * (tunables().stand_off * ::cover::kInch) + glm::vec3(0, 30 * ::cover::kInch, 0);
+      const glm::vec3 target = to.pos - to.normal * (::cover::tunables().stand_off * ::cover::kInch) + glm::vec3(0, 30 * ::cover::kInch, 0);
       const glm::vec3 d = target - eye;
       angles->yaw = std::atan2(-d.x, -d.z);
       angles->pitch = std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));

@@ -39,6 +39,11 @@ class SpatialQuery;
 
 namespace killstreaks::helicopter {
 
+// Allies' row for false, Axis' for true.
+const streak_records::helicopter::HeliModel& heli_model(bool axis);
+// A model offset in engine metres in the helicopter's own frame.
+glm::vec3 model_offset(const streak_records::helicopter::Offset& o);
+
 // The pending calls (`Calls`), the route table (`HeliPaths`) and the
 // `ShotDown` message are the shared records of air_support.hpp.
 

@@ -27,10 +27,6 @@ struct HeliModel {
   float tail_radius = 0;
   Offset muzzle, body_anchor, tail_anchor, rocket_pod;
 };
-// Allies' row for false, Axis' for true.
-const HeliModel& heli_model(bool axis);
-// A model offset in engine metres in the helicopter's own frame.
-glm::vec3 model_offset(const Offset& o);
 
 struct Movement {
   enum class Kind : std::uint8_t { ToPoint, ToNode, Idle };

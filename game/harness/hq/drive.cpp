@@ -110,7 +110,7 @@ using harness::hq::HubDriveAim;
 using ::hq::base::Running;
 
 void hqrun_drive(eng::World& world) {
-  const std::optional<std::string> value = ::hq::base::drive_value();
+  const std::optional<std::string> value = drive_value();
   if (!value || !world.has_resource<::hq::base::Base>()) return;
   std::optional<eng::Entity> player;
   for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{})) {
@@ -141,7 +141,7 @@ void hqrun_drive(eng::World& world) {
   if (mode == DriveMode::Deck) {
     const auto* run = std::get_if<::hq::base::Running>(&base.house_run);
     const bool waiting = run && run->popped && !run->queue.empty();
-    if (!waiting) place(run ? ::hq::base::kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : ::hq::base::kDeckStages[0]);
+    if (!waiting) place(run ? kDeckStages[std::min<std::uint32_t>(run->stage, 5)] : kDeckStages[0]);
   } else {
     place("rifleTraining_stall");
   }

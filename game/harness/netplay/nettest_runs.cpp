@@ -23,9 +23,9 @@ namespace harness::netplay {
 
 std::optional<::netplay::NetOverrides> nettest_overrides(const std::optional<std::string>& snapshot_hz, bool no_lag_compensation,
                                               const std::optional<std::string>& bots) {
-  if (!::netplay::snapshot_hz && !no_lag_compensation && !bots) return std::nullopt;
+  if (!snapshot_hz && !no_lag_compensation && !bots) return std::nullopt;
   ::netplay::NetOverrides o;
-  if (::netplay::snapshot_hz) o.snapshot_hz = base::parse_f32(*::netplay::snapshot_hz);
+  if (snapshot_hz) o.snapshot_hz = base::parse_f32(*snapshot_hz);
   o.lag_compensation = !no_lag_compensation;
   if (bots) {
     std::string_view t = *bots;

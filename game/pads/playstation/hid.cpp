@@ -48,7 +48,7 @@ std::string hid_error_text(hid_device* d) {
 
 std::vector<HidDevice> enumerate_sony() {
   std::vector<HidDevice> out;
-  hid_device_info* list = hid_enumerate(pads::device::kSonyVendor, 0);
+  hid_device_info* list = hid_enumerate(device::kSonyVendor, 0);
   for (hid_device_info* d = list; d; d = d->next) {
     HidDevice dev;
     dev.path = d->path ? d->path : "";
@@ -232,7 +232,7 @@ std::vector<Candidate> playstation_candidates(const std::vector<HidDevice>& devi
   std::vector<Candidate> out;
   std::set<std::string> paths;
   for (const HidDevice& d : devices) {
-    if (d.vendor != pads::device::kSonyVendor) continue;
+    if (d.vendor != device::kSonyVendor) continue;
     const auto model = model_of_product(d.product);
     if (!model || !paths.insert(d.path).second) continue;
     out.push_back({d.path, d.product, *model, d.bluetooth, d.product_string});
@@ -270,24 +270,24 @@ void bridge_hid_pads(eng::World& world) {
   if (!link) return;
   std::vector<PadEvent> events = link->events.drain();
   std::set<std::uint32_t> connected_now;
-  auto emit = [&](pads::device::sony::SonyPad& pad, const PadState& next) {
+  auto emit = [&](device::sony::SonyPad& pad, const PadState& next) {
     if (auto* g = world.get_mut<eng::Gamepad>(pad.entity))
-      for (const PadChange& c : pad_changes(pad.sent, next)) pads::device::apply_pad_change(*g, c);
+      for (const PadChange& c : pad_changes(pad.sent, next)) device::apply_pad_change(*g, c);
     pad.sent = next;
   };
   for (PadEvent& ev : events) {
-    auto& pads = world.resource_mut<pads::device::sony::SonyPads>().pads;
+    auto& pads = world.resource_mut<device::sony::SonyPads>().pads;
     switch (ev.kind) {
       case PadEvent::Kind::Connected: {
         eng::log::info("gamepad: {} ({} {:04x}, {}) read over HID", ev.name, model_name(ev.model), ev.product,
                        ev.bluetooth ? "Bluetooth" : "USB");
         eng::Gamepad g;
         g.name = ev.name;
-        g.vendor_id = pads::device::kSonyVendor;
+        g.vendor_id = device::kSonyVendor;
         g.product_id = ev.product;
-        const eng::Entity e = world.spawn(std::move(g), pads::device::sony::HidPad{});
+        const eng::Entity e = world.spawn(std::move(g), device::sony::HidPad{});
         world.send(eng::GamepadConnection{e, true});
-        world.resource_mut<pads::device::sony::SonyPads>().pads[ev.pad] = pads::device::sony::SonyPad{e, std::nullopt, PadState{}};
+        world.resource_mut<device::sony::SonyPads>().pads[ev.pad] = device::sony::SonyPad{e, std::nullopt, PadState{}};
         connected_now.insert(ev.pad);
         break;
       }
@@ -309,8 +309,8 @@ void bridge_hid_pads(eng::World& world) {
       }
     }
   }
-  if (!world.has_resource<pads::device::sony::SonyPads>()) return;
-  for (auto& [id, pad] : world.resource_mut<pads::device::sony::SonyPads>().pads) {
+  if (!world.has_resource<device::sony::SonyPads>()) return;
+  for (auto& [id, pad] : world.resource_mut<device::sony::SonyPads>().pads) {
     if (connected_now.contains(id)) continue;
     if (!pad.sent || *pad.sent != pad.current) emit(pad, pad.current);
   }
@@ -329,9 +329,9 @@ void start_playstation_pads(eng::App& app) {
     return;
   }
   app.insert_resource(std::move(link));
-  app.init_resource<pads::device::sony::SonyPads>();
+  app.init_resource<device::sony::SonyPads>();
   app.add_systems(eng::First, bridge_hid_pads)
-      .in_set(pads::device::PadFeed::Produce)
+      .in_set(device::PadFeed::Produce)
       .in_set(state::Phase::Input)
       .writes<pads::playstation::HidLink, pads::device::sony::SonyPads>();
 }
