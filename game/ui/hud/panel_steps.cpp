@@ -23,6 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"
 #include "game/match/practice_targets.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
@@ -248,6 +249,8 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   if (in.player) {
     s.local = in.player->entity;
     s.local_side = in.player->team;
+    // The first player's pawn is "You" to the feed; the board lists it under the profile's name, as the lobby does.
+    if (in.slot == 0) s.local_name = combat_record::player_identity(p.state.stats);
   }
   if (const auto* f = world.try_resource<content::TeamFactions>())
     s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};
