@@ -34,4 +34,18 @@ bool is_unicode_whitespace(char32_t cp);
 bool is_unicode_alphanumeric(char32_t cp);
 std::string_view trim_unicode(std::string_view s);
 
+// `text` whole when `fits(text)`, else cut at a character and ended with
+// "..." as long as `fits` the shortened text ("..." alone when nothing does).
+template <class Fits>
+std::string fit_with_ellipsis(std::string_view text, Fits fits) {
+  if (fits(text)) return std::string(text);
+  std::u32string cps = decode_utf8(text);
+  while (!cps.empty()) {
+    cps.pop_back();
+    std::string shown = encode_utf8(cps) + "...";
+    if (fits(std::string_view(shown))) return shown;
+  }
+  return "...";
+}
+
 }  // namespace base

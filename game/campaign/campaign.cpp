@@ -23,7 +23,7 @@ Campaign campaign_script_runner_new(const Mission& mission) {
 state::MatchConfig campaign_match_config() {
   state::MatchConfig config;
   config.time_limit = std::numeric_limits<float>::infinity();
-  config.score_limit = std::numeric_limits<std::uint32_t>::max();
+  config.score_limit = state::kNoScoreLimit;
   config.bot_skill = 0.5f;
   config.mode = 0;
   return config;

@@ -394,7 +394,7 @@ std::optional<eng::Entity> single_local_player(eng::World& world) {
 state::MatchConfig hub_match_config() {
   state::MatchConfig config;
   config.time_limit = std::numeric_limits<float>::infinity();
-  config.score_limit = std::numeric_limits<std::uint32_t>::max();
+  config.score_limit = state::kNoScoreLimit;
   config.bot_skill = 0.5f;
   config.hardcore = false;
   config.mode = 0;

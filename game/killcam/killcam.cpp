@@ -116,6 +116,10 @@ bool killcam_busy(const eng::World& world) {
   const auto* b = world.try_resource<KillcamBusy>();
   return b && b->busy;
 }
+bool killcam_replay_showing(const eng::World& world) {
+  const auto* k = world.try_resource<Killcam>();
+  return k && k->replay.has_value();
+}
 float killcam_finish_time(const eng::World& world) {
   const auto* b = world.try_resource<KillcamBusy>();
   return b ? b->finish : KillcamBusy{}.finish;
@@ -143,6 +147,8 @@ std::optional<Replay> make_replay(const record::History& history, const record::
   r.skippable = !final_killcam;
   if (final_killcam) r.time_table = killcam_slowmo_table(slowmo_tuning(), r.start, r.end, found->time);
   r.explosive = record::find_explosive(history, *found);
+  r.streak_kill = combat::killstreak_display_name(found->weapon) != found->weapon;
+  if (r.streak_kill) r.streak_source = record::find_streak_source(history, *found);
   return r;
 }
 
@@ -283,7 +289,8 @@ void killcam_replay(eng::World& world) {
   const auto sample = record::sample_or_newest(history, t);
   if (!sample) return;
   const auto killer = record::interpolate_pawn(*sample, r.kill.attacker);
-  const bool riding = r.camera_override && r.explosive;
+  // The camera rides an explosive or stands at a kill streak's gun: not in the killer's eyes.
+  const bool riding = (r.camera_override && r.explosive) || r.streak_kill;
 
   // The live grenades and explosives: their recorded copies stand in.
   auto hide = [&](eng::Entity e) {
@@ -462,6 +469,7 @@ void KillcamPlugin::build(eng::App& app) {
              combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, pawn_body::Body,
              weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
              movement::Mover>()
+      .reads<killcam::StreakGun>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
       .writes<models::AnimPlayer>();
   app.add_systems(eng::PostUpdate, killcam_body_move)

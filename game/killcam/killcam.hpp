@@ -61,6 +61,8 @@ struct KillcamBusy {
 };
 bool killcam_busy(const eng::World& world);
 float killcam_finish_time(const eng::World& world);
+// A replay is on screen (not merely waiting to start): the main camera is the killer's.
+bool killcam_replay_showing(const eng::World& world);
 
 // Resource: the round-end mark, the engine time of a round end (search and
 // destroy and sabotage on the host, the host's round-over message on a

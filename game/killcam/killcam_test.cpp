@@ -18,6 +18,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/grenades/live.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -74,10 +75,10 @@ struct KillcamApp {
       app.world().get_mut<eng::Transform>(killer)->translation.x = now();
     }
   }
-  void kill() {
+  void kill(const std::string& weapon = "ak47_mp") {
     auto& world = app.world();
-    world.send(combat::Damage{victim, "ak47_mp", killer, 100, combat::HitLocation::Torso});
-    world.send(combat::Killed{victim, "ak47_mp", killer, combat::HitLocation::Torso});
+    world.send(combat::Damage{victim, weapon, killer, 100, combat::HitLocation::Torso});
+    world.send(combat::Killed{victim, weapon, killer, combat::HitLocation::Torso});
     world.insert(victim, movement::Dead{"Bot1", now() + 2.0f, false});
   }
   const Killcam& kc() { return app.world().resource<Killcam>(); }
@@ -152,6 +153,45 @@ TEST(Killcam, TheOrbitResourcePutsTheCameraBesideTheVictim) {
       const glm::vec3 to_victim = glm::normalize(glm::vec3(0.0f, 1.016f, -10.0f) - cam->translation);
       EXPECT_NEAR(glm::dot(cam->rotation * glm::vec3(0, 0, -1), to_victim), 1.0f, 1e-3f);
     }
+  }
+}
+
+// A kill streak's kill is not seen from its caller's eyes (the rifle in his
+// hands): the camera stands at the streak's gun that made it, looking at the
+// victim, or beside the victim for a streak without one (an airstrike); the
+// caller's view model is not shown.
+TEST(Killcam, AKillStreaksKillIsSeenFromItsGun) {
+  struct Case {
+    const char* weapon;
+    bool helicopter, sentry;
+    glm::vec3 gun;
+  };
+  const Case cases[] = {
+      {"cobra_20mm_mp", true, false, {0, 20, -30}},
+      {"sentry_minigun_mp", false, true, {6, 1, -10}},
+      {"artillery_mp", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    KillcamApp f;
+    auto& world = f.app.world();
+    if (c.helicopter || c.sentry)
+      world.spawn(eng::Transform::from_xyz(c.gun.x, c.gun.y, c.gun.z),
+                  StreakGun{f.killer, c.helicopter ? StreakSource::Helicopter : StreakSource::Sentry});
+    f.run_until(5.0f);
+    f.kill(c.weapon);
+    f.run_until(f.now() + 1.8f);
+    ASSERT_TRUE(f.kc().replay) << c.weapon;
+    EXPECT_TRUE(f.kc().replay->streak_kill) << c.weapon;
+    EXPECT_EQ(f.kc().replay->streak_source.has_value(), c.helicopter || c.sentry) << c.weapon;
+    f.run_until(f.kc().replay->started_at + 0.5f);
+    const auto* cam = world.get<eng::Transform>(f.camera);
+    const glm::vec3 chest(0.0f, 1.016f, -10.0f);
+    const glm::vec3 want = c.helicopter || c.sentry ? c.gun + 1.5f * glm::normalize(chest - c.gun)
+                                                    : glm::vec3(1.778f, 1.524f, -10.0f + 3.81f);
+    EXPECT_NEAR(glm::length(cam->translation - want), 0.0f, 0.02f) << c.weapon;
+    EXPECT_NEAR(glm::dot(cam->rotation * glm::vec3(0, 0, -1), glm::normalize(chest - cam->translation)), 1.0f, 1e-3f)
+        << c.weapon;
+    EXPECT_FALSE(f.kc().replay->view_model) << c.weapon << ": no view model of the caller's rifle";
   }
 }
 

@@ -170,6 +170,48 @@ std::optional<eng::Entity> find_explosive(const History& h, const KillRecord& k)
   return std::nullopt;
 }
 
+std::optional<StreakSource> streak_source_of(std::string_view weapon) {
+  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp") return StreakSource::Helicopter;
+  if (weapon == "sentry_minigun_mp") return StreakSource::Sentry;
+  return std::nullopt;
+}
+
+std::optional<eng::Entity> find_streak_source(const History& h, const KillRecord& k) {
+  const auto kind = streak_source_of(k.weapon);
+  if (!kind) return std::nullopt;
+  for (auto it = h.frames.rbegin(); it != h.frames.rend(); ++it) {
+    if (it->time > k.time) continue;
+    const PawnSnap* victim = nullptr;
+    for (const PawnSnap& p : it->pawns)
+      if (p.pawn == k.victim) victim = &p;
+    const StreakSnap* nearest = nullptr;
+    float best = 0.0f;
+    for (const StreakSnap& s : it->streaks) {
+      if (s.owner != k.attacker || s.kind != *kind) continue;
+      const float d = victim ? glm::distance(s.position, victim->position) : 0.0f;
+      if (!nearest || d < best) {
+        nearest = &s;
+        best = d;
+      }
+    }
+    if (nearest) return nearest->source;
+  }
+  return std::nullopt;
+}
+
+std::optional<glm::vec3> interpolate_streak(const Sample& s, eng::Entity source) {
+  const auto find = [&](const Frame& f) -> const StreakSnap* {
+    for (const StreakSnap& x : f.streaks)
+      if (x.source == source) return &x;
+    return nullptr;
+  };
+  const StreakSnap* a = find(*s.before);
+  const StreakSnap* b = find(*s.after);
+  if (a && b) return lerp(a->position, b->position, s.fraction);
+  if (a || b) return (a ? a : b)->position;
+  return std::nullopt;
+}
+
 const KillRecord* newest_kill_between(const History& h, float from, float to) {
   for (auto it = h.kills.rbegin(); it != h.kills.rend(); ++it)
     if (it->time >= from && it->time <= to) return &*it;
@@ -244,6 +286,8 @@ void killcam_recorder(eng::World& world) {
     const auto* def = explosive_defs ? explosive_defs->find(x.weapon) : nullptr;
     frame.objects.push_back({e, x.owner, def ? def->model : std::string(), tf.translation, tf.rotation});
   }
+  for (auto [e, gun, tf] : world.query<StreakGun, eng::Transform>())
+    frame.streaks.push_back({e, gun.owner, gun.kind, tf.translation});
   add_frame(history, std::move(frame));
 }
 

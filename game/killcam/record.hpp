@@ -18,6 +18,7 @@
 #include "engine/core/entity.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/models/anim_clip.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/stats.hpp"
@@ -65,9 +66,21 @@ struct ObjectSnap {
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A kill streak's gun in the world at one moment (a `StreakGun`), with the
+// player who called it in. A streak's kill is seen from there, not from its
+// caller's eyes.
+using killcam::StreakSource;
+struct StreakSnap {
+  eng::Entity source;
+  eng::Entity owner;
+  StreakSource kind = StreakSource::Helicopter;
+  glm::vec3 position{0.0f};
+};
+
 struct Frame {
   std::vector<PawnSnap> pawns;
   std::vector<ObjectSnap> objects;  // grenades, then explosives
+  std::vector<StreakSnap> streaks;  // helicopters, then sentry guns
   float time = 0.0f;
 };
 
@@ -131,6 +144,16 @@ std::optional<ObjectAt> interpolate_object(const Sample& s, eng::Entity object);
 // The recorded grenade or explosive of the killer that went off at the kill
 // (the camera rides it), or none.
 std::optional<eng::Entity> find_explosive(const History& history, const KillRecord& kill);
+
+// The streak gun a kill's weapon names: the helicopter's cannon and
+// rockets, the sentry gun's; none for any other weapon.
+std::optional<StreakSource> streak_source_of(std::string_view weapon);
+// The recorded streak gun of that kind and of the killer that made the kill:
+// in the newest frame at or before it that holds one, the nearest to the
+// victim; none for another weapon or without one.
+std::optional<eng::Entity> find_streak_source(const History& history, const KillRecord& kill);
+// A recorded streak gun's place at a sample, none when it is in neither frame.
+std::optional<glm::vec3> interpolate_streak(const Sample& s, eng::Entity source);
 
 // The newest kill with time in [from, to], or none.
 const KillRecord* newest_kill_between(const History& history, float from, float to);

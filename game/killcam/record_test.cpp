@@ -11,8 +11,9 @@ namespace {
 
 const eng::Entity kA = eng::Entity::from_bits(1), kB = eng::Entity::from_bits(2), kC = eng::Entity::from_bits(3);
 
-Frame frame(float time, std::vector<PawnSnap> pawns, std::vector<ObjectSnap> objects = {}) {
-  return Frame{std::move(pawns), std::move(objects), time};
+Frame frame(float time, std::vector<PawnSnap> pawns, std::vector<ObjectSnap> objects = {},
+            std::vector<StreakSnap> streaks = {}) {
+  return Frame{std::move(pawns), std::move(objects), std::move(streaks), time};
 }
 PawnSnap pawn(eng::Entity e, glm::vec3 at, float yaw = 0.0f) {
   PawnSnap p;
@@ -155,6 +156,38 @@ TEST(KillcamReplay, EyeFieldOfView) {
   EXPECT_NEAR(killcam_fov(65, 30, 0.5f, false), 47.5f * kDeg, 1e-5f);
   EXPECT_NEAR(killcam_fov(65, 30, 1, true), 30 * kDeg, 1e-4f);  // at 65 the scaled zoom is the zoom
   EXPECT_NEAR(killcam_fov(200, 0, 0, false), 120 * kDeg, 1e-5f);
+}
+
+// A streak's kill names its gun by the weapon; the killer's gun of that kind
+// nearest the victim in the newest frame at the kill made it.
+TEST(KillcamRecord, AStreaksKillFindsTheGunThatMadeIt) {
+  EXPECT_EQ(streak_source_of("cobra_20mm_mp"), StreakSource::Helicopter);
+  EXPECT_EQ(streak_source_of("hind_ffar_mp"), StreakSource::Helicopter);
+  EXPECT_EQ(streak_source_of("sentry_minigun_mp"), StreakSource::Sentry);
+  EXPECT_EQ(streak_source_of("artillery_mp"), std::nullopt);
+  EXPECT_EQ(streak_source_of("ak47_mp"), std::nullopt);
+  const eng::Entity near_heli = eng::Entity::from_bits(10), far_heli = eng::Entity::from_bits(11),
+                    other = eng::Entity::from_bits(12), gun = eng::Entity::from_bits(13);
+  History h;
+  h.frames.push_back(frame(1.0f, {pawn(kB, {0, 0, 0})}, {},
+                           {{far_heli, kA, StreakSource::Helicopter, {0, 20, 80}},
+                            {near_heli, kA, StreakSource::Helicopter, {0, 20, 10}},
+                            {other, kC, StreakSource::Helicopter, {0, 20, 0}},
+                            {gun, kA, StreakSource::Sentry, {1, 0, 0}}}));
+  h.frames.push_back(frame(1.05f, {pawn(kB, {0, 0, 0})}, {}, {{near_heli, kA, StreakSource::Helicopter, {0, 20, 12}}}));
+  KillRecord k{kB, kA, "cobra_20mm_mp", 1.02f, false};
+  EXPECT_EQ(find_streak_source(h, k), near_heli);
+  k.weapon = "sentry_minigun_mp";
+  EXPECT_EQ(find_streak_source(h, k), gun);
+  k.weapon = "artillery_mp";
+  EXPECT_EQ(find_streak_source(h, k), std::nullopt);
+  k = {kB, kC, "sentry_minigun_mp", 1.02f, false};
+  EXPECT_EQ(find_streak_source(h, k), std::nullopt) << "the other caller has no sentry gun";
+  const auto s = killcam_history_sample(h, 1.025f);
+  ASSERT_TRUE(s);
+  const auto at = interpolate_streak(*s, near_heli);
+  ASSERT_TRUE(at);
+  EXPECT_NEAR(at->z, 11.0f, 1e-3f);
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ eng::Transform ride_camera(glm::vec3 position, glm::vec3 travel) {
   return tf;
 }
 
+eng::Transform streak_camera(glm::vec3 victim, float victim_yaw, std::optional<glm::vec3> gun) {
+  const glm::vec3 target = victim + glm::vec3(0.0f, 1.016f, 0.0f);
+  eng::Transform tf;
+  if (gun && glm::distance(*gun, target) > 2.0f) {
+    // Just off the gun towards the victim, clear of the gun's own model.
+    tf.translation = *gun + 1.5f * glm::normalize(target - *gun);
+  } else {
+    tf.translation = victim + glm::angleAxis(victim_yaw, glm::vec3(0, 1, 0)) * glm::vec3(1.778f, 1.524f, 3.81f);
+  }
+  const glm::vec3 look = target - tf.translation;
+  tf.rotation = weapons::look_rotation(glm::length(look) > 0.0f ? glm::normalize(look) : glm::vec3(0, 0, -1));
+  return tf;
+}
+
 void killcam_camera(eng::World& world) {
   const bool orbit = world.has_resource<ReplayOrbit>();
   auto& kc = world.resource_mut<Killcam>();
@@ -132,6 +146,12 @@ void killcam_camera(eng::World& world) {
   std::optional<float> fov;
   if (r.camera_override) {
     camera = *r.camera_override;
+  } else if (r.streak_kill) {
+    if (auto victim = record::interpolate_pawn(*sample, r.kill.victim)) {
+      camera = streak_camera(victim->position, victim->view_yaw,
+                             r.streak_source ? record::interpolate_streak(*sample, *r.streak_source) : std::nullopt);
+      fov = player::player_fov(world) * kPi / 180.0f;
+    }
   } else if (auto killer = record::interpolate_pawn(*sample, r.kill.attacker)) {
     eng::Transform tf;
     tf.translation = killer->position + glm::vec3(0.0f, killer->eye_height, 0.0f);

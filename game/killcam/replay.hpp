@@ -49,6 +49,12 @@ struct Replay {
   float last_melee_start = 0.0f;
   record::KillRecord kill;
   std::optional<eng::Entity> explosive;
+  // A kill streak's kill: the camera is not in its caller's eyes but at the
+  // streak's gun that made it (`streak_source`, a recorded helicopter or
+  // sentry gun), or beside the victim when none was recorded (an airstrike,
+  // a crate), looking at the victim.
+  bool streak_kill = false;
+  std::optional<eng::Entity> streak_source;
   float start = 0.0f, end = 0.0f;
   float started_at = 0.0f;  // engine time
   float cursor = 0.0f;      // replay time up to which shots and blasts have played
@@ -83,6 +89,10 @@ float killcam_fov(float base, float ads_fov, float ads, bool scaled);
 // The camera behind a ridden explosive: 14 in above and 48 in behind along
 // its horizontal direction of travel, looking at it.
 eng::Transform ride_camera(glm::vec3 position, glm::vec3 travel);
+// The camera of a kill streak's kill: 1.5 m off the streak's gun towards the
+// victim's chest, or (without a gun, or one at the victim) behind and beside
+// the victim as the orbit has it; looking at the victim's chest.
+eng::Transform streak_camera(glm::vec3 victim, float victim_yaw, std::optional<glm::vec3> gun);
 
 // Post-update system: the main camera and the copies of grenades and explosives.
 void killcam_camera(eng::World& world);

@@ -1,4 +1,5 @@
 #include "game/killstreaks/heli.hpp"
+#include "game/killcam/streak_gun.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -434,8 +435,9 @@ void helicopter_spawn(eng::World& world) {
     h.body_anchor = body;
     eng::Transform tf = eng::Transform::from_translation(node.position);
     tf.rotation = glm::angleAxis(node.yaw, glm::vec3(0, 1, 0));
-    const eng::Entity heli =
-        cmd.spawn(eng::Name{"helicopter"}, std::move(h), tf, eng::Visibility::Inherited).id();
+    const eng::Entity heli = cmd.spawn(eng::Name{"helicopter"}, std::move(h), tf, eng::Visibility::Inherited,
+                                       killcam::StreakGun{call.pawn, killcam::StreakSource::Helicopter})
+                                 .id();
     if (auto shown = streak_model_from_zone(world, model.model, eng::Transform{}))
       cmd.insert(*shown, eng::ChildOf{heli});
     cmd.insert(tail, eng::ChildOf{heli});

@@ -42,6 +42,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/heli.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/sentry.hpp"
@@ -191,7 +192,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
              match_record::NetStart>()
-      .writes<eng::Transform, helicopter::Calls, streak_records::helicopter::Helicopter>()
+      .writes<eng::Transform, helicopter::Calls, streak_records::helicopter::Helicopter, killcam::StreakGun>()
       .reads<weapons::ExplosiveDefs>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,

@@ -1,4 +1,5 @@
 #include "game/killstreaks/sentry.hpp"
+#include "game/killcam/streak_gun.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/match_record/role.hpp"
 
@@ -383,6 +384,7 @@ void place_sentries(eng::World& world) {
     s.next_ping_at = now + 3.0f;
     if (const auto* pawn = world.get<combat::Pawn>(e)) s.team = static_cast<std::uint8_t>(pawn->team);
     world.commands().insert(root, s);
+    world.commands().insert(root, killcam::StreakGun{e, killcam::StreakSource::Sentry});
     const std::string_view plant[] = {"claymore_plant_concrete", "claymore_plant_asphalt", "weap_pickup"};
     play_at(world, known(world, plant), c.pose.translation);
   }
@@ -680,7 +682,7 @@ void add_sentry_systems(eng::App& app) {
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
               killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
-      .writes<killstreaks::sentry::Sentry, carepackage::UseHints>()
+      .writes<killstreaks::sentry::Sentry, killcam::StreakGun, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
       .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .after(carepackage::use_crates);

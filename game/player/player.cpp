@@ -30,6 +30,7 @@
 #include "game/player/view_model_sun.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -120,9 +121,19 @@ std::uint64_t split_world_layers(std::uint32_t players, std::uint64_t slot) {
   return l.mask;
 }
 
+// No menu has the mouse: none of all the players, no key capture, and none
+// of the keyboard-and-mouse player's own menus in split screen (a click
+// there picks a menu's row, it does not take the cursor for play).
 bool no_menu_open(const eng::World& world) {
   const auto* context = world.try_resource<splitscreen::InputContext>();
-  return !context || (!context->menu_open && !context->binding_capture);
+  if (!context) return true;
+  if (context->menu_open || context->binding_capture) return false;
+  if (const auto* locals = world.try_resource<splitscreen::LocalPlayers>())
+    for (std::size_t slot = 0; slot < locals->devices.size(); ++slot)
+      if (locals->devices[slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse &&
+          splitscreen::slot_menu_open(*context, slot))
+        return false;
+  return true;
 }
 
 bool look_editor_closed(const eng::World& world) {
@@ -292,7 +303,7 @@ void PlayerPlugin::build(eng::App& app) {
       .run_if(look_editor_closed)
       .in_set(state::Phase::Input)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
-             eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold>()
+             eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold, splitscreen::LocalPlayers>()
       .writes<eng::CursorRequest>()
       .before(splitscreen::gather_player_input);  // a click that grabs the cursor is play
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).

@@ -26,6 +26,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/state.hpp"
 #include "game/state/ui_focus.hpp"
 
@@ -72,8 +73,13 @@ void look_editor(eng::World& world) {
   eng::request_cursor(world, m.editor_open ? kShown : kPlay);
 }
 
+// The mouse slot is slot 0 (the pad's is slot 1); its open menu reaches the
+// players' input context for the next frame's grab, as the menus' own does.
 void split_menus(eng::World& world) {
   auto& m = world.resource_mut<Menus>();
+  auto& slots = world.resource_mut<splitscreen::InputContext>().slot_menus;
+  slots.assign(2, std::nullopt);
+  if (m.split && m.split_mouse) slots[0] = "class";
   if (!m.split || m.split_mouse == m.split_took) return;
   m.split_took = m.split_mouse;
   eng::request_cursor(world, m.split_mouse ? kMenus : kPlay);
@@ -106,6 +112,9 @@ struct Rig {
     app.add_plugin<flycam::FlycamPlugin>();
     app.init_resource<Menus>();
     app.init_resource<splitscreen::InputContext>();
+    app.insert_resource(splitscreen::LocalPlayers{{splitscreen::SlotDevice{splitscreen::SlotDevice::Kind::KeyboardMouse},
+                                                   splitscreen::SlotDevice{splitscreen::SlotDevice::Kind::Pad}},
+                                                  {0, 1}});
     app.init_resource<splitscreen::LookEditorHold>();
     app.init_resource<state::UiFocus>();
     app.init_resource<pads::device::ActiveDevice>();
@@ -166,6 +175,8 @@ TEST(CursorRequests, EachFrameEndsWithTheCursorTheWritersLeftInTheGamesOrder) {
        {{"a click grabs the cursor", [](Rig& r) { r.w().resource_mut<Menus>().split = true, click(r); }, kPlay},
         {"the mouse slot's menu frees it",
          [](Rig& r) { release(r), r.w().resource_mut<Menus>().split_mouse = true; }, kMenus},
+        {"a click on that menu is the menu's: it picks a row, it does not take the cursor", click, kMenus},
+        {"letting go", release, kMenus},
         {"that menu closing locks it again (a pad slot's menus leave it to play)",
          [](Rig& r) { r.w().resource_mut<Menus>().split_mouse = false; }, kPlay}}},
       {"the pad in use",

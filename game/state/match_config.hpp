@@ -3,6 +3,7 @@
 // read: start-up, the hub, the campaign and the lobby fill them; the match
 // set-up reads them when a match starts.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,14 @@ namespace state {
 // The built-in default map: the base game's small training map.
 inline constexpr const char* kDefaultMap = "mp_drillyard";
 
+// A match without a score limit (the hub's and a campaign mission's) carries this one.
+inline constexpr std::uint32_t kNoScoreLimit = std::numeric_limits<std::uint32_t>::max();
+
 struct MatchConfig {
   std::vector<std::string> friendly_bots;
   std::vector<std::string> enemy_bots;
-  float time_limit = 600;
-  std::uint32_t score_limit = 75;
+  float time_limit = 600;  // seconds; infinite: none
+  std::uint32_t score_limit = 75;  // kNoScoreLimit: none
   float bot_skill = 0.6f;
   match::Team local_team = match::Team::Allies;
   bool hardcore = false;

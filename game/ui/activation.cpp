@@ -9,6 +9,8 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/ui/cac.hpp"
+#include "game/ui/frontend/lobby_page.hpp"
+#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
@@ -101,6 +103,16 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   const std::string name(menu_name);
   const auto menu = entry->menu;  // keeps the item alive while scripts change the stack
   const Item& item = menu->items[index];
+
+  // A click on a lobby row's back arrow steps its setting back instead of
+  // running the row (which steps it forward, or opens the mode chooser).
+  if (state.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.click_x))
+    if (const auto setting = lobby::lobby_row_setting(item)) {
+      state.click_by_mouse = false;
+      menu_run_script(state, "play mouse_click", name);
+      lobby::lobby_row_step(state, *setting, -1);
+      return;
+    }
 
   if (index < entry->item_slots.size() && entry->item_slots[index]) {
     const auto& [stat_plus_one, key] = *entry->item_slots[index];

@@ -215,13 +215,23 @@ void typed_text(UiState& state, const MenuInputFrame& f) {
   }
 }
 
+}  // namespace
+
+bool menu_item_step(UiState& state, const Item& item, int direction) {
+  if (direction == 0) return false;
+  if (const auto setting = lobby::lobby_row_setting(item)) {
+    lobby::lobby_row_step(state, *setting, direction);
+    return true;
+  }
+  return setting_item_step(state, item, direction);
+}
+
 bool setting_item(const UiState& state, const Item& item) {
+  if (lobby::lobby_row_setting(item)) return true;
   if (item.dvar.empty()) return false;
   if (menu_item_setting_entry(state, item)) return true;
   return item.item_type == 12 && base::to_ascii_lower(item.dvar).starts_with("ccamo_");
 }
-
-}  // namespace
 
 bool MenuInputFrame::held(eng::KeyCode k) const { return contains(keys_held, k); }
 bool MenuInputFrame::pressed(eng::KeyCode k) const { return contains(keys_pressed, k); }
@@ -344,7 +354,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
     const int direction = (f.pressed(KeyCode::ArrowRight) ? 1 : 0) - (f.pressed(KeyCode::ArrowLeft) ? 1 : 0) -
                           (f.pressed(right) ? 1 : 0);
     if (direction != 0) {
-      setting_item_step(state, *item, direction);
+      menu_item_step(state, *item, direction);
       menu_run_script(state, kClickSound, "");
     }
     item = focused_item(state);

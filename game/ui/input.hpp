@@ -66,6 +66,11 @@ void menu_press_item_by_label(UiState& state, std::string_view label);
 // Steps a setting item's value: toggles flip, choices cycle, sliders move by
 // their step within their range. False when the item's setting has no entry.
 bool setting_item_step(UiState& state, const Item& item, int direction);
+// An item the arrows step: a setting of the settings pages, a camo editor's
+// choice, a lobby row; and the step the arrows make (a lobby row steps its
+// setting, the others as setting_item_step).
+bool setting_item(const UiState& state, const Item& item);
+bool menu_item_step(UiState& state, const Item& item, int direction);
 // The fraction along a slider item's bar at window x, none outside it.
 std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPlacement& placement, const Item& item,
                                      float x);

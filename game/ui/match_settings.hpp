@@ -40,7 +40,7 @@ struct MatchFigures {
   bool valid = false;
   bool match_over = false;
   bool scoreboard = false;
-  bool menu_open = false;
+  bool menu_open = false;  // a menu is open, the main player's or a split-screen player's
   bool free_for_all = false;
 };
 

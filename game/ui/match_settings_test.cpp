@@ -186,5 +186,21 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   EXPECT_TRUE(figures().match_over);
 }
 
+// An open menu, the main player's or a split-screen player's, covers the
+// match: the figures say so to what draws over the match (the chat panel).
+TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
+  w().insert_resource(match_record::MatchState{});
+  app.update();
+  EXPECT_FALSE(figures().menu_open);
+  w().resource_mut<UiState>().local_player_uis.resize(2);
+  w().resource_mut<UiState>().local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  app.update();
+  EXPECT_TRUE(figures().menu_open);
+  w().resource_mut<UiState>().local_player_uis[1].open.clear();
+  w().resource_mut<UiState>().open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  app.update();
+  EXPECT_TRUE(figures().menu_open);
+}
+
 }  // namespace
 }  // namespace ui

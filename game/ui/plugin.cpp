@@ -1,5 +1,6 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/ui/ui.hpp"
+#include "game/ui/loading_card.hpp"
 #include "base/env.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/match_rules.hpp"
@@ -938,6 +939,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
       .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match_record::NetStart, campaign::Campaign>()
+      .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
       .writes<ui::frontend::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
@@ -1005,7 +1007,7 @@ void add_match_draw_systems(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .after(scatter::scatter_place)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, hq::HubArmed, hq::RevealNear,
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
              settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
@@ -1044,6 +1046,7 @@ void add_match_draw_systems(eng::App& app) {
       .reads<state::CampaignLoadingScreen>()
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<hq::Headquarters>()
       .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match_record::NetStart,
              state::MatchConfig, ui::SettleCard, ui::UiState, ui::frontend::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,

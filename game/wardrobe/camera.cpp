@@ -95,7 +95,9 @@ void show_local_bodies(eng::World& world) {
   const auto* view = world.try_resource<ThirdPersonView>();
   if (view == nullptr) return;
   const bool view_changed = world.resource_changed<ThirdPersonView>();
-  const bool killcam = killcam::killcam_busy(world);
+  // Only a replay on screen shows the body to its owner: while one waits to
+  // start, the dead player's own camera lies at the body.
+  const bool killcam = killcam::killcam_replay_showing(world);
   const std::uint32_t n = splitscreen::local_player_count(world);
   std::array<std::optional<bool>, 4> awaiting;
   for (auto [e, slot, waits] : world.query<splitscreen::LocalSlot, const player::AwaitingClass*>()) {
@@ -151,7 +153,7 @@ void place_third_person_camera(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* cover_view = world.try_resource<cover::CoverView>();
   const bool cover_camera = cover::cover_enabled(world);
-  const bool killcam = killcam::killcam_busy(world);
+  const bool killcam = killcam::killcam_replay_showing(world);
   for (auto [e, cam, tf] : world.query<splitscreen::SlotCamera, eng::Mut<eng::Transform>>()) {
     const std::uint64_t s = cam.slot;
     if (s > 3 || !view->third(s) || !has_pawn[s]) continue;

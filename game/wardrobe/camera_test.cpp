@@ -11,6 +11,8 @@
 #include "game/combat/match_rules.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/cover.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -146,6 +148,26 @@ TEST(LocalBodies, ShownOnTheirLayerAndHiddenWhileChoosingAClass) {
   f.w().resource_mut<ThirdPersonView>().flags[0] = true;
   f.frame();
   EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(0));
+}
+
+// The dead player's own camera lies at the body until a replay takes the
+// view: a killcam that only waits to start leaves the body off that camera.
+TEST(LocalBodies, AKillcamWaitingToStartKeepsTheBodyOffItsOwnersView) {
+  Frame f(show_local_bodies);
+  f.w().insert_resource(killcam::Killcam{});
+  f.w().insert_resource(killcam::KillcamBusy{true});
+  const eng::Entity mesh = f.w().spawn(eng::Transform{});
+  f.w().spawn(LocalBody{0, {mesh}}, eng::Visibility::Inherited);
+  f.w().spawn(splitscreen::LocalSlot{0});
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(2)) << "waiting";
+  f.w().resource_mut<killcam::Killcam>().replay.emplace();
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(0)) << "the killer's view";
+  f.w().resource_mut<killcam::Killcam>().replay.reset();
+  f.w().resource_mut<killcam::KillcamBusy>().busy = false;
+  f.frame();
+  EXPECT_EQ(*f.w().get<eng::RenderLayers>(mesh), eng::RenderLayers::layer(2)) << "after";
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(flycam::flycam_hide_ui)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
+      .reads<killcam::Killcam, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
              third_person_view::ThirdPersonView, wardrobe::camera::LocalBody>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
@@ -258,7 +258,7 @@ void WardrobePlugin::build(eng::App& app) {
       .before(camera_shake::apply_camera_shake)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<killcam::KillcamBusy, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,
+      .reads<killcam::Killcam, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              splitscreen::SlotCamera, third_person_view::ThirdPersonView>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Transform>()

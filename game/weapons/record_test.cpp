@@ -231,7 +231,7 @@ TEST(WeaponRecord, TheSampleInstallsWeapons) {
     EXPECT_EQ(w.name, name);
     EXPECT_FALSE(w.view_model.empty()) << name;
     EXPECT_FALSE(w.world_model.empty()) << name;
-    EXPECT_EQ(w.kill_icon, "hud_icon_weapons") << name;
+    EXPECT_TRUE(w.kill_icon.starts_with("hud_icon_")) << name << ": " << w.kill_icon;
   }
   auto found = find_weapon_def(std::span(&*zone, 1), "beretta_mp");
   ASSERT_TRUE(found);

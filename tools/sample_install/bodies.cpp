@@ -1,5 +1,6 @@
 #include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/bodies.hpp"
+#include "tools/sample_install/vm_anims.hpp"
 
 #include <algorithm>
 #include <array>
@@ -171,8 +172,10 @@ tw::ModelSpec arms_model(const char* name, const std::vector<std::string>& strin
                   string_index(strings, "j_wrist_le")};
   m.parents = {1, 2};  // both under tag_view
   m.quats.assign(2, {0, 0, 0, 32767});
-  m.trans = {{12, -5, -6}, {18, -2, -5}};
-  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
+  // The common hands' bone places, which the first-person clips move the bones from.
+  const drelk::Vec3f gun = vm_bone_rest("tag_weapon"), wrist = vm_bone_rest("j_wrist_le");
+  m.trans = {gun, wrist};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, gun}, {{0, 0, 0, 1}, wrist}};
   tw::SurfaceSpec s;
   add_box(s, {4, -7, -10}, {12, -4, -7}, 1);
   add_box(s, {10, -4, -8}, {18, -1, -5}, 2);

@@ -106,8 +106,8 @@ tw::ModelSpec pistol(const Bones& b, const char* name) {
   return m;
 }
 
-// The hands: tag_view at the eye, tag_weapon 12 inches ahead, 5 right and 6
-// down where the gun's grip sits, two forearms reaching to it.
+// The hands: tag_view at the eye, tag_weapon where the gun's grip sits (12
+// inches ahead, 5 right and 6 down), two forearms reaching to it.
 tw::ModelSpec hands(const Bones& b) {
   tw::ModelSpec m;
   m.name = kSampleHands;
@@ -116,8 +116,9 @@ tw::ModelSpec hands(const Bones& b) {
   m.bone_names = {b.of("tag_view"), b.of("tag_weapon"), b.of("j_wrist_le")};
   m.parents = {1, 2};  // both under tag_view
   m.quats.assign(2, {0, 0, 0, 32767});
-  m.trans = {{12, -5, -6}, {18, -2, -5}};
-  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, {12, -5, -6}}, {{0, 0, 0, 1}, {18, -2, -5}}};
+  const Vec3f gun = vm_bone_rest("tag_weapon"), wrist = vm_bone_rest("j_wrist_le");
+  m.trans = {gun, wrist};
+  m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, gun}, {{0, 0, 0, 1}, wrist}};
   m.surfaces = {tw::box_surface({4, -7, -10}, {12, -4, -7}, 1), tw::box_surface({10, -4, -8}, {18, -1, -5}, 2)};
   m.materials = {material("mc/mtl_sample_hands", "sample_hands_col"), material("mc/mtl_sample_hands", "sample_hands_col")};
   m.lods = {{0, 2, 0}};

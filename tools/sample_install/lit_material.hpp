@@ -1,6 +1,7 @@
 #pragma once
 // The sample install's plain lit material: technique set "sample_lit" and one
-// colour image, whose pixels come from the archive (or are drawn later).
+// colour image, whose pixels come from the archive (or are drawn later); and
+// the pictures' material of the menus and the HUD.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,6 +31,25 @@ inline testing::drelk::MaterialSpec lit_material(std::string name, std::string i
   ts.name = std::move(technique);
   s.technique_set = ts;
   s.textures = {testing::drelk::texture(2, colour_image(std::move(image), size), kColourHash)};
+  return s;
+}
+
+// A picture the menus and the HUD draw: no technique set, one colour map of
+// the named image (w by h pixels).
+inline testing::drelk::MaterialSpec picture_material(std::string name, std::string image, std::uint16_t w,
+                                                     std::uint16_t h) {
+  testing::drelk::MaterialSpec s;
+  s.name = std::move(name);
+  testing::drelk::ImageSpec is;
+  is.name = std::move(image);
+  is.width = w;
+  is.height = h;
+  is.semantic = 2;
+  testing::drelk::TextureSpec t;
+  t.semantic = 2;
+  t.name_hash = kColourHash;
+  t.image = is;
+  s.textures = {t};
   return s;
 }
 

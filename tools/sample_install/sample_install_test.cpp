@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <array>
 #include <set>
 
 #include "drelk/entity/entity.hpp"
@@ -175,6 +176,31 @@ TEST_F(SampleInstall, EveryMapNamesTheSkyCube) {
     ASSERT_TRUE(qzi) << qzi.error().to_string();
     EXPECT_TRUE(qzi->is_cube());
   }
+}
+
+// The menus' pictures draw what they stand for: no row of the loading card's
+// map picture is a single colour (a plain gradient reads as an empty card).
+TEST_F(SampleInstall, TheLoadingPictureIsAPicture) {
+  auto paths = drelk::drelk_list_main_archives(dir_);
+  ASSERT_TRUE(paths) << paths.error().to_string();
+  auto set = drelk::qzd_mount_archives(*paths);
+  ASSERT_TRUE(set) << set.error().to_string();
+  auto bytes = drelk::qzd_read_file(**set, "images/sample_ui_loadscreen.qzi");
+  ASSERT_TRUE(bytes && *bytes);
+  auto qzi = drelk::parse_qzi(**bytes);
+  ASSERT_TRUE(qzi) << qzi.error().to_string();
+  const auto rgba = drelk::qzi_level_to_rgba(*qzi, 0);
+  ASSERT_TRUE(rgba);
+  std::size_t mixed_rows = 0;
+  for (std::uint32_t y = 0; y < qzi->height; ++y) {
+    std::set<std::array<std::uint8_t, 3>> colours;
+    for (std::uint32_t x = 0; x < qzi->width; ++x) {
+      const std::uint8_t* p = &(*rgba)[(y * qzi->width + x) * 4];
+      colours.insert({p[0], p[1], p[2]});
+    }
+    mixed_rows += colours.size() > 1 ? 1 : 0;
+  }
+  EXPECT_GE(mixed_rows, qzi->height / 4) << "the yard's walls, box and platform break the rows";
 }
 
 // The showcase ocean map: its lamps (the world light list) and its sea.

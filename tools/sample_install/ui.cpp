@@ -1,6 +1,8 @@
 #include "tools/sample_install/ui.hpp"
 
 #include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/kill_icons.hpp"
+#include "tools/sample_install/lit_material.hpp"
 
 #include <algorithm>
 #include <array>
@@ -142,16 +144,29 @@ std::vector<std::uint8_t> checkbox_pixels(bool ticked) {
   return px;
 }
 
+// The drill yard's loading picture: the yard seen from its south wall, an evening sky over the far
+// wall, the concrete floor, the box on the right and the low platform on the left.
 std::vector<std::uint8_t> loadscreen_pixels() {
-  std::vector<std::uint8_t> px(64 * 64 * 4);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      std::uint8_t* p = &px[(y * 64 + x) * 4];
-      p[0] = static_cast<std::uint8_t>(40 + y);
-      p[1] = static_cast<std::uint8_t>(60 + y);
-      p[2] = static_cast<std::uint8_t>(90 + y);
-      p[3] = 255;
+  constexpr int kSize = 64, kHorizon = 26, kWallTop = 20;
+  std::vector<std::uint8_t> px(kSize * kSize * 4);
+  auto put = [&](int x, int y, int r, int g, int b) {
+    std::uint8_t* p = &px[(y * kSize + x) * 4];
+    p[0] = static_cast<std::uint8_t>(std::clamp(r, 0, 255));
+    p[1] = static_cast<std::uint8_t>(std::clamp(g, 0, 255));
+    p[2] = static_cast<std::uint8_t>(std::clamp(b, 0, 255));
+    p[3] = 255;
+  };
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      if (y < kWallTop) put(x, y, 70 + 4 * y, 90 + 3 * y, 140 + y);                   // sky, warmer down to the wall
+      else if (y < kHorizon) put(x, y, 78, 76, 80 - (x % 8 == 0 ? 10 : 0));            // far wall and its panels
+      else put(x, y, 112 + (y - kHorizon), 110 + (y - kHorizon), 104 + (y - kHorizon) / 2);  // floor, nearer lighter
     }
+  // The box: a lit front face and a darker side; the platform: a low slab.
+  for (int y = 22; y < 40; ++y)
+    for (int x = 40; x < 54; ++x) put(x, y, x < 50 ? 150 : 110, x < 50 ? 112 : 82, x < 50 ? 60 : 44);
+  for (int y = 38; y < 44; ++y)
+    for (int x = 6; x < 28; ++x) put(x, y, y == 38 ? 170 : 132, y == 38 ? 166 : 128, y == 38 ? 150 : 116);
   return px;
 }
 
@@ -199,19 +214,7 @@ std::vector<std::uint8_t> yard_map_pixels() {
 }
 
 tw::MaterialSpec ui_material(const char* name, const char* image, std::uint16_t w, std::uint16_t h) {
-  tw::MaterialSpec s;
-  s.name = name;
-  tw::ImageSpec is;
-  is.name = image;
-  is.width = w;
-  is.height = h;
-  is.semantic = 2;
-  tw::TextureSpec t;
-  t.semantic = 2;
-  t.name_hash = 0xA0EC0ED7u;
-  t.image = is;
-  s.textures = {t};
-  return s;
+  return picture_material(name, image, w, h);
 }
 
 // ---- Sounds ----
@@ -1393,6 +1396,7 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(false)), true});
   objective_icons(entries);
+  add_kill_icon_images(entries);
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));
   TW_TRY_VOID(base::atomic_write_file(english / "code_post_gfx_mp.ff", tw::make_harnak_fastfile(ui_code_post_gfx_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / "localized_code_post_gfx_mp.ff",

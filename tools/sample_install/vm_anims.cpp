@@ -76,23 +76,45 @@ const std::vector<std::pair<int, const char*>>& slot_names() {
   return s;
 }
 
-// A translation track quantised to 16 bits between the keys' extremes.
+}  // namespace
+
+Pose vm_bone_rest(std::string_view bone) {
+  if (bone == "tag_weapon") return kGun;
+  if (bone == "j_wrist_le") return kWrist;
+  return kView;
+}
+
+namespace {
+
+// A translation track quantised to 16 bits between the keys' extremes. A
+// clip's translation is added to the bone's place in the hands model, so the
+// keys (written above as the bone's place in the pose) are stored as the
+// offsets from there.
 testing::XAnimBoneSpec bone_spec(const BoneTrack& t) {
   testing::XAnimBoneSpec b;
   b.name = t.bone;
   b.translation = testing::XAnimTranslation::Wide;
-  Pose lo = t.keys[0].at, hi = t.keys[0].at;
-  for (const Key& k : t.keys)
-    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], k.at[a]), hi[a] = std::max(hi[a], k.at[a]);
+  const Pose rest = vm_bone_rest(t.bone);
+  auto offset = [&](const Key& k) {
+    Pose o;
+    for (int a = 0; a < 3; ++a) o[a] = k.at[a] - rest[a];
+    return o;
+  };
+  Pose lo = offset(t.keys[0]), hi = lo;
+  for (const Key& k : t.keys) {
+    const Pose o = offset(k);
+    for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], o[a]), hi[a] = std::max(hi[a], o[a]);
+  }
   for (int a = 0; a < 3; ++a) {
     b.mins[a] = lo[a];
     b.scale[a] = (hi[a] - lo[a]) / 65535.0f;
   }
   for (const Key& k : t.keys) {
+    const Pose o = offset(k);
     b.translation_frames.push_back(k.frame);
     std::array<std::uint16_t, 3> q{};
     for (int a = 0; a < 3; ++a)
-      q[a] = b.scale[a] > 0 ? static_cast<std::uint16_t>(std::lround((k.at[a] - lo[a]) / b.scale[a])) : 0;
+      q[a] = b.scale[a] > 0 ? static_cast<std::uint16_t>(std::lround((o[a] - lo[a]) / b.scale[a])) : 0;
     b.translation_keys.push_back(q);
   }
   return b;

@@ -10,6 +10,8 @@
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "tools/sample_install/effects.hpp"
 #include "tools/sample_install/guns.hpp"
+#include "tools/sample_install/kill_icons.hpp"
+#include "tools/sample_install/lit_material.hpp"
 #include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
@@ -95,15 +97,23 @@ std::vector<SampleGun> guns() {
   return g;
 }
 
+// One text of each gun, in zone order.
+std::vector<std::string> of_guns(const char* SampleGun::*field) {
+  std::vector<std::string> out;
+  for (const SampleGun& g : guns()) out.push_back(g.*field);
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string>& sample_weapon_names() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> n;
-    for (const SampleGun& g : guns()) n.push_back(g.name);
-    return n;
-  }();
+  static const std::vector<std::string> names = of_guns(&SampleGun::name);
   return names;
+}
+
+const std::vector<std::string>& sample_weapon_models() {
+  static const std::vector<std::string> models = of_guns(&SampleGun::model);
+  return models;
 }
 
 const std::string& sample_penetration_text() {
@@ -116,12 +126,13 @@ const std::string& sample_penetration_text() {
   return text;
 }
 
-// One material (the kill icons share it), the penetration table, then for
-// each gun its view model, world model, what it throws or launches, and its
-// definition.
+// The guns' side reticle, the penetration table, then for each gun its kill
+// icon's material, view model, world model, what it throws or launches, and
+// its definition.
 std::vector<tw::AssetEntry> sample_weapon_entries() {
   std::vector<tw::AssetEntry> e{{4}, {31}};
   for (const SampleGun& g : guns()) {
+    e.push_back({4});
     e.push_back({3});
     e.push_back({3});
     if (g.projectile) e.push_back({3});
@@ -132,13 +143,15 @@ std::vector<tw::AssetEntry> sample_weapon_entries() {
 
 void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slots,
                           std::span<const std::uint32_t> effect_slots) {
-  tw::write_material(w, tw::named_material("hud_icon_weapons"));
+  tw::write_material(w, tw::named_material("sample_reticle_side"));
   const std::string& table = sample_penetration_text();
   tw::write_raw_file(w, "info/bullet_penetration_mp", std::vector<std::uint8_t>(table.begin(), table.end()));
-  const std::uint32_t icon = tw::ref(slots[0]);
+  const std::uint32_t reticle = tw::ref(slots[0]);
   std::size_t at = 2;
   for (const SampleGun& g : guns()) {
-    const std::uint32_t view = tw::ref(slots[at]), world = tw::ref(slots[at + 1]);
+    const KillIcon kill_icon = weapon_kill_icon(g.model);
+    tw::write_material(w, picture_material(kill_icon.name, kill_icon.name, kill_icon.width, kill_icon.height));
+    const std::uint32_t icon = tw::ref(slots[at]), view = tw::ref(slots[at + 1]), world = tw::ref(slots[at + 2]);
     tw::write_model(w, stock_gun_model(std::string("viewmodel_") + g.model, kWeaponBoneString, g.length));
     tw::write_model(w, stock_gun_model(std::string("weapon_") + g.model, kWeaponBoneString, g.length));
     if (g.projectile)
@@ -146,7 +159,7 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     tw::GenStruct def = tw::weapon_def(g.name, g.numbers, view, world);
     if (g.projectile) {
       const ProjectileNumbers& n = *g.projectile;
-      def.u32("projectileModel", tw::ref(slots[at + 2]));
+      def.u32("projectileModel", tw::ref(slots[at + 3]));
       def.i32("fuseTime", n.fuse_ms).i32("iProjectileSpeed", n.speed).i32("iProjectileSpeedUp", n.speed_up);
       def.i32("iHoldFireTime", n.hold_ms).i32("iFireDelay", n.fire_delay_ms).i32("bCookOffHold", n.cook ? 1 : 0);
       def.i32("iProjectileActivateDist", n.activate_distance);
@@ -160,9 +173,9 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
       if (n.trail && !effect_slots.empty())
         def.u32("projTrailEffect", tw::ref(effect_slots[effect_slot_index(n.trail)]));
     }
-    def.u32("killIcon", icon);
+    def.u32("killIcon", icon).i32("killIconRatio", kill_icon_ratio(kill_icon));
     // A side reticle, so the HUD draws its crosshair for the sample guns.
-    def.u32("reticleSide", icon).i32("iReticleSideSize", 8);
+    def.u32("reticleSide", reticle).i32("iReticleSideSize", 8);
     if (std::string_view(g.name) == "ak47_mp" || std::string_view(g.name) == "m16_mp") {
       add_vm_anim_names(def);
       add_vm_motion_values(def);
@@ -174,7 +187,7 @@ void write_sample_weapons(tw::ZoneWriter& w, std::span<const std::uint32_t> slot
     if (g.explosion_radius > 0)
       def.i32("iExplosionRadius", g.explosion_radius).i32("iExplosionInnerDamage", g.inner).i32("iExplosionOuterDamage", g.outer);
     tw::write_generic_asset(w, {23, def});
-    at += g.projectile ? 4 : 3;
+    at += g.projectile ? 5 : 4;
   }
 }
 

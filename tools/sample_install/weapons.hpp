@@ -12,8 +12,10 @@
 
 namespace sample_install {
 
-// The names of the weapon definitions, in zone order.
+// The names of the weapon definitions, in zone order, and their model stems
+// (view model "viewmodel_" + stem, world model "weapon_" + stem).
 const std::vector<std::string>& sample_weapon_names();
+const std::vector<std::string>& sample_weapon_models();
 // The penetration table's text ("info/bullet_penetration_mp").
 const std::string& sample_penetration_text();
 

@@ -230,6 +230,107 @@ Canvas logo_picture(Rgba ink) {
   return c;
 }
 
+// The home screen's preview pictures (512 x 288): what each tile leads to,
+// drawn as a light silhouette in the lower two thirds over the gradient.
+void preview_motif(Canvas& c, std::string_view what, Rgba tint) {
+  const Rgba ink{static_cast<std::uint8_t>(120 + tint[0] / 2), static_cast<std::uint8_t>(120 + tint[1] / 2),
+                 static_cast<std::uint8_t>(120 + tint[2] / 2), 200};
+  const Rgba edge{kInk[0], kInk[1], kInk[2], 160};
+  std::function<bool(float, float)> inside;
+  if (what == "headquarters") {
+    // A barracks with a door, two windows and a flag.
+    inside = [](float x, float y) {
+      const bool walls = x > 170 && x < 350 && y > 130 && y < 230;
+      const bool roof = y > 90 && y <= 130 && std::fabs(x - 260) < 100 - (130 - y) * 2.2f;
+      const bool door = x > 245 && x < 275 && y > 180;
+      const bool windows = y > 150 && y < 175 && ((x > 195 && x < 225) || (x > 295 && x < 325));
+      const bool pole = x > 380 && x < 385 && y > 70 && y < 230;
+      const bool flag = x >= 385 && x < 430 && y > 72 && y < 100;
+      return ((walls || roof) && !door && !windows) || pole || flag;
+    };
+  } else if (what == "private_match") {
+    // A map: a grid of blocks, a route across it and two marks.
+    inside = [](float x, float y) {
+      const bool blocks = x > 110 && x < 400 && y > 80 && y < 240 && std::fmod(x - 110, 60) < 48 && std::fmod(y - 80, 55) < 42;
+      const bool route = seg_dist(x, y, 130, 220, 250, 120) < 5 || seg_dist(x, y, 250, 120, 380, 170) < 5;
+      const bool marks = std::hypot(x - 130, y - 220) < 12 || std::hypot(x - 380, y - 170) < 12;
+      return (blocks && !route) || marks;
+    };
+  } else if (what == "join_game") {
+    // A globe with a signal.
+    inside = [](float x, float y) {
+      const float d = std::hypot(x - 230, y - 165);
+      const bool ring = d < 75 && d > 66;
+      const bool lines = d < 70 && (std::fabs(y - 165) < 3 || std::fabs(x - 230) < 3 ||
+                                    std::fabs(std::hypot((x - 230) * 2.2f, y - 165) - 70) < 4);
+      const float s = std::hypot(x - 330, y - 95);
+      const bool signal = x > 330 && y < 95 && ((s > 20 && s < 27) || (s > 38 && s < 45) || (s > 56 && s < 63));
+      return ring || lines || signal;
+    };
+  } else if (what == "create_a_class") {
+    // A rifle: stock, body, magazine, grip, barrel and sight.
+    inside = [](float x, float y) {
+      return (x > 90 && x < 160 && y > 150 && y < 185) || (x > 160 && x < 330 && y > 140 && y < 175) ||
+             (x > 250 && x < 280 && y >= 175 && y < 235) || (x > 185 && x < 205 && y >= 175 && y < 215) ||
+             (x >= 330 && x < 440 && y > 150 && y < 160) || (x > 230 && x < 280 && y > 125 && y <= 140);
+    };
+  } else if (what == "character") {
+    // A soldier: head, helmet, body, arms and legs.
+    inside = [](float x, float y) {
+      const bool head = std::hypot(x - 256, y - 85) < 22;
+      const bool helmet = y > 58 && y < 80 && std::fabs(x - 256) < 28;
+      const bool body = x > 226 && x < 286 && y > 108 && y < 190;
+      const bool arms = seg_dist(x, y, 226, 115, 200, 185) < 11 || seg_dist(x, y, 286, 115, 312, 185) < 11;
+      const bool legs = seg_dist(x, y, 240, 190, 236, 262) < 13 || seg_dist(x, y, 272, 190, 276, 262) < 13;
+      return head || helmet || body || arms || legs;
+    };
+  } else if (what == "supply_drops") {
+    // A crate under a parachute.
+    inside = [](float x, float y) {
+      const bool canopy = y > 45 && y < 100 && std::hypot((x - 256) / 1.6f, y - 100) < 62 && y < 100;
+      const bool cords = y >= 100 && y < 170 && (seg_dist(x, y, 160, 100, 225, 170) < 2.5f ||
+                                                 seg_dist(x, y, 352, 100, 287, 170) < 2.5f ||
+                                                 seg_dist(x, y, 256, 100, 256, 170) < 2.5f);
+      const bool crate = x > 215 && x < 297 && y > 170 && y < 245;
+      const bool bands = crate && (std::fabs(y - 207) < 4 || std::fabs(x - 256) < 4);
+      return canopy || cords || (crate && !bands);
+    };
+  } else if (what == "combat_record") {
+    // A bar chart on its axes.
+    inside = [](float x, float y) {
+      const bool axes = (x > 140 && x < 146 && y > 80 && y < 240) || (x > 140 && x < 390 && y > 234 && y < 240);
+      const float heights[] = {60, 110, 85, 140};
+      for (int i = 0; i < 4; ++i)
+        if (x > 165 + 55 * i && x < 205 + 55 * i && y > 234 - heights[i] && y < 234) return true;
+      return axes;
+    };
+  } else if (what == "campaign") {
+    // A road into the distance under a skyline.
+    inside = [](float x, float y) {
+      const bool road = y > 150 && y < 288 && std::fabs(x - 256) < (y - 150) * 1.1f + 8 &&
+                        !(std::fabs(x - 256) < 4 && std::fmod(y, 30) < 15);
+      const bool skyline = y > 110 && y < 150 && (std::fmod(x, 47) < 30) && y > 150 - 20 - std::fmod(x * 7, 40);
+      return road || skyline;
+    };
+  } else if (what == "1") {
+    // Two players side by side.
+    inside = [](float x, float y) {
+      auto bust = [&](float cx) {
+        return std::hypot(x - cx, y - 110) < 26 || (y > 145 && y < 230 && std::hypot((x - cx) / 1.4f, y - 200) < 48);
+      };
+      return bust(205) || bust(307);
+    };
+  } else {
+    // Settings: a gear.
+    inside = [](float x, float y) {
+      const float d = std::hypot(x - 256, y - 160), a = std::atan2(y - 160, x - 256);
+      const bool teeth = d < 82 && std::cos(8 * a) > 0.3f;
+      return (d < 66 || teeth) && d > 26;
+    };
+  }
+  c.shape(inside, ink, edge, 2);
+}
+
 Canvas picture_for(std::string_view name) {
   const Rgba tint = name_tint(name);
   auto gradient = [&](std::uint32_t w, std::uint32_t h) {
@@ -258,6 +359,7 @@ Canvas picture_for(std::string_view name) {
   if (name.starts_with("bg_")) return gradient(960, 540);
   if (name.starts_with("preview_")) {
     Canvas c = gradient(512, 288);
+    preview_motif(c, name.substr(8), tint);
     c.frame(0, 0, 512, 288, 4, tint);
     return c;
   }

@@ -93,6 +93,29 @@ TEST(BuiltinPictures, LogoLettersAreStrokes) {
   }
 }
 
+// The home screen's previews show what their tiles lead to: each has a
+// drawing over its gradient (inside the frame, bright pixels of a light
+// silhouette), and no two are alike.
+TEST(BuiltinPictures, HomePreviewsShowTheirTilesMotifs) {
+  std::vector<std::vector<std::uint8_t>> seen;
+  for (std::string_view name : frontend_picture_names()) {
+    if (!name.starts_with("preview_")) continue;
+    const std::string key = "next:" + std::string(name);
+    auto image = decode_builtin_picture(*builtin_picture_png(key));
+    ASSERT_TRUE(image) << key;
+    std::size_t bright = 0;
+    for (std::uint32_t y = 20; y + 20 < image->height; ++y)
+      for (std::uint32_t x = 20; x + 20 < image->width; ++x) {
+        const std::uint8_t* p = &image->data[(std::size_t(y) * image->width + x) * 4];
+        bright += p[0] + p[1] + p[2] > 3 * 110 ? 1 : 0;
+      }
+    EXPECT_GT(bright, 2000u) << key << ": an empty gradient";
+    for (const auto& other : seen) EXPECT_NE(other, image->data) << key;
+    seen.push_back(image->data);
+  }
+  EXPECT_EQ(seen.size(), 10u);
+}
+
 TEST(BuiltinPictures, LookupAddsOnceAndCaches) {
   UiContent content;
   ImageCache cache;

@@ -58,13 +58,7 @@ std::string classic_panel_fit_text(const UiState& state, float ui_scale, float s
   const float limit = max_width * kPanelSqueeze * ui_scale;
   if (!m || m->width_px <= limit) return std::string(text);
   const auto& font = state.content->fonts[m->font.index];
-  std::u32string cps = base::decode_utf8(text);
-  while (!cps.empty()) {
-    cps.pop_back();
-    std::string shown = base::encode_utf8(cps) + "...";
-    if (draw::text_measure_utf8(font, shown, m->font.scale) <= limit) return shown;
-  }
-  return "...";
+  return base::fit_with_ellipsis(text, [&](std::string_view t) { return draw::text_measure_utf8(font, t, m->font.scale) <= limit; });
 }
 
 void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, float max_width, std::string_view text,

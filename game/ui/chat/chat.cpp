@@ -281,13 +281,14 @@ void chat_lines_update(eng::World& world) {
   const ChatInput& input = world.resource<ChatInput>();
   const bool typing = input.text.has_value();
   const std::uint8_t local = local_team(world);
-  // The scoreboard covers the middle of the screen, the rows' place: while it
+  // The scoreboard covers the middle of the screen, the rows' place, and an
+  // open menu (a player's pause or class menu) covers the match: while one
   // is up the lines wait under it (they come back when it goes, or when the
-  // player starts typing).
+  // player starts typing), as the HUD does.
   const auto* figures = world.try_resource<MatchFigures>();
-  const bool scoreboard = figures && figures->scoreboard && !typing;
+  const bool covered = figures && (figures->scoreboard || figures->menu_open) && !typing;
   const auto visible =
-      scoreboard ? std::vector<const ChatLine*>{} : chat_visible_lines(world.resource<ChatLog>(), typing, now);
+      covered ? std::vector<const ChatLine*>{} : chat_visible_lines(world.resource<ChatLog>(), typing, now);
   const std::size_t n = visible.size();
   struct Span {
     eng::Entity e;

@@ -214,23 +214,28 @@ std::vector<std::string> panel_texts(eng::World& w) {
   return out;
 }
 
-// While the scoreboard is up (held, or the match over) the chat lines are not
-// drawn over it; typing brings them back, and so does closing it.
-TEST(ChatPanel, LinesGiveWayToTheScoreboard) {
+// While the scoreboard is up (held, or the match over) or a menu covers the
+// match (the player's pause or class menu, or a split-screen player's) the
+// chat lines are not drawn over it; typing brings them back, and so does
+// closing it.
+TEST(ChatPanel, LinesGiveWayToTheScoreboardAndTheMenus) {
   ChatWorld cw;
   cw.w.init_resource<MatchFigures>();
   spawn_chat_panel(cw.w);
   cw.w.resource_mut<ChatLog>().lines.push_back({{"Bot", "gg"}, 0});
-  const auto shown = [&](bool scoreboard, bool typing) {
-    cw.w.resource_mut<MatchFigures>().scoreboard = scoreboard;
-    cw.w.resource_mut<ChatInput>().text = typing ? std::optional<std::string>("") : std::nullopt;
-    cw.w.run_system(chat_lines_update);
-    return panel_texts(cw.w);
+  struct Case {
+    bool scoreboard, menu, typing, shown;
   };
-  EXPECT_EQ(shown(false, false), std::vector<std::string>{"gg"});
-  EXPECT_TRUE(shown(true, false).empty());
-  EXPECT_EQ(shown(true, true), std::vector<std::string>{"gg"});
-  EXPECT_EQ(shown(false, false), std::vector<std::string>{"gg"});
+  const Case cases[] = {{false, false, false, true}, {true, false, false, false}, {true, false, true, true},
+                        {false, true, false, false}, {true, true, false, false},  {false, false, false, true}};
+  for (const Case& c : cases) {
+    cw.w.resource_mut<MatchFigures>().scoreboard = c.scoreboard;
+    cw.w.resource_mut<MatchFigures>().menu_open = c.menu;
+    cw.w.resource_mut<ChatInput>().text = c.typing ? std::optional<std::string>("") : std::nullopt;
+    cw.w.run_system(chat_lines_update);
+    EXPECT_EQ(panel_texts(cw.w), c.shown ? std::vector<std::string>{"gg"} : std::vector<std::string>{})
+        << c.scoreboard << c.menu << c.typing;
+  }
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ struct HudImage {
   std::uint32_t has_tex = 0;
   float s0 = 0, t0 = 0, s1 = 1, t1 = 1, rotation = 0;
   std::uint8_t layer = 1;
-  bool flag = true;  // the HUD's own mark (clear on its backdrops); drawn alike either way
+  bool flag = true;  // the HUD's own mark: clear on its backdrops, which lie in the lower layer
 };
 struct Preview {
   std::string spec, fallback;

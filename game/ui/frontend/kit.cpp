@@ -306,6 +306,10 @@ float next_text_size(const NextCanvas& c, const NextTextStyle& style, std::strin
   return measure_styled(c, style, styled(style, text));
 }
 
+std::string next_fit_text(const NextCanvas& c, const NextTextStyle& style, std::string_view text, float max_width) {
+  return base::fit_with_ellipsis(text, [&](std::string_view t) { return next_text_size(c, style, t) <= max_width; });
+}
+
 float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style, std::string_view text_in,
                      const Colour& colour, Align align) {
   const std::string text = styled(style, text_in);

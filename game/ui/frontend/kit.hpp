@@ -111,6 +111,9 @@ struct NextFont {
 std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s);
 
 float next_text_size(const NextCanvas& c, const NextTextStyle& style, std::string_view text);
+// `text` as it fits in `max_width` canvas units in `style`: whole, or cut
+// (at a character) and ended with "...".
+std::string next_fit_text(const NextCanvas& c, const NextTextStyle& style, std::string_view text, float max_width);
 float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style, std::string_view text,
                      const Colour& colour, Align align);
 float next_draw_wrapped_text(NextCanvas& c, float x, float y, float max_width, const NextTextStyle& style,

@@ -72,6 +72,31 @@ struct Page {
   std::string shown(const Item& item) const { return menu_item_text_expr_untrimmed(ui, item); }
 };
 
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> lobby_row_parts(const UiState& ui, const Item& row, bool hardcore) {
+  const std::string text = menu_item_text_expr_untrimmed(ui, row);
+  const std::size_t split = text.find(": ");
+  if (split == std::string::npos) return std::nullopt;
+  std::pair<std::string, std::string> parts{text.substr(0, split), text.substr(split + 2)};
+  if (parts.first == "Game Type" && hardcore) parts.second += " (Hardcore)";
+  return parts;
+}
+
+bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x) {
+  if (!row.window.name.starts_with("lobby_set_")) return false;
+  const auto parts = lobby_row_parts(ui, row, ui.lobby.hardcore);
+  if (!parts) return false;
+  std::vector<DrawCommand> none;
+  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  if (!(c.s > 0)) return false;
+  const float x = (window_x - c.ox) / c.s;
+  const float arrow = next_tick_row_back_arrow(c, next_canvas_rect(row.window.rect), parts->second);
+  return x >= arrow - 22 && x < arrow + 22;
+}
+
+namespace {
+
 void draw_left_column(Page& p) {
   NextCanvas& c = p.c;
   next_draw_section_header(c, 96, 192, 560, "Match settings", 4);
@@ -79,18 +104,10 @@ void draw_left_column(Page& p) {
   for (;; ++n) {
     const Item* row = p.visible("lobby_set_" + std::to_string(n));
     if (!row) break;
-    const std::string text = p.shown(*row);
     const NextRect r{96, 226 + 48.0f * static_cast<float>(n), 560, 44};
     const bool on = p.is(row->window.name);
-    const std::size_t split = text.find(": ");
-    if (split == std::string::npos) {
-      next_draw_list_row(c, r, text, on, std::nullopt);
-      continue;
-    }
-    const std::string label = text.substr(0, split);
-    std::string value = text.substr(split + 2);
-    if (label == "Game Type" && p.view.hardcore) value += " (Hardcore)";
-    next_draw_tick_row(c, r, label, value, on);
+    if (const auto parts = lobby_row_parts(p.ui, *row, p.view.hardcore)) next_draw_tick_row(c, r, parts->first, parts->second, on);
+    else next_draw_list_row(c, r, p.shown(*row), on, std::nullopt);
   }
   const float fn = static_cast<float>(n);
   if (const Item* start = p.visible("lobby_start")) {
@@ -143,6 +160,9 @@ void draw_left_column(Page& p) {
     next_draw_text(c, 96, y1 + 164, {18, 0.02f, 0, false}, p.view.status_text, kAmber, Align::Left);
 }
 
+// A column's colour: its team's, or the free-for-all gold in a match without teams.
+Colour column_colour(const Page& p, std::uint8_t team) { return p.view.free_for_all ? kAmber : kTeam[team]; }
+
 void draw_local_row(Page& p, std::uint8_t team, std::uint32_t slot, const lobby::roster::Local& local, float x,
                     float y) {
   NextCanvas& c = p.c;
@@ -150,8 +170,8 @@ void draw_local_row(Page& p, std::uint8_t team, std::uint32_t slot, const lobby:
   const bool primary = local.index == 0;
   const float w = primary ? 433 : 379;
   if (p.is("lobby_player_" + suffix)) next_draw_ramp(c, {x, y, w, 40}, kAccent, 0.3f, 0.05f, false);
-  else next_draw_solid(c, {x, y, w, 40}, with_alpha(kTeam[team], 0.1f));
-  next_draw_solid(c, {x, y, 3, 40}, kTeam[team]);
+  else next_draw_solid(c, {x, y, w, 40}, with_alpha(column_colour(p, team), 0.1f));
+  next_draw_solid(c, {x, y, 3, 40}, column_colour(p, team));
   const bool keyboard = base::to_ascii_lower(local.device).find("keyboard") != std::string::npos;
   region_icon(c, keyboard ? TexRect{0.291f, 0.8018f, 0.4775f, 0.8984f} : TexRect{0.0557f, 0.792f, 0.2422f, 0.9092f},
               x + 27, y + 20, 37.7f, 24, kText);
@@ -199,8 +219,8 @@ void draw_slot(Page& p, std::uint8_t team, std::uint32_t i, std::optional<std::u
       [&](const auto& row) {
         using T = std::decay_t<decltype(row)>;
         if constexpr (std::is_same_v<T, lobby::roster::You>) {
-          next_draw_solid(c, r, with_alpha(kTeam[team], 0.12f));
-          next_draw_solid(c, {x, y, 3, 40}, kTeam[team]);
+          next_draw_solid(c, r, with_alpha(column_colour(p, team), 0.12f));
+          next_draw_solid(c, {x, y, 3, 40}, column_colour(p, team));
           const float nx = next_draw_member_rank(c, r, row.rank, row.prestige);
           next_draw_text(c, nx, y + 9, kNameStyle, row.name, kText, Align::Left);
           row_tag(c, x, y, "You", kAccent, kAccent);
@@ -246,14 +266,28 @@ void draw_right_column(Page& p) {
   next_draw_solid(c, {1839, 399, 1, h - 2}, kRule);
   for (std::uint8_t team = 0; team < 2; ++team) {
     const float x = 826 + 511.0f * team;
-    next_draw_solid(c, {x, 414, 4, 40}, kTeam[team]);
-    next_draw_image(c, {x + 16, 416, 36, 36}, std::string(v.team_icons[team]), kWhite);
-    std::string name = team == 1 ? std::string("OpFor") : std::string(v.team_names[0]);
-    if (team == 0 && name.size() > 1) name = name.substr(0, 1) + base::to_ascii_lower(name.substr(1));
-    next_draw_text(c, x + 62, 414, {40, 0.02f, 2, true}, name, kText, Align::Left);
-    next_draw_text(c, x + 487, 420, {28, 0, 1, false},
-                   std::to_string(v.rosters[team].size()) + "/" + std::to_string(v.setting_rows), kMuted, Align::Right);
-    if (team != v.own_team)
+    if (v.free_for_all) {
+      // One list of players over both columns: its name and its count once.
+      if (team == 0) {
+        next_draw_solid(c, {x, 414, 4, 40}, kAmber);
+        next_draw_text(c, x + 16, 414, {40, 0.02f, 2, true}, "Free-for-all", kText, Align::Left);
+      } else {
+        next_draw_text(c, x + 487, 420, {28, 0, 1, false},
+                       std::to_string(v.rosters[0].size() + v.rosters[1].size()) + "/" +
+                           std::to_string(2 * v.setting_rows),
+                       kMuted, Align::Right);
+      }
+    } else {
+      next_draw_solid(c, {x, 414, 4, 40}, kTeam[team]);
+      next_draw_image(c, {x + 16, 416, 36, 36}, std::string(v.team_icons[team]), kWhite);
+      std::string name = team == 1 ? std::string("OpFor") : std::string(v.team_names[0]);
+      if (team == 0 && name.size() > 1) name = name.substr(0, 1) + base::to_ascii_lower(name.substr(1));
+      next_draw_text(c, x + 62, 414, {40, 0.02f, 2, true}, name, kText, Align::Left);
+      next_draw_text(c, x + 487, 420, {28, 0, 1, false},
+                     std::to_string(v.rosters[team].size()) + "/" + std::to_string(v.setting_rows), kMuted,
+                     Align::Right);
+    }
+    if (team != v.own_team && !v.free_for_all)
       if (const Item* join = p.visible("lobby_join_team")) {
         const float bx = x + 257;
         const bool on = p.is("lobby_join_team");

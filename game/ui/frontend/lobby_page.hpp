@@ -5,7 +5,9 @@
 // menu runtime handles focus, clicks and text entry); everything else is
 // drawn from the lobby view.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/ui/lobby/lobby_view.hpp"
@@ -24,6 +26,14 @@ std::vector<std::string> lobby_settings_summary(const UiState& ui, const OpenMen
 // The slot of a team that shows "Add Bot": the number of the first item named
 // "lobby_add_{team}_{n}" (n unsigned decimal, an optional "+"), none without one.
 std::optional<std::uint32_t> lobby_add_slot(const Menu& menu, std::uint8_t team);
+
+// A settings row's label and value as the page shows them ("Time Limit",
+// "10 Minutes"; the game type of a `hardcore` lobby with " (Hardcore)");
+// none for a row whose text has no ": ".
+std::optional<std::pair<std::string, std::string>> lobby_row_parts(const UiState& ui, const Item& row, bool hardcore);
+// Whether a click at window x on a focused settings row ("lobby_set_{}")
+// lands on the back arrow its tick row draws before its value.
+bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x);
 
 // The rank cell of a member row: icon and number; returns the x where the name begins.
 float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t rank, std::int32_t prestige);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/activation.hpp"
+#include "game/ui/input.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/frontend/widgets.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -65,6 +68,65 @@ std::optional<float> quad_y(const std::vector<draw::DrawCommand>& list, const st
   for (const auto& q : quads_of(list, image))
     if (std::abs(q.x - x) < 0.5f) return q.y;
   return std::nullopt;
+}
+
+// A focused settings row draws an arrow on each side of its value: a click
+// on the left one steps the setting back, a click anywhere else on the row
+// (its right arrow, its label) forward, as do the Left and Right keys.
+TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
+  const NextRect row{96, 322, 560, 44};
+  struct Case {
+    const char* what;
+    std::optional<float> click_x;  // canvas x; none: the Left key
+    std::uint8_t time_limit;
+  };
+  std::vector<draw::DrawCommand> none;
+  UiState probe = fixed_font_state();
+  const float back = next_tick_row_back_arrow(next_canvas(probe, none, 1920, 1080), row, "10 Minutes");
+  const Case cases[] = {
+      {"the left arrow", back, 0},       {"just right of it", back + 14, 0}, {"the right arrow", row.x + row.w - 24, 2},
+      {"the label", row.x + 40, 2},     {"the Left key", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    UiState ui = fixed_font_state();
+    ui.window_width = 1920;
+    ui.window_height = 1080;
+    auto m = std::make_shared<Menu>();
+    m->window.name = "next_lobby";
+    gen::Item time = named("lobby_set_2", "Time Limit: 10 Minutes");
+    time.window.rect = next_item_rect(row);
+    time.action = R"("play" "mouse_click" ; "uiScript" lobbyNext time ; )";
+    m->items = {time};
+    ui.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
+    ASSERT_EQ(ui.lobby.time_limit, 1u);
+    if (c.click_x) {
+      const NextCanvas canvas = next_canvas(ui, none, 1920, 1080);
+      ui.click_by_mouse = true;
+      ui.click_x = canvas.ox + *c.click_x * canvas.s;
+      menu_item_click(ui, "next_lobby", 0);
+    } else {
+      EXPECT_TRUE(menu_item_step(ui, m->items[0], -1));
+    }
+    EXPECT_EQ(ui.lobby.time_limit, c.time_limit) << c.what;
+  }
+}
+
+// Free-for-all has no teams: the two columns are one list of players under
+// one heading, with one count and no button to join the other team.
+TEST(LobbyPage, FreeForAllListsPlayersUnderNoTeam) {
+  for (const bool ffa : {false, true}) {
+    Page p;
+    p.view.free_for_all = ffa;
+    p.view.rosters[1] = {lobby::roster::Bot{"Fox"}};
+    const auto list = p.draw();
+    const std::string letters = joined_letters(list);
+    EXPECT_EQ(drew_letters(letters, "MARINES"), !ffa);
+    EXPECT_EQ(drew_letters(letters, "OPFOR"), !ffa);
+    EXPECT_EQ(drew_letters(letters, "FREE-FOR-ALL"), ffa);
+    EXPECT_EQ(drew_letters(letters, "2/18"), ffa);
+    EXPECT_EQ(drew_letters(letters, "Join"), !ffa) << "the join-team button";
+    EXPECT_TRUE(drew_letters(letters, "Fox")) << "the other column's bot is listed";
+  }
 }
 
 TEST(LobbyPage, OtherMenusDrawNothing) {

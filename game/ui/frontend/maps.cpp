@@ -173,7 +173,15 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
         item.text_exp.empty() ? item.text : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
     title = localize_text(*ui.content, title);
     if (base::trim_ascii(title).empty()) title = map.title;
-    next_draw_text(c, x + 16, y + th - 40, {26, 0, 1, false}, title, kText, Align::Left);
+    // A map that is not installed says so on a line of its own above the
+    // title, and the title fits its tile.
+    constexpr std::string_view kMissing = " (not installed)";
+    if (!map.installed) {
+      if (title.ends_with(kMissing)) title.resize(title.size() - kMissing.size());
+      next_draw_text(c, x + 16, y + th - 64, {14, 0.16f, 1, true}, "Not installed", kMuted, Align::Left);
+    }
+    const NextTextStyle style{26, 0, 1, false};
+    next_draw_text(c, x + 16, y + th - 40, style, next_fit_text(c, style, title, tw - 32), kText, Align::Left);
     if (map.key == selected_map) next_draw_menu_icon(c, x + tw - 22, y + 22, 20, kAccent);
     if (is_focused) {
       next_draw_rect_outline(c, {x, y, tw, th}, 2, kText);

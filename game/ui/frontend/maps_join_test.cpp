@@ -16,6 +16,9 @@ namespace {
 
 namespace gen = drelk::zone::generic;
 using testing_support::fixed_font_state;
+using testing_support::drew_letters;
+using testing_support::entries_of;
+using testing_support::joined_letters;
 
 TEST(MapsMenu, MapIndexFromTheAction) {
   struct Case {
@@ -132,6 +135,39 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
   const float tw = (1728.0f - 96) / 7;
   const float th = std::min(tw * 9 / 16, (704.0f - 48) / 4);
   EXPECT_EQ(m->items[24].window.rect, next_item_rect({96 + (tw + 16) * 3, 256 + (th + 16) * 3, tw, th}));
+}
+
+// A tile's title fits the tile: a long one is cut with "...", and a map that
+// is not installed says so on a line of its own instead of in the title.
+TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
+  UiState ui = fixed_font_state();
+  auto cat = catalogue(13);
+  cat[2] = {"mp_morrow", "Morrowfield", false};
+  cat[3] = {"mp_long", "The Very Long Name Of A Custom Map That Goes On", true};
+  Menu tmpl = classic_maps({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+  tmpl.items[3].text = "Morrowfield (not installed)";
+  tmpl.items[4].text = cat[3].title;
+  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  ASSERT_TRUE(m);
+  OpenMenu entry{m->window.name, std::vector<bool>(m->items.size(), true), {}, std::make_shared<Menu>(*m)};
+  entry.item_slots.resize(m->items.size());
+  std::vector<draw::DrawCommand> list;
+  draw_next_maps(ui, entry, 1920, 1080, list, cat, "map0");
+  const std::string letters = joined_letters(list);
+  EXPECT_FALSE(drew_letters(letters, "(not installed)"));
+  EXPECT_TRUE(drew_letters(letters, "NOT INSTALLED"));
+  EXPECT_TRUE(drew_letters(letters, "Morrowfield"));
+  const float tw = (1728.0f - 16 * 5) / 6;
+  std::vector<draw::DrawCommand> none;
+  const NextCanvas c = next_canvas(ui, none, 1920, 1080);
+  bool cut = false;
+  for (const auto& t : entries_of<draw::Text>(list)) {
+    if (t.text.starts_with("The Very")) {
+      cut = t.text.ends_with("...");
+      EXPECT_LE(next_text_size(c, {26, 0, 1, false}, t.text), tw - 32) << t.text;
+    }
+  }
+  EXPECT_TRUE(cut) << "the long title was not cut";
 }
 
 TEST(FindMatchMenu, ControlsRowsAndBack) {

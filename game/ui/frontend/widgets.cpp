@@ -135,6 +135,10 @@ void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view
   next_draw_text(c, r.x + 24, r.y + r.h / 2 - 13, kButtonLabel, label, focused ? kText : kMuted, Align::Left);
 }
 
+float next_tick_row_back_arrow(const NextCanvas& c, const NextRect& r, std::string_view value) {
+  return r.x + r.w - 44 - next_text_size(c, kValueStyle, value) - 22;
+}
+
 void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label, std::optional<std::string_view> value,
                         bool focused) {
   if (focused) {
@@ -148,8 +152,8 @@ void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label
   const float cy = r.y + r.h / 2, b = r.x + r.w - 24;
   if (value) {
     if (focused) {
-      const float vw = next_draw_text(c, r.x + r.w - 44, r.y + r.h / 2 - 13, kValueStyle, *value, kText, Align::Right);
-      chevron_left(c, r.x + r.w - 44 - vw - 22, cy, 2, kAccent);
+      next_draw_text(c, r.x + r.w - 44, r.y + r.h / 2 - 13, kValueStyle, *value, kText, Align::Right);
+      chevron_left(c, next_tick_row_back_arrow(c, r, *value), cy, 2, kAccent);
       chevron_right(c, b, cy, 2, kAccent);
     } else {
       next_draw_text(c, r.x + r.w - 20, r.y + r.h / 2 - 13, kValueStyle, *value, kMuted, Align::Right);

@@ -59,6 +59,9 @@ void next_draw_chevron_button(NextCanvas& c, const NextRect& r, std::string_view
 void next_draw_list_row(NextCanvas& c, const NextRect& r, std::string_view label, bool focused,
                         std::optional<std::string_view> tag);
 // An option row; a focused value gets chevrons on both sides.
+// Where a focused tick row with `value` draws its left-pointing arrow (the
+// arrow's centre x, canvas units); a click there steps the row back.
+float next_tick_row_back_arrow(const NextCanvas& c, const NextRect& r, std::string_view value);
 void next_draw_tick_row(NextCanvas& c, const NextRect& r, std::string_view label, std::optional<std::string_view> value,
                         bool focused);
 void next_draw_footer(NextCanvas& c, std::optional<std::string_view> hint, std::span<const Prompt> prompts);

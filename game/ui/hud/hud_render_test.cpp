@@ -78,7 +78,8 @@ TEST_F(HudRenderTest, CompassMaterialDrawsTheMapInItsSquare) {
   };
   std::vector<draw::DrawCommand> items;
   HudPainter p{items, w().resource<UiState>(), screen_map(640, 480)};
-  hud_draw_fill(p, UiRect{0, 0, 640, 480, 5, 5}, {0.5f, 0.5f, 0.5f, 1});
+  // A backdrop under it (pushed with the flag cleared, as the HUD's backdrops are).
+  hud_draw_image(p, "white", UiRect{0, 0, 640, 480, 5, 5}, {0.5f, 0.5f, 0.5f, 1}, std::nullopt, 0, false);
   const std::size_t first = items.size();
   hud_draw_fill(p, UiRect{148, 148, 4, 4, 5, 5}, {0, 1, 0, 1});  // a mark over the middle
   insert_compass_map(items, first, view(0.5f, 0));

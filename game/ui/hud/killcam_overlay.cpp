@@ -6,6 +6,9 @@
 
 #include "base/text_replace.hpp"
 #include "base/utf8.hpp"
+#include "game/combat/combat.hpp"
+#include "game/modes/bomb.hpp"
+#include "game/weapons/stats.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/panel_text.hpp"
@@ -18,6 +21,19 @@ constexpr float k255 = 1.0f / 255;
 Colour rgb255(float r, float g, float b, float a = 1) { return {r * k255, g * k255, b * k255, a}; }
 
 }  // namespace
+
+std::string kill_weapon_display_name(const UiState& state, std::string_view label,
+                                     const weapons::WeaponStats* killer_weapon) {
+  if (const std::string_view streak = combat::killstreak_display_name(label); streak != label) return std::string(streak);
+  if (label == "knife") return "Knife";
+  if (label == modes::kBombWeapon) return "Bomb";
+  if (killer_weapon && !label.empty() && (label == killer_weapon->label || label == killer_weapon->name) &&
+      !killer_weapon->display_name.empty() && state.content) {
+    const std::string key = "@" + killer_weapon->display_name;
+    if (std::string name = localize_text(*state.content, key); name != key.substr(1)) return name;
+  }
+  return std::string(label);
+}
 
 std::string killcam_kill_line(const KillcamCaption& c) {
   return c.killer + "  [" + c.weapon + (c.headshot ? " HS" : "") + "]  " + c.victim;

@@ -11,6 +11,9 @@
 namespace ui {
 struct UiState;
 }
+namespace weapons {
+struct WeaponStats;
+}
 
 namespace ui::hud {
 
@@ -26,6 +29,14 @@ struct KillcamCaption {
 
 // "Alpha  [Rifle HS]  Bravo".
 std::string killcam_kill_line(const KillcamCaption& c);
+
+// The name a player reads for what made a kill, from the damage's weapon
+// label: a kill streak's name ("Helicopter"), the knife's and the bomb's, the
+// localised name of the killer's weapon when the label is that weapon's
+// (`killer_weapon`, the weapon the killer held at the kill, or none), else the
+// label itself (grenades and explosives carry their display names).
+std::string kill_weapon_display_name(const UiState& state, std::string_view label,
+                                     const weapons::WeaponStats* killer_weapon);
 
 // `use_label` is the use button's name, none without a local player.
 void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption, std::optional<std::string_view> use_label);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/weapons/stats.hpp"
 
 namespace ui::hud {
 namespace {
@@ -50,6 +51,34 @@ TEST(KillcamOverlay, FinalKillcamLetterboxBars) {
     }
     EXPECT_EQ(f.text_strings(), (std::vector<std::string>{"FINAL KILLCAM", "Alpha  [Rifle HS]  Bravo"}));
   }
+}
+
+// The killcam names what made the kill as a player reads it, not by the
+// weapon files' internal names.
+TEST(KillcamOverlay, TheKillLineNamesTheWeaponByItsDisplayName) {
+  PanelFixture f;
+  f.localize("WEAPON_AK47_MP", "AK-47");
+  weapons::WeaponStats ak;
+  ak.name = "ak47_mp";
+  ak.label = "ak47";
+  ak.display_name = "WEAPON_ak47_mp";
+  weapons::WeaponStats unnamed;
+  unnamed.name = "m16_mp";
+  unnamed.label = "m16";
+  struct Case {
+    const char* label;
+    const weapons::WeaponStats* held;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"cobra_20mm_mp", &ak, "Helicopter"}, {"artillery_mp", nullptr, "Airstrike"},
+      {"sentry_minigun_mp", &ak, "Sentry Gun"}, {"care_package", nullptr, "Care Package"},
+      {"knife", &ak, "Knife"},              {"briefcase_bomb_mp", nullptr, "Bomb"},
+      {"ak47_mp", &ak, "AK-47"},            {"ak47", &ak, "AK-47"},
+      {"Frag Grenade", &ak, "Frag Grenade"}, {"RPG-7", &ak, "RPG-7"},
+      {"m16", &unnamed, "m16"},              {"m16_mp", nullptr, "m16_mp"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kill_weapon_display_name(f.state, c.label, c.held), c.want) << c.label;
 }
 
 TEST(EndScreen, OutcomeWordPerViewer) {

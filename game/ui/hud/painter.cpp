@@ -19,8 +19,13 @@ namespace {
 // Nearest whole number, halves away from zero.
 float rnd(float v) { return std::round(v); }
 
-// HUD items lie under the menus (layer 0) and over the scope overlays.
-constexpr std::uint8_t kHudLayer = 0;
+// The draw list's two layers in a match: the HUD's backdrops (the images
+// pushed with the flag cleared: the low-health overlay, the minimap's
+// background, the end screen's darkening) lie under everything; the rest of
+// the HUD, its texts with it, lies in the upper layer in push order, so a
+// later panel covers an earlier one. Both lie over the scope overlays.
+constexpr std::uint8_t kBackdropLayer = 0;
+constexpr std::uint8_t kHudLayer = 1;
 
 void push_white(HudPainter& p, float x, float y, float w, float h, const Colour& colour) {
   draw::HudImage im;
@@ -111,7 +116,7 @@ void hud_draw_image(HudPainter& p, std::string_view name, const UiRect& rect, co
     im.t1 = sub->bottom;
   }
   im.rotation = rotation;
-  im.layer = kHudLayer;
+  im.layer = flag ? kHudLayer : kBackdropLayer;
   im.flag = flag;
   p.items.push_back(std::move(im));
 }

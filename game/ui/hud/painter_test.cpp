@@ -1,5 +1,6 @@
 #include "game/ui/hud/painter.hpp"
 
+#include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/font.hpp"
 
@@ -164,6 +165,25 @@ TEST(HudPainter, InvisibleColoursPushNothing) {
   EXPECT_FLOAT_EQ(label_width, 0);
 }
 
+// In a match the draw list's lower layer lies under everything: only the
+// HUD's backdrops go there. Its fills, frames and other images lie with its
+// texts in the upper layer, so a panel drawn later (the scoreboard's title
+// band) covers what came before it (a name tag's text) and is covered by
+// what comes after.
+TEST(HudPainter, OnlyBackdropsLieUnderTheTexts) {
+  Fixture f;
+  HudPainter p = f.painter(640, 480);
+  hud_draw_fill(p, {0, 0, 10, 10, 1, 1}, {1, 1, 1, 1});
+  hud_draw_frame(p, {0, 0, 20, 20, 1, 1}, {1, 1, 1, 1}, 2, {1, 1, 1, 1});
+  hud_draw_image(p, "faction_128_usmc", {0, 0, 8, 8, 1, 1}, {1, 1, 1, 1}, std::nullopt, 0, true);
+  hud_draw_image(p, "overlay_low_health", {0, 0, 640, 480, 4, 4}, {1, 1, 1, 1}, std::nullopt, 0, false);
+  const auto images = f.images();
+  ASSERT_EQ(images.size(), 8u);  // fill, interior and four edges, two images
+  const std::uint8_t text_layer = draw::DrawItem{}.layer;
+  for (std::size_t i = 0; i + 1 < images.size(); ++i) EXPECT_EQ(images[i].layer, text_layer) << images[i].image << i;
+  EXPECT_EQ(images.back().layer, 0);
+}
+
 TEST(HudPainter, ImagesAreMappedNotSnappedAndKeepTheirPart) {
   Fixture f;
   HudPainter p = f.painter(960, 720);
@@ -177,7 +197,7 @@ TEST(HudPainter, ImagesAreMappedNotSnappedAndKeepTheirPart) {
   EXPECT_FLOAT_EQ(images[0].s1, 0.75f);
   EXPECT_FLOAT_EQ(images[0].rotation, 0.5f);
   EXPECT_FALSE(images[0].flag);
-  EXPECT_EQ(images[0].layer, 0);  // under the menus
+  EXPECT_EQ(images[0].layer, 0);  // a backdrop: under everything
 }
 
 TEST(HudPainter, TextFontsByNumberAndPixelSize) {

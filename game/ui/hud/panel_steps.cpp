@@ -13,6 +13,7 @@
 #include "game/content/factions.hpp"
 #include "game/grenades/live.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killcam/record.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/modes/objectives.hpp"
@@ -22,6 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"
 #include "game/match/practice_targets.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
@@ -259,6 +261,8 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   if (in.player) {
     s.local = in.player->entity;
     s.local_side = in.player->team;
+    // The first player's pawn is "You" to the feed; the board lists it under the profile's name, as the lobby does.
+    if (in.slot == 0) s.local_name = combat_record::player_identity(p.state.stats);
   }
   if (const auto* f = world.try_resource<content::TeamFactions>())
     s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};
@@ -280,7 +284,13 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
   const auto* kc = in.world->try_resource<killcam::Killcam>();
   if (!kc || !kc->replay) return;
   const killcam::Replay& r = *kc->replay;
-  KillcamCaption c{r.title, r.killer_name, r.victim_name, r.kill.weapon, r.kill.headshot, r.skippable};
+  // The weapon the killer held at the kill, which the replay's history knows.
+  weapons::WeaponRef held;
+  if (const auto* history = in.world->try_resource<killcam::record::History>())
+    if (auto at = killcam::record::sample_or_newest(*history, r.kill.time))
+      if (auto killer = killcam::record::interpolate_pawn(*at, r.kill.attacker)) held = killer->weapon;
+  KillcamCaption c{r.title, r.killer_name, r.victim_name, kill_weapon_display_name(p.state, r.kill.weapon, held.get()),
+                   r.kill.headshot, r.skippable};
   std::optional<std::string> use;
   if (in.player) use = use_button_label(in.player->device, in.activate_key);
   hud_killcam_overlay(p, c, use ? std::optional<std::string_view>(*use) : std::nullopt);

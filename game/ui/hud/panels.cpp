@@ -14,6 +14,9 @@ namespace ui::hud {
 // times its size and fading out over its 1.75 seconds.
 void hud_xp_popup(HudPainter& p, const HudInputs& in) {
   if (in.slot != 0 || in.switches.campaign || in.switches.hardcore || !in.switches.xp_popups || !in.view) return;
+  // The pop-up sits over the crosshair, in the middle of the scoreboard's rows: a board on screen
+  // (held open, or the final one) hides it.
+  if (p.state.scoreboard_visible && !in.killcam) return;
   const HudState& v = *in.view;
   const float g = in.now - v.xp_time;
   if (v.xp_gain == 0 || !(g <= 1.75f)) return;

@@ -147,6 +147,10 @@ std::string ping_text(const ScoreboardInputs& in, const ScoreboardPlayer& p, boo
 
 bool is_local(const ScoreboardInputs& in, const ScoreboardPlayer& p) { return in.local && *in.local == p.entity; }
 
+const std::string& row_name(const ScoreboardInputs& in, const ScoreboardPlayer& p) {
+  return in.local_name && is_local(in, p) ? *in.local_name : p.record.name;
+}
+
 void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
   const UiState& state = painter.state;
   const float W = std::max(tune::get(tunable::kScoreboardWidth), 100.0f);
@@ -222,7 +226,7 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
                      own ? with_alpha(kIvory, r) : rgba(C, r), 0, true);
       const float name_x = L + 22 + 0.85f * H + 2.2f * T;
       const float name_w =
-          hud_draw_label(painter, p->record.name, name_x, mid, 2, 1, T, 0, with_alpha(kIvory, r), 0, true);
+          hud_draw_label(painter, row_name(in, *p), name_x, mid, 2, 1, T, 0, with_alpha(kIvory, r), 0, true);
       if (p->bot && bot_tag)
         hud_draw_label(painter, "BOT", name_x + name_w + 5, mid, 2, 1, 0.7f * T, 1, with_alpha(kIvory, 0.45f * r), 0,
                        true);
@@ -295,7 +299,7 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
       classic_text(painter, std::to_string(rank_number), -168, y + 14, 12, 1, 1);
       const float alpha = p->dead ? 0.6f : 1.0f;
       if (p->dead) hud_draw_image(painter, "hud_status_dead", {-165, y + 2, 14, 14, 2, 1}, kWhite, std::nullopt, 0, true);
-      classic_text(painter, p->record.name, -148, y + 14, 14.4f, 0, alpha);
+      classic_text(painter, row_name(in, *p), -148, y + 14, 14.4f, 0, alpha);
       const std::string cells[5] = {std::to_string(scoreboard_score(p->record)), std::to_string(p->record.kills),
                                     std::to_string(p->record.assists), std::to_string(p->record.deaths),
                                     ping_text(in, *p, true)};

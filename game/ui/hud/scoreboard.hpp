@@ -80,6 +80,8 @@ struct ScoreboardInputs {
   std::uint8_t mode = 0;
   std::optional<eng::Entity> local;
   std::uint8_t local_side = 0;
+  // The name the local player's row shows (the profile's, in the first player's view); else the pawn's.
+  std::optional<std::string> local_name;
   std::optional<std::array<std::string, 2>> factions;  // allies first
   bool end_screen_up = false;
   bool killcam = false;

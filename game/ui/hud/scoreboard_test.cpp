@@ -258,6 +258,34 @@ TEST(ScoreboardDraw, OwnRowTintedAndDeadRowsHalved) {
   EXPECT_EQ(f.images_named("faction_128_arab").size(), 1u);
 }
 
+TEST(ScoreboardDraw, LocalRowReadsTheGivenName) {
+  struct Case {
+    float style;  // 1 the panel, 0 the classic look
+    std::optional<std::string> local_name;
+    std::vector<std::string> shown, hidden;
+  };
+  const Case cases[] = {
+      {1, "[TW] Brannock", {"[TW] Brannock", "Dask"}, {"You"}},
+      {0, "[TW] Brannock", {"[TW] Brannock", "Dask"}, {"You"}},
+      {1, std::nullopt, {"You", "Dask"}, {"[TW] Brannock"}},
+  };
+  for (const Case& c : cases) {
+    PanelFixture f;
+    f.tune("scoreboard.style", c.style);
+    f.state.scoreboard_visible = true;
+    std::vector<ScoreboardPlayer> players = {player("You", 0, 2, 1), player("Dask", 1, 1, 2)};
+    players[1].entity = eng::Entity{7, 0};
+    ScoreboardInputs in;
+    in.local = players[0].entity;
+    in.local_name = c.local_name;
+    in.players = players;
+    auto p = f.painter();
+    hud_scoreboard_step(p, in);
+    for (const auto& s : c.shown) EXPECT_TRUE(has_text(f, s)) << c.style << " " << s;
+    for (const auto& s : c.hidden) EXPECT_FALSE(has_text(f, s)) << c.style << " " << s;
+  }
+}
+
 TEST(ScoreboardDraw, EndScreenPushesTheBoardDown) {
   float first_y[2] = {};
   for (int up = 0; up < 2; ++up) {

@@ -137,6 +137,21 @@ TEST(XpPopup, PopsUpAndFades) {
   EXPECT_TRUE(none.f.texts().empty()) << "no gain yet";
 }
 
+TEST(XpPopup, ScoreboardOnScreenHidesIt) {
+  struct Case {
+    bool board, killcam, shown;
+  };
+  for (const Case& c : std::vector<Case>{{false, false, true}, {true, false, false}, {true, true, true}}) {
+    XpRig r;
+    r.gain(8, 0.5f);
+    r.f.state.scoreboard_visible = c.board;  // held open, or the final board
+    r.in.killcam = c.killcam;                // a replay hides the board
+    HudPainter p = r.f.painter();
+    hud_xp_popup(p, r.in);
+    EXPECT_EQ(r.f.text("+8") != nullptr, c.shown) << c.board << c.killcam;
+  }
+}
+
 TEST(AwardNotices, FirstDueNoticeOnly) {
   XpRig r;
   r.view.awards = {{"promoted!", "Corporal", "rank_icon", 100}, {"second", "same start", "", 100},

@@ -76,9 +76,16 @@ std::optional<std::uint8_t> map_source_game(std::string_view key) {
   return std::nullopt;
 }
 
+// The end of the lobby's notices about the map chosen; a good choice, or a
+// start, takes such a notice away.
+constexpr std::string_view kPickAnotherMap = ": pick another map.";
+void clear_map_notice(LobbyState& lobby) {
+  if (lobby.status_text.ends_with(kPickAnotherMap)) lobby.status_text.clear();
+}
+
 bool lobby_map_missing(UiState& state, const dev::MapEntry& map) {
   if (map.installed) return false;
-  state.lobby.status_text = map.title + " is not installed: pick another map.";
+  state.lobby.status_text = map.title + " is not installed" + std::string(kPickAnotherMap);
   spdlog::info("lobby: {} is not installed", map.key);
   return true;
 }
@@ -89,11 +96,12 @@ void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::
   row = std::min<std::uint64_t>(row, maps.size() - 1);
   if (lobby_map_missing(state, maps[row])) return;
   if (auto title = lobby_map_refused(lobby, maps[row].key)) {
-    lobby.status_text = "Not everyone here has " + std::string(*title) + ": pick another map.";
+    lobby.status_text = "Not everyone here has " + std::string(*title) + std::string(kPickAnotherMap);
     spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
     return;
   }
   lobby.map = row;
+  clear_map_notice(lobby);
 }
 
 std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::string_view key) {
@@ -329,6 +337,7 @@ void lobby_request_start(UiState& state, double now, std::span<const dev::MapEnt
   LobbyState& lobby = state.lobby;
   if (lobby.election_requested_at || lobby.start_requested) return;
   if (lobby.map < maps.size() && lobby_map_missing(state, maps[lobby.map])) return;
+  clear_map_notice(lobby);
   std::uint8_t in_play = 0;
   for (const LobbyMember& m : lobby.members) in_play |= m.uses;
   const bool all_equipped = std::all_of(lobby.members.begin(), lobby.members.end(),
@@ -438,29 +447,60 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     if (position < kThirdPerson) mode_change(lobby, static_cast<std::uint8_t>(position));
     else if (lobby.third_person_offered) mode_change(lobby, kThirdPerson);
     lobby_publish_settings(state);
-  } else if (word == "lobbynext") {
+  } else if (word == "lobbynext" || word == "lobbyprev") {
+    // "lobbyPrev" steps a setting back, as the left arrow of its row shows.
+    const bool back = word == "lobbyprev";
     const std::string what = tokens.size() > 1 ? tokens[1] : std::string();
+    const auto step = [back](std::uint8_t at, std::uint8_t count) {
+      if (!back) return static_cast<std::uint8_t>((at + 1) % count);
+      return static_cast<std::uint8_t>((std::min<std::uint8_t>(at, count - 1) + count - 1) % count);
+    };
     if (what == "mode") {
-      std::uint8_t next = static_cast<std::uint8_t>(lobby.mode + 1);
-      if (next == kThirdPerson && !lobby.third_person_offered) next = 0;
-      if (next > kThirdPerson) next = 0;
-      mode_change(lobby, next);
+      const std::uint8_t modes = lobby.third_person_offered ? kThirdPerson + 1 : kThirdPerson;
+      mode_change(lobby, step(lobby.mode, modes));
     } else if (what == "time") {
-      lobby.time_limit = static_cast<std::uint8_t>((lobby.time_limit + 1) % 6);
+      lobby.time_limit = step(lobby.time_limit, 6);
     } else if (what == "score") {
-      lobby.score_limit = static_cast<std::uint8_t>((lobby.score_limit + 1) % 6);
+      // A position of 6 or more shows the mode's default: back goes from there.
+      const std::uint8_t at = back && lobby.score_limit >= 6 ? selected_row(lobby).default_score : lobby.score_limit;
+      lobby.score_limit = step(at, 6);
     } else if (what == "difficulty") {
-      lobby.bot_skill = static_cast<std::uint8_t>((lobby.bot_skill + 1) % 4);
+      lobby.bot_skill = step(lobby.bot_skill, 4);
     } else if (what == "hardcore") {
       lobby.hardcore = !lobby.hardcore;
     } else if (what == "splitscreen") {
-      if (!online && !lobby.connecting) lobby_add_local_player(lobby, state.connected_devices);
+      // Back from two or more players drops the last one; one player stays one.
+      if (!online && !lobby.connecting) {
+        if (!back) lobby_add_local_player(lobby, state.connected_devices);
+        else if (lobby.local_count > 1) --lobby.local_count;
+      }
       return lobby_refresh_menu(state);
     }
     lobby_publish_settings(state);
   } else {
     lobby_publish_settings(state);
   }
+}
+
+std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& item) {
+  const std::string action = base::to_ascii_lower(item.action);
+  if (action.find("\"open\" \"next_modes\"") != std::string::npos) return "mode";
+  const std::size_t at = action.find("lobbynext");
+  if (at == std::string::npos) return std::nullopt;
+  std::size_t i = at + 9;
+  while (i < action.size() && (action[i] == '"' || action[i] == ' ')) ++i;
+  std::size_t end = i;
+  while (end < action.size() && action[end] >= 'a' && action[end] <= 'z') ++end;
+  const std::string word = action.substr(i, end - i);
+  for (const char* known : {"mode", "time", "score", "difficulty", "hardcore", "splitscreen"})
+    if (word == known) return word;
+  return std::nullopt;
+}
+
+void lobby_row_step(UiState& state, std::string_view setting, int direction) {
+  if (direction == 0) return;
+  const std::string tokens[] = {direction > 0 ? "lobbyNext" : "lobbyPrev", std::string(setting)};
+  lobby_ui_script(state, tokens);
 }
 
 std::optional<state::MatchConfig> take_private_match_settings(UiState& state) {

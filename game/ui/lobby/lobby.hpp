@@ -69,6 +69,14 @@ double lobby_clock_seconds(const UiState& state);
 
 // Runs one "lobby..." command (the first token is the word).
 void lobby_ui_script(UiState& state, std::span<const std::string> tokens);
+// The setting a lobby row steps ("mode", "time", "score", "difficulty",
+// "hardcore", "splitscreen"): the word of its "lobbyNext" command, or "mode"
+// for the new style's mode row (a click opens the mode chooser); none for
+// any other item. Its arrows (the Left and Right keys, the pad's sideways
+// steps, the back arrow of the row) step it with lobby_row_step.
+std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& item);
+// "lobbyNext" (direction above 0) or "lobbyPrev" (below) of that setting.
+void lobby_row_step(UiState& state, std::string_view setting, int direction);
 // Writes the lobby's display texts (ui_pm_map ... ui_pm_split, ui_mapname).
 void lobby_publish_settings(UiState& state);
 // Publishes, then rebuilds an open "private_match" menu in place.

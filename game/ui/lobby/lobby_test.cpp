@@ -54,6 +54,75 @@ TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
   EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
 }
 
+// Every stepping setting steps back as well as forward: the left arrow of
+// its row runs "lobbyPrev", the right one "lobbyNext".
+TEST(LobbyCommands, EverySettingStepsBackAsItStepsForward) {
+  struct Case {
+    const char* setting;
+    const char* dvar;
+    const char* shown;
+    const char* forward;
+    const char* back;
+  };
+  const Case cases[] = {
+      {"time", "ui_pm_time", "Time Limit: 10 Minutes", "Time Limit: 15 Minutes", "Time Limit: 5 Minutes"},
+      {"score", "ui_pm_score", "Score Limit: 75", "Score Limit: 100", "Score Limit: 50"},
+      {"difficulty", "ui_pm_difficulty", "Bot Difficulty: Regular", "Bot Difficulty: Hardened",
+       "Bot Difficulty: Recruit"},
+      {"mode", "ui_pm_mode", "Game Type: Team Deathmatch", "Game Type: Free-for-all", "Game Type: Sabotage"},
+      {"hardcore", "ui_pm_hardcore", "Hardcore: Off", "Hardcore: On", "Hardcore: On"},
+  };
+  for (const Case& c : cases) {
+    for (const bool back : {false, true}) {
+      UiState s = fresh();
+      lobby_publish_settings(s);
+      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+      run(s, {back ? "lobbyPrev" : "lobbyNext", c.setting});
+      EXPECT_EQ(dvar_get(s, c.dvar), back ? c.back : c.forward) << c.setting << (back ? " back" : " forward");
+      // Back after forward (and forward after back) returns where it was.
+      run(s, {back ? "lobbyNext" : "lobbyPrev", c.setting});
+      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+    }
+  }
+  // The first time limit steps back to the last; the default score position steps back from what it shows.
+  UiState s = fresh();
+  s.lobby.time_limit = 0;
+  run(s, {"lobbyPrev", "time"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 60 Minutes");
+  s.lobby.score_limit = 9;
+  run(s, {"lobbyPrev", "score"});
+  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 50");
+  // Split screen: back drops the last local player; one player stays one.
+  s.lobby.local_count = 3;
+  run(s, {"lobbyPrev", "splitscreen"});
+  EXPECT_EQ(s.lobby.local_count, 2u);
+  run(s, {"lobbyPrev", "splitscreen"});
+  run(s, {"lobbyPrev", "splitscreen"});
+  EXPECT_EQ(s.lobby.local_count, 1u);
+}
+
+// The rows the arrows step, by their actions.
+TEST(LobbyCommands, RowsNameTheSettingTheyStep) {
+  struct Case {
+    const char* action;
+    std::optional<std::string> setting;
+  };
+  const Case cases[] = {
+      {R"("play" "mouse_click" ; "uiScript" lobbyNext time ; )", "time"},
+      {R"("play" "mouse_click" ; "uiScript" "lobbyNext" "hardcore" ; )", "hardcore"},
+      {R"("play" "mouse_click" ; "open" "next_modes" ; )", "mode"},
+      {R"("play" "mouse_click" ; "uiScript" lobbyNext splitscreen ; )", "splitscreen"},
+      {R"("play" "mouse_click" ; "open" "private_match_maps" ; )", std::nullopt},
+      {R"("play" "mouse_click" ; "uiScript" lobbyNext teams ; )", std::nullopt},
+      {R"("play" "mouse_click" ; "uiScript" lobbyStart ; )", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    drelk::zone::generic::Item item;
+    item.action = c.action;
+    EXPECT_EQ(lobby_row_setting(item), c.setting) << c.action;
+  }
+}
+
 TEST(LobbyCommands, TokensReadAsUnsigned) {
   const std::vector<std::string> t = {"w", "+7", "-1", "", "+", "12a", "99999999999999999999999", "42"};
   const std::vector<std::uint64_t> want = {0, 7, 0, 0, 0, 0, 0, 42};
@@ -203,6 +272,7 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   EXPECT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
   lobby_choose_map(s, maps, 2);
   EXPECT_EQ(s.lobby.map, 2u);
+  EXPECT_EQ(s.lobby.status_text, "") << "a good choice takes the notice away";
 
   // A lobby left on a missing map (the default map of an install without it).
   s.lobby.map = 1;
@@ -216,6 +286,12 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   lobby_request_start(s, 0.0, maps);
   EXPECT_TRUE(s.lobby.start_requested);
   EXPECT_EQ(s.pending_map, std::optional<std::string>("mp_saltmarsh"));
+  EXPECT_EQ(s.lobby.status_text, "") << "the match starts: the notice does not stay through it and after";
+  // Other notices stay.
+  s.lobby.start_requested = false;
+  s.lobby.status_text = "Opening the lobby...";
+  lobby_choose_map(s, maps, 0);
+  EXPECT_EQ(s.lobby.status_text, "Opening the lobby...");
 }
 
 TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {

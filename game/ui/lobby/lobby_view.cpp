@@ -80,6 +80,7 @@ LobbyView lobby_view_build(const UiState& ui) {
   v.own_team = lobby.teams[0];
   v.locked = lobby_settings_locked(lobby);
   v.hardcore = lobby.hardcore;
+  v.free_for_all = lobby_selected_mode(lobby) == 1;
   v.split_screen = lobby.local_count >= 2;
   return v;
 }

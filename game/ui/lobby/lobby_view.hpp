@@ -59,6 +59,9 @@ struct LobbyView {
   std::uint32_t setting_rows = 9;  // member slots a team shows: 6 in a public lobby
   std::uint8_t mode = 0, own_team = 0;
   bool locked = false, hardcore = false, split_screen = false, is_public = false;
+  // Free-for-all: every player for themselves, so the two columns are one
+  // list of players, under no team's name.
+  bool free_for_all = false;
 };
 
 // A member's name with the short tags of its outside games: "X  [Grenmark Sorrel]".

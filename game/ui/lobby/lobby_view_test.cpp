@@ -144,5 +144,15 @@ TEST(LobbyView, RostersAndNames) {
   EXPECT_TRUE(lobby_view_build(ui).is_public);
 }
 
+// The view says when the mode has no teams (free-for-all), for the page's columns.
+TEST(LobbyView, FreeForAllByTheSelectedMode) {
+  UiState ui = ui_state_new(nullptr, {}, {});
+  ui.lobby = lobby_initial();
+  for (const std::uint8_t mode : {0, 1, 2, 3}) {
+    ui.lobby.mode = mode;
+    EXPECT_EQ(lobby_view_build(ui).free_for_all, mode == 1) << int(mode);
+  }
+}
+
 }  // namespace
 }  // namespace ui::lobby

@@ -52,11 +52,6 @@ std::string pad_label(const Item& item) {
   return item.text;
 }
 
-bool setting_item(const UiState& state, const Item& item) {
-  if (item.dvar.empty()) return false;
-  if (menu_item_setting_entry(state, item)) return true;
-  return item.item_type == 12 && base::to_ascii_lower(item.dvar).starts_with("ccamo_");
-}
 
 }  // namespace
 
@@ -184,7 +179,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
 
   const auto& items = state.open.back().menu->items;
   if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.focus_item])) {
-    if (setting_item_step(state, items[state.focus_item], frame.dx > 0 ? 1 : -1))
+    if (menu_item_step(state, items[state.focus_item], frame.dx > 0 ? 1 : -1))
       menu_run_script(state, "\"play\" \"mouse_click\"", "");
     return std::nullopt;
   }
