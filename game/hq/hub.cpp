@@ -520,7 +520,7 @@ void add_hub_life_systems(eng::App& app) {
       .after(ambient::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<eng::Time, eng::physics::SpatialQuery>()
+      .reads<eng::Time, eng::physics::SpatialQuery, state::MatchRandom>()
       .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>()
       // The road traffic's spawn: its draws, its record and the vehicles' models.
       .writes<ambient::AmbientRng, ambient::OnRoad, ambient::Traffic, content::Content, content::MaterialInfos,

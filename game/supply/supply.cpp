@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <random>
 
 #include <fmt/format.h>
 
@@ -239,13 +238,9 @@ std::vector<loadout::WeaponVariant> supply_owned_variants(const SupplyState& s, 
   return out;
 }
 
-Draws thread_draws() {
-  const auto gen = []() -> std::mt19937_64& {
-    thread_local std::mt19937_64 g{state::requested_match_seed().value_or(state::system_seed())};
-    return g;
-  };
-  return {[gen] { return static_cast<double>(gen()() >> 11) * 0x1.0p-53; },
-          [gen](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(std::uniform_int_distribution<std::size_t>(0, n - 1)(gen())); }};
+Draws generator_draws(base::ChaCha12Rng& generator) {
+  return {[&generator] { return static_cast<double>(generator.next_u64() >> 11) * 0x1.0p-53; },
+          [&generator](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(generator.uniform_index(0, n)); }};
 }
 
 std::vector<SupplyReward> open_supply_drop(SupplyState& s, std::span<const loadout::WeaponVariant> variants,
@@ -307,7 +302,6 @@ std::vector<SupplyReward> open_supply_drop(SupplyState& s, const Draws& draws) {
   return open_supply_drop(s, loadout::weapon_catalog(), character_catalogue(), draws);
 }
 
-std::vector<SupplyReward> open_supply_drop(SupplyState& s) { return open_supply_drop(s, thread_draws()); }
 
 float earning_interval(std::optional<std::string_view> text) {
   if (!text) return 600.0f;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/random.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/loadout/variants.hpp"
@@ -76,10 +77,9 @@ struct Draws {
   std::function<double()> unit;
   std::function<std::size_t(std::size_t)> index;
 };
-// Draws of the calling thread's own generator, for the menus' openings out
-// of a match: seeded from the seed TARNWICK_SEED asks for when set, else
-// from the system.
-Draws thread_draws();
+// Draws from the menus' generator (the UI state's, seeded as its other
+// draws are), for a drop opened in the menus out of a match.
+Draws generator_draws(base::ChaCha12Rng& generator);
 // Draws from the match's random source, for a drop opened in a match (the
 // hub's reveal), so a seeded match opens the same rewards.
 Draws match_draws(state::MatchRandom& random);
@@ -89,8 +89,6 @@ std::vector<SupplyReward> open_supply_drop(SupplyState& state, std::span<const l
                                            std::span<const CharacterRow> characters, const Draws& draws);
 // The same with the weapon and character catalogues.
 std::vector<SupplyReward> open_supply_drop(SupplyState& state, const Draws& draws);
-// The same with the thread's draws.
-std::vector<SupplyReward> open_supply_drop(SupplyState& state);
 
 // The earning interval from TARNWICK_SUPPLYTIME's text: 600 s when unset or
 // unreadable; values that are not positive and finite are refused too.

@@ -21,6 +21,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/units.hpp"
 #include "game/perf/spans.hpp"
+#include "game/state/match_random.hpp"
 #include "game/thirdperson/names.hpp"
 
 namespace hq::ambient {
@@ -301,10 +302,8 @@ void spawn_hub_people(eng::World& world, const ModelKit& kit, std::span<const dr
 
 namespace {
 
-float ambient_uniform() {
-  thread_local ::base::ChaCha12Rng rng(0x776f726b657273ull);
-  return rng.uniform_float();
-}
+// The workers' idle choices: a cosmetic stream of the match's source.
+constexpr std::uint64_t kIdleSalt = 0x776f726b657273ull;
 
 }  // namespace
 
@@ -313,7 +312,8 @@ void cycle_worker_idles(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   for (auto [e, idles, player] : world.query<eng::Mut<Idles>, eng::Mut<models::AnimPlayer>>()) {
     if (idles.clips.empty() || idles.next > now) continue;
-    const float a = ambient_uniform(), b = ambient_uniform(), c = ambient_uniform();
+    auto& rng = world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kIdleSalt);
+    const float a = rng.uniform_float(), b = rng.uniform_float(), c = rng.uniform_float();
     const IdleChoice choice = worker_idle_choice(idles.clips.size(), a, b, c);
     idles.next = now + static_cast<float>(choice.repeats) * std::max(clip_seconds(idles.clips[choice.clip]), 0.5f);
     models::animator_play(player, idles.clips[choice.clip], 0.3f);

@@ -119,7 +119,8 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
       save(s);
     });
   } else if (word == "supplyopen") {
-    const bool opened = state.supply.with([](SupplyState& s) { return !::supply::open_supply_drop(s).empty(); });
+    const bool opened = state.supply.with(
+        [&](SupplyState& s) { return !::supply::open_supply_drop(s, ::supply::generator_draws(state.menu_random)).empty(); });
     if (opened) {
       state.supply.with([](SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));

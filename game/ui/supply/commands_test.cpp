@@ -13,6 +13,7 @@
 #include "game/supply/supply.hpp"
 #include "game/ui/menu.hpp"
 #include "game/wardrobe/catalogue.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace ui::supply {
 namespace {
@@ -106,6 +107,35 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
   }
   fs::remove_all(dir);
   state.supply.with([](SupplyState& s) { s = SupplyState{}; });
+}
+
+// A drop opened in the menus draws from the menus' own seeded generator: two
+// menus seeded alike open the same rewards, where a generator of the thread's
+// would go on from one opening to the next.
+TEST(SupplyCommands, MenusSeededAlikeOpenTheSameRewards) {
+  namespace fs = std::filesystem;
+  const ::testing::ScopedEnv seed("TARNWICK_LOBBY_SEED", "11");
+  const fs::path dir = fs::temp_directory_path() / ("tarnwick-supply-seeded-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  std::vector<::supply::CharacterRow> rows;
+  for (const wardrobe::CharacterDef& d : wardrobe::CHARACTERS)
+    rows.push_back({std::string(d.key), std::string(d.display_name), d.tier(), d.grenmark()});
+  ::supply::set_character_catalogue(rows);
+  std::vector<std::vector<SupplyReward>> opened;
+  for (int menus = 0; menus < 2; ++menus) {
+    UiState state = bare_state();
+    state.supply.with([&](SupplyState& s) {
+      s = SupplyState{};
+      s.unopened_drops = 1;
+      s.file_path = dir / "supply.txt";
+    });
+    run(state, {"supplyopen"});
+    opened.push_back(state.supply.with([](SupplyState& s) { return s.last_rewards; }));
+    state.supply.with([](SupplyState& s) { s = SupplyState{}; });
+  }
+  ASSERT_EQ(opened[0].size(), 3u);
+  EXPECT_EQ(opened[0], opened[1]);
+  fs::remove_all(dir);
 }
 
 TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
