@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/bots/bots.hpp"
 
 #include "engine/core/state.hpp"
@@ -74,7 +75,11 @@ void bot_match_reset(eng::World& world) {
 void BotsPlugin::build(eng::App& app) {
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
-  if (!app.world().has_resource<BotSwitches>()) app.insert_resource(BotSwitches::from_env());
+  if (!app.world().has_resource<BotSwitches>()) {
+    BotSwitches switches = BotSwitches::from_env();
+    switches.sim = dev::sim_run(app.world()).on;
+    app.insert_resource(std::move(switches));
+  }
   chat::chat_register(app);
   app.init_resource<NavTrouble>();
   app.init_resource<LayoutChanged>();

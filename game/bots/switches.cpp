@@ -9,7 +9,6 @@ namespace bots {
 
 BotSwitches BotSwitches::from_env() {
   BotSwitches s;
-  s.sim = base::env_present("TARNWICK_SIM");
   s.look_sources = base::env_present("TARNWICK_LOOKSRC");
   s.nav_explain = base::env_text("TARNWICK_NAVEXPLAIN");
   s.floor_line = base::env_text("TARNWICK_FLOORLINE");

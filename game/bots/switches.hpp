@@ -9,7 +9,7 @@
 namespace bots {
 
 struct BotSwitches {
-  bool sim = false;                      // TARNWICK_SIM present: the simulation reports and log lines
+  bool sim = false;                      // a simulation run (dev::SimRun): the simulation reports and log lines
   bool look_sources = false;             // TARNWICK_LOOKSRC present: the look-source statistics
   std::optional<std::string> nav_explain;  // TARNWICK_NAVEXPLAIN: points whose graph neighbourhood is logged
   std::optional<std::string> floor_line;   // TARNWICK_FLOORLINE: a line whose floor is probed and logged

@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/combat/combat.hpp"
 
 #include <algorithm>
@@ -348,7 +349,7 @@ void pose_hit_locations(eng::World& world) {
 
 void CombatPlugin::build(eng::App& app) {
   if (!app.world().has_resource<CombatSwitches>())
-    app.insert_resource(CombatSwitches{.sim = base::env_present("TARNWICK_SIM")});
+    app.insert_resource(CombatSwitches{.sim = dev::sim_run(app.world()).on});
   app.add_message<Damage>();
   app.add_message<Killed>();
   app.add_message<movement::Landed>();

@@ -15,6 +15,7 @@
 #include "base/split.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
+#include "engine/core/world.hpp"
 
 namespace dev {
 namespace {
@@ -57,6 +58,16 @@ const std::array<BuiltinMap, 26> kSorrelMaps = {{
 bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exists, bool tool_switch_present) {
   bool a = dev_value && base::trim_unicode(*dev_value) == "1";
   return a || dev_txt_exists || tool_switch_present;
+}
+
+SimRun SimRun::from_env() {
+  const std::optional<std::string> text = base::env_text("TARNWICK_SIM");
+  return {text.has_value(), text.value_or(std::string())};
+}
+
+const SimRun& sim_run(eng::World& world) {
+  if (const SimRun* run = world.try_resource<SimRun>()) return *run;
+  return world.insert_resource(SimRun::from_env());
 }
 
 DevTools DevTools::from_env() {

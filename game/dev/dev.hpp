@@ -13,7 +13,24 @@
 #include <utility>
 #include <vector>
 
+namespace eng {
+class World;
+}
+
 namespace dev {
+
+// Resource: the simulation run's switch (TARNWICK_SIM), read once for the
+// app: whether it is set, and its text (the run's length, which the
+// simulation log reads). Every feature that behaves otherwise in a
+// simulation run reads it here.
+struct SimRun {
+  bool on = false;
+  std::string text;
+  static SimRun from_env();
+};
+// The app's SimRun: the world's, else read now and kept in the world (the
+// game's start inserts it before its plugins are built).
+const SimRun& sim_run(eng::World& world);
 
 // Resource: the developer tools' switch (TARNWICK_DEV "1", dev.txt beside
 // the program, or a tool's own test switch), read and logged as the first

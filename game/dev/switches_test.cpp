@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +13,9 @@
 #include <vector>
 
 #include "base/fs.hpp"
+#include "engine/core/world.hpp"
+#include "game/dev/dev.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace dev {
 namespace {
@@ -351,6 +356,40 @@ TEST(switches, SourceTreeReadsExactlyTheTable) {
   EXPECT_TRUE(owner_text.empty()) << "owners that do not read their switch:" << owner_text;
   EXPECT_TRUE(dead_text.empty()) << "prefix checks that no switch begins with:" << dead_text;
   EXPECT_TRUE(stale_text.empty()) << "literals listed as not switches that are gone or listed:" << stale_text;
+}
+
+// The simulation run's switch is read once, into the app's SimRun: unset,
+// empty and a length all say what they are; a SimRun already in the world
+// is kept; and no game source but dev.cpp reads the variable itself.
+TEST(SimRun, ReadOnceIntoTheWorld) {
+  struct Case {
+    const char* value;
+    bool on;
+    std::string text;
+  };
+  for (const Case& c : {Case{nullptr, false, ""}, Case{"", true, ""}, Case{"66", true, "66"}}) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    const ::testing::ScopedEnv env("TARNWICK_SIM", c.value);
+    eng::World world;
+    const SimRun& run = sim_run(world);
+    EXPECT_EQ(run.on, c.on);
+    EXPECT_EQ(run.text, c.text);
+    const ::testing::ScopedEnv later("TARNWICK_SIM", "5");
+    EXPECT_EQ(sim_run(world).text, c.text) << "read once, as the world's";
+  }
+  const auto root = source_dir();
+  if (!root) GTEST_SKIP() << "TW_SOURCE_DIR is not set";
+  std::vector<std::string> readers;
+  for (const auto& entry : fs::recursive_directory_iterator(*root / "game")) {
+    const fs::path& p = entry.path();
+    if (p.extension() != ".cpp" || p.filename().string().ends_with("_test.cpp")) continue;
+    std::ifstream in(p);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("env_present(\"TARNWICK_SIM\")") != std::string::npos ||
+        text.find("env_text(\"TARNWICK_SIM\")") != std::string::npos)
+      readers.push_back(fs::relative(p, *root).generic_string());
+  }
+  EXPECT_EQ(readers, std::vector<std::string>{"game/dev/dev.cpp"});
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/harness/sim_log.hpp"
 
 #include <cmath>
@@ -111,9 +112,9 @@ void sim_log(eng::World& world) {
 }
 
 void SimLogPlugin::build(eng::App& app) {
-  const auto text = base::env_text("TARNWICK_SIM");
-  if (!text) return;
-  const auto seconds = parse_sim_seconds(*text);
+  const dev::SimRun& run = dev::sim_run(app.world());
+  if (!run.on) return;
+  const auto seconds = parse_sim_seconds(run.text);
   if (!seconds) return;
   app.insert_resource(SimLimit{*seconds});
   app.add_message<weapons::ShotFired>();

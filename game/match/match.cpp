@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/match/match.hpp"
 
 #include <algorithm>
@@ -423,7 +424,11 @@ void MatchPlugin::build(eng::App& app) {
   // The app's lobby: the one start-up made with the command line's bots, else
   // one seeded now; it lives as long as the app, so its bots come back.
   app.init_resource<bots::persona::BotLobby>();
-  if (!app.world().has_resource<RosterSwitches>()) app.insert_resource(RosterSwitches::from_env());
+  if (!app.world().has_resource<RosterSwitches>()) {
+    RosterSwitches switches = RosterSwitches::from_env();
+    switches.sim = dev::sim_run(app.world()).on;
+    app.insert_resource(std::move(switches));
+  }
   // The bot player profile of --bot-profile, read once for the whole run
   // (at start-up, so the build reads no resource the start-up inserted).
   app.add_systems(eng::Startup, bots::persona::player_profile_load).reads<state::BotProfilePath>().writes<bots::persona::PlayerProfile>();

@@ -72,7 +72,7 @@ float route_spread(float s, bool has_persona, bool old_routes) {
 }
 
 RosterSwitches RosterSwitches::from_env() {
-  return {base::env_present("TARNWICK_SIM"), base::env_text("TARNWICK_SIDE_SKILLS")};
+  return {false, base::env_text("TARNWICK_SIDE_SKILLS")};
 }
 
 void spawn_bots(eng::World& world, eng::Commands& commands, const state::MatchConfig& config,

@@ -46,7 +46,7 @@ float route_spread(float s, bool has_persona, bool old_routes);
 // The rosters' environment switches, read as the match plugin is built (a
 // resource inserted before it is kept).
 struct RosterSwitches {
-  bool sim = false;                        // TARNWICK_SIM present: the player's stored rating is not used
+  bool sim = false;  // a simulation run (dev::SimRun, set by the plugin): the player's stored rating is not used
   std::optional<std::string> side_skills;  // TARNWICK_SIDE_SKILLS: each side's bot skill
   static RosterSwitches from_env();
 };

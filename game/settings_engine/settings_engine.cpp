@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 
 #include <algorithm>
@@ -444,7 +445,7 @@ double frame_cap_wait(float max_fps, double elapsed_seconds, bool capped_allowed
 
 SettingsEngineSwitches SettingsEngineSwitches::from_env() {
   SettingsEngineSwitches s;
-  s.start_up_window = base::env_present("TARNWICK_SIM") || base::env_present("TARNWICK_RES");
+  s.start_up_window = base::env_present("TARNWICK_RES");
   s.window_position = base::env_present("TARNWICK_WINPOS");
   s.perf_novsync = perf::perf_option_set_env("novsync");
   s.present = perf::PresentSwitches::from_env();
@@ -455,7 +456,11 @@ SettingsEngineSwitches SettingsEngineSwitches::from_env() {
 }
 
 void SettingsEnginePlugin::build(eng::App& app) {
-  if (!app.world().has_resource<SettingsEngineSwitches>()) app.insert_resource(SettingsEngineSwitches::from_env());
+  if (!app.world().has_resource<SettingsEngineSwitches>()) {
+    SettingsEngineSwitches switches = SettingsEngineSwitches::from_env();
+    switches.start_up_window = switches.start_up_window || dev::sim_run(app.world()).on;
+    app.insert_resource(std::move(switches));
+  }
   app.world().init_resource<Settings>();
   app.world().init_resource<settings_apply::AppliedSettings>();
   app.world().init_resource<settings_apply::InputRecords>();

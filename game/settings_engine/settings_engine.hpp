@@ -27,8 +27,8 @@ struct SettingsEnginePlugin : eng::Plugin {
 // The environment switches the settings' systems honour, read as the plugin
 // is built (a resource inserted before it is kept).
 struct SettingsEngineSwitches {
-  // TARNWICK_SIM or TARNWICK_RES present: the window start-up made stands
-  // and the frame rate is not capped.
+  // TARNWICK_RES present, or a simulation run (dev::SimRun, added by the
+  // plugin): the window start-up made stands and the frame rate is not capped.
   bool start_up_window = false;
   bool window_position = false;  // TARNWICK_WINPOS present: the window is not centred on its monitor
   bool perf_novsync = false;     // TARNWICK_PERF names "novsync": the present mode is left to it

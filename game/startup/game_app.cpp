@@ -273,9 +273,11 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.add_plugin<eng::TransformPlugin>();
   // The developer tools' switch, shared by the fly camera and both editors.
   app.insert_resource(dev::DevTools::from_env());
+  // The simulation run's switch, read once for every plugin that asks.
+  const dev::SimRun& sim = app.world().insert_resource(dev::SimRun::from_env());
   if (in.windowed) {
     eng::WindowPlugin window;
-    window.primary_window = engine_window(game_window_settings(read_window_env(), build_stamp()));
+    window.primary_window = engine_window(game_window_settings(read_window_env(sim), build_stamp()));
     app.add_plugin(std::move(window));
     eng::RenderPlugin render;
     // Frames are drawn on the render thread, one behind the main world;

@@ -16,11 +16,11 @@
 
 namespace startup {
 
-WindowEnv read_window_env() {
+WindowEnv read_window_env(const dev::SimRun& sim) {
   WindowEnv env;
   env.res = base::env_text("TARNWICK_RES");
   env.winpos = base::env_text("TARNWICK_WINPOS");
-  env.sim = base::env_present("TARNWICK_SIM");
+  env.sim = sim.on;
   env.ontop = base::env_present("TARNWICK_ONTOP");
   env.borderless = base::env_present("TARNWICK_BORDERLESS");
   return env;

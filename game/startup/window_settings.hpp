@@ -10,6 +10,8 @@
 
 #include "base/paths.hpp"
 
+#include "game/dev/dev.hpp"
+
 namespace startup {
 
 enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop, AlwaysOnBottom };
@@ -29,11 +31,12 @@ struct WindowSettings {
 struct WindowEnv {
   std::optional<std::string> res;     // TARNWICK_RES as text
   std::optional<std::string> winpos;  // TARNWICK_WINPOS as text
-  bool sim = false;                   // TARNWICK_SIM present
+  bool sim = false;                   // TARNWICK_SIM present (dev::SimRun)
   bool ontop = false;                 // TARNWICK_ONTOP present
   bool borderless = false;            // TARNWICK_BORDERLESS present
 };
-WindowEnv read_window_env();
+// The window's switches; `sim` is the app's simulation switch.
+WindowEnv read_window_env(const dev::SimRun& sim);
 
 WindowSettings game_window_settings(const WindowEnv& env, std::string_view build_stamp);
 WindowSettings gallery_window_settings();

@@ -1,3 +1,4 @@
+#include "game/dev/dev.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/combat/match_rules.hpp"
@@ -196,12 +197,16 @@ std::unique_ptr<Job<ReadZones>> start_zone_read(const ZoneSet& set) {
 }
 
 WardrobeSwitches WardrobeSwitches::from_env() {
-  return {base::env_present("TARNWICK_SIM"), base::env_text("TARNWICK_CAST"), base::env_text("TARNWICK_DUMMY_CHAR")};
+  return {false, base::env_text("TARNWICK_CAST"), base::env_text("TARNWICK_DUMMY_CHAR")};
 }
 
 void WardrobePlugin::build(eng::App& app) {
   if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});
-  if (!app.world().has_resource<WardrobeSwitches>()) app.insert_resource(WardrobeSwitches::from_env());
+  if (!app.world().has_resource<WardrobeSwitches>()) {
+    WardrobeSwitches switches = WardrobeSwitches::from_env();
+    switches.sim = dev::sim_run(app.world()).on;
+    app.insert_resource(std::move(switches));
+  }
   if (!app.world().has_resource<camera::ThirdPersonView>())
     app.insert_resource(camera::third_person_view_from_env());
   supply::set_character_catalogue(supply_rows());

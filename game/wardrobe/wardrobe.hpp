@@ -82,7 +82,7 @@ struct TeamInput {
 // The wardrobe's environment switches, read as its plugin is built (a
 // resource inserted before it is kept).
 struct WardrobeSwitches {
-  bool sim = false;                       // TARNWICK_SIM set
+  bool sim = false;                       // a simulation run (dev::SimRun, set by the plugin)
   std::optional<std::string> cast;        // TARNWICK_CAST
   std::optional<std::string> dummy_char;  // TARNWICK_DUMMY_CHAR
   static WardrobeSwitches from_env();
@@ -90,7 +90,7 @@ struct WardrobeSwitches {
 struct ChoiceInput {
   std::string map_key;
   std::array<TeamInput, 2> teams;
-  bool sim = false;                       // TARNWICK_SIM set
+  bool sim = false;                       // a simulation run (dev::SimRun, set by the plugin)
   std::optional<std::string> cast;        // TARNWICK_CAST
   std::optional<std::string> dummy_char;  // TARNWICK_DUMMY_CHAR
 };
