@@ -302,8 +302,10 @@ void spawn_hub_people(eng::World& world, const ModelKit& kit, std::span<const dr
 
 namespace {
 
-// The workers' idle choices: a cosmetic stream of the match's source.
+// The workers' idle choices and the recruits' steps: cosmetic streams of
+// the match's source.
 constexpr std::uint64_t kIdleSalt = 0x776f726b657273ull;
+constexpr std::uint64_t kRecruitSalt = 0x72656372756974ull;
 
 }  // namespace
 
@@ -325,6 +327,7 @@ void run_recruit_lanes(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
   const GroundProbe ground = ground_below(world, 1.524f, 4.064f);
+  auto& rng = world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kRecruitSalt);
 
   for (auto [e, runner, tf, player] : world.query<eng::Mut<Runner>, eng::Mut<eng::Transform>, eng::Mut<models::AnimPlayer>>()) {
     const ClipLookup lookup = [&runner](std::string_view key) -> std::optional<ClipFacts> {
@@ -333,7 +336,7 @@ void run_recruit_lanes(eng::World& world) {
       return clip_facts(*it->second);
     };
     const RunnerStep step =
-        recruit_step(runner.motion, now, dt, tf.translation.y, runner.idle != nullptr, lookup, ground, ambient_uniform());
+        recruit_step(runner.motion, now, dt, tf.translation.y, runner.idle != nullptr, lookup, ground, rng.uniform_float());
     if (step.position) {
       tf.translation = *step.position;
       tf.rotation = glm::angleAxis(step.yaw, glm::vec3(0, 1, 0));
