@@ -332,7 +332,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_SHOT_VIEWS", "game/harness", "screenshot tour: the viewpoints, instead of the four fixed views"},
     {"TARNWICK_SHOWCASE", "game/atmos", "the showcase climate preset by name"},
     {"TARNWICK_SIDE_SKILLS", "game/match", "the bots' skills per side, Allies then Axis"},
-    {"TARNWICK_SIM", "game/harness", "the simulation log: the run's length in seconds, then the end"},
+    {"TARNWICK_SIM", "game/dev", "a simulation run (dev::SimRun) and its log: the run's length in seconds, then the end"},
     {"TARNWICK_SKINNEDPROPS", "game/props", "props as full models with their skeletons"},
     {"TARNWICK_SKY", "game/atmos", "the sky (setting r_sky)"},
     {"TARNWICK_SKYFOG", "game/atmos", "\"1\": the fog's sun glow under a dynamic sky"},
