@@ -39,7 +39,16 @@ fi
 start=$SECONDS
 cmake --build "$build" -j"$jobs" "${targets[@]}"
 echo "sanitize: built in $((SECONDS - start)) s; $(du -sh "$build" | cut -f1) in $build"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# asio's recycling allocator frees what it took with aligned_alloc through
+# operator delete (its own pairing inside its headers, not ours), so the
+# allocation-pairing check is off. The unit run checks memory errors and
+# undefined behaviour; leaks are the whole run's: the software Vulkan driver
+# and its layers are unloaded at exit and leave blocks no report can name.
+if [ "$unit" = 1 ]; then
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:alloc_dealloc_mismatch=0}
+else
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:alloc_dealloc_mismatch=0}
+fi
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp}
 start=$SECONDS

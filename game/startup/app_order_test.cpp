@@ -733,7 +733,6 @@ const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
     {"combat::Killed", "game/killstreaks/plugin.cpp(killstreaks::earn_streaks)", kSimulation},
     {"combat::Killed", "game/match/match.cpp(match::tdm_score_kills)", kSimulation},
     {"weapons::ShotFired", "game/explosives/plugin.cpp(explosives::chain_explosives)", kSimulation},
-    {"killstreaks::StreakNotice", "game/killstreaks/hands.cpp(killstreaks::hands::start_hands_from_selection_and_notices)", kSimulation},
     {"combat::Damage", "game/campaign/plugin.cpp(campaign::script::run_script_runtime)", kMission},
     {"weapons::BulletPath", "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)", kMission},
     {"combat::Damage", "game/gamepad/gamepad.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
@@ -748,6 +747,7 @@ const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
     {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::sim_shot_report)", "a report of the match's counts: a frame later changes no count"},
     {"netplay::ChatLine", "game/netplay/netplay_plugin.cpp(netplay::host_chat_relay)", "a bot's chat line goes out to the guests with the next frame's relay"},
     {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a chat line that came in shows a frame later"},
+    {"bots::chat::ChatMessage", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a bot's chat line shows a frame after it is said"},
     {"eng::AssetEvent<eng::ExtendedMaterial>", "game/gunmodel/plugin.cpp(gunmodel::assign_gun_probes)", kAssetEvents},
     {"eng::AssetEvent<eng::Mesh>", "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)", kAssetEvents},
 };

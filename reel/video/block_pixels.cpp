@@ -46,14 +46,17 @@ __attribute__((target("avx2"))) inline __m256i low_bytes_32(const std::int32_t* 
   return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
+// Eight bytes of each of two rows, through the 64-bit moves that take any
+// alignment (the rows of a plane start anywhere).
 inline __m128i load_2_rows(const std::uint8_t* p, std::size_t stride) {
   const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(p + stride)));
+  const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride));
+  return _mm_unpacklo_epi64(lo, hi);
 }
 
 inline void store_2_rows(std::uint8_t* p, std::size_t stride, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-  _mm_storeh_pd(reinterpret_cast<double*>(p + stride), _mm_castsi128_pd(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + stride), _mm_unpackhi_epi64(v, v));
 }
 
 template <bool kAdd>

@@ -634,9 +634,10 @@ void small_pixels(const Block& b, unsigned kind, std::array<std::uint8_t, 64>& o
   static const auto patterns = reel::pattern_positions();
   switch (kind) {
     case 3: {
+      // A run past the block (the decoder refuses it) fills the block and stops.
       unsigned t = 0;
       for (const Run& run : b.runs)
-        for (unsigned k = 0; k < run.length; ++k, ++t)
+        for (unsigned k = 0; k < run.length && t < 64; ++k, ++t)
           out[patterns[b.pattern][t]] = run.colours.size() == 1 ? run.colours[0] : run.colours[k];
       if (t == 63) out[patterns[b.pattern][63]] = b.last_colour;
       return;

@@ -135,8 +135,10 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
     ASSERT_NE(tile, home->items.end());
     EXPECT_EQ(tile->text, "Outpost");
     EXPECT_NE(tile->action.find("startCampaign sp_outpost"), std::string::npos);
-    EXPECT_FALSE(build_next_home_menu(ui, *main, false)->items.empty());
-    for (const auto& i : build_next_home_menu(ui, *main, false)->items) EXPECT_NE(i.window.name, "modern_1");
+    const auto plain = build_next_home_menu(ui, *main, false);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->items.empty());
+    for (const auto& i : plain->items) EXPECT_NE(i.window.name, "modern_1");
     EXPECT_EQ(home_tile_label(1), "Outpost");
     EXPECT_EQ(home_tile_for_text("outpost"), 1u);
     EXPECT_EQ(home_forced_tile("main_modern:Outpost"), 1u);

@@ -162,9 +162,11 @@ void hud_notices_trim(std::vector<Notice>& notices, std::size_t views) {
   std::erase_if(notices, [&](const Notice&) { return !keep[i++]; });
 }
 
-void hud_find_viewers(eng::World& world) {
-  FrameViewers& found = world.resource_mut<FrameViewers>();
-  found.local.reset();
+namespace {
+
+// The frame's views' players, walked from the pawns.
+FrameViewers find_viewers(eng::World& world) {
+  FrameViewers found;
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
     found.local = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
     break;
@@ -176,13 +178,21 @@ void hud_find_viewers(eng::World& world) {
     if (slot.slot > 0 || !found.local)
       found.views[slot.slot] = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
   }
+  return found;
 }
+
+}  // namespace
+
+void hud_find_viewers(eng::World& world) { world.resource_mut<FrameViewers>() = find_viewers(world); }
 
 void hud_collect_events(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::uint8_t mode = combat::match_mode(world);
   const bool ffa = mode == combat::kModeFreeForAll;
-  const FrameViewers& found = world.resource<FrameViewers>();
+  // The views' players as the frame's input found them; a world without the
+  // HUD's schedule (a test running this step alone) walks them here.
+  const FrameViewers* stored = world.try_resource<FrameViewers>();
+  const FrameViewers found = stored ? *stored : find_viewers(world);
   const std::optional<Viewer> viewer = found.local;
   const std::vector<std::optional<Viewer>> viewers =
       found.views.empty() ? std::vector<std::optional<Viewer>>{viewer} : found.views;

@@ -144,14 +144,19 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_NE(row[1]->mouse_enter.find("\"ui_highlight\" 14"), std::string::npos);
 
   dvar_set(state, "ui_character_page", "0");
-  row = buttons(*supply_menus_build(state, "supply_character", nullptr));
+  // Each built menu is kept while its buttons are read (they point into it).
+  auto first_page = supply_menus_build(state, "supply_character", nullptr);
+  ASSERT_TRUE(first_page);
+  row = buttons(*first_page);
   ASSERT_EQ(row.size(), 14u);
   EXPECT_EQ(row[12]->window.rect.y, 34 + 24 * 12);
   EXPECT_EQ(text_of(*row[13]), "More (1/2)");
 
   // Nothing collected: the default character alone, no "More".
   state.supply.with([](SupplyState& s) { s.owned_characters.clear(); });
-  row = buttons(*supply_menus_build(state, "supply_character", nullptr));
+  auto alone = supply_menus_build(state, "supply_character", nullptr);
+  ASSERT_TRUE(alone);
+  row = buttons(*alone);
   ASSERT_EQ(row.size(), 1u);
   EXPECT_EQ(text_of(*row[0]), rows[0].display_name);
 }
