@@ -33,10 +33,10 @@ w=$(grep -n "cinematic: .*wrenfall_intro.rlv not found" tarnwick.log | head -1 |
 
 # 2. A second start finds the marker: no intro. The intro would start before
 # the first frame is drawn; the start is followed until the renderer is up
-# and the sky's cloud noise, made seconds of frames later, is done.
+# and the sky's cloud noise (made, or read from the first start's cache) is in.
 second_start() {
   ./tarnwick >out.txt 2>&1 &
-  rt_wait_for $! tarnwick.log "render: using " "atmos: cloud noise made in "
+  rt_wait_for $! tarnwick.log "render: using " "atmos: cloud noise (made in|read from) "
 }
 export -f second_start
 rm -f tarnwick.log
