@@ -60,7 +60,7 @@ std::optional<T> parse_unsigned(std::string_view s) {
 
 // Available physical memory in bytes, from /proc/meminfo; none when unknown.
 std::optional<std::uint64_t> available_memory() {
-  std::ifstream in("/proc/meminfo");
+  std::ifstream in("/proc/meminfo");  // not a per-user file: the system's memory figures
   std::string key;
   std::uint64_t kib = 0;
   std::string unit;

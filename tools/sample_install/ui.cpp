@@ -774,8 +774,13 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
     std::string text, action, highlight;
   };
   const auto popup = [&](std::string name, std::string title, std::string setting, const std::vector<Row>& rows) {
+    // A weapon list is a screen of its own, as the base game's are, with the
+    // highlighted weapon's picture beside its rows (a small box would be
+    // drawn as a dialog, which shows no picture).
+    const bool weapons = setting == "ui_primary_highlighted";
     MenuSpec m = boxed_menu(name, 120, 60, 240, 80 + 20.0f * static_cast<float>(std::max<std::size_t>(rows.size(), 3)),
                             Colour{0.06f, 0.08f, 0.1f, 0.95f}, "close self");
+    if (weapons) m.full_screen = true;
     m.items.push_back(label(title, 130, 66, 200, 24, 0.3f));
     ItemSpec frame = label("", 124, 95, 220, 10 + 20.0f * static_cast<float>(rows.size()), 0.3f);
     frame.back = Colour{0.1f, 0.12f, 0.16f, 0.9f};
@@ -792,7 +797,7 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
     ItemSpec back = button("", "@MENU_BACK", "close self", 130, 110 + 20.0f * static_cast<float>(rows.size()), 200, 24);
     back.text_scale = 0.3f;
     m.items.push_back(back);
-    if (setting == "ui_primary_highlighted") {
+    if (weapons) {
       // The picture of the weapon under the pointer: the stats table's picture
       // column of the highlighted weapon, as the base game's weapon lists show it.
       ItemSpec picture = label("", 370, 80, 240, 140, 0.3f);
