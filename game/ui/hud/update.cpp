@@ -360,6 +360,22 @@ void hud_shown_log(eng::World& world) {
   seen.map = map;
 }
 
+// What the crosshair's target and the frame's events both read and write,
+// declared alike (they were one step before the events moved after the
+// frame's reactions).
+void declare_hud_intake(eng::SystemConfig& config) {
+  config.after(hud_ingame_ui_setup)
+      .before(hud_update)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<HudState>()
+      .reads<combat::MatchRules>()
+      .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
+      .writes<ui::hud::ExtraHuds>()
+      .reads<loadout::Loadout>()
+      .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
+}
+
 }  // namespace
 
 void hud_register(eng::App& app) {
@@ -388,31 +404,9 @@ void hud_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .writes<FrameViewers>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>();
-  app.add_systems(eng::Update, crosshair_target_update)
-      .in_set(state::Phase::Input)
-      .after(hud_ingame_ui_setup)
-      .before(hud_update)
-      .run_if(eng::in_state(GameState::InGame))
-      .writes<HudState>()
-      .reads<combat::MatchRules>()
-      .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
-      .writes<ui::hud::ExtraHuds>()
-      .reads<loadout::Loadout>()
-      .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
-  app.add_systems(eng::Update, hud_collect_events)
-      .in_set(state::Phase::Tally)
-      .reads<FrameViewers>()
-      .after(hud_ingame_ui_setup)
-      .before(hud_update)
-      .run_if(eng::in_state(GameState::InGame))
-      .writes<HudState>()
-      .reads<combat::MatchRules>()
-      .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
-      .writes<ui::hud::ExtraHuds>()
-      .reads<loadout::Loadout>()
-      .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
+  declare_hud_intake(app.add_systems(eng::Update, crosshair_target_update).in_set(state::Phase::Input));
+  declare_hud_intake(
+      app.add_systems(eng::Update, hud_collect_events).in_set(state::Phase::Tally).reads<FrameViewers>());
   // Views 2-4's hits, damage and kills, as the first view's events: once the
   // frame made them, after the first view's.
   app.add_systems(eng::Update, hud_extra_view_feedback)
