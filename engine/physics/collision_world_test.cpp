@@ -525,8 +525,9 @@ TEST_F(StaticWorld, NearestHitsAreTheNearestOfAllAndBlockedAgrees) {
     const auto blocker = w.ray_blocker(ray, filter);
     ASSERT_EQ(blocker.has_value(), nearest.has_value());
     for (const RayHit& h : all) EXPECT_TRUE(w.ray_blocked_by(h.entity, ray, filter));
-    if (blocker)
+    if (blocker) {
       EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const RayHit& h) { return h.entity == *blocker; }));
+    }
     if (nearest) {
       EXPECT_FLOAT_EQ(nearest->distance, all.front().distance);
       ++hits;

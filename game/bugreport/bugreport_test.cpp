@@ -437,7 +437,9 @@ TEST(BugReportFlow, TheClockStandsFromF10UntilTheReportCloses) {
       rig.app.update();
       ASSERT_EQ(elapsed(), at_f10) << "update " << i << " with the report open";
     }
-    if (c.settling) EXPECT_EQ(gate_closed(), c.open_frames < 100) << "the gate opens after 100 updates";
+    if (c.settling) {
+      EXPECT_EQ(gate_closed(), c.open_frames < 100) << "the gate opens after 100 updates";
+    }
     rig.key(eng::KeyCode::Enter);
     rig.app.update();
     ASSERT_EQ(rig.report().state, BugReportState::Closed);

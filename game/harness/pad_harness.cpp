@@ -100,7 +100,7 @@ void run_pad_test(eng::World& world) {
                                                 ps ? 0x054C : 0x045E, 0);
     world.insert(e, pads::device::test::VirtualPad{});
     world.resource_mut<PadTest>().pad = e;
-    for (auto [w, window] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}))
+    if (!world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}).empty())
       eng::request_cursor_position(world, {0.0f, 0.0f});
     return;
   }

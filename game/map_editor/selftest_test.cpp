@@ -76,7 +76,9 @@ TEST(MapEditorSelfTest, TheHiddenModelIsTheNearestWithinReach) {
     SCOPED_TRACE(c.name);
     const StockModel* got = nearest_stock_model(c.stock, pos);
     ASSERT_EQ(got != nullptr, c.expected.has_value());
-    if (got) EXPECT_EQ(got->name, *c.expected);
+    if (got) {
+      EXPECT_EQ(got->name, *c.expected);
+    }
   }
 }
 

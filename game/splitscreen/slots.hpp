@@ -15,7 +15,7 @@ namespace splitscreen {
 struct SlotDevice {
   enum class Kind : std::uint8_t { KeyboardMouse = 0, Pad = 1, NextPad = 2 };
   Kind kind = Kind::KeyboardMouse;
-  eng::Entity pad;  // Pad only
+  eng::Entity pad{};  // Pad only
   static SlotDevice keyboard_mouse() { return {}; }
   static SlotDevice next_pad() { return {Kind::NextPad, {}}; }
   static SlotDevice with_pad(eng::Entity e) { return {Kind::Pad, e}; }

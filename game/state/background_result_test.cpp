@@ -119,7 +119,9 @@ TEST(BackgroundResult, DroppedItWaitsForItsThreadOrLetsItRunOn) {
       }
       gate->open.set_value();
     }
-    if (!detach) EXPECT_TRUE(ran->load());
+    if (!detach) {
+      EXPECT_TRUE(ran->load());
+    }
     thread_ended.wait();
     EXPECT_TRUE(ran->load());
   }

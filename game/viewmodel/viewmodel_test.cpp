@@ -620,7 +620,9 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
     const auto j_gun = models::skeleton_bone_entity(*skeleton, "j_gun");
     ASSERT_TRUE(tag_weapon) << "no base-game hands";
     EXPECT_TRUE(j_gun) << "no gun bone";
-    if (j_gun) EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
+    if (j_gun) {
+      EXPECT_EQ(w_.get<eng::ChildOf>(*j_gun)->parent, *tag_weapon);
+    }
     EXPECT_TRUE(models::skeleton_bone_entity(*skeleton, "tag_flash")) << "no muzzle point";
     std::size_t surfaces = 0;
     const auto& materials = w_.resource<eng::Assets<eng::StandardMaterial>>();

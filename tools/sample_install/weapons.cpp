@@ -39,7 +39,7 @@ struct SampleGun {
   tw::GunNumbers numbers;
   std::int32_t explosion_radius = 0, inner = 0, outer = 0;
   // Thrown or launched: also its flying model "projectile_" + model.
-  std::optional<ProjectileNumbers> projectile;
+  std::optional<ProjectileNumbers> projectile{};
 };
 
 // How much of a thrown grenade's speed along and off a surface a bounce

@@ -23,7 +23,7 @@ struct HudShotSeen {
   bool player_ready = false;             // one local player, alive, in a settled match
   bool victim = false;                   // another living pawn to kill
   std::optional<float> newest_line_age;  // the kill feed's newest line, seconds old
-  std::optional<bool> saved;             // the photograph written (true) or failed (false) this frame
+  std::optional<bool> saved{};           // the photograph written (true) or failed (false) this frame
 };
 enum class HudShotAction : std::uint8_t { None, Kill, Photograph, Exit, GiveUp, Failed };
 // The next step; moves the state along.

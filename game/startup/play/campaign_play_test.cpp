@@ -59,7 +59,7 @@ std::string held(const Game& game) {
   return {};
 }
 bool view_blurred(const Game& game) {
-  for (auto [e] : game.world().query<>(eng::With<player::MainCamera>{}, eng::With<campaign::blur::ScriptBlurred>{}))
+  if (!game.world().query<>(eng::With<player::MainCamera>{}, eng::With<campaign::blur::ScriptBlurred>{}).empty())
     return true;
   return false;
 }
@@ -119,7 +119,9 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   ASSERT_TRUE(quit);
   EXPECT_FALSE(game.shows_containing(kObjective)) << "the objective text shows over the pause menu:\n" << game.screen();
   for (const ShownText& t : game.texts())
-    if (t.text != "Quit Mission" && t.w > 0) EXPECT_FALSE(overlap(t, *quit)) << "\"" << t.text << "\" lies over Quit Mission";
+    if (t.text != "Quit Mission" && t.w > 0) {
+      EXPECT_FALSE(overlap(t, *quit)) << "\"" << t.text << "\" lies over Quit Mission";
+    }
   // Quit Mission asks about the mission, not a match; No keeps playing.
   ASSERT_TRUE(game.click_text("Quit Mission"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Quit this mission?"); }, 60)) << game.screen();

@@ -56,13 +56,13 @@ using ui::draw::ShownText;
 
 struct GameOptions {
   // The command line as a player types it; none starts in the front end.
-  std::vector<std::string> args;
+  std::vector<std::string> args{};
   // The Harnak install (HARNAK_PATH); empty: the sample install written for this test program.
-  std::filesystem::path install;
+  std::filesystem::path install{};
   // The per-user folder's parent (XDG_DATA_HOME; the game keeps its files in
   // "tarnwick" below it); empty: a scratch folder of the game's own. Two games
   // given the same folder one after the other are a restart.
-  std::filesystem::path user_folder;
+  std::filesystem::path user_folder{};
   glm::uvec2 window{1280, 720};
   std::chrono::milliseconds frame_time = 16ms;
   // Off: the engine opens no sound device (nothing the player sees changes).
@@ -70,7 +70,7 @@ struct GameOptions {
   // The player's own settings kept in the environment, the few that make no
   // run a test run (env_var_is_benign: TARNWICK_TESTFEATURES=1 offers the
   // campaign); any other name fails the test.
-  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<std::pair<std::string, std::string>> settings{};
 };
 
 // The environment of a player's start for the game's lifetime: every
