@@ -185,33 +185,44 @@ FrameViewers find_viewers(eng::World& world) {
 
 void hud_find_viewers(eng::World& world) { world.resource_mut<FrameViewers>() = find_viewers(world); }
 
-void hud_collect_events(eng::World& world) {
-  const float now = world.resource<eng::Time>().elapsed_secs();
-  const std::uint8_t mode = combat::match_mode(world);
-  const bool ffa = mode == combat::kModeFreeForAll;
-  // The views' players as the frame's input found them; a world without the
-  // HUD's schedule (a test running this step alone) walks them here.
-  const FrameViewers* stored = world.try_resource<FrameViewers>();
-  const FrameViewers found = stored ? *stored : find_viewers(world);
-  const std::optional<Viewer> viewer = found.local;
-  const std::vector<std::optional<Viewer>> viewers =
-      found.views.empty() ? std::vector<std::optional<Viewer>>{viewer} : found.views;
-  auto friendly = [&](const combat::Pawn& other) { return friendly_to(viewer, ffa, other); };
-  auto& hud = world.resource_mut<HudState>();
+namespace {
 
-  // A class fitted for the host: its guns' names are keys, shown as their texts when drawn.
-  if (has_queue<netplay::MixedContentNotice>(world))
-    for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) {
-      NoticePart::Named line;
-      line.text = netplay::class_changed_text(n.guns, [&](std::string_view name) {
-        line.names.emplace_back(name);
-        return "&&" + std::to_string(line.names.size());
-      });
-      hud.class_notices_to_log.push_back(line);
-      hud.notices.push_back(Notice{{NoticePart{std::move(line)}}, now, std::nullopt});
-    }
+// What every step of a frame's events reads: the clock, the mode and the
+// views' players.
+struct EventFrame {
+  float now = 0;
+  bool ffa = false;
+  std::optional<Viewer> viewer;                // the main local player
+  std::vector<std::optional<Viewer>> viewers;  // each view's player
+  bool friendly(const combat::Pawn& other) const { return friendly_to(viewer, ffa, other); }
+};
 
-  if (has_queue<killstreaks::StreakNotice>(world))
+// Each view's radar record: views on one side share the first one's record.
+struct Radars {
+  std::vector<std::optional<Viewer>> sides;  // each view's player, for its side
+  std::vector<HudState*> records;            // each view's HUD record
+  std::vector<std::size_t> owners;           // the views whose records hold a side's radar
+};
+
+// A class fitted for the host: its guns' names are keys, shown as their texts when drawn.
+void take_class_notices(eng::World& world, const EventFrame& f, HudState& hud) {
+  if (!has_queue<netplay::MixedContentNotice>(world)) return;
+  for (const netplay::MixedContentNotice& n : world.read<netplay::MixedContentNotice>()) {
+    NoticePart::Named line;
+    line.text = netplay::class_changed_text(n.guns, [&](std::string_view name) {
+      line.names.emplace_back(name);
+      return "&&" + std::to_string(line.names.size());
+    });
+    hud.class_notices_to_log.push_back(line);
+    hud.notices.push_back(Notice{{NoticePart{std::move(line)}}, f.now, std::nullopt});
+  }
+}
+
+// The kill streaks' notices: earned and refused streaks, warnings, crates
+// and call-ins.
+void take_streak_notices(eng::World& world, const EventFrame& f, HudState& hud) {
+  if (!has_queue<killstreaks::StreakNotice>(world)) return;
+  const float now = f.now;
   for (const killstreaks::StreakNotice& n : world.read<killstreaks::StreakNotice>()) {
     using SN = killstreaks::StreakNotice;
     // A local player's own notices go to that player's view.
@@ -238,7 +249,7 @@ void hud_collect_events(eng::World& world) {
     } else if (const auto* call = std::get_if<SN::CalledIn>(&n.value)) {
       // One line for every view when the views see it alike, else each view's own.
       std::vector<std::optional<NoticePart::Localized>> lines;
-      for (const std::optional<Viewer>& v : viewers) lines.push_back(called_in_line(*call, v, ffa));
+      for (const std::optional<Viewer>& v : f.viewers) lines.push_back(called_in_line(*call, v, f.ffa));
       const bool alike = std::all_of(lines.begin(), lines.end(), [&](const auto& l) { return l == lines.front(); });
       for (std::size_t v = 0; v < lines.size(); ++v) {
         if (lines[v])
@@ -248,74 +259,90 @@ void hud_collect_events(eng::World& world) {
       }
     }
   }
+}
 
-  // Each view's radar (UAV sweep and fire pings) is its side's: views on one
-  // side share the first one's record, the others keep their own.
-  std::vector<std::optional<Viewer>> sides{viewer};
-  for (std::size_t v = 1; v < viewers.size(); ++v) sides.push_back(viewers[v]);
-  std::vector<HudState*> records{&hud};
-  if (auto* extra = sides.size() > 1 ? world.try_resource_mut<ExtraHuds>() : nullptr) {
-    hud_view_state(hud, *extra, sides.size() - 1);  // grown once: the records stay where they are
-    for (std::size_t v = 1; v < sides.size(); ++v) records.push_back(&hud_view_state(hud, *extra, v));
+// Each view's radar (UAV sweep and fire pings) is its side's: views on one
+// side share the first one's record, the others keep their own; the UAV
+// sweeps of the radars' owners run.
+Radars share_radars(eng::World& world, const EventFrame& f, HudState& hud) {
+  Radars r;
+  r.sides.push_back(f.viewer);
+  for (std::size_t v = 1; v < f.viewers.size(); ++v) r.sides.push_back(f.viewers[v]);
+  r.records.push_back(&hud);
+  if (auto* extra = r.sides.size() > 1 ? world.try_resource_mut<ExtraHuds>() : nullptr) {
+    hud_view_state(hud, *extra, r.sides.size() - 1);  // grown once: the records stay where they are
+    for (std::size_t v = 1; v < r.sides.size(); ++v) r.records.push_back(&hud_view_state(hud, *extra, v));
   }
-  std::vector<std::size_t> radars;  // the views whose records hold a side's radar
-  for (std::size_t v = 0; v < records.size(); ++v) {
+  for (std::size_t v = 0; v < r.records.size(); ++v) {
     std::size_t first = v;
     for (std::size_t u = 0; u < v; ++u)
-      if (same_side(sides[u], sides[v], ffa)) {
+      if (same_side(r.sides[u], r.sides[v], f.ffa)) {
         first = u;
         break;
       }
-    records[v]->radar_view = first;
+    r.records[v]->radar_view = first;
     if (first == v) {
-      radars.push_back(v);
+      r.owners.push_back(v);
       continue;
     }
     // A view that shares another's radar keeps none of its own, so that
     // its own record starts afresh when its side changes.
-    records[v]->fire_pings.clear();
-    records[v]->uav_pings.clear();
-    records[v]->sweep_active = false;
+    r.records[v]->fire_pings.clear();
+    r.records[v]->uav_pings.clear();
+    r.records[v]->sweep_active = false;
   }
-  for (std::size_t v : radars) uav_sweep(world, *records[v], sides[v], ffa, now);
+  for (std::size_t v : r.owners) uav_sweep(world, *r.records[v], r.sides[v], f.ffa, f.now);
+  return r;
+}
 
-  if (has_queue<combat::Damage>(world))
+// The frame's damage: each victim's last hit (for the kill feed) and the
+// main player's damage directions.
+void take_damage(eng::World& world, const EventFrame& f, HudState& hud) {
+  if (!has_queue<combat::Damage>(world)) return;
   for (const combat::Damage& d : world.read<combat::Damage>()) {
     hud.damage_records[d.victim] = DamageRecord{static_cast<std::uint8_t>(d.location), d.weapon};
-    if (!viewer || d.victim != viewer->entity || !d.attacker || *d.attacker == viewer->entity) continue;
+    if (!f.viewer || d.victim != f.viewer->entity || !d.attacker || *d.attacker == f.viewer->entity) continue;
     const auto* attacker = world.get<combat::Pawn>(*d.attacker);
     if (!attacker) continue;
-    if (!friendly(*attacker) || combat::match_hardcore(world))
-      hud.damage_directions.push_back(TimedPoint{position_of(world, *d.attacker), now});
+    if (!f.friendly(*attacker) || combat::match_hardcore(world))
+      hud.damage_directions.push_back(TimedPoint{position_of(world, *d.attacker), f.now});
   }
+}
 
-  // Every confirmed hit is read each run (messages left unread would be lost
-  // with the frame); the viewer's hits mark the hitmarker once.
+// Every confirmed hit is read each run (messages left unread would be lost
+// with the frame); the viewer's hits mark the hitmarker once.
+void take_hits(eng::World& world, const EventFrame& f, HudState& hud) {
   bool viewer_hit = false;
   if (has_queue<weapons::HitConfirmed>(world))
-  for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
-    if (viewer && h.shooter == viewer->entity) viewer_hit = true;
-  if (viewer_hit) {
-    if (now - hud.hit_time > 0.7f) hud.hit_start_time = now;
-    hud.hit_time = now;
-  }
+    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
+      if (f.viewer && h.shooter == f.viewer->entity) viewer_hit = true;
+  if (!viewer_hit) return;
+  if (f.now - hud.hit_time > 0.7f) hud.hit_start_time = f.now;
+  hud.hit_time = f.now;
+}
 
-  if (has_queue<weapons::ShotFired>(world))
+// Unsilenced shots ping the radars of the shooter's enemies.
+void take_shots(eng::World& world, const EventFrame& f, const Radars& r) {
+  if (!has_queue<weapons::ShotFired>(world)) return;
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) {
     const auto* shooter = world.get<combat::Pawn>(s.shooter);
     if (!shooter) continue;
     if (current_slot_name(world, s.shooter).find("silencer") != std::string::npos) continue;
-    for (std::size_t v : radars)
-      if (!friendly_to(sides[v], ffa, *shooter))
-        records[v]->fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), now};
+    for (std::size_t v : r.owners)
+      if (!friendly_to(r.sides[v], f.ffa, *shooter))
+        r.records[v]->fire_pings[s.shooter] = TimedPoint{position_of(world, s.shooter), f.now};
   }
+}
 
-  if (has_queue<combat::Killed>(world))
+// The kill feed's lines, and the main player's kill mark.
+void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
+  if (!has_queue<combat::Killed>(world)) return;
+  const float now = f.now;
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     const auto* victim = world.get<combat::Pawn>(k.victim);
     const combat::Pawn* attacker = nullptr;
     if (k.attacker && *k.attacker != k.victim) attacker = world.get<combat::Pawn>(*k.attacker);
-    if (attacker && viewer && *k.attacker == viewer->entity) hud.hit_time = hud.kill_time = hud.hit_start_time = now;
+    if (attacker && f.viewer && *k.attacker == f.viewer->entity) hud.hit_time = hud.kill_time = hud.hit_start_time = now;
     std::string label;
     std::uint8_t location = 255;
     if (auto it = hud.damage_records.find(k.victim); it != hud.damage_records.end()) {
@@ -326,10 +353,10 @@ void hud_collect_events(eng::World& world) {
     // The names are coloured by each view's own side: one line for every
     // view when the views colour it alike, else each view's own line.
     std::vector<Notice> lines;
-    for (const std::optional<Viewer>& v : viewers) {
+    for (const std::optional<Viewer>& v : f.viewers) {
       Notice notice;
       notice.time = now;
-      auto colour_of = [&](const combat::Pawn& p) { return friendly_to(v, ffa, p) ? kFriendly : kEnemy; };
+      auto colour_of = [&](const combat::Pawn& p) { return friendly_to(v, f.ffa, p) ? kFriendly : kEnemy; };
       if (!attacker) {
         notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
       } else {
@@ -347,16 +374,44 @@ void hud_collect_events(eng::World& world) {
       if (alike) break;
     }
   }
+}
 
+// Old damage directions, pings and notices go; the feed keeps its rows.
+void expire_events(const EventFrame& f, HudState& hud, const Radars& r) {
+  const float now = f.now;
   std::erase_if(hud.damage_directions, [&](const TimedPoint& t) { return !(now - t.time < 2); });
   const float ping_time = tune::get(tunable::kMinimapEnemyPingTime);
   const float uav_time = tune::get(tunable::kMinimapUavPingTime);
-  for (std::size_t v : radars) {
-    std::erase_if(records[v]->fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
-    std::erase_if(records[v]->uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
+  for (std::size_t v : r.owners) {
+    std::erase_if(r.records[v]->fire_pings, [&](const auto& kv) { return now - kv.second.time >= ping_time; });
+    std::erase_if(r.records[v]->uav_pings, [&](const TimedPoint& t) { return !(now - t.time < uav_time); });
   }
   hud_notices_expire(hud.notices, now);
-  hud_notices_trim(hud.notices, viewers.size());
+  hud_notices_trim(hud.notices, f.viewers.size());
+}
+
+}  // namespace
+
+void hud_collect_events(eng::World& world) {
+  EventFrame f;
+  f.now = world.resource<eng::Time>().elapsed_secs();
+  f.ffa = combat::match_mode(world) == combat::kModeFreeForAll;
+  // The views' players as the frame's input found them; a world without the
+  // HUD's schedule (a test running this step alone) walks them here.
+  const FrameViewers* stored = world.try_resource<FrameViewers>();
+  const FrameViewers found = stored ? *stored : find_viewers(world);
+  f.viewer = found.local;
+  f.viewers = found.views.empty() ? std::vector<std::optional<Viewer>>{f.viewer} : found.views;
+  auto& hud = world.resource_mut<HudState>();
+
+  take_class_notices(world, f, hud);
+  take_streak_notices(world, f, hud);
+  const Radars radars = share_radars(world, f, hud);
+  take_damage(world, f, hud);
+  take_hits(world, f, hud);
+  take_shots(world, f, radars);
+  take_kills(world, f, hud);
+  expire_events(f, hud, radars);
 }
 
 }  // namespace ui::hud
