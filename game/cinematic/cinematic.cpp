@@ -11,6 +11,7 @@
 
 #include "base/env.hpp"
 #include "base/fs.hpp"
+#include "base/paths.hpp"
 #include "base/user_files.hpp"
 #include "drelk/install/install.hpp"
 #include "engine/audio/audio.hpp"
@@ -324,9 +325,9 @@ const std::vector<std::string>& intro_names() {
 }
 
 std::optional<std::filesystem::path> intro_marker_path() {
-  const char* dir = std::getenv("LOCALAPPDATA");
+  const auto dir = base::user_data_dir();
   if (!dir) return std::nullopt;
-  return std::filesystem::path(dir) / "tarnwick" / "intro_played";
+  return *dir / "intro_played";
 }
 
 bool intro_wanted() {

@@ -69,7 +69,7 @@ struct CinematicPlugin : eng::Plugin {
 
 // The intro's three videos in order.
 const std::vector<std::string>& intro_names();
-// LOCALAPPDATA/tarnwick/intro_played, none when LOCALAPPDATA is unset.
+// "intro_played" in the per-user data folder, none without that folder.
 std::optional<std::filesystem::path> intro_marker_path();
 // Whether the intro is queued this start: TARNWICK_TESTFEATURES exactly "1",
 // no other TARNWICK_ variable, a marker path and no marker there.

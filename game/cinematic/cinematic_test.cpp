@@ -1,6 +1,7 @@
 // Video playback by the game clock: to the last frame, on a skip key, a
 // video without frames, and the intro queue moving on.
 #include "game/cinematic/cinematic.hpp"
+#include "testing/scoped_env.hpp"
 
 #include <gtest/gtest.h>
 
@@ -222,8 +223,17 @@ TEST(Cinematic, IntroOnlyWithTestFeaturesAloneAndNoMarker) {
   { std::ofstream(dir / "tarnwick" / "intro_played") << "whatever"; }
   EXPECT_FALSE(intro_wanted()) << "the marker exists";
   ::unsetenv("LOCALAPPDATA");
-  std::filesystem::remove_all(dir);
-  EXPECT_FALSE(intro_wanted()) << "no marker path";
+  {
+    // Without LOCALAPPDATA the marker lies in the per-user folder the other
+    // variables give.
+    ::testing::ScopedEnv xdg("XDG_DATA_HOME", dir.c_str());
+    EXPECT_EQ(intro_marker_path(), dir / "tarnwick" / "intro_played");
+    EXPECT_FALSE(intro_wanted()) << "the marker exists in XDG_DATA_HOME's folder";
+    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(intro_wanted()) << "no marker in XDG_DATA_HOME's folder";
+    ::testing::ScopedEnv no_xdg("XDG_DATA_HOME", nullptr), no_home("HOME", nullptr);
+    EXPECT_FALSE(intro_wanted()) << "no marker path";
+  }
   ::setenv("TARNWICK_TESTFEATURES", "yes", 1);
   EXPECT_FALSE(intro_wanted());
   ::unsetenv("TARNWICK_TESTFEATURES");

@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/number.hpp"
+#include "base/paths.hpp"
 #include "base/user_files.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -279,7 +280,7 @@ std::optional<std::string_view> builtin_look_text(std::string_view file_name) {
 }
 
 std::filesystem::path look_user_dir() {
-  if (auto dir = base::env_text("LOCALAPPDATA")) return std::filesystem::path(*dir) / "tarnwick" / "maplooks";
+  if (auto dir = base::user_data_dir()) return *dir / "maplooks";
   return "maplooks";
 }
 

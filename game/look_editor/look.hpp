@@ -109,7 +109,8 @@ std::string look_text_format(std::string_view map, bool showcase, const tune::Ke
 // The built-in text of a look file name, used when no file of that name reads.
 std::optional<std::string_view> builtin_look_text(std::string_view file_name);
 
-// The per-user look folder: LOCALAPPDATA/tarnwick/maplooks, else "maplooks".
+// The per-user look folder: "maplooks" in the per-user data folder, else
+// "maplooks" in the working folder.
 std::filesystem::path look_user_dir();
 // The development folder of look files, relative to the working folder.
 std::filesystem::path look_dev_dir();

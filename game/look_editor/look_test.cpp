@@ -193,13 +193,20 @@ TEST_F(LookFiles, WritePrefersTheDevelopmentFolderAndReportsFailures) {
   EXPECT_FALSE(fs::exists(root_ / "up.txt"));
 }
 
-TEST(LookFolders, UserFolderFollowsLocalAppData) {
-  {
-    ::testing::ScopedEnv unset("LOCALAPPDATA", nullptr);
-    EXPECT_EQ(look_user_dir(), fs::path("maplooks"));
+TEST(LookFolders, UserFolderIsInThePerUserDataFolder) {
+  struct Case {
+    const char* local;
+    const char* xdg;
+    const char* home;
+    const char* want;
+  };
+  for (const Case& c : {Case{"/data/u", "/x", "/h", "/data/u/tarnwick/maplooks"},
+                        Case{nullptr, "/x", "/h", "/x/tarnwick/maplooks"},
+                        Case{nullptr, nullptr, "/h", "/h/.local/share/tarnwick/maplooks"},
+                        Case{nullptr, nullptr, nullptr, "maplooks"}}) {
+    ::testing::ScopedEnv local("LOCALAPPDATA", c.local), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+    EXPECT_EQ(look_user_dir(), fs::path(c.want)) << (c.local ? c.local : "-") << " " << (c.xdg ? c.xdg : "-");
   }
-  ::testing::ScopedEnv set("LOCALAPPDATA", "/data/u");
-  EXPECT_EQ(look_user_dir(), fs::path("/data/u/tarnwick/maplooks"));
 }
 
 // Rows read and written through the tuning store on a current map.

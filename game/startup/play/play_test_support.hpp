@@ -17,6 +17,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/cinematic/cinematic.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
@@ -111,6 +113,12 @@ class Game {
       options_.user_folder = own_folder_->path();
     }
     env_ = std::make_unique<PlayerEnvironment>(options_.install, options_.user_folder, options_.settings);
+    // A player who has seen the intro once: its videos do not stand before
+    // the menus the tests play (its own run test plays it).
+    if (auto marker = cinematic::intro_marker_path(); marker && !std::filesystem::exists(*marker)) {
+      std::filesystem::create_directories(marker->parent_path());
+      std::ofstream(*marker, std::ios::binary) << "1";
+    }
     auto inputs = read_startup_inputs(options_.args);
     EXPECT_TRUE(inputs) << (inputs ? "" : inputs.error().to_string());
     if (!inputs) return;
