@@ -55,6 +55,31 @@ TEST(Calibration, FloorsRiseWhenTheBakeExplainsLittle) {
   }
 }
 
+// Harnak's light at a texel whose bake has no sky at all (an enclosed room):
+// the lamp-miss floor applies there as where the sky is merely weak.
+TEST(Calibration, VisibilityFloorWhereTheBakeHasNoSky) {
+  TexelAtlas atlas;
+  atlas.width = atlas.height = 1;
+  TexelSample t;
+  t.normal = t.face_normal = Vec3(0, 0, 1);
+  atlas.texels = {t};
+  const auto im = lightmap({200, 200, 200, 130}, {0, 0, 0, 128});
+  const Vec3 base = harnak_lightmap_sample(im, 0.5f, 0.5f).colour;
+  ASSERT_GT(luminance(base), 0.15f);
+  struct Case {
+    float sky, phi;
+  };
+  // Floors 0.3 and 0.5: a bright texel takes 0.3, raised to the lamp-miss
+  // floor 0.7 unless the sky reaches a fifth of Harnak's light.
+  for (const auto& c : {Case{0.0f, 0.7f}, Case{0.01f, 0.7f}, Case{luminance(base), 0.3f}}) {
+    BakePage page = page_from_atlas(atlas);
+    page.terms.bounce_sky[0] = Vec3(c.sky);
+    std::vector<TexelGather> g(1);
+    EXPECT_EQ(apply_visibility_floor(page, im, 1.0f, Floors{0.3f, 0.5f, 1.0}, 0.7f, nullptr, g, 1.0f), 1u);
+    EXPECT_NEAR(g[0].light.x, base.x * c.phi, 1e-5f) << "sky " << c.sky;
+  }
+}
+
 TEST(Calibration, SkyFitAndGridScaleMedians) {
   EXPECT_EQ(fit_sky_brightness({}, {}), 1.0f);
   EXPECT_EQ(fit_grid_scale({}, {}, 1.0f), 1.0f);
