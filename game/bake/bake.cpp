@@ -370,6 +370,7 @@ void fit_lamps(eng::TaskPool& pool, const SceneContext& ctx, BakeLights& lights,
     auto fitted = lamp_fit_round(pool, ctx.scene, zones, world, pages.pages, pages.images, shading.pages, sky_fit,
                                  settings.profile.lamp_scale, round);
     diag_lamps_near(fitted);
+    if (round == 2) boost_switched_on_lamps(zones, world, fitted);
     lights.lamps.resize(own_lamps);
     lights.lamps.insert(lights.lamps.end(), fitted.begin(), fitted.end());
     if (round == 1)
