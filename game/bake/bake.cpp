@@ -295,7 +295,7 @@ float budget_scale(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, f
   }
   const float scale = scale_within_texel_budget(total, asked);
   if (total > kTexelBudget)
-    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, float_text(asked),
+    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, base::format_plain(asked),
                       scale);
   return scale;
 }
