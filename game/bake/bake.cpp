@@ -433,10 +433,13 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
       diag_page_reports(zone, world, page, *image, gathered);
       const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages.pages, grid, *image, settings.samples / 2,
                                                sky_used, settings.profile.contact, gathered);
+      diag_probe_flips(page, walls);
       if (walls.pairs > 0)
         eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
                           walls.flipped);
+      diag_probe_dropped(page, *image, daylight);
       restore_dropped_texels(page, *image, gathered, daylight);
+      diag_probe_report(zone, world, page, *image, gathered);
       diag_mark(page, gathered);
     }
     packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);

@@ -259,6 +259,7 @@ ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const B
     const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
     const float l = luminance(harnak_lightmap_sample(image, u, v).colour);
     if (std::fabs(luminance(other[k].light) - l) < std::fabs(luminance(gathered[j].light) - l)) {
+      out.flips.push_back({j, gathered[j].light, other[k].light, l});
       gathered[j] = other[k];
       ++out.flipped;
     }
