@@ -435,7 +435,7 @@ TEST(DebugText, QuotesAndEscapes) {
   for (const auto& r : rows) EXPECT_EQ(base::debug_quote(r.in), r.out);
 }
 
-TEST(DebugText, DurationsInTheLargestUnitWithoutTrailingZeros) {
+TEST(DebugText, DurationsInTheLargestUnit) {
   using std::chrono::nanoseconds;
   struct {
     std::int64_t ns;
@@ -451,6 +451,18 @@ TEST(DebugText, DurationsInTheLargestUnitWithoutTrailingZeros) {
       {-5, "0ns"},
   };
   for (const auto& r : rows) EXPECT_EQ(base::debug_duration(nanoseconds(r.ns)), r.out) << r.ns;
+  // Two decimals in the same unit, the third rounding half up.
+  const decltype(rows) fixed = {
+      {0, "0.00ns"},
+      {999, "999.00ns"},
+      {1'000, "1.00\u00b5s"},
+      {12'505, "12.51\u00b5s"},
+      {830'400'000, "830.40ms"},
+      {1'254'999'999, "1.25s"},
+      {1'999'999'999, "2.00s"},
+      {-5, "0.00ns"},
+  };
+  for (const auto& r : fixed) EXPECT_EQ(base::debug_duration_2(nanoseconds(r.ns)), r.out) << r.ns;
 }
 
 }  // namespace

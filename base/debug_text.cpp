@@ -56,4 +56,21 @@ std::string debug_duration(std::chrono::nanoseconds d) {
   return out + unit;
 }
 
+std::string debug_duration_2(std::chrono::nanoseconds d) {
+  const auto ns = static_cast<std::uint64_t>(d.count() < 0 ? 0 : d.count());
+  std::uint64_t div = 1;
+  const char* unit = "ns";
+  if (ns >= 1'000'000'000u) div = 1'000'000'000u, unit = "s";
+  else if (ns >= 1'000'000u) div = 1'000'000u, unit = "ms";
+  else if (ns >= 1'000u) div = 1'000u, unit = "\u00b5s";
+  std::uint64_t whole = ns / div;
+  // Thousandths of the unit, then hundredths rounded from them.
+  const std::uint64_t thousandths = (ns % div) * 1000 / div;
+  std::uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+  if (hundredths == 100) ++whole, hundredths = 0;
+  std::string frac = std::to_string(hundredths);
+  if (frac.size() < 2) frac.insert(0, 1, '0');
+  return std::to_string(whole) + "." + frac + unit;
+}
+
 }  // namespace base

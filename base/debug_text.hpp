@@ -15,5 +15,8 @@ std::string debug_quote(std::string_view s);
 // A duration in the largest unit that fits (s, ms, µs, ns) with every
 // significant digit and no trailing zeros: "2.41s", "640.5ms", "12µs", "0ns".
 std::string debug_duration(std::chrono::nanoseconds d);
+// The same unit with exactly two decimals, the third rounding half up:
+// "1.25s", "830.40ms", "12.00µs", "0.00ns".
+std::string debug_duration_2(std::chrono::nanoseconds d);
 
 }  // namespace base

@@ -190,7 +190,7 @@ class Reader {
         if (auto it = positions.find(p.address()); it != positions.end()) return std::optional(string_at(it->second));
         ++unresolved_strings;
         if (trace && unresolved_strings < 5)
-          std::fprintf(stderr, "unresolved string -> block %u offset %#x\n", p.block, p.offset);
+          fmt::print(stderr, "unresolved string -> block {} offset {:#x}\n", p.block, p.offset);
         return std::optional<std::string>("<unresolved>");
       }
       default: {
@@ -414,8 +414,7 @@ base::Result<GenericStruct> Reader::read_struct_value(std::string_view type, std
     std::string head;
     for (std::size_t i = 0; i < std::min<std::size_t>(bytes.size(), 24); ++i)
       head += (i ? ", " : "") + std::to_string(bytes[i]);
-    std::fprintf(stderr, "%s%.*s @ %#llx [%s]\n", std::string(2 * scopes.size(), ' ').c_str(), int(type.size()),
-                 type.data(), static_cast<unsigned long long>(pos), head.c_str());
+    fmt::print(stderr, "{}{} @ {:#x} [{}]\n", std::string(2 * scopes.size(), ' '), type, pos, head);
   }
   GenericStruct out;
   out.type_name = std::string(type);
@@ -728,11 +727,9 @@ base::Result<Zone> read_zone(const Game& game, std::span<const std::uint8_t> ima
       break;
     }
     if (r.trace)
-      std::fprintf(stderr, "#%5u %s @ %#llx..%#llx %s unresolved %llu/%llu\n", i,
-                   std::string(type_name(game, type)).c_str(), static_cast<unsigned long long>(start),
-                   static_cast<unsigned long long>(r.pos), *index ? r.assets[**index].name.c_str() : "",
-                   static_cast<unsigned long long>(r.unresolved_aliases),
-                   static_cast<unsigned long long>(r.unresolved_strings));
+      fmt::print(stderr, "#{:5} {} @ {:#x}..{:#x} {} unresolved {}/{}\n", i, type_name(game, type), start, r.pos,
+                 *index ? std::string_view(r.assets[**index].name) : std::string_view(), r.unresolved_aliases,
+                 r.unresolved_strings);
     zone.entries.push_back({type, *index});
     if (type == stop_type) break;
   }

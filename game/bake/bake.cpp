@@ -295,7 +295,7 @@ float budget_scale(const drelk::GfxWorldAsset& world, const drelk::Zone& zone, f
   }
   const float scale = scale_within_texel_budget(total, asked);
   if (total > kTexelBudget)
-    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, float_text(asked),
+    eng::log::info_to(kTarget, "bake: {} texels at {}x is over budget; baking at {:.2f}x", total, base::format_plain(asked),
                       scale);
   return scale;
 }
@@ -370,6 +370,7 @@ void fit_lamps(eng::TaskPool& pool, const SceneContext& ctx, BakeLights& lights,
     auto fitted = lamp_fit_round(pool, ctx.scene, zones, world, pages.pages, pages.images, shading.pages, sky_fit,
                                  settings.profile.lamp_scale, round);
     diag_lamps_near(fitted);
+    if (round == 2) boost_switched_on_lamps(zones, world, fitted);
     lights.lamps.resize(own_lamps);
     lights.lamps.insert(lights.lamps.end(), fitted.begin(), fitted.end());
     if (round == 1)
@@ -432,10 +433,13 @@ std::vector<std::optional<PackedPage>> finish_pages(eng::TaskPool& pool, const S
       diag_page_reports(zone, world, page, *image, gathered);
       const ThinWalls walls = thin_wall_texels(pool, ctx, page, pages.pages, grid, *image, settings.samples / 2,
                                                sky_used, settings.profile.contact, gathered);
+      diag_probe_flips(page, walls);
       if (walls.pairs > 0)
         eng::log::info_to(kTarget, "bake: {} texels shared by a thin wall's sides; {} take the other side", walls.pairs,
                           walls.flipped);
+      diag_probe_dropped(page, *image, daylight);
       restore_dropped_texels(page, *image, gathered, daylight);
+      diag_probe_report(zone, world, page, *image, gathered);
       diag_mark(page, gathered);
     }
     packed[p] = page_dilate_pack(page.texels, std::uint32_t(page.width), std::uint32_t(page.height), gathered);

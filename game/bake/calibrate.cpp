@@ -163,8 +163,10 @@ std::size_t apply_visibility_floor(const BakePage& page, const HarnakLightmap& i
     s.colour *= daylight;
     const float l = luminance(s.colour);
     float phi = smooth_floor(l, floors.floor, floors.dark_floor);
+    // Harnak lit where the bake's sky is weak (none at all included): a lamp
+    // the bake misses.
     const float sky_l = luminance(page.terms.bounce_sky[j] * sky_used);
-    if (sky_l > 0.0f && floors.floor > 0.0f && l > 0.03f && 0.2f * l > sky_l) phi = std::max(phi, lamp_miss_floor);
+    if (floors.floor > 0.0f && l > 0.03f && 0.2f * l > sky_l) phi = std::max(phi, lamp_miss_floor);
     const Vec3 target = s.colour * phi * (shading && j < shading->size() ? (*shading)[j] : 1.0f);
     if (luminance(target) > luminance(g[j].light)) {
       const Vec3 a = glm::max(target - g[j].light, Vec3(0.0f));
@@ -257,6 +259,7 @@ ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const B
     const float u = (float(j % page.width) + 0.5f) / float(page.width), v = (float(j / page.width) + 0.5f) / float(page.height);
     const float l = luminance(harnak_lightmap_sample(image, u, v).colour);
     if (std::fabs(luminance(other[k].light) - l) < std::fabs(luminance(gathered[j].light) - l)) {
+      out.flips.push_back({j, gathered[j].light, other[k].light, l});
       gathered[j] = other[k];
       ++out.flipped;
     }

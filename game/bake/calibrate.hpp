@@ -70,6 +70,14 @@ std::size_t keep_harnak_grid_light(ProbeGrid& grid, std::span<const GridCube> cu
 // Texels two sides of a thin wall share: each takes the side nearer Harnak's light.
 struct ThinWalls {
   std::size_t pairs = 0, flipped = 0;
+  // Each texel that took the other side: its index, this side's and the
+  // other side's constant colour, and Harnak's luminance there.
+  struct Flip {
+    std::size_t texel;
+    Vec3 this_side, other_side;
+    float harnak;
+  };
+  std::vector<Flip> flips;
 };
 ThinWalls thin_wall_texels(eng::TaskPool& pool, const SceneContext& ctx, const BakePage& page, std::span<const BakePage> pages,
                            const ProbeGrid& grid, const HarnakLightmap& image, std::uint32_t rays, float sky_used,

@@ -4,8 +4,12 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "game/bake/diag.hpp"
 #include "game/bake/lamps.hpp"
+#include "testing/log_capture.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace bake {
 namespace {
@@ -53,6 +57,66 @@ TEST(Calibration, FloorsRiseWhenTheBakeExplainsLittle) {
     EXPECT_NEAR(f.floor, c.floor, 1e-4f);
     EXPECT_NEAR(f.dark_floor, c.dark, 1e-4f);
   }
+}
+
+// Harnak's light at a texel whose bake has no sky at all (an enclosed room):
+// the lamp-miss floor applies there as where the sky is merely weak.
+TEST(Calibration, VisibilityFloorWhereTheBakeHasNoSky) {
+  TexelAtlas atlas;
+  atlas.width = atlas.height = 1;
+  TexelSample t;
+  t.normal = t.face_normal = Vec3(0, 0, 1);
+  atlas.texels = {t};
+  const auto im = lightmap({200, 200, 200, 130}, {0, 0, 0, 128});
+  const Vec3 base = harnak_lightmap_sample(im, 0.5f, 0.5f).colour;
+  ASSERT_GT(luminance(base), 0.15f);
+  struct Case {
+    float sky, phi;
+  };
+  // Floors 0.3 and 0.5: a bright texel takes 0.3, raised to the lamp-miss
+  // floor 0.7 unless the sky reaches a fifth of Harnak's light.
+  for (const auto& c : {Case{0.0f, 0.7f}, Case{0.01f, 0.7f}, Case{luminance(base), 0.3f}}) {
+    BakePage page = page_from_atlas(atlas);
+    page.terms.bounce_sky[0] = Vec3(c.sky);
+    std::vector<TexelGather> g(1);
+    EXPECT_EQ(apply_visibility_floor(page, im, 1.0f, Floors{0.3f, 0.5f, 1.0}, 0.7f, nullptr, g, 1.0f), 1u);
+    EXPECT_NEAR(g[0].light.x, base.x * c.phi, 1e-5f) << "sky " << c.sky;
+  }
+}
+
+// TARNWICK_BAKE_PROBE names the thin-wall texels near its point that take
+// the other side, and the texels inside walls near it that take Harnak's light.
+TEST(BakeDiagnostics, ProbeLinesForThinWallsAndDroppedTexels) {
+  const testing::ScopedEnv probe("TARNWICK_BAKE_PROBE", "0, 0, 0");
+  const testing::LogCapture log;
+  TexelAtlas atlas;
+  atlas.width = 2;
+  atlas.height = 1;
+  TexelSample near, far;
+  near.position = Vec3(10, 0, 0);
+  far.position = Vec3(100, 0, 0);
+  atlas.texels = {near, far};
+  BakePage page = page_from_atlas(atlas);
+  ThinWalls walls;
+  walls.flips = {{0, Vec3(0.1f, 0.2f, 0.3f), Vec3(0.4f, 0.5f, 0.6f), 0.5f}, {1, Vec3(1.0f), Vec3(2.0f), 1.0f}};
+  diag_probe_flips(page, walls);
+  const auto im = lightmap({0, 0, 255, 130}, {0, 0, 0, 128});
+  TexelSample inside;
+  inside.position = Vec3(5, 0, 0);
+  page.dropped = {{0, inside}, {1, far}};
+  diag_probe_dropped(page, im, 1.0f);
+  const auto flips = log.matching("probe flip");
+  ASSERT_EQ(flips.size(), 1u);
+  EXPECT_NE(flips[0].find("probe flip (10, 0, 0): this side (0.100, 0.200, 0.300) -> other side (0.400, 0.500, 0.600) "
+                          "(harnak 0.500)"),
+            std::string::npos)
+      << flips[0];
+  const auto dropped = log.matching("probe dropped");
+  ASSERT_EQ(dropped.size(), 1u);
+  const Vec3 c = harnak_lightmap_sample(im, 0.25f, 0.5f).colour;
+  EXPECT_NE(dropped[0].find(fmt::format("probe dropped (5, 0, 0): takes Harnak's ({:.3f}, {:.3f}, {:.3f})", c.x, c.y, c.z)),
+            std::string::npos)
+      << dropped[0];
 }
 
 TEST(Calibration, SkyFitAndGridScaleMedians) {

@@ -152,8 +152,40 @@ void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& worl
   for (std::size_t i = 0; i < std::min<std::size_t>(ratios.size(), 6); ++i)
     list += fmt::format("{}{} {:.2f} ({})", i ? ", " : "", ratios[i].name, ratios[i].ratio, ratios[i].count);
   eng::log::info_to(kTarget, "bake: darkest materials against Harnak (bake/Harnak, texels): {}", list);
+}
 
-  // The probe point's report.
+namespace {
+const std::optional<Vec3>& probe_point_once() {
+  static const std::optional<Vec3> point = env_point("TARNWICK_BAKE_PROBE");
+  return point;
+}
+}  // namespace
+
+void diag_probe_flips(const BakePage& page, const ThinWalls& walls) {
+  const auto& probe = probe_point_once();
+  if (!probe) return;
+  for (const auto& f : walls.flips) {
+    if (f.texel >= page.texels.size() || !page.texels[f.texel]) continue;
+    const Vec3 p = page.texels[f.texel]->position;
+    if (glm::length(p - *probe) <= 40.0f)
+      eng::log::info_to(kTarget, "probe flip {}: this side {} -> other side {} (harnak {:.3f})", v0(p), v3(f.this_side),
+                        v3(f.other_side), f.harnak);
+  }
+}
+
+void diag_probe_dropped(const BakePage& page, const HarnakLightmap& image, float daylight) {
+  const auto& probe = probe_point_once();
+  if (!probe) return;
+  for (const auto& [j, t] : page.dropped) {
+    if (glm::length(t.position - *probe) > 40.0f) continue;
+    const Vec3 uv = centre_uv(page, j);
+    eng::log::info_to(kTarget, "probe dropped {}: takes Harnak's {}", v0(t.position),
+                      v3(harnak_lightmap_sample(image, uv.x, uv.y).colour * daylight));
+  }
+}
+
+void diag_probe_report(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
+                       const HarnakLightmap& image, const std::vector<TexelGather>& gathered) {
   auto probe = env_point("TARNWICK_BAKE_PROBE");
   if (!probe) return;
   int lines = 0;

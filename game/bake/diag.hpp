@@ -30,8 +30,18 @@ void diag_lamps_near(std::span<const BakeLamp> lamps);
 std::string surface_material_name(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, std::uint32_t surface);
 
 // The reports of a page with Harnak's lightmap after its visibility floor:
-// directional share, darkest materials, and the TARNWICK_BAKE_PROBE lines.
+// directional share and darkest materials.
 void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
+                       const HarnakLightmap& image, const std::vector<TexelGather>& gathered);
+// TARNWICK_BAKE_PROBE (its point read once per process here): the thin-wall
+// texels near the point that took the other side, and the texels inside
+// walls near it that take Harnak's light (`daylight` as the restore's).
+void diag_probe_flips(const BakePage& page, const ThinWalls& walls);
+void diag_probe_dropped(const BakePage& page, const HarnakLightmap& image, float daylight);
+// TARNWICK_BAKE_PROBE (read again for each page): the page's texels near the
+// point, those facing -y, and the dropped texels near it; after the thin
+// walls and the restored texels.
+void diag_probe_report(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
                        const HarnakLightmap& image, const std::vector<TexelGather>& gathered);
 // TARNWICK_BAKE_MARK: magenta markers with a known direction.
 void diag_mark(const BakePage& page, std::vector<TexelGather>& gathered);

@@ -1,5 +1,6 @@
 #include "game/bake/gi_solve.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "game/bake/sampling.hpp"
 #include "game/bake/sky.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/world/blend.hpp"
 
 namespace bake {
 
@@ -237,18 +239,40 @@ std::optional<HalfPage> gi_fit_page(const std::optional<HalfPage>& page,
   const auto [w, h] = *target;
   if (page->width == w && page->height == h && page->halves.size() == std::size_t(w) * h * 8) return page;
   HalfPage out{w, h, std::vector<std::uint16_t>(std::size_t(w) * h * 8, 0)};
-  if (page->width == 0 || page->height == 0 || page->halves.size() < std::size_t(page->width) * page->height * 8)
-    return out;
-  for (std::uint32_t layer = 0; layer < 2; ++layer)
-    for (std::uint32_t y = 0; y < h; ++y) {
-      const std::size_t sy = std::size_t(y) * page->height / h;
-      for (std::uint32_t x = 0; x < w; ++x) {
-        const std::size_t sx = std::size_t(x) * page->width / w;
-        const std::size_t src = ((std::size_t(layer) * page->height + sy) * page->width + sx) * 4;
-        const std::size_t dst = ((std::size_t(layer) * h + y) * w + x) * 4;
-        for (int c = 0; c < 4; ++c) out.halves[dst + c] = page->halves[src + c];
-      }
+  const std::uint32_t sw = page->width, sh = page->height;
+  if (sw == 0 || sh == 0 || page->halves.size() < std::size_t(sw) * sh * 8) return out;
+  // Bilinear: the source position of target texel t is (t + 0.5) / target x
+  // source - 0.5, within the source; its upper neighbour stops at the last
+  // row or column.
+  struct Tap {
+    std::uint32_t i0, i1;
+    float f;
+  };
+  auto taps = [](std::uint32_t n_out, std::uint32_t n_in) {
+    std::vector<Tap> t(n_out);
+    for (std::uint32_t k = 0; k < n_out; ++k) {
+      const float p = std::clamp((float(k) + 0.5f) / float(n_out) * float(n_in) - 0.5f, 0.0f, float(n_in - 1));
+      const auto i0 = std::uint32_t(std::floor(p));
+      t[k] = {i0, std::min(i0 + 1, n_in - 1), p - float(i0)};
     }
+    return t;
+  };
+  const std::vector<Tap> cols = taps(w, sw), rows = taps(h, sh);
+  for (std::uint32_t layer = 0; layer < 2; ++layer)
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const Tap& ty = rows[y];
+        const Tap& tx = cols[x];
+        auto at = [&](std::uint32_t sx, std::uint32_t sy, int c) {
+          return drelk::half_to_float(page->halves[((std::size_t(layer) * sh + sy) * sw + sx) * 4 + std::size_t(c)]);
+        };
+        const std::size_t dst = ((std::size_t(layer) * h + y) * w + x) * 4;
+        for (int c = 0; c < 4; ++c) {
+          const float v = ty.f * (tx.f * at(tx.i1, ty.i1, c) + (1.0f - tx.f) * at(tx.i0, ty.i1, c)) +
+                          (1.0f - ty.f) * (tx.f * at(tx.i1, ty.i0, c) + (1.0f - tx.f) * at(tx.i0, ty.i0, c));
+          out.halves[dst + std::size_t(c)] = world::float_to_half(v);
+        }
+      }
   return out;
 }
 

@@ -59,7 +59,8 @@ base::Result<GiLiveScene> gi_live_solve(std::string_view map, eng::TaskPool& poo
                                         const std::function<void()>& pause = gi_pause);
 
 // A page of RGBA half-float texels (layer 0 rows, then layer 1 rows) brought
-// to a target size (width, height of one layer) by nearest texels.
+// to a target size (width, height of one layer): copied at its own size,
+// else each layer resampled bilinearly.
 struct HalfPage {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint16_t> halves;

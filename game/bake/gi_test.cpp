@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/zone/zone.hpp"
+#include "game/bake/gi_solve.hpp"
+#include "game/world/blend.hpp"
+
 namespace bake {
 namespace {
 
@@ -99,6 +103,41 @@ TEST(GiKernels, GridFinishAndLinkGatherOfAnEvenSky) {
   std::array<Vec3, 6> sums;
   sums.fill(Vec3(12.0f));
   EXPECT_EQ(grid_finish(sums, Vec3(1.0f), 2.0f)[3], Vec3(4.0f));
+}
+
+
+// A solved page fitted to its image's size: kept bit for bit at its own
+// size, otherwise resampled bilinearly within each layer.
+TEST(GiPages, FittingResamplesBilinearly) {
+  // 4 x 4, layer 0 channel c of texel (x, y) = x + 4y + 16c, layer 1 the same plus 100.
+  HalfPage page{4, 4, std::vector<std::uint16_t>(4 * 4 * 8)};
+  for (std::uint32_t layer = 0; layer < 2; ++layer)
+    for (std::uint32_t i = 0; i < 16; ++i)
+      for (std::uint32_t c = 0; c < 4; ++c)
+        page.halves[(layer * 16 + i) * 4 + c] = world::float_to_half(float(i + 16 * c + 100 * layer));
+  const auto same = gi_fit_page(page, std::pair(4u, 4u));
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->halves, page.halves);
+  const auto half = gi_fit_page(page, std::pair(2u, 2u));
+  ASSERT_TRUE(half);
+  ASSERT_EQ(half->halves.size(), 2u * 2 * 8);
+  for (std::uint32_t layer = 0; layer < 2; ++layer)
+    for (std::uint32_t y = 0; y < 2; ++y)
+      for (std::uint32_t x = 0; x < 2; ++x) {
+        // The mean of the 2 x 2 source block under the target texel.
+        const float i = float(2 * x + 8 * y) + 2.5f;
+        for (std::uint32_t c = 0; c < 4; ++c)
+          EXPECT_EQ(drelk::half_to_float(half->halves[((layer * 2 + y) * 2 + x) * 4 + c]), i + 16 * c + 100 * layer)
+              << "layer " << layer << " texel " << x << ", " << y << " channel " << c;
+      }
+  // Enlarged 2 x 1 -> 4 x 1: columns at source 0, 0.25, 0.75 and 1.
+  HalfPage two{2, 1, std::vector<std::uint16_t>(2 * 8, 0)};
+  two.halves[0] = world::float_to_half(0.0f);
+  two.halves[4] = world::float_to_half(8.0f);
+  const auto wide = gi_fit_page(two, std::pair(4u, 1u));
+  ASSERT_TRUE(wide);
+  for (const auto& [x, v] : {std::pair(0u, 0.0f), std::pair(1u, 2.0f), std::pair(2u, 6.0f), std::pair(3u, 8.0f)})
+    EXPECT_EQ(drelk::half_to_float(wide->halves[x * 4]), v) << "column " << x;
 }
 
 }  // namespace

@@ -464,12 +464,11 @@ void bake_bounces(eng::TaskPool& pool, const SceneContext& ctx, std::vector<Bake
   const std::uint32_t texel_rays = std::max(samples / 4, 64u), probe_rays = std::max(samples / 2, 128u);
   for (std::uint32_t k = 0; k < bounces; ++k) {
     const auto start = std::chrono::steady_clock::now();
-    std::size_t total = 0;
-    for (const auto& p : pages) total += p.texels.size();
-    BakeProgress progress(fmt::format("bounce {} texels", k + 1), total);
     std::vector<std::vector<TexelBounce>> fresh(pages.size());
     for (std::size_t pi = 0; pi < pages.size(); ++pi) {
       const BakePage& page = pages[pi];
+      // Each page's pass reports its own progress.
+      BakeProgress progress(fmt::format("bounce {} texels", k + 1), page.texels.size());
       fresh[pi].resize(page.texels.size());
       pool.parallel_for(page.texels.size(), [&](std::size_t i) {
         if (page.texels[i]) fresh[pi][i] = texel_bounce(ctx, pages, grid, *page.texels[i], std::uint32_t(i), texel_rays, k);

@@ -221,24 +221,26 @@ std::vector<BakeLamp> lamp_fit_round(eng::TaskPool& pool, const BakeScene& scene
                     fit.lamps.size(), spots.size(), fit.explained);
   eng::log::info_to("tarnwick::bake", "bake: lamps fitted (round {}) in {:.1f}s", round,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  if (round == 2) {
-    const auto on = fixture_points(zones, world, true);
-    float boost = 1.6f;
-    if (auto v = base::env_text("TARNWICK_BAKE_LAMP_BOOST"))
-      if (auto f = base::parse_f32(*v)) boost = *f;
-    std::size_t changed = 0;
-    for (auto& l : fit.lamps) {
-      bool near = false;
-      for (const auto& p : on) near = near || glm::length(l.position - p) < 48.0f;
-      if (!near) continue;
-      const float Y = luminance(l.colour);
-      l.colour = (0.5f * l.colour + Vec3(0.5f * Y)) * boost;
-      ++changed;
-    }
-    eng::log::info_to("tarnwick::bake", "bake: {} lamps at {} switched-on fixtures x{}", changed, on.size(),
-                      base::format_shortest(boost));
-  }
   return std::move(fit.lamps);
+}
+
+void boost_switched_on_lamps(std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world,
+                             std::vector<BakeLamp>& lamps) {
+  const auto on = fixture_points(zones, world, true);
+  float boost = 1.6f;
+  if (auto v = base::env_text("TARNWICK_BAKE_LAMP_BOOST"))
+    if (auto f = base::parse_f32(*v)) boost = *f;
+  std::size_t changed = 0;
+  for (auto& l : lamps) {
+    bool near = false;
+    for (const auto& p : on) near = near || glm::length(l.position - p) < 48.0f;
+    if (!near) continue;
+    const float Y = luminance(l.colour);
+    l.colour = (0.5f * l.colour + Vec3(0.5f * Y)) * boost;
+    ++changed;
+  }
+  eng::log::info_to("tarnwick::bake", "bake: {} lamps at {} switched-on fixtures x{}", changed, on.size(),
+                    base::format_shortest(boost));
 }
 
 }  // namespace bake

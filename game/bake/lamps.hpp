@@ -70,9 +70,16 @@ LampFit fit_lamps(std::span<const ResidualSample> samples, std::span<const std::
                   std::span<const Vec3> candidates, float lamp_scale);
 
 // One round of the driver's lamp fitting (1 or 2): returns the lamps fitted.
+// In round 2 the driver then boosts those near switched-on fixtures
+// (boost_switched_on_lamps), after the round's lamp diagnostics.
 std::vector<BakeLamp> lamp_fit_round(eng::TaskPool& pool, const BakeScene& scene, std::span<const drelk::Zone> zones,
                                      const drelk::GfxWorldAsset& world, std::span<const BakePage> pages,
                                      std::span<const std::optional<HarnakLightmap>> images,
                                      std::span<const std::vector<float>> shading, float sky_fit, float lamp_scale, int round);
+
+// The fitted lamps within 48 inches of a switched-on fixture, half
+// desaturated and multiplied by TARNWICK_BAKE_LAMP_BOOST (1.6).
+void boost_switched_on_lamps(std::span<const drelk::Zone> zones, const drelk::GfxWorldAsset& world,
+                             std::vector<BakeLamp>& lamps);
 
 }  // namespace bake

@@ -292,9 +292,10 @@ TEST(GiLiveRequests, CleaningAndFittingResults) {
   cube[2] = std::nanf("");
   r.cubes = {cube, std::nullopt};
   const std::size_t zeroed = clean_result(r, {std::pair(2u, 1u), std::pair(4u, 2u), std::pair(1u, 1u)});
-  // Two in the page kept at its size, each copied to four texels of the
-  // doubled page, and one in the cube.
-  EXPECT_EQ(zeroed, 2u + 8u + 1u);
+  // Two in the page kept at its size and one in the cube; in the doubled
+  // page every texel blended from a value that is not finite: the infinity
+  // reaches three of the four columns of both rows, the NaN all eight texels.
+  EXPECT_EQ(zeroed, 2u + (6u + 8u) + 1u);
   ASSERT_TRUE(r.pages[0] && r.pages[1]);
   EXPECT_EQ(r.pages[1]->width, 4u);
   EXPECT_EQ(r.pages[1]->halves.size(), 4u * 2 * 8);

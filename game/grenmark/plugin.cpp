@@ -79,7 +79,7 @@ base::Result<content::Content> load_grenmark_gun_content_from(const GrenmarkTabl
     });
   }
   eng::log::info_to("tarnwick::grenmark", "grenmark: gun content loaded in {}",
-                    base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    base::debug_duration_2(std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now() - start)));
   return content::new_model_spawn_ctx(std::make_shared<std::vector<drelk::Zone>>(std::move(zones)), tables.archives);
 }

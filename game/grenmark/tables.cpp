@@ -172,7 +172,7 @@ base::Result<GrenmarkTables> read_grenmark_tables_from(const std::filesystem::pa
     }
   }
   eng::log::info_to("tarnwick::grenmark", "grenmark: tables and weapon files read in {}",
-                    base::debug_duration(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
+                    base::debug_duration_2(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)));
   return t;
 }
 

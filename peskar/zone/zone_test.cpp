@@ -10,6 +10,7 @@
 #include "peskar/zone/schema.hpp"
 #include "testing/peskar/kinds_writer.hpp"
 #include "testing/peskar/zone_writer.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace {
 
@@ -84,6 +85,34 @@ TEST(PeskarZoneWalk, TablesTextsAndStops) {
   ASSERT_TRUE(stopped);
   EXPECT_EQ(stopped->assets.size(), 1u);
   EXPECT_FALSE(stopped->error);
+}
+
+// Traced texts that resolve nowhere name their address in hexadecimal with
+// the 0x prefix, the first offset of a block (0) included; only the first
+// four of a zone are traced.
+TEST(PeskarZoneWalk, UnresolvedTextsAreTracedWithHexOffsets) {
+  // The header, then five script-string pointers: references to block 0
+  // offsets 0, 0x10, 0x20, 0x30 and 0x40, which nothing recorded.
+  std::vector<std::uint8_t> image(52, 0);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    if (image.size() < at + 4) image.resize(at + 4, 0);
+    for (int b = 0; b < 4; ++b) image[at + b] = std::uint8_t(v >> (8 * b));
+  };
+  put(36, 5);
+  put(40, 0xFFFFFFFFu);
+  for (std::uint32_t k = 0; k < 5; ++k) put(52 + 4 * k, 0x10 * k + 1);
+  const testing::ScopedEnv trace("PESKAR_TRACE", "1");
+  ::testing::internal::CaptureStderr();
+  auto zone = peskar::peskar_read_zone(image);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  EXPECT_EQ(zone->unresolved_strings, 5u);
+  EXPECT_EQ(zone->script_strings, std::vector<std::string>(5, "<unresolved>"));
+  EXPECT_EQ(err,
+            "unresolved string -> block 0 offset 0x0\n"
+            "unresolved string -> block 0 offset 0x10\n"
+            "unresolved string -> block 0 offset 0x20\n"
+            "unresolved string -> block 0 offset 0x30\n");
 }
 
 // A struct whose size follows from its own contents (an arraysize rule) is
