@@ -564,8 +564,8 @@ void map_editor_update(eng::World& world) {
     pad_left |= pad.buttons.just_pressed(eng::GamepadButton::DPadLeft);
     pad_right |= pad.buttons.just_pressed(eng::GamepadButton::DPadRight);
   }
-  const bool mouse_pressed = mouse && (mouse->just_pressed(eng::MouseButton::left()) ||
-                                       mouse->just_pressed(eng::MouseButton::right()));
+  // Any mouse button (the middle one and the side ones too) hands the editor back to the mouse.
+  const bool mouse_pressed = mouse && !mouse->get_just_pressed().empty();
   if (pad_a || pad_b || pad_x || pad_y || pad_up || pad_down || pad_left || pad_right || stick)
     world.resource_mut<EditorPadMode>().on = true;
   else if ((motion && glm::length(motion->delta) > 2.0f) || mouse_pressed)
