@@ -345,16 +345,15 @@ PlacedShading placed_model_shading(eng::TaskPool& pool, const SceneContext& ctx,
     std::vector<float> v(page.texels.size(), 1.0f);
     pool.parallel_for(page.texels.size(), [&](std::size_t i) {
       if (page.texels[i])
-        v[i] = placed_model_visibility(scene, sky, sun, page.texels[i]->position + 0.1f * page.texels[i]->face_normal,
-                                       true, page.texels[i]->normal, lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+        v[i] = texel_sky_visibility(scene, sky, sun, page.texels[i]->position, page.texels[i]->face_normal,
+                                    page.texels[i]->normal, i, sky_used);
     });
     for (std::size_t i = 0; i < v.size(); ++i) shaded += page.texels[i] && v[i] < 0.9f ? 1 : 0;
     shading.pages.push_back(std::move(v));
   }
   shading.probes.assign(grid.cells.size(), 1.0f);
   pool.parallel_for(grid.cells.size(), [&](std::size_t i) {
-    shading.probes[i] = placed_model_visibility(scene, sky, sun, grid_point_position(grid.cells[i]), false,
-                                                Vec3(0, 0, 1), lowbias32(std::uint32_t(i) ^ 0x9E37u), sky_used);
+    shading.probes[i] = grid_sky_term(scene, sky, sun, grid_point_position(grid.cells[i]), i, sky_used);
   });
   eng::log::info_to(kTarget, "bake: {} texels shaded by placed models ({:.1f}s)", shaded, since(t));
   return shading;

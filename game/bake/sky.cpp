@@ -143,4 +143,16 @@ float placed_model_visibility(const BakeScene& scene, const SkyCube& sky, const 
   return total <= 0.0f ? 1.0f : 1.0f - blocked / total;
 }
 
+float texel_sky_visibility(const BakeScene& scene, const SkyCube& sky, const SunLight& sun, Vec3 position,
+                           Vec3 face_normal, Vec3 normal, std::size_t index, float sky_scale) {
+  return placed_model_visibility(scene, sky, sun, position + 0.1f * face_normal, true, normal,
+                                 lowbias32(std::uint32_t(index) ^ 0x9E37u), sky_scale);
+}
+
+float grid_sky_term(const BakeScene& scene, const SkyCube& sky, const SunLight& sun, Vec3 point, std::size_t index,
+                    float sky_scale) {
+  return placed_model_visibility(scene, sky, sun, point, false, Vec3(0, 0, 1), lowbias32(std::uint32_t(index) ^ 0x7F4Au),
+                                 sky_scale);
+}
+
 }  // namespace bake

@@ -3,6 +3,7 @@
 // linear light with its highlights clamped and blurred, and the share of a
 // point's sky and sun light that objects placed by the map layout block.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -47,5 +48,13 @@ struct SunLight {
 // do not block.
 float placed_model_visibility(const BakeScene& scene, const SkyCube& sky, const SunLight& sun, Vec3 origin,
                               bool hemisphere, Vec3 normal, std::uint32_t seed, float sky_scale);
+
+// That share for texel `index` of a page (a surface point above its face
+// with its shading normal) and for grid point `index` at `point` (a free
+// point); each kind of item seeds its rays with its own salt.
+float texel_sky_visibility(const BakeScene& scene, const SkyCube& sky, const SunLight& sun, Vec3 position,
+                           Vec3 face_normal, Vec3 normal, std::size_t index, float sky_scale);
+float grid_sky_term(const BakeScene& scene, const SkyCube& sky, const SunLight& sun, Vec3 point, std::size_t index,
+                    float sky_scale);
 
 }  // namespace bake

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.hpp"
 #include "game/state/current_map.hpp"
+#include "game/map_editor/actors.hpp"
 #include "game/map_editor/palette.hpp"
 
 namespace map_editor {
@@ -24,6 +25,13 @@ constexpr std::array<std::array<float, 3>, 7> kLampPresets = {{
 
 bool valid(const Editor& e, std::span<const LayoutObject> objects) {
   return e.selection && *e.selection < objects.size();
+}
+
+// A figure as the status line names it: character, pose and gun; its label
+// when the name does not read as a figure.
+std::string figure_text(std::string_view name) {
+  if (const auto spec = actor_spec_parse(name)) return actors::describe(*spec, supply::character_catalogue());
+  return map_editor_label(name);
 }
 
 }  // namespace
@@ -229,7 +237,7 @@ std::string status_text(const Editor& editor, std::span<const LayoutObject> obje
   constexpr float kDegrees = 57.29578f;
   if (editor.picked) {
     if (layout::layout_entry_kind(*editor.picked).kind == layout::ObjectKind::Actor) {
-      out += fmt::format("Placing {} (turn {:.0f})\n", map_editor_label(placed_model_name(editor, *editor.picked)),
+      out += fmt::format("Placing {} (turn {:.0f})\n", figure_text(placed_model_name(editor, *editor.picked)),
                          editor.ghost_yaw * kDegrees);
     } else {
       out += fmt::format("Placing {} (turn {:.0f}, size {:.2f}, brush {:.1f} m)\n", map_editor_label(*editor.picked),
@@ -238,7 +246,7 @@ std::string status_text(const Editor& editor, std::span<const LayoutObject> obje
   } else if (valid(editor, objects)) {
     const LayoutObject& o = objects[*editor.selection];
     if (layout::layout_entry_kind(o.name).kind == layout::ObjectKind::Actor)
-      out += fmt::format("Selected {}\n", map_editor_label(o.name));
+      out += fmt::format("Selected {}\n", figure_text(o.name));
     else
       out += fmt::format("Selected {} (size {:.2f})\n", map_editor_label(o.name), o.scale);
   }

@@ -206,5 +206,21 @@ TEST(EditorStatus, LinesInOrder) {
             "1 objects placed - not saved");
 }
 
+// A figure is named by character, pose and gun: the one being placed with
+// the remembered gun and pose, the selected one as its record says.
+TEST(EditorStatus, FiguresAreDescribed) {
+  Editor e;
+  e.actor_pose = "at_ease";
+  e.actor_weapon = "auto";
+  std::vector<LayoutObject> list = {obj("@actor:somebody/-/guard")};
+  e.picked = "@actor:somebody";
+  EXPECT_EQ(status_text(e, list, 0, std::nullopt, false),
+            "Placing somebody, standing at ease (M4) (turn 0)\n1 objects placed");
+  e.picked.reset();
+  e.selection = 0;
+  EXPECT_EQ(status_text(e, list, 0, std::nullopt, false),
+            "Selected somebody, on guard, looking about (no gun)\n1 objects placed");
+}
+
 }  // namespace
 }  // namespace map_editor

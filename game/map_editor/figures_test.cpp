@@ -23,6 +23,7 @@
 #include "game/grenmark/zones.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/map_editor/actors.hpp"
+#include "game/map_editor/map_editor.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
@@ -135,6 +136,24 @@ TEST_F(FigureSpawn, ThumbnailShowsTheCharacter) {
   EXPECT_FALSE(wait);
   EXPECT_FALSE(actor_thumbnail_model(w_, *actor_spec_parse("@actor:spetsnaz/-/at_ease"), 0, wait));
   EXPECT_TRUE(wait);
+}
+
+// A figure's name resolves to its character (what the placing preview
+// shows and rests on the ground), and to the figure box when the character
+// is unknown or its map still streams.
+TEST_F(FigureSpawn, ResolvedFigureIsTheCharacterElseItsBox) {
+  const auto soldier = map_editor_resolve_model(w_, "@actor:marine_yard_assault/-/at_ease");
+  ASSERT_TRUE(soldier);
+  EXPECT_EQ(soldier->parts.size(), 2u);
+  EXPECT_GT(soldier->bounds.second.y - soldier->bounds.first.y, 1.5f);
+  for (const char* name : {"@actor:nobody/-/at_ease", "@actor:spetsnaz/-/at_ease"}) {
+    SCOPED_TRACE(name);
+    const auto box = map_editor_resolve_model(w_, name);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->parts.empty());
+    EXPECT_EQ(box->bounds.first, glm::vec3(-0.35f, 0.0f, -0.35f));
+    EXPECT_EQ(box->bounds.second, glm::vec3(0.35f, 1.8f, 0.35f));
+  }
 }
 
 TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {

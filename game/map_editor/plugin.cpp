@@ -564,8 +564,8 @@ void map_editor_update(eng::World& world) {
     pad_left |= pad.buttons.just_pressed(eng::GamepadButton::DPadLeft);
     pad_right |= pad.buttons.just_pressed(eng::GamepadButton::DPadRight);
   }
-  const bool mouse_pressed = mouse && (mouse->just_pressed(eng::MouseButton::left()) ||
-                                       mouse->just_pressed(eng::MouseButton::right()));
+  // Any mouse button (the middle one and the side ones too) hands the editor back to the mouse.
+  const bool mouse_pressed = mouse && !mouse->get_just_pressed().empty();
   if (pad_a || pad_b || pad_x || pad_y || pad_up || pad_down || pad_left || pad_right || stick)
     world.resource_mut<EditorPadMode>().on = true;
   else if ((motion && glm::length(motion->delta) > 2.0f) || mouse_pressed)
@@ -1154,6 +1154,13 @@ bool model_from_other_level(eng::World& world, std::string_view name) {
 }
 
 std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, std::string_view name) {
+  // A figure shows its character (kept with the figures' models once built);
+  // its box while the character cannot be had or its zone still streams.
+  if (const auto spec = actor_spec_parse(name)) {
+    bool wait = false;
+    if (auto figure = actors::actor_thumbnail_model(world, *spec, now_of(world), wait)) return figure;
+    return map_editor_marker_model(name);
+  }
   if (name.starts_with("@")) return map_editor_marker_model(name);
   const bool other_level = model_from_other_level(world, name);
   auto& cache = world.resource_mut<ModelCache>().models;

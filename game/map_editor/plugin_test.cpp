@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <utility>
 
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/combat/match_rules.hpp"
@@ -112,6 +115,41 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   EXPECT_FALSE(w.resource<Editor>().base_spawn_count);
   EXPECT_TRUE(w.resource<ModelCache>().models.empty());
   std::filesystem::remove_all(dir);
+}
+
+// Pad mode ends with the next press of any mouse button, not only the left
+// or right one; without a press or a motion it stays.
+TEST(MapEditorPlugin, AnyMouseButtonLeavesPadMode) {
+  struct Case {
+    const char* what;
+    std::optional<eng::MouseButton> pressed;
+    bool pad_mode_after;
+  };
+  const Case cases[] = {
+      {"left", eng::MouseButton::left(), false},
+      {"middle", eng::MouseButton::middle(), false},
+      {"back", eng::MouseButton::back(), false},
+      {"an extra button", eng::MouseButton::other_button(7), false},
+      {"no press", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state::set_current_map("mp_editor_pad");
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<MapEditorPlugin>();
+    auto& w = app.world();
+    app.update();
+    map_editor_toggle(w, true, 0.0f);
+    w.resource_mut<EditorPadMode>().on = true;
+    eng::ButtonInput<eng::MouseButton> mouse;
+    if (c.pressed) mouse.press(*c.pressed);
+    w.insert_resource(mouse);
+    app.update();
+    EXPECT_EQ(w.resource<EditorPadMode>().on, c.pad_mode_after);
+  }
 }
 
 // The self-test's overview pose: ahead of the camera, above the figures'

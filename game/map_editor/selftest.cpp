@@ -411,6 +411,11 @@ std::vector<std::string> sample_model_names(const Editor& editor) {
   return chosen;
 }
 
+bool people_shot_due(float t, float mark, const thumbs::Thumbs& thumbs) {
+  const bool idle = thumbs.queue.empty() && !thumbs.slots[0] && !thumbs.slots[1];
+  return (t > mark + 5 && idle) || t > mark + 25;
+}
+
 const StockModel* nearest_stock_model(std::span<const StockModel> stock, glm::vec3 pos) {
   const StockModel* nearest = nullptr;
   for (const StockModel& s : stock)
@@ -455,7 +460,7 @@ void map_editor_setup(eng::World& world) {
       st.step = Step::ShootPeople;
       return;
     case Step::ShootPeople:
-      if (t <= st.mark + 5) return;
+      if (!people_shot_due(t, st.mark, world.resource<thumbs::Thumbs>())) return;
       take_screenshot(world, *folder, "people.png");
       st.mark = t - 5;
       st.step = Step::CloseEditor;

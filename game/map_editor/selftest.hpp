@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "game/map_editor/editor.hpp"
 #include "game/map_editor/picking.hpp"
+#include "game/map_editor/thumbs.hpp"
 
 namespace map_editor {
 
@@ -24,6 +25,11 @@ std::vector<std::string> sample_model_names(const Editor& editor);
 // The map's own model the self-test hides: the nearest to `pos` within 25 m,
 // none beyond.
 const StockModel* nearest_stock_model(std::span<const StockModel> stock, glm::vec3 pos);
+
+// Whether the shot of the figures is due at script time `t`: 5 s after
+// `mark` once the thumbnails are idle (none queued, both slots free), and
+// 25 s after it whatever they do.
+bool people_shot_due(float t, float mark, const thumbs::Thumbs& thumbs);
 
 // One brush step around the surface under the ray.
 void map_editor_paint(eng::World& world, Editor& editor, std::vector<LayoutObject>& objects, const CursorRay& ray,

@@ -82,5 +82,25 @@ TEST(MapEditorSelfTest, TheHiddenModelIsTheNearestWithinReach) {
   }
 }
 
+// The figures' shot waits for the panel's thumbnails (a queued name or a
+// busy render slot) from 5 s on, but no longer than 25 s.
+TEST(MapEditorSelfTest, PeopleShotWaitsForTheThumbnails) {
+  thumbs::Thumbs idle, queued, rendering;
+  queued.queue.push_back("com_barrel");
+  rendering.slots[1] = thumbs::Slot{};
+  struct Case {
+    const char* what;
+    float t;
+    const thumbs::Thumbs* thumbs;
+    bool due;
+  };
+  const Case cases[] = {
+      {"idle, too early", 14.9f, &idle, false},  {"idle after 5 s", 15.1f, &idle, true},
+      {"a name queued", 20.0f, &queued, false},  {"a slot rendering", 20.0f, &rendering, false},
+      {"queued, 25 s on", 35.1f, &queued, true}, {"rendering, 25 s on", 35.1f, &rendering, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(people_shot_due(c.t, 10.0f, *c.thumbs), c.due) << c.what;
+}
+
 }  // namespace
 }  // namespace map_editor

@@ -146,9 +146,10 @@ vec3 sky_at(vec3 dir) {
 vec3 painted(vec3 p) {
   if (w.paint_info.z < 0.5) return vec3(0.0);
   int n = int(round(w.paint_info.y));
-  ivec2 cell = ivec2(floor(p.xz / w.paint_info.x));
-  cell = ((cell % n) + n) % n;
-  return texelFetch(paint, cell, 0).xyz;
+  // Wrapped into 0..n-1 on each axis; the float mod keeps a negative cell
+  // defined (the integer remainder of a negative number is not, in GLSL).
+  ivec2 cell = ivec2(mod(floor(p.xz / w.paint_info.x), float(n)));
+  return texelFetch(paint, clamp(cell, ivec2(0), ivec2(n - 1)), 0).xyz;
 }
 
 bool has_depth() { return w.clock.y > 0.5; }
