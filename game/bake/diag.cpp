@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "game/bake/denoise.hpp"
+#include "game/bake/sun_fit.hpp"
 
 namespace bake {
 namespace {
@@ -154,15 +155,8 @@ void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& worl
   eng::log::info_to(kTarget, "bake: darkest materials against Harnak (bake/Harnak, texels): {}", list);
 }
 
-namespace {
-const std::optional<Vec3>& probe_point_once() {
-  static const std::optional<Vec3> point = env_point("TARNWICK_BAKE_PROBE");
-  return point;
-}
-}  // namespace
-
 void diag_probe_flips(const BakePage& page, const ThinWalls& walls) {
-  const auto& probe = probe_point_once();
+  const auto probe = bake_probe_point();
   if (!probe) return;
   for (const auto& f : walls.flips) {
     if (f.texel >= page.texels.size() || !page.texels[f.texel]) continue;
@@ -174,7 +168,7 @@ void diag_probe_flips(const BakePage& page, const ThinWalls& walls) {
 }
 
 void diag_probe_dropped(const BakePage& page, const HarnakLightmap& image, float daylight) {
-  const auto& probe = probe_point_once();
+  const auto probe = bake_probe_point();
   if (!probe) return;
   for (const auto& [j, t] : page.dropped) {
     if (glm::length(t.position - *probe) > 40.0f) continue;
@@ -186,7 +180,7 @@ void diag_probe_dropped(const BakePage& page, const HarnakLightmap& image, float
 
 void diag_probe_report(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
                        const HarnakLightmap& image, const std::vector<TexelGather>& gathered) {
-  auto probe = env_point("TARNWICK_BAKE_PROBE");
+  const auto probe = bake_probe_point();
   if (!probe) return;
   int lines = 0;
   for (std::size_t j = 0; j < page.texels.size() && lines < 41; j += 3) {

@@ -33,12 +33,12 @@ std::string surface_material_name(const drelk::Zone& zone, const drelk::GfxWorld
 // directional share and darkest materials.
 void diag_page_reports(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
                        const HarnakLightmap& image, const std::vector<TexelGather>& gathered);
-// TARNWICK_BAKE_PROBE (its point read once per process here): the thin-wall
+// TARNWICK_BAKE_PROBE (bake_probe_point): the thin-wall
 // texels near the point that took the other side, and the texels inside
 // walls near it that take Harnak's light (`daylight` as the restore's).
 void diag_probe_flips(const BakePage& page, const ThinWalls& walls);
 void diag_probe_dropped(const BakePage& page, const HarnakLightmap& image, float daylight);
-// TARNWICK_BAKE_PROBE (read again for each page): the page's texels near the
+// TARNWICK_BAKE_PROBE (bake_probe_point): the page's texels near the
 // point, those facing -y, and the dropped texels near it; after the thin
 // walls and the restored texels.
 void diag_probe_report(const drelk::Zone& zone, const drelk::GfxWorldAsset& world, const BakePage& page,
