@@ -10,6 +10,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/frontend/color.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -216,6 +217,21 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
   }
   f.state.stats.stats[4211] = *assets::attachment_bit("reflex");
   EXPECT_TRUE(find_text(f.draw("tarnwick_reticle"), "Shown in this weapon's Red Dot Sight."));
+  EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:reflex");
+
+  // The new style's camo editor and colour picker preview the same gun.
+  EXPECT_EQ(camos::ccamo_preview_target(f.state).weapon, "m40a3:reflex");
+  OpenMenu colour;
+  colour.name = "next_camo_color";
+  auto colour_menu = std::make_shared<Menu>();
+  colour_menu->window.name = "next_camo_color";
+  colour.menu = colour_menu;
+  std::vector<DrawCommand> picker;
+  frontend::draw_next_color_picker(f.state, colour, 1920, 1080, picker);
+  std::string spec = "(none)";
+  for (const auto& c : picker)
+    if (const auto* p = std::get_if<Preview>(&c)) spec = p->spec;
+  EXPECT_EQ(spec, "m40a3:reflex");
 }
 
 TEST(CamoPanels, PanelSpaceOperations) {
