@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -146,6 +149,30 @@ TEST(MenuDraw, HiddenMenuAddsNothingAndTextsAreLaidOutWithTheFont) {
   EXPECT_EQ(texts[1].text, "aaaa bbbb");
   EXPECT_EQ(texts[2].text, "cccc");
   EXPECT_FLOAT_EQ(texts[2].y - texts[1].y, 24.0f);
+}
+
+// The draw pass gives a hidden menu nothing: not its own window, not a
+// built-in panel, not the new-style painter of its screen.
+TEST(MenuDraw, AHiddenMenuGetsNoPanelAndNoNewStyleScreen) {
+  for (const char* name : {"next_camo_color", "tarnwick_reticle"}) {
+    SCOPED_TRACE(name);
+    for (const bool hidden : {false, true}) {
+      DrawFixture f;
+      f.menu->window.style = 0;  // no window of its own
+      f.menu->window.name = name;
+      if (hidden) f.menu->visible_exp = {ExprString{"0"}};
+      f.state = ui_state_new(f.content, {}, {});
+      OpenMenu e;
+      e.name = name;
+      e.menu = f.menu;
+      f.state.open.push_back(e);
+      std::vector<DrawCommand> out;
+      frontend::ScreenMemory memory;
+      const frontend::MatchSummaryRecord summary;
+      menu_draw_pass(f.state, {memory, summary}, screen_placement(640, 480), out);
+      EXPECT_EQ(out.empty(), hidden);
+    }
+  }
 }
 
 // A weapon list's picture of the weapon under the pointer (the stats table's
