@@ -104,22 +104,22 @@ void live_hands_update(eng::World& world) {
     HandFrame f = base;
     // The inspection and the reload notes come from the view model of the
     // pawn's own slot.
-    const SlotView* view = nullptr;
+    const SlotView* own = nullptr;
     if (local)
       for (const SlotView& v : views)
         if (v.slot == local->slot) {
-          view = &v;
+          own = &v;
           break;
         }
-    if (view) {
-      f.inspecting = view->motion && (view->motion->inspect_requested || view->motion->inspect_weight > 0.0f);
-      if (const auto* anim = view->anim; anim && anim->clip) {
+    if (own) {
+      f.inspecting = own->motion && (own->motion->inspect_requested || own->motion->inspect_weight > 0.0f);
+      if (const auto* anim = own->anim; anim && anim->clip) {
         f.clip_id = reinterpret_cast<std::uintptr_t>(anim->clip.get());
         f.clip_time = anim->time;
         f.clip_length = anim->clip->framerate > 0.0f
                             ? std::max(static_cast<float>(anim->clip->numframes) / anim->clip->framerate, 0.001f)
                             : 0.001f;
-        f.notes = view->notes;
+        f.notes = own->notes;
       }
     }
     f.velocity = mover.velocity;
