@@ -81,6 +81,7 @@ TEST(BotLab, OldStartleHearsNoShotAsFar) {
     for (std::uint64_t seed = 1; seed < 200 && !reacted; ++seed) {
       Bot bot;
       bot.skill = 1.0f;
+      bot.threats.emplace(enemy, ThreatMemory{});  // known of long ago, out of sight
       std::vector<perception::Callout> new_callouts;
       std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
       BotView view;
