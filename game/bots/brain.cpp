@@ -237,7 +237,8 @@ void bot_memory_update(Bot& bot, const BotView& view, const MemoryFrame& frame, 
       bot.next_think_at = now;
     }
     auto noises = perception::perceive_noises(bot.threats, feet, frame.enemies, *frame.shots, now, rng);
-    const bool old_start = bots_lab_has("oldstart");
+    // The switch goes by both of its names.
+    const bool old_start = bots_lab_has("oldstartle") || bots_lab_has("oldstart");
     for (const auto& [e, shot] : noises) {
       const PawnFact* p = find_fact(frame.enemies, frame.enemy_index, e);
       if (!p) continue;
@@ -734,6 +735,10 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
 
 }  // namespace
 
+const MotionDatabase* team_motion_database(const MotionDatabase* published) {
+  return bots_lab_has("nomotion") ? nullptr : published;
+}
+
 void bot_brain_system(eng::World& world) {
   const auto* map = world.try_resource<world::MapInfo>();
   if (!map) return;
@@ -762,7 +767,7 @@ void bot_brain_system(eng::World& world) {
   auto& route_job = world.resource_mut<nav::PathJob>();
   auto& look_ahead = world.local<nav::LookAheadMemo>();
   const auto* tmap = world.try_resource<tactical::TacticalMap>();
-  const auto* motion_db = world.try_resource<MotionDatabase>();
+  const MotionDatabase* motion_db = team_motion_database(world.try_resource<MotionDatabase>());
   auto& intel = world.resource_mut<tactical::TeamIntel>();
   if (graph) update_kill_heat(intel, *graph, facts, kills, ffa, now);
   const auto shared_start = Clock::now();

@@ -266,6 +266,10 @@ BrainCounters& brain_counters();
 // cost report: it clears every counter, so the first period starts after it.
 void brain_frame_end(BrainCounters& counters, std::uint64_t whole_ns, bool setup_frame);
 
+// The motion database the brain hands its bots: the published one, none
+// with the bot lab switch "nomotion".
+const MotionDatabase* team_motion_database(const MotionDatabase* published);
+
 // The system: one frame of the brain over every bot.
 void bot_brain_system(eng::World& world);
 

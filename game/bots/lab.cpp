@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/built_once.hpp"
 #include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/utf8.hpp"
@@ -32,15 +33,23 @@ std::string bots_lab_text(const std::vector<std::string>& list) {
   return out + "]";
 }
 
+namespace {
+base::BuiltOnce<std::vector<std::string>>& lab_once() {
+  static base::BuiltOnce<std::vector<std::string>> once;
+  return once;
+}
+}  // namespace
+
 const std::vector<std::string>& bots_lab_list() {
-  static const std::vector<std::string> list = [] {
+  return lab_once().get([] {
     auto value = base::env_text("TARNWICK_BOTLAB");
     auto l = bots_lab_parse(value ? std::optional<std::string_view>(*value) : std::nullopt);
     if (!l.empty()) eng::log::info_to("tarnwick::bots::lab", "bot lab experiments: {}", bots_lab_text(l));
     return l;
-  }();
-  return list;
+  });
 }
+
+void bots_lab_forget() { lab_once().forget(); }
 
 bool bots_lab_has(std::string_view name) {
   const auto& list = bots_lab_list();

@@ -17,5 +17,7 @@ std::string bots_lab_text(const std::vector<std::string>& list);
 // The run's list, read (and logged when not empty) on first use.
 const std::vector<std::string>& bots_lab_list();
 bool bots_lab_has(std::string_view name);
+// For tests: the next use reads the variable again.
+void bots_lab_forget();
 
 }  // namespace bots

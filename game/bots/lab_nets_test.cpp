@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/physics/collision_world.hpp"
+#include "game/bots/brain.hpp"
 #include "game/bots/lab.hpp"
+#include "game/bots/motion.hpp"
 #include "game/bots/nets.hpp"
+#include "game/bots/rng.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace bots {
 namespace {
@@ -27,6 +32,79 @@ TEST(BotLab, ParsesTrimsAndMatchesExactly) {
   // The run's own list is empty here: nothing is on, and capitals never match.
   EXPECT_FALSE(bots_lab_has("oldroutes"));
   EXPECT_FALSE(bots_lab_has("OldRoutes"));
+}
+
+// The run's switch list from a value set for the test; the list is read
+// again (from the variable as it was) once the test is done.
+struct LabSwitches {
+  ::testing::ScopedEnv env;
+  explicit LabSwitches(const char* value) : env("TARNWICK_BOTLAB", value) { bots_lab_forget(); }
+  ~LabSwitches() { bots_lab_forget(); }
+};
+
+// "nomotion" leaves the bots without the recorded players' clips.
+TEST(BotLab, NoMotionHandsTheBotsNoMotionDatabase) {
+  const MotionDatabase db;
+  struct Case {
+    const char* value;
+    bool handed;
+  };
+  const Case cases[] = {{nullptr, true}, {"crew", true}, {"nomotion", false}, {"crew , nomotion", false},
+                        {"NoMotion", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    LabSwitches lab(c.value);
+    EXPECT_EQ(team_motion_database(&db), c.handed ? &db : nullptr);
+  }
+}
+
+// The old startle rule, under either of its names, hears no shot as far: a
+// shot 20 m behind the bot then starts a near reaction (1.5 s long).
+TEST(BotLab, OldStartleHearsNoShotAsFar) {
+  struct Case {
+    const char* value;
+    bool far;
+  };
+  const Case cases[] = {{nullptr, true}, {"oldstartle", false}, {"oldstart", false}, {"crew", true}};
+  const eng::physics::CollisionWorld empty;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    LabSwitches lab(c.value);
+    const eng::Entity enemy = eng::Entity::from_bits(7);
+    PawnFact shooter;
+    shooter.entity = enemy;
+    shooter.feet = {0, 0, 20};  // behind a bot facing -z
+    shooter.team = 1;
+    const std::vector<PawnFact> pawns = {shooter};
+    const perception::ShotTimes shots = {{enemy, 9.9f}};
+    bool reacted = false;
+    for (std::uint64_t seed = 1; seed < 200 && !reacted; ++seed) {
+      Bot bot;
+      bot.skill = 1.0f;
+      bot.threats.emplace(enemy, ThreatMemory{});  // known of long ago, out of sight
+      std::vector<perception::Callout> new_callouts;
+      std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
+      BotView view;
+      view.pawn = eng::Entity::from_bits(3);
+      view.physics = &empty;
+      view.eye = {0, 1.6f, 0};
+      view.now = 10.0f;
+      MemoryFrame frame;
+      frame.pawns = pawns;
+      frame.enemies = pawns;
+      frame.shots = &shots;
+      frame.new_callouts = &new_callouts;
+      frame.sightings = &sightings;
+      frame.free_for_all = true;
+      BotRng rng(seed);
+      bot_memory_update(bot, view, frame, rng);
+      if (bot.reaction.kind != ReactionKind::Noticed) continue;
+      reacted = true;
+      EXPECT_EQ(bot.reaction.far, c.far);
+      EXPECT_NEAR(bot.reaction.end - bot.reaction.start, c.far ? 0.8f : 1.5f, 1e-4f);
+    }
+    EXPECT_TRUE(reacted);
+  }
 }
 
 std::string model(const std::string& layers, const std::string& rest) {

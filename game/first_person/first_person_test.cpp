@@ -23,6 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "game/settings/settings.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -84,6 +85,47 @@ TEST(FirstPersonPlugin, TheFeelsViewOffsetsReachThePawnsViewFeel) {
     dipped = dipped || view->height != 0.0f;
   }
   EXPECT_TRUE(dipped) << "the landing moved the view";
+}
+
+// Every split-screen player's hands live: each local slot's pawn, not only
+// the one this machine's first player steers, gets its live hands advanced
+// (a landing dips each of their views).
+TEST(FirstPersonPlugin, EveryLocalSlotsHandsAreAdvanced) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<FirstPersonPlugin>();
+  app.insert_resource(live_hands::LiveHandsOverride{2});
+  movement::Mover mover;
+  mover.eye_height = 1.524f;
+  mover.on_ground = false;
+  mover.velocity = {0, -6.0f, 0};
+  std::array<eng::Entity, 4> pawns;
+  for (std::uint64_t slot = 0; slot < pawns.size(); ++slot) {
+    pawns[slot] = app.world().spawn(splitscreen::LocalSlot{slot}, movement::ViewAngles{}, mover,
+                                    weapons::WeaponState{}, eng::Transform{});
+    if (slot == 0) app.world().insert(pawns[slot], movement::LocalPlayer{});
+  }
+  std::array<bool, 4> dipped{};
+  for (int frame = 0; frame < 20; ++frame) {
+    if (frame == 5)
+      for (eng::Entity pawn : pawns) {
+        auto* m = app.world().get_mut<movement::Mover>(pawn);
+        m->on_ground = true;
+        m->velocity = glm::vec3(0);
+      }
+    app.update();
+    for (std::size_t slot = 0; slot < pawns.size(); ++slot)
+      if (const auto* hands = app.world().get<live_hands::LiveHands>(pawns[slot]))
+        dipped[slot] = dipped[slot] || hands->view_shift_out.z < 0.0f;
+  }
+  for (std::size_t slot = 0; slot < pawns.size(); ++slot) {
+    const auto* hands = app.world().get<live_hands::LiveHands>(pawns[slot]);
+    ASSERT_TRUE(hands) << slot;
+    EXPECT_TRUE(hands->seeded) << "slot " << slot;
+    EXPECT_TRUE(dipped[slot]) << "slot " << slot << ": the landing dipped the view";
+  }
 }
 
 // In a match the own body is built for the local pawn and posed on the

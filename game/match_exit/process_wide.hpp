@@ -71,6 +71,8 @@
 // - campaign/missions.cpp: the install's mission table, read once under its
 //   lock (tests put a table of their own in its place).
 // - bots/nets.cpp: the aim model of TARNWICK_NETAIM's file, read once.
+// - bots/lab.cpp: the bot lab's switch list of TARNWICK_BOTLAB, read once
+//   (tests forget it to read the variable again).
 // - thirdperson/clips.cpp: the cover animations' clips, built from the
 //   common zone's library as first asked for and dropped when the library
 //   changes.

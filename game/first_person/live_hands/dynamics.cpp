@@ -225,11 +225,13 @@ void aim_and_switch_settle(LiveHands& L, const Frame& c) {
   } else if (c.a <= 0.97f && q > 0.97f) {
     L.view_turn.v.x += 12.0f * c.t.heft * tune::get(tunable::kLivehandsAdsOut);
   }
-  if (L.was_switching && !c.switch_on) {
+  // The raise that was under way has ended: the switch finished, or a new
+  // request turned the raise back into a drop.
+  if (L.was_switching && !(c.switch_on && c.f.switch_flag)) {
     L.view_turn.v += glm::vec3(30 * lock_in, 0, 10 * lock_in);
     L.view_shift.v += glm::vec3(-6, 0, -3);
   }
-  L.was_switching = c.switch_on;
+  L.was_switching = c.switch_on && c.f.switch_flag;
 }
 
 // A landing dips the view and jolts wrists and fingers by how hard it was.

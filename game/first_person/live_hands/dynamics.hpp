@@ -35,6 +35,7 @@ struct HandFrame {
   std::uint32_t shots = 0;
   bool has_loadout = false;
   bool switching = false;  // a weapon switch is under way
+  bool switch_flag = false;  // the loadout's raise flag: the new weapon is coming up
   std::optional<float> health, last_hurt;
   bool hardcore = false;
   bool inspecting = false;  // the view model's inspection runs

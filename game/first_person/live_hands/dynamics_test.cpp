@@ -192,5 +192,44 @@ TEST(LiveHandsStep, AWallAheadPullsTheGunIn) {
   EXPECT_LT(r.h.wall.x, 0.1f);
 }
 
+// The switch settle comes when the raise of a switch ends: once for a
+// completed switch, also when a new request turns the raise back into a
+// drop, and not for a drop that ends without a raise.
+TEST(LiveHandsStep, SwitchSettleComesWhenTheRaiseEnds) {
+  struct Phase {
+    bool switching, raising;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Phase> phases;
+    int settles;
+  };
+  const Case cases[] = {
+      {"drop, raise, done", {{true, false}, {true, true}, {false, true}}, 1},
+      {"drop, raise, dropped again, raise, done",
+       {{true, false}, {true, true}, {true, false}, {true, true}, {false, true}},
+       2},
+      {"a drop that finds no weapon", {{true, false}, {false, false}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hands r;
+    int settles = 0;
+    for (const Phase& p : c.phases)
+      for (int k = 0; k < 3; ++k) {
+        HandFrame f = r.frame();
+        f.has_loadout = true;
+        f.switching = p.switching;
+        f.switch_flag = p.raising;
+        const float before = r.h.view_shift.v.x;
+        r.step(f);
+        // The settle pushes the view back by 6 at once; the springs alone
+        // change the velocity far less in one frame.
+        if (r.h.view_shift.v.x < before - 3.0f) ++settles;
+      }
+    EXPECT_EQ(settles, c.settles);
+  }
+}
+
 }  // namespace
 }  // namespace first_person::live_hands

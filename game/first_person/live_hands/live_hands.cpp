@@ -23,6 +23,7 @@
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
@@ -174,6 +175,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
              view_model_root::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
+      .reads<splitscreen::LocalSlot, killstreaks::hands::HardpointHands, killstreaks::sentry::Carrying>()
       .writes<eng::Transform, LiveHands>()
       .before(killstreaks::hands::follow_prop_anchors);
 }

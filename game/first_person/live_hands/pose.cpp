@@ -17,7 +17,8 @@
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
-#include "game/player/local_player.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 
 namespace first_person::live_hands {
@@ -140,15 +141,17 @@ void live_hands_pose(eng::World& world) {
        world.query<const models::Skeleton, const viewmodel::ViewModelSlot, const models::AnimPlayer>())
     if (anim.clip) rigs.push_back({e, slot.slot, &skeleton});
   for (const Rig& rig : rigs) {
-    // The local player is the pawn of slot 0.
-    if (rig.slot != 0) continue;
+    // The pawn of the view model's own slot; one holding a streak item in
+    // its hands or carrying a sentry keeps the animated pose.
     eng::Entity pawn{};
     bool found = false;
-    for (auto [e, hands] : world.query<const LiveHands>(eng::With<movement::LocalPlayer>{})) {
-      pawn = e;
-      found = true;
-      break;
-    }
+    for (auto [e, local, hands] : world.query<const splitscreen::LocalSlot, const LiveHands>(
+             eng::Without<killstreaks::hands::HardpointHands, killstreaks::sentry::Carrying>{}))
+      if (local.slot == rig.slot) {
+        pawn = e;
+        found = true;
+        break;
+      }
     if (!found) continue;
     const LiveHands L = *world.get<LiveHands>(pawn);
     const models::Skeleton& sk = *rig.skeleton;

@@ -15,7 +15,9 @@
 #include "game/first_person/options.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 
 namespace first_person::live_hands {
@@ -27,7 +29,7 @@ struct Rig {
   eng::World world;
   eng::Entity root, gun, pawn;
   models::Skeleton skeleton;
-  explicit Rig(int hands = 2) {
+  explicit Rig(int hands = 2, std::uint64_t slot = 0) {
     if (hands != 0) world.insert_resource(LiveHandsOverride{hands});
     root = world.spawn(eng::Transform{});
     auto add = [&](const std::string& name, eng::Entity parent, glm::vec3 at) {
@@ -53,8 +55,9 @@ struct Rig {
       parent = add("j_pinky_ri_" + std::to_string(j), parent, {0.03f, 0.0f, j == 1 ? 0.04f : 0.0f});
     models::AnimPlayer player;
     player.clip = std::make_shared<drelk::DecodedAnim>();
-    world.insert(root, skeleton, viewmodel::ViewModelSlot{0}, std::move(player));
-    pawn = world.spawn(movement::LocalPlayer{}, LiveHands{});
+    world.insert(root, skeleton, viewmodel::ViewModelSlot{slot}, std::move(player));
+    pawn = world.spawn(splitscreen::LocalSlot{slot}, LiveHands{});
+    if (slot == 0) world.insert(pawn, movement::LocalPlayer{});
   }
   glm::mat4 in_root(const std::string& name) {
     return *bone_transform_in(world, *models::skeleton_bone_entity(skeleton, name), root);
@@ -89,6 +92,46 @@ TEST(LiveHandsPose, KickedGunCarriesTheWrists) {
   EXPECT_LT(glm::vec3(gun[0]).y, -0.05f);
   const glm::mat4 after = glm::inverse(gun) * r.in_root("j_wrist_ri");
   EXPECT_NEAR(glm::length(glm::vec3(after[3]) - glm::vec3(grip[3])), 0.0f, 1e-3f);
+}
+
+// Each split-screen player's view model is posed from that player's own
+// pawn: a kick of slot 2's pawn moves slot 2's gun, and a kick of another
+// slot's pawn leaves it as animated.
+TEST(LiveHandsPose, EachSlotsViewModelFollowsItsOwnPawn) {
+  struct Case {
+    const char* what;
+    std::uint64_t rig_slot;
+    bool kick_own;  // the kick is on the rig's own pawn, else on another slot's
+    bool moves;
+  };
+  const Case cases[] = {{"slot 0, own pawn", 0, true, true},
+                        {"slot 2, own pawn", 2, true, true},
+                        {"slot 3, own pawn", 3, true, true},
+                        {"slot 2, the first player's pawn kicked", 2, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(2, c.rig_slot);
+    const eng::Entity other = r.world.spawn(splitscreen::LocalSlot{c.rig_slot == 0 ? 1u : 0u}, LiveHands{});
+    r.world.get_mut<LiveHands>(c.kick_own ? r.pawn : other)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+    const glm::mat4 gun = r.in_root("tag_weapon");
+    live_hands_pose(r.world);
+    EXPECT_EQ(r.in_root("tag_weapon") != gun, c.moves);
+  }
+}
+
+// A pawn holding a streak item (the laptop or the phone) or carrying a sentry
+// keeps the outside game's pose of its hands.
+TEST(LiveHandsPose, StreakHandsAndSentryCarryKeepTheAnimatedPose) {
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    Rig r;
+    if (k == 1) r.world.insert(r.pawn, killstreaks::hands::HardpointHands{});
+    if (k == 2) r.world.insert(r.pawn, killstreaks::sentry::Carrying{});
+    r.world.get_mut<LiveHands>(r.pawn)->gun_kick.x = {6.0f, 0.0f, 0.0f};
+    const glm::mat4 gun = r.in_root("tag_weapon");
+    live_hands_pose(r.world);
+    EXPECT_EQ(r.in_root("tag_weapon") != gun, k == 0);
+  }
 }
 
 TEST(LiveHandsPose, FingersCurlByWeightAndBendBackAtMostFiveDegrees) {

@@ -1,6 +1,7 @@
 // The live-hands update system: gathers each local pawn's frame (motion,
 // weapon, health, damage, the view model's clip and the wall ahead) and
 // advances its LiveHands.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,7 +25,7 @@
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/viewmodel/pose.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -66,44 +67,61 @@ void live_hands_update(eng::World& world) {
   const bool enabled = live_hands_enabled(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
-  // This frame's damage, and the view model of the local slot.
+  // This frame's damage, and each local slot's view model (the first one of
+  // a slot counts).
   std::vector<combat::Damage> damage;
   for (const combat::Damage& d : world.read<combat::Damage>()) damage.push_back(d);
-  const viewmodel::WeaponMotion* motion = nullptr;
-  const models::AnimPlayer* anim = nullptr;
+  struct SlotView {
+    std::uint64_t slot = 0;
+    const viewmodel::WeaponMotion* motion = nullptr;
+    const models::AnimPlayer* anim = nullptr;
+    std::vector<Note> notes;
+  };
+  std::vector<SlotView> views;
   for (auto [e, slot, m, player] :
-       world.query<const viewmodel::ViewModelSlot, const viewmodel::WeaponMotion*, const models::AnimPlayer*>())
-    if (slot.slot == 0) {
-      motion = m;
-      anim = player;
-      break;
-    }
-  std::vector<Note> notes;
+       world.query<const viewmodel::ViewModelSlot, const viewmodel::WeaponMotion*, const models::AnimPlayer*>()) {
+    if (std::any_of(views.begin(), views.end(), [&](const SlotView& v) { return v.slot == slot.slot; })) continue;
+    SlotView v{slot.slot, m, player, {}};
+    if (player && player->clip)
+      for (const auto& n : player->clip->notifies) v.notes.push_back({n.time, n.name});
+    views.push_back(std::move(v));
+  }
   HandFrame base;
   base.now = now;
   base.frame_dt = dt;
   base.hardcore = combat::match_hardcore(world);
-  base.inspecting = motion && (motion->inspect_requested || motion->inspect_weight > 0.0f);
-  if (anim && anim->clip) {
-    base.clip_id = reinterpret_cast<std::uintptr_t>(anim->clip.get());
-    base.clip_time = anim->time;
-    base.clip_length = anim->clip->framerate > 0.0f
-                           ? std::max(static_cast<float>(anim->clip->numframes) / anim->clip->framerate, 0.001f)
-                           : 0.001f;
-    for (const auto& n : anim->clip->notifies) notes.push_back({n.time, n.name});
-    base.notes = notes;
-  }
 
   struct Job {
     eng::Entity e;
     HandFrame frame;
   };
   std::vector<Job> jobs;
-  for (auto [e, tf, mover, angles, state, health, input, offhand, melee] :
+  for (auto [e, tf, mover, angles, state, health, input, offhand, melee, local] :
        world.query<const eng::Transform, const movement::Mover, const movement::ViewAngles,
                    const weapons::WeaponState, const combat::Health*, const weapons::WeaponInput*,
-                   const grenades::Offhand*, const melee::Melee*>(eng::With<movement::LocalPlayer, LiveHands>{})) {
+                   const grenades::Offhand*, const melee::Melee*, const splitscreen::LocalSlot*>(
+           eng::With<LiveHands>{})) {
     HandFrame f = base;
+    // The inspection and the reload notes come from the view model of the
+    // pawn's own slot.
+    const SlotView* own = nullptr;
+    if (local)
+      for (const SlotView& v : views)
+        if (v.slot == local->slot) {
+          own = &v;
+          break;
+        }
+    if (own) {
+      f.inspecting = own->motion && (own->motion->inspect_requested || own->motion->inspect_weight > 0.0f);
+      if (const auto* anim = own->anim; anim && anim->clip) {
+        f.clip_id = reinterpret_cast<std::uintptr_t>(anim->clip.get());
+        f.clip_time = anim->time;
+        f.clip_length = anim->clip->framerate > 0.0f
+                            ? std::max(static_cast<float>(anim->clip->numframes) / anim->clip->framerate, 0.001f)
+                            : 0.001f;
+        f.notes = own->notes;
+      }
+    }
     f.velocity = mover.velocity;
     f.lean = mover.lean;
     f.on_ground = mover.on_ground;
@@ -117,6 +135,7 @@ void live_hands_update(eng::World& world) {
     if (const auto* kit = world.get<loadout::Loadout>(e)) {
       f.has_loadout = true;
       f.switching = kit->switch_phase != loadout::kPhaseIdle;
+      f.switch_flag = kit->raising;
     }
     if (health) {
       f.health = health->hp;

@@ -12,6 +12,7 @@
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::camos {
@@ -287,8 +288,9 @@ ColourPick ccamo_pick_state(const UiState& state) {
 
 CustomCamoPreview ccamo_preview_target(const UiState& state) {
   CustomCamoPreview out;
-  const std::string weapon = stats_table_weapon_index(state, ccamo_stage(state));
-  out.weapon = weapon.empty() ? "ak47:" : weapon + ":";
+  // The class slot's gun with its attachments, as its popup shows it.
+  const auto gun = frontend::cac_popup_ownerdraw(state, ccamo_stage(state));
+  out.weapon = gun ? gun->first : "ak47:";
   out.texture = "tarnwick_ccamo_308";
   const CustomCamo draft = ccamo_draft_from_dvars(state);
   out.name = draft.name;

@@ -282,8 +282,9 @@ void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records
       }
       if (!hooks_at) cac::menu_items_ownerdraw(state, *entry.menu, placement.width, placement.scale, commands);
     }
-    if (menu_draw_open_menu(state, entry, placement, commands, hooks_at))
-      menu_draw_panels(state, entry, placement, commands);
+    // A menu its visibility hides gets nothing at all: no panel, no new-style screen.
+    if (!menu_draw_open_menu(state, entry, placement, commands, hooks_at)) continue;
+    menu_draw_panels(state, entry, placement, commands);
     frontend::draw_next_screens(state, records, entry, placement.width, placement.height, commands);
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
@@ -13,6 +14,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/match_settings.hpp"
 
 namespace ui::draw {
 namespace {
@@ -47,6 +49,32 @@ void paint_window(const Window& w, const PlacedRect& r, const std::optional<std:
   }
 }
 
+// A localized key, or the fallback when the strings have no such key.
+std::string localized_or(const UiState& state, std::string_view key, std::string_view fallback) {
+  std::string text = localize_text(*state.content, key);
+  const std::size_t bare = key.find_first_not_of('@');
+  return base::iequals(text, key.substr(bare == std::string_view::npos ? key.size() : bare)) ? std::string(fallback)
+                                                                                            : text;
+}
+
+// The server browser's owner-draw values: the game-type filter and the source.
+std::optional<std::string> browser_value_text(const UiState& state, std::int32_t owner_draw) {
+  static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
+  if (owner_draw == 253) {
+    if (state.browser_filter == 0) return localized_or(state, "@MENU_ALL", "All");
+    if (state.browser_filter < std::size(kFilterKeys))
+      return game_mode_display_name(kFilterKeys[state.browser_filter], false);
+    return std::nullopt;
+  }
+  if (owner_draw == 220) {
+    const std::string source = state.browser_source == 0   ? localized_or(state, "@MENU_LOCAL", "Local")
+                               : state.browser_source == 1 ? localized_or(state, "@MENU_INTERNET", "Internet")
+                                                           : localized_or(state, "@MENU_FAVORITES", "Favorites");
+    return localized_or(state, "@MENU_SOURCE", "Source:") + " " + source;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> value_text(const UiState& state, const Item& item) {
   if (auto bound = menu_item_dvar_text(state, item)) return bound;
   switch (item.item_type) {
@@ -60,6 +88,7 @@ std::optional<std::string> value_text(const UiState& state, const Item& item) {
         if (i < multi->dvar_list.size()) return localize_text(*state.content, multi->dvar_list[i]);
       }
       return std::nullopt;
+    case 8: return browser_value_text(state, item.window.owner_draw);
     default: return std::nullopt;
   }
 }
@@ -109,7 +138,7 @@ void draw_item_text(const UiState& state, const Menu& menu, const OpenMenu& entr
     }
 }
 
-// The bar of a slider bound to a settings page slider, and the server list's empty message.
+// The bar of a slider bound to a settings page slider, and the server list's rows or its empty message.
 void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& r, float fx, float fy,
                       const Colour& colour, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const float a = std::max(colour[3], 0.6f);
@@ -124,15 +153,42 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
       draw_list_push(out, Fill{{0.85f, 0.85f, 0.75f, a}, bx, y, len * f, 4 * s});
       draw_list_push(out, Fill{{1, 1, 1, a}, bx + len * f - 2 * s, r.y + (r.h - 10 * s) / 2, 4 * s, 10 * s});
     }
-  if (item.item_type == 6 && item.special == 2.0f && state.browser_rows == 0)
+  if (item.item_type == 6 && item.special == 2.0f)
     if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data)) {
       const float h = box->element_height * fy;
       const float size = std::max(item.text_scale, 0.25f) * 48 * fy;
       const auto& fonts = state.content->fonts;
       const std::uint64_t index = ui_font_for_scale(state, item.font_enum, size);
       const Font* font = index < fonts.size() ? &fonts[index] : nullptr;
+      const float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
+      const Colour text_colour{1, 1, 1, 0.9f};
+      if (!state.browser_list.empty()) {
+        // The rows from the scroll position on, as many as the box holds.
+        const auto shown = static_cast<std::int64_t>(r.h / std::max(h, 1.0f));
+        const auto count = static_cast<std::int64_t>(state.browser_list.size());
+        for (std::int64_t k = std::max<std::int64_t>(state.browser_scroll, 0);
+             k < count && k - state.browser_scroll < shown; ++k) {
+          const BrowserRow& row = state.browser_list[static_cast<std::size_t>(k)];
+          const float y = r.y + static_cast<float>(k - state.browser_scroll) * h;
+          if (state.browser_selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
+          const std::pair<std::size_t, std::string_view> cells[] = {
+              {0, row.numbers[1] != 0 ? "*" : ""}, {2, row.fields[1]}, {3, row.fields[2]},
+              {4, row.fields[3]},                  {5, row.fields[4]}, {10, row.fields[5]}};
+          for (const auto& [column, text] : cells) {
+            if (column >= box->columns.size() || text.empty()) continue;
+            const auto& col = box->columns[column];
+            // At most the column's character count (one at least), whole code points.
+            std::size_t end = 0;
+            for (std::int32_t n = std::max(col.max_chars, 1); n > 0 && end < text.size(); --n)
+              base::decode_utf8_at(text, end);
+            draw_list_push(out, Text{std::string(text.substr(0, end)), index, text_colour,
+                                     r.x + (static_cast<float>(col.pos) + 2) * fx, y + h / 2 + 0.35f * size,
+                                     glyph_scale, 0});
+          }
+        }
+        return;
+      }
       if (!font) return;
-      const float glyph_scale = font->pixel_height > 0 ? size / float(font->pixel_height) : 0.0f;
       const char* text = state.browser_source == 2   ? "No favourites yet: New Favorite adds one."
                          : state.browser_source == 1 ? "No games listed by the master server."
                                                      : "No games on this network.";

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -146,6 +151,93 @@ TEST(MenuDraw, HiddenMenuAddsNothingAndTextsAreLaidOutWithTheFont) {
   EXPECT_EQ(texts[1].text, "aaaa bbbb");
   EXPECT_EQ(texts[2].text, "cccc");
   EXPECT_FLOAT_EQ(texts[2].y - texts[1].y, 24.0f);
+}
+
+// The server browser's list box draws its rows from the scroll position on
+// (the selected one on a fill), each cell cut to its column; the browser's
+// owner-draw items show the game-type filter and the source.
+TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
+  DrawFixture f;
+  Item list = text_item("", 100);
+  list.item_type = 6;
+  list.special = 2.0f;
+  list.window.rect.h = 40;  // two rows of 20
+  drelk::zone::generic::ListBox box;
+  box.element_height = 20;
+  box.columns.resize(11);
+  box.columns[0] = {0, 10, 1, 0};
+  box.columns[2] = {20, 100, 4, 0};  // the host name cut to four characters
+  box.columns[3] = {120, 60, 20, 0};
+  list.type_data = box;
+  Item filter = text_item("Type:", 200);
+  filter.item_type = 8;
+  filter.window.owner_draw = 253;
+  Item source = text_item("", 230);
+  source.item_type = 8;
+  source.window.owner_draw = 220;
+  f.menu->items = {list, filter, source};
+  f.content->fonts = {Font{}};
+  f.state = ui_state_new(f.content, {}, {});
+  menu_open(f.state, "m");
+  for (int i = 0; i < 3; ++i) {
+    BrowserRow row;
+    row.fields = {"10.0.0." + std::to_string(i), "Hostname" + std::to_string(i), "map" + std::to_string(i), "", "",
+                  ""};
+    row.numbers = {0, static_cast<std::uint8_t>(i == 2)};
+    f.state.browser_list.push_back(row);
+  }
+  f.state.browser_rows = 3;
+  f.state.browser_scroll = 1;
+  f.state.browser_selected = 2;
+  f.state.browser_filter = 4;
+  f.state.browser_source = 2;
+  std::vector<DrawCommand> out;
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out));
+  std::vector<std::string> texts;
+  std::vector<Fill> selection;
+  for (const auto& c : out) {
+    if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
+    if (const auto* fill = std::get_if<Fill>(&c); fill && fill->colour == Colour{0.1f, 0.2f, 0.37f, 0.8f})
+      selection.push_back(*fill);
+  }
+  const std::vector<std::string> want = {"Host", "map1", "*", "Host", "map2", "Type: Search and Destroy",
+                                         "Source: Favorites"};
+  EXPECT_EQ(texts, want);
+  ASSERT_EQ(selection.size(), 1u);
+  EXPECT_FLOAT_EQ(selection[0].y, 120);  // the second row shown
+  // No rows: the source's message instead.
+  f.state.browser_list.clear();
+  f.state.browser_rows = 0;
+  out.clear();
+  menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+  texts.clear();
+  for (const auto& c : out)
+    if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
+  EXPECT_TRUE(std::find(texts.begin(), texts.end(), "No favourites yet: New Favorite adds one.") != texts.end());
+}
+
+// The draw pass gives a hidden menu nothing: not its own window, not a
+// built-in panel, not the new-style painter of its screen.
+TEST(MenuDraw, AHiddenMenuGetsNoPanelAndNoNewStyleScreen) {
+  for (const char* name : {"next_camo_color", "tarnwick_reticle"}) {
+    SCOPED_TRACE(name);
+    for (const bool hidden : {false, true}) {
+      DrawFixture f;
+      f.menu->window.style = 0;  // no window of its own
+      f.menu->window.name = name;
+      if (hidden) f.menu->visible_exp = {ExprString{"0"}};
+      f.state = ui_state_new(f.content, {}, {});
+      OpenMenu e;
+      e.name = name;
+      e.menu = f.menu;
+      f.state.open.push_back(e);
+      std::vector<DrawCommand> out;
+      frontend::ScreenMemory memory;
+      const frontend::MatchSummaryRecord summary;
+      menu_draw_pass(f.state, {memory, summary}, screen_placement(640, 480), out);
+      EXPECT_EQ(out.empty(), hidden);
+    }
+  }
 }
 
 // A weapon list's picture of the weapon under the pointer (the stats table's

@@ -11,13 +11,13 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "game/dev/dev.hpp"
-#include "game/ui/cac_preview.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/draw.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {
@@ -196,7 +196,11 @@ struct CamoPainter {
   }
   void swatch(std::string name, float x, float y, float size) { camo_panel_image(placement, out, std::move(name), x, y, size); }
   void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
-  void preview(std::int32_t id, std::uint64_t camo) { camo_panel_preview_request(placement, out, id, "ak47:", camo); }
+  // The class slot's gun as the camo screen's popup shows it; the AK-47 when the slot holds none.
+  void preview(std::int32_t id, std::uint64_t camo) {
+    const auto gun = frontend::cac_popup_ownerdraw(state, camos::ccamo_stage(state));
+    camo_panel_preview_request(placement, out, id, gun ? gun->first : std::string("ak47:"), camo);
+  }
 };
 
 void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
@@ -273,6 +277,8 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
 
 void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   Painter p{state, placement, out, 3};
+  // The texts stand in the designer's panel space, like the camo screens'.
+  CamoPainter texts{state, placement, out};
   auto small = [&](std::string_view name) -> std::uint64_t {
     auto v = whole_number(dvar_get(state, name));
     return v && *v < 256 ? *v : 0;
@@ -280,17 +286,17 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   const std::uint64_t size = small("ccamo_ret_size"), shape = small("ccamo_ret_shape"), colour = small("ccamo_ret_colour");
   const std::uint64_t c = std::min<std::uint64_t>(colour, 7), s = std::min<std::uint64_t>(shape, 6);
   const std::uint64_t code = c * 16 + s + (size == 0 ? 512 : size == 2 ? 256 : 0);
-  p.text(-422, 52, 0, 18.0f / 48, "THROUGH THE SIGHT", kSoftWhite);
+  texts.text(-422, 52, 18, "THROUGH THE SIGHT", kSoftWhite);
   p.image("tarnwick_reticle_" + std::to_string(code), -333.71429f, 64, 260, 260);
   const char* size_name = camos::kReticleSizes[size == 0 ? 0 : size == 2 ? 2 : 1];
-  p.text(-422, 350, 0, 18.0f / 48,
-         std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
+  texts.text(-422, 350, 18,
+             std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
   // The class slot's gun tells whether it carries the red dot sight.
   const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(state, "ccamo_ret_stat"))).value_or(201);
-  const auto gun = cac::cac_slot_gun_preview(state, slot);
-  const bool red_dot = gun && gun->spec.find("reflex") != std::string::npos;
-  p.text(-422, 374, 0, 14.4f / 48,
-         red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.", kGrey);
+  const auto gun = frontend::cac_popup_ownerdraw(state, slot);
+  const bool red_dot = gun && gun->first.find("reflex") != std::string::npos;
+  texts.text(-422, 374, 14.4f,
+             red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.", kGrey);
 }
 
 }  // namespace

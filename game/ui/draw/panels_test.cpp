@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "game/dev/dev.hpp"
+#include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/frontend/color.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::draw {
@@ -175,6 +177,61 @@ TEST(CamoPanels, PickerAndEditor) {
   const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state);
   const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
   EXPECT_EQ(outline, in_palette ? 4u : 0u);
+}
+
+// The camo screens and the reticle editor of a class slot: both camo panels
+// preview the slot's own gun (the AK-47 only when the slot holds none), and
+// the reticle editor's texts stand at the panel's text x, like the camo
+// screens' texts, with its note telling whether the slot's gun has the sight.
+TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
+  PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"},
+                  {"tarnwick_camo_editor", "tarnwick_camo_editor"},
+                  {"tarnwick_reticle", "tarnwick_reticle"}});
+  StringTable stats;
+  stats.name = "mp/statstable.csv";
+  stats.column_count = 5;
+  stats.row_count = 1;
+  stats.values = {"510", "", "", "M40A3", "m40a3"};
+  f.content->string_tables["mp/statstable.csv"] = stats;
+  auto preview_spec = [&](const char* entry) {
+    std::string spec = "(none)";
+    for (const auto& c : f.draw(entry))
+      if (const auto* p = std::get_if<Preview>(&c)) spec = p->spec;
+    return spec;
+  };
+  // Class slot 211 (the second class's primary) is empty: the AK-47.
+  dvar_set(f.state, "ccamo_stat", "211");
+  EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "ak47:");
+  EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "ak47:");
+  f.state.stats.stats[211] = 510;
+  EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:");
+  EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "m40a3:");
+
+  dvar_set(f.state, "ccamo_ret_stat", "211");
+  auto out = f.draw("tarnwick_reticle");
+  for (const char* s : {"THROUGH THE SIGHT", "Red Classic - Small", "Shown when this weapon has a Red Dot Sight."}) {
+    SCOPED_TRACE(s);
+    const Text* t = find_text(out, s);
+    ASSERT_TRUE(t);
+    EXPECT_NEAR(t->x - 640, camo_panel_x(-422), 1e-3);  // -370.3143 from the right edge
+  }
+  f.state.stats.stats[4211] = *assets::attachment_bit("reflex");
+  EXPECT_TRUE(find_text(f.draw("tarnwick_reticle"), "Shown in this weapon's Red Dot Sight."));
+  EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:reflex");
+
+  // The new style's camo editor and colour picker preview the same gun.
+  EXPECT_EQ(camos::ccamo_preview_target(f.state).weapon, "m40a3:reflex");
+  OpenMenu colour;
+  colour.name = "next_camo_color";
+  auto colour_menu = std::make_shared<Menu>();
+  colour_menu->window.name = "next_camo_color";
+  colour.menu = colour_menu;
+  std::vector<DrawCommand> picker;
+  frontend::draw_next_color_picker(f.state, colour, 1920, 1080, picker);
+  std::string spec = "(none)";
+  for (const auto& c : picker)
+    if (const auto* p = std::get_if<Preview>(&c)) spec = p->spec;
+  EXPECT_EQ(spec, "m40a3:reflex");
 }
 
 TEST(CamoPanels, PanelSpaceOperations) {

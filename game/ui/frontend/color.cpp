@@ -128,7 +128,7 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   }
 
   next_draw_frame_panel(c, {890, 226, 934, 520}, 70, 1);
-  const std::string spec = "ak47:";
+  const std::string spec = camos::ccamo_preview_target(ui).weapon;
   const std::string gun = spec.substr(0, spec.find(':'));
   next_draw_preview(c, {930, 250, 854, 300}, kPreviewId, spec, kEditedCamo,
                     ui_table_lookup(ui, "mp/statstable.csv", 4, gun, 6));
