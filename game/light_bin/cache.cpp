@@ -1,5 +1,6 @@
 #include "game/light_bin/cache.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,15 @@ bool grid_holds_integer_cells(std::span<const std::uint8_t> records) {
 }
 
 }  // namespace
+
+std::array<std::uint32_t, 3> grid_point_cell(const GridPoint& point) {
+  std::array<std::uint32_t, 3> out{};
+  for (int k = 0; k < 3; ++k) {
+    const float v = point.position[k];
+    out[k] = std::isnan(v) ? 0u : static_cast<std::uint32_t>(std::clamp(v, 0.0f, 16777216.0f));
+  }
+  return out;
+}
 
 std::optional<std::filesystem::path> bake_dir_beside_exe() {
   const auto exe = base::executable_path();

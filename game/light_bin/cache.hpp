@@ -39,6 +39,10 @@ struct GridPoint {
   std::array<float, 3> position{};  // the point's cell in the map's light grid (x, y, z)
   std::array<float, 18> colours{};  // +X, -X, +Y, -Y, +Z, -Z, RGB each
 };
+// The point's cell: each coordinate truncated to a whole number within 0 to
+// 2^24 (a map's light grid is far smaller), one that is not a number as 0,
+// so a damaged file's position converts to a cell without fault.
+std::array<std::uint32_t, 3> grid_point_cell(const GridPoint& point);
 struct BakedLighting {
   std::vector<std::optional<LightmapPage>> pages;
   std::vector<GridPoint> grid;

@@ -55,7 +55,7 @@ TEST(LightBin, EncodedPagesAndGridDecodeToTheQuantisedValues) {
 }
 
 // A file of no pages and the given grid records, each a position of three
-// words (written by `position`) and colours k/4 for k = 0..17.
+// words (f32 or i32) and colours k/4 for k = 0..17.
 template <typename Word>
 std::vector<std::uint8_t> grid_file(const std::vector<std::array<Word, 3>>& positions) {
   base::ByteWriter w;
@@ -92,9 +92,16 @@ TEST(LightBin, GridPositionsAreThreeFloatsAndEarlierCellNumbersStillRead) {
       EXPECT_FLOAT_EQ(baked->grid[i].colours[17], 4.25f) << c.what << ", point " << i;
     }
   }
+  // A damaged file's positions still convert to cells.
+  GridPoint odd;
+  odd.position = {NAN, -5.0f, 1e30f};
+  EXPECT_EQ(grid_point_cell(odd), (std::array<std::uint32_t, 3>{0, 0, 16777216}));
+  odd.position = {4100.0f, 12.0f, 7.0f};
+  EXPECT_EQ(grid_point_cell(odd), (std::array<std::uint32_t, 3>{4100, 12, 7}));
   // The writer stores the f32 form: the record's first word is 4100.0's bits.
   GridOut g;
   g.cell = {4100, 4097, 2050};
+  for (int k = 0; k < 18; ++k) g.colours[k] = 0.25f * float(k);
   const auto bytes = light_bin_encode(kStamp, {}, std::vector<GridOut>{g});
   ASSERT_EQ(bytes.size(), 32u + 48u);
   EXPECT_EQ(base::load_le<std::uint32_t>(bytes.data() + 32), std::bit_cast<std::uint32_t>(4100.0f));
