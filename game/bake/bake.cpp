@@ -555,7 +555,8 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
   eng::log::info_to(kTarget, "bake {}: loaded in {:.1f}s", map, since(t0));
 
   const auto scene_started = Clock::now();
-  const BakeLayout layout = layout_read_lights(map);
+  // A bake runs outside any campaign mission: the layout the map is played with.
+  const BakeLayout layout = layout_read_lights(map, false);
   const auto profile_name = light_bin::bake_profile_from_env();
   BakeScene scene = build_scene(*sources, layout, settings.profile, profile_name, scene_started);
   diag_ray(scene);

@@ -67,9 +67,11 @@ done
 start_rebaked
 grep -q "rebaked lighting of mp_drillyard: 1 of 1 pages" out.txt || fail "the second start did not load the bake"
 
-# 3. A lamp added to the map's layout makes the per-user bake stale.
+# 3. A lamp added to the map's layout makes the per-user bake stale (the
+# sample map is the training level: outside a campaign mission its layout
+# is the hub's, "hq_" and its name).
 mkdir -p layouts
-echo "@light 0 0 100 0 0 0 1 1" > layouts/mp_drillyard.txt
+echo "@light 0 0 100 0 0 0 1 1" > layouts/hq_mp_drillyard.txt
 start_rebaked
 grep -q "rebaked lighting: no bake of mp_drillyard" out.txt || fail "a stale bake was not refused"
 

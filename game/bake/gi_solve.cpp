@@ -182,7 +182,8 @@ void gi_trace_links(GiLiveScene& live, eng::TaskPool& pool, const std::function<
   live.point_sky = s.point_radiance;
 }
 
-base::Result<GiLiveScene> gi_live_solve(std::string_view map, eng::TaskPool& pool, const std::function<void()>& pause) {
+base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running, eng::TaskPool& pool,
+                                        const std::function<void()>& pause) {
   const auto t0 = Clock::now();
   auto install = drelk::drelk_install_dir();
   if (!install) return std::unexpected(install.error());
@@ -198,7 +199,7 @@ base::Result<GiLiveScene> gi_live_solve(std::string_view map, eng::TaskPool& poo
   pause();
 
   GiLiveScene live;
-  live.scene = bake_scene_build(zones, archives->get(), layout_read_lights(map));
+  live.scene = bake_scene_build(zones, archives->get(), layout_read_lights(map, campaign_running));
   std::string sky_name;
   if (world->sky_image.index && *world->sky_image.index < zones[0].assets.size() &&
       drelk::asset_if<drelk::ImageAsset>(&zones[0].assets[*world->sky_image.index].value))

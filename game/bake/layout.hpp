@@ -10,6 +10,8 @@ namespace bake {
 
 // From the layout's text; an absent layout gives an empty record.
 BakeLayout layout_from_text(std::string_view text);
-BakeLayout layout_read_lights(std::string_view map);
+// The layout of the map as it is played outside a campaign mission (a bake
+// run, a showcase), or in one when `campaign_running`.
+BakeLayout layout_read_lights(std::string_view map, bool campaign_running);
 
 }  // namespace bake

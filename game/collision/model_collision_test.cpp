@@ -147,7 +147,7 @@ TEST_F(ModelCollision, TheLayoutRemovesAStaticModelsCollision) {
   std::ofstream(dir / "mp_hidden_bags.txt") << "@hide:" << sample_install::kSandbagsModel << " 289 144 0 0 0 0 1 1\n";
   ::setenv("TARNWICK_MAPLAYOUT_DIR", dir.c_str(), 1);
   state::set_current_map("mp_hidden_bags");
-  const world::LayoutRemovals removals = world::map_layout_removals(nullptr);
+  const world::LayoutRemovals removals = world::map_layout_removals(nullptr, false);
   auto commands = app.world().commands();
   const StaticModelCounts counts = build_static_model_collision(
       commands, zone, clip, [&](std::string_view model, const std::array<float, 3>& origin) {

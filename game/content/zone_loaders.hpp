@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/state/match_config.hpp"
 
 namespace drelk {
 class QzdArchiveSet;
@@ -22,8 +23,9 @@ class QzdArchiveSet;
 
 namespace content {
 
-// The zone of the training level the headquarters hub uses.
-inline constexpr const char* kTrainingLevelZone = "training_yard";
+// The zone of the training level: the default map, on which the
+// headquarters hub runs; it also holds the kill streaks' crate and tripod.
+inline constexpr const char* kTrainingLevelZone = state::kDefaultMap;
 
 base::Result<drelk::Zone> read_named_zone(std::string_view name);
 base::Result<drelk::Zone> read_training_level_zone();

@@ -88,6 +88,7 @@ struct WorkerData {
   std::shared_ptr<RequestQueue> requests;
   eng::Channel<GiResult> results;
   std::string map;
+  bool campaign_running = false;
   GiRequest start;
   std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>> targets;
   SolveFn solve;
@@ -101,7 +102,7 @@ void gi_live_worker(WorkerData& d, eng::TaskPool& pool, std::stop_token stop) {
     if (stop.stop_requested()) throw Stopped{};
   };
   const auto t0 = Clock::now();
-  auto traced = d.solve ? d.solve(d.map, pool) : bake::gi_live_solve(d.map, pool, pause);
+  auto traced = d.solve ? d.solve(d.map, pool) : bake::gi_live_solve(d.map, d.campaign_running, pool, pause);
   if (!traced) {
     eng::log::warn_to(kTarget, "live lighting: {} couldn't be traced: {}", d.map, traced.error().to_string());
     return;
@@ -442,7 +443,7 @@ GiLink::~GiLink() {
 }
 
 void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Handle<eng::Image>> page_images,
-                   SolveFn solve) {
+                   bool campaign_running, SolveFn solve) {
   GiLive gi;
   gi.link = std::make_shared<GiLink>();
   gi.page_images = std::move(page_images);
@@ -450,6 +451,7 @@ void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Han
   d.requests = gi.link->requests;
   d.results = gi.link->results;
   d.map = std::string(map);
+  d.campaign_running = campaign_running;
   d.solve = std::move(solve);
   const auto& images = world.resource<eng::Assets<eng::Image>>();
   for (const auto& h : gi.page_images) {
@@ -482,7 +484,7 @@ void tell_map_load_live_lighting(eng::World& world) {
 void answer_live_lighting_start(eng::World& world) {
   auto start = world::take_resource<world::LiveLightingStart>(world);
   if (!start) return;
-  start_gi_live(world, start->map, std::move(start->pages));
+  start_gi_live(world, start->map, std::move(start->pages), start->campaign_running);
 }
 }  // namespace
 

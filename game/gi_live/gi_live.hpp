@@ -160,10 +160,11 @@ struct GiLive {
 };
 
 // Starts the worker for a map loaded with live lighting and inserts GiLive.
-// `solve` traces the map (the real solve unless a test gives another).
+// `solve` traces the map (the real solve, with the campaign mission's layout
+// when `campaign_running`, unless a test gives another).
 using SolveFn = std::function<base::Result<bake::GiLiveScene>(std::string_view, eng::TaskPool&)>;
 void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Handle<eng::Image>> page_images,
-                   SolveFn solve = {});
+                   bool campaign_running, SolveFn solve = {});
 
 // The worker's newest answer installed into the map's pages and light grid
 // (at most every half second), then the frame's sun light asked for when it

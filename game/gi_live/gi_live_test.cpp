@@ -329,7 +329,7 @@ struct Rig {
       bake::gi_trace_links(live, pool, [] {});
       return live;
     };
-    start_gi_live(w(), "mp_test", {page}, solve);
+    start_gi_live(w(), "mp_test", {page}, false, solve);
   }
   eng::World& w() { return app.world(); }
 };
@@ -673,7 +673,7 @@ struct LitRig {
     SolveFn solve = [](std::string_view, eng::TaskPool& pool) -> base::Result<bake::GiLiveScene> {
       return traced_wall(pool);
     };
-    start_gi_live(w, "mp_test", {page}, solve);
+    start_gi_live(w, "mp_test", {page}, false, solve);
   }
   // Where a point (x, 0, 0) lands: the camera is 8 m away along +z.
   static glm::uvec2 pixel_of(float x) {

@@ -28,6 +28,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_loaders.hpp"
 #include "game/hq/ambient/ambient.hpp"
 #include "game/hq/ambient/figures.hpp"
 #include "game/hq/ambient/life.hpp"
@@ -73,6 +74,9 @@
 #include "game/world/world.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+
+// The hub plays on the training level, whose layout key is the hub's own.
+static_assert(std::string_view(hq::kHubMap) == std::string_view(content::kTrainingLevelZone));
 
 namespace hq {
 namespace {

@@ -23,7 +23,8 @@ struct HubSpawn {
   float x = 0, y = 0, z = 0, yaw = 0;
 };
 
-// The map the hub plays on.
+// The map the hub plays on: the training level, which is the default map
+// (content::kTrainingLevelZone, whose layout key is the hub's own).
 inline constexpr const char* kHubMap = state::kDefaultMap;
 
 // The local player's pawn when there is exactly one.

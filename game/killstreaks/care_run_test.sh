@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The care package in a headless match on the sample yard: the streak test
 # harness's care-package script earns it, calls it in and throws the marker;
-# the courier (the shared zone's helicopter of the thrower's side) is sent to the marker, the crate (the props zone's model, as
-# the sample yard has none) falls, lands and is opened by
+# the courier (the shared zone's helicopter of the thrower's side) is sent to the marker, the crate (the model that
+# the sample yard, the training level, holds for every map) falls, lands and is opened by
 # the player, who gets a streak or ammunition. The harness holds every
 # pawn's health while it drives the script, so the enemy bot cannot end the
 # streak; it waits for the crate to settle and stands the player on the
@@ -20,7 +20,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWIC
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
-grep -qF "kill streaks: props from training_yard: " tarnwick.log || fail "the props were not read from the training level's zone"
+! grep -qE "kill streaks: (no props from|com_plasticcase_beige_big not in) " tarnwick.log || fail "the crate's model was missing"
 if ! grep -Eq "care package: (vehicle_cobra_helicopter_fly \(Allies|vehicle_mi24p_hind_desert \(Axis)\) to Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], (Ammo|Streak\((Uav|Sentry)\))$" tarnwick.log;
 then
   grep -Eq "feed: .+\]  You$" tarnwick.log && fail "no courier came: the player was killed while the harness held its health"

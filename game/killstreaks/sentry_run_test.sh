@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sentry gun in a headless match on the sample yard: the streak test
 # harness's care-package and sentry script earns it, carries and plants it,
-# walks the player through it (its tripod read from the props zone, its gun
-# from the shared zone), holds a practice dummy in front of it, which the gun
+# walks the player through it (its tripod the training level's, the sample
+# yard's own, its gun from the shared zone), holds a practice dummy in front of it, which the gun
 # targets and fires at, and then wrecks it with the dummy's rocket hit; none
 # of the crate's and the gun's effects is missing from the sample install.
 # The player starts north of the yard's hedge facing east, so the gun is
@@ -29,8 +29,8 @@ check() {
     smoke/thin_light_smoke_m smoke/thin_light_smoke_l; do
     ! grep -qF "effect $e not found" tarnwick.log || { echo "the effect $e is missing"; return 1; }
   done
-  grep -E "kill streaks: props from training_yard: " tarnwick.log | grep -qF '"com_tripod"' ||
-    { echo "the tripod was not read from the training level's zone"; return 1; }
+  ! grep -qE "kill streaks: (no props from|com_tripod not in) " tarnwick.log ||
+    { echo "the tripod's model was missing"; return 1; }
 }
 
 rt_run TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_SORREL=1 \

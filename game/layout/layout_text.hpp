@@ -34,8 +34,9 @@ std::optional<LayoutLine> layout_parse_line(std::string_view line);
 std::vector<LayoutLine> layout_parse_text(std::string_view text);
 
 // The key under which a map's layout is stored: "hq_" before the training
-// level's name while no campaign mission runs, else the name unchanged.
-std::string map_name_normalize(std::string_view map_name, bool campaign_running = false);
+// level's name while no campaign mission runs, else the name unchanged. The
+// hub and a campaign mission on that level so keep layouts of their own.
+std::string map_name_normalize(std::string_view map_name, bool campaign_running);
 
 // TARNWICK_MAPLAYOUT_DIR when set, else "maplayouts" in the per-user data
 // folder, else the relative "maplayouts".

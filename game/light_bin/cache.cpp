@@ -1,5 +1,7 @@
 #include "game/light_bin/cache.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -83,7 +85,29 @@ base::Result<std::vector<std::uint8_t>> inflate_raw(std::span<const std::uint8_t
   return out;
 }
 
+// Whether the grid records hold their positions as three i32 cell numbers,
+// as bakes of this program wrote them before they held three f32. The two
+// are told apart by the bits: a cell number of a map's light grid (0 to
+// 65535) read as an f32 is a denormal, never a position a bake writes,
+// while every f32 position other than 0 has bits above 65535 (a grid of
+// zeros reads the same either way).
+bool grid_holds_integer_cells(std::span<const std::uint8_t> records) {
+  for (std::size_t r = 0; r + 48 <= records.size(); r += 48)
+    for (int k = 0; k < 3; ++k)
+      if (base::load_le<std::uint32_t>(records.data() + r + 4 * k) > 0xFFFFu) return false;
+  return true;
+}
+
 }  // namespace
+
+std::array<std::uint32_t, 3> grid_point_cell(const GridPoint& point) {
+  std::array<std::uint32_t, 3> out{};
+  for (int k = 0; k < 3; ++k) {
+    const float v = point.position[k];
+    out[k] = std::isnan(v) ? 0u : static_cast<std::uint32_t>(std::clamp(v, 0.0f, 16777216.0f));
+  }
+  return out;
+}
 
 std::optional<std::filesystem::path> bake_dir_beside_exe() {
   const auto exe = base::executable_path();
@@ -171,8 +195,8 @@ std::vector<std::int32_t> light_plane_quantize(std::span<const std::uint16_t> ha
     float q;
     if (channel < 3) q = std::pow(std::clamp(v / 24.0f, 0.0f, 1.0f), 0.45454544f) * 2047.0f;
     else q = (std::clamp(v, -1.0f, 1.0f) * 0.5f + 0.5f) * 255.0f;
-    if (std::isnan(v)) q = channel < 3 ? q : 127.5f;
-    out[j] = round_saturate(std::isnan(q) ? NAN : q);
+    // A value that is not a number codes as 0, colour and direction alike.
+    out[j] = round_saturate(q);
   }
   return out;
 }
@@ -211,7 +235,8 @@ std::vector<std::uint8_t> light_bin_encode(std::pair<std::uint64_t, std::uint64_
   }
   w.u32(static_cast<std::uint32_t>(grid.size()));
   for (const auto& g : grid) {
-    for (int k = 0; k < 3; ++k) w.i32(g.cell[k]);
+    // The cell's coordinates as three f32: whole numbers far below 2^24, exact.
+    for (int k = 0; k < 3; ++k) w.f32(static_cast<float>(g.cell[k]));
     for (float c : g.colours) w.u16(world::float_to_half(c));
   }
   return w.take();
@@ -312,8 +337,12 @@ std::optional<BakedLighting> light_bin_decode(std::span<const std::uint8_t> d, s
   at += 4;
   if (std::uint64_t(G) * 48 > L - at) return std::nullopt;
   out.grid.resize(G);
+  const bool integer_cells = grid_holds_integer_cells(d.subspan(at, std::size_t(G) * 48));
   for (auto& g : out.grid) {
-    for (int k = 0; k < 3; ++k) g.position[k] = float(base::load_le<std::int32_t>(d.data() + at + 4 * k));
+    for (int k = 0; k < 3; ++k) {
+      const std::uint32_t bits = base::load_le<std::uint32_t>(d.data() + at + 4 * k);
+      g.position[k] = integer_cells ? float(std::int32_t(bits)) : std::bit_cast<float>(bits);
+    }
     at += 12;
     for (int k = 0; k < 18; ++k) g.colours[k] = drelk::half_to_float(base::load_le<std::uint16_t>(d.data() + at + 2 * k));
     at += 36;

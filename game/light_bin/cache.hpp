@@ -36,9 +36,13 @@ struct LightmapPage {
   std::vector<std::uint16_t> texels;  // width * height * 8 halves: layer 0 texels, then layer 1
 };
 struct GridPoint {
-  std::array<float, 3> position{};  // the cell's coordinates as the file stores them
+  std::array<float, 3> position{};  // the point's cell in the map's light grid (x, y, z)
   std::array<float, 18> colours{};  // +X, -X, +Y, -Y, +Z, -Z, RGB each
 };
+// The point's cell: each coordinate truncated to a whole number within 0 to
+// 2^24 (a map's light grid is far smaller), one that is not a number as 0,
+// so a damaged file's position converts to a cell without fault.
+std::array<std::uint32_t, 3> grid_point_cell(const GridPoint& point);
 struct BakedLighting {
   std::vector<std::optional<LightmapPage>> pages;
   std::vector<GridPoint> grid;
@@ -73,7 +77,7 @@ struct PageOut {
   std::span<const std::uint16_t> halves;
 };
 struct GridOut {
-  std::array<std::int32_t, 3> cell{};
+  std::array<std::int32_t, 3> cell{};  // stored as three f32
   std::array<float, 18> colours{};
 };
 // The inflated content of "light.bin".
@@ -84,7 +88,8 @@ base::Result<std::vector<std::uint8_t>> deflate_raw(std::span<const std::uint8_t
 // Writes folder/"light.bin" through "light.bin.tmp".
 base::Result<void> light_bin_write(const std::filesystem::path& folder, std::span<const std::uint8_t> content);
 
-// Parses inflated content; none on any fault.
+// Parses inflated content; none on any fault. Grid positions stored as
+// three i32 cell numbers (the form of earlier bakes) read as well.
 std::optional<BakedLighting> light_bin_decode(std::span<const std::uint8_t> data, std::uint64_t size, std::uint64_t stamp,
                                               bool accept_stale_stamp);
 std::optional<BakedLighting> light_bin_read(const std::filesystem::path& folder, std::uint64_t source_size,

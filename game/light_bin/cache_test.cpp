@@ -1,9 +1,11 @@
 #include "game/light_bin/cache.hpp"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,60 @@ TEST(LightBin, EncodedPagesAndGridDecodeToTheQuantisedValues) {
   ASSERT_EQ(baked->grid.size(), 1u);
   EXPECT_EQ(baked->grid[0].position, (std::array<float, 3>{4100, 4097, 2050}));
   EXPECT_FLOAT_EQ(baked->grid[0].colours[17], 4.25f);
+}
+
+// A file of no pages and the given grid records, each a position of three
+// words (f32 or i32) and colours k/4 for k = 0..17.
+template <typename Word>
+std::vector<std::uint8_t> grid_file(const std::vector<std::array<Word, 3>>& positions) {
+  base::ByteWriter w;
+  w.bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("TWRB"), 4));
+  w.u32(2).u64(kStamp.first).u64(kStamp.second).u32(0).u32(static_cast<std::uint32_t>(positions.size()));
+  for (const auto& p : positions) {
+    for (Word v : p) {
+      if constexpr (std::is_same_v<Word, float>) w.f32(v);
+      else w.i32(v);
+    }
+    for (int k = 0; k < 18; ++k) w.u16(world::float_to_half(0.25f * float(k)));
+  }
+  return w.take();
+}
+
+// Grid records hold their position as three f32; a bake written before,
+// with three i32 cell numbers, reads the same.
+TEST(LightBin, GridPositionsAreThreeFloatsAndEarlierCellNumbersStillRead) {
+  const std::vector<std::array<float, 3>> want = {{4100, 4097, 2050}, {0, 12, 7}, {0, 0, 0}};
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"three f32", grid_file<float>(want)},
+      {"three i32 of an earlier bake", grid_file<std::int32_t>({{4100, 4097, 2050}, {0, 12, 7}, {0, 0, 0}})},
+  };
+  for (const auto& c : cases) {
+    auto baked = light_bin_decode(c.bytes, kStamp.first, kStamp.second, false);
+    ASSERT_TRUE(baked) << c.what;
+    ASSERT_EQ(baked->grid.size(), want.size()) << c.what;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(baked->grid[i].position, want[i]) << c.what << ", point " << i;
+      EXPECT_FLOAT_EQ(baked->grid[i].colours[17], 4.25f) << c.what << ", point " << i;
+    }
+  }
+  // A damaged file's positions still convert to cells.
+  GridPoint odd;
+  odd.position = {NAN, -5.0f, 1e30f};
+  EXPECT_EQ(grid_point_cell(odd), (std::array<std::uint32_t, 3>{0, 0, 16777216}));
+  odd.position = {4100.0f, 12.0f, 7.0f};
+  EXPECT_EQ(grid_point_cell(odd), (std::array<std::uint32_t, 3>{4100, 12, 7}));
+  // The writer stores the f32 form: the record's first word is 4100.0's bits.
+  GridOut g;
+  g.cell = {4100, 4097, 2050};
+  for (int k = 0; k < 18; ++k) g.colours[k] = 0.25f * float(k);
+  const auto bytes = light_bin_encode(kStamp, {}, std::vector<GridOut>{g});
+  ASSERT_EQ(bytes.size(), 32u + 48u);
+  EXPECT_EQ(base::load_le<std::uint32_t>(bytes.data() + 32), std::bit_cast<std::uint32_t>(4100.0f));
+  EXPECT_EQ(bytes, grid_file<float>({{4100, 4097, 2050}}));
 }
 
 TEST(LightBin, FaultyContentIsRefused) {
@@ -108,6 +164,10 @@ TEST(LightBin, QuantisationAndResiduals) {
   EXPECT_EQ(red, (std::vector<std::int32_t>{0, 2047}));
   EXPECT_EQ(light_plane_quantize(page, 0, 2, 2, 1), (std::vector<std::int32_t>{0, 2047}));
   EXPECT_EQ(light_plane_quantize(page, 0, 3, 2, 1), (std::vector<std::int32_t>{0, 255}));
+  // A value that is not a number codes as 0 in a colour and in a direction.
+  std::vector<std::uint16_t> nan_page(16, float_to_half(0.5f));
+  for (int c = 0; c < 4; ++c) nan_page[c] = float_to_half(NAN);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(light_plane_quantize(nan_page, 0, c, 2, 1)[0], 0) << "channel " << c;
   // A constant plane: only the first texel carries a residual.
   const std::vector<std::int32_t> flat(6, 7);
   EXPECT_EQ(light_plane_residuals(flat, 3), (std::vector<std::uint16_t>{14, 0, 0, 0, 0, 0}));

@@ -74,7 +74,9 @@ void map_editor_history_step(Editor& editor, std::vector<LayoutObject>& objects,
   editor.unsaved = true;
 }
 
-std::string current_layout_key() { return layout::map_name_normalize(state::current_map_name()); }
+std::string current_layout_key(bool campaign_running) {
+  return layout::map_name_normalize(state::current_map_name(), campaign_running);
+}
 
 void map_editor_save_as(Editor& editor, const layout::Layout& layout, std::string_view key, float now) {
   std::string message = layout::layout_save(key, layout.objects, layout.kept);
@@ -82,8 +84,8 @@ void map_editor_save_as(Editor& editor, const layout::Layout& layout, std::strin
   map_editor_set_status(editor, std::move(message), now);
 }
 
-void map_editor_save(Editor& editor, const layout::Layout& layout, float now) {
-  map_editor_save_as(editor, layout, current_layout_key(), now);
+void map_editor_save(Editor& editor, const layout::Layout& layout, bool campaign_running, float now) {
+  map_editor_save_as(editor, layout, current_layout_key(campaign_running), now);
 }
 
 std::string placed_model_name(const Editor& editor, std::string_view picked) {

@@ -100,10 +100,12 @@ void map_editor_history_step(Editor& editor, std::vector<LayoutObject>& objects,
 // Saves the list under the map key; clears `unsaved` on success. The
 // result message becomes the status.
 void map_editor_save_as(Editor& editor, const layout::Layout& layout, std::string_view key, float now);
-void map_editor_save(Editor& editor, const layout::Layout& layout, float now);  // the current map's key
+// Under the current map's key (a campaign mission's when `campaign_running`).
+void map_editor_save(Editor& editor, const layout::Layout& layout, bool campaign_running, float now);
 
-// The key the current map's layout lives under.
-std::string current_layout_key();
+// The key the current map's layout lives under: a campaign mission's when
+// `campaign_running` (the training level's differs from the hub's).
+std::string current_layout_key(bool campaign_running);
 
 // The name stored for a newly placed object: an actor name gets the
 // remembered gun and pose.

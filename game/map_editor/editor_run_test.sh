@@ -44,23 +44,26 @@ awk '/map editor test: camera at /{shot=1} shot && /flycam: off$/{off=1} off && 
 # The guides outline the placed objects; the panel's tiles asked for thumbnails.
 want "map editor test: guides [1-9][0-9]* lines, thumbnails [1-9][0-9]* made, [0-9]+ waiting$"
 want "map editor test: sample_barrel blocks movement Some\((true|false)\), bullets Some\((true|false)\)$"
-want "map editor: Saved $placed objects to $dir/layouts/mp_drillyard.txt$"
-want "map editor test: mp_drillyard.txt holds $placed objects$"
-[ -f layouts/mp_drillyard.txt ] || fail "no layout file was written"
-grep -q "^@light " layouts/mp_drillyard.txt || fail "the saved layout has no lamp"
-grep -q "^@spawn:allies " layouts/mp_drillyard.txt || fail "the saved layout has no spawn point"
-grep -q "^@hide:sample_" layouts/mp_drillyard.txt || fail "the saved layout hides no map model"
-grep -q "^@actor:" layouts/mp_drillyard.txt || fail "the saved layout has no figure"
+# The sample map is the training level, so outside a campaign mission its
+# layout is the hub's, under "hq_" and the map's name.
+key=hq_mp_drillyard
+want "map editor: Saved $placed objects to $dir/layouts/$key.txt$"
+want "map editor test: $key.txt holds $placed objects$"
+[ -f layouts/$key.txt ] || fail "no layout file was written"
+grep -q "^@light " layouts/$key.txt || fail "the saved layout has no lamp"
+grep -q "^@spawn:allies " layouts/$key.txt || fail "the saved layout has no spawn point"
+grep -q "^@hide:sample_" layouts/$key.txt || fail "the saved layout hides no map model"
+grep -q "^@actor:" layouts/$key.txt || fail "the saved layout has no figure"
 
 # A hand-written line the reader refuses is reported and kept by the next save.
-echo "broken_line 1 2 3" >>layouts/mp_drillyard.txt
+echo "broken_line 1 2 3" >>layouts/$key.txt
 mv tarnwick.log first.log
 env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 \
   TARNWICK_MAPLAYOUT_DIR="$dir/layouts" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the second run ended with status $rc"
-want "map editor: $placed placed objects on mp_drillyard, 2 waiting for their levels \(layout [0-9a-f]{16}\)$"
+want "map editor: $placed placed objects on $key, 2 waiting for their levels \(layout [0-9a-f]{16}\)$"
 want "map editor: 2 placed spawn points$"
 want "map editor: 1 of the map's own models hidden$"
-want "map editor: mp_drillyard.txt line [0-9]+: 3 numbers where 8 are needed: broken_line 1 2 3 \(kept as written\)$"
+want "map editor: $key.txt line [0-9]+: 3 numbers where 8 are needed: broken_line 1 2 3 \(kept as written\)$"
 echo "editor run: ok"

@@ -40,6 +40,7 @@
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/campaign/script.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/collision.hpp"
@@ -183,7 +184,7 @@ void despawn_placed(eng::World& world, const std::function<bool(std::size_t)>& w
 void layout_load_for_map(eng::World& world) {
   auto& editor = world.resource_mut<Editor>();
   auto& lay = world.resource_mut<layout::Layout>();
-  const std::string key = current_layout_key();
+  const std::string key = current_layout_key(campaign::campaign_active(world));
   layout::ParsedLayout parsed;
   if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
     parsed = layout::layout_parse_text_keeping(*text);
@@ -603,7 +604,7 @@ void map_editor_update(eng::World& world) {
   const bool ctrl = k.pressed(KeyCode::ControlLeft) || k.pressed(KeyCode::ControlRight);
   const bool shift = k.pressed(KeyCode::ShiftLeft) || k.pressed(KeyCode::ShiftRight);
   const bool alt = k.pressed(KeyCode::AltLeft) || k.pressed(KeyCode::AltRight);
-  if ((ctrl && down(KeyCode::KeyS)) || pad_y) map_editor_save(editor, world.resource<layout::Layout>(), now);
+  if ((ctrl && down(KeyCode::KeyS)) || pad_y) map_editor_save(editor, world.resource<layout::Layout>(), campaign::campaign_active(world), now);
   if (ctrl && down(KeyCode::KeyZ)) map_editor_history_step(editor, objects, true, now);
   if (ctrl && down(KeyCode::KeyY)) map_editor_history_step(editor, objects, false, now);
   if (down(KeyCode::KeyG)) {
@@ -1043,7 +1044,7 @@ void map_editor_button_actions(eng::World& world) {
         editor.panel_dirty = true;
         break;
       case BtnKind::Save:
-        map_editor_save(editor, lay, now);
+        map_editor_save(editor, lay, campaign::campaign_active(world), now);
         break;
       case BtnKind::Undo:
         map_editor_history_step(editor, lay.objects, true, now);
@@ -1287,7 +1288,8 @@ namespace {
 // it, which a bake's stamp holds.
 void hand_layout_lights_hash(eng::World& world) {
   std::string key = world::map_load_key(world);
-  const std::uint64_t hash = layout::layout_read_lights(layout::map_name_normalize(key)).hash;
+  const std::uint64_t hash =
+      layout::layout_read_lights(layout::map_name_normalize(key, campaign::campaign_active(world))).hash;
   world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
 }
 
@@ -1300,8 +1302,9 @@ void map_editor_input_context(eng::World& world) {
 void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hand_layout_lights_hash)
       .in_set(MatchStartSet::Content)
+      .after(campaign::campaign_active_mark)
       .before(world::load_world)
-      .reads<state::SelectedMap>()
+      .reads<state::SelectedMap, world::CampaignLevelRunning>()
       .writes<world::LayoutLightsHash>();
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.
@@ -1337,7 +1340,7 @@ void MapEditorPlugin::build(eng::App& app) {
         .after(ostvald::start_loader_system)
         .after(sorrel::start_system)
         .in_set(MatchStartSet::Spawn)
-        .reads<map_editor::layout::SyncedLayout>()
+        .reads<map_editor::layout::SyncedLayout, world::CampaignLevelRunning>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
                 map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
                 content::MaterialInfos>();
@@ -1384,7 +1387,7 @@ void MapEditorPlugin::build(eng::App& app) {
         .in_set(state::Phase::Input)
         .reads<splitscreen::LocalPlayerCount>()
         .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
-               eng::Time, map_editor::layout::Layout>()
+               eng::Time, map_editor::layout::Layout, world::CampaignLevelRunning>()
         .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
                 map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
                 mesh_bounds::MeshBoxes, content::MaterialInfos>();

@@ -37,6 +37,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
@@ -307,9 +308,10 @@ void check_undo_redo(Editor& editor, std::vector<LayoutObject>& objects, float n
 // Saves (only into the folder TARNWICK_MAPLAYOUT_DIR names) and reads the
 // current map's file back.
 void save_and_read_back(eng::World& world, Editor& editor, float now) {
-  if (base::env_present("TARNWICK_MAPLAYOUT_DIR")) map_editor_save(editor, world.resource<layout::Layout>(), now);
+  if (base::env_present("TARNWICK_MAPLAYOUT_DIR"))
+    map_editor_save(editor, world.resource<layout::Layout>(), campaign::campaign_active(world), now);
   else eng::log::warn_to(kLog, "map editor test: not saving without TARNWICK_MAPLAYOUT_DIR");
-  const std::string key = current_layout_key();
+  const std::string key = current_layout_key(campaign::campaign_active(world));
   std::size_t back = 0;
   if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
     back = layout::layout_parse_text_keeping(*text).objects.size();

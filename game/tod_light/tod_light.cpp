@@ -117,7 +117,7 @@ std::optional<Keyframe> read_keyframe(std::string_view map, std::pair<std::uint6
   }
   for (const light_bin::GridPoint& g : baked->grid) {
     model_lighting::GridRecord r;
-    for (int k = 0; k < 3; ++k) r.cell[k] = static_cast<std::uint32_t>(g.position[k]);
+    r.cell = light_bin::grid_point_cell(g);
     for (int f = 0; f < 6; ++f) r.cube[f] = {g.colours[f * 3], g.colours[f * 3 + 1], g.colours[f * 3 + 2]};
     key.grid.push_back(r);
   }
@@ -147,7 +147,7 @@ std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const s
   const std::size_t cores = static_cast<std::size_t>(eng::usable_cores());  // at least 1
   const auto serial = base::env_text("TARNWICK_SERIALTOD");
   const std::size_t n = keyframe_threads(serial ? std::optional<std::string_view>(*serial) : std::nullopt, cores);
-  const auto stamp = light_bin::map_light_stamp(source, bake::layout_read_lights(map).lights_hash);
+  const auto stamp = light_bin::map_light_stamp(source, bake::layout_read_lights(map, false).lights_hash);
   std::vector<std::optional<Keyframe>> read(kKeyframes.size());
   for (std::size_t first = 0; first < kKeyframes.size(); first += n) {
     std::vector<std::jthread> batch;

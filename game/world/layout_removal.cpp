@@ -25,9 +25,9 @@ std::vector<LayoutRemoval> layout_removals(std::string_view layout_text) {
   return out;
 }
 
-LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced) {
+LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced, bool campaign_running) {
   LayoutRemovals out;
-  const std::string key = map_editor::layout::map_name_normalize(state::current_map_name());
+  const std::string key = map_editor::layout::map_name_normalize(state::current_map_name(), campaign_running);
   if (auto text = map_editor::layout::read_map_layout(synced, key)) out.list = layout_removals(*text);
   return out;
 }

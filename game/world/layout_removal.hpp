@@ -25,8 +25,9 @@ std::vector<LayoutRemoval> layout_removals(std::string_view layout_text);
 struct LayoutRemovals {
   std::vector<LayoutRemoval> list;
 };
-// The current map's layout's removals, read now (no `synced`: no override).
-LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced);
+// The current map's layout's removals, read now (no `synced`: no override),
+// from the layout a campaign mission has when `campaign_running`.
+LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced, bool campaign_running);
 
 // True when `removals` removes a model of exactly this name (case-sensitive)
 // at this origin (inches, outside-game axes).

@@ -10,9 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.hpp"
+#include "game/bake/layout.hpp"
+#include "game/content/zone_loaders.hpp"
 #include "game/layout/layout_text.hpp"
 #include "game/layout/sync.hpp"
 #include "game/state/current_map.hpp"
+#include "game/state/match_config.hpp"
 
 namespace world {
 namespace {
@@ -38,7 +41,7 @@ class LayoutRemoval : public ::testing::Test {
   void write(const std::string& key, const std::string& text) { std::ofstream(dir_ / (key + ".txt")) << text; }
   // Whether the current map's layout, read now, removes the model.
   bool removes(std::string_view name, const std::array<float, 3>& origin) const {
-    return layout_removes_model(map_layout_removals(&synced_), name, origin);
+    return layout_removes_model(map_layout_removals(&synced_, false), name, origin);
   }
   void host_sends(std::string map, std::string text) { synced_.layout = std::pair{std::move(map), std::move(text)}; }
 
@@ -105,6 +108,42 @@ TEST_F(LayoutRemoval, NoLayoutRemovesNothing) {
   EXPECT_TRUE(layout::read_map_layout(nullptr, "evil").has_value());
 }
 
+// The training level (the default map, the hub's) keeps two layouts: the
+// hub's under "hq_" and its name, a campaign mission's under its name. The
+// world's removals and the lighting reader take the same one.
+TEST_F(LayoutRemoval, TheHubAndACampaignMissionOnTheTrainingLevelKeepLayoutsApart) {
+  const std::string training = content::kTrainingLevelZone;
+  EXPECT_EQ(training, state::kDefaultMap);
+  struct Key {
+    std::string map;
+    bool campaign;
+    std::string key;
+  };
+  const Key keys[] = {{training, false, "hq_" + training}, {training, true, training},
+                      {"mp_other", false, "mp_other"}, {"mp_other", true, "mp_other"}, {"", false, ""}};
+  for (const Key& k : keys) EXPECT_EQ(layout::map_name_normalize(k.map, k.campaign), k.key) << k.map << " " << k.campaign;
+
+  write("hq_" + training, "@hide:hub_crate 0 0 0 0 0 0 1 1\n@light 0 0 100 0 0 0 1 1\n");
+  write(training, "@hide:mission_crate 0 0 0 0 0 0 1 1\n");
+  state::set_current_map(training);
+  struct Case {
+    bool campaign;
+    const char* hidden;
+    const char* kept;
+    std::size_t lights;
+  };
+  const Case cases[] = {{false, "hub_crate", "mission_crate", 1}, {true, "mission_crate", "hub_crate", 0}};
+  for (const Case& c : cases) {
+    const LayoutRemovals removals = map_layout_removals(nullptr, c.campaign);
+    EXPECT_TRUE(layout_removes_model(removals, c.hidden, {0, 0, 0})) << c.campaign;
+    EXPECT_FALSE(layout_removes_model(removals, c.kept, {0, 0, 0})) << c.campaign;
+    const bake::BakeLayout lit = bake::layout_read_lights(training, c.campaign);
+    ASSERT_EQ(lit.removed.size(), 1u) << c.campaign;
+    EXPECT_EQ(lit.removed[0].model, c.hidden);
+    EXPECT_EQ(lit.lights.size(), c.lights) << c.campaign;
+  }
+}
+
 // Two guests in one process, each in an online match of its own on the same
 // map: each plays its own host's layout, gathered from that host's parts,
 // and a match torn down in one leaves the other's layout in place.
@@ -120,7 +159,7 @@ TEST_F(RecordsPerApp, EachGuestPlaysItsOwnHostsLayout) {
       netplay::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
   }
   auto removes_in = [](const eng::World& world, std::string_view name, const std::array<float, 3>& origin) {
-    return layout_removes_model(map_layout_removals(world.try_resource<layout::SyncedLayout>()), name, origin);
+    return layout_removes_model(map_layout_removals(world.try_resource<layout::SyncedLayout>(), false), name, origin);
   };
   EXPECT_TRUE(removes_in(guests[0], "crate", {0, 0, 0}));
   EXPECT_FALSE(removes_in(guests[0], "lamp", {10, 0, 0}));

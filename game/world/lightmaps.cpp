@@ -60,8 +60,9 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   }
   for (const auto& g : baked->grid) {
     std::array<std::uint8_t, 12> key{};
+    const auto cell = light_bin::grid_point_cell(g);
     for (int k = 0; k < 3; ++k) {
-      const auto c = static_cast<std::int32_t>(g.position[k]);
+      const auto c = static_cast<std::int32_t>(cell[k]);
       std::memcpy(key.data() + 4 * k, &c, 4);
     }
     out.grid[key] = g.colours;

@@ -64,6 +64,7 @@ struct ShowcaseLighting {
 struct LiveLightingStart {
   std::string map;
   std::vector<ImageHandle> pages;
+  bool campaign_running = false;  // the map's layout is a campaign mission's
 };
 // Resource, a request of the load: the light grid that lights models is to be
 // built from the map's world asset (with the rebake's grid when there is

@@ -287,7 +287,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   const auto* live = world.try_resource<LiveLightingWanted>();
   if (lighting && live && live->on) {
     lit.sun_live = true;
-    world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps});
+    world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps, campaign_running});
   }
 
   // Probes.
@@ -325,7 +325,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   // What the layout removes, read once for this load's stages and kept for
   // the systems after it.
   const LayoutRemovals& removals =
-      world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>()));
+      world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>(), campaign_running));
   const auto* static_switches = world.try_resource<StaticModelSwitches>();
   spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, lit.material_class, preset, removals,
                       static_switches ? *static_switches : StaticModelSwitches{});

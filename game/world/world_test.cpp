@@ -39,11 +39,13 @@
 #include "game/material_class/material_class.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
+#include "game/world/layout_removal.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/parallax.hpp"
 #include "game/world/records.hpp"
@@ -598,6 +600,41 @@ TEST_F(SampleMapLoad, TheLoadTakesWhatTheFeaturesHandInAndAsksAccordingly) {
       EXPECT_EQ(live->map, key);
     }
   }
+}
+
+// On the training level (the sample map) the load takes the layout of the
+// campaign mission while one runs and the hub's otherwise: its removals, and
+// the layout live lighting traces.
+TEST_F(SampleMapLoad, TheTrainingLevelsLoadTakesTheCampaignsOrTheHubsLayout) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  const fs::path layouts = *dir_ / "layouts";
+  fs::create_directories(layouts);
+  ScopedEnv layout_dir("TARNWICK_MAPLAYOUT_DIR", layouts.c_str());
+  const std::string key = sample_install::kMapKey;
+  std::ofstream(layouts / ("hq_" + key + ".txt")) << "@hide:hub_crate 0 0 0 0 0 0 1 1\n";
+  std::ofstream(layouts / (key + ".txt")) << "@hide:mission_crate 0 0 0 0 0 0 1 1\n";
+  state::set_current_map(key);
+  for (const bool campaign : {false, true}) {
+    SCOPED_TRACE(campaign ? "campaign mission" : "hub");
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    eng::World& world = fresh.world();
+    world.insert_resource(CampaignLevelRunning{campaign});
+    world.insert_resource(ShowcaseLighting{key, MapLighting{}});
+    world.insert_resource(LiveLightingWanted{true});
+    auto r = load_world_stages(world);
+    world.apply_commands();
+    ASSERT_TRUE(r) << r.error().to_string();
+    const auto* removals = world.try_resource<LayoutRemovals>();
+    ASSERT_NE(removals, nullptr);
+    ASSERT_EQ(removals->list.size(), 1u);
+    EXPECT_EQ(removals->list[0].name, campaign ? "mission_crate" : "hub_crate");
+    const auto* live = world.try_resource<LiveLightingStart>();
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->campaign_running, campaign);
+  }
+  state::set_current_map("");
+  fs::remove_all(layouts);
 }
 
 // The lights hash a bake's stamp holds is the layout's for the map loaded,

@@ -292,8 +292,20 @@ std::vector<std::string> with_body_script_strings(std::vector<std::string> strin
   return strings;
 }
 
+// The sentry gun's tripod: three splayed legs and a head plate on one bone.
+tw::ModelSpec tripod_model(const std::vector<std::string>& strings) {
+  tw::ModelSpec m = box_model(kStreakTripod, false, strings, {-3, -3, 54}, {3, 3, 60});
+  tw::SurfaceSpec& s = m.surfaces[0];
+  add_box(s, {14, -1.5f, 0}, {17, 1.5f, 56}, 0);
+  add_box(s, {-9, 11, 0}, {-6, 14, 56}, 0);
+  add_box(s, {-9, -14, 0}, {-6, -11, 56}, 0);
+  m.mins = {-9, -14, 0};
+  m.maxs = {17, 14, 60};
+  return m;
+}
+
 std::vector<tw::AssetEntry> body_asset_entries() {
-  std::vector<tw::AssetEntry> out(4 + std::size(kHubBodies) + std::size(kHubHeads) + 3, tw::AssetEntry{kModelType});
+  std::vector<tw::AssetEntry> out(4 + std::size(kHubBodies) + std::size(kHubHeads) + 5, tw::AssetEntry{kModelType});
   for (std::size_t i = 0; i < kClips.size(); ++i) out.push_back({kAnimType});
   return out;
 }
@@ -308,29 +320,9 @@ void write_body_assets(tw::ZoneWriter& w, const std::vector<std::string>& string
   tw::write_model(w, box_model(kHubHelicopter, false, strings, {-200, -60, -40}, {200, 60, 60}));
   tw::write_model(w, box_model(kHubTruck, true, strings, {-100, -40, 0}, {100, 40, 70}));
   tw::write_model(w, box_model(kHubCrate, false, strings, {-20, -14, 0}, {20, 14, 24}));
-  for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
-}
-
-// The sentry gun's tripod: three splayed legs and a head plate on one bone.
-tw::ModelSpec tripod_model(const std::vector<std::string>& strings) {
-  tw::ModelSpec m = box_model(kStreakTripod, false, strings, {-3, -3, 54}, {3, 3, 60});
-  tw::SurfaceSpec& s = m.surfaces[0];
-  add_box(s, {14, -1.5f, 0}, {17, 1.5f, 56}, 0);
-  add_box(s, {-9, 11, 0}, {-6, 14, 56}, 0);
-  add_box(s, {-9, -14, 0}, {-6, -11, 56}, 0);
-  m.mins = {-9, -14, 0};
-  m.maxs = {17, 14, 60};
-  return m;
-}
-
-std::vector<std::uint8_t> props_zone_image() {
-  tw::ZoneWriter w;
-  const std::vector<std::string> strings = with_body_script_strings({""});
-  w.script_strings(strings);
-  w.asset_list(std::vector<tw::AssetEntry>(2, tw::AssetEntry{kModelType}));
   tw::write_model(w, box_model(kStreakCrate, false, strings, {-20, -14, 0}, {20, 14, 24}));
   tw::write_model(w, tripod_model(strings));
-  return w.image();
+  for (const ClipShape& c : kClips) testing::write_xanim_zone_asset(w, c.name, body_clip(c, strings));
 }
 
 namespace {

@@ -18,7 +18,8 @@ inline constexpr const char* kAlliesBody = "body_mp_usmc_assault";
 inline constexpr const char* kAlliesHead = "head_mp_usmc_headwrap";
 inline constexpr const char* kAxisBody = "body_mp_arab_assault";
 inline constexpr const char* kAxisHead = "head_mp_arab_headwrap";
-// The headquarters hub's helicopter, road vehicle and crate (box stand-ins).
+// The headquarters hub's helicopter, road vehicle and crate (box stand-ins);
+// the zone also holds the kill streaks' props (below).
 inline constexpr const char* kHubHelicopter = "vehicle_sample_helicopter";
 inline constexpr const char* kHubTruck = "vehicle_sample_truck";
 // The hub's supply crate.
@@ -29,7 +30,8 @@ const std::vector<std::string>& body_anim_names();
 // The zone's script strings with the body bones appended (the ones already
 // there keep their numbers).
 std::vector<std::string> with_body_script_strings(std::vector<std::string> strings);
-// The asset-list entries of the bodies' models and animations.
+// The asset-list entries of the bodies' models (with the hub's and the kill
+// streaks' props) and animations.
 std::vector<testing::drelk::AssetEntry> body_asset_entries();
 // Writes them, in the order of body_asset_entries(); `strings` are the
 // zone's script strings from with_body_script_strings.
@@ -49,12 +51,11 @@ std::vector<testing::drelk::AssetEntry> sea_map_character_entries();
 // Writes them, in that order; `strings` from with_body_script_strings.
 void write_sea_map_characters(testing::drelk::ZoneWriter& w, const std::vector<std::string>& strings);
 
-// The zone the kill streaks read their props from when a map lacks them (the
-// training level's): the care package's crate and the sentry gun's tripod, as boxes.
-inline constexpr const char* kPropsZoneKey = "training_yard";
+// The kill streaks' props, which the training level's zone (the sample
+// map's, with the hub's models) holds and other maps take from it: the care
+// package's crate and the sentry gun's tripod, as boxes.
 inline constexpr const char* kStreakCrate = "com_plasticcase_beige_big";
 inline constexpr const char* kStreakTripod = "com_tripod";
-std::vector<std::uint8_t> props_zone_image();
 
 // Three campaign zones the headquarters hub reads for its staged scenes
 // (zones B, A and C): woodland soldiers, a dog, a table, a chess board and a

@@ -721,8 +721,6 @@ base::Result<void> write_sample_install(const std::filesystem::path& dir) {
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kMapKey) + ".ff"), tw::make_harnak_fastfile(map_zone_image())));
   TW_TRY_VOID(base::atomic_write_file(english / (std::string(kCharacterZoneKey) + ".ff"),
                                       tw::make_harnak_fastfile(character_zone_image())));
-  TW_TRY_VOID(base::atomic_write_file(english / (std::string(kPropsZoneKey) + ".ff"),
-                                      tw::make_harnak_fastfile(props_zone_image())));
   for (const char* zone : kLifeZones)
     TW_TRY_VOID(base::atomic_write_file(english / (std::string(zone) + ".ff"), tw::make_harnak_fastfile(life_zone_image(zone))));
   TW_TRY_VOID(write_sample_level(english));

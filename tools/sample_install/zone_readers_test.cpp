@@ -36,7 +36,6 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
       {"plain ui_mp", sample_install::ui_mp_plain_zone_image},
       {"warren", sample_install::warren_zone_image},
       {"laser unit", sample_install::laser_unit_zone_image},
-      {"streak props", sample_install::props_zone_image},
       {"small large map",
        [] {
          return sample_install::large_map_zone_image({8, 4, 20, 10});
@@ -51,9 +50,10 @@ TEST(SampleZoneReaders, EveryZoneMatchesTheReference) {
   }
 }
 
-// The props zone holds the crate and the tripod as models with surfaces.
-TEST(SampleZoneReaders, PropsZoneHoldsTheCrateAndTheTripod) {
-  auto zone = drelk::drelk_read_zone(sample_install::props_zone_image());
+// The training level's zone (the sample map's) holds the kill streaks' crate
+// and tripod as models with surfaces.
+TEST(SampleZoneReaders, TrainingLevelZoneHoldsTheCrateAndTheTripod) {
+  auto zone = drelk::drelk_read_zone(sample_install::map_zone_image());
   ASSERT_TRUE(zone) << zone.error().to_string();
   for (const char* name : {sample_install::kStreakCrate, sample_install::kStreakTripod}) {
     const auto i = drelk::zone_find_asset(*zone, name);
