@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -146,12 +148,11 @@ TEST(AutoShot, ViewpointModeMovesThePawn) {
 // inches, and the gun's forward axis in the pawn's frame.
 TEST(AutoShot, DummyPoseLine) {
   eng::World world;
-  const float q = 0.70710678f;
   eng::Transform pawn_tf = eng::Transform::from_xyz(1, 0, 0);
-  pawn_tf.rotation = glm::quat(q, 0, q, 0);  // a quarter turn about +Y
+  pawn_tf.rotation = glm::quat(0, 0, 1, 0);  // a half turn about +Y
   const eng::Entity head = world.spawn(eng::GlobalTransform{glm::translate(glm::mat4(1), glm::vec3(1, 1.524f, 0.0254f))});
   // The hand's frame turned as the pawn is, and scaled: the gun points along
-  // the pawn's own +X.
+  // the world's -X, which is the pawn's own +X.
   const eng::Entity hand = world.spawn(
       eng::GlobalTransform{glm::scale(glm::mat4_cast(pawn_tf.rotation), glm::vec3(2.0f))});
   models::Skeleton skeleton;
@@ -162,7 +163,12 @@ TEST(AutoShot, DummyPoseLine) {
   world.spawn(eng::Name{"no body yet"}, eng::Transform{}, pawn_body::Body{world.spawn(eng::Transform{})});
   const auto lines = dummy_pose_lines(world);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], "dummy: j_head=(0,60,1) tag_weapon_right=(-39,0,0) gun_dir=(1.00,0.00,0.00)");
+  const std::string bones = "dummy: j_head=(0,60,1) tag_weapon_right=(-39,0,0) gun_dir=(";
+  ASSERT_TRUE(lines[0].starts_with(bones)) << lines[0];
+  float d[3] = {9, 9, 9};
+  ASSERT_EQ(std::sscanf(lines[0].c_str() + bones.size(), "%f,%f,%f)", &d[0], &d[1], &d[2]), 3) << lines[0];
+  EXPECT_EQ(d[0], 1.0f) << lines[0];
+  EXPECT_EQ(std::fabs(d[1]) + std::fabs(d[2]), 0.0f) << lines[0];
 }
 
 TEST(AutoShot, FrameCountAndNames) {
