@@ -22,6 +22,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/player.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/world/world_params.hpp"
@@ -75,10 +76,10 @@ void auto_shot(eng::World& world) {
 // viewpoint of the moment, every frame after the pawn has moved and before
 // the transforms are propagated, so the frame is drawn from there.
 void shot_viewpoint(eng::World& world) {
+  const float e = world.resource<const eng::Time>().elapsed_secs() - shot_late();
   const auto text = base::env_text("TARNWICK_SHOT_VIEWS");
   if (!text) return;
   const std::vector<Viewpoint> views = parse_viewpoints(*text);
-  const float e = world.resource<const eng::Time>().elapsed_secs() - shot_late();
   const auto index = viewpoint_index(e, views.size());
   if (!index) return;
   std::optional<eng::Entity> pawn;
@@ -247,7 +248,9 @@ void AutoShotPlugin::build(eng::App& app) {
       .before(::ui::hud::hud_update)
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>();
+  // The pawn stands at the viewpoint before the player cameras take its eye.
   app.add_systems(eng::PostUpdate, shot_viewpoint)
+      .before(player::split_viewports)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::Time>()
