@@ -14,9 +14,11 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/diagnostics.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
@@ -248,15 +250,20 @@ void AutoShotPlugin::build(eng::App& app) {
       .before(::ui::hud::hud_update)
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>();
-  // The pawn stands at the viewpoint before the player cameras take its eye.
-  app.add_systems(eng::PostUpdate, shot_viewpoint)
-      .before(player::split_viewports)
-      .before(eng::TransformSystems::Propagate)
+  // The viewpoint mode's steering, with viewpoints asked for: the pawn
+  // stands at the viewpoint before the player cameras take its eye.
+  if (base::env_present("TARNWICK_SHOT_VIEWS"))
+    app.add_systems(eng::PostUpdate, shot_viewpoint)
+        .before(player::split_viewports)
+        .before(eng::TransformSystems::Propagate)
+        .in_set(state::Phase::Present)
+        .reads<eng::Time>()
+        .writes<movement::ViewAngles, eng::Transform>();
+  // The pose report reads the frame's bodies as they were drawn: at the end
+  // of the frame, after every pose and transform of it.
+  app.add_systems(eng::Last, dummy_pose_report)
       .in_set(state::Phase::Present)
-      .reads<eng::Time>()
-      .writes<movement::ViewAngles, eng::Transform>();
-  app.add_systems(eng::Update, dummy_pose_report)
-      .in_set(state::Phase::Present)
+      .before(eng::draw_gizmo_lines)
       .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, pawn_body::Body, models::Skeleton>();
 }
 
