@@ -61,7 +61,7 @@ struct SkyScene {
                                                                            : glm::vec3(0, 1, 0)));
   }
   ~SkyScene() {
-    for (const char* k : {"sky.cover.mp_skytest", "sky.physical.mp_skytest"}) tune::overlay_set(k, std::nullopt);
+    for (const char* k : {"sky.cover.mp_skytest", "sky.physical.mp_skytest"}) tune::look_value_set(k, std::nullopt);
     set_atmos_setting_override(std::nullopt);
   }
   eng::World& world() { return off.world(); }
@@ -80,8 +80,8 @@ struct SkyScene {
 
 void dynamic_sky(float cover, bool physical) {
   set_atmos_setting_override(SettingOverride{"dynamic", "off"});
-  tune::overlay_set("sky.cover.mp_skytest", cover);
-  tune::overlay_set("sky.physical.mp_skytest", physical ? 1.0f : 0.0f);
+  tune::look_value_set("sky.cover.mp_skytest", cover);
+  tune::look_value_set("sky.physical.mp_skytest", physical ? 1.0f : 0.0f);
 }
 
 float luma(glm::vec3 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }

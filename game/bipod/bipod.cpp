@@ -22,6 +22,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/bots/objective.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/collision/layers.hpp"
@@ -113,14 +114,7 @@ WeaponSpec parse_weapon_spec(std::string_view text) {
   const auto colon = text.find(':');
   out.name = text.substr(0, colon);
   if (colon == std::string_view::npos) return out;
-  std::string_view rest = text.substr(colon + 1);
-  while (true) {
-    const auto plus = rest.find('+');
-    const std::string_view piece = rest.substr(0, plus);
-    if (!piece.empty() && piece != "irlaser") out.attachments.push_back(piece);
-    if (plus == std::string_view::npos) break;
-    rest.remove_prefix(plus + 1);
-  }
+  out.attachments = dev::split_attachment_list(text.substr(colon + 1));
   return out;
 }
 

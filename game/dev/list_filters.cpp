@@ -29,6 +29,11 @@ std::vector<std::string_view> split_attachment_list(std::string_view text) {
 
 std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std::string>& known, std::string_view base,
                                                    std::string_view text) {
+  return grenmark_attachment_words([&](const std::string& name) { return known.contains(name); }, base, text);
+}
+
+std::vector<std::string> grenmark_attachment_words(const std::function<bool(const std::string&)>& known,
+                                                   std::string_view base, std::string_view text) {
   std::vector<std::string> out;
   std::size_t pos = 0;
   auto flush = [&](std::size_t from, std::size_t to) {
@@ -37,7 +42,7 @@ std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std:
     if (word == "dw") return;
     std::string name;
     name.append(base).append("_").append(word).append("_mp");
-    if (known.contains(name)) out.emplace_back(word);
+    if (known(name)) out.emplace_back(word);
   };
   std::size_t word_start = 0;
   while (pos < text.size()) {

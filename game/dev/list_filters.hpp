@@ -5,6 +5,7 @@
 // one binding, and a string-table row's cells as integers. All stateless.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,9 @@ std::vector<std::string_view> split_attachment_list(std::string_view text);
 // `known` holds base + "_" + word + "_mp".
 std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std::string>& known, std::string_view base,
                                                    std::string_view text);
+// The same with the known names given by a test (the keys of a weapon-file table).
+std::vector<std::string> grenmark_attachment_words(const std::function<bool(const std::string&)>& known,
+                                                   std::string_view base, std::string_view text);
 
 // A key or a mouse button: the type of a key binding (ui::KeyBinding names it).
 using Binding = std::variant<eng::KeyCode, eng::MouseButton>;

@@ -110,7 +110,7 @@ struct Scene {
     for (float x : {10.0f, 20.0f, 30.0f, 70.0f}) fire_effect_light_class(list, "fire/firelp_med_pm", At{{x, 0, 0}});
   }
   ~Scene() {
-    tune::overlay_set("fire.lights", std::nullopt);
+    tune::look_value_set("fire.lights", std::nullopt);
   }
   std::vector<std::pair<glm::vec3, eng::Visibility>> lights() {
     std::vector<std::pair<glm::vec3, eng::Visibility>> out;
@@ -122,7 +122,7 @@ struct Scene {
 
 TEST(FireLights, APoolOfLightsForTheNearestFires) {
   Scene s;
-  tune::overlay_set("fire.lights", 2.0f);
+  tune::look_value_set("fire.lights", 2.0f);
   fire_lights(s.world);
   auto l = s.lights();
   ASSERT_EQ(l.size(), 2u);
@@ -141,12 +141,12 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
   EXPECT_FLOAT_EQ(smoke[0].range, 12.0f);
 
   // Fewer lights: the pool stays and the spare one is hidden; none: all hidden, no smoke lights.
-  tune::overlay_set("fire.lights", 1.0f);
+  tune::look_value_set("fire.lights", 1.0f);
   fire_lights(s.world);
   l = s.lights();
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const auto& x) { return x.second == eng::Visibility::Hidden; }), 1);
-  tune::overlay_set("fire.lights", 0.0f);
+  tune::look_value_set("fire.lights", 0.0f);
   fire_lights(s.world);
   for (const auto& [pos, vis] : s.lights()) EXPECT_EQ(vis, eng::Visibility::Hidden);
   EXPECT_TRUE(fire_smoke_lights(s.world).empty());
@@ -154,7 +154,7 @@ TEST(FireLights, APoolOfLightsForTheNearestFires) {
 
 TEST(FireLights, ForcedOffHidesThePoolAndItsSmokeLightsUntilLifted) {
   Scene s;
-  tune::overlay_set("fire.lights", 2.0f);
+  tune::look_value_set("fire.lights", 2.0f);
   s.world.insert_resource(FiresForcedOff{true});
   fire_lights(s.world);
   EXPECT_TRUE(s.lights().empty()) << "no lights spawned while forced off";

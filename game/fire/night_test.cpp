@@ -20,11 +20,11 @@ namespace {
 struct Tunes {
   std::vector<std::string> keys;
   void set(std::string key, std::optional<float> v) {
-    tune::overlay_set(key, v);
+    tune::look_value_set(key, v);
     keys.push_back(std::move(key));
   }
   ~Tunes() {
-    for (const auto& k : keys) tune::overlay_set(k, std::nullopt);
+    for (const auto& k : keys) tune::look_value_set(k, std::nullopt);
   }
 };
 

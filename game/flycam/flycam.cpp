@@ -272,11 +272,11 @@ void FlycamPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
-      // The flown camera is placed before the frame's skeletons, bodies and
-      // player cameras are posed, and before the killcam records them.
+      // The flown camera is placed after the player cameras (the flight's
+      // pose is the one drawn, not the pawn's eye) and before the frame's
+      // skeletons and bodies are posed and the killcam records them.
+      .after(player::update_player_camera)
       .before(models::animate_skeletons)
-      .before(player::split_viewports)
-      .before(player::update_player_camera)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
              eng::State<state::GameState>, eng::Window>()
       .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>();

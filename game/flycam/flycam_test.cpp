@@ -12,8 +12,15 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/state/current_map.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/weapons/state.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/state/state.hpp"
 
@@ -57,8 +64,14 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   app.add_plugin<FlycamPlugin>();
   app.init_resource<eng::ButtonInput<eng::KeyCode>>();
   app.init_resource<splitscreen::InputContext>();
+  // The player cameras place the slot's camera at its pawn's eye every
+  // frame; while flying the flight's pose is the one drawn.
+  app.add_systems(eng::PostUpdate, player::update_player_camera);
   auto& w = app.world();
-  const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{});
+  const eng::Entity cam =
+      w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{}, splitscreen::SlotCamera{0}, eng::PerspectiveProjection{});
+  w.spawn(combat::Pawn{}, eng::Transform{}, movement::Mover{}, movement::ViewAngles{}, weapons::WeaponState{},
+          splitscreen::LocalSlot{0});
   state::set_current_map("mp_flycam_test");
   for (int i = 0; i < 32; ++i) app.update();  // the real clock passes 3 s
   const auto& fc = w.resource<const Flycam>();

@@ -106,7 +106,7 @@ TEST(EffectLights, ViewModelLightsGoOnTheirSlotsLayer) {
 }
 
 TEST(EffectLights, MuzzleLightsLastTheirTimeInShowcaseModeOnly) {
-  tune::overlay_set("fx.muzzle_light", 2.0f);
+  tune::look_value_set("fx.muzzle_light", 2.0f);
   FxState s;
   s.now_ms = 1000;
   s.camera.position = {0, 0, 0};
@@ -120,9 +120,9 @@ TEST(EffectLights, MuzzleLightsLastTheirTimeInShowcaseModeOnly) {
   EXPECT_EQ(l.color, 2.0f * glm::vec3(1.0f, 0.72f, 0.42f));
   EXPECT_NEAR(l.camera_distance, 1 / kInch, 1e-3f);
   EXPECT_EQ(l.view, 1);
-  tune::overlay_set("fx.muzzle_light", 0.0f);
+  tune::look_value_set("fx.muzzle_light", 0.0f);
   EXPECT_FALSE(muzzle_light_config().has_value());
-  tune::overlay_set("fx.muzzle_light", std::nullopt);
+  tune::look_value_set("fx.muzzle_light", std::nullopt);
 }
 
 TEST(EffectLighting, LightArrivingAtAPoint) {

@@ -229,8 +229,8 @@ TEST(WeaponEffects, SmokeWispsAfterRunsOfShots) {
       {"a pause over 250 ms starts a new run", "1", {0, 100, 400, 500, 600}, 600, {0, 0, 0, 0, 1}},
       {"showcase off: runs never outlive a frame", "0", {0, 100, 200, 300, 400, 451}, 300, {0, 0, 0, 0, 0, 0}},
   };
-  tune::overlay_set("fx.wisp", 1.0f);
-  tune::overlay_set("fx.wisp_shots", 3.0f);
+  tune::look_value_set("fx.wisp", 1.0f);
+  tune::look_value_set("fx.wisp_shots", 3.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     testing::ScopedEnv showcase("TARNWICK_FXSHOWCASE", c.showcase);
@@ -251,8 +251,8 @@ TEST(WeaponEffects, SmokeWispsAfterRunsOfShots) {
     }
     EXPECT_EQ(wisps, c.wisps);
   }
-  tune::overlay_set("fx.wisp", std::nullopt);
-  tune::overlay_set("fx.wisp_shots", std::nullopt);
+  tune::look_value_set("fx.wisp", std::nullopt);
+  tune::look_value_set("fx.wisp_shots", std::nullopt);
 }
 
 TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {
@@ -263,7 +263,7 @@ TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {
   } cases[] = {{"1", 1.0f, 1}, {"1", 0.0f, 0}, {"0", 1.0f, 0}};
   for (const Case& c : cases) {
     testing::ScopedEnv showcase("TARNWICK_FXSHOWCASE", c.showcase);
-    tune::overlay_set("fx.muzzle_light", c.strength);
+    tune::look_value_set("fx.muzzle_light", c.strength);
     Shots s;
     s.world.resource_mut<FxState>().now_ms = 500;
     s.fire({0, 0, -5}, false, false);
@@ -275,7 +275,7 @@ TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {
       EXPECT_EQ(lights[0].position, glm::vec3(0, 1, 0));  // no gun bone: the shot's start
     }
   }
-  tune::overlay_set("fx.muzzle_light", std::nullopt);
+  tune::look_value_set("fx.muzzle_light", std::nullopt);
 }
 
 // Effect names by weapon record, looked up in the sample install's shared

@@ -506,8 +506,8 @@ TEST(GiLiveGrid, TheCubesRelightTexelsCellsAndPoints) {
 // Restores a tuning key's overlay when a test ends.
 struct TuneOverlay {
   std::string key;
-  TuneOverlay(std::string k, float v) : key(std::move(k)) { tune::overlay_set(key, v); }
-  ~TuneOverlay() { tune::overlay_set(key, std::nullopt); }
+  TuneOverlay(std::string k, float v) : key(std::move(k)) { tune::look_value_set(key, v); }
+  ~TuneOverlay() { tune::look_value_set(key, std::nullopt); }
 };
 
 TEST(GiLiveGrid, AnInstallWritesOnlyWhatChangesAndTheGridOnlyWithTheSetting) {

@@ -15,6 +15,7 @@
 #include "drelk/install/paths.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "engine/core/log.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/ostvald/weapon_record.hpp"
 #include "peskar/zone/fastfile.hpp"
 #include "peskar/zone/schema.hpp"
@@ -39,19 +40,6 @@ std::optional<std::uint64_t> parse_table_u64(std::string_view t) {
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
   if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   return base::parse_u64(t);
-}
-
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    std::size_t j = i;
-    while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
-    if (j > i) out.emplace_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
 }
 
 std::string localized_text(const TextMap& m, std::string_view key) {
@@ -138,8 +126,8 @@ base::Result<GrenmarkTables> read_grenmark_tables_from(const std::filesystem::pa
     g.display_name = localized_text(t.localized, row[3]);
     g.cell7 = cell(row, 7);
     g.cell6 = cell(row, 6);
-    for (std::string& w : words(cell(row, 8)))
-      if (w != "dw" && t.weapon_files.contains(ref + "_" + w + "_mp")) g.attachments.push_back(std::move(w));
+    g.attachments = dev::grenmark_attachment_words(
+        [&](const std::string& name) { return t.weapon_files.contains(name); }, ref, cell(row, 8));
     g.stat_index = static_cast<std::int32_t>(static_cast<std::int64_t>(*ostvald::parse_table_int(row[0])) + 400);
     g.gun_class = *cls;
     t.guns.push_back(std::move(g));

@@ -5,18 +5,26 @@
 #include <filesystem>
 #include <system_error>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/diagnostics.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/player.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/world/world_params.hpp"
@@ -41,7 +49,8 @@ void auto_shot(eng::World& world) {
   const auto pitch_text = base::env_text("TARNWICK_SHOT_PITCH");
   const TourStep step = tour_step(state, e, views, shot_pitch(pitch_text));
   // The fixed tour turns the local pawn's view (only with exactly one such
-  // pawn); the viewpoint mode does not steer it. Shots are taken on time either way.
+  // pawn; the viewpoint mode's steering is shot_viewpoint). Shots are taken
+  // on time either way.
   if (step.aim) {
     std::optional<eng::Entity> pawn;
     std::size_t pawns = 0;
@@ -65,6 +74,40 @@ void auto_shot(eng::World& world) {
   }
 }
 
+// The viewpoint mode puts the local pawn (when there is exactly one) at the
+// viewpoint of the moment, every frame after the pawn has moved and before
+// the transforms are propagated, so the frame is drawn from there.
+void shot_viewpoint(eng::World& world) {
+  const float e = world.resource<const eng::Time>().elapsed_secs() - shot_late();
+  const auto text = base::env_text("TARNWICK_SHOT_VIEWS");
+  if (!text) return;
+  const std::vector<Viewpoint> views = parse_viewpoints(*text);
+  const auto index = viewpoint_index(e, views.size());
+  if (!index) return;
+  std::optional<eng::Entity> pawn;
+  std::size_t pawns = 0;
+  for (auto [p, view] : world.query<movement::ViewAngles>(eng::With<movement::LocalPlayer, eng::Transform>{})) {
+    pawn = p;
+    ++pawns;
+  }
+  if (pawns != 1) return;
+  const ViewpointPose pose = viewpoint_pose(views[*index]);
+  if (world.get<eng::Transform>(*pawn)->translation != pose.translation)
+    world.get_mut<eng::Transform>(*pawn)->translation = pose.translation;
+  world.set_if_changed(*pawn, movement::ViewAngles{pose.yaw, pose.pitch});
+}
+
+void dummy_pose_report(eng::World& world) {
+  struct State {
+    bool done = false;
+  };
+  State& st = world.local<State>();
+  if (st.done) return;
+  if (world.resource<const eng::Time>().elapsed_secs() < 7.0f || !base::env_present("TARNWICK_DUMMY")) return;
+  st.done = true;
+  for (const std::string& line : dummy_pose_lines(world)) eng::log::info_to("tarnwick::autoshot", "{}", line);
+}
+
 void frame_capture(eng::World& world) {
   struct State {
     std::uint64_t captured = 0;
@@ -85,6 +128,43 @@ void frame_capture(eng::World& world) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> viewpoint_index(float e, std::size_t n) {
+  if (n == 0) return std::nullopt;
+  const float k = std::floor((e - 5.0f) / 1.5f);
+  return static_cast<std::size_t>(std::clamp(k, 0.0f, static_cast<float>(n - 1)));
+}
+
+ViewpointPose viewpoint_pose(const Viewpoint& v) {
+  constexpr float kDegToRad = 0.017453292f;
+  return {glm::vec3(v.x * 0.0254f, v.z * 0.0254f, -v.y * 0.0254f), (v.yaw - 90.0f) * kDegToRad, v.pitch * kDegToRad};
+}
+
+std::vector<std::string> dummy_pose_lines(const eng::World& world) {
+  std::vector<std::string> lines;
+  for (auto [e, name, tf, body] : world.query<const eng::Name, const eng::Transform, const pawn_body::Body>()) {
+    if (!world.is_alive(body.root)) continue;
+    const auto* skeleton = world.get<models::Skeleton>(body.root);
+    if (!skeleton) continue;
+    std::string line = name.value + ":";
+    for (const char* bone : kPoseBones) {
+      const auto at = models::skeleton_bone_entity(*skeleton, bone);
+      const auto* gt = at && world.is_alive(*at) ? world.get<eng::GlobalTransform>(*at) : nullptr;
+      if (!gt) continue;
+      const glm::vec3 p = (glm::vec3(gt->matrix[3]) - tf.translation) / 0.0254f;
+      line += fmt::format(" {}=({:.0f},{:.0f},{:.0f})", bone, p.x, p.y, p.z);
+    }
+    const auto gun = models::skeleton_bone_entity(*skeleton, "tag_weapon_right");
+    if (const auto* gt = gun && world.is_alive(*gun) ? world.get<eng::GlobalTransform>(*gun) : nullptr) {
+      const glm::mat3 axes(glm::normalize(glm::vec3(gt->matrix[0])), glm::normalize(glm::vec3(gt->matrix[1])),
+                           glm::normalize(glm::vec3(gt->matrix[2])));
+      const glm::vec3 d = glm::inverse(tf.rotation) * (glm::quat_cast(axes) * glm::vec3(1, 0, 0));
+      line += fmt::format(" gun_dir=({:.2f},{:.2f},{:.2f})", d.x, d.y, d.z);
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
 
 float shot_late() {
   if (auto v = base::env_text("TARNWICK_SHOT_LATE"))
@@ -138,10 +218,7 @@ TourStep tour_step(TourState& st, float e, const std::optional<std::vector<Viewp
   TourStep step;
   if (views) {
     const std::size_t n = views->size();
-    if (n > 0) {
-      const float k = std::floor((e - 5.0f) / 1.5f);
-      step.view = static_cast<std::size_t>(std::clamp(k, 0.0f, static_cast<float>(n - 1)));
-    }
+    step.view = viewpoint_index(e, n);
     if (st.shots < n && e >= 6.0f + 1.5f * static_cast<float>(st.shots)) {
       step.capture = fmt::format("view{}.png", st.shots);
       ++st.shots;
@@ -173,6 +250,21 @@ void AutoShotPlugin::build(eng::App& app) {
       .before(::ui::hud::hud_update)
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>();
+  // The viewpoint mode's steering, with viewpoints asked for: the pawn
+  // stands at the viewpoint before the player cameras take its eye.
+  if (base::env_present("TARNWICK_SHOT_VIEWS"))
+    app.add_systems(eng::PostUpdate, shot_viewpoint)
+        .before(player::split_viewports)
+        .before(eng::TransformSystems::Propagate)
+        .in_set(state::Phase::Present)
+        .reads<eng::Time>()
+        .writes<movement::ViewAngles, eng::Transform>();
+  // The pose report reads the frame's bodies as they were drawn: at the end
+  // of the frame, after every pose and transform of it.
+  app.add_systems(eng::Last, dummy_pose_report)
+      .in_set(state::Phase::Present)
+      .before(eng::draw_gizmo_lines)
+      .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, pawn_body::Body, models::Skeleton>();
 }
 
 void FramesPlugin::build(eng::App& app) {

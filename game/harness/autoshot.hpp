@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/core/app.hpp"
 
 namespace harness {
@@ -65,6 +67,25 @@ struct TourState {
 // fixed tour, whose pitches `pitch` replaces when given.
 TourStep tour_step(TourState& state, float e, const std::optional<std::vector<Viewpoint>>& viewpoints,
                    std::optional<float> pitch = std::nullopt);
+
+// The viewpoint held at tour time `e` among `n`: viewpoint k from
+// 5 + 1.5k to 6.5 + 1.5k (the first from the start, the last to the end).
+std::optional<std::size_t> viewpoint_index(float e, std::size_t n);
+// Where a viewpoint puts the local pawn: the engine's metres and the view
+// angles in radians (the outside game's yaw less 90 degrees).
+struct ViewpointPose {
+  glm::vec3 translation{0};
+  float yaw = 0, pitch = 0;
+};
+ViewpointPose viewpoint_pose(const Viewpoint& view);
+
+// The bones the dummy pose report gives, in its order.
+inline constexpr const char* kPoseBones[] = {"j_mainroot", "pelvis",   "j_head",   "j_wrist_ri",
+                                             "j_wrist_le", "tag_weapon_right", "j_ankle_ri"};
+// The pose report's line for each named pawn with a posed body: its bones'
+// positions relative to the pawn (inches, engine axes) and the gun's forward
+// axis in the pawn's own frame.
+std::vector<std::string> dummy_pose_lines(const eng::World& world);
 
 struct AutoShotPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -3,6 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/models/skeleton.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
+#include "testing/scoped_env.hpp"
+#include "testing/scratch_dir.hpp"
+
 namespace harness {
 namespace {
 
@@ -94,6 +113,62 @@ TEST(AutoShot, ViewpointModeShotsAndEnd) {
   const TourRun none = run(parse_viewpoints("a,b"), 20);
   EXPECT_TRUE(none.shots.empty());
   EXPECT_NEAR(*none.exit_at, 6.5f, 0.051f);
+}
+
+// The viewpoint mode steers the local pawn through its viewpoints: from the
+// start the first one's place and view (inches and the outside game's yaw
+// become metres and the engine's yaw), from 6.5 s the second's.
+TEST(AutoShot, ViewpointModeMovesThePawn) {
+  ::testing::ScratchDir dir;
+  ::testing::ScopedEnv shot("TARNWICK_SHOT", dir.path().c_str()), late("TARNWICK_SHOT_LATE", nullptr),
+      views("TARNWICK_SHOT_VIEWS", "100,200,50,0,10; 0,0,0,90,0");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_message<eng::ScreenshotRequest>();
+  app.add_plugin(AutoShotPlugin{});
+  const eng::Entity pawn = app.world().spawn(movement::LocalPlayer{}, movement::ViewAngles{}, eng::Transform{});
+  struct Case {
+    float until;
+    glm::vec3 at;
+    float yaw, pitch;  // degrees
+  };
+  const Case cases[] = {{1.0f, {2.54f, 1.27f, -5.08f}, -90.0f, 10.0f}, {6.0f, {2.54f, 1.27f, -5.08f}, -90.0f, 10.0f},
+                        {7.0f, {0, 0, 0}, 0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    while (app.world().resource<eng::Time>().elapsed_secs() < c.until) app.update();
+    const auto& tf = *app.world().get<eng::Transform>(pawn);
+    const auto& angles = *app.world().get<movement::ViewAngles>(pawn);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(tf.translation[i], c.at[i], 1e-4f) << c.until << " axis " << i;
+    EXPECT_NEAR(angles.yaw, c.yaw * 0.017453292f, 1e-5f) << c.until;
+    EXPECT_NEAR(angles.pitch, c.pitch * 0.017453292f, 1e-5f) << c.until;
+  }
+}
+
+// The dummy pose report: the bones that exist relative to the pawn in
+// inches, and the gun's forward axis in the pawn's frame.
+TEST(AutoShot, DummyPoseLine) {
+  eng::World world;
+  eng::Transform pawn_tf = eng::Transform::from_xyz(1, 0, 0);
+  pawn_tf.rotation = glm::quat(0, 0, 1, 0);  // a half turn about +Y
+  const eng::Entity head = world.spawn(eng::GlobalTransform{glm::translate(glm::mat4(1), glm::vec3(1, 1.524f, 0.0254f))});
+  // The hand's frame turned as the pawn is, and scaled: the gun points along
+  // the world's -X, which is the pawn's own +X.
+  const eng::Entity hand = world.spawn(
+      eng::GlobalTransform{glm::scale(glm::mat4_cast(pawn_tf.rotation), glm::vec3(2.0f))});
+  models::Skeleton skeleton;
+  skeleton.bones = {{eng::Transform{}, head, "j_head"}, {eng::Transform{}, hand, "tag_weapon_right"}};
+  skeleton.by_name = {{"j_head", 0}, {"tag_weapon_right", 1}};
+  const eng::Entity root = world.spawn(std::move(skeleton));
+  world.spawn(eng::Name{"dummy"}, pawn_tf, pawn_body::Body{root});
+  world.spawn(eng::Name{"no body yet"}, eng::Transform{}, pawn_body::Body{world.spawn(eng::Transform{})});
+  const auto lines = dummy_pose_lines(world);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string bones = "dummy: j_head=(0,60,1) tag_weapon_right=(-39,0,0) gun_dir=(";
+  ASSERT_TRUE(lines[0].starts_with(bones)) << lines[0];
+  float d[3] = {9, 9, 9};
+  ASSERT_EQ(std::sscanf(lines[0].c_str() + bones.size(), "%f,%f,%f)", &d[0], &d[1], &d[2]), 3) << lines[0];
+  EXPECT_EQ(d[0], 1.0f) << lines[0];
+  EXPECT_EQ(std::fabs(d[1]) + std::fabs(d[2]), 0.0f) << lines[0];
 }
 
 TEST(AutoShot, FrameCountAndNames) {

@@ -19,7 +19,7 @@ namespace {
 
 TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   // Wide enough to cover pixels at this size: 0.05 rad from the eye.
-  tune::overlay_set("lasergun.min_angle", 0.05f);
+  tune::look_value_set("lasergun.min_angle", 0.05f);
   constexpr std::uint32_t kW = 96, kH = 64;
   eng::render::test::OffscreenApp off(kW, kH);
   off.app.add_systems(eng::PostUpdate, draw_laser_beams).after(eng::TransformSystems::Propagate);
@@ -55,7 +55,7 @@ TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   const eng::Image lit = frame();
   w.remove<LaserSight>(pawn);
   const eng::Image dark = frame();
-  tune::overlay_set("lasergun.min_angle", std::nullopt);
+  tune::look_value_set("lasergun.min_angle", std::nullopt);
   ASSERT_EQ(lit.width, kW);
   ASSERT_EQ(dark.width, kW);
   // The column below the middle of the view, where the beam runs.

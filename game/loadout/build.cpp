@@ -6,6 +6,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/zone/embedded_schema.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/loadout/variants.hpp"
@@ -49,16 +50,7 @@ std::string weapon_spec_with_irlaser(std::string_view spec, bool add) {
   const auto colon = spec.find(':');
   std::string out = std::string(spec.substr(0, colon)) + ":";
   std::vector<std::string_view> parts;
-  if (colon != std::string_view::npos) {
-    std::string_view rest = spec.substr(colon + 1);
-    while (true) {
-      const auto plus = rest.find('+');
-      const std::string_view piece = rest.substr(0, plus);
-      if (!piece.empty() && piece != "irlaser") parts.push_back(piece);
-      if (plus == std::string_view::npos) break;
-      rest.remove_prefix(plus + 1);
-    }
-  }
+  if (colon != std::string_view::npos) parts = dev::split_attachment_list(spec.substr(colon + 1));
   if (add) parts.push_back("irlaser");
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i) out += '+';

@@ -9,6 +9,7 @@
 #include "base/ascii.hpp"
 #include "base/built_once.hpp"
 #include "drelk/zone/zone.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/content/content.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
@@ -99,14 +100,7 @@ SplitSpec split_weapon_spec(std::string_view spec) {
   const auto colon = spec.find(':');
   out.name = std::string(spec.substr(0, colon));
   if (colon == std::string_view::npos) return out;
-  std::string_view rest = spec.substr(colon + 1);
-  while (true) {
-    const auto plus = rest.find('+');
-    const std::string_view piece = rest.substr(0, plus);
-    if (!piece.empty() && piece != "irlaser") out.attachments.emplace_back(piece);
-    if (plus == std::string_view::npos) break;
-    rest.remove_prefix(plus + 1);
-  }
+  for (std::string_view piece : dev::split_attachment_list(spec.substr(colon + 1))) out.attachments.emplace_back(piece);
   return out;
 }
 

@@ -70,7 +70,7 @@ bool handle_env(eng::World& world, Editor& editor, float now) {
   editor.env_handled_for = changes;
   const std::string map = state::current_map_name();
   if (auto set = base::env_text("TARNWICK_LOOKEDIT_SET"))
-    for (const auto& [key, value] : parse_lookedit_set(*set, map)) tune::overlay_set(key, value);
+    for (const auto& [key, value] : parse_lookedit_set(*set, map)) tune::look_value_set(key, value);
   if (base::env_present("TARNWICK_LOOKEDIT_SAVE"))
     eng::log::info("map look: {}", look_file_save(atmos::climate::climate_showcase_preset(world) != nullptr));
   bool request = false;
@@ -247,7 +247,7 @@ void look_editor_buttons(eng::World& world) {
         editor.note_until = now + 4.0f;
         break;
       case BtnKind::ResetMap:
-        tune::overlay_replace({});
+        tune::look_values_replace({});
         editor.note = "Map reset to its defaults (Save to keep it so)";
         editor.note_until = now + 4.0f;
         break;

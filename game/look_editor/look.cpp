@@ -179,7 +179,7 @@ RowValue look_row_value(std::uint32_t row_index, const LookLive& live) {
   if (row_index >= LOOK_ROWS.size()) return {};
   const LookRow& row = LOOK_ROWS[row_index];
   const std::string key = look_key_for_map(row.key, state::current_map_name());
-  const tune::KeyMap layer = tune::overlay_copy();
+  const tune::KeyMap layer = tune::look_values_snapshot();
   if (auto it = layer.find(key); it != layer.end()) return {true, it->second};
   switch (row.live) {
     case LS::Hour: return {false, live.hour};
@@ -189,7 +189,7 @@ RowValue look_row_value(std::uint32_t row_index, const LookLive& live) {
     case LS::Grade: return {false, 1.0f};
     case LS::None: break;
   }
-  return {false, tune::tune_peek(key, row.default_value)};
+  return {false, tune::tune_base_value(key, row.default_value)};
 }
 
 void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bool water_editable) {
@@ -198,12 +198,12 @@ void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bo
   const auto stored = look_row_stored(row, live, value, water_editable);
   if (!stored) return;
   const std::string map = state::current_map_name();
-  tune::overlay_set(look_key_for_map(row.key, map), *stored);
+  tune::look_value_set(look_key_for_map(row.key, map), *stored);
   // The sun override reads both keys: the other one takes its live value.
   const auto fill = [&](const char* key, float live_value) {
     const std::string k = look_key_for_map(key, map);
-    const tune::KeyMap layer = tune::overlay_copy();
-    if (layer.find(k) == layer.end()) tune::overlay_set(k, live_value);
+    const tune::KeyMap layer = tune::look_values_snapshot();
+    if (layer.find(k) == layer.end()) tune::look_value_set(k, live_value);
   };
   if (row.live == LS::Bearing) fill("sun.elevation.{m}", live.elevation);
   if (row.live == LS::Elevation) fill("sun.azimuth.{m}", live.bearing);
@@ -211,7 +211,7 @@ void look_row_set(std::uint32_t row_index, const LookLive& live, float value, bo
 
 void look_row_reset(std::uint32_t row_index) {
   if (row_index >= LOOK_ROWS.size()) return;
-  tune::overlay_set(look_key_for_map(LOOK_ROWS[row_index].key, state::current_map_name()), std::nullopt);
+  tune::look_value_set(look_key_for_map(LOOK_ROWS[row_index].key, state::current_map_name()), std::nullopt);
 }
 
 LookLive look_live_values(std::optional<glm::vec3> sun_direction, const atmos::climate::TimeOfDay& tod,
@@ -280,6 +280,8 @@ std::optional<std::string_view> builtin_look_text(std::string_view file_name) {
 }
 
 std::filesystem::path look_user_dir() {
+  // The per-user data folder as every per-user file has it (LOCALAPPDATA
+  // first), so a run without LOCALAPPDATA does not write into the working folder.
   if (auto dir = base::user_data_dir()) return *dir / "maplooks";
   return "maplooks";
 }
@@ -306,13 +308,20 @@ std::string look_write(const std::filesystem::path& user_dir, const std::filesys
   const std::filesystem::path folder = is_dir(dev_dir) ? dev_dir : user_dir;
   if (auto made = base::create_folders(folder); !made) return "Couldn't save: " + made.error().to_string();
   const std::filesystem::path path = folder / name;
-  if (auto written = base::atomic_write_file(path, look_text_format(map, showcase, values)); !written)
+  const std::string text = look_text_format(map, showcase, values);
+  if (auto written = base::atomic_write_file(path, text); !written)
     return "Couldn't save: " + written.error().to_string();
+  // Loading takes the per-user file first: one left there would hide the
+  // look just saved into the development folder, so it is brought up to date.
+  std::error_code ec;
+  if (folder != user_dir && std::filesystem::is_regular_file(user_dir / name, ec))
+    if (auto written = base::atomic_write_file(user_dir / name, text); !written)
+      return "Couldn't save: " + written.error().to_string();
   return "Saved " + path.string();
 }
 
 std::string look_file_save(bool showcase) {
-  return look_write(look_user_dir(), look_dev_dir(), state::current_map_name(), showcase, tune::overlay_copy());
+  return look_write(look_user_dir(), look_dev_dir(), state::current_map_name(), showcase, tune::look_values_snapshot());
 }
 
 void look_file_load(eng::World& world) {
@@ -323,7 +332,7 @@ void look_file_load(eng::World& world) {
   const std::string name = look_file_name(map, showcase);
   std::optional<tune::KeyMap> look = look_read(look_user_dir(), look_dev_dir(), name);
   if (look && !look->empty()) eng::log::info("map look: {} values from {}", look->size(), name);
-  tune::overlay_replace(look ? std::move(*look) : tune::KeyMap{});
+  tune::look_values_replace(look ? std::move(*look) : tune::KeyMap{});
 }
 
 bool showcase_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }

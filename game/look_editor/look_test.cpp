@@ -184,6 +184,15 @@ TEST_F(LookFiles, WritePrefersTheDevelopmentFolderAndReportsFailures) {
   msg = look_write(user_, dev_, "mp_a", false, values);
   EXPECT_EQ(msg, "Saved " + (dev_ / "mp_a.txt").string());
   EXPECT_EQ(look_read(root_ / "nowhere", dev_, "mp_a.txt"), values);
+  EXPECT_FALSE(fs::exists(user_ / "mp_a.txt")) << "no per-user copy made where there was none";
+  // A per-user file, which loading prefers, does not hide a look saved into
+  // the development folder: it is written too.
+  write(user_ / "mp_a.txt", "a = 0.25\n");
+  const tune::KeyMap changed = {{"a", 0.75f}};
+  msg = look_write(user_, dev_, "mp_a", false, changed);
+  EXPECT_EQ(msg, "Saved " + (dev_ / "mp_a.txt").string());
+  EXPECT_EQ(look_read(user_, dev_, "mp_a.txt"), changed);
+  EXPECT_EQ(look_read(root_ / "nowhere", dev_, "mp_a.txt"), changed);
 
   write(root_ / "file", "x");
   msg = look_write(root_ / "file" / "sub", root_ / "missing", "mp_a", false, values);
@@ -230,12 +239,12 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
   const std::uint32_t bearing = row_index("sun.azimuth.{m}");
   EXPECT_EQ(look_row_value(bearing, live).value, 120.0f) << "the live bearing";
   look_row_set(bearing, live, 37.0f, false);
-  EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"sun.azimuth.mp_looktest", 37.0f}, {"sun.elevation.mp_looktest", 30.0f}}));
+  EXPECT_EQ(tune::look_values_snapshot(), (tune::KeyMap{{"sun.azimuth.mp_looktest", 37.0f}, {"sun.elevation.mp_looktest", 30.0f}}));
   const RowValue held = look_row_value(bearing, live);
   EXPECT_TRUE(held.held);
   EXPECT_EQ(held.value, 37.0f);
   look_row_reset(bearing);
-  EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"sun.elevation.mp_looktest", 30.0f}}));
+  EXPECT_EQ(tune::look_values_snapshot(), (tune::KeyMap{{"sun.elevation.mp_looktest", 30.0f}}));
 
   // A row without a live source shows the value without the look, or its default.
   const std::uint32_t cover = row_index("sky.cover.{m}");
@@ -247,7 +256,7 @@ TEST_F(LookStore, SunRowsKeepBothKeysAndResetsRemoveOne) {
 
   // Water rows do nothing without water on the map.
   look_row_set(row_index("water.tint.{m}"), live, 0.5f, false);
-  EXPECT_EQ(tune::overlay_copy().count("water.tint.mp_looktest"), 0u);
+  EXPECT_EQ(tune::look_values_snapshot().count("water.tint.mp_looktest"), 0u);
 }
 
 // The hold shows the map without any showcase row: on a showcase map whose
@@ -371,8 +380,8 @@ TEST_F(LookStore, SunLookScalesAndTurnsFromTheCapturedLight) {
   app.update();
   ASSERT_TRUE(app.world().has<SunBase>(sun));
   EXPECT_EQ(lit().illuminance, 5000.0f);
-  tune::overlay_set("sun.brightness.mp_looktest", 2.0f);
-  tune::overlay_set("sun.warmth.mp_looktest", 1.0f);
+  tune::look_value_set("sun.brightness.mp_looktest", 2.0f);
+  tune::look_value_set("sun.warmth.mp_looktest", 1.0f);
   app.update();
   EXPECT_FLOAT_EQ(lit().illuminance, 10000.0f);
   EXPECT_FLOAT_EQ(lit().color.r, 1.3f);
@@ -381,14 +390,14 @@ TEST_F(LookStore, SunLookScalesAndTurnsFromTheCapturedLight) {
   EXPECT_FLOAT_EQ(lit().illuminance, 10000.0f) << "from the captured light, not compounded";
 
   // Straight up: the light looks down with +Z as its up vector.
-  tune::overlay_set("sun.azimuth.mp_looktest", 0.0f);
-  tune::overlay_set("sun.elevation.mp_looktest", 90.0f);
+  tune::look_value_set("sun.azimuth.mp_looktest", 0.0f);
+  tune::look_value_set("sun.elevation.mp_looktest", 90.0f);
   app.update();
   const glm::vec3 forward = turn() * glm::vec3(0, 0, -1);
   EXPECT_NEAR(forward.y, -1.0f, 1e-4f);
   EXPECT_NEAR((turn() * glm::vec3(0, 1, 0)).z, 1.0f, 1e-3f);
 
-  tune::overlay_replace({});
+  tune::look_values_replace({});
   app.update();
   EXPECT_EQ(lit().illuminance, 5000.0f);
   EXPECT_EQ(lit().color, glm::vec3(1, 0.5f, 0.5f));
@@ -420,7 +429,7 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   ASSERT_TRUE(editor.open);
   EXPECT_EQ(editor.page, 6u);
   EXPECT_GT(app.world().resource<eng::Time>().elapsed_secs(), 4.0f);
-  EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"rain.far", 0.25f}, {"water.waves.mp_looktest", 0.5f}}));
+  EXPECT_EQ(tune::look_values_snapshot(), (tune::KeyMap{{"rain.far", 0.25f}, {"water.waves.mp_looktest", 0.5f}}));
   app.update();
   std::size_t rows = 0;
   for ([[maybe_unused]] auto [e, r] : app.world().query<const RowBg>()) ++rows;
@@ -471,12 +480,12 @@ TEST_F(LookFiles, EachAppLoadsTheMapsLookFileAsItsMatchStarts) {
   write(look_user_dir() / look_file_name("mp_looktest", false), "rain.far = 0.25\n");
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
-    tune::overlay_replace({});
+    tune::look_values_replace({});
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<LookEditorPlugin>();
     app.update();
-    EXPECT_EQ(tune::overlay_copy(), (tune::KeyMap{{"rain.far", 0.25f}}));
+    EXPECT_EQ(tune::look_values_snapshot(), (tune::KeyMap{{"rain.far", 0.25f}}));
   }
   state::set_current_map("");
   tune::reset_store_for_tests();

@@ -12,7 +12,7 @@ constexpr std::string_view kCommon = "common", kLevelA = "gallowmoor", kLevelB =
                            kLevelF = "duskwell", kLevelG = "thornbury", kLevelH = "brackwater";
 }  // namespace
 
-const std::array<PoseRow, 42> kPoses{{
+const std::array<PoseRow, 42> actor_anim_table{{
     {"at_ease", "Standing at ease", 0, true, kCommon,
      "casual_stand_idle casual_stand_idle_twitch casual_stand_idle_twitchb"},
     {"radio", "Talking, on the radio", 0, true, kCommon,
@@ -126,22 +126,22 @@ std::vector<std::string_view> pose_clips(const PoseRow& row) {
 }
 
 std::size_t pose_row(std::string_view key) {
-  for (std::size_t i = 0; i < kPoses.size(); ++i)
-    if (kPoses[i].key == key) return i;
+  for (std::size_t i = 0; i < actor_anim_table.size(); ++i)
+    if (actor_anim_table[i].key == key) return i;
   return 0;
 }
 
 std::size_t gun_row(std::string_view spec) {
-  for (std::size_t i = 0; i < kGuns.size(); ++i)
-    if (kGuns[i].spec == spec) return i;
+  for (std::size_t i = 0; i < actor_weapon_table.size(); ++i)
+    if (actor_weapon_table[i].spec == spec) return i;
   return 0;
 }
 
-void step_pose(ActorSpec& spec, int step) { spec.pose = kPoses[wrap(pose_row(spec.pose), step, kPoses.size())].key; }
+void actor_step_animation(ActorSpec& spec, int step) { spec.animation = actor_anim_table[wrap(pose_row(spec.animation), step, actor_anim_table.size())].key; }
 
-void step_gun(ActorSpec& spec, int step) { spec.gun = kGuns[wrap(gun_row(spec.gun), step, kGuns.size())].spec; }
+void actor_step_weapon(ActorSpec& spec, int step) { spec.weapon = actor_weapon_table[wrap(gun_row(spec.weapon), step, actor_weapon_table.size())].spec; }
 
-void step_character(ActorSpec& spec, int step, std::span<const supply::CharacterRow> characters) {
+void actor_step_character(ActorSpec& spec, int step, std::span<const supply::CharacterRow> characters) {
   std::vector<const supply::CharacterRow*> list;
   for (const auto& row : characters)
     if (!row.grenmark) list.push_back(&row);
@@ -155,26 +155,27 @@ void step_character(ActorSpec& spec, int step, std::span<const supply::Character
   spec.character = list[wrap(at, step, list.size())]->key;
 }
 
-std::optional<std::string> carried_gun(const ActorSpec& spec, std::span<const supply::CharacterRow> characters) {
-  if (!kPoses[pose_row(spec.pose)].armed) return std::nullopt;
-  if (spec.gun == "-") return std::nullopt;
-  if (spec.gun != "auto") return spec.gun;
+std::optional<std::string> actor_weapon_spec(const ActorSpec& spec, std::span<const supply::CharacterRow> characters) {
+  if (!actor_anim_table[pose_row(spec.animation)].armed) return std::nullopt;
+  if (spec.weapon == "-") return std::nullopt;
+  if (spec.weapon != "auto") return spec.weapon;
   if (const auto* row = find_character(spec.character, characters)) {
     const std::string key = base::to_ascii_lower(row->key);
-    for (std::string_view side : {"spetsnaz", "opfor", "ultranat"})
+    // The opposing sides, and the base game's three named enemy leaders.
+    for (std::string_view side : {"spetsnaz", "opfor", "ultranat", "vask_warlord", "kordan_general", "zhelkin_lieutenant"})
       if (key.starts_with(side)) return std::string("ak47:");
   }
   return std::string("m4:");
 }
 
-std::string describe(const ActorSpec& spec, std::span<const supply::CharacterRow> characters) {
+std::string actor_label(const ActorSpec& spec, std::span<const supply::CharacterRow> characters) {
   const auto* row = find_character(spec.character, characters);
   const std::string who = row ? row->display_name : spec.character;
-  const std::string pose = base::to_ascii_lower(kPoses[pose_row(spec.pose)].label);
+  const std::string pose = base::to_ascii_lower(actor_anim_table[pose_row(spec.animation)].label);
   std::string gun = "no gun";
-  if (const auto carried = carried_gun(spec, characters)) {
+  if (const auto carried = actor_weapon_spec(spec, characters)) {
     gun = *carried;
-    for (const GunRow& g : kGuns)
+    for (const GunRow& g : actor_weapon_table)
       if (g.spec == *carried) gun = g.label;
   }
   return who + ", " + pose + " (" + gun + ")";
@@ -184,34 +185,34 @@ bool figure_step(Editor& editor, std::vector<LayoutObject>& objects, int p, int 
                  std::span<const supply::CharacterRow> characters, float now) {
   if (p == 0 && c == 0 && g == 0) return false;
   auto apply = [&](ActorSpec& spec) {
-    step_pose(spec, (p > 0) - (p < 0));
-    step_character(spec, (c > 0) - (c < 0), characters);
-    if (g != 0) step_gun(spec, (g > 0) - (g < 0));
+    actor_step_animation(spec, (p > 0) - (p < 0));
+    actor_step_character(spec, (c > 0) - (c < 0), characters);
+    if (g != 0) actor_step_weapon(spec, (g > 0) - (g < 0));
   };
   if (editor.picked && editor.picked->starts_with("@actor:")) {
-    auto spec = actor_spec_parse(placed_model_name(editor, *editor.picked));
+    auto spec = parse_actor_name(placed_model_name(editor, *editor.picked));
     if (!spec) return false;
     apply(*spec);
-    editor.actor_weapon = spec->gun;
-    editor.actor_pose = spec->pose;
+    editor.actor_weapon = spec->weapon;
+    editor.actor_pose = spec->animation;
     if (c != 0) {
       editor.picked = "@actor:" + spec->character;
       editor.panel_dirty = true;
     }
-    map_editor_set_status(editor, "Next: " + describe(*spec, characters), now);
+    map_editor_set_status(editor, "Next: " + actor_label(*spec, characters), now);
     return true;
   }
   if (editor.picked || !editor.selection || *editor.selection >= objects.size()) return false;
   const std::size_t index = *editor.selection;
-  auto spec = actor_spec_parse(objects[index].name);
+  auto spec = parse_actor_name(objects[index].name);
   if (!spec) return false;
   apply(*spec);
   map_editor_snapshot(editor, objects);
   objects[index].name = actor_spec_name(*spec);
-  editor.actor_weapon = spec->gun;
-  editor.actor_pose = spec->pose;
+  editor.actor_weapon = spec->weapon;
+  editor.actor_pose = spec->animation;
   editor.respawn_indices.push_back(index);
-  map_editor_set_status(editor, describe(*spec, characters), now);
+  map_editor_set_status(editor, actor_label(*spec, characters), now);
   return true;
 }
 

@@ -19,7 +19,7 @@ namespace map_editor::actors {
 struct GunRow {
   std::string_view spec, label;
 };
-inline constexpr std::array<GunRow, 18> kGuns{{
+inline constexpr std::array<GunRow, 18> actor_weapon_table{{
     {"auto", "side's rifle"}, {"-", "no gun"},          {"m4:", "M4"},          {"m4:silencer", "M4 silenced"},
     {"m16:", "M16"},          {"ak47:", "AK-47"},       {"ak74u:", "AK-74u"},   {"mp5:", "MP5"},
     {"p90:", "P90"},          {"g3:", "G3"},            {"g36c:", "G36C"},      {"m14:", "M14"},
@@ -39,23 +39,23 @@ struct PoseRow {
 };
 // The clip names of a pose row, in order.
 std::vector<std::string_view> pose_clips(const PoseRow& row);
-extern const std::array<PoseRow, 42> kPoses;
+extern const std::array<PoseRow, 42> actor_anim_table;
 
 // The row of a pose key (0 when unknown), of a gun spec (0 when unknown).
 std::size_t pose_row(std::string_view key);
 std::size_t gun_row(std::string_view spec);
 
 // One step of each field, wrapping; an unknown value counts as the first row.
-void step_pose(ActorSpec& spec, int step);
-void step_gun(ActorSpec& spec, int step);
+void actor_step_animation(ActorSpec& spec, int step);
+void actor_step_weapon(ActorSpec& spec, int step);
 // Through the catalogue's characters other than Grenmark's.
-void step_character(ActorSpec& spec, int step, std::span<const supply::CharacterRow> characters);
+void actor_step_character(ActorSpec& spec, int step, std::span<const supply::CharacterRow> characters);
 
 // The gun the figure carries: none for an unarmed pose or "-"; "auto"
 // chooses by the character's side.
-std::optional<std::string> carried_gun(const ActorSpec& spec, std::span<const supply::CharacterRow> characters);
+std::optional<std::string> actor_weapon_spec(const ActorSpec& spec, std::span<const supply::CharacterRow> characters);
 // "<character>, <pose label lower-cased> (<gun label>)".
-std::string describe(const ActorSpec& spec, std::span<const supply::CharacterRow> characters);
+std::string actor_label(const ActorSpec& spec, std::span<const supply::CharacterRow> characters);
 
 // The figure keys for one frame: p steps the pose, c the character, g the
 // gun (only their signs count). A picked figure name is stepped for the

@@ -34,9 +34,9 @@ TEST(ActorFigures, Stepping) {
   };
   for (const Case& c : cases) {
     ActorSpec s = c.start;
-    if (c.pose) step_pose(s, c.pose);
-    if (c.character) step_character(s, c.character, kRows);
-    if (c.gun) step_gun(s, c.gun);
+    if (c.pose) actor_step_animation(s, c.pose);
+    if (c.character) actor_step_character(s, c.character, kRows);
+    if (c.gun) actor_step_weapon(s, c.gun);
     EXPECT_EQ(s, c.want) << c.what;
   }
 }
@@ -50,14 +50,18 @@ TEST(ActorFigures, CarriedGunAndDescription) {
   const Case cases[] = {
       {{"sas_woodland", "m4:", "unarmed"}, std::nullopt, "SAS Woodland, standing, no gun (no gun)"},
       {{"opfor_desert", "auto", "at_ease"}, "ak47:", "OpFor Desert, standing at ease (AK-47)"},
+      {{"kordan_general", "auto", "at_ease"}, "ak47:", "Kordan General, standing at ease (AK-47)"},
       {{"somebody", "auto", "guard"}, "m4:", "somebody, on guard, looking about (M4)"},
       {{"marine_a", "-", "alert"}, std::nullopt, "Marine A, alert, rifle ready (no gun)"},
       {{"marine_a", "m4:silencer", "cqb"}, "m4:silencer", "Marine A, close quarters, ready (M4 silenced)"},
       {{"marine_a", "deagle:", "cqb"}, "deagle:", "Marine A, close quarters, ready (deagle:)"},
   };
+  // A named enemy leader carries the opposing side's rifle too.
+  std::vector<supply::CharacterRow> rows = kRows;
+  rows.push_back({"Kordan_General", "Kordan General", 0, false});
   for (const Case& c : cases) {
-    EXPECT_EQ(carried_gun(c.spec, kRows), c.gun) << c.text;
-    EXPECT_EQ(describe(c.spec, kRows), c.text);
+    EXPECT_EQ(actor_weapon_spec(c.spec, rows), c.gun) << c.text;
+    EXPECT_EQ(actor_label(c.spec, rows), c.text);
   }
 }
 

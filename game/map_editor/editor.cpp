@@ -90,10 +90,10 @@ void map_editor_save(Editor& editor, const layout::Layout& layout, bool campaign
 
 std::string placed_model_name(const Editor& editor, std::string_view picked) {
   if (layout::layout_entry_kind(picked).kind != layout::ObjectKind::Actor) return std::string(picked);
-  auto spec = actor_spec_parse(picked);
+  auto spec = parse_actor_name(picked);
   if (!spec) return std::string(picked);
-  if (!editor.actor_weapon.empty()) spec->gun = editor.actor_weapon;
-  if (!editor.actor_pose.empty()) spec->pose = editor.actor_pose;
+  if (!editor.actor_weapon.empty()) spec->weapon = editor.actor_weapon;
+  if (!editor.actor_pose.empty()) spec->animation = editor.actor_pose;
   return actor_spec_name(*spec);
 }
 

@@ -156,13 +156,13 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     spawn_box(world, o, spec, index, root);
     return true;
   }
-  const PoseRow& pose = kPoses[pose_row(spec.pose)];
+  const PoseRow& pose = actor_anim_table[pose_row(spec.animation)];
   auto clips = pose_animations(world, pose, now);
   if (!clips) return false;
   // An optional game's gun comes from that game's gun content, as the view
   // model's does: the figure waits while it loads; without it (not
   // installed, failed) the base game's content is looked in.
-  const auto gun = carried_gun(spec, supply::character_catalogue());
+  const auto gun = actor_weapon_spec(spec, supply::character_catalogue());
   content::Content* base = world.try_resource_mut<content::Content>();
   content::Content* gun_content = nullptr;
   if (gun) {
@@ -223,6 +223,8 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
   cmds.entity(figure).insert(std::move(skeleton), std::move(player), std::move(idling));
   return true;
 }
+
+void actor_assets_reset(ActorAssets& assets) { assets = ActorAssets{}; }
 
 bool actors_gun_content_arrived(eng::World& world) {
   auto* assets = world.try_resource_mut<ActorAssets>();

@@ -40,6 +40,8 @@ struct ActorAssets {
   // asked for it
   std::set<std::string> gun_waits;
 };
+// Empties every table: the models and clips only they held are released.
+void actor_assets_reset(ActorAssets& assets);
 
 
 // Spawns figure `index` under `root`: true when it stands (posed, or as its

@@ -66,7 +66,7 @@ class FigureSpawn : public ::testing::Test {
     o.name = std::move(name);
     o.position = {2, 0, -1};
     o.scale = 1.5f;
-    const auto spec = actor_spec_parse(o.name);
+    const auto spec = parse_actor_name(o.name);
     EXPECT_TRUE(spec);
     const bool done = map_editor_actors_update(w_, o, *spec, index, root_, 5);
     w_.apply_commands();
@@ -124,7 +124,7 @@ TEST_F(FigureSpawn, PosedArmedAndPickable) {
 // character waits for its zone, and an unknown one has none.
 TEST_F(FigureSpawn, ThumbnailShowsTheCharacter) {
   bool wait = false;
-  const auto model = actor_thumbnail_model(w_, *actor_spec_parse("@actor:marine_yard_assault/-/at_ease"), 0, wait);
+  const auto model = actor_thumbnail_model(w_, *parse_actor_name("@actor:marine_yard_assault/-/at_ease"), 0, wait);
   ASSERT_TRUE(model);
   EXPECT_FALSE(wait);
   EXPECT_EQ(model->parts.size(), 2u);
@@ -132,9 +132,9 @@ TEST_F(FigureSpawn, ThumbnailShowsTheCharacter) {
   EXPECT_GT(size.y, 1.5f);
   EXPECT_LT(size.y, 2.1f);
   EXPECT_LT(std::max(size.x, size.z), 1.0f);
-  EXPECT_FALSE(actor_thumbnail_model(w_, *actor_spec_parse("@actor:nobody/-/at_ease"), 0, wait));
+  EXPECT_FALSE(actor_thumbnail_model(w_, *parse_actor_name("@actor:nobody/-/at_ease"), 0, wait));
   EXPECT_FALSE(wait);
-  EXPECT_FALSE(actor_thumbnail_model(w_, *actor_spec_parse("@actor:spetsnaz/-/at_ease"), 0, wait));
+  EXPECT_FALSE(actor_thumbnail_model(w_, *parse_actor_name("@actor:spetsnaz/-/at_ease"), 0, wait));
   EXPECT_TRUE(wait);
 }
 
@@ -164,7 +164,7 @@ TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   // Unknown character: nothing, every time.
   layout::LayoutObject o;
   o.name = "@actor:nobody/auto/at_ease";
-  EXPECT_FALSE(map_editor_actors_update(w_, o, *actor_spec_parse(o.name), 1, root_, 0));
+  EXPECT_FALSE(map_editor_actors_update(w_, o, *parse_actor_name(o.name), 1, root_, 0));
   // A character of another map: its zone is asked for and the figure waits;
   // once that zone cannot be had it stands as its box.
   EXPECT_FALSE(place("@actor:spetsnaz/auto/at_ease", 3));
@@ -182,7 +182,7 @@ TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   // figure stands still with what the map holds (here nothing).
   EXPECT_FALSE(place("@actor:marine_yard_assault/auto/chess_a", 4));
   ASSERT_EQ(w_.resource<stream::Streamer>().queue.size(), 1u);
-  w_.resource_mut<stream::Streamer>().failed.insert(std::string(kPoses[pose_row("chess_a")].zone));
+  w_.resource_mut<stream::Streamer>().failed.insert(std::string(actor_anim_table[pose_row("chess_a")].zone));
   ASSERT_TRUE(place("@actor:marine_yard_assault/auto/chess_a", 4));
   EXPECT_TRUE(w_.get<Idling>(*figure(4))->clips.empty());
   EXPECT_TRUE(w_.resource<ActorAssets>().animations.contains("chess_a"));

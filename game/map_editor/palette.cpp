@@ -66,7 +66,7 @@ std::string map_editor_label(std::string_view name, std::span<const supply::Char
     const std::string_view rest = name.substr(7);
     return "spawn: " + std::string(rest == "tdm" ? std::string_view("any team") : rest);
   }
-  if (auto spec = actor_spec_parse(name)) {
+  if (auto spec = parse_actor_name(name)) {
     const std::string key = base::to_ascii_lower(spec->character);
     for (const auto& row : characters)
       if (base::to_ascii_lower(row.key) == key) return row.display_name;
@@ -91,7 +91,7 @@ std::string map_editor_label(std::string_view name, std::span<const supply::Char
 
 std::string map_editor_label(std::string_view name) { return map_editor_label(name, supply::character_catalogue()); }
 
-bool palette_search_match(std::string_view name, std::string_view search) {
+bool map_editor_search_match(std::string_view name, std::string_view search) {
   const auto words = base::split_ascii_blanks(search);
   if (words.empty()) return true;
   const std::string text = base::to_ascii_lower(name) + " " + base::to_ascii_lower(map_editor_label(name));
@@ -104,13 +104,13 @@ std::vector<std::string> palette_filter(std::span<const std::string> palette, st
   std::vector<std::string> out;
   for (const std::string& n : palette) {
     if (category != 0 && map_editor_object_kind(n) != category) continue;
-    if (!search.empty() && !palette_search_match(n, search)) continue;
+    if (!search.empty() && !map_editor_search_match(n, search)) continue;
     out.push_back(n);
   }
   return out;
 }
 
-std::optional<ActorSpec> actor_spec_parse(std::string_view name) {
+std::optional<ActorSpec> parse_actor_name(std::string_view name) {
   if (!starts_with(name, "@actor:")) return std::nullopt;
   std::string_view rest = name.substr(7);
   std::string_view parts[3];
@@ -127,12 +127,12 @@ std::optional<ActorSpec> actor_spec_parse(std::string_view name) {
   if (parts[0].empty()) return std::nullopt;
   ActorSpec s;
   s.character = std::string(parts[0]);
-  s.gun = parts[1].empty() ? "auto" : std::string(parts[1]);
-  s.pose = parts[2].empty() ? "at_ease" : std::string(parts[2]);
+  s.weapon = parts[1].empty() ? "auto" : std::string(parts[1]);
+  s.animation = parts[2].empty() ? "at_ease" : std::string(parts[2]);
   return s;
 }
 
-std::string actor_spec_name(const ActorSpec& spec) { return "@actor:" + spec.character + "/" + spec.gun + "/" + spec.pose; }
+std::string actor_spec_name(const ActorSpec& spec) { return "@actor:" + spec.character + "/" + spec.weapon + "/" + spec.animation; }
 
 namespace {
 std::vector<std::string> sorted_unique(std::span<const std::string> names) {

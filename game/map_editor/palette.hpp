@@ -34,20 +34,20 @@ std::string map_editor_label(std::string_view name);  // with the registered cha
 
 // Every blank-separated word of the search (ASCII lower-cased) occurs in
 // "<lower-cased name> <lower-cased label>"; no words match everything.
-bool palette_search_match(std::string_view name, std::string_view search);
+bool map_editor_search_match(std::string_view name, std::string_view search);
 
 // The names of the current page's filter: category 0 takes every name.
 std::vector<std::string> palette_filter(std::span<const std::string> palette, std::uint8_t category,
                                         std::string_view search);
 
 struct ActorSpec {
-  std::string character, gun, pose;
+  std::string character, weapon, animation;
   friend bool operator==(const ActorSpec&, const ActorSpec&) = default;
 };
 // "@actor:" then character, "/", gun, "/", pose; a missing or empty gun reads
 // "auto", a missing pose "at_ease"; text after a third "/" is ignored. None
 // for other names and for an empty character.
-std::optional<ActorSpec> actor_spec_parse(std::string_view name);
+std::optional<ActorSpec> parse_actor_name(std::string_view name);
 std::string actor_spec_name(const ActorSpec& spec);
 
 // The palette in its order: the loaded zones' placeable models (sorted,

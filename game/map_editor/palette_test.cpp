@@ -49,7 +49,7 @@ TEST(PaletteSearch, WordsMatchNameOrLabelInAnyCase) {
       {"com_barrel_blue", "barrel red", false}, {"@spawn:tdm", "any team", true},
       {"@spawn:tdm", "com", false},          {"@fx:fire/barrel_fire", "barrel", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(palette_search_match(c.name, c.search), c.match) << c.name << " / " << c.search;
+  for (const auto& c : cases) EXPECT_EQ(map_editor_search_match(c.name, c.search), c.match) << c.name << " / " << c.search;
   const std::vector<std::string> palette = {"com_barrel", "foliage_bush", "@light", "@spawn:dm", "com_bush_pot"};
   EXPECT_EQ(palette_filter(palette, 0, ""), palette);
   EXPECT_EQ(palette_filter(palette, 5, ""), (std::vector<std::string>{"foliage_bush", "com_bush_pot"}));
@@ -72,7 +72,7 @@ TEST(PaletteActors, SpecsParseWithDefaults) {
       {"@actor:sas/m4:/crouch/extra", ActorSpec{"sas", "m4:", "crouch"}},
       {"@actor:sas/ak47:", ActorSpec{"sas", "ak47:", "at_ease"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(actor_spec_parse(c.name), c.spec) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(parse_actor_name(c.name), c.spec) << c.name;
   EXPECT_EQ(actor_spec_name({"sas", "m4:", "crouch"}), "@actor:sas/m4:/crouch");
 }
 

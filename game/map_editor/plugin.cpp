@@ -311,8 +311,9 @@ void map_editor_reset_on_exit(eng::World& world) {
   world.insert_resource(combat::MapEditorOpen{});
   editor = editor_state_default();
   world.resource_mut<ModelCache>().models.clear();
-  world.insert_resource(actors::ActorAssets{});
   stream::streamer_reset(world.resource_mut<stream::Streamer>());
+  if (!world.has_resource<actors::ActorAssets>()) world.init_resource<actors::ActorAssets>();
+  actors::actor_assets_reset(world.resource_mut<actors::ActorAssets>());
   auto cmds = world.commands();
   thumbs::thumbs_reset(cmds, world.resource_mut<thumbs::Thumbs>());
   auto& lay = world.resource_mut<layout::Layout>();
@@ -791,7 +792,7 @@ void map_editor_guides(eng::World& world) {
 enum class ThumbModel : std::uint8_t { Model, None, NotReady };
 std::pair<ThumbModel, std::optional<content::EditorModel>> thumbnail_model(eng::World& world, const std::string& name) {
   // A figure shows its character; one whose character cannot be had shows its box.
-  if (const auto spec = actor_spec_parse(name)) {
+  if (const auto spec = parse_actor_name(name)) {
     bool wait = false;
     if (auto figure = actors::actor_thumbnail_model(world, *spec, now_of(world), wait))
       return {ThumbModel::Model, std::move(figure)};
@@ -1200,7 +1201,7 @@ bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std:
     case ObjectKind::Hide:
       return true;
     case ObjectKind::Actor: {
-      const auto spec = actor_spec_parse(object.name);
+      const auto spec = parse_actor_name(object.name);
       if (!spec) return false;
       return actors::map_editor_actors_update(world, object, *spec, index, root, now_of(world));
     }

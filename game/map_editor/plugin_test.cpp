@@ -16,6 +16,8 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/map_editor/figures.hpp"
+#include "game/map_editor/stream.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/state.hpp"
 #include "game/world/records.hpp"
@@ -107,6 +109,8 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
 
   // Leaving the match with the editor open resets everything.
   map_editor_toggle(w, true, 3.0f);
+  w.resource_mut<actors::ActorAssets>().animations["at_ease"] = {};
+  w.resource_mut<stream::Streamer>().failed.insert("mp_gone");
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
   app.update();
   EXPECT_FALSE(combat::map_editor_open(w));
@@ -114,6 +118,8 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   EXPECT_FALSE(w.resource<Editor>().open);
   EXPECT_FALSE(w.resource<Editor>().base_spawn_count);
   EXPECT_TRUE(w.resource<ModelCache>().models.empty());
+  EXPECT_TRUE(w.resource<actors::ActorAssets>().animations.empty());
+  EXPECT_TRUE(w.resource<stream::Streamer>().failed.empty());
   std::filesystem::remove_all(dir);
 }
 

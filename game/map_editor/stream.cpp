@@ -237,7 +237,7 @@ void map_editor_stream(eng::World& world) {
     if (z.name == zone) known = z.name;
   for (const wardrobe::CharacterDef& row : wardrobe::CHARACTERS)
     if (!row.grenmark() && row.zone == zone) known = row.zone;
-  for (const actors::PoseRow& row : actors::kPoses)
+  for (const actors::PoseRow& row : actors::actor_anim_table)
     if (row.zone == zone) known = row.zone;
   auto job = std::make_unique<stream::LoadJob>();
   job->zone = zone;

@@ -97,7 +97,7 @@ TEST(ThumbRender, AFigureShowsItsSoldierNotABox) {
   w.init_resource<stream::Streamer>();
   bool wait = false;
   const auto figure =
-      actors::actor_thumbnail_model(w, *actor_spec_parse("@actor:marine_yard_assault/-/at_ease"), 0, wait);
+      actors::actor_thumbnail_model(w, *parse_actor_name("@actor:marine_yard_assault/-/at_ease"), 0, wait);
   ASSERT_TRUE(figure);
   // The box of the figure's size in the same grey.
   eng::StandardMaterial grey;

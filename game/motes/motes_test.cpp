@@ -37,13 +37,13 @@ TEST(Motes, SharesByKindRainAndTrees) {
 }
 
 TEST(Motes, PerMapTunableFallsBackToThePlainKey) {
-  tune::overlay_set("motes.dust", 0.6f);
+  tune::look_value_set("motes.dust", 0.6f);
   EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_yard"), 0.6f);
-  tune::overlay_set("motes.dust.mp_yard", 0.0f);
+  tune::look_value_set("motes.dust.mp_yard", 0.0f);
   EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_yard"), 0.0f);
   EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesDust, "mp_other"), 0.6f);
-  tune::overlay_set("motes.dust.mp_yard", std::nullopt);
-  tune::overlay_set("motes.dust", std::nullopt);
+  tune::look_value_set("motes.dust.mp_yard", std::nullopt);
+  tune::look_value_set("motes.dust", std::nullopt);
   EXPECT_FLOAT_EQ(per_map_tunable(tunable::kMotesLeaves, "mp_yard"), 1.0f);
 }
 

@@ -293,8 +293,8 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   };
   for (const Case& c : cases) {
     w.resource_mut<settings::Settings>().values["r_shadows"] = c.r_shadows;
-    tune::overlay_set("shadows.soft", c.soft);
-    tune::overlay_set("shadows.contact", c.contact);
+    tune::look_value_set("shadows.soft", c.soft);
+    tune::look_value_set("shadows.contact", c.contact);
     app.update();
     const std::string at = std::string(c.r_shadows) + " soft " + (c.soft ? std::to_string(*c.soft) : "-") +
                            " contact " + (c.contact ? std::to_string(*c.contact) : "-");
@@ -305,8 +305,8 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
     EXPECT_EQ(w.get<eng::DirectionalLight>(other)->soft_shadow_size, std::nullopt) << at;
     EXPECT_FALSE(w.get<eng::DirectionalLight>(other)->contact_shadows) << at;
   }
-  tune::overlay_set("shadows.soft", std::nullopt);
-  tune::overlay_set("shadows.contact", std::nullopt);
+  tune::look_value_set("shadows.soft", std::nullopt);
+  tune::look_value_set("shadows.contact", std::nullopt);
   state::set_current_map("");
 }
 

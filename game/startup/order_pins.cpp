@@ -939,7 +939,7 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, kAnyPhase, {"game/taa/taa.cpp(taa::apply_taa_sharpening)"},
      {"nimbra/clouds/clouds.cpp(nimbra::clouds::update_screen_clouds)"}, "eng::GlobalTransform"},
     {eng::PostUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_post)"},
-     {"game/first_person/live_hands/live_hands.cpp(first_person::live_hands::live_hands_attach)",
+     {"game/first_person/live_hands/live_hands.cpp(first_person::live_hands::attach_live_hands)",
       "game/hq/hub.cpp(hq::hub_health_restore)"}, "combat::Health"},
     {eng::PostUpdate, kAnyPhase, {"game/killstreaks/hands.cpp(killstreaks::hands::follow_prop_anchors)",
                                   "game/killstreaks/hands.cpp(killstreaks::hands::pose_laptop_hold)"},

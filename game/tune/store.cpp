@@ -273,11 +273,11 @@ void reset_store_for_tests() {
   *w = TuneStore{};
 }
 
-void overlay_replace(KeyMap values) {
+void look_values_replace(KeyMap values) {
   with_write([&](TuneStore& s) { s.overlay = std::move(values); });
 }
 
-void overlay_set(std::string_view key, std::optional<float> value) {
+void look_value_set(std::string_view key, std::optional<float> value) {
   with_write([&](TuneStore& s) {
     if (!value || !std::isfinite(*value)) {
       if (auto it = s.overlay.find(key); it != s.overlay.end()) s.overlay.erase(it);
@@ -287,7 +287,7 @@ void overlay_set(std::string_view key, std::optional<float> value) {
   });
 }
 
-KeyMap overlay_copy() {
+KeyMap look_values_snapshot() {
   auto r = guarded().read();
   if (r.poisoned()) return {};
   return r->overlay;
@@ -301,7 +301,7 @@ bool overlay_has(std::string_view key) {
   return r->overlay.find(key) != r->overlay.end();
 }
 
-float tune_peek(std::string_view key, float default_value) {
+float tune_base_value(std::string_view key, float default_value) {
   auto r = guarded().read();
   if (r.poisoned()) return default_value;
   if (auto it = r->file_values.find(key); it != r->file_values.end()) return it->second;

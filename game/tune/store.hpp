@@ -72,11 +72,11 @@ void write_check();
 void reset_store_for_tests();
 
 // The look editor's access to the overlay.
-void overlay_replace(KeyMap values);
-void overlay_set(std::string_view key, std::optional<float> value);  // none or non-finite removes
-KeyMap overlay_copy();
+void look_values_replace(KeyMap values);
+void look_value_set(std::string_view key, std::optional<float> value);  // none or non-finite removes
+KeyMap look_values_snapshot();
 bool overlay_has(std::string_view key);  // false while stock_look_shown is raised
 // File value, else the registered default, else `default_value`; registers nothing.
-float tune_peek(std::string_view key, float default_value);
+float tune_base_value(std::string_view key, float default_value);
 
 }  // namespace tune

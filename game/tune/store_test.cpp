@@ -139,16 +139,16 @@ TEST_F(TuneStoreTest, LinesThatAreNotSettingsAreWarnedOfByNumber) {
 TEST_F(TuneStoreTest, OverlayAndStockLook) {
   write("fog.reach = 3\n");
   load_tuning_file();
-  overlay_set("fog.reach", 9.0f);
+  look_value_set("fog.reach", 9.0f);
   EXPECT_EQ(tune_get("fog.reach", 1), 9);
   EXPECT_TRUE(overlay_has("fog.reach"));
   stock_look_shown() = true;
   EXPECT_EQ(tune_get("fog.reach", 1), 3);
   EXPECT_FALSE(overlay_has("fog.reach")) << "the stock look skips the overlay for every reader";
   stock_look_shown() = false;
-  overlay_set("fog.reach", NAN);
+  look_value_set("fog.reach", NAN);
   EXPECT_FALSE(overlay_has("fog.reach"));
-  EXPECT_EQ(tune_peek("nope", 4), 4);
+  EXPECT_EQ(tune_base_value("nope", 4), 4);
 }
 
 TEST_F(TuneStoreTest, QuietRunsReadButNeverWrite) {

@@ -216,9 +216,9 @@ constexpr Tunable kPerMap{"test.{}.reach", 2.0f, 0.0f, kNoLimit, "a key per map"
 
 TEST_F(TunableRead, DeclaredDefaultIsUsedAndListed) {
   EXPECT_EQ(get(kPlain), 0.25f);
-  EXPECT_EQ(tune_peek("test.plain", -1), 0.25f) << "the declared default is the one registered";
+  EXPECT_EQ(tune_base_value("test.plain", -1), 0.25f) << "the declared default is the one registered";
   EXPECT_EQ(get(kPerMap, "mp_a"), 2.0f);
-  EXPECT_EQ(tune_peek("test.mp_a.reach", -1), 2.0f);
+  EXPECT_EQ(tune_base_value("test.mp_a.reach", -1), 2.0f);
   EXPECT_EQ(key_of(kPerMap, "mp_b"), "test.mp_b.reach");
   EXPECT_EQ(key_of(kPlain, "mp_b"), "test.plain") << "a name without {} is the key";
   write_check();
@@ -233,7 +233,7 @@ TEST_F(TunableRead, FileAndLookLayerOverrideWithoutClamping) {
   EXPECT_EQ(get(kPlain), 7.0f) << "the range is not applied to what the file sets";
   EXPECT_TRUE(has(kPlain));
   EXPECT_FALSE(has(kPerMap, "mp_a"));
-  overlay_set("test.mp_a.reach", 5.0f);
+  look_value_set("test.mp_a.reach", 5.0f);
   EXPECT_EQ(get(kPerMap, "mp_a"), 5.0f);
   EXPECT_EQ(get(kPerMap, "mp_b"), 2.0f);
 }

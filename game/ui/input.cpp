@@ -16,6 +16,7 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/script.hpp"
@@ -89,12 +90,11 @@ void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
   std::optional<std::uint8_t> taken_from;
   for (std::size_t a : input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
+    const std::vector<KeyBinding> bound = binding_text_parse(text);
+    if (a != action && std::find(bound.begin(), bound.end(), k) != bound.end()) taken_from = static_cast<std::uint8_t>(a);
+    const std::vector<std::optional<dev::Binding>> entries(bound.begin(), bound.end());
     std::string out;
-    for (const auto& b : binding_text_parse(text)) {
-      if (b == k) {
-        if (a != action) taken_from = static_cast<std::uint8_t>(a);
-        continue;
-      }
+    for (const auto& b : dev::bindings_without(entries, k)) {
       if (!out.empty()) out += ' ';
       out += key_binding_name(b);
     }

@@ -18,21 +18,12 @@ using expr::Op;
 
 constexpr std::string_view kPrivateMatchAction = "\"play\" \"mouse_click\" ; \"open\" \"private_match\" ; ";
 
-bool is_op(const gen::ExprEntry& e, std::uint8_t op) {
-  const auto* o = std::get_if<gen::ExprOp>(&e);
-  return o && o->op == op;
-}
-
 // Runs of five entries: OP_LOCALVARINT, "ui_highlight", ")", "==", n. Calls f with the integer entry.
 template <class F>
 void for_highlights(gen::Expression& e, F&& f) {
-  for (std::size_t i = 0; i + 5 <= e.size(); ++i) {
-    if (!is_op(e[i], Op::OP_LOCALVARINT)) continue;
-    const auto* name = std::get_if<gen::ExprString>(&e[i + 1]);
-    if (!name || name->value.size() != 12 || !base::iequals(name->value, "ui_highlight")) continue;
-    if (!is_op(e[i + 2], Op::OP_RIGHTPAREN) || !is_op(e[i + 3], Op::OP_EQUALS)) continue;
-    if (auto* n = std::get_if<gen::ExprInt>(&e[i + 4])) f(*n);
-  }
+  for (std::size_t i = 0; i + 5 <= e.size(); ++i)
+    if (expr::menu_action_ui_highlight(std::span<const gen::ExprEntry>(e).subspan(i, 5)))
+      f(std::get<gen::ExprInt>(e[i + 4]));
 }
 
 gen::Expression text_expression(std::string_view text) {

@@ -1066,7 +1066,7 @@ void add_match_draw_systems(eng::App& app) {
       .after(killcam::killcam_body_poses)
       .after(killcam::killcam_camera)
       .after(models::animate_skeletons)
-      .after(first_person::live_hands::live_hands_attach)
+      .after(first_person::live_hands::attach_live_hands)
       .after(first_person::live_hands::live_hands_update)
       .before(viewmodel::pose_view_models)
       .before(first_person::live_hands::live_hands_pose)

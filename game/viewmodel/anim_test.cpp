@@ -167,6 +167,7 @@ TEST(ViewModelAnim, FirstClipOfABuild) {
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
@@ -324,6 +325,24 @@ TEST_F(ViewModelAnimation, HiddenWhenDeadAndForSlotZeroDuringAKillcam) {
   w_.insert(pawn_, movement::Dead{});
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
+}
+
+// While the fly camera flies, no view model shows; after the flight they do again.
+TEST_F(ViewModelAnimation, HiddenWhileTheFlyCameraFlies) {
+  const eng::Entity second_root = view_model(1);
+  pawn(1);
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
+  flycam::Flycam fc;
+  fc.flying = true;
+  w_.insert_resource(fc);
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Hidden);
+  w_.resource_mut<flycam::Flycam>().flying = false;
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
   EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
 }
 

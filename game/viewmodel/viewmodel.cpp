@@ -6,6 +6,7 @@
 #include "engine/render/skin.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
 #include "game/gunmodel/held.hpp"
@@ -548,6 +549,8 @@ void animate_view_models(eng::World& world) {
   const auto* killcam = world.try_resource<const killcam::Killcam>();
   const bool killcam_showing = killcam && killcam->replay.has_value();
   const bool switches_hide = view_model_hidden_by_switches() || world.has_resource<ViewModelsHidden>();
+  // The fly camera leaves the player's view: no hands or gun in front of it.
+  const bool flying = flycam::flycam_flying(world);
   const auto* third = world.try_resource<const wardrobe::camera::ThirdPersonView>();
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 
@@ -576,8 +579,8 @@ void animate_view_models(eng::World& world) {
       st.shots_seen = in.shots;
       st.mode = 1;
     }
-    const bool hidden = switches_hide || (third && third->third(slot.slot)) || (slot.slot == 0 && killcam_showing) ||
-                        in.dead || pawn->revealing;
+    const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
+                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
     const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     if (vis != want) vis = want;
     if (named) {
@@ -642,6 +645,7 @@ void ViewModelPlugin::build(eng::App& app) {
              melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
              viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
              weapons::WeaponState>()
+      .reads<flycam::Flycam>()
       .writes<eng::Visibility, models::AnimPlayer, viewmodel::VmAnim, viewmodel::WeaponMotion>();
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)

@@ -142,14 +142,14 @@ bool live_hands_enabled(const eng::World& world) {
   return live_hands_enabled(world.try_resource<LiveHandsOverride>(), world.try_resource<SwitchDefaults>());
 }
 
-void live_hands_attach(eng::World& world) {
+void attach_live_hands(eng::World& world) {
   std::vector<eng::Entity> fresh;
   for (auto [e, slot] : world.query<const splitscreen::LocalSlot>(eng::Without<LiveHands>{})) fresh.push_back(e);
   for (eng::Entity e : fresh) world.commands().insert(e, LiveHands{});
 }
 
 void first_person_add_hand_systems(eng::App& app) {
-  app.add_systems(eng::PostUpdate, {live_hands_attach, live_hands_update})
+  app.add_systems(eng::PostUpdate, {attach_live_hands, live_hands_update})
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)

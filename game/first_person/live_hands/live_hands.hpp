@@ -128,7 +128,7 @@ bool live_hands_enabled(const LiveHandsOverride* override_value, const SwitchDef
 bool live_hands_enabled(const eng::World& world);
 
 // Every entity with a local slot gets a LiveHands.
-void live_hands_attach(eng::World& world);
+void attach_live_hands(eng::World& world);
 // Advances every local pawn's LiveHands (resets it while live hands are off).
 void live_hands_update(eng::World& world);
 // Re-poses the view model's gun tag, arms and wrists on top of its animation.

@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/camos/menu_clone.hpp"
+#include "game/ui/expr/expr.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/stats.hpp"
 
@@ -18,18 +19,12 @@ using drelk::zone::generic::ExprInt;
 using drelk::zone::generic::ExprOp;
 using drelk::zone::generic::ExprString;
 
-bool is_op(const drelk::zone::generic::ExprEntry& e, std::uint8_t op) {
-  const auto* o = std::get_if<ExprOp>(&e);
-  return o && o->op == op;
-}
 bool near(float a, float b) { return std::fabs(a - b) <= 0.5f; }
 
 // The window of five tokens at i is a highlight test.
 bool highlight_test_at(const Expression& t, std::size_t i) {
-  if (i + 5 > t.size()) return false;
-  const auto* name = std::get_if<ExprString>(&t[i + 1]);
-  return is_op(t[i], 58) && name && base::iequals(name->value, "ui_highlight") && is_op(t[i + 2], 1) &&
-         is_op(t[i + 3], 12) && std::holds_alternative<ExprInt>(t[i + 4]);
+  return i + 5 <= t.size() &&
+         ui::expr::menu_action_ui_highlight(std::span<const drelk::zone::generic::ExprEntry>(t).subspan(i, 5));
 }
 
 bool mentions_highlight(const Expression& t) {

@@ -292,4 +292,17 @@ ExprValue menu_expr_function(std::uint8_t op, std::span<const ExprValue> args, c
   }
 }
 
+std::optional<std::int32_t> menu_action_ui_highlight(std::span<const ExprEntry> w) {
+  if (w.size() != 5) return std::nullopt;
+  const auto* call = std::get_if<ExprOp>(&w[0]);
+  const auto* name = std::get_if<ExprString>(&w[1]);
+  const auto* close = std::get_if<ExprOp>(&w[2]);
+  const auto* equals = std::get_if<ExprOp>(&w[3]);
+  const auto* n = std::get_if<ExprInt>(&w[4]);
+  if (!call || !name || !close || !equals || !n) return std::nullopt;
+  if (call->op != Op::OP_LOCALVARINT || close->op != Op::OP_RIGHTPAREN || equals->op != Op::OP_EQUALS) return std::nullopt;
+  if (name->value.size() != 12 || base::to_ascii_lower(name->value) != "ui_highlight") return std::nullopt;
+  return n->value;
+}
+
 }  // namespace ui::expr

@@ -96,4 +96,9 @@ std::string expr_arg_text(std::span<const ExprValue> args, std::size_t i);
 // Whole minutes, a colon and two-digit seconds of a count clamped below at 0.
 std::string seconds_as_time(std::int32_t seconds);
 
+// The highlight test of a list item, exactly the five entries
+// OP_LOCALVARINT, "ui_highlight" (any letter case), ")", "==" and an integer
+// n: gives n; none for any other window.
+std::optional<std::int32_t> menu_action_ui_highlight(std::span<const ExprEntry> window);
+
 }  // namespace ui::expr

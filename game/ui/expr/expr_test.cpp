@@ -247,5 +247,28 @@ TEST(MenuExpr, ContextAnswersFirst) {
   expect_value(evaluate(std::vector<ExprEntry>{O(OP_UIACTIVE), O(OP_RIGHTPAREN)}, ctx), std::string("mine"), "answered");
 }
 
+// The list items' highlight test: exactly five entries, the local integer
+// "ui_highlight" (any letter case) compared equal to an integer.
+TEST(MenuExpr, HighlightNumber) {
+  using E = std::vector<ExprEntry>;
+  const ExprOp call{58}, close{1}, equals{12}, differs{13};
+  struct Case {
+    const char* what;
+    E window;
+    std::optional<std::int32_t> n;
+  };
+  const Case cases[] = {
+      {"the test", {call, ExprString{"ui_highlight"}, close, equals, ExprInt{4}}, 4},
+      {"any letter case", {call, ExprString{"UI_Highlight"}, close, equals, ExprInt{-2}}, -2},
+      {"another comparison", {call, ExprString{"ui_highlight"}, close, differs, ExprInt{4}}, std::nullopt},
+      {"a float operand", {call, ExprString{"ui_highlight"}, close, equals, ExprFloat{4.0f}}, std::nullopt},
+      {"another variable", {call, ExprString{"ui_highlighted"}, close, equals, ExprInt{4}}, std::nullopt},
+      {"two arguments", {call, ExprString{"ui_highlight"}, ExprString{"x"}, equals, ExprInt{4}}, std::nullopt},
+      {"four entries", {call, ExprString{"ui_highlight"}, close, equals}, std::nullopt},
+      {"six entries", {call, ExprString{"ui_highlight"}, close, equals, ExprInt{4}, close}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(menu_action_ui_highlight(c.window), c.n) << c.what;
+}
+
 }  // namespace
 }  // namespace ui::expr

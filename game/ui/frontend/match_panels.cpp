@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/laser/ray.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
@@ -116,16 +117,9 @@ std::optional<std::string_view> camo_chip_label(std::uint32_t camo) {
 std::vector<Chip> next_weapon_attachment_chips(const UiState& ui, const camos::ClassWeapon& weapon) {
   std::vector<Chip> out;
   const std::string_view spec = weapon.spec;
-  if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos) {
-    std::string_view rest = spec.substr(colon + 1);
-    while (true) {
-      const std::size_t plus = rest.find('+');
-      const std::string_view piece = rest.substr(0, plus);
-      if (!piece.empty() && piece != "irlaser") out.push_back({attachment_display_name(ui, piece), false});
-      if (plus == std::string_view::npos) break;
-      rest.remove_prefix(plus + 1);
-    }
-  }
+  if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos)
+    for (std::string_view piece : dev::split_attachment_list(spec.substr(colon + 1)))
+      out.push_back({attachment_display_name(ui, piece), false});
   if (laser::weapon_has_irlaser(spec)) out.push_back({"IR Laser", false});
   if (auto camo = camo_chip_label(weapon.camo)) out.push_back({std::string(*camo), true});
   return out;

@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/dev/list_filters.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
@@ -18,17 +19,9 @@ constexpr NextTextStyle kBarStyle{13, 0.16f, 1, true};
 
 // The pieces after the spec's colon, without empty ones and the IR laser.
 std::vector<std::string_view> spec_attachments(std::string_view spec) {
-  std::vector<std::string_view> out;
   const std::size_t colon = spec.find(':');
-  if (colon == std::string_view::npos) return out;
-  std::string_view rest = spec.substr(colon + 1);
-  while (true) {
-    const std::size_t plus = rest.find('+');
-    const std::string_view piece = rest.substr(0, plus);
-    if (!piece.empty() && piece != "irlaser") out.push_back(piece);
-    if (plus == std::string_view::npos) return out;
-    rest.remove_prefix(plus + 1);
-  }
+  if (colon == std::string_view::npos) return {};
+  return dev::split_attachment_list(spec.substr(colon + 1));
 }
 
 std::string_view spec_weapon(std::string_view spec) { return spec.substr(0, spec.find(':')); }

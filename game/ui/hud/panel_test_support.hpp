@@ -35,7 +35,7 @@ struct PanelFixture {
   }
   ~PanelFixture() { tune::reset_store_for_tests(); }
   HudPainter painter() { return HudPainter{items, state, map}; }
-  void tune(std::string_view key, float value) { tune::overlay_set(key, value); }
+  void tune(std::string_view key, float value) { tune::look_value_set(key, value); }
   void localize(std::string key, std::string text) {
     auto content = std::make_shared<UiContent>(*state.content);
     content->localized[std::move(key)] = std::move(text);

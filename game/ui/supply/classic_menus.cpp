@@ -40,16 +40,9 @@ bool left_column(const Item& i) { return i.window.rect.horz_align == 1 && i.wind
 // Runs of five entries: OP_LOCALVARINT, "ui_highlight", ")", "==", n.
 template <class E, class F>
 void for_highlights(E& e, F&& f) {
-  for (std::size_t i = 0; i + 5 <= e.size(); ++i) {
-    const auto* op = std::get_if<gen::ExprOp>(&e[i]);
-    if (!op || op->op != Op::OP_LOCALVARINT) continue;
-    const auto* name = std::get_if<gen::ExprString>(&e[i + 1]);
-    if (!name || !base::iequals(name->value, "ui_highlight")) continue;
-    const auto* close = std::get_if<gen::ExprOp>(&e[i + 2]);
-    const auto* eq = std::get_if<gen::ExprOp>(&e[i + 3]);
-    if (!close || close->op != Op::OP_RIGHTPAREN || !eq || eq->op != Op::OP_EQUALS) continue;
-    if (auto* n = std::get_if<gen::ExprInt>(&e[i + 4])) f(*n);
-  }
+  for (std::size_t i = 0; i + 5 <= e.size(); ++i)
+    if (expr::menu_action_ui_highlight(std::span<const gen::ExprEntry>(e).subspan(i, 5)))
+      f(std::get<gen::ExprInt>(e[i + 4]));
 }
 
 gen::Expression literal_text(std::string_view text) {
