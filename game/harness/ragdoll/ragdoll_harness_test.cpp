@@ -149,7 +149,7 @@ TEST(RagdollHarness, TheKillHitsTheUpperTorsoAndIsADeath) {
     testing::ScopedEnv blast("TARNWICK_RAGDOLLTEST_BLAST", c.blast);
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::seconds(3)));
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_message<combat::Damage>();
     app.init_resource<::ragdoll::Recent>();
     app.insert_resource(combat::LastStandRule{"specialty_pistoldeath", {}});
@@ -159,7 +159,7 @@ TEST(RagdollHarness, TheKillHitsTheUpperTorsoAndIsADeath) {
         w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform{}, movement::Mover{}, movement::ViewAngles{});
     const eng::Entity victim = w.spawn(combat::Pawn{}, eng::Transform{});
     std::vector<combat::Damage> sent;
-    for (int frame = 0; frame < 6 && sent.empty(); ++frame) {
+    for (int frame = 0; frame < 100 && sent.empty(); ++frame) {
       app.update();
       for (const combat::Damage& d : w.resource<eng::Messages<combat::Damage>>().read_from(0)) sent.push_back(d);
     }
