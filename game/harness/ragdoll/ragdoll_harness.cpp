@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/last_stand.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
@@ -175,14 +176,15 @@ void ragdoll_test(eng::World& world) {
       }
     if (!victim) return;
     if (auto* tf = world.get_mut<eng::Transform>(*victim)) tf->translation = spot;
-    // The kill must be a death whatever the victim's perks: a grenade's blast
-    // (under the name a real blast's damage carries) and a shot to the head
-    // never leave a pawn in last stand.
+    // The kill must be a death whatever the victim's perks: from the kill on
+    // the match has no last stand, so a shot to the upper torso kills.
+    world.remove_resource<combat::LastStandRule>();
+    // The blast's damage carries the name a real grenade's does, by which the
+    // ragdoll takes the death for an explosive one and pushes it away.
     const bool blast = base::env_present("TARNWICK_RAGDOLLTEST_BLAST");
     const std::string weapon = blast ? std::string(::grenades::display_name(::grenades::GrenadeKind::Frag)) : "m16_mp";
     if (blast) world.resource_mut<::ragdoll::Recent>().blasts.push_back({now, blast_position(spot, player), 6.5024f});
-    world.send(combat::Damage{*victim, weapon, *local, 1000.0f,
-                              blast ? combat::HitLocation::Torso : combat::HitLocation::Head});
+    world.send(combat::Damage{*victim, weapon, *local, 1000.0f, combat::HitLocation::Torso});
     const glm::vec3 shown = outside_inches(spot);
     spdlog::info("ragdoll test: killed {} at [{}, {}, {}]", *victim, shown.x, shown.y, shown.z);
     st.step = 1;
@@ -230,7 +232,7 @@ void RagdollHarnessPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()
-      .writes<eng::Transform, movement::ViewAngles, ::ragdoll::Recent>();
+      .writes<combat::LastStandRule, eng::Transform, movement::ViewAngles, ::ragdoll::Recent>();
 }
 
 }  // namespace harness::ragdoll

@@ -8,6 +8,15 @@
 
 #include <glm/geometric.hpp>
 
+#include <chrono>
+
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/last_stand.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/state/state.hpp"
 #include "testing/scoped_env.hpp"
@@ -122,6 +131,50 @@ TEST(RagdollHarness, ItsSwitchForcesRagdollsOn) {
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<RagdollHarnessPlugin>();
     EXPECT_EQ(::ragdoll::ragdolls_enabled(app.world()), c.on) << (c.test ? c.test : "(unset)");
+  }
+}
+
+// The kill at 8 s: the rifle shot and the blast both hit the upper torso, a
+// victim with the last-stand perk dies all the same (the match's last-stand
+// rule is gone from the kill on), and the blast's damage carries the name by
+// which the ragdoll takes the death for an explosive one.
+TEST(RagdollHarness, TheKillHitsTheUpperTorsoAndIsADeath) {
+  struct Case {
+    const char* blast;  // TARNWICK_RAGDOLLTEST_BLAST
+    bool explosive;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"1", true}}) {
+    testing::ScopedEnv test("TARNWICK_RAGDOLLTEST", "/tmp/ragdoll_shots");
+    testing::ScopedEnv at("TARNWICK_RAGDOLLTEST_AT", nullptr);
+    testing::ScopedEnv blast("TARNWICK_RAGDOLLTEST_BLAST", c.blast);
+    eng::App app;
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.add_message<combat::Damage>();
+    app.init_resource<::ragdoll::Recent>();
+    app.insert_resource(combat::LastStandRule{"specialty_pistoldeath", {}});
+    app.add_plugin<RagdollHarnessPlugin>();
+    eng::World& w = app.world();
+    const eng::Entity local =
+        w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform{}, movement::Mover{}, movement::ViewAngles{});
+    const eng::Entity victim = w.spawn(combat::Pawn{}, eng::Transform{});
+    std::vector<combat::Damage> sent;
+    for (int frame = 0; frame < 100 && sent.empty(); ++frame) {
+      app.update();
+      for (const combat::Damage& d : w.resource<eng::Messages<combat::Damage>>().read_from(0)) sent.push_back(d);
+    }
+    const char* what = c.blast ? "blast" : "shot";
+    ASSERT_EQ(sent.size(), 1u) << what;
+    EXPECT_EQ(sent[0].victim, victim) << what;
+    EXPECT_EQ(sent[0].attacker, std::optional(local)) << what;
+    EXPECT_EQ(sent[0].amount, 1000.0f) << what;
+    EXPECT_EQ(sent[0].location, combat::HitLocation::Torso) << what;
+    EXPECT_FALSE(w.has_resource<combat::LastStandRule>()) << what;
+    EXPECT_EQ(::ragdoll::explosive_death(sent[0].weapon), c.explosive) << what << " " << sent[0].weapon;
+    if (!c.blast) {
+      EXPECT_EQ(sent[0].weapon, "m16_mp");
+    }
+    EXPECT_EQ(w.resource<::ragdoll::Recent>().blasts.size(), c.blast ? 1u : 0u) << what;
   }
 }
 

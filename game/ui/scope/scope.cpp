@@ -32,6 +32,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/third_person_view/view.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -176,12 +177,16 @@ void scope_overlay(eng::World& world) {
   const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
 
+  // A slot looking in third person sees its pawn from outside: it gets no
+  // picture and no lens, and the scope does not hide its gun.
+  const auto* third = world.try_resource<third_person_view::ThirdPersonView>();
+
   std::array<SlotInfo, 4> slots;
   // Each local slot's living pawn gives its slot's overlay.
   for (auto [e, ws, slot] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot>(eng::Without<movement::Dead>{})) {
     const std::uint64_t s = slot.slot;
-    if (s >= 4 || s >= players || bodycam || menus_open) continue;
+    if (s >= 4 || s >= players || bodycam || menus_open || (third && third->third(s))) continue;
     const weapons::WeaponStats* record = ws.active();
     if (!record) continue;
     SlotInfo& info = slots[s];
@@ -407,8 +412,8 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, ui::UiState, player::ScopeStyleOn, ui::scope::Scope,
-               ui::scope::ScopeWarmup, weapons::WeaponState>()
+               splitscreen::SlotViewModelCamera, third_person_view::ThirdPersonView, ui::UiState,
+               player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup, weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as

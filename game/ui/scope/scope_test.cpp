@@ -20,6 +20,9 @@
 #include "game/player/scope_style.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/third_person_view/view.hpp"
+#include "game/ui/assets/images.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
@@ -293,6 +296,80 @@ TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   // Without a picture that resolves the classic root stays hidden and the gun shows.
   for (auto [e, root, vis] : m.app.world().query<Scope, eng::Visibility>()) EXPECT_EQ(vis, eng::Visibility::Hidden);
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
+}
+
+// Every local slot aiming a scoped gun at full aim, its picture found: a slot
+// in third person gets no classic picture and no lens and keeps its gun, in
+// every style and with one to four local players, and its lens camera stays
+// off; the other slots are not affected.
+TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
+  struct Case {
+    const char* style;
+    std::uint32_t players;
+    std::array<bool, 4> third;
+  };
+  const Case cases[] = {
+      {"classic", 1, {false}},          {"classic", 1, {true}},
+      {"lens", 1, {false}},             {"lens", 1, {true}},
+      {"3d", 1, {true}},                {"classic", 2, {false, true}},
+      {"lens", 2, {true, false}},       {"classic", 3, {false, false, true}},
+      {"lens", 4, {false, true, false, true}}, {"classic", 4, {true, true, true, true}},
+  };
+  ::unsetenv("TARNWICK_SCOPE");
+  auto sniper = std::make_shared<weapons::WeaponStats>();
+  sniper->name = "sample_sniper_mp";
+  sniper->overlay = weapons::AdsOverlay{"scope_overlay_sample", 640, 480};
+  sniper->ads_zoom_fov = 20;
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.style) + " with " + std::to_string(c.players) + " players";
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+    app.init_state<GameState>(GameState::InGame);
+    UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
+    dvar_set(ui, "cg_scopestyle", c.style);
+    app.insert_resource(std::move(ui));
+    UiImageCaches caches;
+    assets::ui_image_insert(caches.cache, "scope_overlay_sample", assets::UiImage{eng::render::ImageId{7}, 640, 480});
+    app.insert_resource(std::move(caches));
+    app.insert_resource(splitscreen::LocalPlayerCount{c.players});
+    app.insert_resource(third_person_view::ThirdPersonView{c.third});
+    scope_lens_register(app);
+    eng::World& w = app.world();
+    w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{});
+    std::array<eng::Entity, 4> cams{};
+    for (std::uint32_t s = 0; s < c.players; ++s) {
+      cams[s] = w.spawn(splitscreen::SlotViewModelCamera{s}, eng::Camera{}, eng::RenderLayers::none());
+      weapons::WeaponState ws = weapons::weapon_state_for(sniper);
+      ws.ads = 1.0f;
+      w.spawn(splitscreen::LocalSlot{s}, std::move(ws));
+    }
+    // Past the lens camera's warm-up.
+    for (int i = 0; i < 20; ++i) app.update();
+    const bool single = c.players < 2;
+    const bool lens_style = single && std::string_view(c.style) == "lens";
+    const bool picture_style = !single || std::string_view(c.style) == "classic";
+    for (std::uint32_t s = 0; s < c.players; ++s) {
+      const bool scoped = !c.third[s];
+      std::size_t roots = 0;
+      for (auto [e, root, vis] : w.query<Scope, eng::Visibility>()) {
+        if (root.slot != s) continue;
+        ++roots;
+        EXPECT_EQ(vis, scoped && picture_style ? eng::Visibility::Inherited : eng::Visibility::Hidden)
+            << what << ", slot " << s;
+      }
+      EXPECT_EQ(roots, 1u) << what << ", slot " << s;
+      const bool hidden = scoped && (picture_style || lens_style);
+      EXPECT_EQ(*w.get<eng::RenderLayers>(cams[s]),
+                hidden ? eng::RenderLayers::none() : eng::RenderLayers::layer(s == 0 ? 1 : 27 + s))
+          << what << ", slot " << s;
+    }
+    const bool lens = lens_style && !c.third[0];
+    for (auto [e, vis] : w.query<eng::Visibility>(eng::With<Lens>{}))
+      EXPECT_EQ(vis, lens ? eng::Visibility::Inherited : eng::Visibility::Hidden) << what;
+    bool camera_on = false;
+    for (auto [e, cam] : w.query<eng::Camera>(eng::With<ScopeCamera>{})) camera_on = camera_on || cam.is_active;
+    EXPECT_EQ(camera_on, lens) << what;
+  }
 }
 
 }  // namespace
