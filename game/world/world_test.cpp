@@ -317,13 +317,16 @@ TEST(WorldShaders, AllThreeStagesCompile) {
   ASSERT_TRUE(reg.add(std::string(showcase_shadow_shader::kShadowsShaderPath),
                       std::string(showcase_shadow_shader::shadows_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldShaderPath), std::string(world_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldSurfaceShaderPath), std::string(world_surface_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldWaterShaderPath), std::string(world_water_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source())));
   // With every part of the frame's lighting, and with the parts a frame can leave out.
   const std::vector<std::vector<std::string>> variants = {
       {}, {"TW_NO_SHADOWS"}, {"TW_NO_PROBES"}, {"TW_NO_SHADOWS", "TW_NO_PROBES", "TW_NO_LOCAL_LIGHTS", "TW_NO_VOLUMES"}};
   for (const auto& defines : variants)
-    for (std::string_view path : {kWorldShaderPath, kWorldPrepassShaderPath, kWorldDeferredShaderPath}) {
+    for (std::string_view path : {kWorldShaderPath, kWorldSurfaceShaderPath, kWorldWaterShaderPath,
+                                  kWorldPrepassShaderPath, kWorldDeferredShaderPath}) {
       auto src = reg.compose(path, defines);
       ASSERT_TRUE(src) << src.error().to_string();
       auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, path);
@@ -945,7 +948,7 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
     std::set<float> marks;
     const auto& mats = w.resource<const eng::Assets<WorldMaterial>>();
     for (auto [e, m] : w.query<eng::ExtendedMaterial3d>())
-      if (const WorldMaterial* wm = mats.get(m.material.id()); wm && wm->fragment_shader == kWorldShaderPath)
+      if (const WorldMaterial* wm = mats.get(m.material.id()); wm && is_world_shader(wm->fragment_shader))
         marks.insert(world_params_of(*wm).probe.w);
     return marks;
   };
