@@ -310,6 +310,26 @@ TEST(StaticModels, BatchPlacesRangesAndReportedFailures) {
   for (const Case& c : cases) EXPECT_EQ(static_failure_reported(c.technique), c.reported) << c.technique;
 }
 
+// A world material draws with the main stage of its kind, the water's or
+// every other surface's, and a block of the other kind moves it over; a
+// material of another shader keeps its own.
+TEST(WorldShaders, AMaterialDrawsWithTheStageOfItsKind) {
+  WorldLighting water;
+  water.params.water_color = {0.1f, 0.2f, 0.3f, 1.4f};
+  WorldLighting floor;
+  WorldMaterial m = make_world_material(eng::StandardMaterial{}, water);
+  EXPECT_EQ(m.fragment_shader, kWorldWaterShaderPath);
+  EXPECT_TRUE(is_world_shader(m.fragment_shader));
+  set_world_params(m, floor.params);
+  EXPECT_EQ(m.fragment_shader, kWorldSurfaceShaderPath);
+  EXPECT_EQ(make_world_material(eng::StandardMaterial{}, floor).fragment_shader, kWorldSurfaceShaderPath);
+  WorldMaterial other = m;
+  other.fragment_shader = "embedded://test/other.frag";
+  set_world_params(other, water.params);
+  EXPECT_EQ(other.fragment_shader, "embedded://test/other.frag");
+  EXPECT_FALSE(is_world_shader(other.fragment_shader));
+}
+
 TEST(WorldShaders, AllThreeStagesCompile) {
   eng::render::ShaderRegistry reg;
   eng::render::register_builtin_shaders(reg);
