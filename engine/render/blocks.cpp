@@ -177,6 +177,10 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
   for (const LightData& l : lights) {
     if ((l.render_layers & camera_layers) == 0) continue;
     if (l.kind == LightKind::Directional) {
+      // A light that gives nothing (no light, no shadow map, nothing for the
+      // fog or the contact shadows) would cost every lit fragment its turn
+      // of the loop over the directional lights, shadow lookups included.
+      if (l.color * l.intensity == glm::vec3(0.0f) && !l.shadows && !l.volumetric && !l.contact_shadows) continue;
       if (lb.counts.x < kMaxDirectional) {
         DirectionalBlock& d = lb.directional[lb.counts.x++];
         d.direction_to_light = glm::vec4(-glm::normalize(l.direction), 0);
@@ -187,6 +191,14 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
           DirectionalShadowBlock& s = lb.directional_shadows[slot];
           CascadeBounds bounds = cascade_bounds(l.cascades);
           bounds.count = std::min(bounds.count, shadows->max_cascades);
+          // Past the first cascade reaching the view's far plane none is
+          // read (a fragment's depth picks the first cascade reaching it):
+          // their maps would be drawn for nothing (a gun camera's 10 m).
+          for (std::uint32_t c = 0; c + 1 < bounds.count; ++c)
+            if (bounds.far[c] >= shadows->camera->far) {
+              bounds.count = c + 1;
+              break;
+            }
           const std::uint32_t first_layer = slot * kMaxCascades;
           for (std::uint32_t c = 0; c < bounds.count; ++c) {
             float texel = 0;

@@ -144,6 +144,40 @@ TEST(LightsBlock, KeepsTheNearestLocalLightsAndTheFirstDirectionalOnes) {
   EXPECT_EQ(lb.ambient, glm::vec4(0.1f, 0.2f, 0.3f, 0));
 }
 
+TEST(LightsBlock, DirectionalLightsGivingNothingAreLeftOut) {
+  struct Case {
+    const char* what;
+    float intensity;
+    glm::vec3 color;
+    bool shadows, volumetric, contact;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"dark", 0.0f, {1, 1, 1}, false, false, false, false},
+      {"black", 5.0f, {0, 0, 0}, false, false, false, false},
+      {"lit", 5.0f, {1, 1, 1}, false, false, false, true},
+      {"dark with a shadow map", 0.0f, {1, 1, 1}, true, false, false, true},
+      {"dark, lighting the fog", 0.0f, {1, 1, 1}, false, true, false, true},
+      {"dark, the contact shadows' light", 0.0f, {1, 1, 1}, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    LightData dark;
+    dark.kind = LightKind::Directional;
+    dark.intensity = c.intensity;
+    dark.color = c.color;
+    dark.shadows = c.shadows;
+    dark.volumetric = c.volumetric;
+    dark.contact_shadows = c.contact;
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.intensity = 3.0f;
+    // The light after it takes the first entry when it is left out.
+    const LightsBlock lb = pack_lights(std::vector<LightData>{dark, sun}, 1, {}, {}).block;
+    EXPECT_EQ(lb.counts.x, c.kept ? 2u : 1u) << c.what;
+    EXPECT_EQ(lb.directional[c.kept ? 1 : 0].color.r, 3.0f) << c.what;
+  }
+}
+
 TEST(LightsBlock, RenderLayersRangeAndSpotCones) {
   std::vector<LightData> lights = {point_at({1, 0, 0}, 0b01), point_at({2, 0, 0}, 0b10)};
   lights[0].range = 0;  // kept positive for the shader's window
@@ -307,6 +341,31 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
   const PackedLights plain = pack_lights(lights, 1, {0, 0, 0}, {}, nullptr, &views);
   EXPECT_EQ(plain.block.directional[0].shadow.x, 0u);
   EXPECT_TRUE(views.empty());
+}
+
+// A view's cascades end with the first one reaching its far plane: the
+// later ones would hold maps no fragment of it reads.
+TEST(LightsBlock, CascadesPastTheFarPlaneAreNotDrawn) {
+  struct Case {
+    float far;
+    std::uint32_t cascades;
+  };
+  // Far bounds 12, 30.98 and 80 m.
+  const Case cases[] = {{10.0f, 1}, {12.0f, 1}, {20.0f, 2}, {80.0f, 3}, {1000.0f, 3}};
+  for (const Case& c : cases) {
+    CameraView cam;
+    cam.far = c.far;
+    const ShadowContext context{&cam, 1.0f, 1024};
+    LightData sun;
+    sun.kind = LightKind::Directional;
+    sun.direction = {0, -1, 0};
+    sun.shadows = true;
+    sun.cascades = {3, 0.1f, 80.0f, 12.0f, 0.2f};
+    std::vector<ShadowView> views;
+    const LightsBlock lb = pack_lights(std::vector<LightData>{sun}, 1, {0, 0, 0}, {}, &context, &views).block;
+    EXPECT_EQ(views.size(), c.cascades) << c.far;
+    EXPECT_EQ(lb.directional_shadows[0].params.z, float(c.cascades)) << c.far;
+  }
 }
 
 // The sun's soft size and contact flag reach its block; a local light's

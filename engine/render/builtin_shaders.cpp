@@ -339,9 +339,19 @@ float shadow_lookup(sampler2DArrayShadow maps, mat4 clip_from_world, float layer
   vec3 ndc = clip.xyz / clip.w;
   vec2 uv = vec2(0.5 + 0.5 * ndc.x, 0.5 - 0.5 * ndc.y);
   if (any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0))) || ndc.z > 1.0) return 1.0;
+  // A camera's variant is compiled for its filter alone (TW_SHADOW_FILTER):
+  // the software driver runs every branch, so the others would cost their
+  // taps at every lookup for nothing.
+#ifdef TW_SHADOW_FILTER
+  const float filter_kind = float(TW_SHADOW_FILTER);
+#else
   float filter_kind = view.sampling.y;
+#endif
+#if !defined(TW_SHADOW_FILTER) || TW_SHADOW_FILTER == 0
   if (filter_kind < 0.5) return texture(maps, vec4(uv, layer, ndc.z));
+#endif
   vec2 texel = 1.0 / vec2(textureSize(maps, 0).xy);
+#if !defined(TW_SHADOW_FILTER) || TW_SHADOW_FILTER == 1
   if (filter_kind < 1.5) {
     // Gaussian: 3 x 3 hardware lookups a texel apart, weighted 1 2 1 on each axis.
     float lit = 0.0;
@@ -350,6 +360,7 @@ float shadow_lookup(sampler2DArrayShadow maps, mat4 clip_from_world, float layer
         lit += float((2 - abs(x)) * (2 - abs(y))) * texture(maps, vec4(uv + vec2(x, y) * texel, layer, ndc.z));
     return lit / 16.0;
   }
+#endif
   // Temporal: four lookups on a disk of one texel turned by a noise of the
   // point and the frame, for the temporal anti-aliasing to gather.
   float frame = floor(view.clock.x * 60.0);
@@ -403,7 +414,9 @@ float soft_directional_shadow(DirectionalShadow s, uint c, vec3 q, float tan_rad
   return lit / 8.0;
 }
 
-float directional_shadow_soft(uint slot, vec3 p, vec3 n, vec3 to_light, float tan_radius) {
+// The soft edges when `soft` (a constant where the caller knows it, so the
+// software driver, which runs every branch, is left only the one taken).
+float directional_shadow_at(uint slot, vec3 p, vec3 n, vec3 to_light, float tan_radius, bool soft) {
   DirectionalShadow s = lights.directional_shadows[slot];
   float depth = -(view.view_from_world * vec4(p, 1.0)).z;
   uint count = uint(s.params.z + 0.5);
@@ -411,15 +424,25 @@ float directional_shadow_soft(uint slot, vec3 p, vec3 n, vec3 to_light, float ta
   while (c < count && depth > s.far_bounds[c]) ++c;
   if (c >= count) return 1.0;
   vec3 q = p + n * (s.params.y * s.texel_world[c]) + to_light * s.params.x;
-  if (tan_radius > 0.0) return soft_directional_shadow(s, c, q, tan_radius);
+  if (soft) return soft_directional_shadow(s, c, q, tan_radius);
   return shadow_lookup(directional_shadow_maps, s.clip_from_world[c], s.params.w + float(c), q);
 }
-float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
-  return directional_shadow_soft(slot, p, n, to_light, 0.0);
+float directional_shadow_soft(uint slot, vec3 p, vec3 n, vec3 to_light, float tan_radius) {
+  return directional_shadow_at(slot, p, n, to_light, tan_radius, tan_radius > 0.0);
 }
-// The shadow of directional light D at p, with its soft edges when it has a soft size.
+float directional_shadow(uint slot, vec3 p, vec3 n, vec3 to_light) {
+  return directional_shadow_at(slot, p, n, to_light, 0.0, false);
+}
+// The shadow of directional light D at p, with its soft edges when it has a
+// soft size. A camera's variant whose shadowed directional lights are all
+// soft or all hard is compiled for that (TW_SOFT_DIRECTIONAL 1 or 0).
 float directional_light_shadow(DirectionalLight D, vec3 p, vec3 n) {
+#ifdef TW_SOFT_DIRECTIONAL
+  return directional_shadow_at(D.shadow.x - 1u, p, n, D.direction_to_light.xyz, D.direction_to_light.w,
+                               TW_SOFT_DIRECTIONAL == 1);
+#else
   return directional_shadow_soft(D.shadow.x - 1u, p, n, D.direction_to_light.xyz, D.direction_to_light.w);
+#endif
 }
 
 float local_shadow(LocalLight L, vec3 p, vec3 n, vec3 to_light_unit, float dist) {

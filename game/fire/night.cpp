@@ -89,7 +89,7 @@ void night_look(eng::World& world) {
   if (auto* mats = world.try_resource_mut<eng::Assets<world::WorldMaterial>>()) {
     std::vector<eng::AssetId> ids;
     mats->for_each([&](eng::AssetId id, const world::WorldMaterial& m) {
-      if (m.fragment_shader == world::kWorldShaderPath) ids.push_back(id);
+      if (world::is_world_shader(m.fragment_shader)) ids.push_back(id);
     });
     for (eng::AssetId id : ids) {
       world::WorldParams p = world::world_params_of(*mats->get(id));

@@ -29,6 +29,8 @@ TEST(ProbeBoxRender, TheBoxTurnsTheLookupTowardsWhereTheRayLeaves) {
   off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
                  std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
+  off.add_shader(std::string(world::kWorldSurfaceShaderPath), std::string(world::world_surface_shader_source()));
+  off.add_shader(std::string(world::kWorldWaterShaderPath), std::string(world::world_water_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
 
   // Cube faces in the probe's own axes (+x, -x, +y, -y, +z, -z); its +z is the engine's up.
@@ -105,6 +107,8 @@ TEST(ProbeBoxRender, EveryPixelLooksUpTheFaceWhereItsRayLeavesTheBox) {
   off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
                  std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
+  off.add_shader(std::string(world::kWorldSurfaceShaderPath), std::string(world::world_surface_shader_source()));
+  off.add_shader(std::string(world::kWorldWaterShaderPath), std::string(world::world_water_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
 
   // Faces in the probe's own axes (+x, -x, +y, -y, +z, -z), each its own
@@ -192,6 +196,8 @@ TEST(SkyReflectionRender, TheMirrorShowsTheSkyCubeUpright) {
   off.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
                  std::string(showcase_shadow_shader::shadows_shader_source()));
   off.add_shader(std::string(world::kWorldShaderPath), std::string(world::world_shader_source()));
+  off.add_shader(std::string(world::kWorldSurfaceShaderPath), std::string(world::world_surface_shader_source()));
+  off.add_shader(std::string(world::kWorldWaterShaderPath), std::string(world::world_water_shader_source()));
   off.add_shader(std::string(world::kWorldPrepassShaderPath), std::string(world::world_prepass_shader_source()));
   // The sky's faces in its own axes (+x, -x, +y, -y, +z, -z): red on top (+z),
   // green on the engine's -z side (+y).

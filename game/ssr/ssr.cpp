@@ -63,7 +63,7 @@ void bind_world_ssr(eng::World& world) {
   if (!images || !materials) return;
   std::vector<eng::AssetId> unbound;
   materials->for_each([&](eng::AssetId id, const world::WorldMaterial& m) {
-    if (m.fragment_shader == world::kWorldShaderPath && m.textures.size() == 10 &&
+    if (world::is_world_shader(m.fragment_shader) && m.textures.size() == 10 &&
         (!m.textures[6].image.valid() || !m.textures[9].image.valid()))
       unbound.push_back(id);
   });

@@ -113,7 +113,7 @@ void tag_wet_meshes(eng::World& world) {
   auto cmds = world.commands();
   for (auto [e, m, have] : world.query<eng::ExtendedMaterial3d, const eng::MeshTag*>()) {
     const world::WorldMaterial* mat = materials->get(m.material);
-    if (!mat || mat->fragment_shader != world::kWorldShaderPath) continue;
+    if (!mat || !world::is_world_shader(mat->fragment_shader)) continue;
     ++total;
     if (have && have->value == tag) continue;
     cmds.entity(e).insert(eng::MeshTag{tag});

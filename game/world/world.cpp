@@ -393,6 +393,8 @@ void WorldPlugin::build(eng::App& app) {
     assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
                        std::string(showcase_shadow_shader::shadows_shader_source()));
     assets->add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
+    assets->add_shader(std::string(kWorldSurfaceShaderPath), std::string(world_surface_shader_source()));
+    assets->add_shader(std::string(kWorldWaterShaderPath), std::string(world_water_shader_source()));
     assets->add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
     assets->add_shader(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source()));
   }

@@ -32,6 +32,17 @@ WorldParams world_params_of(const WorldMaterial& material) {
 void set_world_params(WorldMaterial& material, const WorldParams& params) {
   material.uniform_data.resize(sizeof params);
   std::memcpy(material.uniform_data.data(), &params, sizeof params);
+  if (is_world_shader(material.fragment_shader) && material.fragment_shader != world_shader_for(params))
+    material.fragment_shader = std::string(world_shader_for(params));
+}
+
+bool is_world_shader(std::string_view path) {
+  return path == kWorldShaderPath || path == kWorldSurfaceShaderPath || path == kWorldWaterShaderPath;
+}
+
+// The same test as the whole stage's.
+std::string_view world_shader_for(const WorldParams& params) {
+  return params.water_color.w > 0.5f ? kWorldWaterShaderPath : kWorldSurfaceShaderPath;
 }
 
 }  // namespace world

@@ -16,8 +16,19 @@ namespace world {
 inline constexpr std::string_view kWorldShaderPath = "embedded://tarnwick/world.frag";
 inline constexpr std::string_view kWorldPrepassShaderPath = "embedded://tarnwick/world_prepass.frag";
 inline constexpr std::string_view kWorldDeferredShaderPath = "embedded://tarnwick/world_deferred.frag";
-// The three stages' GLSL sources.
+// The main stage compiled for one kind of surface: the water alone, or every
+// other surface alone (the whole stage above chooses per material at run
+// time). A world material draws with the one of its kind.
+inline constexpr std::string_view kWorldSurfaceShaderPath = "embedded://tarnwick/world_surface.frag";
+inline constexpr std::string_view kWorldWaterShaderPath = "embedded://tarnwick/world_water.frag";
+// The stages' GLSL sources.
 std::string_view world_shader_source();
+std::string_view world_surface_shader_source();
+std::string_view world_water_shader_source();
+// Whether a main stage is one of the world material's.
+bool is_world_shader(std::string_view path);
+// The main stage a world material of this block draws with.
+std::string_view world_shader_for(const WorldParams& params);
 std::string_view world_prepass_shader_source();
 std::string_view world_deferred_shader_source();
 
@@ -45,6 +56,7 @@ WorldMaterial make_world_material(eng::StandardMaterial base, const WorldLightin
                                   const SharedSurfaceMaps& shared = {});
 // The block of a world material (zero when it is not one).
 WorldParams world_params_of(const WorldMaterial& material);
+// Sets the block, and the main stage of its kind when the material has one of the world's.
 void set_world_params(WorldMaterial& material, const WorldParams& params);
 
 }  // namespace world

@@ -452,13 +452,23 @@ void main() {
   vec4 base = standard_base_color(uv);
   uint mode = standard_alpha_mode();
 
-  // Water: Harnak's water surface in gamma space, then the engine's fog.
+  // Water: Harnak's water surface in gamma space, then the engine's fog. The
+  // water and the other surfaces each have a stage of their own as well
+  // (WORLD_WATER 1 or 0), without the other's code, which the software
+  // driver would run for every fragment.
+#if !defined(WORLD_WATER) || WORLD_WATER == 1
+#ifdef WORLD_WATER
+  if (true) {
+#else
   if (world.water_color.w > 0.5) {
+#endif
     vec4 w = world_water(p, e, view.clock.x);
     StandardInput ws = standard_input(base, uv);
     out_color = standard_output(ws, vec4(pow(max(w.rgb, vec3(0.0)), vec3(2.2)) * world.flags.w * exposure, w.a));
     return;
   }
+#endif
+#if !defined(WORLD_WATER) || WORLD_WATER == 0
 
   standard_alpha_test(base, mode, world_alpha_cutoff(material.params1.x));
 
@@ -573,34 +583,35 @@ void main() {
     color += baked_occluded * diffuse_color * exposure;
     if (lightmapped && world.traced.x > -0.5) color = roll_off(color, diffuse_color, world.flags.w * exposure);
 
-    if (world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0)) {
+    // The probe's reflection, else the sky cube's: one cube lookup and one
+    // screen-space march serve both (the software driver runs every branch).
+    bool probed = world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0);
+    bool sky = !probed && world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0);
+    if (probed || sky) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
-      vec4 pr = textureLod(world_probe, harnak_dir(probe_box_direction(p, r, s.surface.roughness)), probe_mip);
-      vec3 radiance = pow(max(pr.rgb * pr.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
-      if (world.probe_norm.y > 0.5) {
-        vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
-        vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
-        float ratio = clamp(luminance(baked_lm) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
-                            world.probe_norm.w);
-        radiance *= mix(1.0, ratio, world.probe_norm.x);
-        float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
-        radiance *= h * h;
+      vec3 towards = probed ? harnak_dir(probe_box_direction(p, r, s.surface.roughness)) : harnak_dir(r);
+      vec4 pr = textureLod(world_probe, towards, probed ? probe_mip : 0.0);
+      vec3 radiance;
+      if (probed) {
+        radiance = pow(max(pr.rgb * pr.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
+        if (world.probe_norm.y > 0.5) {
+          vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
+          vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
+          float ratio = clamp(luminance(baked_lm) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
+                              world.probe_norm.w);
+          radiance *= mix(1.0, ratio, world.probe_norm.x);
+          float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
+          radiance *= h * h;
+        }
+        radiance *= weather_reflection();
+      } else {
+        // The map's sky cube, stored with z up like the probes.
+        radiance = pr.rgb * 800.0 * weather_reflection();
       }
-      radiance *= weather_reflection();
-      if (wet > 0.0 || (world.probe_box_min.w > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5))) {
-        vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
-        radiance = mix(radiance, found.rgb / exposure, found.a);
-      }
-      vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
-      reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
-      color += reflection;
-    } else if (world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0)) {
-      vec3 v = normalize(e - p);
-      vec3 r = reflect(-v, s.surface.n);
-      // The map's sky cube, stored with z up like the probes.
-      vec3 radiance = textureLod(world_probe, harnak_dir(r), 0.0).rgb * 800.0 * weather_reflection();
-      if (wet > 0.0) {
+      bool marched = wet > 0.0 || (probed && world.probe_box_min.w > 0.5 &&
+                                   (world.flags.y > 0.5 || world.probe_center.w > 1.5));
+      if (marched) {
         vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
         radiance = mix(radiance, found.rgb / exposure, found.a);
       }
@@ -626,6 +637,7 @@ void main() {
     result = vec4(pow(max(k, vec3(0.0)), vec3(2.2)) * base.rgb, 1.0);
   }
   out_color = standard_output(s, result);
+#endif
 }
 )glsl"};
 
@@ -683,11 +695,24 @@ void main() {
 
 // A stage: its head (version and includes), the shared block, its body.
 std::string stage(const char* const (&parts)[2]) { return std::string(parts[0]) + kCommon + parts[1]; }
+// A stage with a definition put in after its version line.
+std::string with_define(std::string source, std::string_view define) {
+  const std::size_t line = source.find('\n') + 1;
+  return source.insert(line, "#define " + std::string(define) + "\n");
+}
 
 }  // namespace
 
 std::string_view world_shader_source() {
   static const std::string s = stage(kWorldFrag);
+  return s;
+}
+std::string_view world_surface_shader_source() {
+  static const std::string s = with_define(stage(kWorldFrag), "WORLD_WATER 0");
+  return s;
+}
+std::string_view world_water_shader_source() {
+  static const std::string s = with_define(stage(kWorldFrag), "WORLD_WATER 1");
   return s;
 }
 std::string_view world_prepass_shader_source() {

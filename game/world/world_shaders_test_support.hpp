@@ -17,6 +17,8 @@ inline void add_world_shaders(eng::World& w) {
   assets.add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath),
                     std::string(showcase_shadow_shader::shadows_shader_source()));
   assets.add_shader(std::string(kWorldShaderPath), std::string(world_shader_source()));
+  assets.add_shader(std::string(kWorldSurfaceShaderPath), std::string(world_surface_shader_source()));
+  assets.add_shader(std::string(kWorldWaterShaderPath), std::string(world_water_shader_source()));
   assets.add_shader(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source()));
 }
 

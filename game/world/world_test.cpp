@@ -312,6 +312,26 @@ TEST(StaticModels, BatchPlacesRangesAndReportedFailures) {
   for (const Case& c : cases) EXPECT_EQ(static_failure_reported(c.technique), c.reported) << c.technique;
 }
 
+// A world material draws with the main stage of its kind, the water's or
+// every other surface's, and a block of the other kind moves it over; a
+// material of another shader keeps its own.
+TEST(WorldShaders, AMaterialDrawsWithTheStageOfItsKind) {
+  WorldLighting water;
+  water.params.water_color = {0.1f, 0.2f, 0.3f, 1.4f};
+  WorldLighting floor;
+  WorldMaterial m = make_world_material(eng::StandardMaterial{}, water);
+  EXPECT_EQ(m.fragment_shader, kWorldWaterShaderPath);
+  EXPECT_TRUE(is_world_shader(m.fragment_shader));
+  set_world_params(m, floor.params);
+  EXPECT_EQ(m.fragment_shader, kWorldSurfaceShaderPath);
+  EXPECT_EQ(make_world_material(eng::StandardMaterial{}, floor).fragment_shader, kWorldSurfaceShaderPath);
+  WorldMaterial other = m;
+  other.fragment_shader = "embedded://test/other.frag";
+  set_world_params(other, water.params);
+  EXPECT_EQ(other.fragment_shader, "embedded://test/other.frag");
+  EXPECT_FALSE(is_world_shader(other.fragment_shader));
+}
+
 TEST(WorldShaders, AllThreeStagesCompile) {
   eng::render::ShaderRegistry reg;
   eng::render::register_builtin_shaders(reg);
@@ -319,13 +339,16 @@ TEST(WorldShaders, AllThreeStagesCompile) {
   ASSERT_TRUE(reg.add(std::string(showcase_shadow_shader::kShadowsShaderPath),
                       std::string(showcase_shadow_shader::shadows_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldShaderPath), std::string(world_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldSurfaceShaderPath), std::string(world_surface_shader_source())));
+  ASSERT_TRUE(reg.add(std::string(kWorldWaterShaderPath), std::string(world_water_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldPrepassShaderPath), std::string(world_prepass_shader_source())));
   ASSERT_TRUE(reg.add(std::string(kWorldDeferredShaderPath), std::string(world_deferred_shader_source())));
   // With every part of the frame's lighting, and with the parts a frame can leave out.
   const std::vector<std::vector<std::string>> variants = {
       {}, {"TW_NO_SHADOWS"}, {"TW_NO_PROBES"}, {"TW_NO_SHADOWS", "TW_NO_PROBES", "TW_NO_LOCAL_LIGHTS", "TW_NO_VOLUMES"}};
   for (const auto& defines : variants)
-    for (std::string_view path : {kWorldShaderPath, kWorldPrepassShaderPath, kWorldDeferredShaderPath}) {
+    for (std::string_view path : {kWorldShaderPath, kWorldSurfaceShaderPath, kWorldWaterShaderPath,
+                                  kWorldPrepassShaderPath, kWorldDeferredShaderPath}) {
       auto src = reg.compose(path, defines);
       ASSERT_TRUE(src) << src.error().to_string();
       auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, path);
@@ -982,7 +1005,7 @@ TEST_F(SampleMapLoad, TwoAppsLoadingInTurnKeepTheirOwnMapSource) {
     std::set<float> marks;
     const auto& mats = w.resource<const eng::Assets<WorldMaterial>>();
     for (auto [e, m] : w.query<eng::ExtendedMaterial3d>())
-      if (const WorldMaterial* wm = mats.get(m.material.id()); wm && wm->fragment_shader == kWorldShaderPath)
+      if (const WorldMaterial* wm = mats.get(m.material.id()); wm && is_world_shader(wm->fragment_shader))
         marks.insert(world_params_of(*wm).probe.w);
     return marks;
   };

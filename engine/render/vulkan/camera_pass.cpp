@@ -403,6 +403,15 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
   camera_features_ = (cache.lights.local.empty() ? 0u : kLocalLighting) |
                      (shadow_views_.empty() ? 0u : kShadowLighting) | (block.counts.z ? kProbeLighting : 0u) |
                      (block.counts.w ? kVolumeLighting : 0u);
+  // Shadow lookups compiled for the camera's filter alone, and for soft or
+  // hard directional shadows alone when its shadowed suns are all one kind.
+  if (!shadow_views_.empty()) {
+    camera_features_ |= (static_cast<std::uint32_t>(cam.shadow_filter) + 1) << kShadowFilterShift;
+    bool soft = false, hard = false;
+    for (std::uint32_t i = 0; i < block.counts.x; ++i)
+      if (block.directional[i].shadow.x != 0) (block.directional[i].direction_to_light.w > 0.0f ? soft : hard) = true;
+    if (soft != hard) camera_features_ |= (soft ? 2u : 1u) << kSoftDirectionalShift;
+  }
   // The draws culled last, while the view and the kept orders are as then.
   ViewKey cull_key = key;
   cull_key.lights_version = 0;

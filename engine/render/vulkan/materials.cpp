@@ -19,6 +19,10 @@ std::vector<std::string> lighting_defines(std::uint32_t features) {
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
   if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
   if (features & kMaterialTable) defines.push_back("TW_MATERIAL_TABLE");
+  if (const std::uint32_t filter = (features & kShadowFilterBits) >> kShadowFilterShift; filter != 0)
+    defines.push_back(fmt::format("TW_SHADOW_FILTER {}", filter - 1));
+  if (const std::uint32_t soft = (features & kSoftDirectionalBits) >> kSoftDirectionalShift; soft != 0)
+    defines.push_back(fmt::format("TW_SOFT_DIRECTIONAL {}", soft - 1));
   return defines;
 }
 

@@ -320,6 +320,12 @@ constexpr std::uint32_t kOpaqueSurface = 16;
 // stage reads its standard values from the table (set 0, binding 13) at the
 // entry the draw's record names, rather than from its own block.
 constexpr std::uint32_t kMaterialTable = 32;
+// A main-pass variant for one shadow filter (a camera's): the filter's kind
+// plus one in these two bits (0: the whole stage, choosing at run time).
+constexpr std::uint32_t kShadowFilterShift = 6, kShadowFilterBits = 3u << kShadowFilterShift;
+// A main-pass variant for shadowed directional lights that are all hard (1)
+// or all soft (2) in these two bits (0: the whole stage, either per light).
+constexpr std::uint32_t kSoftDirectionalShift = 8, kSoftDirectionalBits = 3u << kSoftDirectionalShift;
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
