@@ -30,7 +30,7 @@ bool valid(const Editor& e, std::span<const LayoutObject> objects) {
 // A figure as the status line names it: character, pose and gun; its label
 // when the name does not read as a figure.
 std::string figure_text(std::string_view name) {
-  if (const auto spec = actor_spec_parse(name)) return actors::describe(*spec, supply::character_catalogue());
+  if (const auto spec = parse_actor_name(name)) return actors::actor_label(*spec, supply::character_catalogue());
   return map_editor_label(name);
 }
 

@@ -1158,7 +1158,7 @@ bool model_from_other_level(eng::World& world, std::string_view name) {
 std::optional<content::EditorModel> map_editor_resolve_model(eng::World& world, std::string_view name) {
   // A figure shows its character (kept with the figures' models once built);
   // its box while the character cannot be had or its zone still streams.
-  if (const auto spec = actor_spec_parse(name)) {
+  if (const auto spec = parse_actor_name(name)) {
     bool wait = false;
     if (auto figure = actors::actor_thumbnail_model(world, *spec, now_of(world), wait)) return figure;
     return map_editor_marker_model(name);
