@@ -1,3 +1,4 @@
+#include "game/campaign/god_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/settle/settle.hpp"
@@ -402,11 +403,13 @@ void CampaignPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)
         .in_set(state::Phase::Input)
+        .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<world::CampaignLevelRunning>()
         .writes<combat::Health, weapons::WeaponState>();
     app.add_systems(eng::PostUpdate, campaign_god_post)
         .in_set(state::Phase::Present)
+        .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<combat::MatchRules, world::CampaignLevelRunning>()
         .writes<combat::Health>();

@@ -23,6 +23,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/campaign/god_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -46,6 +47,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -572,13 +574,17 @@ void add_hub_view_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()
       .writes<settings_engine::ExposureOffset>();
+  // The hub's guard and restore of the player's health follow the campaign's
+  // god mode, which writes it too, as they ran.
   app.add_systems(eng::PreUpdate, hub_health_guard)
       .in_set(state::Phase::Input)
+      .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
+      .after(campaign::GodSet::Health)
       .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -641,6 +647,8 @@ void add_base_systems(eng::App& app) {
   app.add_systems(eng::Update, base_frame)
       .in_set(state::Phase::React)
       .in_set(HubSet::Frame)
+      // The base takes the player's gun after the frame's pickups.
+      .after(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()

@@ -5,6 +5,12 @@
 // fell to the order the plugins were added in, so the place tie-break
 // decides none of them.
 //
+// The rows are what is left of that old order. An order between two
+// features is a named set owned by one of them, ordered in its plugin with a
+// line on why (pickups::PickupSet, camera_shake::ShakeSet); once the
+// features' own declarations order every pair of a row, the flip test names
+// the row and it goes.
+//
 // A group is a folder ("game/ui/"), a file ("game/ui/plugin.cpp") or one
 // add_systems statement, named by its file and one system it adds
 // ("game/ui/plugin.cpp(ui::ui_publish_focus)"), so that lines moving above
@@ -28,18 +34,12 @@ constexpr std::optional<Phase> kAnyPhase;
 
 const OrderPin kOrderPins[] = {
     // clang-format off
-    {eng::First, kAnyPhase, {"game/camera_shake/camera_shake.cpp(camera_shake::undo_camera_shake)"},
-     {"game/harness/split_run.cpp(harness::run_split_test)"}, "eng::Transform"},
     // The scripted run's key presses stay where they ran, after the frame's
     // key readers, the settings sync (no state of the settings' own) and the
     // open chat's and open bug report's swallowing of the keys.
     {eng::PreUpdate, Phase::Input, {"game/settings_engine/", "game/ui/chat/chat.cpp(ui::chat::chat_swallow_input)",
                                     "game/bugreport/bugreport.cpp(bugreport::bugreport_block_input)"},
      {"game/harness/first_person/scripted.cpp(harness::first_person::scripted_keys)"}, "eng::ButtonInput<eng::KeyCode>"},
-    {eng::PreUpdate, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_god_pre)"},
-     {"game/hq/hub.cpp(hq::hub_health_guard)"}, "combat::Health"},
-    {eng::PreUpdate, kAnyPhase, {"game/harness/streaks/streak_harness.cpp(harness::streaks::simulate_input)"},
-     {"game/gamepad/gamepad.cpp(gamepad::inject_pad_bindings)"}, "eng::ButtonInput<eng::KeyCode>"},
     {eng::Update, Phase::Input, {"game/ui/splitscreen_link.cpp"},
      {"game/ui/plugin.cpp", "game/ui/match_settings.cpp", "game/ui/mastery/", "game/ui/pad/", "game/matchmaking/",
       "game/ui/lobby_online/", "game/flycam/", "game/campaign/", "game/harness/campaign/autorun.cpp", "game/hq/"},
@@ -70,8 +70,6 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::Input, {"game/ui/mastery/"},
      {"game/ui/frontend/", "game/ui/pad/", "game/matchmaking/", "game/ui/lobby_online/", "game/server_query/",
       "game/ui/hud/hint.cpp"}, "ui::UiState"},
-    {eng::Update, Phase::React, {"game/ui/scope/"},
-     {"game/ui/hub_menus.cpp", "game/pickups/"}, "ui::UiState, weapons::WeaponState"},
     {eng::Update, Phase::React, {"game/ui/"},
      {"game/harness/hq/drive.cpp(harness::hq::hqrun_drive)", "game/hq/hub.cpp(hq::base_shot_flag)", "game/hq/hub.cpp(hq::travel_pads)",
       "game/hq/hub.cpp(hq::hub_loadout_refresh)"}, "hq::base::Base, weapons::WeaponState"},
@@ -120,7 +118,7 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::Input, {"game/ui/lobby_online/"},
      {"game/server_query/", "game/ui/hud/hint.cpp", "game/match/"}, "match_record::MatchState, ui::UiState"},
     {eng::Update, Phase::React, {"game/sound_events/"},
-     {"game/clutter/", "game/glass/", "game/hq/", "game/pickups/"},
+     {"game/clutter/", "game/glass/", "game/hq/"},
      "eng::Transform, loadout::Loadout, weapons::WeaponState"},
     {eng::Update, Phase::Input, {"game/sound_events/"},
      {"game/settings_engine/", "game/killstreaks/", "game/hq/", "game/bots/", "game/map_editor/", "game/match/"},
@@ -128,12 +126,8 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::Input, {"game/settings_engine/"},
      {"game/killstreaks/", "game/hq/"}, "eng::Children, eng::DirectionalLight, eng::Name"},
     {eng::Update, Phase::React, {"game/viewmodel/viewmodel.cpp(viewmodel::assemble_view_models)"},
-     {"game/fx/", "game/clutter/", "game/pickups/", "game/glass/", "game/killcam/"},
+     {"game/fx/", "game/clutter/", "game/glass/", "game/killcam/"},
      "content::Content, eng::Transform, killcam::Killcam, weapons::WeaponState"},
-    {eng::Update, Phase::React, {"game/viewmodel/"},
-     {"game/hq/"}, "eng::Transform, eng::Visibility, weapons::WeaponState"},
-    {eng::Update, Phase::React, {"game/viewmodel/parts.cpp", "game/ui/challenges/"},
-     {"game/pickups/"}, "weapons::WeaponState"},
     {eng::Update, Phase::Input, {"game/vision/"},
      {"game/killstreaks/plugin.cpp(killstreaks::airstrike_cursor)",
       "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)"},
@@ -172,8 +166,6 @@ const OrderPin kOrderPins[] = {
      {"game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)",
       "game/campaign/plugin.cpp(campaign::campaign_auto_fire_input)"},
      "combat::Hitbox, eng::Transform, movement::ViewAngles and more"},
-    {eng::Update, Phase::React, {"game/pickups/"},
-     {"game/glass/", "game/hq/"}, "eng::Transform, weapons::WeaponState"},
     {eng::Update, Phase::Simulate, {"game/melee/"}, {"game/grenades/"}, "movement::ViewAngles"},
     {eng::Update, Phase::Input, {"game/bipod/"},
      {"game/killstreaks/plugin.cpp(killstreaks::streak_input)",
@@ -573,17 +565,14 @@ const OrderPin kOrderPins[] = {
       "game/fx/plugin.cpp(fx::fx_impact_effects)", "game/fx/plugin.cpp(fx::fx_play_sounds)",
       "game/clutter/clutter.cpp(clutter::clutter_shots)", "game/clutter/clutter.cpp(clutter::clutter_melee)",
       "game/clutter/clutter.cpp(clutter::clutter_blasts)", "game/clutter/clutter.cpp(clutter::clutter_simulate)",
-      "game/pickups/pickups.cpp(pickups::pickup_attach_inputs)", "game/pickups/pickups.cpp(pickups::drop_weapons)",
-      "game/pickups/pickups.cpp(pickups::pickup_scavenge_ammo)", "game/pickups/pickups.cpp(pickups::pickup_swap)",
-      "game/pickups/pickups.cpp(pickups::expire_pickups)", "game/glass/glass.cpp(glass::glass_shot_breaks)",
-      "game/glass/glass.cpp(glass::glass_melee_breaks)", "game/glass/glass.cpp(glass::glass_blast_breaks)",
-      "game/glass/glass.cpp(glass::glass_shard_motion)", "game/hq/hub.cpp(hq::base_frame)",
-      "game/harness/hq/drive.cpp(harness::hq::hqrun_drive)", "game/hq/hub.cpp(hq::base_shot_flag)", "game/hq/hub.cpp(hq::base_hits)",
-      "game/hq/hub.cpp(hq::range_stall)", "game/hq/hub.cpp(hq::house_run)", "game/hq/hub.cpp(hq::position_pops)",
-      "game/hq/hub.cpp(hq::course_timer)", "game/hq/hub.cpp(hq::targets_animate)",
-      "game/hq/hub.cpp(hq::base_apply_poses)", "game/bots/bots_plugin.cpp(bots::sim_spacing_report)",
-      "game/bots/bots_plugin.cpp(bots::behaviour_statistics)", "game/bots/bots_plugin.cpp(bots::kill_tally_report)",
-      "game/harness/sim_log.cpp(harness::sim_log)"}, "eng::GlobalTransform, eng::Transform"},
+      "game/glass/glass.cpp(glass::glass_shot_breaks)", "game/glass/glass.cpp(glass::glass_melee_breaks)",
+      "game/glass/glass.cpp(glass::glass_blast_breaks)", "game/glass/glass.cpp(glass::glass_shard_motion)",
+      "game/hq/hub.cpp(hq::base_frame)", "game/harness/hq/drive.cpp(harness::hq::hqrun_drive)",
+      "game/hq/hub.cpp(hq::base_shot_flag)", "game/hq/hub.cpp(hq::base_hits)", "game/hq/hub.cpp(hq::range_stall)",
+      "game/hq/hub.cpp(hq::house_run)", "game/hq/hub.cpp(hq::position_pops)", "game/hq/hub.cpp(hq::course_timer)",
+      "game/hq/hub.cpp(hq::targets_animate)", "game/hq/hub.cpp(hq::base_apply_poses)",
+      "game/bots/bots_plugin.cpp(bots::sim_spacing_report)", "game/bots/bots_plugin.cpp(bots::behaviour_statistics)",
+      "game/bots/bots_plugin.cpp(bots::kill_tally_report)", "game/harness/sim_log.cpp(harness::sim_log)"}, "eng::GlobalTransform, eng::Transform"},
     {eng::Update, kAnyPhase, {"game/fixture_lights/fixture_lights.cpp(fixture_lights::tune_fixture_lamps)"},
      {"game/weather/weather.cpp(weather::occlusion::update_rain_map)",
       "game/weather/weather.cpp(weather::rain::spawn_rain_draws)",
@@ -791,15 +780,9 @@ const OrderPin kOrderPins[] = {
     {eng::PostUpdate, Phase::Present, {"game/audio/"},
      {"game/atmos/", "game/fx/", "game/laser/", "game/taa/"}, "eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/player/"},
-     {"game/models/", "game/first_person/live_hands/", "game/killcam/", "game/killstreaks/", "game/look_editor/",
-      "game/camera_shake/"}, "eng::PerspectiveProjection, eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/models/", "game/killstreaks/"},
-     {"game/look_editor/", "game/camera_shake/"}, "eng::Transform"},
+     {"game/models/", "game/first_person/live_hands/", "game/killcam/", "game/killstreaks/"}, "eng::PerspectiveProjection, eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/gunmodel/"},
      {"game/character_look/", "game/audio/", "game/fx/"}, "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform"},
-    {eng::PostUpdate, Phase::Present, {"game/viewmodel/"},
-     {"game/thirdperson/", "game/killstreaks/", "game/ragdoll/", "game/look_editor/", "game/camera_shake/"},
-     "eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/laser/"},
      {"game/fx/", "game/first_person/first_person.cpp(first_person::body::update_own_body)"}, "eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/fx/"},
@@ -813,18 +796,7 @@ const OrderPin kOrderPins[] = {
      {"game/first_person/first_person.cpp(first_person::body::update_own_body)", "nimbra/clouds/"},
      "eng::Assets<eng::Mesh>, eng::GlobalTransform, eng::Mesh3d, eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/first_person/live_hands/"},
-     {"game/hq/", "game/look_editor/", "game/thirdperson/", "game/killstreaks/", "game/ragdoll/",
-      "game/camera_shake/"}, "combat::Health, eng::Transform"},
-    // The scope's eye relief moves the held gun back after the hands' pose
-    // and before the bodies, the third-person camera and the shake.
-    {eng::PostUpdate, Phase::Present, {"game/scope3d/"},
-     {"game/thirdperson/", "game/wardrobe/", "game/killstreaks/", "game/camera_shake/", "game/ragdoll/",
-      "game/look_editor/"}, "eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/thirdperson/"},
-     {"game/killstreaks/", "game/look_editor/", "game/camera_shake/"}, "eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/wardrobe/"},
-     {"game/killstreaks/", "game/ragdoll/", "game/look_editor/", "game/camera_shake/"}, "eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/ragdoll/"}, {"game/look_editor/"}, "eng::Transform"},
+     {"game/hq/", "game/thirdperson/", "game/killstreaks/"}, "combat::Health, eng::Transform"},
     {eng::PostUpdate, kAnyPhase, {"game/fx/"},
      {"nimbra/modern_water/systems.cpp(nimbra::modern_water::follow_surfaces)"},
      "eng::GlobalTransform, eng::Transform"},
@@ -832,20 +804,8 @@ const OrderPin kOrderPins[] = {
      {"engine/audio/", "game/audio/"}, "eng::ChildOf, eng::GlobalTransform, eng::physics::SpatialQuery"},
     {eng::PostUpdate, kAnyPhase, {"game/atmos/volumetric.cpp(atmos::volumetric::follow_air)"},
      {"game/first_person/first_person.cpp(first_person::body::update_own_body)",
-      "nimbra/clouds/clouds.cpp(nimbra::clouds::update_screen_clouds)",
       "nimbra/modern_water/systems.cpp(nimbra::modern_water::follow_surfaces)"},
      "eng::GlobalTransform, eng::Transform"},
-    {eng::PostUpdate, kAnyPhase, {"game/taa/taa.cpp(taa::apply_taa_sharpening)"},
-     {"nimbra/clouds/clouds.cpp(nimbra::clouds::update_screen_clouds)"}, "eng::GlobalTransform"},
-    {eng::PostUpdate, kAnyPhase, {"game/killstreaks/hands.cpp(killstreaks::hands::follow_prop_anchors)",
-                                  "game/killstreaks/hands.cpp(killstreaks::hands::pose_laptop_hold)"},
-     {"game/ragdoll/ragdoll.cpp(ragdoll::detach_corpses)", "game/ragdoll/ragdoll.cpp(ragdoll::simulate_ragdolls)"},
-     "eng::Transform"},
-    {eng::PostUpdate, kAnyPhase, {"game/camera_shake/camera_shake.cpp(camera_shake::apply_camera_shake)"},
-     {"game/ragdoll/ragdoll.cpp(ragdoll::detach_corpses)", "game/ragdoll/ragdoll.cpp(ragdoll::simulate_ragdolls)",
-      "game/look_editor/editor.cpp(look_editor::sun_look)"}, "eng::Transform"},
-    {eng::Extract, kAnyPhase, {"game/atmos/sky.cpp(atmos::sky::prepare_sky_bind_groups)"},
-     {"nimbra/clouds/clouds.cpp(nimbra::clouds::dispatch_clouds)"}, "eng::ComputePasses"},
     // The spectator's two text boxes are spawned after the chat panel and
     // before the rest of the match's start.
     {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/ui/chat/"}, {"game/bots/spectate.cpp"},

@@ -1,6 +1,7 @@
 #include "game/dev/dev.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/camera_shake/camera_shake.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -260,7 +261,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
-      .before(camera_shake::apply_camera_shake)
+      .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::Killcam, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,
