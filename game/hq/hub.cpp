@@ -24,6 +24,8 @@
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/campaign/god_set.hpp"
+#include "game/campaign/mission_set.hpp"
+#include "game/flycam/flycam_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -454,8 +456,12 @@ void add_hub_resources(eng::App& app) {
 
 // The hub's input context and the firing input of its runs.
 void add_hub_input_systems(eng::App& app) {
+  // The hub's input context overrides the mission's and the free camera's,
+  // as it ran.
   app.add_systems(eng::Update, hub_input_context)
       .in_set(state::Phase::Input)
+      .after(campaign::MissionSet::InputContext)
+      .after(flycam::FlycamSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<HubActive>()
       .reads<HubArmed>()
@@ -464,13 +470,17 @@ void add_hub_input_systems(eng::App& app) {
 
 // Entering the hub: its flag, spawn points, the base and its figures.
 void add_hub_enter_systems(eng::App& app) {
+  // The hub's flag, spawn points and hold on the bots' recording follow the
+  // mission's steps that set them too, as they ran.
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
+      .after(campaign::MissionSet::Mark)
       .before(world::load_world)
       .writes<HubActive>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
       .in_set(MatchStartSet::Content)
+      .after(campaign::MissionSet::Start)
       .after(world::load_world)
       .after(hub_enter_flag)
       .reads<HubSpawn>()
@@ -534,7 +544,9 @@ void add_hub_life_systems(eng::App& app) {
 
 // Leaving the hub.
 void add_hub_exit_systems(eng::App& app) {
+  // Leaving, the hub lets go of the bots' recording after the mission does.
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
+      .after(campaign::MissionSet::Exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
       .writes<settings_engine::ExposureOffset>()
