@@ -341,9 +341,6 @@ const OrderPin kOrderPins[] = {
      "combat::LoadoutFacts, content::Content, movement::Mover, weapons::WeaponState"},
     {eng::Update, Phase::Present, {"game/fire/fire.cpp(fire::fire_lights)"},
      {"game/atmos/", "game/model_lighting/", "game/splitscreen/"}, "eng::GlobalTransform, eng::Name"},
-    {eng::Update, kAnyPhase, {"game/bodycam/gunplay.cpp(bodycam::update_bodycam_overlay)"},
-     {"game/ui/ingame.cpp(ui::ingame::spawn_class_menu_open)",
-      "game/ui/split_menus.cpp(ui::split_menus::split_menu_system)"}, "eng::Window"},
     {eng::Update, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_auto_fire_input)"},
      {"game/harness/hq/drive.cpp(harness::hq::hqrun_fire_input)"}, "weapons::WeaponInput"},
     {eng::Update, kAnyPhase, {"game/fire/fire.cpp(fire::fire_embers)"},
@@ -874,8 +871,6 @@ const OrderPin kOrderPins[] = {
                                                   "game/modes/objectives.cpp(modes::insert_announcer_prefixes)",
                                                   "game/hq/hub.cpp(hq::ambient::spawn_hub_figures)"},
      {"game/props/props.cpp(props::spawn_map_props)"}, "content::Content, eng::ChildOf"},
-    {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/bodycam/gunplay.cpp(bodycam::spawn_bodycam_overlay)"},
-     {"game/gamepad/prompts/panels.cpp(gamepad::prompts::spawn_pad_hints)"}, "eng::ComputedNode"},
     {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/campaign/plugin.cpp(campaign::hud::campaign_hud_spawn)"},
      {"game/gamepad/prompts/panels.cpp(gamepad::prompts::spawn_pad_hints)",
       "game/hq/hub.cpp(hq::ambient::spawn_hub_figures)",
@@ -892,14 +887,6 @@ const OrderPin kOrderPins[] = {
       "game/hq/hub.cpp(hq::ambient::spawn_hub_figures)", "game/props/props.cpp(props::spawn_map_props)",
       "game/map_editor/plugin.cpp(map_editor::layout_load_for_map)"},
      "combat::MatchRules, content::Content, eng::ChildOf, eng::GlobalTransform, eng::InheritedVisibility, eng::Name"},
-    // The map load's requests are answered as the load ends, before the
-    // characters are dressed, as when the load did their work itself.
-    {eng::OnEnter(GameState::InGame), kAnyPhase,
-     {"game/model_lighting/model_lighting.cpp(model_lighting::answer_model_lighting)"},
-     {"game/gi_live/gi_live.cpp(gi_live::answer_live_lighting_start)",
-      "game/wardrobe/wardrobe.cpp(wardrobe::finish_wardrobe)"}, "eng::Assets<eng::Image>"},
-    {eng::OnEnter(GameState::InGame), kAnyPhase, {"game/gi_live/gi_live.cpp(gi_live::answer_live_lighting_start)"},
-     {"game/wardrobe/wardrobe.cpp(wardrobe::finish_wardrobe)"}, "eng::Assets<eng::Image>"},
     // clang-format on
 };
 

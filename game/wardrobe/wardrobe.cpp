@@ -51,6 +51,7 @@
 #include "game/vision/look.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
+#include "game/world/load_answer_set.hpp"
 #include "game/world/world.hpp"
 
 namespace wardrobe {
@@ -217,8 +218,10 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
       .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
+  // The characters are dressed after the map load's requests are answered.
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)
+      .after(world::LoadAnswerSet::Answer)
       .after(choose_characters)
       .after(vision::load_map_look)
       .before(terrain::build_terrain_index)
