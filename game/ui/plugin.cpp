@@ -920,6 +920,8 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
+      // It paints the menus as this frame's requests to close them left them.
+      .after(ui_publish_focus)
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
