@@ -28,6 +28,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/fog/fog_set.hpp"
 #include "game/fx/fx.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
@@ -714,8 +715,10 @@ void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
+  // After the map's fog is read from the content it adds to, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
+      .after(fog::FogSet::Read)
       .after(world::spawn_map_camera)
       .after(wardrobe::finish_wardrobe)
       .before(terrain::build_terrain_index)

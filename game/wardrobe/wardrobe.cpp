@@ -1,5 +1,6 @@
 #include "game/dev/dev.hpp"
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/combat/match_rules.hpp"
@@ -231,6 +232,7 @@ void WardrobePlugin::build(eng::App& app) {
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
+      .in_set(WardrobeSet::Dress)
       .chain()
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
