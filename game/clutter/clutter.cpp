@@ -728,9 +728,12 @@ void ClutterPlugin::build(eng::App& app) {
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
               eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // The pieces take the frame's hits and move after the frame's effects are
+  // placed and played among them, as they ran.
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()
+      .after(fx::fx_play_sounds)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
