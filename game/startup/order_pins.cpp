@@ -14,9 +14,10 @@
 // A group is a folder ("game/ui/"), a file ("game/ui/plugin.cpp") or one
 // add_systems statement, named by its file and one system it adds
 // ("game/ui/plugin.cpp(ui::ui_publish_focus)"), so that lines moving above
-// it leave the row as it is. To order a new pair, add its second group to
-// the row that already has its first group, schedule, phase and state, or
-// append a row at the end of the table:
+// it leave the row as it is. A new order is said as a set where it can be;
+// only where no set can say it yet, add its second group to the row that
+// already has its first group, schedule, phase and state, or append a row at
+// the end of the table:
 //   {eng::Update, Phase::React, {"game/a/a.cpp(a::write_a)"}, {"game/b/"}, "a::State"},
 // (scripts/order-pins.py proposes such rows). Every (first, second) pair
 // must find systems on both sides in some start of the strict test, which
@@ -143,8 +144,6 @@ const OrderPin kOrderPins[] = {
      "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform, eng::render::ColorGrading"},
     {eng::Update, Phase::Present, {"game/motes/"},
      {"game/atmos/", "game/model_lighting/", "game/atmos_water/"}, "eng::GlobalTransform, eng::Name"},
-    {eng::Update, Phase::Simulate, {"game/movement/movement_plugin.cpp(movement::load_mantle_anims)"},
-     {"game/melee/"}, "content::Content"},
     {eng::Update, Phase::Simulate, {"game/perks/perks.cpp(perks::hold_breath_sway)"},
      {"game/movement/movement_plugin.cpp(movement::move_pawns)", "game/melee/", "game/loadout/", "game/grenades/"},
      "movement::Mover, movement::ViewAngles, weapons::WeaponState"},
@@ -166,7 +165,6 @@ const OrderPin kOrderPins[] = {
      {"game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)",
       "game/campaign/plugin.cpp(campaign::campaign_auto_fire_input)"},
      "combat::Hitbox, eng::Transform, movement::ViewAngles and more"},
-    {eng::Update, Phase::Simulate, {"game/melee/"}, {"game/grenades/"}, "movement::ViewAngles"},
     {eng::Update, Phase::Input, {"game/bipod/"},
      {"game/killstreaks/plugin.cpp(killstreaks::streak_input)",
       "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_spawn)", "game/killstreaks/hands.cpp",
