@@ -26,6 +26,7 @@
 #include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/world/records.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 #include "nimbra/clouds/clouds.hpp"
 
 namespace atmos::sky {
@@ -416,8 +417,10 @@ void SkyPlugin::build(eng::App& app) {
   }
   app.insert_resource(SkySize{face_size});
   app.insert_resource(SkyWritePath{face_cameras});
+  // The sky's compute passes are queued before the clouds' pass, as they ran.
   app.add_systems(eng::Extract, {prepare_sky_bind_groups, dispatch_sky})
       .chain()
+      .before(nimbra::clouds::CloudSet::Dispatch)
       .after(eng::RenderSystems::Extract)
       .before(eng::RenderSystems::Render)
       .reads<atmos::sky::DynamicSky, atmos::sky::SkyWritePath>()

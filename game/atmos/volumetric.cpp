@@ -26,6 +26,7 @@
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 
 namespace atmos::volumetric {
 
@@ -240,7 +241,9 @@ void VolumetricPlugin::build(eng::App& app) {
              eng::render::FogVolume, atmos::MapFog, settings::Settings, splitscreen::SlotCamera,
              tune::ShowcasePresetInForce>()
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
+  // The fog volumes follow the cameras before the cloud layer does, as they ran.
   app.add_systems(eng::PostUpdate, follow_air)
+      .before(nimbra::clouds::CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

@@ -349,8 +349,11 @@ void AudioPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .reads<audio::SilentUntil, eng::Time>()
       .writes<audio::Ear, eng::audio::SpatialListener>();
+  // The frame's requests start after the playing sounds' places and levels
+  // are updated, as they ran.
   app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
       .chain()
+      .after(spatial::update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
       .in_set(state::Phase::Present)

@@ -14,6 +14,7 @@
 #include "engine/render/post/components.hpp"
 #include "game/bodycam/handling.hpp"
 #include "game/bodycam/overlay.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/bodycam/placement.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/held.hpp"
@@ -145,6 +146,7 @@ void BodycamPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay)
       .in_set(MatchStartSet::Spawn)
+      .in_set(BodycamSet::Overlay)
       .writes<bodycam::Grain, bodycam::Overlay, bodycam::Timestamp, bodycam::Toast, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
               eng::Name, eng::Node, eng::RenderAssets, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
@@ -179,6 +181,7 @@ void BodycamPlugin::build(eng::App& app) {
   // The overlay reads whether its parts are shown after the frame's embers
   // have shown or hidden theirs, as it ran.
   app.add_systems(eng::Update, update_bodycam_overlay)
+      .in_set(BodycamSet::Overlay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .after(fire::fire_embers)

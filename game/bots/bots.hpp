@@ -7,8 +7,11 @@
 
 namespace bots {
 
-// The bots' systems of the per-frame update.
-enum class BotSet : std::uint8_t { Knowledge };
+// The bots' systems of the per-frame update. Knowledge: what they know of the
+// map; Decide: each frame's decisions (class, reactions, grenades, equipment,
+// hardpoints, brains, ground weapons, melee, objectives), which write their
+// input and view.
+enum class BotSet : std::uint8_t { Knowledge, Decide };
 
 // Leaving a match: the graph and the tactical map go, the heat is emptied.
 void bot_match_reset(eng::World& world);

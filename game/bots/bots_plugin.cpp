@@ -115,6 +115,7 @@ void BotsPlugin::build(eng::App& app) {
                                 bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
                                 objective_use_system})
       .in_set(state::Phase::Input)
+      .in_set(BotSet::Decide)
       .chain()
       .after(tactical::tactical_build_system)
       .before(movement::MovementSet::Move)

@@ -7,7 +7,12 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/camera_shake/shake_set.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/player/camera.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
@@ -135,13 +140,23 @@ void CameraShakePlugin::build(eng::App& app) {
       .reads<eng::Time>()
       .writes<camera_shake::Quakes>();
   app.add_systems(eng::PostUpdate, apply_camera_shake)
+      .in_set(ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::Time, state::MatchRandom>()
       .writes<camera_shake::Quakes>()
       .reads<splitscreen::SlotCamera>()
       .writes<eng::Transform>();
+  // The shake goes on over the frame's placed cameras and poses: the players'
+  // and the free camera, the skeletons and the scope's eye relief (the
+  // features above this one order their poses before it themselves).
+  app.configure_sets(eng::PostUpdate, {ShakeSet::Apply})
+      .after(player::update_player_camera)
+      .after(flycam::flycam_fly)
+      .after(models::animate_skeletons)
+      .after(scope3d::scope3d_eye_relief);
   app.add_systems(eng::First, undo_camera_shake)
+      .in_set(ShakeSet::Undo)
       .in_set(state::Phase::Input)
       .writes<camera_shake::Quakes>()
       .writes<eng::Transform>();

@@ -1,3 +1,5 @@
+#include "game/campaign/god_set.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/settle/settle.hpp"
@@ -146,6 +148,7 @@ void add_campaign_input_systems(eng::App& app) {
   app.init_resource<hud::ObjectiveMarker>();
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
+      .in_set(MissionSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<CampaignFlags, world::CampaignLevelRunning>()
       .writes<splitscreen::InputContext>();
@@ -172,10 +175,12 @@ void add_level_enter_exit_systems(eng::App& app) {
       .writes<world::ReadAheadLevel>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
+      .in_set(MissionSet::Mark)
       .before(world::load_world)
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
+      .in_set(MissionSet::Start)
       .after(world::load_world)
       .reads<Campaign, CampaignStartOverride, content::Content>()
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
@@ -185,6 +190,7 @@ void add_level_enter_exit_systems(eng::App& app) {
       .reads<Campaign>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
+      .in_set(MissionSet::Exit)
       .writes<world::CampaignLevelRunning, CampaignFlags>()
       .writes<ScreenShock, vision::ScriptVisionRequest>()
       .reads<eng::Time>()
@@ -402,11 +408,13 @@ void CampaignPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)
         .in_set(state::Phase::Input)
+        .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<world::CampaignLevelRunning>()
         .writes<combat::Health, weapons::WeaponState>();
     app.add_systems(eng::PostUpdate, campaign_god_post)
         .in_set(state::Phase::Present)
+        .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<combat::MatchRules, world::CampaignLevelRunning>()
         .writes<combat::Health>();

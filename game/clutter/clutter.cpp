@@ -28,6 +28,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/fog/fog_set.hpp"
 #include "game/fx/fx.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
@@ -714,8 +715,10 @@ void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
+  // After the map's fog is read from the content it adds to, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
+      .after(fog::FogSet::Read)
       .after(world::spawn_map_camera)
       .after(wardrobe::finish_wardrobe)
       .before(terrain::build_terrain_index)
@@ -725,9 +728,12 @@ void ClutterPlugin::build(eng::App& app) {
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
               eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // The pieces take the frame's hits and move after the frame's effects are
+  // placed and played among them, as they ran.
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
       .in_set(state::Phase::React)
       .chain()
+      .after(fx::fx_play_sounds)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))

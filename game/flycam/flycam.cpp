@@ -18,6 +18,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
+#include "game/flycam/flycam_set.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
@@ -262,9 +263,12 @@ void FlycamPlugin::build(eng::App& app) {
       c.reads<eng::Node>().writes<eng::Visibility>().before(nimbra::modern_water::replace_map_water);
   }
   // Each writer of the context sets only its own fields.
+  // The context follows the toggle and the hiding of the menus, as it ran.
   app.add_systems(eng::Update, flycam_input_context)
       .in_set(state::Phase::Input)
+      .in_set(FlycamSet::InputContext)
       .after(flycam_toggle)
+      .after(flycam_hide_ui)
       .before(splitscreen::InputGathered::Gather)
       .reads<Flycam>()
       .writes<splitscreen::InputContext>();

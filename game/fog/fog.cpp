@@ -19,6 +19,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/content/content.hpp"
+#include "game/fog/fog_set.hpp"
 #include "game/fog/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -202,6 +203,7 @@ void FogPlugin::build(eng::App& app) {
     assets->add_shader(std::string(kFogShaderPath), std::string(fog_shader_source()));
   app.add_systems(eng::OnEnter(GameState::InGame), read_map_fog)
       .in_set(MatchStartSet::Spawn)
+      .in_set(FogSet::Read)
       .reads<content::Content>()
       .writes<atmos::MapFog>();
   // Before the climate, so that the daylight's colour lands on top of it.

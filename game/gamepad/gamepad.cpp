@@ -1,6 +1,7 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/cinematic/cinematic.hpp"
+#include "game/gamepad/pad_keys_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/pad_filter.hpp"
 
@@ -404,6 +405,7 @@ void GamepadPlugin::build(eng::App& app) {
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
+      .in_set(PadKeysSet::Inject)
       .after(update_pad_frame)
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)

@@ -26,6 +26,7 @@
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/model_lighting/model_lighting.hpp"
 #include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -39,6 +40,7 @@
 #include "game/weather/sound.hpp"
 #include "game/weather/thunder.hpp"
 #include "game/wet/wet.hpp"
+#include "game/world/load_answer_set.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 
@@ -495,8 +497,11 @@ void GiLivePlugin::build(eng::App& app) {
       .before(world::load_world)
       .reads<settings::Settings, settings_apply::AppliedSettings>()
       .writes<world::LiveLightingWanted>();
+  // The live lighting starts from the model light grid the load's answer made.
   app.add_systems(eng::OnEnter(GameState::InGame), answer_live_lighting_start)
       .in_set(MatchStartSet::Content)
+      .in_set(world::LoadAnswerSet::Answer)
+      .after(model_lighting::answer_model_lighting)
       .after(world::load_world)
       .reads<eng::Assets<eng::Image>>()
       .writes<gi_live::GiLive, world::LiveLightingStart>();

@@ -22,6 +22,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/fog/fog_set.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
@@ -302,6 +303,7 @@ void GlassPlugin::build(eng::App& app) {
   // index), as they ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes)
       .in_set(MatchStartSet::Spawn)
+      .after(fog::FogSet::Read)
       .before(world::spawn_map_camera)
       .reads<world::CurrentMapSource>()
       .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,

@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
@@ -180,7 +181,9 @@ void add_split_test(eng::App& app) {
   SplitTest test;
   test.folder = *folder;
   app.insert_resource(std::move(test));
+  // The test reads the slots' cameras with the last frame's shake taken off.
   app.add_systems(eng::First, run_split_test)
+      .after(camera_shake::ShakeSet::Undo)
       .in_set(pads::device::PadFeed::Produce)
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)

@@ -23,6 +23,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/campaign/god_set.hpp"
+#include "game/campaign/mission_set.hpp"
+#include "game/flycam/flycam_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -47,6 +50,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -456,8 +460,12 @@ void add_hub_resources(eng::App& app) {
 
 // The hub's input context and the firing input of its runs.
 void add_hub_input_systems(eng::App& app) {
+  // The hub's input context overrides the mission's and the free camera's,
+  // as it ran.
   app.add_systems(eng::Update, hub_input_context)
       .in_set(state::Phase::Input)
+      .after(campaign::MissionSet::InputContext)
+      .after(flycam::FlycamSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<HubActive>()
       .reads<HubArmed>()
@@ -466,13 +474,17 @@ void add_hub_input_systems(eng::App& app) {
 
 // Entering the hub: its flag, spawn points, the base and its figures.
 void add_hub_enter_systems(eng::App& app) {
+  // The hub's flag, spawn points and hold on the bots' recording follow the
+  // mission's steps that set them too, as they ran.
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
+      .after(campaign::MissionSet::Mark)
       .before(world::load_world)
       .writes<HubActive>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
       .in_set(MatchStartSet::Content)
+      .after(campaign::MissionSet::Start)
       .after(world::load_world)
       .after(hub_enter_flag)
       .reads<HubSpawn>()
@@ -536,7 +548,9 @@ void add_hub_life_systems(eng::App& app) {
 
 // Leaving the hub.
 void add_hub_exit_systems(eng::App& app) {
+  // Leaving, the hub lets go of the bots' recording after the mission does.
   app.add_systems(eng::OnExit(GameState::InGame), hub_exit)
+      .after(campaign::MissionSet::Exit)
       .writes<HubActive>()
       .writes<HubStationAt>()
       .writes<settings_engine::ExposureOffset>()
@@ -576,13 +590,17 @@ void add_hub_view_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()
       .writes<settings_engine::ExposureOffset>();
+  // The hub's guard and restore of the player's health follow the campaign's
+  // god mode, which writes it too, as they ran.
   app.add_systems(eng::PreUpdate, hub_health_guard)
       .in_set(state::Phase::Input)
+      .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
+      .after(campaign::GodSet::Health)
       .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -645,6 +663,8 @@ void add_base_systems(eng::App& app) {
   app.add_systems(eng::Update, base_frame)
       .in_set(state::Phase::React)
       .in_set(HubSet::Frame)
+      // The base takes the player's gun after the frame's pickups.
+      .after(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()

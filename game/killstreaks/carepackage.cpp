@@ -41,6 +41,7 @@
 #include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/heli_paths.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"
@@ -732,7 +733,10 @@ void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
   if (!app.world().has_resource<streak_records::carepackage::CrateGoals>()) app.init_resource<streak_records::carepackage::CrateGoals>();
-  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset).writes<Calls, streak_records::carepackage::CrateGoals>();
+  // After the match's streak reset, which clears the calls too.
+  app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset)
+      .after(streak_match_reset)
+      .writes<Calls, streak_records::carepackage::CrateGoals>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
       .in_set(state::Phase::Input)

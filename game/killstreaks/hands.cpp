@@ -1,5 +1,6 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/camera_shake/camera_shake.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -293,7 +294,7 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
-      .before(camera_shake::apply_camera_shake)
+      .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()

@@ -236,6 +236,8 @@ void add_prewarm_systems(eng::App& app) {
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles})
       .in_set(state::Phase::Input)
       .chain()
+      // The props are built from the list the frame's collection made.
+      .after(models::collect_streak_props)
       .after(flycam::flycam_hide_ui)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate, PrewarmSwitches>()

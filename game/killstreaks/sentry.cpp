@@ -32,6 +32,7 @@
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/modes/objectives.hpp"
@@ -661,7 +662,8 @@ void add_sentry_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   if (!app.world().has_resource<carepackage::UseHints>()) app.init_resource<carepackage::UseHints>();
   const auto in_match = eng::in_state(GameState::InGame);
-  app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls).writes<Calls>();
+  // After the match's streak reset, which clears the calls too.
+  app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls).after(streak_match_reset).writes<Calls>();
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
       .in_set(state::Phase::Input)
       .chain()

@@ -33,6 +33,7 @@
 #include "game/vision/look.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
@@ -121,7 +122,9 @@ void LaserPlugin::build(eng::App& app) {
   app.init_resource<UnitAssets>();
   // The night-vision state of the views, all off until a view switches it.
   app.init_resource<vision::NightVisions>();
+  // The sights follow the bodies before the wardrobe redresses them, as they ran.
   app.add_systems(eng::Update, {update_laser_sights, mount_laser_units})
+      .before(wardrobe::WardrobeSet::Dress)
       .in_set(state::Phase::Input)
       .chain()
       .before(vision::apply_vision_set)

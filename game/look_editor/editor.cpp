@@ -18,6 +18,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
@@ -25,6 +26,7 @@
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
 #include "game/player/player.hpp"
+#include "game/ragdoll/ragdoll.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -413,7 +415,11 @@ void LookEditorPlugin::build(eng::App& app) {
     if (system == look_editor_toggle) c.reads<dev::DevTools>();
     if (system == look_editor_buttons) c.before(ui::split_menus::split_menu_system);
   }
+  // The editor's sun moves after every pose of the frame, the shake and the
+  // ragdolls (all touch the transforms), as it ran.
   app.add_systems(eng::PostUpdate, sun_look)
+      .after(camera_shake::ShakeSet::Apply)
+      .after(ragdoll::RagdollSet::Simulate)
       .before(eng::TransformSystems::Propagate)
       .after(ui::draw::draw_list_to_nodes)
       .in_set(state::Phase::Present)

@@ -24,6 +24,7 @@
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -283,8 +284,14 @@ void MeleePlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<combat::Pawn, splitscreen::PlayerInput>()
       .writes<melee::MeleeInput>();
+  // The attack reads the match's content after the mantle's animations are
+  // loaded into it, and turns the view before the frame's throws and the
+  // stuns' slowdown do, as it ran.
   app.add_systems(eng::Update, melee_attack)
       .after(player::InputSet::Read)
+      .after(movement::load_mantle_anims)
+      .before(grenades::GrenadeSet::Throw)
+      .before(grenades::stun_slowdown)
       .before(weapons::WeaponSet::Fire)
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()

@@ -29,6 +29,7 @@
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/load_answer_set.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 #include <fmt/format.h>
@@ -338,6 +339,7 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.init_resource<ModelLightWetness>();
   app.add_systems(eng::OnEnter(GameState::InGame), answer_model_lighting)
       .in_set(MatchStartSet::Content)
+      .in_set(world::LoadAnswerSet::Answer)
       .after(world::load_world)
       .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,

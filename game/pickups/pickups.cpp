@@ -31,6 +31,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
+#include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
@@ -44,6 +45,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -370,6 +372,7 @@ void PickupsPlugin::build(eng::App& app) {
       app.add_systems(eng::Update,
                       {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
           .in_set(state::Phase::React)
+          .in_set(PickupSet::Take)
           .chain()
           .after(clutter::clutter_simulate)
           .after(fx::fx_play_sounds)
@@ -386,6 +389,9 @@ void PickupsPlugin::build(eng::App& app) {
           .writes<clutter::Body, clutter::Moving, dropped_weapons::Pickup, state::MatchRandom>()
           // Picking up ammunition is heard.
           .writes<audio::Sfx>();
+  // The glass's breaks and shards move after the frame's ground weapons are
+  // placed and taken (both touch the transforms), as they ran.
+  app.configure_sets(eng::Update, {PickupSet::Take}).before(glass::glass_shot_breaks);
   // A dropped weapon is built as the world's gun model.
   gunmodel::writes_gun_building(pickups);
   gunmodel::writes_gun_contents(pickups);

@@ -7,6 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/models/anim_player.hpp"
@@ -61,6 +62,8 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .in_set(RagdollSet::Simulate)
+      // The corpses go limp from the frame's finished, shaken poses.
+      .after(camera_shake::ShakeSet::Apply)
       .after(pawn_body::BodyPoseSet::Pose)
       .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)

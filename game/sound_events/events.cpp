@@ -35,6 +35,7 @@
 #include "game/movement/landed.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/match_random.hpp"
@@ -502,6 +503,8 @@ void register_events(eng::App& app) {
                                 sound_events::dry_fire_sound, sound_events::weapon_switch_sounds, sound_events::bullet_impact_sounds})
       .chain()
       .in_set(state::Phase::React)
+      // The frame's sounds are those of the gun in hand before a pickup swaps it.
+      .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)

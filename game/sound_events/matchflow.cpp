@@ -32,6 +32,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/wardrobe/dress_set.hpp"
 
 namespace sound_events::matchflow {
 
@@ -438,9 +439,12 @@ void register_matchflow(eng::App& app) {
   app.init_resource<Ambience>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience).writes<Ambience>();
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
+  // The ambience reads the match's content before the wardrobe adds the
+  // frame's ready zones to it, as it ran.
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
       .chain()
       .in_set(state::Phase::Input)
+      .before(wardrobe::WardrobeSet::Dress)
       .run_if(eng::in_state(GameState::InGame))
       .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
       .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,

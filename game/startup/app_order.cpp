@@ -241,6 +241,42 @@ void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
   }
 }
 
+std::vector<bool> pins_ordered_by_declarations(eng::App& app, std::span<const OrderPin> pins) {
+  std::vector<bool> out(pins.size(), true);
+  for (const eng::ScheduleLabel& label : app_schedules()) {
+    eng::Schedule* s = app.world().schedules().find(label);
+    if (!s) continue;
+    std::vector<std::string> places, names;
+    std::vector<std::optional<Phase>> phases;
+    std::optional<Reach> reach;
+    for (std::size_t p = 0; p < pins.size(); ++p) {
+      const OrderPin& pin = pins[p];
+      if (!(pin.schedule == label)) continue;
+      if (!reach) {
+        for (std::size_t i = 0; i < s->system_count(); ++i) {
+          places.push_back(added_from(s->node(i)));
+          names.push_back(system_name(s->node(i)));
+          phases.push_back(phase_of(*s, i));
+        }
+        reach.emplace(*s);
+      }
+      for (const PinnedPair& pair : pinned_pairs(std::span(&pin, 1))) {
+        const std::string first_group = pin_group_in(pair.first, places, names);
+        const std::string second_group = pin_group_in(pair.second, places, names);
+        auto in = [&](std::size_t i, std::string_view group) {
+          return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], group);
+        };
+        for (std::size_t f = 0; f < places.size() && out[p]; ++f) {
+          if (!in(f, first_group)) continue;
+          for (std::size_t g = 0; g < places.size() && out[p]; ++g)
+            if (g != f && in(g, second_group) && !reach->reaches(f, g) && !reach->reaches(g, f)) out[p] = false;
+        }
+      }
+    }
+  }
+  return out;
+}
+
 std::string describe_app_order(eng::App& app) {
   static const std::regex line_number(R"(:[0-9]+\)$)");
   std::string out;

@@ -64,6 +64,11 @@ std::vector<PinnedPair> pinned_pairs(std::span<const OrderPin> pins);
 // Declares each pin's order on the app's systems (after every plugin is added).
 void pin_game_order(eng::App& app, std::span<const OrderPin> pins = order_pins());
 
+// For each pin, whether the app's declarations alone (`app` built without
+// the pins) order every pair of systems its groups pair, one way or the
+// other: such a row adds nothing to any order and can go.
+std::vector<bool> pins_ordered_by_declarations(eng::App& app, std::span<const OrderPin> pins = order_pins());
+
 // Whether a system added at `place` ("game/ui/plugin.cpp:692") is in a pin's
 // group: a folder ("game/ui/"), a file ("game/ui/plugin.cpp") or one
 // statement ("game/ui/plugin.cpp:692)").

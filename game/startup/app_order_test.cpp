@@ -1053,6 +1053,56 @@ TEST(AppOrder, TheDrawnGameAppBuildsWithAmbiguityAsAnError) {
   }
 }
 
+// TARNWICK_ORDER_DUMP=<folder>: every start's, scenario's and networked
+// game's run order as the game builds it, written there without playing a
+// frame (the drawn starts' too with a display), to diff what a change of
+// sets or constraints did to the orders.
+TEST(AppOrder, DumpsTheRunOrders) {
+  const char* dump = std::getenv("TARNWICK_ORDER_DUMP");
+  if (!dump) GTEST_SKIP() << "TARNWICK_ORDER_DUMP names no folder";
+  const StrictEnv env;
+  ::testing::ScratchDir scratch("app_order_dump");
+  std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
+  for (const std::vector<NetworkedStart>& list : {networked_starts(), networked_scenarios()})
+    for (const NetworkedStart& n : list)
+      for (std::size_t g = 0; g < 2; ++g) {
+        AppStart game = networked_start(n);
+        game.name = networked_sides(n)[g];
+        if (g < n.game_env.size()) game.env.insert(game.env.end(), n.game_env[g].begin(), n.game_env[g].end());
+        starts.push_back(std::move(game));
+      }
+  if (eng::display_available())
+    for (AppStart& start : drawn_starts()) starts.push_back(std::move(start));
+  // Beside them, "declared.txt": the pin rows the declarations alone order
+  // in every start, which can go.
+  std::vector<bool> declared(order_pins().size(), true);
+  for (const AppStart& start : starts) {
+    SCOPED_TRACE(start.name);
+    const auto start_switches = start_env(start);
+    const FreshOptionalInstalls installs;
+    auto in = start_inputs(start);
+    ASSERT_TRUE(in);
+    {
+      eng::App app;
+      app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
+      build_game_app(app, *in);
+      app.finish();
+      std::ofstream(std::string(dump) + "/" + start.name + ".txt") << describe_app_order(app);
+    }
+    eng::App unpinned;
+    unpinned.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
+    build_game_base(unpinned, *in);
+    for (const GamePlugin& p : game_plugins(*in)) p.add(unpinned);
+    unpinned.finish();
+    const std::vector<bool> by_declarations = pins_ordered_by_declarations(unpinned);
+    for (std::size_t p = 0; p < declared.size(); ++p) declared[p] = declared[p] && by_declarations[p];
+  }
+  std::ofstream rows(std::string(dump) + "/declared.txt");
+  for (std::size_t p = 0; p < declared.size(); ++p)
+    if (declared[p])
+      rows << p << "\t" << order_pins()[p].schedule.describe() << "\t" << *order_pins()[p].first.begin() << "\n";
+}
+
 // Every schedule's run order, each system with its place.
 std::string run_orders(eng::App& app) {
   std::string out;
@@ -1205,7 +1255,9 @@ std::vector<std::string> flipped_pairs(eng::App& placed,
 // fell to the order of addition. Where the two rules disagree on such a
 // pair, the pair needs a declared order (a phase, a set, .after() or a row
 // of the game's order pins), so neither rule decides it. TARNWICK_FLIPS=<dir>
-// writes each start's pairs found and its order of addition there.
+// writes each start's pairs found, its order of addition and its run order
+// there. A pin row whose every pair the declarations already order in every
+// start adds nothing and is named to be taken off.
 TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
@@ -1220,15 +1272,20 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   // judged on their declarations as well.
   const std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
   ASSERT_FALSE(starts.empty());
+  // Which pins the declarations alone order in every start: a row whose
+  // every pair they order one way or the other adds nothing.
+  std::vector<bool> pin_declared(order_pins().size(), true);
   // The order of addition of a start's app: without its pins and the tie-break.
   using AddedOrder = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
-  const auto order_of_addition = [](const StartupInputs& in) {
+  const auto order_of_addition = [&](const StartupInputs& in) {
     AddedOrder added;
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
     build_game_base(app, in);
     for (const GamePlugin& p : game_plugins(in)) p.add(app);
     app.finish();
+    const std::vector<bool> declared = pins_ordered_by_declarations(app);
+    for (std::size_t p = 0; p < declared.size(); ++p) pin_declared[p] = pin_declared[p] && declared[p];
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label)) added.emplace_back(label.describe(), run_indices(*s));
     return added;
@@ -1269,6 +1326,7 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     if (dump) {
       std::ofstream(std::string(dump) + "/" + name + ".flips.txt") << flips;
       std::ofstream(std::string(dump) + "/" + name + ".added.txt") << order;
+      std::ofstream(std::string(dump) + "/" + name + ".order.txt") << describe_app_order(app);
     }
   };
   for (const AppStart& start : starts) {
@@ -1317,6 +1375,15 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
       stale += "\n  " + pins[p].schedule.describe() + ": " + std::string(pins[p].first) + " before " +
                std::string(pins[p].second);
   EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
+  std::string declared;
+  for (std::size_t p = 0; p < pin_declared.size(); ++p)
+    if (pin_declared[p]) {
+      const OrderPin& pin = order_pins()[p];
+      declared += "\n  " + pin.schedule.describe() + ": " + std::string(*pin.first.begin()) + " before " +
+                  std::string(*pin.then.begin()) + " (" + std::string(pin.on) + ")";
+    }
+  EXPECT_TRUE(declared.empty()) << "order pin rows the declarations already order in every start (take them off):"
+                                << declared;
 }
 
 // A networked host's shots are traced against where the pawns were when the

@@ -1,7 +1,7 @@
 // The order pins' and allowed pairs' own rules, on small apps: a pin keeps
 // what the declarations order, a row orders each first group before each
-// second, an unordered writer stops the strict build and an allowed pair
-// passes it as it ran.
+// second, a row the declarations already order is named, an unordered writer
+// stops the strict build and an allowed pair passes it as it ran.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -68,6 +68,26 @@ TEST(AppOrder, ARowOrdersEachFirstGroupBeforeEachOfItsSecond) {
   EXPECT_EQ(pairs, (std::vector<Pair>{{a, x}, {a, y}, {b, x}, {b, y}}));
   pin_game_order(app, pins);
   EXPECT_EQ(s.order(), (std::vector<eng::SystemFn>{late_first_b, late_first_a, early_then_y, early_then_x}));
+}
+
+// A row whose every pair the declarations already order, one way or the
+// other, is named as adding nothing; a row with one pair they leave open is
+// not.
+void declared_a(eng::World&) {}
+void declared_b(eng::World&) {}
+void declared_c(eng::World&) {}
+TEST(AppOrder, RowsTheDeclarationsOrderAreNamed) {
+  eng::App app;
+  app.add_systems(eng::Update, declared_a);
+  app.add_systems(eng::Update, declared_b).after(declared_a);
+  app.add_systems(eng::Update, declared_c);
+  eng::Schedule& s = app.schedule(eng::Update);
+  const std::string a = added_from(s.node(0)) + ")", b = added_from(s.node(1)) + ")", c = added_from(s.node(2)) + ")";
+  const OrderPin pins[] = {{eng::Update, std::nullopt, {a}, {b}, "declared"},
+                           {eng::Update, std::nullopt, {b}, {a}, "declared the other way"},
+                           {eng::Update, std::nullopt, {a}, {b, c}, "one pair open"},
+                           {eng::Update, std::nullopt, {c}, {a}, "open"}};
+  EXPECT_EQ(pins_ordered_by_declarations(app, pins), (std::vector<bool>{true, true, false, false}));
 }
 
 // A system added to the full app that writes checked state with no order

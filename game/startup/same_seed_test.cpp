@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -239,9 +240,12 @@ TEST(SameSeedReport, FindsAndShowsWhereTwoLogsPart) {
   if (!folder.empty()) std::filesystem::remove_all(folder, ec);
 }
 
+// TARNWICK_SIM_LOG_DUMP=<file> writes the first log there, to compare a
+// build's simulation with another's.
 TEST(SameSeed, TwoBotMatchesWithOneSeedLogTheSameSimulation) {
   const std::vector<std::string> first = seeded_sim_log("4242");
   ASSERT_GE(first.size(), 10u) << joined(first);
+  if (const char* dump = std::getenv("TARNWICK_SIM_LOG_DUMP")) std::ofstream(dump) << joined(first);
   const std::vector<std::string> second = seeded_sim_log("4242");
   const std::string report = difference_report("OneSeed", {"first", first}, {"second", second});
   EXPECT_TRUE(report.empty()) << report;

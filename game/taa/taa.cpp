@@ -12,6 +12,7 @@
 #include "game/state/phase.hpp"
 #include "game/taa/tunables.hpp"
 #include "game/tune/store.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 
 namespace taa {
 
@@ -99,7 +100,10 @@ std::optional<float> sharpening_for(bool aa, float cas, const render_scale::Upsc
 }
 
 void TaaPlugin::build(eng::App& app) {
+  // The cameras' sharpening and anti-aliasing are set before the cloud layer
+  // follows the cameras, as they ran.
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
+      .before(nimbra::clouds::CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(has_settings)

@@ -5,6 +5,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -23,6 +24,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -85,6 +87,10 @@ void ThirdPersonPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(pawn_body::BodyPoseSet::Pose)
+      // The bodies turn after the scope's eye relief has moved the held gun
+      // back, and before the shake goes on.
+      .after(scope3d::scope3d_eye_relief)
+      .before(camera_shake::ShakeSet::Apply)
       .after(models::animate_skeletons)
       .before(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)

@@ -1,4 +1,5 @@
 #include "game/ui/ingame.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
@@ -421,8 +422,10 @@ bool ui_present_or_coming(const eng::World& w) { return ui_present(w) || w.has_r
 }  // namespace
 
 void ingame_menus_register(eng::App& app) {
+  // The menus are drawn over the body camera's overlay laid out this frame.
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
       .in_set(state::Phase::Present)
+      .after(bodycam::BodycamSet::Overlay)
       .chain()
       .after(MenuSet::MenuInput)
       .after(match::match_end)

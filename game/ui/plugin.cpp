@@ -76,6 +76,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/scope/scope.hpp"
 #include "game/scope3d/scope3d.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/world.hpp"
 #include "game/ui/input.hpp"
@@ -920,6 +921,8 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
       .after(MenuSet::MenuInput)
+      // It paints the menus as this frame's requests to close them left them.
+      .after(ui_publish_focus)
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
@@ -968,9 +971,12 @@ void add_match_entry_systems(eng::App& app) {
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
+  // The HUD's set-up reads the match's content before the wardrobe adds the
+  // frame's ready zones to it, as it ran.
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)
       .after(match_ui_content_load)
+      .before(wardrobe::WardrobeSet::Dress)
       .before(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .writes<hud::HudState>()

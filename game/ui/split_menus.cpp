@@ -1,4 +1,5 @@
 #include "game/ui/split_menus.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 
@@ -193,8 +194,10 @@ void split_menu_system(eng::World& world) {
 }
 
 void SplitMenusPlugin::build(eng::App& app) {
+  // Drawn over the body camera's overlay laid out this frame.
   app.add_systems(eng::Update, split_menu_system)
       .in_set(state::Phase::Present)
+      .after(bodycam::BodycamSet::Overlay)
       .in_set(MenuSet::MenuInput)
       .after(splitscreen::InputGathered::Gather)
       .after(match::match_end)

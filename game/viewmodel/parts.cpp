@@ -1,6 +1,7 @@
 #include "game/viewmodel/parts.hpp"
 #include "engine/core/state.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/state/phase.hpp"
 
@@ -71,7 +72,7 @@ void ViewModelPartsPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .after(assemble_view_models)
       .after(animate_view_models)
-      .before(pickups::pickup_attach_inputs)
+      .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, splitscreen::LocalSlot, view_model_root::ViewModelSlot,
              weapons::WeaponState>()

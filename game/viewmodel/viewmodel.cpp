@@ -4,6 +4,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/flycam/flycam.hpp"
@@ -13,6 +14,7 @@
 #include "game/gunmodel/surfaces.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/dead.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/phase.hpp"
@@ -617,7 +619,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .before(fx::fx_place_map_effects)
           .before(killcam::killcam_flow)
           .before(killcam::killcam_replay)
-          .before(pickups::pickup_attach_inputs)
+          .before(pickups::PickupSet::Take)
           .run_if(eng::in_state(GameState::InGame))
           .reads<eng::State<state::GameState>, grenades::Offhand, killstreaks::hands::HardpointHands, loadout::Loadout,
                  splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
@@ -639,7 +641,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(fx::fx_place_map_effects)
       .before(killcam::killcam_flow)
       .before(killcam::killcam_replay)
-      .before(pickups::pickup_attach_inputs)
+      .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
@@ -656,7 +658,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .before(fx::fx_place_map_effects)
           .before(clutter::clutter_shots)
           .before(view_model_parts)
-          .before(pickups::pickup_attach_inputs)
+          .before(pickups::PickupSet::Take)
           .before(glass::glass_shot_breaks)
           .run_if(eng::in_state(GameState::InGame))
           .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
@@ -673,6 +675,7 @@ void ViewModelPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, pose_view_models)
       .in_set(state::Phase::Present)
       .in_set(gunmodel::HeldSet::Pose)
+      .before(camera_shake::ShakeSet::Apply)
       .after(models::animate_skeletons)
       .before(pawn_body::BodyPoseSet::Pose)
       .before(scope3d::scope3d_eye_relief)

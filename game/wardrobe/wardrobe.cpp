@@ -1,6 +1,8 @@
 #include "game/dev/dev.hpp"
 #include "game/wardrobe/wardrobe.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/camera_shake/camera_shake.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -50,6 +52,7 @@
 #include "game/vision/look.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
+#include "game/world/load_answer_set.hpp"
 #include "game/world/world.hpp"
 
 namespace wardrobe {
@@ -216,8 +219,10 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
       .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
+  // The characters are dressed after the map load's requests are answered.
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .after(world::load_world)
+      .after(world::LoadAnswerSet::Answer)
       .after(choose_characters)
       .after(vision::load_map_look)
       .before(terrain::build_terrain_index)
@@ -227,6 +232,7 @@ void WardrobePlugin::build(eng::App& app) {
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
+      .in_set(WardrobeSet::Dress)
       .chain()
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
@@ -260,7 +266,7 @@ void WardrobePlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
-      .before(camera_shake::apply_camera_shake)
+      .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::Killcam, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,

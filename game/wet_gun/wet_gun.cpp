@@ -1,4 +1,5 @@
 #include "game/wet_gun/wet_gun.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -146,8 +147,10 @@ void WetGunPlugin::build(eng::App& app) {
   eng::init_asset<WetLayer>(app);
   app.init_resource<Wetness>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness).writes<wet_gun::Wetness>();
+  // The wet layers follow the frame's held gun before a pickup swaps it.
   app.add_systems(eng::Update, {update_gun_wetness, attach_wet_layers, update_wet_layers})
       .in_set(state::Phase::React)
+      .before(pickups::PickupSet::Take)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(viewmodel::killcam_view_model)

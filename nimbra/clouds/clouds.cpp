@@ -18,6 +18,7 @@
 #include "engine/render/compute_world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 #include "nimbra/tune.hpp"
 
 namespace nimbra::clouds {
@@ -478,6 +479,7 @@ void CloudsPlugin::build(eng::App& app) {
   app.insert_resource(std::move(receiver));
   app.insert_resource(CloudMarchPath{fragment_march});
   app.add_systems(eng::Extract, dispatch_clouds)
+      .in_set(CloudSet::Dispatch)
       .after(eng::RenderSystems::Extract)
       .before(eng::RenderSystems::Render)
       .reads<ScreenClouds, CloudMarchPath, eng::Assets<eng::Image>>()
@@ -487,6 +489,7 @@ void CloudsPlugin::build(eng::App& app) {
   // It spawns the layer quad once (every component written) and moves it
   // and its material each frame.
   app.add_systems(eng::PostUpdate, update_screen_clouds)
+      .in_set(CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .reads<HostSky, OwnSkyCube, CloudNoiseImages, CloudMarchPath, eng::Time, eng::Skybox, eng::Camera,

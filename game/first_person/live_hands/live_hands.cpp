@@ -17,7 +17,9 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/camera_shake/camera_shake.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/campaign/god_mode.hpp"
+#include "game/campaign/god_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
@@ -151,6 +153,7 @@ void attach_live_hands(eng::World& world) {
 void first_person_add_hand_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_live_hands, live_hands_update})
       .in_set(state::Phase::Present)
+      .before(camera_shake::ShakeSet::Apply)
       .chain()
       .after(models::animate_skeletons)
       .before(viewmodel::pose_view_models)
@@ -163,14 +166,14 @@ void first_person_add_hand_systems(eng::App& app) {
              weapons::WeaponInput, weapons::WeaponState>()
       .reads<LiveHandsOverride, SwitchDefaults>()
       .writes<LiveHands>()
-      .after(campaign::campaign_god_post);
+      .after(campaign::GodSet::Health);
   app.add_systems(eng::PostUpdate, live_hands_pose)
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
       // The hands are posed before the scope's eye relief moves the held gun back.
       .before(scope3d::scope3d_eye_relief)
-      .before(camera_shake::apply_camera_shake)
+      .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,

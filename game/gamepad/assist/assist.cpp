@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/bots/bots.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
@@ -223,9 +224,11 @@ void pad_aim(eng::World& world) {
 }
 
 void AssistPlugin::build(eng::App& app) {
+  // The assist turns the view after the bots' decisions have set theirs, as it ran.
   app.add_systems(eng::Update, pad_aim)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
+      .after(::bots::BotSet::Decide)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))

@@ -6,6 +6,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -124,8 +125,10 @@ void pad_hint_visibility(eng::World& world) {
 }
 
 void PromptsPlugin::build(eng::App& app) {
+  // The hints are spawned over the body camera's overlay, as they ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints)
       .in_set(MatchStartSet::Spawn)
+      .after(bodycam::BodycamSet::Overlay)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();

@@ -12,7 +12,10 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/bots/bots.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/campaign/soldiers.hpp"
+#include "game/gamepad/assist/assist.hpp"
 #include "game/hq/ambient/life.hpp"
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -189,6 +192,11 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .after(::hq::ambient::animate_hub_life)
       .after(::hq::ambient::run_recruit_lanes)
       .after(::campaign::campaign_friend_name)
+      // The driver's fire presses follow the frame's input of the bots'
+      // decisions, the pad's aim assist and the mission's soldiers, as they ran.
+      .after(::bots::BotSet::Decide)
+      .after(::gamepad::assist::pad_aim)
+      .after(::campaign::campaign_soldiers_wake)
       .run_if(eng::in_state(GameState::InGame))
       .reads<::hq::HubArmed>()
       .reads<eng::State<state::GameState>>()

@@ -1,4 +1,5 @@
 #include "game/harness/streaks/streak_harness.hpp"
+#include "game/gamepad/pad_keys_set.hpp"
 #include "game/harness/streaks/crate_harness.hpp"
 
 #include <algorithm>
@@ -695,6 +696,7 @@ void build_streak_test(eng::App& app, std::string folder) {
       // guard, before the pads' bindings (the tie-break by place would now
       // put it ahead of the guard).
       .after(::hq::hub_health_guard)
+      .before(gamepad::PadKeysSet::Inject)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();

@@ -1,5 +1,6 @@
 #include "game/ui/challenges/challenges.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/challenges/tracking.hpp"
 
@@ -183,6 +184,7 @@ void challenges_register(eng::App& app) {
   challenge_tracking_register(app);
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)
+      .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()

@@ -1,5 +1,6 @@
 #include "game/ui/challenges/tracking.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -496,8 +497,11 @@ void challenge_tracking_register(eng::App& app) {
   app.init_resource<Tracking>();
   app.init_resource<WeaponClasses>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking).writes<ui::challenges::Tracking>();
+  // The challenges count the frame's kills with the gun that made them,
+  // before a pickup swaps it.
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
       .in_set(state::Phase::React)
+      .before(pickups::PickupSet::Take)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))

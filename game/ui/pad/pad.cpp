@@ -514,8 +514,10 @@ void PadPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
+  // The prompts and the footer show the device the frame's pad input chose.
   app.add_systems(eng::Update, pad_prompt_parts)
       .in_set(state::Phase::Input)
+      .after(menu_pad_input)
       .run_if(ui_exists)
       .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
@@ -524,6 +526,7 @@ void PadPlugin::build(eng::App& app) {
               ui::UiImageCaches, eng::ImageNode>();
   app.add_systems(eng::Update, pad_footer_visibility)
       .in_set(state::Phase::Input)
+      .after(pad_prompt_parts)
       .reads<eng::State<state::GameState>, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::Visibility>();
 }

@@ -1,4 +1,5 @@
 #include "game/ui/scope/scope.hpp"
+#include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -405,7 +406,10 @@ void scope_lens_register(eng::App& app) {
   for (eng::SystemFn system : {spawn_scope_camera, scope_overlay}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == scope_overlay) c.after(spawn_scope_camera);
+    // The scope's camera and picture follow the gun in hand before a pickup
+    // swaps it, as they ran.
     c.in_set(state::Phase::React)
+        .before(pickups::PickupSet::Take)
         .after(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
@@ -422,6 +426,7 @@ void scope_lens_register(eng::App& app) {
   }
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
+      .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::UiState>()

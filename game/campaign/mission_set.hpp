@@ -1,0 +1,15 @@
+#pragma once
+// The mission's steps as sets, for the features ordered around them.
+#include <cstdint>
+
+namespace campaign {
+
+// Steps of a mission that the hub follows: it holds the bots' recording and
+// sets the players' input context as the mission does, so it takes them
+// after the mission's. Mark: the level is marked running as the match's
+// content starts (OnEnter InGame); Start: the mission itself starts after the
+// map is loaded (OnEnter InGame); Exit: the mission is left (OnExit InGame);
+// InputContext: the mission's input context (Update, the Input phase).
+enum class MissionSet : std::uint8_t { Mark, Start, Exit, InputContext };
+
+}  // namespace campaign

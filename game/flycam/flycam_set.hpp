@@ -1,0 +1,11 @@
+#pragma once
+// The free camera's steps as sets, for the features ordered around them.
+#include <cstdint>
+
+namespace flycam {
+
+// InputContext: while flying, the free camera's input context (Update, the
+// Input phase), which the hub's own context follows.
+enum class FlycamSet : std::uint8_t { InputContext };
+
+}  // namespace flycam
