@@ -737,8 +737,6 @@ const OrderPin kOrderPins[] = {
      "eng::Transform, eng::Visibility, pawn_body::Body"},
     {eng::PostUpdate, Phase::Present, {"game/audio/"},
      {"game/atmos/", "game/fx/", "game/laser/", "game/taa/"}, "eng::GlobalTransform"},
-    {eng::PostUpdate, Phase::Present, {"game/player/"},
-     {"game/models/", "game/first_person/live_hands/", "game/killcam/", "game/killstreaks/"}, "eng::PerspectiveProjection, eng::Transform"},
     {eng::PostUpdate, Phase::Present, {"game/gunmodel/"},
      {"game/character_look/", "game/audio/", "game/fx/"}, "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform"},
     {eng::PostUpdate, Phase::Present, {"game/laser/"},
