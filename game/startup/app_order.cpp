@@ -187,6 +187,41 @@ class Reach {
   std::vector<std::uint64_t> bits_;
 };
 
+// A schedule's systems as the pins name them (where each was added, its
+// name, its phase) and what the declarations order among them, read when
+// the first pin of the schedule asks.
+class PinnedSystems {
+ public:
+  explicit PinnedSystems(eng::Schedule& s) : s_(s) {}
+  std::size_t size() { return load().places_.size(); }
+  Reach& reach() { return *load().reach_; }
+  // The systems a pin's group names here, as `in` takes them.
+  std::string group(std::string_view g) {
+    load();
+    return pin_group_in(g, places_, names_);
+  }
+  // Whether system `i` lies in `group` (from `group()`) and in `phase`.
+  bool in(std::size_t i, std::string_view group, const std::optional<Phase>& phase) const {
+    return (!phase || phases_[i] == phase) && in_pin_group(places_[i], group);
+  }
+
+ private:
+  PinnedSystems& load() {
+    if (reach_) return *this;
+    for (std::size_t i = 0; i < s_.system_count(); ++i) {
+      places_.push_back(added_from(s_.node(i)));
+      names_.push_back(system_name(s_.node(i)));
+      phases_.push_back(phase_of(s_, i));
+    }
+    reach_.emplace(s_);
+    return *this;
+  }
+  eng::Schedule& s_;
+  std::vector<std::string> places_, names_;
+  std::vector<std::optional<Phase>> phases_;
+  std::optional<Reach> reach_;
+};
+
 }  // namespace
 
 std::vector<PinnedPair> pinned_pairs(std::span<const OrderPin> pins) {
@@ -202,39 +237,26 @@ void pin_game_order(eng::App& app, std::span<const OrderPin> pins) {
   for (const eng::ScheduleLabel& label : app_schedules()) {
     eng::Schedule* s = app.world().schedules().find(label);
     if (!s) continue;
-    std::vector<std::string> places, names;
-    std::vector<std::optional<Phase>> phases;
-    std::optional<Reach> reach;
+    PinnedSystems systems(*s);
     for (const PinnedPair& pin : pairs) {
       if (!(pin.schedule == label)) continue;
-      if (!reach) {
-        for (std::size_t i = 0; i < s->system_count(); ++i) {
-          places.push_back(added_from(s->node(i)));
-          names.push_back(system_name(s->node(i)));
-          phases.push_back(phase_of(*s, i));
-        }
-        reach.emplace(*s);
-      }
-      const std::string first_group = pin_group_in(pin.first, places, names);
-      const std::string second_group = pin_group_in(pin.second, places, names);
-      auto in = [&](std::size_t i, std::string_view group) {
-        return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], group);
-      };
+      const std::string first_group = systems.group(pin.first);
+      const std::string second_group = systems.group(pin.second);
       std::vector<std::size_t> second;
-      for (std::size_t i = 0; i < places.size(); ++i)
-        if (in(i, second_group)) second.push_back(i);
+      for (std::size_t i = 0; i < systems.size(); ++i)
+        if (systems.in(i, second_group, pin.phase)) second.push_back(i);
       // A pair a declaration (or an earlier pin) already orders the other
       // way keeps that order: systems only some starts add (a harness's)
       // may sit in a group against a declared order.
-      for (std::size_t f = 0; f < places.size(); ++f) {
-        if (!in(f, first_group)) continue;
+      for (std::size_t f = 0; f < systems.size(); ++f) {
+        if (!systems.in(f, first_group, pin.phase)) continue;
         std::vector<std::size_t> then;
         for (std::size_t g : second)
-          if (g != f && !reach->reaches(g, f)) {
+          if (g != f && !systems.reach().reaches(g, f)) {
             s->node(g).after_nodes.push_back(f);
             then.push_back(g);
           }
-        reach->add(f, then);
+        systems.reach().add(f, then);
       }
       s->mark_dirty();
     }
@@ -246,30 +268,19 @@ std::vector<bool> pins_ordered_by_declarations(eng::App& app, std::span<const Or
   for (const eng::ScheduleLabel& label : app_schedules()) {
     eng::Schedule* s = app.world().schedules().find(label);
     if (!s) continue;
-    std::vector<std::string> places, names;
-    std::vector<std::optional<Phase>> phases;
-    std::optional<Reach> reach;
+    PinnedSystems systems(*s);
     for (std::size_t p = 0; p < pins.size(); ++p) {
       const OrderPin& pin = pins[p];
       if (!(pin.schedule == label)) continue;
-      if (!reach) {
-        for (std::size_t i = 0; i < s->system_count(); ++i) {
-          places.push_back(added_from(s->node(i)));
-          names.push_back(system_name(s->node(i)));
-          phases.push_back(phase_of(*s, i));
-        }
-        reach.emplace(*s);
-      }
       for (const PinnedPair& pair : pinned_pairs(std::span(&pin, 1))) {
-        const std::string first_group = pin_group_in(pair.first, places, names);
-        const std::string second_group = pin_group_in(pair.second, places, names);
-        auto in = [&](std::size_t i, std::string_view group) {
-          return (!pin.phase || phases[i] == pin.phase) && in_pin_group(places[i], group);
-        };
-        for (std::size_t f = 0; f < places.size() && out[p]; ++f) {
-          if (!in(f, first_group)) continue;
-          for (std::size_t g = 0; g < places.size() && out[p]; ++g)
-            if (g != f && in(g, second_group) && !reach->reaches(f, g) && !reach->reaches(g, f)) out[p] = false;
+        const std::string first_group = systems.group(pair.first);
+        const std::string second_group = systems.group(pair.second);
+        const Reach& reach = systems.reach();
+        for (std::size_t f = 0; f < systems.size() && out[p]; ++f) {
+          if (!systems.in(f, first_group, pin.phase)) continue;
+          for (std::size_t g = 0; g < systems.size() && out[p]; ++g)
+            if (g != f && systems.in(g, second_group, pin.phase) && !reach.reaches(f, g) && !reach.reaches(g, f))
+              out[p] = false;
         }
       }
     }
