@@ -925,8 +925,16 @@ TEST(Quic, DatagramsKeepComingThroughALossySlowLink) {
           while (s->recv_datagram()) {
           }
         };
-        // Three ticks of 8 ms to each of the server's datagrams, two to each of the client's.
-        for (std::uint32_t tick = 0; tick < 3 * kSent && !c->closed() && !s->closed(); ++tick) {
+        // Three ticks of 8 ms to each of the server's datagrams, two to each
+        // of the client's. A run of lost probes backs the sender off for
+        // seconds at this loss; while nothing from the last quarter has come,
+        // both go on sending (15 s at most), so a stall that ends passes and
+        // one that lasts does not.
+        auto newest = [&] { return got.empty() ? 0u : *std::max_element(got.begin(), got.end()); };
+        for (std::uint32_t tick = 0;
+             (tick < 3 * kSent || (newest() < kSent * 3 / 4 && tick < 3 * kSent + 1875)) && !c->closed() &&
+             !s->closed();
+             ++tick) {
           asio::steady_timer t(io, 8ms);
           co_await t.async_wait(asio::use_awaitable);
           if (tick % 3 == 0) {
