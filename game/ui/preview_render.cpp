@@ -210,6 +210,7 @@ void weapon_preview_update(eng::World& world) {
   {
     auto& slots = world.resource_mut<PreviewSlots>();
     slots.any_request = !requests.empty();
+    slots.waiting = false;
     if (!requests.empty()) slots.last_id = requests.back().id;
     for (PreviewSlot& s : slots.slots) s.active = false;
   }
@@ -217,7 +218,11 @@ void weapon_preview_update(eng::World& world) {
   // The gun data is loaded once the first preview is asked for.
   if (requests.empty() && world.resource<WeaponPreviewContent>().state == WeaponPreviewContent::State::NotStarted) return;
   content::Content* base = weapon_preview_content(world.resource_mut<WeaponPreviewContent>());
-  if (!base) return;
+  if (!base) {
+    world.resource_mut<PreviewSlots>().waiting =
+        !requests.empty() && world.resource<WeaponPreviewContent>().state != WeaponPreviewContent::State::Failed;
+    return;
+  }
   // A run without a renderer (headless) has no image to render a preview into.
   if (!world.try_resource<eng::RenderAssets>()) return;
 
@@ -275,6 +280,7 @@ void weapon_preview_update(eng::World& world) {
                                 !gunmodel::gun_content_for(world, name, base);
                        });
     if (!ready) {
+      world.resource_mut<PreviewSlots>().waiting = true;
       settle(false);
       continue;
     }

@@ -67,6 +67,7 @@ struct PreviewSlots {
   std::vector<PreviewSlot> slots;
   bool lights = false;
   bool any_request = false;
+  bool waiting = false;  // a request of the last frame still waits for its content
   std::optional<std::int32_t> last_id;
 };
 

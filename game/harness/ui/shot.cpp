@@ -26,6 +26,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
@@ -41,7 +42,23 @@ struct ShotDriver {
   std::uint32_t step = 0;
   double next = 0;
   std::optional<eng::KeyCode> held_key;  // a "hold:" key waiting for its release
+  double held_since = -1;                // when a step began to wait for the previews
 };
+
+// A step waits while a menu preview loads its figure or gun, so a screenshot
+// shows what the page leads to rather than its empty frame; 30 s at most.
+bool previews_loading(eng::World& world, double now) {
+  auto& driver = world.resource_mut<ShotDriver>();
+  const auto* slots = world.try_resource<::ui::PreviewSlots>();
+  if (!slots || !slots->waiting || (driver.held_since >= 0 && now - driver.held_since > 30.0)) {
+    if (driver.held_since >= 0 && slots && slots->waiting) spdlog::warn("ui shot: a preview still loads after 30 s");
+    driver.held_since = -1;
+    return false;
+  }
+  if (driver.held_since < 0) driver.held_since = now;
+  driver.next = now + 0.25;
+  return true;
+}
 
 void shot_take(eng::World& world, const std::string& name) {
   const auto& folder = world.resource<ShotFolder>().folder;
@@ -128,6 +145,7 @@ void ui_shot_driver(eng::World& world) {
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   if (now < 3.0 || now < world.resource<ShotDriver>().next) return;
   if (!world.try_resource<::ui::UiState>()) return;
+  if (previews_loading(world, now)) return;
   auto& driver = world.resource_mut<ShotDriver>();
   const std::uint32_t s = driver.step++;
   driver.next = now + 1.0;
