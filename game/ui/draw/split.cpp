@@ -72,7 +72,13 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::Scr
     }
   }
   player_tag_draw(state, placement, "PLAYER " + std::to_string(slot + 1), out);
-  for (DrawCommand& c : out) move_command(c, ox, oy);
+  for (DrawCommand& c : out) {
+    move_command(c, ox, oy);
+    // Each player's previews render in slots of their own: two players on one
+    // page (the class menu) would otherwise ask one slot for different guns.
+    if (auto* p = std::get_if<Preview>(&c); p && p->slot && slot > 0)
+      *p->slot += static_cast<std::int32_t>(slot) * kSplitPreviewIds;
+  }
   return out;
 }
 

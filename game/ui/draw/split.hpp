@@ -28,6 +28,10 @@ void move_command(DrawCommand& command, float dx, float dy);
 void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std::string_view text,
                      std::vector<DrawCommand>& commands);
 
+// How far apart the players' preview ids lie: slot n's previews ask for the
+// id its painter gives plus n times this, slot 0's for the painter's own.
+inline constexpr std::int32_t kSplitPreviewIds = 100000;
+
 // The commands of slot `slot`'s menus in window pixels (its stack swapped in
 // and back), with its cursor unless a pad drives the slot; empty when the
 // slot has no part of the window, no per-player state or nothing open.

@@ -3,6 +3,8 @@
 // while the whole window's stack stays as it was.
 #include "game/ui/draw/split.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/screen_memory.hpp"
@@ -98,6 +100,33 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   // Slots without a stack of their own, or past the players, draw nothing.
   EXPECT_TRUE(split_slot_commands(f.state, f.records, window, 4, 1, false).empty());
   EXPECT_TRUE(split_slot_commands(f.state, f.records, window, 2, 2, false).empty());
+}
+
+// Two players on the character page: each player's preview asks for a render
+// slot of its own, the first player's under the painter's own id.
+TEST(SplitScreen, EachPlayersPreviewsHaveIdsOfTheirOwn) {
+  SplitFixture f;
+  auto page = std::make_shared<Menu>();
+  page->window.name = "next_character";
+  page->window.rect = {0, 0, 640, 480, 0, 0};
+  f.content->menus["next_character"] = page;
+  for (std::uint32_t slot : {0u, 1u, 2u}) {
+    ensure_local_player_ui(f.state, slot);
+    menu_open(f.state, "next_character");
+    ensure_local_player_ui(f.state, slot);
+  }
+  WindowView window;
+  window.physical_width = 1280;
+  window.physical_height = 960;
+  std::vector<std::set<std::int32_t>> ids(3);
+  for (std::uint32_t slot : {0u, 1u, 2u})
+    for (const DrawCommand& c : split_slot_commands(f.state, f.records, window, 3, slot, true))
+      if (const auto* p = std::get_if<Preview>(&c); p && p->slot) ids[slot].insert(*p->slot);
+  ASSERT_EQ(ids[0].size(), 1u) << "the page draws one preview";
+  ASSERT_EQ(ids[1].size(), 1u);
+  ASSERT_EQ(ids[2].size(), 1u);
+  EXPECT_EQ(*ids[1].begin(), *ids[0].begin() + kSplitPreviewIds);
+  EXPECT_EQ(*ids[2].begin(), *ids[0].begin() + 2 * kSplitPreviewIds);
 }
 
 }  // namespace
