@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/engine.hpp"
+#include "game/campaign/campaign_flags.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/settle/settle.hpp"
 #include "game/startup/game_app.hpp"
@@ -95,6 +96,18 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   for (const auto& c : w.resource<HudState>().draw_entries)
     if (const auto* i = std::get_if<draw::HudImage>(&c); i && i->image == "killiconheadshot") icon = true;
   EXPECT_TRUE(icon);
+
+  // A running mission's scripts hide the whole HUD with "compass" at "0" and
+  // "ammocounterhide" at "1"; the flag alone, outside a mission, hides nothing.
+  campaign::set_campaign_flag(w, &campaign::CampaignFlags::hud_hidden, true);
+  hud_update(w);
+  EXPECT_FALSE(w.resource<HudState>().draw_entries.empty());
+  campaign::set_campaign_active(w, true);
+  hud_update(w);
+  EXPECT_TRUE(w.resource<HudState>().draw_entries.empty()) << "the scripts hid the HUD";
+  campaign::set_campaign_flag(w, &campaign::CampaignFlags::hud_hidden, false);
+  hud_update(w);
+  EXPECT_FALSE(w.resource<HudState>().draw_entries.empty());
 }
 
 }  // namespace

@@ -231,7 +231,11 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().draw_entries.clear();
     for (auto& v : world.resource_mut<ExtraHuds>().views) v.draw_entries.clear();
   };
-  if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world)) return clear_all();
+  // A mission's scripts hide the whole HUD by holding "compass" at "0" with
+  // "ammocounterhide" at "1".
+  const bool script_hidden = campaign::campaign_active(world) && campaign::campaign_flags(world).hud_hidden;
+  if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world) || script_hidden)
+    return clear_all();
   const UiState& ui = world.resource<UiState>();
   if (!ui.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
