@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,10 @@
 #include "game/ui/input.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "tools/sample_install/sample_install.hpp"
+#include "tools/sample_install/ui.hpp"
 
 namespace ui::hud {
 namespace {
@@ -108,6 +114,55 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   campaign::set_campaign_flag(w, &campaign::CampaignFlags::hud_hidden, false);
   hud_update(w);
   EXPECT_FALSE(w.resource<HudState>().draw_entries.empty());
+}
+
+// Split screen: the scores key held by the second player shows the board in
+// that player's half only, and the first player's held key only in the first
+// half; the second player's flag does not outlive the frame's draw.
+TEST(MatchHud, TheScoreboardShowsInTheViewOfThePlayerHoldingTheKey) {
+  const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-hud-board-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(sample_install::write_sample_install(dir));
+  ASSERT_TRUE(sample_install::write_sample_plain_menus(dir));
+  Env install("HARNAK_PATH", dir.string());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(50ms));
+  auto in = startup::read_startup_inputs(
+      std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0", "--splitscreen", "kbm,pad"});
+  ASSERT_TRUE(in);
+  startup::build_game_app(app, *in);
+  auto& w = app.world();
+  const auto second = [&]() -> std::optional<eng::Entity> {
+    for (auto [e, ls] : w.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}))
+      if (ls.slot == 1) return e;
+    return std::nullopt;
+  };
+  for (int frame = 0; frame < 1200 && !(second() && w.resource<settle::SettleGate>().closed == false); ++frame)
+    app.update();
+  ASSERT_TRUE(second()) << "no second local pawn";
+  const float mid = logical_window_size(w).second / 2;
+  // How many of the frame's HUD entries lie in the upper and the lower half.
+  const auto halves = [&](bool first_holds, bool second_holds) {
+    w.resource_mut<UiState>().scoreboard_visible = first_holds;
+    auto& keys = w.get_mut<splitscreen::PlayerInput>(*second())->keys;
+    if (second_holds) keys.press(eng::KeyCode::Tab);
+    else keys.release(eng::KeyCode::Tab);
+    hud_update(w);
+    std::pair<std::size_t, std::size_t> n{0, 0};
+    for (const auto& c : w.resource<HudState>().draw_entries)
+      std::visit([&](const auto& e) { ++(e.y < mid ? n.first : n.second); }, c);
+    EXPECT_EQ(w.resource<UiState>().scoreboard_visible, first_holds) << "the first player's flag is put back";
+    return n;
+  };
+  const auto none = halves(false, false);
+  const auto first = halves(true, false);
+  const auto lower = halves(false, true);
+  EXPECT_GT(first.first, none.first) << "the first player's board shows in the upper half";
+  EXPECT_EQ(first.second, none.second) << "and not in the second player's";
+  EXPECT_EQ(lower.first, none.first) << "the second player's board stays out of the upper half";
+  EXPECT_GT(lower.second, none.second) << "and shows in the lower one";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

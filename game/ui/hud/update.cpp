@@ -267,6 +267,11 @@ void hud_update(eng::World& world) {
     }
   std::vector<draw::DrawCommand> combined;
   bool airstrike_map = false;
+  // The show-scores flag the menus' state holds is the first player's; each
+  // other view shows the board while its own player holds the scores key, or
+  // once the match is over, and the first player's flag is put back after.
+  const bool first_board = ui.scoreboard_visible;
+  const bool match_over = match && match->outcome != match_record::kRunning;
   for (std::uint32_t v = 0; v < players; ++v) {
     const auto share = hud_view_share(players, v);
     if (!share) break;
@@ -283,6 +288,11 @@ void hud_update(eng::World& world) {
         break;
       }
     if (in.player) update_weapon_label(ui, view, *in.player, now);
+    if (v >= 1) {
+      const auto* input = in.player ? world.get<splitscreen::PlayerInput>(in.player->entity) : nullptr;
+      const bool board = in.player ? match_over || (input && input->key_held(eng::KeyCode::Tab)) : first_board;
+      if (ui.scoreboard_visible != board) world.resource_mut<UiState>().scoreboard_visible = board;
+    }
     in.view = &view;
     in.shared = &world.resource<HudState>();
     in.radar = &hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(),
@@ -315,6 +325,7 @@ void hud_update(eng::World& world) {
     }
     hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
   }
+  if (ui.scoreboard_visible != first_board) world.resource_mut<UiState>().scoreboard_visible = first_board;
   // The headquarters hub's labels, over the whole window after the views.
   std::vector<draw::DrawCommand> hub;
   HudPainter whole{hub, ui, screen_map(win_w, win_h)};
