@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/settle/settle.hpp"
 #include "game/startup/game_app.hpp"
@@ -112,8 +113,20 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   hud_update(w);
   EXPECT_TRUE(w.resource<HudState>().draw_entries.empty()) << "the scripts hid the HUD";
   campaign::set_campaign_flag(w, &campaign::CampaignFlags::hud_hidden, false);
+  campaign::set_campaign_active(w, false);
   hud_update(w);
   EXPECT_FALSE(w.resource<HudState>().draw_entries.empty());
+
+  // In the hub the match HUD's views show only inside the range and the
+  // course; elsewhere the hub's own labels (its stations on this map) are all.
+  w.insert_resource(hq::HubActive{true});
+  w.insert_resource(hq::HubArmed{true});
+  hud_update(w);
+  const std::size_t armed = w.resource<HudState>().draw_entries.size();
+  w.insert_resource(hq::HubArmed{false});
+  hud_update(w);
+  EXPECT_LT(w.resource<HudState>().draw_entries.size(), armed) << "the match HUD showed outside the hub's armed areas";
+  w.insert_resource(hq::HubActive{false});
 }
 
 // Split screen: the scores key held by the second player shows the board in

@@ -272,7 +272,9 @@ void hud_update(eng::World& world) {
   // once the match is over, and the first player's flag is put back after.
   const bool first_board = ui.scoreboard_visible;
   const bool match_over = match && match->outcome != match_record::kRunning;
-  for (std::uint32_t v = 0; v < players; ++v) {
+  // In the hub only its own HUD shows, but inside the range and the course.
+  const bool hub_only = hq::hub_active(world) && !hq::hub_armed(world);
+  for (std::uint32_t v = 0; v < players && !hub_only; ++v) {
     const auto share = hud_view_share(players, v);
     if (!share) break;
     if (v < ui.local_player_uis.size() && !ui.local_player_uis[v].open.empty() && players > 1) continue;
