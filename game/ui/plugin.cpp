@@ -319,7 +319,7 @@ void match_ui_content_load(eng::World& world) {
   if (auto* coming = world.try_resource_mut<ingame::MatchMenusLoading>()) coming->over = true;
   base::Result<UiContent> content = std::move(*read);
   if (!content) {
-    spdlog::warn("ui: can't load the menus ({}); the match goes on without them", content.error().to_string());
+    spdlog::warn("hud: can't load the HUD's fonts and materials: {}", content.error().to_string());
     return;
   }
   auto shared = std::make_shared<UiContent>(std::move(*content));
