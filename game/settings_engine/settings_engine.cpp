@@ -25,6 +25,7 @@
 #include "game/settings_engine/tunables.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
@@ -210,8 +211,14 @@ void apply_camera_effects(eng::World& world) {
   const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
   const bool bloom_on = settings_apply::setting_enabled(s, "r_bloom");
   auto cmds = world.commands();
-  for (auto [e, marker] : world.query<const player::ViewModelCamera>()) {
-    if (!changed && !world.is_added<player::ViewModelCamera>(e)) continue;
+  // The gun cameras: the first player's (the one marked for the whole game)
+  // and those of split screen's further slots.
+  std::vector<eng::Entity> gun_cameras;
+  for (auto [e, marker] : world.query<const player::ViewModelCamera>())
+    if (changed || world.is_added<player::ViewModelCamera>(e)) gun_cameras.push_back(e);
+  for (auto [e, slot] : world.query<const splitscreen::SlotViewModelCamera>(eng::Without<player::ViewModelCamera>{}))
+    if (changed || world.is_added<splitscreen::SlotViewModelCamera>(e)) gun_cameras.push_back(e);
+  for (eng::Entity e : gun_cameras) {
     const auto* msaa = world.get<eng::Msaa>(e);
     const bool fxaa = world.has<eng::Fxaa>(e);
     switch (aa) {
@@ -496,7 +503,8 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .chain()
       .in_set(state::Phase::Input)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
-             eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
+             eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,
+             settings::Settings,
              settings_engine::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()

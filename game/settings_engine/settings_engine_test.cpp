@@ -24,6 +24,7 @@
 #include "game/bindings/keys.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/world/build_world.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -218,6 +219,31 @@ TEST(CameraEffects, AntiAliasingToneMappingAndBloomOnTheGunCamera) {
   const eng::Entity main = rig.w().spawn(player::MainCamera{});
   rig.app.update();
   EXPECT_FALSE(rig.w().has<eng::Tonemapping>(main));
+}
+
+// Split screen's further players have gun cameras of their own: the
+// anti-aliasing, tone mapping and bloom settings reach them as they reach
+// the first player's.
+TEST(CameraEffects, EverySplitSlotsGunCameraFollowsTheSettings) {
+  Rig rig;
+  const eng::Entity first = rig.w().spawn(player::ViewModelCamera{}, splitscreen::SlotViewModelCamera{0});
+  const eng::Entity others[] = {rig.w().spawn(splitscreen::SlotViewModelCamera{1}, eng::Msaa{4}, settings_bloom()),
+                                rig.w().spawn(splitscreen::SlotViewModelCamera{3}, eng::Msaa{4}, settings_bloom())};
+  rig.set("r_aa", "fxaa");
+  rig.set("r_bloom", "0");
+  rig.app.update();
+  for (eng::Entity cam : {first, others[0], others[1]}) {
+    EXPECT_TRUE(rig.w().has<eng::Fxaa>(cam));
+    EXPECT_FALSE(rig.w().has<eng::Msaa>(cam));
+    EXPECT_FALSE(rig.w().has<eng::Bloom>(cam));
+    ASSERT_TRUE(rig.w().get<eng::Tonemapping>(cam));
+    EXPECT_EQ(*rig.w().get<eng::Tonemapping>(cam), eng::Tonemapping::AgX);
+  }
+  // A slot's gun camera that appears later gets the settings in its first frame.
+  const eng::Entity late = rig.w().spawn(splitscreen::SlotViewModelCamera{2}, eng::Msaa{4});
+  rig.app.update();
+  EXPECT_TRUE(rig.w().has<eng::Fxaa>(late));
+  EXPECT_FALSE(rig.w().has<eng::Msaa>(late));
 }
 
 TEST(CameraEffects, ToneMapperFromTheEnvironmentOnly) {
