@@ -166,17 +166,12 @@ base::Result<OstvaldCatalog> ostvald_build_catalog_from(const std::filesystem::p
     cat.attachments.push_back(std::move(a));
   }
   for (const auto& row : ostvald_string_table(code->assets, "mp/attributestable.csv")) {
-    if (row.size() < 7 || row[1].empty()) continue;
+    auto parsed = content::parse_attribute_row(row);
+    if (!parsed) continue;
     OstvaldAttribute a;
-    bool ok = true;
-    for (int i = 0; i < 5 && ok; ++i) {
-      auto v = parse_table_int(base::trim_unicode(row[2 + i]));
-      ok = v.has_value();
-      if (v) a.values[i] = *v;
-    }
-    if (!ok) continue;
-    a.key = row[0];
-    a.name = base::to_ascii_lower(row[1]);
+    a.key = std::move(parsed->name);
+    a.name = std::move(parsed->key);
+    std::copy(parsed->values.begin(), parsed->values.end(), a.values);
     cat.attributes.push_back(std::move(a));
   }
   eng::log::info_to("tarnwick::ostvald", "ostvald: tables and weapon files read in {}",

@@ -24,6 +24,8 @@
 #include "game/settings_apply/read.hpp"
 #include "game/settings_engine/tunables.hpp"
 #include "game/settings_engine/watch.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
 #include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
@@ -35,8 +37,9 @@ namespace {
 
 using settings::Settings;
 
-// Split-screen views on this machine; one until split screen can open more.
-std::uint32_t split_view_count() { return 1; }
+// The local players' views: with two or more, split screen keeps its own
+// shadows and ambient occlusion and the settings leave them alone.
+std::uint32_t split_view_count(const eng::World& world) { return splitscreen::local_player_count(world); }
 // The ray-traced lighting mode the player chose (0 off, 1 low, 2 high).
 std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint32_t>(atmos::rt_lighting_mode(s)); }
 
@@ -168,7 +171,7 @@ void apply_shadows(eng::World& world) {
     std::optional<std::pair<std::uint32_t, float>> applied;
   };
   Local& local = world.local<Local>();
-  if (split_view_count() >= 2) return;
+  if (split_view_count(world) >= 2) return;
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
   const ShadowPlan plan = shadow_plan(settings_apply::setting_text(s, "r_shadows"));
@@ -208,8 +211,14 @@ void apply_camera_effects(eng::World& world) {
   const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
   const bool bloom_on = settings_apply::setting_enabled(s, "r_bloom");
   auto cmds = world.commands();
-  for (auto [e, marker] : world.query<const player::ViewModelCamera>()) {
-    if (!changed && !world.is_added<player::ViewModelCamera>(e)) continue;
+  // The gun cameras: the first player's (the one marked for the whole game)
+  // and those of split screen's further slots.
+  std::vector<eng::Entity> gun_cameras;
+  for (auto [e, marker] : world.query<const player::ViewModelCamera>())
+    if (changed || world.is_added<player::ViewModelCamera>(e)) gun_cameras.push_back(e);
+  for (auto [e, slot] : world.query<const splitscreen::SlotViewModelCamera>(eng::Without<player::ViewModelCamera>{}))
+    if (changed || world.is_added<splitscreen::SlotViewModelCamera>(e)) gun_cameras.push_back(e);
+  for (eng::Entity e : gun_cameras) {
     const auto* msaa = world.get<eng::Msaa>(e);
     const bool fxaa = world.has<eng::Fxaa>(e);
     switch (aa) {
@@ -242,7 +251,7 @@ void apply_camera_effects(eng::World& world) {
     if (!bloom_on && has_bloom) cmds.remove<eng::Bloom>(e);
   }
   const std::uint32_t rt = rt_lighting_mode(s);
-  if (split_view_count() > 1) return;
+  if (split_view_count(world) > 1) return;
   const bool ssao_on = rt == 0 && settings_apply::setting_enabled(s, "r_ssao");
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
@@ -275,7 +284,7 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
       break;
     }
   if (!root) return;
-  const bool shadows = settings_apply::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count() < 2;
+  const bool shadows = settings_apply::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count(world) < 2;
   const float factor = draw_distance_factor(settings_apply::setting_text(world.resource<Settings>(), "r_drawdistance"));
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
@@ -494,11 +503,12 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .chain()
       .in_set(state::Phase::Input)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
-             eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, settings::Settings,
+             eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,
+             settings::Settings,
              settings_engine::BaseRange>()
       .writes<eng::CascadeShadowConfig, eng::DirectionalLight, eng::NotShadowCaster, eng::render::Fxaa,
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()
-      .reads<settings_engine::SettingsEngineSwitches>();
+      .reads<settings_engine::SettingsEngineSwitches, splitscreen::LocalPlayerCount>();
   // The window's mode, place, size and present settings follow the settings,
   // after the shadows, as it ran.
   app.add_systems(eng::Update, apply_window_settings)

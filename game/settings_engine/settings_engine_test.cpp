@@ -23,6 +23,8 @@
 #include "game/textures/textures.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/settings_engine/hooks.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/world/build_world.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -219,6 +221,31 @@ TEST(CameraEffects, AntiAliasingToneMappingAndBloomOnTheGunCamera) {
   EXPECT_FALSE(rig.w().has<eng::Tonemapping>(main));
 }
 
+// Split screen's further players have gun cameras of their own: the
+// anti-aliasing, tone mapping and bloom settings reach them as they reach
+// the first player's.
+TEST(CameraEffects, EverySplitSlotsGunCameraFollowsTheSettings) {
+  Rig rig;
+  const eng::Entity first = rig.w().spawn(player::ViewModelCamera{}, splitscreen::SlotViewModelCamera{0});
+  const eng::Entity others[] = {rig.w().spawn(splitscreen::SlotViewModelCamera{1}, eng::Msaa{4}, settings_bloom()),
+                                rig.w().spawn(splitscreen::SlotViewModelCamera{3}, eng::Msaa{4}, settings_bloom())};
+  rig.set("r_aa", "fxaa");
+  rig.set("r_bloom", "0");
+  rig.app.update();
+  for (eng::Entity cam : {first, others[0], others[1]}) {
+    EXPECT_TRUE(rig.w().has<eng::Fxaa>(cam));
+    EXPECT_FALSE(rig.w().has<eng::Msaa>(cam));
+    EXPECT_FALSE(rig.w().has<eng::Bloom>(cam));
+    ASSERT_TRUE(rig.w().get<eng::Tonemapping>(cam));
+    EXPECT_EQ(*rig.w().get<eng::Tonemapping>(cam), eng::Tonemapping::AgX);
+  }
+  // A slot's gun camera that appears later gets the settings in its first frame.
+  const eng::Entity late = rig.w().spawn(splitscreen::SlotViewModelCamera{2}, eng::Msaa{4});
+  rig.app.update();
+  EXPECT_TRUE(rig.w().has<eng::Fxaa>(late));
+  EXPECT_FALSE(rig.w().has<eng::Msaa>(late));
+}
+
 TEST(CameraEffects, ToneMapperFromTheEnvironmentOnly) {
   EXPECT_EQ(tonemapper_from_env(std::nullopt), eng::Tonemapping::AgX);
   EXPECT_EQ(tonemapper_from_env("tony"), eng::Tonemapping::TonyMcMapface);
@@ -351,6 +378,36 @@ TEST(StaticModels, ModelsLoadedUnderAHeldClockGetTheSettingsWithinASecond) {
   for (int i = 0; i < 70; ++i) rig.app.update();  // 1.12 s of real time
   EXPECT_EQ(w.resource<eng::Time>().elapsed_secs(), 0.016f);
   EXPECT_TRUE(w.has<eng::NotShadowCaster>(model));
+}
+
+// With two or more local players split screen keeps its own sun shadows,
+// ambient occlusion and prop shadows: no setting changes them, and with one
+// view the settings apply again.
+TEST(SplitViews, SettingsLeaveShadowsOcclusionAndPropShadowsAlone) {
+  Rig rig;
+  auto& w = rig.w();
+  w.insert_resource(eng::DirectionalLightShadowMap{});
+  w.insert_resource(splitscreen::LocalPlayerCount{2});
+  eng::DirectionalLight light;
+  light.shadows_enabled = true;
+  const eng::Entity sun = w.spawn(light);
+  const eng::Entity cam = w.spawn(player::MainCamera{});
+  const eng::Entity root = w.spawn(eng::Name{"static models"});
+  const eng::Entity model = w.spawn(eng::ChildOf{root}, eng::NotShadowCaster{});
+  rig.set("r_shadows", "off");
+  rig.set("r_ssao", "1");
+  rig.set("r_propshadows", "1");
+  rig.app.update();
+  EXPECT_TRUE(w.get<eng::DirectionalLight>(sun)->shadows_enabled);
+  EXPECT_FALSE(w.has<eng::CascadeShadowConfig>(sun));
+  EXPECT_FALSE(w.has<eng::ScreenSpaceAmbientOcclusion>(cam));
+  EXPECT_TRUE(w.has<eng::NotShadowCaster>(model));
+  w.resource_mut<splitscreen::LocalPlayerCount>().count = 1;
+  rig.set("r_shadows", "off");  // a change of the store
+  rig.app.update();
+  EXPECT_FALSE(w.get<eng::DirectionalLight>(sun)->shadows_enabled);
+  EXPECT_TRUE(w.has<eng::ScreenSpaceAmbientOcclusion>(cam));
+  EXPECT_FALSE(w.has<eng::NotShadowCaster>(model));
 }
 
 TEST(ColorGrading, ExposureFromBrightness) {

@@ -278,5 +278,22 @@ TEST_F(TuneStoreTest, ReloadSystemChecksAtMostOnceASecond) {
   EXPECT_EQ(tune_get("k", 12), 20);
 }
 
+// The check follows real time: a paused game clock (the pause menu, a
+// freshly loaded match held back) still picks up an edit within a second.
+TEST_F(TuneStoreTest, ReloadGoesOnWhileTheGameClockIsPaused) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(300)));
+  app.add_plugin<TunePlugin>();
+  app.update();
+  app.world().resource_mut<eng::TimePauses>().hold("menu");
+  app.update();
+  const float held_at = app.world().resource<eng::Time>().elapsed_secs();
+  tune_get("k", 12);
+  write("k = 20\n");
+  for (int i = 0; i < 5; ++i) app.update();
+  EXPECT_EQ(app.world().resource<eng::Time>().elapsed_secs(), held_at) << "the game clock stood still";
+  EXPECT_EQ(tune_get("k", 12), 20);
+}
+
 }  // namespace
 }  // namespace tune

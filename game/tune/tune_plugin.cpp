@@ -8,11 +8,13 @@
 namespace tune {
 namespace {
 
+// Paced on the real clock: an edit is picked up within a second also while
+// the game clock stands (the pause menu, a match held back while it settles).
 void reload_tuning(eng::World& world) {
-  float& next_check = world.local<float>();
-  const float now = world.resource<const eng::Time>().elapsed_secs();
+  double& next_check = world.local<double>();
+  const double now = world.resource<const eng::RealTime>().elapsed_secs_f64();
   if (now < next_check) return;
-  next_check = now + 1.0f;
+  next_check = now + 1.0;
   load_tuning_file();
   write_check();
 }
@@ -21,7 +23,7 @@ void reload_tuning(eng::World& world) {
 
 void TunePlugin::build(eng::App& app) {
   load_tuning_file();
-  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input).reads<eng::Time>();
+  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input).reads<eng::RealTime>();
 }
 
 }  // namespace tune

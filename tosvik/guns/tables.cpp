@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/debug_text.hpp"
 #include "base/number.hpp"
+#include "base/utf8.hpp"
 #include "drelk/fastfile/fastfile.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
@@ -48,12 +49,6 @@ std::optional<SorrelGunClass> gun_class(std::string_view text) {
   for (auto [name, c] : kClasses)
     if (text == name) return c;
   return std::nullopt;
-}
-
-std::string trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return std::string(s);
 }
 
 // A zone read on a helper thread: its outcome, or that it threw.
@@ -252,7 +247,7 @@ std::vector<SorrelAttribute> sorrel_attributes_from_rows(const std::vector<std::
     SorrelAttribute a{row[0], base::to_ascii_lower(row[1]), {}};
     bool ok = true;
     for (std::size_t i = 0; i < 5 && ok; ++i) {
-      std::optional<std::int32_t> v = base::parse_i32(trim_blanks(row[2 + i]));
+      std::optional<std::int32_t> v = base::parse_i32(base::trim_unicode(row[2 + i]));
       if (v) a.values[i] = *v;
       else ok = false;
     }

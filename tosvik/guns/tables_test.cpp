@@ -81,11 +81,16 @@ TEST(SorrelTables, OtherTables) {
   EXPECT_EQ(camos[0].number, 2u);
   EXPECT_EQ(camos[0].texts[3], "d");
 
-  auto attributes = sorrel_attributes_from_rows(
-      {{"k1", "Speed", " 1", "2 ", "-3", "4", "5"}, {"k2", "bad", "1", "2", "abc", "4", "5"}, {"k3", "", "1", "2", "3", "4", "5"}});
-  ASSERT_EQ(attributes.size(), 1u);
+  // The value cells are trimmed of any white space (a row's last cell may keep its line's "\r").
+  auto attributes = sorrel_attributes_from_rows({{"k1", "Speed", " 1", "2 ", "-3", "4", "5"},
+                                                 {"k2", "bad", "1", "2", "abc", "4", "5"},
+                                                 {"k3", "", "1", "2", "3", "4", "5"},
+                                                 {"k4", "Range", "\v6", "+7", "8\u00a0", "9", "10\r"}});
+  ASSERT_EQ(attributes.size(), 2u);
   EXPECT_EQ(attributes[0].name, "speed");
   EXPECT_EQ(attributes[0].values, (std::array<std::int32_t, 5>{1, 2, -3, 4, 5}));
+  EXPECT_EQ(attributes[1].name, "range");
+  EXPECT_EQ(attributes[1].values, (std::array<std::int32_t, 5>{6, 7, 8, 9, 10}));
 
   std::unordered_map<std::string, std::string> strings = {{"WEAPON_M4", "M4"}};
   EXPECT_EQ(localized_text(strings, "weapon_m4"), "M4");
