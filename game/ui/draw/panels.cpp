@@ -335,7 +335,8 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
                       float y, float size) {
   const PlacedRect r = ui_place_rect(placement, camo_panel_x(x), y, size * kSqueeze, size * kSqueeze, 3, 1);
   draw_list_push(out, Image{std::move(image), r.x, r.y, r.w, r.h, kWhite});
-  camo_panel_outline(placement, out, x, y, size, size, Colour{0.69f, 0.69f, 0.69f, 1});
+  // Around the square as drawn: heights are not squeezed, so the outline's height is the image's.
+  camo_panel_outline(placement, out, x, y, size, size * kSqueeze, Colour{0.69f, 0.69f, 0.69f, 1});
 }
 
 namespace {

@@ -284,6 +284,9 @@ TEST(CamoPanels, PanelSpaceOperations) {
   EXPECT_NEAR(image.w, 40 * 0.87142855f, 1e-3);
   EXPECT_NEAR(image.h, 40 * 0.87142855f, 1e-3);
   EXPECT_EQ(std::get<Fill>(out[1]).colour, (Colour{0.69f, 0.69f, 0.69f, 1}));
+  // The outline lies around the square as drawn: its bottom edge is the image's last row.
+  EXPECT_NEAR(std::get<Fill>(out[2]).y, image.y + image.h - 1, 1e-3);
+  for (int side : {3, 4}) EXPECT_NEAR(std::get<Fill>(out[static_cast<std::size_t>(side)]).h, image.h, 1e-3) << side;
   out.clear();
   camo_panel_preview_request(screen, out, 2100, "ak47:", 305);
   const auto& preview = std::get<Preview>(out.at(0));
