@@ -78,6 +78,16 @@ std::optional<KeyBinding> key_binding_parse(std::string_view name) {
   if (name == "Mouse3") return MouseButton::middle();
   if (name == "Mouse4") return MouseButton::back();
   if (name == "Mouse5") return MouseButton::forward();
+  // A further button n of the input layer is written "Mouse" and n + 6.
+  if (name.starts_with("Mouse") && name.size() > 5 && name.size() <= 10 && name[5] != '0') {
+    std::uint64_t n = 0;
+    for (char c : name.substr(5)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + std::uint64_t(c - '0');
+    }
+    if (n < 6 || n - 6 > 0xFFFF) return std::nullopt;
+    return MouseButton::other_button(static_cast<std::uint16_t>(n - 6));
+  }
   for (KeyCode key : kBindable)
     if (eng::key_code_name(key) == name) return key;
   return std::nullopt;
@@ -86,8 +96,9 @@ std::optional<KeyBinding> key_binding_parse(std::string_view name) {
 std::vector<KeyBinding> binding_text_parse(std::string_view text) {
   std::vector<KeyBinding> out;
   std::size_t pos = 0, start = 0;
+  // Only the first two words that name an input count.
   auto flush = [&](std::size_t end) {
-    if (end > start)
+    if (end > start && out.size() < 2)
       if (auto b = key_binding_parse(text.substr(start, end - start))) out.push_back(*b);
   };
   while (pos < text.size()) {

@@ -1,7 +1,8 @@
 #pragma once
 // Key bindings of the 27 player actions: each action's keys are a setting
 // ("bind_forward" ...) holding binding names separated by white space
-// (engine key-code names such as "KeyW", or "Mouse1" to "Mouse5").
+// (engine key-code names such as "KeyW", or "Mouse1" and up); the first two
+// names that read count.
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -32,7 +33,8 @@ std::span<const std::size_t> input_actions();
 std::span<const eng::KeyCode> bindable_keys();
 
 std::string key_binding_name(const KeyBinding& binding);
-// "Mouse1".."Mouse5" or a bindable key's exact name; anything else is none.
+// "Mouse1".."Mouse5", "Mouse" and a further button's number + 6, or a
+// bindable key's exact name; anything else is none.
 std::optional<KeyBinding> key_binding_parse(std::string_view name);
 std::vector<KeyBinding> binding_text_parse(std::string_view text);
 std::string key_binding_display_name(const KeyBinding& binding);

@@ -15,15 +15,24 @@ TEST(KeyBindings, NamesRoundTrip) {
   for (auto b : {MouseButton::left(), MouseButton::right(), MouseButton::middle(), MouseButton::back(),
                  MouseButton::forward()})
     EXPECT_EQ(key_binding_parse(key_binding_name(b)), KeyBinding{b});
+  // Further buttons read back as they are written: "Mouse" and the button's number + 6.
+  for (std::uint16_t n : {0, 1, 9, 65535}) {
+    const KeyBinding b{MouseButton::other_button(n)};
+    EXPECT_EQ(key_binding_parse(key_binding_name(b)), b) << key_binding_name(b);
+  }
   EXPECT_EQ(key_binding_name(MouseButton::other_button(0)), "Mouse6");
-  for (const char* bad : {"mouse1", "Mouse6", "F10", "Numpad5", "Escape", "keyw", "", "KeyW "})
+  for (const char* bad : {"mouse1", "Mouse0", "Mouse06", "Mouse+7", "Mouse7x", "Mouse65542", "Mouse", "F10",
+                          "Numpad5", "Escape", "keyw", "", "KeyW "})
     EXPECT_FALSE(key_binding_parse(bad)) << bad;
 }
 
 TEST(KeyBindings, TextsAndDisplayNames) {
   EXPECT_EQ(binding_text_parse("KeyW  ArrowUp"), (std::vector<KeyBinding>{KeyCode::KeyW, KeyCode::ArrowUp}));
-  EXPECT_EQ(binding_text_parse("\tKeyW \t\u3000ArrowUp junk Mouse2"),
-            (std::vector<KeyBinding>{KeyCode::KeyW, KeyCode::ArrowUp, MouseButton::right()}));
+  // The first two words that name an input count; the rest are ignored.
+  EXPECT_EQ(binding_text_parse("\tKeyW junk \t\u3000ArrowUp Mouse2 KeyS"),
+            (std::vector<KeyBinding>{KeyCode::KeyW, KeyCode::ArrowUp}));
+  EXPECT_EQ(binding_text_parse("junk Mouse7 KeyS"),
+            (std::vector<KeyBinding>{MouseButton::other_button(1), KeyCode::KeyS}));
   EXPECT_TRUE(binding_text_parse("").empty());
   const std::vector<std::pair<KeyBinding, const char*>> shown = {
       {KeyCode::Space, "SPACE"},          {KeyCode::KeyW, "W"},          {KeyCode::Digit5, "5"},

@@ -111,9 +111,10 @@ void ui_patch_options_menus(UiContent& content) {
     if (item.dvar.size() != 10 || !base::iequals(item.dvar, "r_lighting")) continue;
     auto* multi = std::get_if<gen::Multi>(&item.type_data);
     if (!multi) continue;
-    if (multi->dvar_list.size() > 1) multi->dvar_list.resize(1);
-    if (multi->dvar_str.size() > 1) multi->dvar_str.resize(1);
-    if (multi->dvar_value.size() > 1) multi->dvar_value.resize(1);
+    // The second choice (the low ray-traced one) goes; the others stay in order.
+    if (multi->dvar_list.size() > 1) multi->dvar_list.erase(multi->dvar_list.begin() + 1);
+    if (multi->dvar_str.size() > 1) multi->dvar_str.erase(multi->dvar_str.begin() + 1);
+    if (multi->dvar_value.size() > 1) multi->dvar_value.erase(multi->dvar_value.begin() + 1);
   }
   it->second = std::move(copy);
 }

@@ -52,7 +52,8 @@ void add_optional_games_cac_rows(const OptionalCacCatalogues& catalogues,
                                  std::unordered_map<std::string, StringTable>& tables);
 
 // The options menus rebuilt on the settings pages, then in "options_graphics"
-// every "r_lighting" choice item offers only its first choice.
+// every "r_lighting" choice item loses its second choice (Baked and the
+// high ray-traced lighting are left).
 void ui_patch_options_menus(UiContent& content);
 
 // Indexes the materials of `zone` (content.zones[zone_index]) that name an

@@ -79,6 +79,34 @@ TEST(UiContentLoader, ReadsTheSampleInstallsUiZones) {
   EXPECT_TRUE(content->archives);
 }
 
+// The classic Lighting row offers Baked and the high ray-traced lighting:
+// only the low one is taken out of the rebuilt row.
+TEST(UiContentLoader, ClassicLightingRowDropsOnlyTheLowRayTracedChoice) {
+  namespace gen = drelk::zone::generic;
+  auto menu = std::make_shared<Menu>();
+  menu->window.name = "options_graphics";
+  gen::Item row;
+  row.item_type = 12;
+  row.window.rect = {0, 100, 100, 20};
+  row.dvar = "old_setting";
+  row.mouse_enter = R"("setLocalVarInt" "ui_highlight" "1")";
+  menu->items.push_back(row);
+  UiContent content;
+  content.menus["options_graphics"] = menu;
+  ui_patch_options_menus(content);
+  const Menu& patched = *content.menus.at("options_graphics");
+  const auto lighting = std::find_if(patched.items.begin(), patched.items.end(),
+                                     [](const gen::Item& i) { return i.dvar == "r_lighting"; });
+  ASSERT_NE(lighting, patched.items.end());
+  const auto* multi = std::get_if<gen::Multi>(&lighting->type_data);
+  ASSERT_TRUE(multi);
+  EXPECT_EQ(multi->dvar_list, (std::vector<std::string>{"Baked", "Ray Traced High"}));
+  EXPECT_EQ(multi->dvar_str, (std::vector<std::string>{"baked", "rt_high"}));
+  EXPECT_EQ(multi->dvar_value, (std::vector<float>{0.0f, 2.0f}));
+  // The menu shared with other holders is left as it was.
+  EXPECT_EQ(menu->items.size(), 1u);
+}
+
 TEST(UiContentLoader, LaterZonesWinAndTheSinglePlayerZoneOnlyAdds) {
   std::vector<drelk::Zone> mp;
   mp.push_back(small_zone({{"Main", "first"}}, {{"menu_a", "A from the first zone"}}));

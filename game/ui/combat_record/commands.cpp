@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/ui/combat_record/menu.hpp"
+#include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::combat_record {
@@ -133,6 +134,12 @@ std::string sanitize_name_text(std::string_view text, std::size_t max) {
 }
 
 std::vector<std::string> statstable_weapons(const UiState& state) {
+  std::vector<std::string> out = statstable_weapons_in_table_order(state);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> statstable_weapons_in_table_order(const UiState& state) {
   std::vector<std::string> out;
   auto it = state.content->string_tables.find("mp/statstable.csv");
   if (it == state.content->string_tables.end() || it->second.column_count < 5) return out;
@@ -146,10 +153,10 @@ std::vector<std::string> statstable_weapons(const UiState& state) {
   for (std::uint64_t r = 0; r < t.row_count; ++r) {
     const std::string* kind = t.cell(r, 2);
     const std::string* key = t.cell(r, 4);
-    if (kind && key && kind->size() > 6 && kind->starts_with("weapon_") && valid(*key)) out.push_back(*key);
+    if (kind && key && kind->size() > 6 && kind->starts_with("weapon_") && valid(*key) &&
+        std::find(out.begin(), out.end(), *key) == out.end())
+      out.push_back(*key);
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
@@ -201,15 +208,10 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "cr_page", "0");
     open_combat_record(state);
   } else if (word == "combatcycleweapon") {
+    // All weapons first, then the table's weapons in row order.
     std::vector<std::string> list{""};
-    for (auto& w : statstable_weapons(state)) list.push_back(std::move(w));
-    const std::string chosen = dvar_get(state, "cr_weapon");
-    std::size_t cur = 0;
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (list[i] == chosen) {
-        cur = i;
-        break;
-      }
+    for (auto& w : statstable_weapons_in_table_order(state)) list.push_back(std::move(w));
+    const std::size_t cur = combat_selected_weapon_index(list, state).value_or(0);
     const std::size_t next = backwards(t) ? (cur + list.size() - 1) % list.size() : (cur + 1) % list.size();
     dvar_set(state, "cr_weapon", list[next]);
     dvar_set(state, "cr_page", "0");

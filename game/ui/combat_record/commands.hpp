@@ -41,6 +41,9 @@ std::string sanitize_name_text(std::string_view text, std::size_t max);
 std::string player_identity(const StatsStore& stats);
 // The weapon names of the weapon rows of "mp/statstable.csv" (cell 2 "weapon_...", name in cell 4), sorted, without repeats.
 std::vector<std::string> statstable_weapons(const UiState& state);
+// The same weapons in the order of the table's rows, each once (its first
+// row): the weapon cycler walks them in this order.
+std::vector<std::string> statstable_weapons_in_table_order(const UiState& state);
 
 // Carries out a command whose word (lower-cased) begins with "combat".
 void combat_command(UiState& state, std::span<const std::string> tokens);

@@ -34,10 +34,16 @@ TEST(CombatRecord, WeaponsNavigationAndPages) {
   EXPECT_EQ(statstable_weapons(s), (std::vector<std::string>{"ak47", "m16", "mp5"}));
   run(s, {"combatopen"});
   EXPECT_EQ(s.open.back().name, "combat_record");
+  // The cycler walks all weapons, then the table's weapons in row order.
+  EXPECT_EQ(statstable_weapons_in_table_order(s), (std::vector<std::string>{"m16", "mp5", "ak47"}));
   run(s, {"combatcycleweapon", "-1"});
-  EXPECT_EQ(dvar_get(s, "cr_weapon"), "mp5");  // backwards from all weapons: the last
+  EXPECT_EQ(dvar_get(s, "cr_weapon"), "ak47");  // backwards from all weapons: the table's last
   run(s, {"combatcycleweapon"});
   EXPECT_EQ(dvar_get(s, "cr_weapon"), "");
+  for (const char* next : {"m16", "mp5", "ak47", ""}) {
+    run(s, {"combatcycleweapon"});
+    EXPECT_EQ(dvar_get(s, "cr_weapon"), next);
+  }
   run(s, {"combatweapon", "nothing"});
   EXPECT_EQ(dvar_get(s, "cr_weapon"), "");
   run(s, {"combatweapon", "m16"});

@@ -18,6 +18,7 @@
 #include "game/ui/combat_record/draw.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
+#include "game/ui/hud/scoreboard.hpp"
 #include "game/ui/items.hpp"
 
 namespace ui::draw {
@@ -63,17 +64,15 @@ struct Painter {
 
 void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) {
   const float h = w * 9 / 16;
-  p.fill(x - 2, y - 2, w + 4, h + 4, {0, 0, 0, 0.5f});
+  // The backdrop takes in the title line under the picture.
+  p.fill(x - 2, y - 2, w + 4, h + 26, {0, 0, 0, 0.5f});
   p.image("loadscreen_" + map.key, x, y, w, h);
   p.text(x + 4, y + h + 18, 0, 0.36f, map.title, kWhite);
 }
 
 float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t prestige, std::string_view name,
                 const Colour& colour) {
-  // The rank icon: the rank's row of the rank icon table, in the column of its prestige level.
-  const std::string icon =
-      ui_table_lookup(p.state, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
-  if (!icon.empty()) p.image(icon, x + 6, y + 1, 16, 16);
+  p.image(hud::rank_icon_name(p.state, rank, prestige), x + 6, y + 1, 16, 16);
   p.text(x + 188, y + 13, 2, 0.24f, std::to_string(rank + 1), kGrey);
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
@@ -102,7 +101,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
         p.fill(r.x, r.y, 3, r.h, {0.85f, 0.82f, 0.45f, 0.95f});
         break;
       }
-  static constexpr const char* kTeams[] = {"MARINES", "OPFOR"};
+  static constexpr const char* kTeams[] = {"Marines", "OpFor"};
   static constexpr const char* kIcons[] = {"faction_128_usmc", "faction_128_arab"};
   const std::uint32_t locals = std::min<std::uint32_t>(lobby.local_count, 4);
   for (std::uint8_t t = 0; t < 2; ++t) {
@@ -150,7 +149,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
           host = m.name;
           break;
         }
-      p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kWhite);
+      p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kGold);
     } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) {
       p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
     }
@@ -336,7 +335,8 @@ void camo_panel_image(const ScreenPlacement& placement, std::vector<DrawCommand>
                       float y, float size) {
   const PlacedRect r = ui_place_rect(placement, camo_panel_x(x), y, size * kSqueeze, size * kSqueeze, 3, 1);
   draw_list_push(out, Image{std::move(image), r.x, r.y, r.w, r.h, kWhite});
-  camo_panel_outline(placement, out, x, y, size, size, Colour{0.69f, 0.69f, 0.69f, 1});
+  // Around the square as drawn: heights are not squeezed, so the outline's height is the image's.
+  camo_panel_outline(placement, out, x, y, size, size * kSqueeze, Colour{0.69f, 0.69f, 0.69f, 1});
 }
 
 namespace {

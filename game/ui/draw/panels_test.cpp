@@ -72,10 +72,31 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   f.state.stats.dvars["tarnwick_player_name"] = "Rook";
   auto out = f.draw("private_match");
   auto t = texts(out);
-  for (const char* s : {"MARINES", "OPFOR", "Ann", "Bo", "Me", "Cy", "Rook", "(you)", "(host)", "Grenmark Ostvald",
+  for (const char* s : {"Marines", "OpFor", "Ann", "Bo", "Me", "Cy", "Rook", "(you)", "(host)", "Grenmark Ostvald",
                         "PLAY WITH FRIENDS", "Click a bot to remove it", "Enter a code"})
     EXPECT_TRUE(has(t, s)) << s;
   EXPECT_TRUE(has(t, "2/9"));
+  // Every rank cell shows an icon: without a rank icon row, the first rank's.
+  const auto images_named = [&](std::string_view name) {
+    return std::count_if(out.begin(), out.end(), [&](const DrawCommand& c) {
+      const auto* image = std::get_if<Image>(&c);
+      return image && image->image == name;
+    });
+  };
+  EXPECT_EQ(images_named("rank_pvt1"), 5) << "the player and the four members";
+  // The map card's backdrop takes in the title line under the picture.
+  const auto card = std::find_if(out.begin(), out.end(), [](const DrawCommand& c) {
+    const auto* image = std::get_if<Image>(&c);
+    return image && image->image.starts_with("loadscreen_");
+  });
+  ASSERT_NE(card, out.end());
+  const Image& picture = std::get<Image>(*card);
+  const auto backdrop = std::find_if(out.begin(), out.end(), [&](const DrawCommand& c) {
+    const auto* fill = std::get_if<Fill>(&c);
+    return fill && fill->colour == Colour{0, 0, 0, 0.5f} && fill->x < picture.x;
+  });
+  ASSERT_NE(backdrop, out.end());
+  EXPECT_FLOAT_EQ(std::get<Fill>(*backdrop).h, picture.h + 26 * (picture.w / 212));
   // Offline, the local player's row is on team 1 first, and its members follow below it.
   EXPECT_LT(find_text(out, "Rook")->y, find_text(out, "Me")->y);
   EXPECT_FLOAT_EQ(find_text(out, "Me")->y - find_text(out, "Rook")->y, 20);
@@ -92,6 +113,7 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   EXPECT_FALSE(has(t, "Me"));
   EXPECT_TRUE(has(t, "The host picks the settings. Join Team asks to switch sides"));
   EXPECT_TRUE(has(t, "In Ann's lobby"));
+  EXPECT_EQ(find_text(f.draw("private_match"), "In Ann's lobby")->colour, (Colour{1, 0.85f, 0.45f, 1}));
   lobby.members.erase(lobby.members.begin());
   EXPECT_TRUE(has(texts(f.draw("private_match")), "In the host's lobby"));
   lobby.code_display = "K7Q2";
@@ -262,6 +284,9 @@ TEST(CamoPanels, PanelSpaceOperations) {
   EXPECT_NEAR(image.w, 40 * 0.87142855f, 1e-3);
   EXPECT_NEAR(image.h, 40 * 0.87142855f, 1e-3);
   EXPECT_EQ(std::get<Fill>(out[1]).colour, (Colour{0.69f, 0.69f, 0.69f, 1}));
+  // The outline lies around the square as drawn: its bottom edge is the image's last row.
+  EXPECT_NEAR(std::get<Fill>(out[2]).y, image.y + image.h - 1, 1e-3);
+  for (int side : {3, 4}) EXPECT_NEAR(std::get<Fill>(out[static_cast<std::size_t>(side)]).h, image.h, 1e-3) << side;
   out.clear();
   camo_panel_preview_request(screen, out, 2100, "ak47:", 305);
   const auto& preview = std::get<Preview>(out.at(0));

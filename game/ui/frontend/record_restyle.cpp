@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/ui/camos/panel_kit.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -69,10 +70,8 @@ Menu restyle_combat_record_menu(const Menu& classic, bool is_emblem, std::uint64
       ys.push_back(i.window.rect.y);
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  std::vector<std::uint8_t> bands;
-  for (float y : ys)
-    if (std::find(bands.begin(), bands.end(), band_of(y)) == bands.end()) bands.push_back(band_of(y));
-  const float k = static_cast<float>(bands.size()), n = static_cast<float>(ys.size());
+  // The bands present among the rows' heights.
+  const float k = static_cast<float>(camos::item_columns_by_x(ys).size()), n = static_cast<float>(ys.size());
   float pitch = 43;
   for (float p : {50.0f, 46.0f})
     if (176 + 34 * k + 22 * std::max(k - 1, 0.0f) + n * p <= 980) {
