@@ -223,13 +223,12 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 
 // ---- opening ------------------------------------------------------------------------------
 
-std::string use_button_label(const eng::World& world, bool has_input) {
-  if (!has_input) return "F";
-  if (const auto* s = world.try_resource<settings::Settings>()) {
-    std::string label = settings_apply::bound_key_name(*s, "+activate", ui::first_binding_display_name);
-    if (!label.empty()) return label;
-  }
-  return "F";
+std::string use_button_label(const eng::World& world, const splitscreen::PlayerInput* input) {
+  if (!input) return "F";
+  std::string key;
+  if (const auto* s = world.try_resource<settings::Settings>())
+    key = settings_apply::bound_key_name(*s, "bind_activate", ui::first_binding_display_name);
+  return splitscreen::use_button_label(input->device, key);
 }
 
 float required_use_time(bool is_owner, bool same_side) {
@@ -664,7 +663,7 @@ void use_crates(eng::World& world) {
       const bool holds = use_held(p);
       if (p.slot && *p.slot <= 3) {
         UseHint h;
-        h.text = fmt::format("Hold [{}] for {}", use_button_label(world, p.input != nullptr), contents_name(cp.contents));
+        h.text = fmt::format("Hold [{}] for {}", use_button_label(world, p.input), contents_name(cp.contents));
         h.opening = cp.user && *cp.user == p.e;
         if (h.opening) {
           const bool is_owner = p.e == cp.owner;

@@ -21,7 +21,9 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killstreaks::carepackage {
@@ -174,6 +176,34 @@ TEST(CrateOpening, ReachTable) {
   EXPECT_EQ(required_use_time(true, true), 0.5f);
   EXPECT_EQ(required_use_time(false, true), 2.0f);
   EXPECT_EQ(required_use_time(false, false), 3.0f);
+}
+
+// The crate's and the sentry's prompts name the use button of the pawn's own
+// device: a pad's button, else the key bound to use.
+TEST(SharedTables, UseButtonLabelFollowsTheDeviceAndTheBinding) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint8_t> device;  // none: no player input
+    const char* binding;                 // bind_activate; null: the store has none
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a bot", std::nullopt, "KeyE", "F"},
+      {"the keyboard, use on E", splitscreen::kKeyboardMouse, "KeyE", "E"},
+      {"the keyboard, the default", splitscreen::kKeyboardMouse, "KeyF", "F"},
+      {"the one pad family", std::uint8_t{0}, "KeyE", "X"},
+      {"the other pad family", std::uint8_t{1}, "KeyE", "Square"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::World world;
+    settings::Settings s;
+    if (c.binding) s.values["bind_activate"] = c.binding;
+    world.insert_resource(std::move(s));
+    splitscreen::PlayerInput input;
+    if (c.device) input.device = *c.device;
+    EXPECT_EQ(use_button_label(world, c.device ? &input : nullptr), c.want);
+  }
 }
 
 TEST(SharedTables, HintsAndGoals) {

@@ -157,4 +157,10 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .writes<splitscreen::PlayerInput>();
 }
 
+std::string use_button_label(std::uint8_t device, std::string_view bound_key) {
+  if (device == 0) return "X";
+  if (device == 1) return "Square";
+  return bound_key.empty() ? std::string("F") : std::string(bound_key);
+}
+
 }  // namespace splitscreen

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -67,6 +69,11 @@ std::vector<std::uint8_t> slot_teams(const eng::World& world);
 void gather_player_input(eng::World& world);
 // Copies a pad frame into the record's pad fields.
 void fill_pad_fields(PlayerInput& input, const pads::device::PadFrame& pad);
+
+// The use button's label in a prompt for a slot's device: the pad's button
+// (X on the one family, Square on the other), else the bound key, "F" when
+// none is known.
+std::string use_button_label(std::uint8_t device, std::string_view bound_key);
 
 struct SplitscreenInputPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -9,6 +9,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/splitscreen/player_input.hpp"
 
 namespace ui::hud {
 namespace {
@@ -40,9 +41,7 @@ std::string action_key_name(const killstreaks::KeyLabels* key_labels, std::uint8
 }
 
 std::string use_button_label(std::uint8_t device, std::string_view activate_key) {
-  if (device == 0) return "X";
-  if (device == 1) return "Square";
-  return std::string(activate_key);
+  return splitscreen::use_button_label(device, activate_key);
 }
 
 std::string inventory_item_image(const weapons::WeaponStats& item) {
