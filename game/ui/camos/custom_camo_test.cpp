@@ -330,6 +330,7 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   run(s, {"ccamodelete"});
   EXPECT_FALSE(custom_camo_table_get(s, 303));
   EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), "");
+  EXPECT_FALSE(s.stats.dvars.contains("tarnwick_ccamo_3")) << "the stats file keeps no line of a deleted slot";
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // it was worn: unequipped
 }
 
