@@ -87,7 +87,7 @@ void picker_rebuild(UiState& state) { reopen_keeping_focus(state, "tarnwick_camo
 // The free colour of the picker's row from its hue, saturation and value.
 void apply_picker(UiState& state) {
   const ColourPick p = ccamo_pick_state(state);
-  dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"), colour_hex(p.colour));
+  dvar_set(state, "ccamo_rgb" + std::to_string(p.row), colour_hex(p.colour));
   ccamo_editor_refresh(state);
 }
 

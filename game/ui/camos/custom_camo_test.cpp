@@ -326,6 +326,13 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), "008000");
   run(s, {"ccamocolorcancel"});
   EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), was);
+  // The picker's row as it reads: "+2" is row 2, unset is row 1.
+  dvar_set(s, "ccamo_pick_row", "+2");
+  run(s, {"ccamocolorhue", "0"});
+  EXPECT_EQ(dvar_get(s, "ccamo_rgb2"), "800000");  // value still 50
+  dvar_set(s, "ccamo_pick_row", "");
+  run(s, {"ccamocolorsv", "100", "100"});
+  EXPECT_EQ(dvar_get(s, "ccamo_rgb1"), "ff0000");
 
   run(s, {"ccamodelete"});
   EXPECT_FALSE(custom_camo_table_get(s, 303));
