@@ -435,7 +435,8 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
 
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker);
+  // The choice screens open quicker than the other screens.
+  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker, 0.18);
   c.alpha = e;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);

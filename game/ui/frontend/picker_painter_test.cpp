@@ -151,5 +151,21 @@ TEST(ChoiceScreen, ALabelRowWithoutAnUnlockTextShowsTheLevel) {
   EXPECT_TRUE(ui::frontend::testing_support::drew_letters(ui::frontend::testing_support::joined_letters(list), "Level 4"));
 }
 
+// The screen fades and slides in over its first 180 ms: 200 ms after it
+// opened, the title is drawn at full opacity.
+TEST(ChoiceScreen, TheOpeningIsOverAfter180Milliseconds) {
+  Screen s = picker_screen();
+  s.ui.next_opened.picker = next_now_ms(s.ui) - 200;
+  std::vector<draw::DrawCommand> list;
+  draw_next_cac_editor(s.ui, s.entry, 1920, 1080, list);
+  bool found = false;
+  for (const auto& t : ui::frontend::testing_support::entries_of<draw::Text>(list))
+    if (t.text == "K") {
+      EXPECT_FLOAT_EQ(t.colour[3], 1.0f);
+      found = true;
+    }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace
 }  // namespace ui::frontend::custom_camo
