@@ -522,9 +522,12 @@ void add_hub_life_systems(eng::App& app) {
               ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
+  // The reveal's pose is the view's last word: after the wardrobe's
+  // third-person camera, which would push it back over the shoulder.
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Phase::Present)
       .after(player::update_player_camera)
+      .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(hub_running)
       .reads<HubActive>()

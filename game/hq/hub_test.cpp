@@ -1,11 +1,16 @@
 // The hub's spawn switch, spawn point, exposure easing and stations.
 #include "game/hq/hub.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
 #include "game/hq/stations.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 
 namespace hq {
 namespace {
@@ -82,6 +87,26 @@ TEST(HubStations, ReachAndNearest) {
   for (const Case& c : cases) EXPECT_EQ(station_in_reach({c.x, c.y}), c.want) << c.x << " " << c.y;
   EXPECT_STREQ(hub_stations_table()[5].script, hub_stations_table()[6].script);
   EXPECT_EQ(nearest_station(1, 93.9f, {-350, -900}), 2);
+}
+
+// The supply-drop reveal's camera has the last word on the first view: it
+// runs after the wardrobe has placed the third-person camera, which would
+// otherwise push the reveal's pose back over the shoulder.
+TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
+  for (const bool hub_first : {true, false}) {
+    eng::App app;
+    if (hub_first) app.add_plugin<HqPlugin>();
+    app.add_plugin<wardrobe::WardrobePlugin>();
+    if (!hub_first) app.add_plugin<HqPlugin>();
+    const std::vector<std::string> names = app.schedule(eng::PostUpdate).order_names();
+    auto at = [&](std::string_view system) {
+      return std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.find(system) != std::string::npos; });
+    };
+    const auto reveal = at("hq::reveal::reveal_camera"), third = at("wardrobe::camera::place_third_person_camera");
+    ASSERT_NE(reveal, names.end());
+    ASSERT_NE(third, names.end());
+    EXPECT_GT(reveal - names.begin(), third - names.begin()) << (hub_first ? "hub added first" : "wardrobe added first");
+  }
 }
 
 }  // namespace
