@@ -153,18 +153,13 @@ void hub_dim_sun(eng::World& world) {
 }
 
 
-void hub_health_restore(eng::World& world) {
-  const auto* config = world.try_resource<state::MatchConfig>();
-  const float hp = config && config->hardcore ? 30.0f : 100.0f;
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = hp;
-}
-
+// Every local player's pawn (each split-screen slot's).
 void hub_loadout_refresh(eng::World& world) {
   for (auto [e, cls] : world.query<const loadout::PawnClass>(
-           eng::With<movement::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
+           eng::With<splitscreen::LocalSlot>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
     world.commands().entity(e).remove<loadout::Loadout>();
   if (!hub_armed(world)) return;
-  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<movement::LocalPlayer>{}))
+  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<splitscreen::LocalSlot>{}))
     if (ws.stats && ws.reserve < ws.stats->max_ammo) ws.reserve = ws.stats->max_ammo;
 }
 
@@ -386,8 +381,15 @@ void hub_exposure(eng::World& world) {
   offset = exposure_step(offset, target, dt);
 }
 
+// Every local player's pawn: each split-screen slot's.
 void hub_health_guard(eng::World& world) {
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = 1'000'000.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<splitscreen::LocalSlot>{})) health.hp = 1'000'000.0f;
+}
+
+void hub_health_restore(eng::World& world) {
+  const auto* config = world.try_resource<state::MatchConfig>();
+  const float hp = config && config->hardcore ? 30.0f : 100.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<splitscreen::LocalSlot>{})) health.hp = hp;
 }
 
 std::optional<eng::Entity> single_local_player(eng::World& world) {
@@ -600,6 +602,7 @@ void add_hub_view_systems(eng::App& app) {
       .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
+      .reads<splitscreen::LocalSlot>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
@@ -607,7 +610,7 @@ void add_hub_view_systems(eng::App& app) {
       .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<state::MatchConfig>()
+      .reads<state::MatchConfig, splitscreen::LocalSlot>()
       .writes<combat::Health>();
 }
 
@@ -707,7 +710,7 @@ void add_base_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .reads<loadout::PawnClass>()
+      .reads<loadout::PawnClass, splitscreen::LocalSlot>()
       .writes<base::HubHudShare>()
       .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>();
 }

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/state/match_config.hpp"
 #include "game/hq/stations.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 
@@ -107,6 +111,25 @@ TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
     ASSERT_NE(third, names.end());
     EXPECT_GT(reveal - names.begin(), third - names.begin()) << (hub_first ? "hub added first" : "wardrobe added first");
   }
+}
+
+// Every local player's pawn is held above any damage in the hub, split-screen
+// slots 2 to 4 as well as the first; the HUD then reads 100 (30 in hardcore).
+TEST(HubHealth, EveryLocalPlayerIsGuardedAndRestored) {
+  eng::World w;
+  const eng::Entity first = w.spawn(combat::Health{}, splitscreen::LocalSlot{0}, movement::LocalPlayer{});
+  const eng::Entity second = w.spawn(combat::Health{}, splitscreen::LocalSlot{1});
+  const eng::Entity bot = w.spawn(combat::Health{});
+  hub_health_guard(w);
+  EXPECT_EQ(w.get<combat::Health>(first)->hp, 1'000'000.0f);
+  EXPECT_EQ(w.get<combat::Health>(second)->hp, 1'000'000.0f);
+  EXPECT_EQ(w.get<combat::Health>(bot)->hp, 100.0f);
+  state::MatchConfig hardcore;
+  hardcore.hardcore = true;
+  w.insert_resource(hardcore);
+  hub_health_restore(w);
+  EXPECT_EQ(w.get<combat::Health>(first)->hp, 30.0f);
+  EXPECT_EQ(w.get<combat::Health>(second)->hp, 30.0f);
 }
 
 }  // namespace
