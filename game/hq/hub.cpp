@@ -165,19 +165,27 @@ void hub_loadout_refresh(eng::World& world) {
 
 // ---- stations ----
 
-// The use input (the activate key) of the first local player raises the one-shot latch.
+}  // namespace
+
+// The pad's use button as the last frame of the first local player left it.
+struct PadUseWas {
+  bool held = false;
+};
+
 void hub_use_input(eng::World& world) {
   const bool armed = hub_armed(world);
   std::optional<bool> held;
+  bool& pad_was = world.local<PadUseWas>().held;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
     if (slot.slot == 0 && input.active) {
-      if (input.key_pressed(eng::KeyCode::KeyF)) world.init_resource<HubUsePress>().pressed = true;
-      held = input.key_held(eng::KeyCode::KeyF) && !armed;
+      // A pad's use is its west face button, as for pickups and objectives.
+      const bool pad_use = input.device != splitscreen::kKeyboardMouse && input.pad_west_held;
+      if (input.key_pressed(eng::KeyCode::KeyF) || (pad_use && !pad_was)) world.init_resource<HubUsePress>().pressed = true;
+      held = (input.key_held(eng::KeyCode::KeyF) || pad_use) && !armed;
+      pad_was = pad_use;
     }
   if (held) world.init_resource<HubUseHeld>().on = *held;
 }
-
-}  // namespace
 
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.

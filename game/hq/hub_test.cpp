@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "game/combat/pawn.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/match_config.hpp"
 #include "game/hq/stations.hpp"
 #include "game/wardrobe/wardrobe.hpp"
@@ -130,6 +133,27 @@ TEST(HubHealth, EveryLocalPlayerIsGuardedAndRestored) {
   hub_health_restore(w);
   EXPECT_EQ(w.get<combat::Health>(first)->hp, 30.0f);
   EXPECT_EQ(w.get<combat::Health>(second)->hp, 30.0f);
+}
+
+// A pad's use button (its west face button) works the hub as the activate
+// key does: one press raises the latch once, holding it sets the held flag.
+TEST(HubUse, APadsUseButtonPressesAndHolds) {
+  eng::World w;
+  splitscreen::PlayerInput pad;
+  pad.device = 0;  // an Xbox-style pad
+  const eng::Entity player = w.spawn(splitscreen::LocalSlot{0}, pad);
+  auto frame = [&](bool west) {
+    w.get_mut<splitscreen::PlayerInput>(player)->pad_west_held = west;
+    hub_use_input(w);
+    const bool pressed = std::exchange(w.init_resource<HubUsePress>().pressed, false);
+    return std::pair{pressed, w.init_resource<HubUseHeld>().on};
+  };
+  EXPECT_EQ(frame(true), std::pair(true, true)) << "the press";
+  EXPECT_EQ(frame(true), std::pair(false, true)) << "still held: no second press";
+  EXPECT_EQ(frame(false), std::pair(false, false));
+  EXPECT_EQ(frame(true), std::pair(true, true)) << "pressed again";
+  w.init_resource<HubArmed>().on = true;
+  EXPECT_EQ(frame(true), std::pair(false, false)) << "armed: nothing held";
 }
 
 }  // namespace
