@@ -153,36 +153,39 @@ void hub_dim_sun(eng::World& world) {
 }
 
 
-void hub_health_restore(eng::World& world) {
-  const auto* config = world.try_resource<state::MatchConfig>();
-  const float hp = config && config->hardcore ? 30.0f : 100.0f;
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = hp;
-}
-
+// Every local player's pawn (each split-screen slot's).
 void hub_loadout_refresh(eng::World& world) {
   for (auto [e, cls] : world.query<const loadout::PawnClass>(
-           eng::With<movement::LocalPlayer>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
+           eng::With<splitscreen::LocalSlot>{}, eng::Or<eng::Changed<loadout::PawnClass>, eng::Added<loadout::PawnClass>>{}))
     world.commands().entity(e).remove<loadout::Loadout>();
   if (!hub_armed(world)) return;
-  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<movement::LocalPlayer>{}))
+  for (auto [e, ws] : world.query<eng::Mut<weapons::WeaponState>>(eng::With<splitscreen::LocalSlot>{}))
     if (ws.stats && ws.reserve < ws.stats->max_ammo) ws.reserve = ws.stats->max_ammo;
 }
 
 // ---- stations ----
 
-// The use input (the activate key) of the first local player raises the one-shot latch.
+}  // namespace
+
+// The pad's use button as the last frame of the first local player left it.
+struct PadUseWas {
+  bool held = false;
+};
+
 void hub_use_input(eng::World& world) {
   const bool armed = hub_armed(world);
   std::optional<bool> held;
+  bool& pad_was = world.local<PadUseWas>().held;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
     if (slot.slot == 0 && input.active) {
-      if (input.key_pressed(eng::KeyCode::KeyF)) world.init_resource<HubUsePress>().pressed = true;
-      held = input.key_held(eng::KeyCode::KeyF) && !armed;
+      // A pad's use is its west face button, as for pickups and objectives.
+      const bool pad_use = input.device != splitscreen::kKeyboardMouse && input.pad_west_held;
+      if (input.key_pressed(eng::KeyCode::KeyF) || (pad_use && !pad_was)) world.init_resource<HubUsePress>().pressed = true;
+      held = (input.key_held(eng::KeyCode::KeyF) || pad_use) && !armed;
+      pad_was = pad_use;
     }
   if (held) world.init_resource<HubUseHeld>().on = *held;
 }
-
-}  // namespace
 
 void hub_stations(eng::World& world) {
   // The supply crate holds the player's attention (and the use press) while it is near or open.
@@ -386,8 +389,15 @@ void hub_exposure(eng::World& world) {
   offset = exposure_step(offset, target, dt);
 }
 
+// Every local player's pawn: each split-screen slot's.
 void hub_health_guard(eng::World& world) {
-  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = 1'000'000.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<splitscreen::LocalSlot>{})) health.hp = 1'000'000.0f;
+}
+
+void hub_health_restore(eng::World& world) {
+  const auto* config = world.try_resource<state::MatchConfig>();
+  const float hp = config && config->hardcore ? 30.0f : 100.0f;
+  for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<splitscreen::LocalSlot>{})) health.hp = hp;
 }
 
 std::optional<eng::Entity> single_local_player(eng::World& world) {
@@ -522,9 +532,12 @@ void add_hub_life_systems(eng::App& app) {
               ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
+  // The reveal's pose is the view's last word: after the wardrobe's
+  // third-person camera, which would push it back over the shoulder.
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Phase::Present)
       .after(player::update_player_camera)
+      .after(wardrobe::camera::place_third_person_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -597,6 +610,7 @@ void add_hub_view_systems(eng::App& app) {
       .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
+      .reads<splitscreen::LocalSlot>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
       .in_set(state::Phase::Present)
@@ -604,7 +618,7 @@ void add_hub_view_systems(eng::App& app) {
       .after(viewmodel::pose_view_models)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<state::MatchConfig>()
+      .reads<state::MatchConfig, splitscreen::LocalSlot>()
       .writes<combat::Health>();
 }
 
@@ -704,7 +718,7 @@ void add_base_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .reads<loadout::PawnClass>()
+      .reads<loadout::PawnClass, splitscreen::LocalSlot>()
       .writes<base::HubHudShare>()
       .writes<combat::LoadoutFacts, base::Base, loadout::Loadout, weapons::WeaponState>();
 }

@@ -30,9 +30,16 @@ inline constexpr const char* kHubMap = state::kDefaultMap;
 // The local player's pawn when there is exactly one.
 std::optional<eng::Entity> single_local_player(eng::World& world);
 
-// While the hub runs, holds the local players' health far above any damage
+// While the hub runs, holds every local player's health far above any damage
 // (PreUpdate, before the frame's hits).
 void hub_health_guard(eng::World& world);
+// And back to 100 (30 in hardcore) for the HUD (PostUpdate).
+void hub_health_restore(eng::World& world);
+
+// The first local player's use input, the activate key or a pad's west
+// face button: a press raises the one-shot latch, holding it (unarmed) sets
+// the held flag (Update, after the input is gathered).
+void hub_use_input(eng::World& world);
 
 // The hub's part of the local player's input filter (Update, before the
 // input is gathered).

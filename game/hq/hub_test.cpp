@@ -1,11 +1,23 @@
 // The hub's spawn switch, spawn point, exposure easing and stations.
 #include "game/hq/hub.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/state/match_config.hpp"
 #include "game/hq/stations.hpp"
+#include "game/wardrobe/wardrobe.hpp"
 
 namespace hq {
 namespace {
@@ -82,6 +94,66 @@ TEST(HubStations, ReachAndNearest) {
   for (const Case& c : cases) EXPECT_EQ(station_in_reach({c.x, c.y}), c.want) << c.x << " " << c.y;
   EXPECT_STREQ(hub_stations_table()[5].script, hub_stations_table()[6].script);
   EXPECT_EQ(nearest_station(1, 93.9f, {-350, -900}), 2);
+}
+
+// The supply-drop reveal's camera has the last word on the first view: it
+// runs after the wardrobe has placed the third-person camera, which would
+// otherwise push the reveal's pose back over the shoulder.
+TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
+  for (const bool hub_first : {true, false}) {
+    eng::App app;
+    if (hub_first) app.add_plugin<HqPlugin>();
+    app.add_plugin<wardrobe::WardrobePlugin>();
+    if (!hub_first) app.add_plugin<HqPlugin>();
+    const std::vector<std::string> names = app.schedule(eng::PostUpdate).order_names();
+    auto at = [&](std::string_view system) {
+      return std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.find(system) != std::string::npos; });
+    };
+    const auto reveal = at("hq::reveal::reveal_camera"), third = at("wardrobe::camera::place_third_person_camera");
+    ASSERT_NE(reveal, names.end());
+    ASSERT_NE(third, names.end());
+    EXPECT_GT(reveal - names.begin(), third - names.begin()) << (hub_first ? "hub added first" : "wardrobe added first");
+  }
+}
+
+// Every local player's pawn is held above any damage in the hub, split-screen
+// slots 2 to 4 as well as the first; the HUD then reads 100 (30 in hardcore).
+TEST(HubHealth, EveryLocalPlayerIsGuardedAndRestored) {
+  eng::World w;
+  const eng::Entity first = w.spawn(combat::Health{}, splitscreen::LocalSlot{0}, movement::LocalPlayer{});
+  const eng::Entity second = w.spawn(combat::Health{}, splitscreen::LocalSlot{1});
+  const eng::Entity bot = w.spawn(combat::Health{});
+  hub_health_guard(w);
+  EXPECT_EQ(w.get<combat::Health>(first)->hp, 1'000'000.0f);
+  EXPECT_EQ(w.get<combat::Health>(second)->hp, 1'000'000.0f);
+  EXPECT_EQ(w.get<combat::Health>(bot)->hp, 100.0f);
+  state::MatchConfig hardcore;
+  hardcore.hardcore = true;
+  w.insert_resource(hardcore);
+  hub_health_restore(w);
+  EXPECT_EQ(w.get<combat::Health>(first)->hp, 30.0f);
+  EXPECT_EQ(w.get<combat::Health>(second)->hp, 30.0f);
+}
+
+// A pad's use button (its west face button) works the hub as the activate
+// key does: one press raises the latch once, holding it sets the held flag.
+TEST(HubUse, APadsUseButtonPressesAndHolds) {
+  eng::World w;
+  splitscreen::PlayerInput pad;
+  pad.device = 0;  // an Xbox-style pad
+  const eng::Entity player = w.spawn(splitscreen::LocalSlot{0}, pad);
+  auto frame = [&](bool west) {
+    w.get_mut<splitscreen::PlayerInput>(player)->pad_west_held = west;
+    hub_use_input(w);
+    const bool pressed = std::exchange(w.init_resource<HubUsePress>().pressed, false);
+    return std::pair{pressed, w.init_resource<HubUseHeld>().on};
+  };
+  EXPECT_EQ(frame(true), std::pair(true, true)) << "the press";
+  EXPECT_EQ(frame(true), std::pair(false, true)) << "still held: no second press";
+  EXPECT_EQ(frame(false), std::pair(false, false));
+  EXPECT_EQ(frame(true), std::pair(true, true)) << "pressed again";
+  w.init_resource<HubArmed>().on = true;
+  EXPECT_EQ(frame(true), std::pair(false, false)) << "armed: nothing held";
 }
 
 }  // namespace

@@ -199,6 +199,17 @@ base::Result<content::Content> load_weapon_preview_content() {
   return content::new_model_spawn_ctx(zones, *mounted);
 }
 
+namespace {
+// Whether two custom camo records paint a gun alike (the name is not painted).
+bool same_look(const std::shared_ptr<const gunmodel::CustomCamo>& a, const std::shared_ptr<const gunmodel::CustomCamo>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  gunmodel::CustomCamo named = *b;
+  named.name = a->name;
+  return *a == named;
+}
+}  // namespace
+
 void weapon_preview_update(eng::World& world) {
   auto* previews = world.try_resource_mut<WeaponPreviews>();
   if (!previews) return;
@@ -266,7 +277,8 @@ void weapon_preview_update(eng::World& world) {
       slot->yaw = record.yaw;
       slot->pitch = record.pitch;
     };
-    if (slot->spec == request.spec && slot->revision == request.camo) {
+    const auto worn = gunmodel::custom_camo_at(gunmodel::custom_camos_of(world), static_cast<std::int64_t>(request.camo));
+    if (slot->spec == request.spec && slot->revision == request.camo && same_look(slot->worn, worn)) {
       settle(true);
       continue;
     }
@@ -305,6 +317,7 @@ void weapon_preview_update(eng::World& world) {
     }
     slot->spec = request.spec;
     slot->revision = request.camo;
+    slot->worn = worn;
     settle(true);
   }
 

@@ -6,6 +6,7 @@
 // framed by the camera and turned by the preview's drag.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/gun_content_slot.hpp"
+#include "game/gunmodel/camo_table.hpp"
 #include "game/ui/figure_pose.hpp"
 
 namespace ui {
@@ -55,6 +57,9 @@ struct PreviewSlot {
   std::int32_t id = 0;
   std::optional<std::string> spec;  // what it shows
   std::uint64_t revision = 0;
+  // The custom camo record the shown gun wears (camos 300..308), so that a
+  // changed design, above all the editor's working copy, builds it again.
+  std::shared_ptr<const gunmodel::CustomCamo> worn;
   eng::ImageId image;
   PreviewImageSize size;
   eng::Entity camera, pivot;

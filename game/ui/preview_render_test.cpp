@@ -299,6 +299,39 @@ TEST_F(PreviewSlotsTest, WhatCannotBeShownYet) {
   EXPECT_NEAR(glm::dot(got, want), 1.0f, 1e-5f);
 }
 
+// The editor's preview wears camo 308, the working copy: every change to
+// that record builds the gun again, while the same record keeps the model.
+TEST_F(PreviewSlotsTest, AChangedCustomCamoBuildsTheGunAgain) {
+  auto& camos = w.insert_resource(gunmodel::CustomCamos{});
+  auto set = [&](std::uint32_t pattern, std::string name) {
+    gunmodel::CustomCamo c;
+    c.name = std::move(name);
+    c.pattern = pattern;
+    c.count = 3;
+    c.colours = {{{96, 104, 58}, {132, 102, 66}, {24, 24, 22}, {186, 160, 116}}};
+    (*camos.table->write())[8] = std::make_shared<const gunmodel::CustomCamo>(std::move(c));
+  };
+  set(6, "Custom Camo 1");
+  request("sample_rifle:", 2101, 308);
+  frame();
+  ASSERT_TRUE(slot(2101) && slot(2101)->model);
+  const eng::Entity first = *slot(2101)->model;
+  request("sample_rifle:", 2101, 308);
+  frame();
+  EXPECT_EQ(slot(2101)->model, std::optional<eng::Entity>(first)) << "nothing changed";
+  set(7, "Custom Camo 1");
+  request("sample_rifle:", 2101, 308);
+  frame();
+  ASSERT_TRUE(slot(2101)->model);
+  EXPECT_NE(*slot(2101)->model, first) << "the new pattern is shown";
+  EXPECT_FALSE(w.is_alive(first));
+  const eng::Entity second = *slot(2101)->model;
+  set(7, "Renamed");
+  request("sample_rifle:", 2101, 308);
+  frame();
+  EXPECT_EQ(slot(2101)->model, std::optional<eng::Entity>(second)) << "a new name alone changes nothing on the gun";
+}
+
 TEST_F(PreviewSlotsTest, TwentySlotsAtMost) {
   for (std::int32_t id = 0; id < 21; ++id) request("no_such_gun_mp:", id + 100);
   frame();

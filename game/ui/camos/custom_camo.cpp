@@ -87,7 +87,7 @@ void picker_rebuild(UiState& state) { reopen_keeping_focus(state, "tarnwick_camo
 // The free colour of the picker's row from its hue, saturation and value.
 void apply_picker(UiState& state) {
   const ColourPick p = ccamo_pick_state(state);
-  dvar_set(state, "ccamo_rgb" + dvar_get(state, "ccamo_pick_row"), colour_hex(p.colour));
+  dvar_set(state, "ccamo_rgb" + std::to_string(p.row), colour_hex(p.colour));
   ccamo_editor_refresh(state);
 }
 
@@ -426,8 +426,10 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
   } else if (word == "ccamodelete") {
     const std::uint32_t slot = ccamo_slot(state);
     const std::string key = "tarnwick_ccamo_" + std::to_string(slot);
-    if (state.stats.dvars.erase(key)) state.stats.changed = true;
+    // The menu setting goes empty first: setting it writes it through to the
+    // stats, which then lose the setting altogether.
     dvar_set(state, key, "");
+    if (state.stats.dvars.erase(key)) state.stats.changed = true;
     custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), std::nullopt);
     if (class_slot_camo(state, ccamo_stage(state)) == 300 + slot) class_slot_camo_set(state, ccamo_stage(state), 0);
     (void)stats_save_if_dirty(state.stats);

@@ -326,10 +326,18 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), "008000");
   run(s, {"ccamocolorcancel"});
   EXPECT_EQ(dvar_get(s, "ccamo_rgb4"), was);
+  // The picker's row as it reads: "+2" is row 2, unset is row 1.
+  dvar_set(s, "ccamo_pick_row", "+2");
+  run(s, {"ccamocolorhue", "0"});
+  EXPECT_EQ(dvar_get(s, "ccamo_rgb2"), "800000");  // value still 50
+  dvar_set(s, "ccamo_pick_row", "");
+  run(s, {"ccamocolorsv", "100", "100"});
+  EXPECT_EQ(dvar_get(s, "ccamo_rgb1"), "ff0000");
 
   run(s, {"ccamodelete"});
   EXPECT_FALSE(custom_camo_table_get(s, 303));
   EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_3"), "");
+  EXPECT_FALSE(s.stats.dvars.contains("tarnwick_ccamo_3")) << "the stats file keeps no line of a deleted slot";
   EXPECT_EQ(stat_get(s.stats, 209), 0);  // it was worn: unequipped
 }
 

@@ -13,7 +13,9 @@
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/progression/unlock_lines.hpp"
 #include "game/ui/frontend/picker.hpp"
+#include "game/ui/frontend/record_painter.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/camos/custom_camo.hpp"
@@ -94,7 +96,12 @@ void draw_label_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, con
     if (!value) value = item_script_arg_after(item, "ui_perk_highlighted");
     if (!value) break;
     const std::string key = ui_table_lookup(ui, "mp/statstable.csv", 4, *value, 10);
-    const std::string text = key.empty() ? std::string() : localize_text(*ui.content, "@" + key);
+    std::string text = key.empty() ? std::string() : localize_text(*ui.content, "@" + key);
+    // Without an unlock text: the level the progression unlocks it at, when it has one.
+    if (key.empty()) {
+      const auto levels = progression::statstable_index_map(*ui.content);
+      if (const auto it = levels.find(*value); it != levels.end()) text = "Level " + std::to_string(it->second);
+    }
     if (!text.empty()) next_draw_text(c, 604, cy - 8.5f, {17, 0.02f, 0, false}, text, kDim, Align::Right);
     break;
   }
@@ -158,6 +165,15 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
       const bool current = id ? held == *id : statstable_int(ui, *perk, 0) == std::optional<std::int32_t>(held);
       if (current)
         next_draw_image_region(c, {xr - 70 - 14.255f, cy - 10.8f, 28.51f, 21.6f}, "next:icons_menu", kCheck, kAccent);
+    }
+  }
+  if (const auto weapon = item_script_arg_after(item, "ui_primary_highlighted")) {
+    const std::string model = ui_table_lookup(ui, "mp/statstable.csv", 4, *weapon, 6);
+    if (!model.empty()) next_draw_model_preview(c, {xr - 112, cy - 22, 112, 44}, model);
+    // An unlock the player has not seen yet.
+    if (const auto stat = statstable_int(ui, *weapon, 1); stat && *stat > 0 && (stat_get(ui.stats, *stat) & 0x10000) != 0) {
+      const float w = next_text_size(c, {28, 0.01f, 1, false}, item.text);
+      next_draw_image(c, {120 + w + 12, cy - 13, 74, 26}, "next:badge_new", kWhite);
     }
   }
   if (index < entry.item_slots.size() && entry.item_slots[index] && entry.item_slots[index]->second != "none") {
@@ -419,7 +435,8 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
 
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker);
+  // The choice screens open quicker than the other screens.
+  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker, 0.18);
   c.alpha = e;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);

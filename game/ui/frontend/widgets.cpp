@@ -260,13 +260,13 @@ void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<c
   next_draw_button_prompt(c, 1824, 1006, prompts);
 }
 
-float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms) {
+float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds) {
   // A screen whose build was never recorded shows at once (the wrapping
   // difference from the "never" mark would keep it faded out).
   if (opened_ms == INT64_MIN) return 1.0f;
   const auto diff = static_cast<std::int64_t>(static_cast<std::uint64_t>(now_ms) - static_cast<std::uint64_t>(opened_ms));
   const double elapsed = static_cast<double>(std::max<std::int64_t>(diff, 0)) / 1000.0;
-  const double p = std::min(elapsed / 0.32, 1.0);
+  const double p = std::min(elapsed / seconds, 1.0);
   return static_cast<float>(1.0 - (1.0 - p) * (1.0 - p) * (1.0 - p));
 }
 

@@ -81,8 +81,8 @@ void next_draw_standard_header(NextCanvas& c, std::string_view breadcrumb, std::
 // The standard footer: Back (focused when this menu's focused item is "cac_back"), the rule, the prompts.
 void next_draw_standard_footer(NextCanvas& c, const OpenMenu& entry, std::span<const Prompt> prompts);
 
-// The open animation's fade (0 to 1, a cubic ease-out over 0.32 s) at `now` for a screen built at `opened`.
-float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms);
+// The open animation's fade (0 to 1, a cubic ease-out over `seconds`) at `now` for a screen built at `opened`.
+float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds = 0.32);
 
 // The focused item's index when the focus names this entry.
 std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu& entry);
