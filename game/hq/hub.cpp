@@ -181,7 +181,9 @@ void hub_use_input(eng::World& world) {
       // A pad's use is its west face button, as for pickups and objectives.
       const bool pad_use = input.device != splitscreen::kKeyboardMouse && input.pad_west_held;
       if (input.key_pressed(eng::KeyCode::KeyF) || (pad_use && !pad_was)) world.init_resource<HubUsePress>().pressed = true;
-      held = (input.key_held(eng::KeyCode::KeyF) || pad_use) && !armed;
+      // The supply drop's call-in is held on use, or on G, which the prompt
+      // names and a pad's right bumper presses.
+      held = (input.key_held(eng::KeyCode::KeyF) || input.key_held(eng::KeyCode::KeyG) || pad_use) && !armed;
       pad_was = pad_use;
     }
   if (held) world.init_resource<HubUseHeld>().on = *held;
