@@ -279,7 +279,8 @@ namespace {
 
 // An actor's shot: the hit roll, then damage to the player's pawn (from the
 // shooter's pawn, with its gun, so that his hit-direction marks point to
-// the shooter and his death line names him) or to the level's target record.
+// the shooter and his death line names him) or to the level's target record
+// (from the shooter, with the means of its weapon).
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
@@ -295,7 +296,7 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
       world.send(combat::Damage{player, actor_hit_weapon(s.weapon), attacker, damage, combat::HitLocation::Torso});
     } else {
       const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
-      lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
+      lvl::level_actor_hit(r.level, r.vm, s.ai, *s.target, saturate_i32(std::trunc(damage)), s.weapon, dir, s.at);
     }
   }
   if (const auto flash = r.weapon_flash_fx.find(base::to_ascii_lower(s.weapon)); flash != r.weapon_flash_fx.end()) {

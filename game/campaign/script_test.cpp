@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
@@ -742,6 +743,43 @@ TEST(ScriptActors, ShotsAtThePlayerAndAtActors) {
   w.drain(shots(100000, 100001, 20));
   collect();
   EXPECT_TRUE(hits.empty());
+}
+
+// An actor's hit on another actor of the level lands on its record with the
+// shooter as attacker and the means of the shooter's weapon class.
+TEST(ScriptActors, ShotsAtActorsCarryTheWeaponsMeans) {
+  struct Case {
+    const char* weapon;
+    const char* weapon_class;  // null: no weapon entry
+    const char* means;
+  };
+  const Case cases[] = {{"Beretta", "pistol", "MOD_PISTOL_BULLET"},
+                        {"rpg", "rocketlauncher", "MOD_PROJECTILE_SPLASH"},
+                        {"mp5_sp", "smg", "MOD_RIFLE_BULLET"},
+                        {"unknown", nullptr, "MOD_RIFLE_BULLET"}};
+  for (const Case& c : cases) {
+    DrainWorld w;
+    w.world.add_message<combat::Damage>();
+    if (c.weapon_class) w.r.level.weapon_defs[base::to_ascii_lower(c.weapon)].weapon_class = c.weapon_class;
+    for (std::uint64_t id : {100000ull, 100001ull}) {
+      lvl::LevelEntity e = lvl::level_entity_new("actor_axis_rifle", {0, 0, 0});
+      e.kind = lvl::EntityKind::Actor;
+      e.alive = true;
+      e.health = e.maxhealth = 100000;
+      lvl::level_store_entity_as(w.r.level, std::move(e), id);
+    }
+    w.script_field(100001, "damagemod", "none");
+    std::vector<lvl::LevelRequest> shots;
+    for (int i = 0; i < 40; ++i) shots.push_back(lvl::req::Shoot{100000, 100001, {10, 0, 0}, c.weapon, 10.0f});
+    w.drain(shots);
+    const lvl::LevelEntity* target = lvl::level_entity_record(w.r.level, 100001);
+    ASSERT_TRUE(target) << c.weapon;
+    EXPECT_LT(target->health, 100000) << c.weapon;
+    const auto obj = lsc::vm::vm_entity_object(w.r.vm, 100001);
+    ASSERT_TRUE(obj) << c.weapon;
+    EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagemod")), c.means) << c.weapon;
+    EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagelocation")), "torso_upper") << c.weapon;
+  }
 }
 
 // Teleports, goals and snaps of the level's actors move their pawns; calls
