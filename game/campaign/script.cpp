@@ -725,8 +725,10 @@ base::Result<CommonZoneScripts> campaign_common_zone_load() {
   return out;
 }
 
+double level_clock(const eng::Time& time, const LevelRunner& r) { return time.elapsed_secs_f64() - r.start_time; }
+
 base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_level_runner(
-    const LevelStartInputs& in, float start_time) {
+    const LevelStartInputs& in, double start_time) {
   auto runner = std::make_unique<LevelRunner>(start_time, in.level_actors);
   LevelStartReport report;
   std::vector<LevelScript> scripts = in.common.scripts;
@@ -862,7 +864,7 @@ void campaign_level_start(eng::World& world) {
   in.start_point = base::env_text("TARNWICK_CAMPAIGN_START");
   in.note_filter = base::env_text("TARNWICK_NOTE_TRACE");
   const auto began = std::chrono::steady_clock::now();
-  auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs());
+  auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs_f64());
   if (!built) {
     eng::log::warn("campaign: {}", built.error().to_string());
     return;
@@ -1009,7 +1011,7 @@ void campaign_player_turret_fire(eng::World& world) {
     lvl::level_set_entity_pose(r.level, vehicle, rec->origin, turret_angles_for(camera->forward()));
 
   if (!campaign_fire_held(world)) return;
-  const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
+  const double now = level_clock(world.resource<eng::Time>(), r);
   if (now < r.next_turret_shot) return;
   r.next_turret_shot = now + turret_fire_interval(r.level, weapon);
   lvl::level_notify_turret_fire(r.vm, vehicle);
@@ -1129,7 +1131,7 @@ void run_level_scripts(eng::World& world) {
   }
   if (players != 1) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const double t = static_cast<double>(now) - static_cast<double>(r.start_time);
+  const double t = level_clock(world.resource<eng::Time>(), r);
 
   mirror_into_level(world, r, *player);
   player_commands(world, r, *player);
@@ -1209,7 +1211,7 @@ void run_script_runtime(eng::World& world) {
   if (!host.runner) return;
   LevelRunner& r = *host.runner;
   const auto& time = world.resource<eng::Time>();
-  const double t = static_cast<double>(time.elapsed_secs()) - static_cast<double>(r.start_time);
+  const double t = level_clock(time, r);
 
   std::optional<eng::Entity> player;
   std::size_t players = 0;

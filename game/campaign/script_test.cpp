@@ -745,6 +745,21 @@ TEST(ScriptActors, ShotsAtThePlayerAndAtActors) {
   EXPECT_TRUE(hits.empty());
 }
 
+// The level clock keeps its milliseconds late in a long session: the start
+// and the engine's elapsed time are taken whole, not as 32-bit floats.
+TEST(ScriptRunner, LevelClockKeepsMillisecondsLateInARun) {
+  for (const double start : {0.0, 3600.0, 200000.0}) {
+    eng::Time time;
+    time.set_max_delta(eng::from_secs(1e6));
+    time.advance_virtual(eng::from_secs(start));
+    const LevelRunner r{time.elapsed_secs_f64(), true};
+    for (int ms = 1; ms <= 3; ++ms) {
+      time.advance_virtual(eng::from_secs(0.001));
+      EXPECT_NEAR(level_clock(time, r), ms * 0.001, 1e-6) << start;
+    }
+  }
+}
+
 // An actor's hit on another actor of the level lands on its record with the
 // shooter as attacker and the means of the shooter's weapon class.
 TEST(ScriptActors, ShotsAtActorsCarryTheWeaponsMeans) {
