@@ -446,18 +446,21 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
         lvl::level_set_sound_end(r.level, *s.ent, *s.notify, *length);
       }
   }
-  std::optional<glm::vec3> place = level_to_game(s.at);
+  // On the staged model or the pawn the sound follows it; the player hears his
+  // own sounds without a place; anything else plays at the request's point.
+  audio::SfxRequest sound{s.alias, level_to_game(s.at), std::nullopt, 1.0f, 1.0f, false};
   if (s.ent) {
     if (auto staged = r.model_ents.find(*s.ent); staged != r.model_ents.end()) {
-      if (const auto* tf = world.is_alive(staged->second) ? world.get<eng::Transform>(staged->second) : nullptr)
-        place = tf->translation;
+      sound.entity = staged->second;
+      sound.position.reset();
     } else if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
-      if (const auto* tf = world.get<eng::Transform>(it->second)) place = tf->translation;
+      sound.entity = it->second;
+      sound.position.reset();
     } else if (*s.ent == lvl::PLAYER_ID) {
-      place.reset();
+      sound.position.reset();
     }
   }
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(s.alias, place);
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->requests.push_back(std::move(sound));
 }
 
 // Fog effects that the map's tunable switches off are never played.

@@ -7,6 +7,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/combat/combat.hpp"
@@ -794,6 +795,42 @@ TEST(ScriptActors, ShotsAtActorsCarryTheWeaponsMeans) {
     ASSERT_TRUE(obj) << c.weapon;
     EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagemod")), c.means) << c.weapon;
     EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagelocation")), "torso_upper") << c.weapon;
+  }
+}
+
+// A script sound plays on the staged model of its entity, else on its actor's
+// pawn (following either as it moves), without a place for the player, and
+// at its point for any other entity or none.
+TEST(ScriptSounds, OnTheirEntityWithoutAPlaceOrAtTheirPoint) {
+  DrainWorld w;
+  w.world.init_resource<audio::Sfx>();
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+  const eng::Entity staged = w.world.spawn(eng::Transform::from_translation({5, 6, 7}));
+  w.r.model_ents[100001] = staged;
+  const eng::Entity pawn = w.pawn(100000);
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> ent;
+    std::optional<eng::Entity> on;
+    std::optional<glm::vec3> at;
+  };
+  const glm::vec3 point = level_to_game({10, 20, 30});
+  const Case cases[] = {{"staged model", 100001, staged, std::nullopt},
+                        {"actor's pawn", 100000, pawn, std::nullopt},
+                        {"player", lvl::PLAYER_ID, std::nullopt, std::nullopt},
+                        {"entity without a game entity", 100002, std::nullopt, point},
+                        {"no entity", std::nullopt, std::nullopt, point}};
+  for (const Case& c : cases) {
+    w.world.resource_mut<audio::Sfx>().requests.clear();
+    w.drain({lvl::req::PlaySound{c.ent, "alias", {10, 20, 30}, false, std::nullopt}});
+    const auto& requests = w.world.resource<audio::Sfx>().requests;
+    ASSERT_EQ(requests.size(), 1u) << c.name;
+    EXPECT_EQ(requests[0].name, "alias") << c.name;
+    EXPECT_EQ(requests[0].entity, c.on) << c.name;
+    EXPECT_EQ(requests[0].position.has_value(), c.at.has_value()) << c.name;
+    if (requests[0].position && c.at) {
+      EXPECT_NEAR(glm::length(*requests[0].position - *c.at), 0.0f, 1e-5f) << c.name;
+    }
   }
 }
 
