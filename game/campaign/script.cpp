@@ -406,6 +406,17 @@ bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
   } else if (c.name == "takeallweapons") {
     r.guns.clear();
     unarmed(true);
+  } else if (c.name == "openmenu") {
+    // The game shows none of the scripts' menus: the axis and difficulty
+    // questions are answered at once, the others wait (the developer driver
+    // can answer them).
+    const std::string menu = c.args.empty() ? std::string() : lsc::vm_value_to_text(c.args[0]);
+    if (menu.find("invert_axis") != std::string::npos || menu == "select_difficulty") {
+      eng::log::info("campaign: menu {} not shown yet: answered \"continue\"", menu);
+      lvl::level_menu_response(r.level, r.vm, menu, "continue");
+    } else {
+      eng::log::info("campaign: menu {} not shown yet (debug: TARNWICK_CAMPAIGN_MENU=<response>@<s>)", menu);
+    }
   } else if (c.name == "setorigin") {
     if (const auto p = vector_arg(0))
       if (auto* tf = world.get_mut<eng::Transform>(player)) {
@@ -543,8 +554,10 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     if (m->alias)
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
   } else if (const auto* c = std::get_if<Call>(&request)) {
-    eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
-                    c->name, c->args.size());
+    std::string args;
+    for (const lsc::ScriptValue& v : c->args) args += (args.empty() ? "" : ", ") + lsc::value_debug(v);
+    eng::log::debug("script: {} {} [{}]", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
+                    c->name, args);
     if (c->ent != lvl::PLAYER_ID || !player_call(world, r, player, *c)) actor_call(world, r, *c);
   }
   return apply_mission_request(campaign, request, r.level, now);

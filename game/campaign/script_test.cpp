@@ -798,6 +798,42 @@ TEST(ScriptActors, ShotsAtActorsCarryTheWeaponsMeans) {
   }
 }
 
+// The menus that the game does not show: the axis and difficulty menus are
+// answered "continue" at once, any other waits for the developer driver.
+TEST(ScriptPlayer, MenusTheGameDoesNotShow) {
+  struct Case {
+    const char* menu;
+    const char* answer;  // empty: no response
+  };
+  const Case cases[] = {{"main_invert_axis", "main_invert_axis continue"},
+                        {"Invert_Axis_Yes", ""},
+                        {"select_difficulty", "select_difficulty continue"},
+                        {"select_difficulty_2", ""},
+                        {"briefing", ""}};
+  for (const Case& c : cases) {
+    LevelStartInputs in;
+    in.common.scripts.push_back({"maps/sp_other.lsc", R"(main() {
+  p = getent("player", "classname");
+  p waittill("menuresponse", menu, response);
+  level.answer = menu + " " + response;
+})"});
+    in.level = "sp_other";
+    const auto built = build_level_runner(in, 0);
+    ASSERT_TRUE(built) << built.error().to_string();
+    LevelRunner& r = *built->first;
+    lsc::vm::vm_run_frame(r.vm, r.level, 0.0);
+    eng::World world;
+    world.insert_resource(eng::Time{});
+    const eng::Entity player = world.spawn(eng::Transform{}, movement::ViewAngles{});
+    Campaign campaign = playing();
+    const std::vector<lvl::LevelRequest> open = {lvl::req::Call{lvl::PLAYER_ID, "openmenu", {lsc::vm_str_value(c.menu)}}};
+    drain_level_requests(world, r, player, &campaign, open, 0.0f);
+    lsc::vm::vm_run_frame(r.vm, r.level, 0.1);
+    const lsc::ScriptValue answer = lsc::vm::vm_get_field(r.vm, r.vm.level_obj, "answer");
+    EXPECT_EQ(answer.is_undefined() ? std::string() : lsc::vm_value_to_text(answer), c.answer) << c.menu;
+  }
+}
+
 // A script sound plays on the staged model of its entity, else on its actor's
 // pawn (following either as it moves), without a place for the player, and
 // at its point for any other entity or none.
