@@ -461,15 +461,17 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
   // own sounds without a place; anything else plays at the request's point.
   audio::SfxRequest sound{s.alias, level_to_game(s.at), std::nullopt, 1.0f, 1.0f, false};
   if (s.ent) {
+    const auto alive = [&](eng::Entity e) { return world.is_alive(e) ? std::optional(e) : std::nullopt; };
     if (auto staged = r.model_ents.find(*s.ent); staged != r.model_ents.end()) {
-      sound.entity = staged->second;
-      sound.position.reset();
+      sound.entity = alive(staged->second);
     } else if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
-      sound.entity = it->second;
-      sound.position.reset();
+      sound.entity = alive(it->second);
     } else if (*s.ent == lvl::PLAYER_ID) {
       sound.position.reset();
     }
+    // On a live game entity the sound has no point of its own; an entity that
+    // is gone leaves it at the request's point.
+    if (sound.entity) sound.position.reset();
   }
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->requests.push_back(std::move(sound));
 }

@@ -844,6 +844,9 @@ TEST(ScriptSounds, OnTheirEntityWithoutAPlaceOrAtTheirPoint) {
   const eng::Entity staged = w.world.spawn(eng::Transform::from_translation({5, 6, 7}));
   w.r.model_ents[100001] = staged;
   const eng::Entity pawn = w.pawn(100000);
+  const eng::Entity gone = w.world.spawn(eng::Transform{});
+  w.world.despawn(gone);
+  w.r.model_ents[100003] = gone;
   struct Case {
     const char* name;
     std::optional<std::uint64_t> ent;
@@ -855,6 +858,7 @@ TEST(ScriptSounds, OnTheirEntityWithoutAPlaceOrAtTheirPoint) {
                         {"actor's pawn", 100000, pawn, std::nullopt},
                         {"player", lvl::PLAYER_ID, std::nullopt, std::nullopt},
                         {"entity without a game entity", 100002, std::nullopt, point},
+                        {"staged model that is gone", 100003, std::nullopt, point},
                         {"no entity", std::nullopt, std::nullopt, point}};
   for (const Case& c : cases) {
     w.world.resource_mut<audio::Sfx>().requests.clear();
