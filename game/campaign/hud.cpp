@@ -19,6 +19,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/content/content.hpp"
+#include "game/hint_font/hint_font.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 
@@ -155,7 +156,9 @@ void campaign_hud_spawn(eng::World& world) {
   root_node.height = eng::Val::percent(100);
   const eng::Entity root = commands.spawn(root_node, Root{});
   auto text = [&](float size, glm::vec4 colour, std::string value) {
-    return std::tuple{eng::Text{std::move(value)}, eng::TextFont{{}, size}, eng::TextColor{colour}, eng::TextShadow{}};
+    // The shared HUD font once it is loaded, the engine's default before.
+    return std::tuple{eng::Text{std::move(value)}, hint_font::hint_text_font(world, size), eng::TextColor{colour},
+                      eng::TextShadow{}};
   };
   {
     eng::Node n = text_node();

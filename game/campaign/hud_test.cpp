@@ -1,6 +1,12 @@
 #include "game/campaign/hud.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include "engine/core/world.hpp"
+#include "engine/ui/node.hpp"
+#include "game/hint_font/hint_font.hpp"
 
 namespace campaign::hud {
 namespace {
@@ -132,6 +138,26 @@ TEST(MissionHud, WaypointMarker) {
   // (1000, 0, 0) inches is 25.4 m along x; a player 0.6 m further on is 24.8 m away.
   EXPECT_EQ(waypoint_marker(walk, ahead, {0.6f, 0, 0})->text, "[ + ]\n25 m");
   EXPECT_EQ(waypoint_marker(walk, ahead, {1.0f, 0, 0})->text, "[ + ]\n24 m");
+}
+
+// Every text of the mission HUD uses the shared HUD font once it is loaded,
+// the engine's default font before, each at its own size.
+TEST(MissionHud, TextsUseTheSharedHudFont) {
+  for (const std::optional<eng::FontId> loaded : {std::optional<eng::FontId>{}, std::optional(eng::FontId{7})}) {
+    eng::World world;
+    world.insert_resource(scripted());
+    world.insert_resource(hint_font::HintFont{loaded});
+    campaign_hud_spawn(world);
+    world.apply_commands();
+    const eng::FontId want = loaded.value_or(eng::FontId{});
+    std::vector<float> sizes;
+    for (auto [e, font] : world.query<const eng::TextFont>()) {
+      EXPECT_EQ(font.font, want);
+      sizes.push_back(font.size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<float>{15, 17, 19, 34, 46}));
+  }
 }
 
 }  // namespace

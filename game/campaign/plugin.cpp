@@ -48,6 +48,7 @@
 #include "game/campaign/stage.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/hint_font/hint_font.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/combat/hitbox.hpp"
@@ -331,7 +332,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
       .in_set(MatchStartSet::Spawn)
       .before(modes::dom::dom_spawn_objects)
-      .reads<Campaign>()
+      .reads<Campaign, hint_font::HintFont>()
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
               eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,

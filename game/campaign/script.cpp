@@ -279,7 +279,8 @@ namespace {
 
 // An actor's shot: the hit roll, then damage to the player's pawn (from the
 // shooter's pawn, with its gun, so that his hit-direction marks point to
-// the shooter and his death line names him) or to the level's target record.
+// the shooter and his death line names him) or to the level's target record
+// (from the shooter, with the means of its weapon).
 void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl::req::Shoot& s) {
   const lvl::LevelEntity* shooter = lvl::level_entity_record(r.level, s.ai);
   const lvl::Vec3 from = shooter ? shooter->origin : s.at;
@@ -295,7 +296,7 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
       world.send(combat::Damage{player, actor_hit_weapon(s.weapon), attacker, damage, combat::HitLocation::Torso});
     } else {
       const lvl::Vec3 dir = {s.at[0] - from[0], s.at[1] - from[1], s.at[2] - from[2]};
-      lvl::level_damage_torso_upper(r.level, r.vm, *s.target, saturate_i32(std::trunc(damage)), s.ai, dir, s.at);
+      lvl::level_actor_hit(r.level, r.vm, s.ai, *s.target, saturate_i32(std::trunc(damage)), s.weapon, dir, s.at);
     }
   }
   if (const auto flash = r.weapon_flash_fx.find(base::to_ascii_lower(s.weapon)); flash != r.weapon_flash_fx.end()) {
@@ -405,6 +406,17 @@ bool player_call(eng::World& world, LevelRunner& r, eng::Entity player, const lv
   } else if (c.name == "takeallweapons") {
     r.guns.clear();
     unarmed(true);
+  } else if (c.name == "openmenu") {
+    // The game shows none of the scripts' menus: the axis and difficulty
+    // questions are answered at once, the others wait (the developer driver
+    // can answer them).
+    const std::string menu = c.args.empty() ? std::string() : lsc::vm_value_to_text(c.args[0]);
+    if (menu.find("invert_axis") != std::string::npos || menu == "select_difficulty") {
+      eng::log::info("campaign: menu {} not shown yet: answered \"continue\"", menu);
+      lvl::level_menu_response(r.level, r.vm, menu, "continue");
+    } else {
+      eng::log::info("campaign: menu {} not shown yet (debug: TARNWICK_CAMPAIGN_MENU=<response>@<s>)", menu);
+    }
   } else if (c.name == "setorigin") {
     if (const auto p = vector_arg(0))
       if (auto* tf = world.get_mut<eng::Transform>(player)) {
@@ -445,18 +457,23 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
         lvl::level_set_sound_end(r.level, *s.ent, *s.notify, *length);
       }
   }
-  std::optional<glm::vec3> place = level_to_game(s.at);
+  // On the staged model or the pawn the sound follows it; the player hears his
+  // own sounds without a place; anything else plays at the request's point.
+  audio::SfxRequest sound{s.alias, level_to_game(s.at), std::nullopt, 1.0f, 1.0f, false};
   if (s.ent) {
+    const auto alive = [&](eng::Entity e) { return world.is_alive(e) ? std::optional(e) : std::nullopt; };
     if (auto staged = r.model_ents.find(*s.ent); staged != r.model_ents.end()) {
-      if (const auto* tf = world.is_alive(staged->second) ? world.get<eng::Transform>(staged->second) : nullptr)
-        place = tf->translation;
+      sound.entity = alive(staged->second);
     } else if (auto it = r.ent_by_id.find(*s.ent); it != r.ent_by_id.end()) {
-      if (const auto* tf = world.get<eng::Transform>(it->second)) place = tf->translation;
+      sound.entity = alive(it->second);
     } else if (*s.ent == lvl::PLAYER_ID) {
-      place.reset();
+      sound.position.reset();
     }
+    // On a live game entity the sound has no point of its own; an entity that
+    // is gone leaves it at the request's point.
+    if (sound.entity) sound.position.reset();
   }
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(s.alias, place);
+  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->requests.push_back(std::move(sound));
 }
 
 // Fog effects that the map's tunable switches off are never played.
@@ -539,8 +556,10 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     if (m->alias)
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
   } else if (const auto* c = std::get_if<Call>(&request)) {
-    eng::log::debug("script: {} {} {} args", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
-                    c->name, c->args.size());
+    std::string args;
+    for (const lsc::ScriptValue& v : c->args) args += (args.empty() ? "" : ", ") + lsc::value_debug(v);
+    eng::log::debug("script: {} {} [{}]", c->ent == lvl::PLAYER_ID ? std::string("player") : std::to_string(c->ent),
+                    c->name, args);
     if (c->ent != lvl::PLAYER_ID || !player_call(world, r, player, *c)) actor_call(world, r, *c);
   }
   return apply_mission_request(campaign, request, r.level, now);
@@ -724,8 +743,10 @@ base::Result<CommonZoneScripts> campaign_common_zone_load() {
   return out;
 }
 
+double level_clock(const eng::Time& time, const LevelRunner& r) { return time.elapsed_secs_f64() - r.start_time; }
+
 base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_level_runner(
-    const LevelStartInputs& in, float start_time) {
+    const LevelStartInputs& in, double start_time) {
   auto runner = std::make_unique<LevelRunner>(start_time, in.level_actors);
   LevelStartReport report;
   std::vector<LevelScript> scripts = in.common.scripts;
@@ -861,7 +882,7 @@ void campaign_level_start(eng::World& world) {
   in.start_point = base::env_text("TARNWICK_CAMPAIGN_START");
   in.note_filter = base::env_text("TARNWICK_NOTE_TRACE");
   const auto began = std::chrono::steady_clock::now();
-  auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs());
+  auto built = build_level_runner(in, world.resource<eng::Time>().elapsed_secs_f64());
   if (!built) {
     eng::log::warn("campaign: {}", built.error().to_string());
     return;
@@ -1008,7 +1029,7 @@ void campaign_player_turret_fire(eng::World& world) {
     lvl::level_set_entity_pose(r.level, vehicle, rec->origin, turret_angles_for(camera->forward()));
 
   if (!campaign_fire_held(world)) return;
-  const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
+  const double now = level_clock(world.resource<eng::Time>(), r);
   if (now < r.next_turret_shot) return;
   r.next_turret_shot = now + turret_fire_interval(r.level, weapon);
   lvl::level_notify_turret_fire(r.vm, vehicle);
@@ -1128,7 +1149,7 @@ void run_level_scripts(eng::World& world) {
   }
   if (players != 1) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const double t = static_cast<double>(now) - static_cast<double>(r.start_time);
+  const double t = level_clock(world.resource<eng::Time>(), r);
 
   mirror_into_level(world, r, *player);
   player_commands(world, r, *player);
@@ -1208,7 +1229,7 @@ void run_script_runtime(eng::World& world) {
   if (!host.runner) return;
   LevelRunner& r = *host.runner;
   const auto& time = world.resource<eng::Time>();
-  const double t = static_cast<double>(time.elapsed_secs()) - static_cast<double>(r.start_time);
+  const double t = level_clock(time, r);
 
   std::optional<eng::Entity> player;
   std::size_t players = 0;

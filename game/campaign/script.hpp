@@ -24,6 +24,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/entity.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/progress.hpp"
@@ -85,13 +86,15 @@ TurretSounds turret_sounds(const WeaponPlayerUse& use);
 float turret_bullet_damage(const WeaponPlayerUse& use);
 
 struct LevelRunner {
-  LevelRunner(float start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {
+  LevelRunner(double start, bool actors) : vm(lsc::vm::vm_new()), start_time(start), level_actors(actors) {
     // The game's frame keeps its pace whatever the scripts do.
     lsc::vm::vm_use_game_bounds(vm);
   }
   lsc::vm::Vm vm;
   lsc::level::LevelState level;
-  float start_time = 0;  // engine seconds when the scripts started
+  // Engine seconds when the scripts started, kept whole: a 32-bit value
+  // would blur the level clock to steps of milliseconds after a few hours.
+  double start_time = 0;
   bool level_actors = true;
   std::map<std::string, std::string> shellshocks;
   std::map<std::string, std::string> weapon_fire_sounds, weapon_flash_fx;
@@ -163,7 +166,10 @@ struct LevelStartReport {
 // zone's) and queues "main" of "maps/<level>"; an error when the level
 // script has no main.
 base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_level_runner(
-    const LevelStartInputs& in, float start_time);
+    const LevelStartInputs& in, double start_time);
+
+// The level clock: the engine's elapsed seconds since the scripts started.
+double level_clock(const eng::Time& time, const LevelRunner& r);
 
 // A level request that changes the mission state (Print, Objective,
 // ObjectiveCurrent, MissionFailed, MissionSuccess, ChangeLevel), applied to

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ascii.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/walk.hpp"
 #include "game/combat/combat.hpp"
@@ -742,6 +744,134 @@ TEST(ScriptActors, ShotsAtThePlayerAndAtActors) {
   w.drain(shots(100000, 100001, 20));
   collect();
   EXPECT_TRUE(hits.empty());
+}
+
+// The level clock keeps its milliseconds late in a long session: the start
+// and the engine's elapsed time are taken whole, not as 32-bit floats.
+TEST(ScriptRunner, LevelClockKeepsMillisecondsLateInARun) {
+  for (const double start : {0.0, 3600.0, 200000.0}) {
+    eng::Time time;
+    time.set_max_delta(eng::from_secs(1e6));
+    time.advance_virtual(eng::from_secs(start));
+    const LevelRunner r{time.elapsed_secs_f64(), true};
+    for (int ms = 1; ms <= 3; ++ms) {
+      time.advance_virtual(eng::from_secs(0.001));
+      EXPECT_NEAR(level_clock(time, r), ms * 0.001, 1e-6) << start;
+    }
+  }
+}
+
+// An actor's hit on another actor of the level lands on its record with the
+// shooter as attacker and the means of the shooter's weapon class.
+TEST(ScriptActors, ShotsAtActorsCarryTheWeaponsMeans) {
+  struct Case {
+    const char* weapon;
+    const char* weapon_class;  // null: no weapon entry
+    const char* means;
+  };
+  const Case cases[] = {{"Beretta", "pistol", "MOD_PISTOL_BULLET"},
+                        {"rpg", "rocketlauncher", "MOD_PROJECTILE_SPLASH"},
+                        {"mp5_sp", "smg", "MOD_RIFLE_BULLET"},
+                        {"unknown", nullptr, "MOD_RIFLE_BULLET"}};
+  for (const Case& c : cases) {
+    DrainWorld w;
+    w.world.add_message<combat::Damage>();
+    if (c.weapon_class) w.r.level.weapon_defs[base::to_ascii_lower(c.weapon)].weapon_class = c.weapon_class;
+    for (std::uint64_t id : {100000ull, 100001ull}) {
+      lvl::LevelEntity e = lvl::level_entity_new("actor_axis_rifle", {0, 0, 0});
+      e.kind = lvl::EntityKind::Actor;
+      e.alive = true;
+      e.health = e.maxhealth = 100000;
+      lvl::level_store_entity_as(w.r.level, std::move(e), id);
+    }
+    w.script_field(100001, "damagemod", "none");
+    std::vector<lvl::LevelRequest> shots;
+    for (int i = 0; i < 40; ++i) shots.push_back(lvl::req::Shoot{100000, 100001, {10, 0, 0}, c.weapon, 10.0f});
+    w.drain(shots);
+    const lvl::LevelEntity* target = lvl::level_entity_record(w.r.level, 100001);
+    ASSERT_TRUE(target) << c.weapon;
+    EXPECT_LT(target->health, 100000) << c.weapon;
+    const auto obj = lsc::vm::vm_entity_object(w.r.vm, 100001);
+    ASSERT_TRUE(obj) << c.weapon;
+    EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagemod")), c.means) << c.weapon;
+    EXPECT_EQ(lsc::vm_value_to_text(lsc::vm::vm_get_field(w.r.vm, *obj, "damagelocation")), "torso_upper") << c.weapon;
+  }
+}
+
+// The menus that the game does not show: the axis and difficulty menus are
+// answered "continue" at once, any other waits for the developer driver.
+TEST(ScriptPlayer, MenusTheGameDoesNotShow) {
+  struct Case {
+    const char* menu;
+    const char* answer;  // empty: no response
+  };
+  const Case cases[] = {{"main_invert_axis", "main_invert_axis continue"},
+                        {"Invert_Axis_Yes", ""},
+                        {"select_difficulty", "select_difficulty continue"},
+                        {"select_difficulty_2", ""},
+                        {"briefing", ""}};
+  for (const Case& c : cases) {
+    LevelStartInputs in;
+    in.common.scripts.push_back({"maps/sp_other.lsc", R"(main() {
+  p = getent("player", "classname");
+  p waittill("menuresponse", menu, response);
+  level.answer = menu + " " + response;
+})"});
+    in.level = "sp_other";
+    const auto built = build_level_runner(in, 0);
+    ASSERT_TRUE(built) << built.error().to_string();
+    LevelRunner& r = *built->first;
+    lsc::vm::vm_run_frame(r.vm, r.level, 0.0);
+    eng::World world;
+    world.insert_resource(eng::Time{});
+    const eng::Entity player = world.spawn(eng::Transform{}, movement::ViewAngles{});
+    Campaign campaign = playing();
+    const std::vector<lvl::LevelRequest> open = {lvl::req::Call{lvl::PLAYER_ID, "openmenu", {lsc::vm_str_value(c.menu)}}};
+    drain_level_requests(world, r, player, &campaign, open, 0.0f);
+    lsc::vm::vm_run_frame(r.vm, r.level, 0.1);
+    const lsc::ScriptValue answer = lsc::vm::vm_get_field(r.vm, r.vm.level_obj, "answer");
+    EXPECT_EQ(answer.is_undefined() ? std::string() : lsc::vm_value_to_text(answer), c.answer) << c.menu;
+  }
+}
+
+// A script sound plays on the staged model of its entity, else on its actor's
+// pawn (following either as it moves), without a place for the player, and
+// at its point for any other entity or none.
+TEST(ScriptSounds, OnTheirEntityWithoutAPlaceOrAtTheirPoint) {
+  DrainWorld w;
+  w.world.init_resource<audio::Sfx>();
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+  const eng::Entity staged = w.world.spawn(eng::Transform::from_translation({5, 6, 7}));
+  w.r.model_ents[100001] = staged;
+  const eng::Entity pawn = w.pawn(100000);
+  const eng::Entity gone = w.world.spawn(eng::Transform{});
+  w.world.despawn(gone);
+  w.r.model_ents[100003] = gone;
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> ent;
+    std::optional<eng::Entity> on;
+    std::optional<glm::vec3> at;
+  };
+  const glm::vec3 point = level_to_game({10, 20, 30});
+  const Case cases[] = {{"staged model", 100001, staged, std::nullopt},
+                        {"actor's pawn", 100000, pawn, std::nullopt},
+                        {"player", lvl::PLAYER_ID, std::nullopt, std::nullopt},
+                        {"entity without a game entity", 100002, std::nullopt, point},
+                        {"staged model that is gone", 100003, std::nullopt, point},
+                        {"no entity", std::nullopt, std::nullopt, point}};
+  for (const Case& c : cases) {
+    w.world.resource_mut<audio::Sfx>().requests.clear();
+    w.drain({lvl::req::PlaySound{c.ent, "alias", {10, 20, 30}, false, std::nullopt}});
+    const auto& requests = w.world.resource<audio::Sfx>().requests;
+    ASSERT_EQ(requests.size(), 1u) << c.name;
+    EXPECT_EQ(requests[0].name, "alias") << c.name;
+    EXPECT_EQ(requests[0].entity, c.on) << c.name;
+    EXPECT_EQ(requests[0].position.has_value(), c.at.has_value()) << c.name;
+    if (requests[0].position && c.at) {
+      EXPECT_NEAR(glm::length(*requests[0].position - *c.at), 0.0f, 1e-5f) << c.name;
+    }
+  }
 }
 
 // Teleports, goals and snaps of the level's actors move their pawns; calls

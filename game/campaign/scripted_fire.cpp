@@ -142,7 +142,7 @@ void campaign_player_scripted_fire(eng::World& world) {
   auto* host = world.try_resource_mut<ScriptRunnerState>();
   if (!host || !host->runner) return;
   LevelRunner& r = *host->runner;
-  const double now = static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - r.start_time;
+  const double now = level_clock(world.resource<eng::Time>(), r);
 
   float fov = 0.0f;
   if (const auto it = r.level.dvars.find("cg_fov"); it != r.level.dvars.end()) fov = base::parse_f32(it->second).value_or(0.0f);

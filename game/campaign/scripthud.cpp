@@ -303,7 +303,8 @@ void script_hud_draw(eng::World& world) {
     if (world.is_alive(nodes[i])) set_shown(world, nodes[i], false);
   if (!size) return;
   const auto localize = hud::zone_localize(world);
-  for (std::size_t i = 0; i < list.size(); ++i)
+  // While the texts stand aside, the nodes hidden above stay hidden.
+  for (std::size_t i = 0; i < shown; ++i)
     if (world.is_alive(nodes[i])) draw_one(world, nodes[i], list[i], i, size->first, size->second, localize, level_seconds);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/campaign/script.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace campaign::scripthud {
 namespace {
@@ -164,6 +165,13 @@ TEST(ScriptHudDraw, PoolGrowsAndHidesByPosition) {
     EXPECT_TRUE(world.is_alive(nodes[i])) << i;
     EXPECT_EQ(shown(nodes[i]), i < 3) << i;
   }
+  // The scripts' texts stand aside while a menu is open, and come back after.
+  world.insert_resource(state::UiFocus{true, true, true});
+  step(1.1);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_FALSE(shown(nodes[i])) << i;
+  world.insert_resource(state::UiFocus{true, true, false});
+  step(1.15);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(shown(nodes[i]), i < 3) << i;
   world.resource_mut<script::ScriptRunnerState>().runner.reset();
   script_hud_draw(world);
   for (const eng::Entity e : nodes) EXPECT_FALSE(shown(e));

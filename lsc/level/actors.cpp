@@ -656,19 +656,13 @@ void level_entity_death(LevelState& s, Vm& vm, std::uint64_t id) {
   level_delete_entity(s, vm, id);
 }
 
-void level_actor_hit(LevelState& s, Vm& vm, std::uint64_t shooter, std::uint64_t target, std::int32_t amount) {
-  const LevelEntity* from = level_entity_record(s, shooter);
-  const LevelEntity* to = level_entity_record(s, target);
-  if (!to) return;
-  std::string weapon;
-  if (auto o = vm::vm_entity_object(vm, shooter)) weapon = ascii_lower(vm_value_to_text(vm::vm_get_field(vm, *o, "weapon")));
-  auto it = s.weapon_defs.find(weapon);
-  const bool splash = it != s.weapon_defs.end() && it->second.weapon_class == "rocketlauncher";
-  const bool pistol = it != s.weapon_defs.end() && it->second.weapon_class == "pistol";
-  const Vec3 dir = from ? Vec3{to->origin[0] - from->origin[0], to->origin[1] - from->origin[1], to->origin[2] - from->origin[2]}
-                        : Vec3{};
-  level_damage_entity(s, vm, target, amount, from ? std::optional(shooter) : std::nullopt, dir, to->origin, "torso_upper",
-                      splash ? "MOD_PROJECTILE_SPLASH" : pistol ? "MOD_PISTOL_BULLET" : "MOD_RIFLE_BULLET");
+void level_actor_hit(LevelState& s, Vm& vm, std::uint64_t shooter, std::uint64_t target, std::int32_t amount,
+                     std::string_view weapon, Vec3 dir, Vec3 point) {
+  const auto it = s.weapon_defs.find(ascii_lower(weapon));
+  const std::string_view cls = it == s.weapon_defs.end() ? std::string_view() : std::string_view(it->second.weapon_class);
+  const std::string_view means =
+      cls == "rocketlauncher" ? "MOD_PROJECTILE_SPLASH" : cls == "pistol" ? "MOD_PISTOL_BULLET" : "MOD_RIFLE_BULLET";
+  level_damage_entity(s, vm, target, amount, shooter, dir, point, "torso_upper", means);
 }
 
 // ---- Making room for actors.

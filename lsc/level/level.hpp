@@ -631,9 +631,11 @@ void level_bullet_damage(LevelState& s, vm::Vm& vm, Vec3 start, Vec3 end, std::i
 void level_melee_hit(LevelState& s, vm::Vm& vm, Vec3 start, Vec3 dir);
 void level_entity_death(LevelState& s, vm::Vm& vm, std::uint64_t id);
 bool level_make_room_for_actor(LevelState& s, vm::Vm& vm);
-// An actor's shot landing on the player or another actor: the damage names
-// the shooting actor as attacker and its weapon's means of death.
-void level_actor_hit(LevelState& s, vm::Vm& vm, std::uint64_t shooter, std::uint64_t target, std::int32_t amount);
+// An actor's shot with `weapon` landing on another entity of the level: the
+// damage names the shooting actor as attacker and carries the weapon's means
+// of death (a rocket's splash, a pistol's or a rifle's bullet).
+void level_actor_hit(LevelState& s, vm::Vm& vm, std::uint64_t shooter, std::uint64_t target, std::int32_t amount,
+                     std::string_view weapon, Vec3 dir, Vec3 point);
 
 // ---- Small shared helpers.
 bool is_sentient(EntityKind k);

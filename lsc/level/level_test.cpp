@@ -530,7 +530,6 @@ TEST(LevelActors, DamageCarriesItsMeansAndActorHitsNameTheShooter) {
   };
   Level l(ents, R"(main() {
   b = getent("ally", "targetname");
-  getent("axis", "targetname").weapon = "bazooka";
   for (;;) { b waittill("damage", amount, attacker, dir, point, mod); print(amount, isdefined(attacker), mod, b.damagemod); }
 })");
   l.s.weapon_defs["bazooka"].weapon_class = "rocketlauncher";
@@ -538,7 +537,7 @@ TEST(LevelActors, DamageCarriesItsMeansAndActorHitsNameTheShooter) {
   l.step();
   level_radius_damage(l.s, l.vm, {100, 0, 40}, 100, 50, 10, std::nullopt);
   l.step();
-  level_actor_hit(l.s, l.vm, 1, 2, 20);
+  level_actor_hit(l.s, l.vm, 1, 2, 20, "BAZOOKA", {100, 0, 0}, {100, 0, 40});
   l.step();
   EXPECT_TRUE(has_line(l.lines, "lsc: 50 0 MOD_GRENADE_SPLASH MOD_GRENADE_SPLASH")) << joined(l.lines);
   EXPECT_TRUE(has_line(l.lines, "lsc: 20 1 MOD_PROJECTILE_SPLASH MOD_PROJECTILE_SPLASH")) << joined(l.lines);

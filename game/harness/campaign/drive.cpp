@@ -497,7 +497,7 @@ std::optional<eng::Entity> only_local_player(eng::World& world) {
 }
 
 double script_time(const eng::World& world, const ::campaign::script::LevelRunner& r) {
-  return static_cast<double>(world.resource<eng::Time>().elapsed_secs()) - static_cast<double>(r.start_time);
+  return ::campaign::script::level_clock(world.resource<eng::Time>(), r);
 }
 
 }  // namespace

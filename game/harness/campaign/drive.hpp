@@ -123,7 +123,7 @@ struct DriveSwitches {
 // done and the follower; a new level starts them afresh.
 struct DriveState {
   const void* runner = nullptr;
-  float start_time = 0;
+  double start_time = 0;
   std::uint32_t placed = 0;
   Follower follower;
 };
