@@ -8,6 +8,8 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/bots/chat.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::browser {
@@ -113,10 +115,11 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
       BrowserRow out;
       out.fields = {row.address.to_string(),
                     row.host_name,
-                    row.map_name,
-                    std::to_string(row.clients) + "/" + std::to_string(row.max_clients),
-                    row.game_type,
-                    row.answered ? std::to_string(row.ping_ms) : std::string()};
+                    bots::chat::map_display_name(row.map_name),
+                    row.max_clients == 0 ? std::string()
+                                         : std::to_string(row.clients) + "/" + std::to_string(row.max_clients),
+                    row.game_type.empty() ? std::string() : game_mode_display_name(row.game_type, row.hardcore),
+                    row.answered ? std::to_string(row.ping_ms) : std::string("---")};
       out.numbers = {static_cast<std::uint8_t>(row.hardcore), static_cast<std::uint8_t>(row.password)};
       state.browser_list.push_back(std::move(out));
     }

@@ -110,5 +110,38 @@ TEST(BrowserCommands, RequestsReachTheServerBrowser) {
   EXPECT_EQ(b.sort_column, 2);
 }
 
+
+// The rows show what a player reads: the map's and the mode's display names,
+// no player count for a server that gives no maximum, "---" for no ping.
+TEST(BrowserRows, TextsOfTheListedServers) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow answered;
+  answered.host_name = "Alpha";
+  answered.map_name = "mp_drillyard";
+  answered.game_type = "war";
+  answered.hardcore = true;
+  answered.answered = true;
+  answered.ping_ms = 42;
+  answered.clients = 5;
+  answered.max_clients = 16;
+  net::ServerRow silent;
+  silent.host_name = "Bravo";
+  silent.map_name = "mp_unknown_yard";
+  b.rows = {answered, silent};
+  browser_apply_requests(s, b);
+  ASSERT_EQ(s.browser_list.size(), 2u);
+  const auto& a = s.browser_list[0].fields;
+  EXPECT_EQ(a[2], "Drill Yard");
+  EXPECT_EQ(a[3], "5/16");
+  EXPECT_EQ(a[4], "HC Team Deathmatch");
+  EXPECT_EQ(a[5], "42");
+  const auto& q = s.browser_list[1].fields;
+  EXPECT_EQ(q[2], "unknown_yard");
+  EXPECT_EQ(q[3], "") << "no maximum, no count";
+  EXPECT_EQ(q[4], "") << "no game type sent";
+  EXPECT_EQ(q[5], "---");
+}
+
 }  // namespace
 }  // namespace ui::browser
