@@ -223,8 +223,10 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 
 // ---- opening ------------------------------------------------------------------------------
 
-std::string use_button_label(const eng::World& world, bool has_input) {
-  if (!has_input) return "F";
+std::string use_button_label(const eng::World& world, const splitscreen::PlayerInput* input) {
+  if (!input) return "F";
+  if (input->device == 0) return "X";  // an Xbox-style pad's use button
+  if (input->device == 1) return "Square";  // a PlayStation pad's
   if (const auto* s = world.try_resource<settings::Settings>()) {
     std::string label = settings_apply::bound_key_name(*s, "+activate", ui::first_binding_display_name);
     if (!label.empty()) return label;
@@ -664,7 +666,7 @@ void use_crates(eng::World& world) {
       const bool holds = use_held(p);
       if (p.slot && *p.slot <= 3) {
         UseHint h;
-        h.text = fmt::format("Hold [{}] for {}", use_button_label(world, p.input != nullptr), contents_name(cp.contents));
+        h.text = fmt::format("Hold [{}] for {}", use_button_label(world, p.input), contents_name(cp.contents));
         h.opening = cp.user && *cp.user == p.e;
         if (h.opening) {
           const bool is_owner = p.e == cp.owner;

@@ -23,6 +23,10 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/models/skeleton.hpp"
 
+namespace splitscreen {
+struct PlayerInput;
+}
+
 namespace clutter {
 struct Body;
 }
@@ -111,9 +115,10 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 
 // ---- opening -----------------------------------------------------------------------------
 
-// The use button's label for a pawn: the bound key, "F" by default and for
-// a pawn without player input.
-std::string use_button_label(const eng::World& world, bool has_input);
+// The use button's label for a pawn: "X" on an Xbox-style pad, "Square" on a
+// PlayStation pad, else the bound key; "F" by default and for a pawn without
+// player input.
+std::string use_button_label(const eng::World& world, const splitscreen::PlayerInput* input);
 
 // Seconds of use the crate asks of a pawn: its owner 0.5, its side 2, others 3.
 float required_use_time(bool is_owner, bool same_side);

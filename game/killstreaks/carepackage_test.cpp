@@ -21,6 +21,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -392,6 +393,29 @@ TEST(CrateOpening, OwnerTeamAndEnemyTimes) {
     const eng::Entity other = y.pawn("other", c.opener_team, {0, 0, -1.5f});
     const eng::Entity crate = y.crate(owner, {0, 0, 0}, K::Uav);
     EXPECT_EQ(hold_use(y, crate, {c.owner_opens ? owner : other}, 40), c.frames) << c.what;
+  }
+}
+
+// The crate's hint names the use button of the player's own device: the
+// pad's button on a pad, the bound key on the keyboard.
+TEST(CrateOpening, TheHintNamesTheUseButtonOfThePlayersDevice) {
+  struct Case {
+    std::uint8_t device;
+    const char* start;
+  };
+  for (const Case& c : {Case{0, "Hold [X] for "}, Case{1, "Hold [Square] for "},
+                        Case{splitscreen::kKeyboardMouse, "Hold [F] for "}}) {
+    Yard y;
+    const eng::Entity owner = y.pawn("owner", combat::Team::Allies, {0, 0, 1.5f});
+    splitscreen::PlayerInput input;
+    input.device = c.device;
+    y.w.insert(owner, movement::LocalPlayer{}, splitscreen::LocalSlot{0}, input);
+    y.crate(owner, {0, 0, 0}, K::Uav);
+    y.tick(0.125f);
+    y.w.run_system(use_crates);
+    const auto hint = use_hints(y.w)[0];
+    ASSERT_TRUE(hint) << c.start;
+    EXPECT_TRUE(hint->text.starts_with(c.start)) << hint->text;
   }
 }
 

@@ -356,7 +356,7 @@ void place_sentries(eng::World& world) {
     }
     if (slot) {
       carepackage::UseHint hint;
-      hint.text = c.valid ? fmt::format("Press [{}] or [{}] to place the Sentry Gun", carepackage::use_button_label(world, input != nullptr),
+      hint.text = c.valid ? fmt::format("Press [{}] or [{}] to place the Sentry Gun", carepackage::use_button_label(world, input),
                                         fire_label(world))
                           : std::string("Can't place the Sentry Gun here");
       set_sentry_hint(world, slot->slot, hint);
