@@ -163,13 +163,6 @@ struct LocalView {
   MarkerPawn pawn;
 };
 
-std::optional<LocalView> local_view(const eng::World& world) {
-  for (auto [e, pawn, tf, angles] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(eng::With<movement::LocalPlayer>{}))
-    return LocalView{e, static_cast<std::uint8_t>(pawn.team), {tf.translation, angles ? angles->yaw : 0.0f}};
-  return std::nullopt;
-}
-
 // The first local player's pawn: the one of split-screen slot 0, else (a
 // pawn without a slot) the first local pawn.
 std::optional<eng::Entity> local_pawn(const eng::World& world) {
@@ -182,6 +175,15 @@ std::optional<eng::Entity> local_pawn(const eng::World& world) {
     }
   }
   return first;
+}
+
+std::optional<LocalView> local_view(const eng::World& world) {
+  const auto me = local_pawn(world);
+  const auto* pawn = me ? world.get<combat::Pawn>(*me) : nullptr;
+  const auto* tf = me ? world.get<eng::Transform>(*me) : nullptr;
+  if (!pawn || !tf) return std::nullopt;
+  const auto* angles = world.get<movement::ViewAngles>(*me);
+  return LocalView{*me, static_cast<std::uint8_t>(pawn->team), {tf->translation, angles ? angles->yaw : 0.0f}};
 }
 
 bool local_holds_laptop(const eng::World& world) {
