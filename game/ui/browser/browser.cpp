@@ -94,7 +94,8 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
   requests.swap(state.browser_requests);
   for (const BrowserRequest& r : requests) switch (r.kind) {
       case BrowserRequest::Kind::Refresh:
-        net::browser_refresh(browser, static_cast<net::Source>(state.browser_source > 2 ? 0 : state.browser_source));
+        // The listed servers are asked again; the list itself stays.
+        net::browser_query_all(browser);
         break;
       case BrowserRequest::Kind::Source:
         net::browser_refresh(browser, static_cast<net::Source>(r.key > 2 ? 0 : r.key));

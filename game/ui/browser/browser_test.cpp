@@ -143,5 +143,21 @@ TEST(BrowserRows, TextsOfTheListedServers) {
   EXPECT_EQ(q[5], "---");
 }
 
+// "refreshfilter" asks the listed servers again: the list stays as it is
+// (a change of source is what starts the list anew).
+TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow row;
+  row.host_name = "Alpha";
+  row.address = net::SocketAddress::v4(127, 0, 0, 1, 28999);
+  b.rows = {row};
+  run(s, {"refreshfilter"});
+  browser_apply_requests(s, b);
+  ASSERT_EQ(b.rows.size(), 1u);
+  EXPECT_EQ(b.rows[0].host_name, "Alpha");
+  EXPECT_EQ(s.browser_list.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ui::browser
