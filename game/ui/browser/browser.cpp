@@ -52,6 +52,7 @@ void browser_net_source_set(UiState& state, std::uint8_t source) {
   state.browser_source = source == 1 || source == 2 ? source : 0;
   dvar_set(state, "ui_netSource", std::to_string(state.browser_source));
   state.browser_selected.reset();
+  state.browser_scroll = 0;
   queue(state, BrowserRequest::Kind::Source, state.browser_source);
 }
 
@@ -108,6 +109,7 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
       case BrowserRequest::Kind::RemoveFavourite:
         net::browser_remove_favourite(browser, r.address);
         net::browser_save_favourites(browser);
+        state.browser_selected.reset();
         break;
     }
   if (state.browser_list.size() != browser.rows.size() || !requests.empty() || state.browser_rows != browser.rows.size()) {

@@ -159,5 +159,28 @@ TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
   EXPECT_EQ(s.browser_list.size(), 1u);
 }
 
+// Deleting a favourite leaves no row selected, and a change of source starts
+// the list from its top with nothing selected.
+TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  b.favourites = {"10.0.0.1:28960", "10.0.0.9:28960"};
+  net::ServerRow kept;
+  kept.address = net::SocketAddress::v4(10, 0, 0, 9, 28960);
+  b.rows = {kept, kept};
+  s.browser_selected = 0;
+  run(s, {"deletefavorite"});
+  browser_apply_requests(s, b);
+  EXPECT_EQ(b.favourites, std::vector<std::string>{"10.0.0.9:28960"});
+  EXPECT_EQ(s.browser_list.size(), 2u);
+  EXPECT_FALSE(s.browser_selected);
+  s.browser_selected = 1;
+  s.browser_scroll = 7;
+  dvar_set(s, "ui_netSource", "2");
+  run(s, {"refreshservers"});
+  EXPECT_FALSE(s.browser_selected);
+  EXPECT_EQ(s.browser_scroll, 0);
+}
+
 }  // namespace
 }  // namespace ui::browser
