@@ -112,9 +112,19 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
         state.browser_selected.reset();
         break;
     }
-  if (state.browser_list.size() != browser.rows.size() || !requests.empty() || state.browser_rows != browser.rows.size()) {
+  // The game-type filter the player chose (the filter item keeps its number).
+  const bool filter_changed = !state.browser_filter_requests.empty();
+  state.browser_filter_requests.clear();
+  static constexpr std::string_view kFilterKeys[] = {"war", "dm", "dom", "sd", "koth", "sab"};
+  const std::optional<std::string_view> filter =
+      state.browser_filter >= 1 && state.browser_filter <= std::size(kFilterKeys)
+          ? std::optional(kFilterKeys[state.browser_filter - 1])
+          : std::nullopt;
+  if (filter_changed || filter || state.browser_list.size() != browser.rows.size() || !requests.empty() ||
+      state.browser_rows != browser.rows.size()) {
     state.browser_list.clear();
     for (const net::ServerRow& row : browser.rows) {
+      if (filter && !base::iequals(row.game_type, *filter)) continue;
       BrowserRow out;
       out.fields = {row.address.to_string(),
                     row.host_name,

@@ -182,5 +182,27 @@ TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
   EXPECT_EQ(s.browser_scroll, 0);
 }
 
+// The game-type filter keeps the servers of the chosen game type only.
+TEST(BrowserRows, TheGameTypeFilterKeepsItsServers) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow war, dm;
+  war.host_name = "Alpha";
+  war.game_type = "WAR";
+  dm.host_name = "Bravo";
+  dm.game_type = "dm";
+  b.rows = {war, dm};
+  s.browser_filter = 1;
+  s.browser_filter_requests.push_back("war");
+  browser_apply_requests(s, b);
+  ASSERT_EQ(s.browser_list.size(), 1u);
+  EXPECT_EQ(s.browser_list[0].fields[1], "Alpha");
+  EXPECT_TRUE(s.browser_filter_requests.empty());
+  s.browser_filter = 0;
+  s.browser_filter_requests.push_back(std::nullopt);
+  browser_apply_requests(s, b);
+  EXPECT_EQ(s.browser_list.size(), 2u);
+}
+
 }  // namespace
 }  // namespace ui::browser
