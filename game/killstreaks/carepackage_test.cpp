@@ -425,6 +425,29 @@ TEST(CrateOpening, OwnerTeamAndEnemyTimes) {
   }
 }
 
+// The crate's hint names the use button of the player's own device: the
+// pad's button on a pad, the bound key on the keyboard.
+TEST(CrateOpening, TheHintNamesTheUseButtonOfThePlayersDevice) {
+  struct Case {
+    std::uint8_t device;
+    const char* start;
+  };
+  for (const Case& c : {Case{0, "Hold [X] for "}, Case{1, "Hold [Square] for "},
+                        Case{splitscreen::kKeyboardMouse, "Hold [F] for "}}) {
+    Yard y;
+    const eng::Entity owner = y.pawn("owner", combat::Team::Allies, {0, 0, 1.5f});
+    splitscreen::PlayerInput input;
+    input.device = c.device;
+    y.w.insert(owner, movement::LocalPlayer{}, splitscreen::LocalSlot{0}, input);
+    y.crate(owner, {0, 0, 0}, K::Uav);
+    y.tick(0.125f);
+    y.w.run_system(use_crates);
+    const auto hint = use_hints(y.w)[0];
+    ASSERT_TRUE(hint) << c.start;
+    EXPECT_TRUE(hint->text.starts_with(c.start)) << hint->text;
+  }
+}
+
 TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   Yard y;
   const eng::Entity owner = y.pawn("owner", combat::Team::Allies, {0, 0, 1.5f}, {K::Uav, K::Sentry});

@@ -1,4 +1,5 @@
 #include "game/ui/activation.hpp"
+#include "game/ui/browser/browser.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
@@ -139,7 +140,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
                                                   ? std::nullopt
                                                   : std::optional<std::string>(kGameTypes[state.browser_filter - 1]));
     } else if (item.window.owner_draw == 220) {
-      state.browser_source = static_cast<std::uint8_t>((state.browser_source + 1) % 3);
+      browser::browser_net_source_set(state, static_cast<std::uint8_t>((state.browser_source + 1) % 3));
     }
   }
   const bool by_mouse = state.click_by_mouse;

@@ -81,6 +81,11 @@ TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
     sources.push_back(s.browser_source);
   }
   EXPECT_EQ(sources, (std::vector<int>{1, 2, 0}));
+  // Each click on the source asks the browser for the new source's list.
+  EXPECT_EQ(dvar_get(s, "ui_netSource"), "0");
+  ASSERT_EQ(s.browser_requests.size(), 3u);
+  EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Source);
+  EXPECT_EQ(s.browser_requests[0].key, 1);
 
   menu_item_click(s, "m", 2);
   menu_item_click(s, "m", 3);

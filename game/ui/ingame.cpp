@@ -17,6 +17,7 @@
 #include "engine/input/input.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -274,6 +275,9 @@ void spawn_class_menu_open(eng::World& world) {
     }
   }
   if (added.size() != 1) return;
+  // The hub's way out is a match: the shared multiplayer zone is read ahead
+  // while the player is in the hub, unless a read already waits.
+  if (hub_on(world)) common_zone::start_common_mp_prefetch();
   auto* state = world.try_resource_mut<UiState>();
   if (!state) return;
   const match::Team team = added[0].second;

@@ -21,6 +21,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/movement/mover.hpp"
@@ -396,6 +397,23 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
       EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
       EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
     }
+  }
+}
+
+// The hub's player appearing starts the read-ahead of the shared multiplayer
+// zone (the hub is left for a match); a match's player does not.
+TEST(IngameMenuSystems, TheHubReadsTheSharedZoneAhead) {
+  ::unsetenv("TARNWICK_NOPREFETCH");
+  for (const bool hub : {false, true}) {
+    SCOPED_TRACE(hub ? "in the hub" : "in a match");
+    if (auto held = common_zone::take_common_mp_prefetch()) held->join();
+    Rig r(true);
+    if (hub) r.app.insert_resource(hq::HubActive{true});
+    r.local(0, Team::Allies, true);
+    r.app.update();
+    auto handle = common_zone::take_common_mp_prefetch();
+    EXPECT_EQ(handle.has_value(), hub);
+    if (handle) handle->join();
   }
 }
 

@@ -8,6 +8,8 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/bots/chat.hpp"
+#include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
 
 namespace ui::browser {
@@ -50,6 +52,7 @@ void browser_net_source_set(UiState& state, std::uint8_t source) {
   state.browser_source = source == 1 || source == 2 ? source : 0;
   dvar_set(state, "ui_netSource", std::to_string(state.browser_source));
   state.browser_selected.reset();
+  state.browser_scroll = 0;
   queue(state, BrowserRequest::Kind::Source, state.browser_source);
 }
 
@@ -92,7 +95,8 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
   requests.swap(state.browser_requests);
   for (const BrowserRequest& r : requests) switch (r.kind) {
       case BrowserRequest::Kind::Refresh:
-        net::browser_refresh(browser, static_cast<net::Source>(state.browser_source > 2 ? 0 : state.browser_source));
+        // The listed servers are asked again; the list itself stays.
+        net::browser_query_all(browser);
         break;
       case BrowserRequest::Kind::Source:
         net::browser_refresh(browser, static_cast<net::Source>(r.key > 2 ? 0 : r.key));
@@ -105,18 +109,30 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
       case BrowserRequest::Kind::RemoveFavourite:
         net::browser_remove_favourite(browser, r.address);
         net::browser_save_favourites(browser);
+        state.browser_selected.reset();
         break;
     }
-  if (state.browser_list.size() != browser.rows.size() || !requests.empty() || state.browser_rows != browser.rows.size()) {
+  // The game-type filter the player chose (the filter item keeps its number).
+  const bool filter_changed = !state.browser_filter_requests.empty();
+  state.browser_filter_requests.clear();
+  static constexpr std::string_view kFilterKeys[] = {"war", "dm", "dom", "sd", "koth", "sab"};
+  const std::optional<std::string_view> filter =
+      state.browser_filter >= 1 && state.browser_filter <= std::size(kFilterKeys)
+          ? std::optional(kFilterKeys[state.browser_filter - 1])
+          : std::nullopt;
+  if (filter_changed || filter || state.browser_list.size() != browser.rows.size() || !requests.empty() ||
+      state.browser_rows != browser.rows.size()) {
     state.browser_list.clear();
     for (const net::ServerRow& row : browser.rows) {
+      if (filter && !base::iequals(row.game_type, *filter)) continue;
       BrowserRow out;
       out.fields = {row.address.to_string(),
                     row.host_name,
-                    row.map_name,
-                    std::to_string(row.clients) + "/" + std::to_string(row.max_clients),
-                    row.game_type,
-                    row.answered ? std::to_string(row.ping_ms) : std::string()};
+                    bots::chat::map_display_name(row.map_name),
+                    row.max_clients == 0 ? std::string()
+                                         : std::to_string(row.clients) + "/" + std::to_string(row.max_clients),
+                    row.game_type.empty() ? std::string() : game_mode_display_name(row.game_type, row.hardcore),
+                    row.answered ? std::to_string(row.ping_ms) : std::string("---")};
       out.numbers = {static_cast<std::uint8_t>(row.hardcore), static_cast<std::uint8_t>(row.password)};
       state.browser_list.push_back(std::move(out));
     }

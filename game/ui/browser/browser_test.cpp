@@ -110,5 +110,99 @@ TEST(BrowserCommands, RequestsReachTheServerBrowser) {
   EXPECT_EQ(b.sort_column, 2);
 }
 
+
+// The rows show what a player reads: the map's and the mode's display names,
+// no player count for a server that gives no maximum, "---" for no ping.
+TEST(BrowserRows, TextsOfTheListedServers) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow answered;
+  answered.host_name = "Alpha";
+  answered.map_name = "mp_drillyard";
+  answered.game_type = "war";
+  answered.hardcore = true;
+  answered.answered = true;
+  answered.ping_ms = 42;
+  answered.clients = 5;
+  answered.max_clients = 16;
+  net::ServerRow silent;
+  silent.host_name = "Bravo";
+  silent.map_name = "mp_unknown_yard";
+  b.rows = {answered, silent};
+  browser_apply_requests(s, b);
+  ASSERT_EQ(s.browser_list.size(), 2u);
+  const auto& a = s.browser_list[0].fields;
+  EXPECT_EQ(a[2], "Drill Yard");
+  EXPECT_EQ(a[3], "5/16");
+  EXPECT_EQ(a[4], "HC Team Deathmatch");
+  EXPECT_EQ(a[5], "42");
+  const auto& q = s.browser_list[1].fields;
+  EXPECT_EQ(q[2], "unknown_yard");
+  EXPECT_EQ(q[3], "") << "no maximum, no count";
+  EXPECT_EQ(q[4], "") << "no game type sent";
+  EXPECT_EQ(q[5], "---");
+}
+
+// "refreshfilter" asks the listed servers again: the list stays as it is
+// (a change of source is what starts the list anew).
+TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow row;
+  row.host_name = "Alpha";
+  row.address = net::SocketAddress::v4(127, 0, 0, 1, 28999);
+  b.rows = {row};
+  run(s, {"refreshfilter"});
+  browser_apply_requests(s, b);
+  ASSERT_EQ(b.rows.size(), 1u);
+  EXPECT_EQ(b.rows[0].host_name, "Alpha");
+  EXPECT_EQ(s.browser_list.size(), 1u);
+}
+
+// Deleting a favourite leaves no row selected, and a change of source starts
+// the list from its top with nothing selected.
+TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  b.favourites = {"10.0.0.1:28960", "10.0.0.9:28960"};
+  net::ServerRow kept;
+  kept.address = net::SocketAddress::v4(10, 0, 0, 9, 28960);
+  b.rows = {kept, kept};
+  s.browser_selected = 0;
+  run(s, {"deletefavorite"});
+  browser_apply_requests(s, b);
+  EXPECT_EQ(b.favourites, std::vector<std::string>{"10.0.0.9:28960"});
+  EXPECT_EQ(s.browser_list.size(), 2u);
+  EXPECT_FALSE(s.browser_selected);
+  s.browser_selected = 1;
+  s.browser_scroll = 7;
+  dvar_set(s, "ui_netSource", "2");
+  run(s, {"refreshservers"});
+  EXPECT_FALSE(s.browser_selected);
+  EXPECT_EQ(s.browser_scroll, 0);
+}
+
+// The game-type filter keeps the servers of the chosen game type only.
+TEST(BrowserRows, TheGameTypeFilterKeepsItsServers) {
+  UiState s = fresh();
+  net::Browser b = net::browser_new(std::nullopt);
+  net::ServerRow war, dm;
+  war.host_name = "Alpha";
+  war.game_type = "WAR";
+  dm.host_name = "Bravo";
+  dm.game_type = "dm";
+  b.rows = {war, dm};
+  s.browser_filter = 1;
+  s.browser_filter_requests.push_back("war");
+  browser_apply_requests(s, b);
+  ASSERT_EQ(s.browser_list.size(), 1u);
+  EXPECT_EQ(s.browser_list[0].fields[1], "Alpha");
+  EXPECT_TRUE(s.browser_filter_requests.empty());
+  s.browser_filter = 0;
+  s.browser_filter_requests.push_back(std::nullopt);
+  browser_apply_requests(s, b);
+  EXPECT_EQ(s.browser_list.size(), 2u);
+}
+
 }  // namespace
 }  // namespace ui::browser

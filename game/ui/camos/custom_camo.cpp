@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "base/number.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -186,7 +187,13 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
     f[i] = text.substr(0, comma);
     text.remove_prefix(comma + 1);
   }
-  const auto number = [](std::string_view s) { return unsigned_number(base::trim_ascii(s)); };
+  // The stored numbers are 64-bit: a larger value is held to its range, not refused.
+  const auto number = [](std::string_view s) -> std::optional<std::uint64_t> {
+    s = base::trim_ascii(s);
+    if (s.starts_with('+')) s.remove_prefix(1);
+    if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
+    return base::parse_u64(s);
+  };
   const auto pattern = number(f[0]), count = number(f[1]), scale = number(f[3]), rotation = number(f[4]),
              finish = number(f[5]);
   if (!pattern || !count || !scale || !rotation || !finish) return std::nullopt;
@@ -205,11 +212,11 @@ std::optional<CustomCamo> custom_camo_from_text(std::string_view text) {
     if (piece.empty() || ec != std::errc() || p != piece.data() + piece.size()) return std::nullopt;
     c.colours[i] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
   }
-  c.pattern = std::min(*pattern, 8u);
-  c.count = std::clamp(*count, 2u, 4u);
-  c.scale = std::min(*scale, 8u);
+  c.pattern = static_cast<std::uint32_t>(std::min<std::uint64_t>(*pattern, 8));
+  c.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*count, 2, 4));
+  c.scale = static_cast<std::uint32_t>(std::min<std::uint64_t>(*scale, 8));
   c.rotation = static_cast<std::uint16_t>((*rotation & 0xFFFFu) % 360 / 15 * 15);
-  c.finish = std::min(*finish, 2u);
+  c.finish = static_cast<std::uint32_t>(std::min<std::uint64_t>(*finish, 2));
   c.name = custom_camo_clean_name(text);
   if (c.name.empty()) c.name = "Custom Camo";
   return c;

@@ -76,7 +76,7 @@ TEST(CustomCamoText, ParsingTable) {
       {"a,3,0,4,0,0,x", false},
       {"6,+,0,4,0,0,x", false},
       {"6,-3,0,4,0,0,x", false},
-      {"6,3,0,4,99999999999,0,x", false},
+      {"6,3,0,4,18446744073709551616,0,x", false},
       {"6,3,60683g,4,0,0,x", false},
       {"6,3,,4,0,0,x", false},
       {"6,3,1..2,4,0,0,x", false},
@@ -87,6 +87,9 @@ TEST(CustomCamoText, ParsingTable) {
       {"3,2,FF0000.00FF00,4,100,1", true, 3, 2, 4, 1, 90, "Custom Camo", {0, 0xff, 0}},
       {"3,2,0,4,360,1,x", true, 3, 2, 4, 1, 0, "x", {0, 0, 0}},
       {"3,2,0,4,65551,1,x", true, 3, 2, 4, 1, 15, "x", {0, 0, 0}},
+      // The fields are 64-bit numbers: beyond 32 bits they are held to their ranges too.
+      {"4294967296,4294967296,0,4294967296,4294967311,4294967296,x", true, 8, 4, 8, 2, 15, "x", {0, 0, 0}},
+      {"6,3,0,4,99999999999,0,x", true, 6, 3, 4, 0, 345, "x", {0, 0, 0}},
       {"6,3,0,4, ,0,x", false},
   };
   for (const Case& c : cases) {

@@ -167,9 +167,14 @@ namespace {
 // The frame's views' players, walked from the pawns.
 FrameViewers find_viewers(eng::World& world) {
   FrameViewers found;
+  // The main local player is slot 0's pawn; a local pawn without a slot
+  // stands in when no pawn holds slot 0.
   for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+    const auto* slot = world.get<splitscreen::LocalSlot>(e);
+    if (slot && slot->slot != 0) continue;
+    if (found.local && !slot) continue;
     found.local = Viewer{e, pawn.name, pawn.id, static_cast<std::uint8_t>(pawn.team)};
-    break;
+    if (slot) break;
   }
   found.views.assign(1, found.local);
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) {

@@ -1008,6 +1008,27 @@ TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
   }
 }
 
+// The first local player, whose record is the HUD's own, is slot 0's pawn
+// even when the engine keeps another local pawn before it.
+TEST(HudIntake, TheMainViewerIsSlotZerosPawn) {
+  Intake t;
+  auto& w = t.app.world();
+  const eng::Entity di = w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, combat::Team::Axis}, movement::LocalPlayer{},
+                                 splitscreen::LocalSlot{1}, eng::Transform::from_xyz(9, 0, 0));
+  // Slot 0's pawn record given anew: the engine now keeps Di's before it.
+  const combat::Pawn ann = *w.get<combat::Pawn>(t.me);
+  w.remove<combat::Pawn>(t.me);
+  w.insert(t.me, ann, splitscreen::LocalSlot{0});
+  w.init_resource<FrameViewers>();
+  w.run_system(hud_find_viewers);
+  const FrameViewers& found = w.resource<FrameViewers>();
+  ASSERT_TRUE(found.local);
+  EXPECT_EQ(found.local->entity, t.me);
+  ASSERT_EQ(found.views.size(), 2u);
+  EXPECT_EQ(found.views[0]->entity, t.me);
+  EXPECT_EQ(found.views[1]->entity, di);
+}
+
 // Split screen: Ann (slot 0, Allies) and Di (slot 1). Each view's radar is
 // its own side's: the UAV pings of its side's UAV (the pawns not on its
 // side) and the fire pings of its enemies' shots (Bo's, Axis, and Cy's,

@@ -163,22 +163,33 @@ struct LocalView {
   MarkerPawn pawn;
 };
 
+// The first local player's pawn: the one of split-screen slot 0, else (a
+// pawn without a slot) the first local pawn.
+std::optional<eng::Entity> local_pawn(const eng::World& world) {
+  std::optional<eng::Entity> first;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+    if (const auto* slot = world.get<splitscreen::LocalSlot>(e)) {
+      if (slot->slot == 0) return e;
+    } else if (!first) {
+      first = e;
+    }
+  }
+  return first;
+}
+
 std::optional<LocalView> local_view(const eng::World& world) {
-  for (auto [e, pawn, tf, angles] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles*>(eng::With<movement::LocalPlayer>{}))
-    return LocalView{e, static_cast<std::uint8_t>(pawn.team), {tf.translation, angles ? angles->yaw : 0.0f}};
-  return std::nullopt;
+  const auto me = local_pawn(world);
+  const auto* pawn = me ? world.get<combat::Pawn>(*me) : nullptr;
+  const auto* tf = me ? world.get<eng::Transform>(*me) : nullptr;
+  if (!pawn || !tf) return std::nullopt;
+  const auto* angles = world.get<movement::ViewAngles>(*me);
+  return LocalView{*me, static_cast<std::uint8_t>(pawn->team), {tf->translation, angles ? angles->yaw : 0.0f}};
 }
 
 bool local_holds_laptop(const eng::World& world) {
-  for (auto [e, h] : world.query<const killstreaks::hands::HardpointHands>(eng::With<movement::LocalPlayer>{}))
-    if (h.weapon && laptop_held(h.weapon->name, static_cast<std::uint8_t>(h.phase))) return true;
-  return false;
-}
-
-std::optional<eng::Entity> local_pawn(const eng::World& world) {
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) return e;
-  return std::nullopt;
+  const auto me = local_pawn(world);
+  const auto* h = me ? world.get<killstreaks::hands::HardpointHands>(*me) : nullptr;
+  return h && h->weapon && laptop_held(h->weapon->name, static_cast<std::uint8_t>(h->phase));
 }
 
 void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
@@ -322,11 +333,11 @@ void laptop_cursor_update(eng::World& world) {
   CursorStep step;
   step.dt = world.resource<eng::Time>().delta_secs();
   if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>()) step.mouse = motion->delta;
-  for (auto [e, input] : world.query<const splitscreen::PlayerInput>(eng::With<movement::LocalPlayer>{})) {
-    step.mouse_on = input.device == splitscreen::kKeyboardMouse;
-    step.stick = input.look;
-    break;
-  }
+  if (const auto me = local_pawn(world))
+    if (const auto* input = world.get<splitscreen::PlayerInput>(*me)) {
+      step.mouse_on = input->device == splitscreen::kKeyboardMouse;
+      step.stick = input->look;
+    }
   step.mouse_scale = tune::get(tunable::kLaptopMouse);
   step.stick_scale = tune::get(tunable::kLaptopStick);
   step.sensitivity = settings_apply::applied_settings(world).mouse_sensitivity;
@@ -419,7 +430,7 @@ void laptop_screen_register(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_match)
       .reads<LaptopScreenOn, settings_apply::AppliedSettings>()
-      .reads<eng::State<state::GameState>, ui::UiState>()
+      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::UiState>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
@@ -432,7 +443,8 @@ void laptop_screen_register(eng::App& app) {
       .writes<LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             killstreaks::hands::HardpointHands, ui::UiState, ui::hud::Minimap, ui::laptop_screen::LaptopImage>();
+             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::UiState, ui::hud::Minimap,
+             ui::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Phase::Input)
       .after(laptop_screen_update)

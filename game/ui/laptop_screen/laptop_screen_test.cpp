@@ -16,6 +16,8 @@
 #include "game/player/local_player.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/player/aim.hpp"
+#include "engine/core/time.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/modal.hpp"
 #include "game/weapons/stats.hpp"
@@ -240,6 +242,33 @@ struct LaptopWorld {
     mouse.press(b);
   }
 };
+
+// In split screen the screen is the first local player's (slot 0): it comes
+// up for that player's laptop and its cursor follows that player's mouse,
+// whatever order the engine keeps the local pawns in.
+TEST(LaptopScreen, InSplitScreenTheScreenIsSlotZeros) {
+  LaptopWorld lw(true);
+  splitscreen::PlayerInput pad;
+  pad.device = 0;
+  const eng::Entity second =
+      lw.w.spawn(movement::LocalPlayer{}, combat::Pawn{}, splitscreen::LocalSlot{1}, pad);
+  splitscreen::PlayerInput keyboard;
+  keyboard.device = splitscreen::kKeyboardMouse;
+  lw.w.insert(lw.pawn, splitscreen::LocalSlot{0}, keyboard);
+  lw.w.run_system(laptop_screen_update);
+  ASSERT_TRUE(laptop_screen_on(lw.w));
+  lw.w.insert_resource(eng::Time{});
+  lw.w.insert_resource(eng::AccumulatedMouseMotion{{10, 0}});
+  lw.w.run_system(laptop_cursor_update);
+  const LaptopCursor& cursor = lw.w.resource<LaptopCursor>();
+  ASSERT_EQ(cursor.present, 1u);
+  EXPECT_GT(cursor.x, 320.0f) << "slot 0's mouse moves the cursor";
+  // The second player's laptop does not bring the screen up.
+  lw.w.insert_resource(killstreaks::airstrike::Selecting{second});
+  lw.w.run_system(laptop_screen_update);
+  EXPECT_FALSE(laptop_screen_on(lw.w));
+  set_laptop_screen_on(lw.w, false);
+}
 
 TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   struct Case {
