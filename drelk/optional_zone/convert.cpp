@@ -189,11 +189,12 @@ XModelAsset convert_model(const Converter& c, const GenericStruct& m, const std:
     return std::array<std::int16_t, 4>{base::load_le<std::int16_t>(p), base::load_le<std::int16_t>(p + 2),
                                        base::load_le<std::int16_t>(p + 4), base::load_le<std::int16_t>(p + 6)};
   });
-  // The stored run holds four floats per non-root bone; it is read as
-  // consecutive triples, as many as there are non-root bones.
+  // The stored run holds four floats per non-root bone (x, y, z and a fourth
+  // the record drops), as the base game's models do: one offset per 16 bytes,
+  // as many as there are non-root bones.
   const std::int64_t bones = r.integer(m, "numBones"), roots = r.integer(m, "numRootBones");
   const std::size_t limit = bones - roots >= 1 ? static_cast<std::size_t>(bones - roots) : 0;
-  auto trans = unpack<Vec3f>(member_bytes(m, "trans"), 12, [](const std::uint8_t* p) {
+  auto trans = unpack<Vec3f>(member_bytes(m, "trans"), 16, [](const std::uint8_t* p) {
     return Vec3f{base::load_le<float>(p), base::load_le<float>(p + 4), base::load_le<float>(p + 8)};
   });
   if (trans.size() > limit) trans.resize(limit);

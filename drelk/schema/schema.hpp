@@ -105,6 +105,12 @@ struct MemberInfo {
 // walk with their rules and compiled expressions (drelk/zone/generic_read.cpp).
 struct ReadPlan;
 
+// Where a reorder group goes back, with p the place of its first-named
+// member, b the group's members declared before it and R the members left:
+// Base at min(R, max(0, p - b)), as the base game's reader has it; Clamped
+// at max(0, min(R, p) - b), as the Sorrel reader's.
+enum class ReorderStyle : std::uint8_t { Base, Clamped };
+
 struct Schema {
   NameMap<TypeDef> types;
   NameMap<std::int64_t> enums;
@@ -114,6 +120,9 @@ struct Schema {
   // not a number ("maxs[rowAxis]") as the member at that operand's value;
   // the base game's takes only a decimal index there.
   bool computed_indices = false;
+  // How the reading order below puts reorder groups back (set before the
+  // derived tables are filled).
+  ReorderStyle reorder_style = ReorderStyle::Base;
 
   // Derived once at load, so readers need not recompute them per struct:
   // whether a type holds a pointer (the bounded search), and its members'

@@ -121,6 +121,10 @@ std::optional<MemberAt> schema_member_offset(const Schema& schema, std::string_v
   return find_member(schema, type, member, 0);
 }
 
+std::vector<const Member*> schema_members_in_order(const Schema& schema, std::string_view type) {
+  return schema_members_in_order(schema, type, schema.reorder_style);
+}
+
 std::vector<const Member*> schema_members_in_order(const Schema& schema, std::string_view type, ReorderStyle style) {
   std::vector<const Member*> order;
   const TypeDef* t = schema.type(type);

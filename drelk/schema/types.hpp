@@ -34,10 +34,10 @@ struct MemberAt {
 std::optional<MemberAt> schema_member_offset(const Schema& schema, std::string_view type, std::string_view member);
 
 // The members in reading order: declaration order with the type rule
-// `reorder` applied ("..." ignored, "|" separating independent groups).
-enum class ReorderStyle : std::uint8_t { Base, Clamped };
-std::vector<const Member*> schema_members_in_order(const Schema& schema, std::string_view type,
-                                                   ReorderStyle style = ReorderStyle::Base);
+// `reorder` applied ("..." ignored, "|" separating independent groups), each
+// group put back by the schema's `reorder_style`.
+std::vector<const Member*> schema_members_in_order(const Schema& schema, std::string_view type);
+std::vector<const Member*> schema_members_in_order(const Schema& schema, std::string_view type, ReorderStyle style);
 
 // Asset type number of a struct type through the asset table; none when the
 // type is no asset's top-level struct or its kind name is unknown.

@@ -181,7 +181,7 @@ TEST(PeskarConvert, ModelCountsAndBounds) {
       EXPECT_EQ(model.lods[1].first_surf, 5);
     }
   }
-  // Ten bones, one root: nine triples from the first 27 of 36 floats, not regrouped by four.
+  // Ten bones, one root: nine offsets, the first three of every four floats.
   Raw m("XModel");
   m.set<std::uint8_t>("numBones", 10).set<std::uint8_t>("numRootBones", 1);
   m.at<float>(192, -8.0f).at<float>(212, 3.5f);
@@ -191,8 +191,8 @@ TEST(PeskarConvert, ModelCountsAndBounds) {
   const auto model = peskar::peskar_convert_model(
       zone, m.generic({{"trans", drelk::gv::Bytes{floats(36)}}, {"boneNames", drelk::gv::Bytes{names}}}), kNoRemap);
   ASSERT_EQ(model.trans.size(), 9u);
-  EXPECT_EQ(model.trans[1], (drelk::Vec3f{3, 4, 5}));
-  EXPECT_EQ(model.trans[8], (drelk::Vec3f{24, 25, 26}));
+  EXPECT_EQ(model.trans[1], (drelk::Vec3f{4, 5, 6}));
+  EXPECT_EQ(model.trans[8], (drelk::Vec3f{32, 33, 34}));
   EXPECT_EQ(model.bone_names, (std::vector<std::string>{"j_gun", ""}));
   EXPECT_EQ(model.mins[0], -8.0f);
   EXPECT_EQ(model.maxs[2], 3.5f);

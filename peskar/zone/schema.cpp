@@ -40,7 +40,8 @@ std::uint8_t peskar_asset_type_of(std::string_view type) {
 
 drelk::MemberValue peskar_member_value(std::string_view type, std::span<const std::uint8_t> bytes,
                                        std::string_view path) {
-  return drelk::generic_member_value(peskar_schema(), type, bytes, path);
+  // A bit-field in a 64-bit unit is read from all eight bytes.
+  return drelk::generic_member_value(peskar_schema(), type, bytes, path, /*wide_bit_fields=*/true);
 }
 
 std::int64_t peskar_get_int(const drelk::GenericStruct& s, std::string_view path) {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <span>
+#include <vector>
 #include <unistd.h>
 
 #include <filesystem>
@@ -154,6 +158,28 @@ TEST(PeskarSchema, AssetKindsAndBlocks) {
   EXPECT_EQ(peskar::peskar_asset_type_of("StringTableCell"), 255);
   EXPECT_EQ(peskar::peskar_asset_type_name(19), "UiMap");
   EXPECT_EQ(peskar::peskar_schema().enum_value("XFILE_BLOCK_PHYSICAL"), 6);
+}
+
+// A draw-surface word packs nine fields into one 64-bit unit; each reads
+// its own bits, those past bit 31 included.
+TEST(PeskarSchema, SixtyFourBitFieldsReadTheirWholeUnit) {
+  const std::uint64_t word = 0xBAA70EB4B5561234ull;
+  std::vector<std::uint8_t> raw(8);
+  std::memcpy(raw.data(), &word, 8);
+  struct Field {
+    const char* name;
+    std::int64_t value;
+  };
+  for (Field f : {Field{"objectId", 0x1234}, {"reflectionProbeIndex", 0x56}, {"customIndex", 0x15},
+                  {"materialSortedIndex", 0x5A5}, {"prepass", 2}, {"primaryLightIndex", 0xC3}, {"surfType", 9},
+                  {"primarySortKey", 0x2A}, {"unused", 0xB}}) {
+    const drelk::MemberValue v = peskar::peskar_member_value("GfxDrawSurfFields", raw, f.name);
+    EXPECT_EQ(v.kind, drelk::MemberValue::Kind::Integer) << f.name;
+    EXPECT_EQ(v.integer, f.value) << f.name;
+  }
+  // A unit cut short holds none of them.
+  EXPECT_EQ(peskar::peskar_member_value("GfxDrawSurfFields", std::span(raw).first(7), "objectId").kind,
+            drelk::MemberValue::Kind::Absent);
 }
 
 TEST(PeskarSchema, WindowNamesAreTextAndOneRecordServesEveryCall) {

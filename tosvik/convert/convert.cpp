@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "base/number.hpp"
 #include "base/panic.hpp"
 #include "base/utf8.hpp"
 #include "drelk/entity/entity.hpp"
@@ -132,33 +133,30 @@ std::vector<std::uint32_t> tosvik_collect_asset_refs(const GenericStruct& s) {
 // ---- sun, ComWorld
 
 namespace {
+// The numbers of an entity value: its pieces between runs of Unicode white
+// space, each read as a 32-bit float; pieces that are not numbers are skipped.
 std::vector<float> numbers_in(std::string_view text) {
   std::vector<float> out;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    std::size_t j = i;
-    while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
-    if (j > i) {
-      std::string piece(text.substr(i, j - i));
-      char* end = nullptr;
-      float f = std::strtof(piece.c_str(), &end);
-      if (end && *end == '\0') out.push_back(f);
+    std::size_t next = i;
+    if (base::is_unicode_whitespace(base::decode_utf8_at(text, next))) {
+      i = next;
+      continue;
     }
-    i = j;
+    std::size_t end = i;
+    while (end < text.size()) {
+      std::size_t after = end;
+      if (base::is_unicode_whitespace(base::decode_utf8_at(text, after))) break;
+      end = after;
+    }
+    if (auto f = base::parse_f32(text.substr(i, end - i))) out.push_back(*f);
+    i = end;
   }
   return out;
 }
-std::optional<float> one_number(std::string_view text) {
-  std::string t(text);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
-  std::size_t s = t.find_first_not_of(" \t");
-  if (s == std::string::npos) return std::nullopt;
-  char* end = nullptr;
-  float f = std::strtof(t.c_str() + s, &end);
-  if (!end || *end != '\0') return std::nullopt;
-  return f;
-}
+// A value holding one number, trimmed of Unicode white space at both ends.
+std::optional<float> one_number(std::string_view text) { return base::parse_f32(base::trim_unicode(text)); }
 std::string entity_text(const GenericStruct& s) {
   std::vector<std::uint8_t> b = tosvik_member_bytes(s, "entityString");
   std::string text = base::utf8_lossy(b);

@@ -203,6 +203,11 @@ TEST(SorrelConvert, SunSettings) {
       {"1 word 0.8 0.7", "1.4", "-40 120 0", true, {1, 0.8f, 0.7f}},
       {"1 0.9 0.8", "bright", "-40 120 0", false, {1, 0.5f, 0.25f}},
       {"1 0.9", "1.4", "-40 120 0", false, {1, 0.5f, 0.25f}},
+      // Any Unicode white space separates and surrounds the numbers.
+      {"1\n0.9\xC2\xA0""0.8", "\xE2\x80\x83" "1.4\r\n", "-40\n120\n0", true, {1, 0.9f, 0.8f}},
+      // A number is decimal: a hexadecimal piece is no number.
+      {"1 0x1p-1 0.8", "1.4", "-40 120 0", false, {1, 0.5f, 0.25f}},
+      {"1 0.9 0.8", "0x1.6p0", "-40 120 0", false, {1, 0.5f, 0.25f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suncolor + std::string(" / ") + c.sunlight);

@@ -13,7 +13,14 @@ namespace tosvik {
 
 const zs::Schema& tosvik_schema() {
   // Function-local statics initialise once; other threads wait for the first.
-  static const zs::Schema parsed = zs::load_embedded_schema(tosvik_schema_text());
+  static const zs::Schema parsed = [] {
+    zs::Schema s = zs::load_embedded_schema(tosvik_schema_text());
+    // A reorder group goes back at max(0, min(R, p) - b); the derived
+    // reading order is filled again with that rule.
+    s.reorder_style = zs::ReorderStyle::Clamped;
+    zs::schema_prepare(s);
+    return s;
+  }();
   return parsed;
 }
 
@@ -49,8 +56,8 @@ std::uint32_t tosvik_asset_type_of(const zs::Schema& schema, std::string_view ty
 
 std::vector<const zs::Member*> tosvik_member_order(const zs::Schema& schema, std::string_view type) {
   if (!schema.type(type)) base::panic("no entry found for key", "tosvik/zone");
-  // The moved group goes back where its first-named member stood in the
-  // shortened order (its place less the group's members before it).
+  // The moved group goes back where its first-named member stood, limited to
+  // the shortened order, less the group's members declared before it.
   return zs::schema_reading_order(schema, type);
 }
 

@@ -191,6 +191,11 @@ TEST(SorrelSchema, BlockNumbersAndMemberOrder) {
   EXPECT_EQ(member_names(tosvik_member_order(S(), "XSurface")),
             "tileMode deformed vertCount triCount zoneHandle vertInfo verts0 vertList triIndices baseTriIndex "
             "baseVertIndex vertListCount partBits");
+  // A group goes back at its first-named member's place limited to the
+  // members left, less the group's members declared before it.
+  EXPECT_EQ(member_names(tosvik_member_order(S(), "MaterialTechnique")), "flags passArray name passCount");
+  EXPECT_EQ(member_names(tosvik_member_order(S(), "FxGlassDef")),
+            "halfThickness physPreset material materialShattered texVecs color");
   // A group whose first name is no member changes nothing.
   const zs::TypeDef* menu = S().type("menuDef_t");
   std::vector<const zs::Member*> decl;

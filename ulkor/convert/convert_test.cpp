@@ -152,7 +152,12 @@ TEST(UlkorConvert, ModelsAndSurfaces) {
   Raw m("XModel");
   m.set<std::uint8_t>("numBones", 10).set<std::uint8_t>("numRootBones", 1).set<std::int16_t>("numLods", 7);
   m.set<float>("radius", 12.5f).set<float>("mins", -1.0f).set<float>("maxs", 2.0f, 8);
+  // Four floats per non-root bone: x, y, z and one the record drops.
   std::vector<std::uint8_t> trans(40 * 4, 0);
+  for (std::size_t i = 0; i < 40; ++i) {
+    const float f = static_cast<float>(i);
+    std::memcpy(trans.data() + 4 * i, &f, 4);
+  }
   std::vector<std::uint8_t> names = {0, 0, 5, 0};
   std::vector<std::uint8_t> base(40, 0);
   Raw surface("XSurface");
@@ -165,7 +170,10 @@ TEST(UlkorConvert, ModelsAndSurfaces) {
                  {"surfs", drelk::gv::Structs{{surface.generic({{"triIndices", drelk::gv::Bytes{tris}}})}}},
                  {"materialHandles", drelk::gv::Asset{drelk::AssetLink{3}}}}),
       {"tag_origin"}, [](const drelk::AssetLink& l) { return l.index == 3u ? drelk::AssetLink{0} : drelk::AssetLink{}; });
-  EXPECT_EQ(model.trans.size(), 9u);
+  ASSERT_EQ(model.trans.size(), 9u);
+  EXPECT_EQ(model.trans[0], (drelk::Vec3f{0, 1, 2}));
+  EXPECT_EQ(model.trans[1], (drelk::Vec3f{4, 5, 6}));
+  EXPECT_EQ(model.trans[8], (drelk::Vec3f{32, 33, 34}));
   EXPECT_EQ(model.lods.size(), 4u);
   EXPECT_EQ(model.bone_names, (std::vector<std::string>{"tag_origin", ""}));
   EXPECT_EQ(model.base_mats.size(), 1u);

@@ -51,7 +51,8 @@ std::vector<const schema::Member*> ulkor_member_order(std::string_view type) {
 }
 
 ScalarValue ulkor_member_value(std::string_view type, std::span<const std::uint8_t> bytes, std::string_view path) {
-  return drelk::generic_member_value(ulkor_schema(), type, bytes, path);
+  // A bit-field in a 64-bit unit is read from all eight bytes.
+  return drelk::generic_member_value(ulkor_schema(), type, bytes, path, /*wide_bit_fields=*/true);
 }
 
 std::optional<std::uint32_t> ulkor_member_offset(std::string_view type, std::string_view member) {

@@ -237,7 +237,7 @@ TEST(OptionalZoneWalk, NestedStructsPastTheirParentsBytesReadAsZeros) {
   }
 }
 
-TEST(OptionalZoneWalk, ModelsHoldFourRotationValuesPerNonRootBone) {
+TEST(OptionalZoneWalk, ModelsHoldFourRotationValuesAndFourOffsetFloatsPerNonRootBone) {
   const std::vector<std::array<std::int16_t, 4>> quats = {{1, -2, 3, 32767}, {-5, 6, -7, 8}, {0, 0, 16384, -16384}};
   for (const GameCase& g : kGames) {
     SCOPED_TRACE(g.name);
@@ -271,6 +271,8 @@ TEST(OptionalZoneWalk, ModelsHoldFourRotationValuesPerNonRootBone) {
                                    : peskar::peskar_convert_model(zone, zone.assets[0].value, remap);
     EXPECT_EQ(model.name, "body");
     EXPECT_EQ(model.quats, quats);
+    // The zone holds four floats per offset; each bone gets its own three.
+    EXPECT_EQ(model.trans, (std::vector<drelk::Vec3f>{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}));
     EXPECT_EQ(model.bone_names, (std::vector<std::string>{"tag_origin", "j_a", "j_b", "j_c"}));
     EXPECT_EQ(model.base_mats.size(), 4u);
   }
