@@ -18,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/bots/record.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/script.hpp"
@@ -267,6 +268,24 @@ void campaign_advance_to_loading(eng::World& world) {
   world.remove_resource<Advancing>();
   world.send(state::CloseMenus{});
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+}
+
+glm::vec3 objective_glow_colour(float seconds) {
+  const float p = (std::sin(seconds * 2.0f * 3.14159265f * 0.8f) * 0.5f + 0.5f) * 0.65f + 0.35f;
+  return {p, 0.75f * p, 0.15f * p};
+}
+
+// The materials of the level's objective items pulse; a material dropped
+// since it was listed is skipped.
+void objective_material_pulse(eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || content->objective_materials.empty()) return;
+  const std::vector<eng::AssetId> ids = content->objective_materials;
+  const glm::vec3 colour = objective_glow_colour(now_secs(world));
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  if (!materials) return;
+  for (const eng::AssetId id : ids)
+    if (auto* m = materials->get_mut(id)) m->emissive = colour;
 }
 
 void campaign_exit_cleanup(eng::World& world) {

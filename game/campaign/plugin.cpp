@@ -386,6 +386,12 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // Last frame's menus: the focus is published after the menus took their input.
   hud_step(hud::hud_stands_aside).after(hud::objective_text_update).reads<hud::Root, settle::SettleGate, state::UiFocus>();
   hud_step(hud::title_fade).after(hud::hud_stands_aside);
+  // The objective items' glow pulses while a level runs.
+  app.add_systems(eng::Update, objective_material_pulse)
+      .in_set(state::Phase::Present)
+      .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning, content::Content, eng::Time>()
+      .writes<eng::Assets<eng::StandardMaterial>>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)
