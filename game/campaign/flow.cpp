@@ -96,23 +96,15 @@ std::vector<content::SpawnPoint> mission_spawn_points(
   std::vector<content::SpawnPoint> out;
   for (std::uint8_t k = 0; k <= 12; ++k)
     out.push_back(spawn_point_at({pose[0], pose[1], pose[2]}, pose[3], static_cast<content::SpawnKind>(k)));
-  for (const auto& e : entities) {
-    std::string classname, origin;
-    for (const auto& [key, value] : e) {
-      if (key == "classname") classname = base::to_ascii_lower(value);
-      if (key == "origin") origin = value;
-    }
+  for (const auto& pairs : entities) {
+    drelk::MapEntity e;
+    for (const auto& [key, value] : pairs) e.add(key, value);
+    const std::string classname = base::to_ascii_lower(drelk::ent_classname(e));
     if (classname.size() <= 5 || !classname.starts_with("actor_")) continue;
-    const auto parts = base::split(origin, ' ');
-    if (parts.size() != 3) continue;
-    std::array<float, 3> p{};
-    bool ok = true;
-    for (std::size_t i = 0; i < 3 && ok; ++i) {
-      const auto v = base::parse_f32(parts[i]);
-      ok = v.has_value();
-      if (ok) p[i] = *v;
-    }
-    if (!ok) continue;
+    // The map's own reading of an origin: words between any white space.
+    const auto origin = drelk::ent_origin(e);
+    if (!origin) continue;
+    const std::array<float, 3> p = *origin;
     content::SpawnPoint s = spawn_point_at(p, 90.0f, static_cast<content::SpawnKind>(10));
     s.yaw = 0;
     out.push_back(s);

@@ -107,9 +107,12 @@ TEST(CampaignStart, SpawnPoints) {
       {{"classname", "actor_ally"}},
       {{"classname", "script_origin"}, {"origin", "5 5 5"}},
       {{"classname", "actor_ally_smg"}, {"origin", "0 -100 8"}},
+      // Written with a tab and a trailing blank, as a map's origin may be.
+      {{"classname", "actor_axis_mg"}, {"origin", "10\t20  30 "}},
   };
   const auto points = mission_spawn_points({100, 200, 10, 90}, ents);
-  ASSERT_EQ(points.size(), 15u);
+  ASSERT_EQ(points.size(), 16u);
+  EXPECT_FLOAT_EQ(points[15].position.y, 30 * kInch);
   for (std::size_t k = 0; k < 13; ++k) {
     EXPECT_EQ(static_cast<std::size_t>(points[k].kind), k);
     EXPECT_FLOAT_EQ(points[k].position.x, 2.54f);
