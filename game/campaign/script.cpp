@@ -567,11 +567,12 @@ TurretSounds turret_sounds(const WeaponPlayerUse& use) {
 
 float turret_bullet_damage(const WeaponPlayerUse& use) { return std::max(use.damage, 20.0f); }
 
-ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
+ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const drelk::Zone* after) {
   ActorWeapons out;
-  for (std::size_t z = 0; z < zones.size(); ++z) {
-    if (z == 1) continue;
-    const drelk::Zone& zone = zones[z];
+  const std::size_t count = zones.size() + (after ? 1 : 0);
+  for (std::size_t z = 0; z < count; ++z) {
+    if (z == 1 && z < zones.size()) continue;
+    const drelk::Zone& zone = z < zones.size() ? zones[z] : *after;
     for (const drelk::ZoneAsset& a : zone.assets) {
       const auto* g = a.type == 23 ? std::get_if<drelk::GenericAsset>(&a.value) : nullptr;
       if (!g || g->name.empty() || g->name.front() == ',') continue;
@@ -721,6 +722,7 @@ base::Result<CommonZoneScripts> campaign_common_zone_load() {
   append_zone_scripts(*zone, out.scripts);
   out.string_tables = drelk::zone::generic::zone_string_tables(*zone);
   if (auto post = read_named_zone(install, "code_post_gfx")) append_zone_scripts(*post, out.scripts);
+  out.zone = std::make_shared<const drelk::Zone>(std::move(*zone));
   return out;
 }
 
@@ -770,7 +772,7 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   runner->level.dvars["mapname"] = in.level;
   for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
   {
-    ActorWeapons weapons = actor_weapons_from_zones(in.zones);
+    ActorWeapons weapons = actor_weapons_from_zones(in.zones, in.common.zone.get());
     runner->level.weapon_defs = std::move(weapons.defs);
     runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
     runner->weapon_player_use = std::move(weapons.player_use);
@@ -779,7 +781,8 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   if (in.level_zone)
     for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
       runner->shellshocks[base::to_ascii_lower(name)] = text;
-  runner->clips = stage::anim_clip_cache_from_zones(in.zones);
+  // The common zone's animations first: a loaded zone's of the same name wins.
+  runner->clips = stage::anim_clip_cache_from_zones(in.zones, in.common.zone.get());
   runner->level.anim_source = std::make_shared<stage::StageAnimSource>(runner->clips);
   lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
 

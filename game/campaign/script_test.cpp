@@ -214,6 +214,47 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   EXPECT_EQ(r.level.dvars.at("mis_01"), "2");
 }
 
+// The common zone's weapons and animations reach the level beside the
+// level zone's own: its guns become actor weapons after the level's, and its
+// clips are the level's animations.
+TEST(LevelScripts, TheCommonZonesWeaponsAndAnimationsAreTheLevels) {
+  auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  // Sample zones stand in for "common": the shared zone holds guns, the map's clips.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    const char* weapon;
+    const char* clip;
+  };
+  const Case cases[] = {
+      {"guns", sample_install::common_mp_zone_image(), "ak47_mp", nullptr},
+      {"clips", sample_install::map_zone_image(), nullptr, "pb_stand_alert"},
+  };
+  for (const Case& c : cases) {
+    auto common = drelk::drelk_read_zone(c.image);
+    ASSERT_TRUE(common) << common.error().to_string();
+    LevelStartInputs in;
+    in.level_zone = &*zone;
+    in.zones = std::span<const drelk::Zone>(&*zone, 1);
+    in.common.scripts.push_back({"maps/sp_other.lsc", "main() {}"});
+    in.common.zone = std::make_shared<const drelk::Zone>(std::move(*common));
+    in.level = "sp_other";
+    const auto built = build_level_runner(in, 0);
+    ASSERT_TRUE(built) << built.error().to_string();
+    const LevelRunner& r = *built->first;
+    EXPECT_TRUE(r.level.weapon_defs.contains("sample_launcher")) << c.name;  // the level's own
+    if (c.weapon) {
+      EXPECT_TRUE(r.level.weapon_defs.contains(c.weapon)) << c.name;
+      EXPECT_TRUE(r.weapon_fire_sounds.contains(c.weapon)) << c.name;
+    }
+    if (c.clip) {
+      ASSERT_TRUE(r.level.anim_source) << c.name;
+      EXPECT_TRUE(r.level.anim_source->info(c.clip)) << c.name;
+    }
+  }
+}
+
 TEST(LevelScripts, ALevelWithoutMainIsAnError) {
   LevelStartInputs in;
   in.common.scripts.push_back({"maps/sp_other.lsc", "helper() {}"});
