@@ -388,7 +388,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
   hud_step(hud::title_fade).after(hud::hud_stands_aside);
   // The objective items' glow pulses while a level runs.
   app.add_systems(eng::Update, objective_material_pulse)
-      .in_set(state::Phase::Present)
+      .in_set(state::Phase::Tally)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, content::Content, eng::Time>()
       .writes<eng::Assets<eng::StandardMaterial>>();
