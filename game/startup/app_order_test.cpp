@@ -49,6 +49,8 @@
 #include "game/bake/bake.hpp"
 #include "game/bugreport/bugreport.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/friends.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/combat/match_rules.hpp"
@@ -1389,6 +1391,23 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
 // A networked host's shots are traced against where the pawns were when the
 // shooter saw them: the poses kept and each shooter's view time, written by
 // the host's systems, are in place before the frame's shots look into them.
+// A vehicle gun's turret bone turns with the player's view over the frame's
+// animation pose: the aim runs after the skeletons are animated and before
+// the poses are propagated, so neither the clip nor last frame's pose wins.
+TEST(AppOrder, TheVehicleTurretAimIsPosedOverTheAnimation) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  const std::vector<eng::SystemFn> order = app.schedule(eng::PostUpdate).order();
+  const auto at = [&](eng::SystemFn fn) { return std::find(order.begin(), order.end(), fn) - order.begin(); };
+  const std::ptrdiff_t aim = at(campaign::campaign_vehicle_turret_aim);
+  ASSERT_LT(aim, static_cast<std::ptrdiff_t>(order.size())) << "the aim is not posed in PostUpdate";
+  EXPECT_GT(aim, at(models::animate_skeletons));
+}
+
 TEST(AppOrder, ShotsSeeThePosesAndViewTimesOfTheirFrame) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
