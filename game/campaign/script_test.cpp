@@ -593,6 +593,40 @@ TEST(PlayerGuns, TwoOfTheScriptsGuns) {
   EXPECT_TRUE(pc.perks.empty());
 }
 
+
+// Harnak's weapon names with their suffixes and attachments in the name.
+TEST(PlayerGuns, HarnaksWeaponNames) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::string, std::string>> gun;
+  };
+  using P = std::pair<std::string, std::string>;
+  const Case cases[] = {
+      {"m4m203_silencer", P{"m4:gl+silencer", "M4A1"}},
+      {"M4_SILENCER_MP", P{"m4:silencer", "M4A1"}},
+      {"ak47_grenadier", P{"ak47:gl", "AK-47"}},
+      {"mp5_reflex_silencer", P{"mp5:silencer+reflex", "MP5"}},
+      {"m14_scoped", P{"m21:", "M21"}},
+      {"m60_mp", P{"m60e4:", "M60E4"}},
+      {"g36c", P{"g36c:reflex", "G36C"}},
+      {"g36c_mp", P{"g36c:", "G36C"}},
+      {"m40a3", P{"m40a3:", "R700"}},
+      {"usp_silencer", P{"usp:silencer", "USP .45"}},
+      {"rpg_mp", std::nullopt},
+      {"fraggrenade", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto gun = parse_weapon_with_attachments(c.name);
+    ASSERT_EQ(gun.has_value(), c.gun.has_value()) << c.name;
+    if (!gun) continue;
+    EXPECT_EQ(gun->spec, c.gun->first) << c.name;
+    EXPECT_EQ(gun->label, c.gun->second) << c.name;
+  }
+  // The script's guns by Harnak's names: a rifle first, then a pistol.
+  EXPECT_EQ(player_guns_from_script(std::vector<std::string>{"beretta", "m4_silencer", "fraggrenade"}),
+            (std::vector<std::string>{"m4_silencer", "beretta"}));
+}
+
 }  // namespace
 }  // namespace campaign::script
 
