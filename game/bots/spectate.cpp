@@ -32,10 +32,7 @@
 #include "game/pawn_body/body.hpp"
 #include "game/photo/photo.hpp"
 #include "game/world/records.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/scope3d/scope3d.hpp"
-#include "game/killstreaks/props.hpp"
-#include "game/wardrobe/camera.hpp"
 
 namespace bots::spectate {
 namespace {
@@ -377,16 +374,14 @@ void spectate_register(eng::App& app) {
       .writes<eng::Visibility>();
   // The spectator's view is placed after the held gun and the scope have
   // been posed (and with them the skeletons, the hands, the killcam's camera
-  // and the drawn menus), and before the bodies turn, the shoulder camera is
-  // placed and the streak props follow their hands, as it ran.
+  // and the drawn menus), and before the bodies turn, as it ran; the shoulder
+  // camera and the streak props order themselves after it.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
-      .after(viewmodel::pose_view_models)
+      .after(gunmodel::HeldSet::Pose)
       .after(scope3d::scope3d_eye_relief)
       .before(pawn_body::BodyPoseSet::Pose)
-      .before(wardrobe::camera::place_third_person_camera)
-      .before(killstreaks::hands::follow_prop_anchors)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,
