@@ -261,8 +261,14 @@ std::string_view persona_style_word(const Persona& p) {
   return "all-rounder";
 }
 
-std::string_view persona_style_label(const Bot& bot) {
-  return bot.persona ? persona_style_word(*bot.persona) : std::string_view("no persona");
+std::string persona_style_label(const Bot& bot) {
+  std::string first = "no persona";
+  if (bot.persona) {
+    const std::string gun = bot.class_record.guns.empty() ? std::string() : bot.class_record.guns.front().spec;
+    const long figure = std::lround(100.0f * persona_experience(*bot.persona));
+    first = fmt::format("{} {} {}", persona_style_word(*bot.persona), gun, figure);
+  }
+  return fmt::format("{} | {} ({})", first, motive_label(bot.motive), behaviour_name(bot.behaviour));
 }
 
 std::string personas_line(std::string_view name, std::uint32_t id, std::uint8_t team, const Bot& bot) {

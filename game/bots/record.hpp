@@ -165,8 +165,10 @@ std::string summary_text(const SummaryFacts& facts);
 // The play-style word of a persona ("quickscoper", "sniper", "camper",
 // "rusher", "nade spammer", "cautious", "all-rounder").
 std::string_view persona_style_word(const Persona& persona);
-// A bot's play-style label: its persona's word, "no persona" without one.
-std::string_view persona_style_label(const Bot& bot);
+// The label over a bot: its persona's word, its first gun and its skill
+// figure ("no persona" without one), then its goal and its behaviour, as in
+// "camper m4:acog 63 | get kills (Hunt)".
+std::string persona_style_label(const Bot& bot);
 // One line of the bots file (without its line feed).
 std::string personas_line(std::string_view name, std::uint32_t id, std::uint8_t team, const Bot& bot);
 

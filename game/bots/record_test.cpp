@@ -309,6 +309,29 @@ TEST(MatchRecordText, PersonaStyleWords) {
   EXPECT_EQ(personas_line("Vex", 3, 0, bot), "Vex,3,2,row 17,camper,54,0,1.00,0.62,");
 }
 
+// The label over a bot: style, first gun and skill figure, then the goal and
+// the behaviour; a bot without a persona says so.
+TEST(MatchRecordText, PersonaStyleLabels) {
+  Bot bot;
+  bot.motive = Motive::Revenge;
+  bot.behaviour = Behaviour::Flank;
+  EXPECT_EQ(persona_style_label(bot), "no persona | revenge (Flank)");
+  Persona p;
+  p.aggression = 0.7f;
+  p.camp_share = 0.1f;
+  p.rank = 54;
+  p.knowledge = 1.0f;
+  bot.persona = p;
+  bot.class_record.guns = {{"m4:acog", "M4A1", {}, 0}};
+  bot.motive = Motive::GetKills;
+  bot.behaviour = Behaviour::Hunt;
+  EXPECT_EQ(persona_style_label(bot), "camper m4:acog 100 | get kills (Hunt)");
+  bot.persona->rank = 0;
+  bot.persona->knowledge = 0.0f;
+  bot.class_record.guns.clear();
+  EXPECT_EQ(persona_style_label(bot), "camper  0 | get kills (Hunt)");
+}
+
 // A small match world with the recorder's frame system; pawns stand in it,
 // walls are world colliders.
 struct RecordWorld {

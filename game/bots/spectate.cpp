@@ -32,6 +32,7 @@
 #include "game/pawn_body/body.hpp"
 #include "game/photo/photo.hpp"
 #include "game/world/records.hpp"
+#include "game/scope3d/scope3d.hpp"
 
 namespace bots::spectate {
 namespace {
@@ -371,9 +372,16 @@ void spectate_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Text>()
       .writes<eng::Visibility>();
+  // The spectator's view is placed after the held gun and the scope have
+  // been posed (and with them the skeletons, the hands, the killcam's camera
+  // and the drawn menus), and before the bodies turn, as it ran; the shoulder
+  // camera and the streak props order themselves after it.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
+      .after(gunmodel::HeldSet::Pose)
+      .after(scope3d::scope3d_eye_relief)
+      .before(pawn_body::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,

@@ -18,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/bots/record.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/script.hpp"
@@ -95,23 +96,15 @@ std::vector<content::SpawnPoint> mission_spawn_points(
   std::vector<content::SpawnPoint> out;
   for (std::uint8_t k = 0; k <= 12; ++k)
     out.push_back(spawn_point_at({pose[0], pose[1], pose[2]}, pose[3], static_cast<content::SpawnKind>(k)));
-  for (const auto& e : entities) {
-    std::string classname, origin;
-    for (const auto& [key, value] : e) {
-      if (key == "classname") classname = base::to_ascii_lower(value);
-      if (key == "origin") origin = value;
-    }
+  for (const auto& pairs : entities) {
+    drelk::MapEntity e;
+    for (const auto& [key, value] : pairs) e.add(key, value);
+    const std::string classname = base::to_ascii_lower(drelk::ent_classname(e));
     if (classname.size() <= 5 || !classname.starts_with("actor_")) continue;
-    const auto parts = base::split(origin, ' ');
-    if (parts.size() != 3) continue;
-    std::array<float, 3> p{};
-    bool ok = true;
-    for (std::size_t i = 0; i < 3 && ok; ++i) {
-      const auto v = base::parse_f32(parts[i]);
-      ok = v.has_value();
-      if (ok) p[i] = *v;
-    }
-    if (!ok) continue;
+    // The map's own reading of an origin: words between any white space.
+    const auto origin = drelk::ent_origin(e);
+    if (!origin) continue;
+    const std::array<float, 3> p = *origin;
     content::SpawnPoint s = spawn_point_at(p, 90.0f, static_cast<content::SpawnKind>(10));
     s.yaw = 0;
     out.push_back(s);
@@ -267,6 +260,24 @@ void campaign_advance_to_loading(eng::World& world) {
   world.remove_resource<Advancing>();
   world.send(state::CloseMenus{});
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);
+}
+
+glm::vec3 objective_glow_colour(float seconds) {
+  const float p = (std::sin(seconds * 2.0f * 3.14159265f * 0.8f) * 0.5f + 0.5f) * 0.65f + 0.35f;
+  return {p, 0.75f * p, 0.15f * p};
+}
+
+// The materials of the level's objective items pulse; a material dropped
+// since it was listed is skipped.
+void objective_material_pulse(eng::World& world) {
+  const auto* content = world.try_resource<content::Content>();
+  if (!content || content->objective_materials.empty()) return;
+  const std::vector<eng::AssetId> ids = content->objective_materials;
+  const glm::vec3 colour = objective_glow_colour(now_secs(world));
+  auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
+  if (!materials) return;
+  for (const eng::AssetId id : ids)
+    if (auto* m = materials->get_mut(id)) m->emissive = colour;
 }
 
 void campaign_exit_cleanup(eng::World& world) {

@@ -38,6 +38,10 @@ std::vector<std::string> objectives_step(Campaign& campaign, const glm::vec3& pl
 // does not hold (then the player goes back to the menus).
 const Mission* next_mission(const Campaign& campaign, const std::vector<Mission>& table);
 
+// The objective items' warm glow at `seconds`: brightness between 0.35 and 1
+// at 0.8 cycles a second.
+glm::vec3 objective_glow_colour(float seconds);
+
 // Engine position (metres, y up) and yaw (radians) of a level pose.
 content::SpawnPoint spawn_point_at(const std::array<float, 3>& inches, float yaw_degrees, content::SpawnKind kind);
 
@@ -51,4 +55,5 @@ void campaign_mission_exit(eng::World& world);
 void campaign_advance_to_loading(eng::World& world);
 void campaign_exit_cleanup(eng::World& world);
 void view_model_hide_update(eng::World& world);
+void objective_material_pulse(eng::World& world);
 }  // namespace campaign

@@ -10,6 +10,8 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "game/content/content.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/campaign/hud.hpp"
@@ -105,9 +107,12 @@ TEST(CampaignStart, SpawnPoints) {
       {{"classname", "actor_ally"}},
       {{"classname", "script_origin"}, {"origin", "5 5 5"}},
       {{"classname", "actor_ally_smg"}, {"origin", "0 -100 8"}},
+      // Written with a tab and a trailing blank, as a map's origin may be.
+      {{"classname", "actor_axis_mg"}, {"origin", "10\t20  30 "}},
   };
   const auto points = mission_spawn_points({100, 200, 10, 90}, ents);
-  ASSERT_EQ(points.size(), 15u);
+  ASSERT_EQ(points.size(), 16u);
+  EXPECT_FLOAT_EQ(points[15].position.y, 30 * kInch);
   for (std::size_t k = 0; k < 13; ++k) {
     EXPECT_EQ(static_cast<std::size_t>(points[k].kind), k);
     EXPECT_FLOAT_EQ(points[k].position.x, 2.54f);
@@ -341,4 +346,37 @@ TEST(CampaignHandOver, NextMission) {
 }
 
 }  // namespace
+
+// The objective items' materials glow with a warm pulse that follows the
+// clock; a material dropped since it was listed is passed over.
+TEST(CampaignObjectiveGlow, ObjectiveMaterialsPulse) {
+  EXPECT_NEAR(objective_glow_colour(0.0f).x, 0.675f, 1e-5f);
+  EXPECT_NEAR(objective_glow_colour(0.3125f).x, 1.0f, 1e-5f);   // a quarter cycle: the brightest
+  EXPECT_NEAR(objective_glow_colour(0.9375f).x, 0.35f, 1e-5f);  // three quarters: the dimmest
+  const glm::vec3 c = objective_glow_colour(0.3125f);
+  EXPECT_NEAR(c.y, 0.75f, 1e-5f);
+  EXPECT_NEAR(c.z, 0.15f, 1e-5f);
+
+  eng::App app;
+  eng::World& world = app.world();
+  eng::Time time;
+  time.advance_virtual(std::chrono::milliseconds(200));
+  world.insert_resource(time);
+  auto& materials = world.init_resource<eng::Assets<eng::StandardMaterial>>();
+  const auto glowing = materials.add(eng::StandardMaterial{});
+  const auto gone = materials.add(eng::StandardMaterial{});
+  const auto plain = materials.add(eng::StandardMaterial{});
+  content::Content content;
+  content.objective_materials = {gone.id(), glowing.id()};
+  world.insert_resource(std::move(content));
+  world.resource_mut<eng::Assets<eng::StandardMaterial>>().remove(gone.id());
+  world.run_system(objective_material_pulse);
+  const auto& after = world.resource<eng::Assets<eng::StandardMaterial>>();
+  const float t = static_cast<float>(world.resource<eng::Time>().elapsed_secs());
+  EXPECT_EQ(after.get(glowing.id())->emissive, objective_glow_colour(t));
+  EXPECT_NEAR(t, 0.2f, 1e-4f);
+  EXPECT_NEAR(after.get(glowing.id())->emissive.x, 0.94941f, 1e-4f);
+  EXPECT_EQ(after.get(plain.id())->emissive, glm::vec3(0.0f));
+}
+
 }  // namespace campaign

@@ -3,6 +3,11 @@
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/settle/settle.hpp"
+#include "game/scope3d/scope3d.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/state/ui_focus.hpp"
 
 #include <limits>
@@ -77,6 +82,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
+#include "game/player/main_camera.hpp"
 #include "game/player/net_role.hpp"
 #include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -275,8 +281,7 @@ void add_level_frame_systems(eng::App& app) {
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
   level_step(script::campaign_actor_walk).after(script::campaign_player_scripted_fire);
-  level_step(campaign_vehicle_turret_aim).after(script::campaign_actor_walk);
-  level_step(campaign_friend_name).after(campaign_vehicle_turret_aim);
+  level_step(campaign_friend_name).after(script::campaign_actor_walk);
   // The player's death, the objectives and the mission's end, in that order;
   // the end's screen is left by a key or a pad button.
   const std::source_location end_at = std::source_location::current();
@@ -387,6 +392,28 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // Last frame's menus: the focus is published after the menus took their input.
   hud_step(hud::hud_stands_aside).after(hud::objective_text_update).reads<hud::Root, settle::SettleGate, state::UiFocus>();
   hud_step(hud::title_fade).after(hud::hud_stands_aside);
+  // The objective items' glow pulses while a level runs.
+  app.add_systems(eng::Update, objective_material_pulse)
+      .in_set(state::Phase::Tally)
+      .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning, content::Content, eng::Time>()
+      .writes<eng::Assets<eng::StandardMaterial>>();
+  // The vehicle's turret bone follows the view over the frame's animation
+  // pose, before the poses are propagated.
+  app.add_systems(eng::PostUpdate, campaign_vehicle_turret_aim)
+      .in_set(state::Phase::Present)
+      .after(models::animate_skeletons)
+      .after(viewmodel::pose_view_models)
+      .after(scope3d::scope3d_eye_relief)
+      .before(pawn_body::BodyPoseSet::Pose)
+      .before(wardrobe::camera::place_third_person_camera)
+      .before(killstreaks::hands::follow_prop_anchors)
+      .before(camera_shake::ShakeSet::Apply)
+      .before(eng::TransformSystems::Propagate)
+      .run_if(campaign_running)
+      .reads<world::CampaignLevelRunning, script::ScriptRunnerState, models::Skeleton, eng::ChildOf,
+             eng::GlobalTransform, player::MainCamera>()
+      .writes<eng::Transform>();
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)

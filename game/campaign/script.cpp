@@ -586,11 +586,12 @@ TurretSounds turret_sounds(const WeaponPlayerUse& use) {
 
 float turret_bullet_damage(const WeaponPlayerUse& use) { return std::max(use.damage, 20.0f); }
 
-ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones) {
+ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const drelk::Zone* after) {
   ActorWeapons out;
-  for (std::size_t z = 0; z < zones.size(); ++z) {
-    if (z == 1) continue;
-    const drelk::Zone& zone = zones[z];
+  const std::size_t count = zones.size() + (after ? 1 : 0);
+  for (std::size_t z = 0; z < count; ++z) {
+    if (z == 1 && z < zones.size()) continue;
+    const drelk::Zone& zone = z < zones.size() ? zones[z] : *after;
     for (const drelk::ZoneAsset& a : zone.assets) {
       const auto* g = a.type == 23 ? std::get_if<drelk::GenericAsset>(&a.value) : nullptr;
       if (!g || g->name.empty() || g->name.front() == ',') continue;
@@ -640,13 +641,80 @@ loadout::PawnClass mission_pawn_class(const Mission& mission) {
   return pc;
 }
 
-std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view spec) {
-  const gunmodel::WeaponSpec parts = gunmodel::split_weapon_spec(spec);
-  const auto bases = loadout::base_variant_weapons();
-  if (std::find(bases.begin(), bases.end(), parts.weapon) == bases.end()) return std::nullopt;
-  std::string text = std::string(parts.weapon) + ":";
-  for (std::size_t i = 0; i < parts.attachments.size(); ++i) text += (i ? "+" : "") + std::string(parts.attachments[i]);
-  return loadout::ClassGun{text, base::to_ascii_upper(parts.weapon), std::nullopt, 0};
+namespace {
+
+// Harnak's weapon names by prefix, the first match winning: the base weapon
+// and the name shown.
+struct BaseWeaponName {
+  std::string_view prefix, base, display;
+};
+constexpr BaseWeaponName kBaseWeaponNames[] = {
+    {"m14_scoped", "m21", "M21"},
+    {"m4m203", "m4", "M4A1"},
+    {"m4_", "m4", "M4A1"},
+    {"m40a3", "m40a3", "R700"},
+    {"m16", "m16", "M16A4"},
+    {"m4", "m4", "M4A1"},
+    {"ak74u", "ak74u", "AK-74u"},
+    {"ak47", "ak47", "AK-47"},
+    {"g36c", "g36c", "G36C"},
+    {"g3", "g3", "G3"},
+    {"m14", "m14", "M14"},
+    {"m21", "m21", "M21"},
+    {"mp5", "mp5", "MP5"},
+    {"mp44", "mp44", "MP44"},
+    {"p90", "p90", "P90"},
+    {"uzi", "uzi", "Mini-Uzi"},
+    {"skorpion", "skorpion", "Skorpion"},
+    {"rpd", "rpd", "RPD"},
+    {"saw", "saw", "M249 SAW"},
+    {"m60", "m60e4", "M60E4"},
+    {"dragunov", "dragunov", "Dragunov"},
+    {"barrett", "barrett", "Barrett .50cal"},
+    {"remington700", "remington700", "R700"},
+    {"winchester1200", "winchester1200", "W1200"},
+    {"m1014", "m1014", "M1014"},
+    {"usp", "usp", "USP .45"},
+    {"beretta", "beretta", "M9"},
+    {"colt45", "colt45", "M1911 .45"},
+    {"deserteagle", "deserteagle", "Desert Eagle"},
+};
+
+const BaseWeaponName* base_weapon_name(std::string_view lower) {
+  for (const BaseWeaponName& row : kBaseWeaponNames)
+    if (lower.starts_with(row.prefix)) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<loadout::ClassGun> parse_weapon_with_attachments(std::string_view name) {
+  const std::string lower = base::to_ascii_lower(name);
+  // A gun already written as this program's spec (a base weapon, a colon and
+  // its attachments) stays as written.
+  if (const auto colon = lower.find(':'); colon != std::string::npos) {
+    const gunmodel::WeaponSpec parts = gunmodel::split_weapon_spec(lower);
+    const auto bases = loadout::base_variant_weapons();
+    if (std::find(bases.begin(), bases.end(), parts.weapon) != bases.end()) {
+      std::string text = std::string(parts.weapon) + ":";
+      for (std::size_t i = 0; i < parts.attachments.size(); ++i)
+        text += (i ? "+" : "") + std::string(parts.attachments[i]);
+      const BaseWeaponName* row = base_weapon_name(parts.weapon);
+      return loadout::ClassGun{text, row ? std::string(row->display) : base::to_ascii_upper(parts.weapon), std::nullopt, 0};
+    }
+  }
+  const BaseWeaponName* row = base_weapon_name(lower);
+  if (!row) return std::nullopt;
+  const auto has = [&](std::string_view word) { return lower.find(word) != std::string::npos; };
+  std::vector<std::string_view> attachments;
+  if (has("m203") || has("grenadier") || has("_gl")) attachments.push_back("gl");
+  for (std::string_view a : {"silencer", "reflex", "acog", "grip"})
+    if (has(a)) attachments.push_back(a);
+  if (lower == "g36c" && std::find(attachments.begin(), attachments.end(), "reflex") == attachments.end())
+    attachments.push_back("reflex");
+  std::string text = std::string(row->base) + ":";
+  for (std::size_t i = 0; i < attachments.size(); ++i) text += (i ? "+" : "") + std::string(attachments[i]);
+  return loadout::ClassGun{text, std::string(row->display), std::nullopt, 0};
 }
 
 std::vector<std::string> player_guns_from_script(std::span<const std::string> guns) {
@@ -740,6 +808,7 @@ base::Result<CommonZoneScripts> campaign_common_zone_load() {
   append_zone_scripts(*zone, out.scripts);
   out.string_tables = drelk::zone::generic::zone_string_tables(*zone);
   if (auto post = read_named_zone(install, "code_post_gfx")) append_zone_scripts(*post, out.scripts);
+  out.zone = std::make_shared<const drelk::Zone>(std::move(*zone));
   return out;
 }
 
@@ -791,7 +860,7 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   runner->level.dvars["mapname"] = in.level;
   for (const auto& [k, v] : in.progress) runner->level.dvars[k] = v;
   {
-    ActorWeapons weapons = actor_weapons_from_zones(in.zones);
+    ActorWeapons weapons = actor_weapons_from_zones(in.zones, in.common.zone.get());
     runner->level.weapon_defs = std::move(weapons.defs);
     runner->weapon_fire_sounds = std::move(weapons.fire_sounds);
     runner->weapon_player_use = std::move(weapons.player_use);
@@ -800,7 +869,8 @@ base::Result<std::pair<std::unique_ptr<LevelRunner>, LevelStartReport>> build_le
   if (in.level_zone)
     for (const auto& [name, text] : content::collect_shock_files(in.level_zone->assets))
       runner->shellshocks[base::to_ascii_lower(name)] = text;
-  runner->clips = stage::anim_clip_cache_from_zones(in.zones);
+  // The common zone's animations first: a loaded zone's of the same name wins.
+  runner->clips = stage::anim_clip_cache_from_zones(in.zones, in.common.zone.get());
   runner->level.anim_source = std::make_shared<stage::StageAnimSource>(runner->clips);
   lvl::level_spawn_map_objects(runner->level, runner->vm, map.entities);
 

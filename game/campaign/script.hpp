@@ -50,6 +50,8 @@ struct LevelScript {
 struct CommonZoneScripts {
   std::vector<LevelScript> scripts;  // "common", then "code_post_gfx"
   std::vector<drelk::zone::generic::StringTable> string_tables;  // "common"'s, in asset order
+  // "common" itself: its weapons and animations are the level's too.
+  std::shared_ptr<const drelk::Zone> zone;
 };
 
 // The job's result. The level starts from it no sooner than the frame after
@@ -144,7 +146,8 @@ struct ActorWeapons {
   std::map<std::string, std::string> fire_sounds, flash_fx;
   std::map<std::string, WeaponPlayerUse> player_use;
 };
-ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones);
+// `after` (the common zone, when there is one) is read after every zone of the list.
+ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const drelk::Zone* after = nullptr);
 
 // What a level start needs.
 struct LevelStartInputs {

@@ -216,6 +216,47 @@ TEST(LevelScripts, TheSampleMissionRunsToItsEnd) {
   EXPECT_EQ(r.level.dvars.at("mis_01"), "2");
 }
 
+// The common zone's weapons and animations reach the level beside the
+// level zone's own: its guns become actor weapons after the level's, and its
+// clips are the level's animations.
+TEST(LevelScripts, TheCommonZonesWeaponsAndAnimationsAreTheLevels) {
+  auto zone = drelk::drelk_read_zone(sample_install::campaign_level_zone_image());
+  ASSERT_TRUE(zone) << zone.error().to_string();
+  // Sample zones stand in for "common": the shared zone holds guns, the map's clips.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> image;
+    const char* weapon;
+    const char* clip;
+  };
+  const Case cases[] = {
+      {"guns", sample_install::common_mp_zone_image(), "ak47_mp", nullptr},
+      {"clips", sample_install::map_zone_image(), nullptr, "pb_stand_alert"},
+  };
+  for (const Case& c : cases) {
+    auto common = drelk::drelk_read_zone(c.image);
+    ASSERT_TRUE(common) << common.error().to_string();
+    LevelStartInputs in;
+    in.level_zone = &*zone;
+    in.zones = std::span<const drelk::Zone>(&*zone, 1);
+    in.common.scripts.push_back({"maps/sp_other.lsc", "main() {}"});
+    in.common.zone = std::make_shared<const drelk::Zone>(std::move(*common));
+    in.level = "sp_other";
+    const auto built = build_level_runner(in, 0);
+    ASSERT_TRUE(built) << built.error().to_string();
+    const LevelRunner& r = *built->first;
+    EXPECT_TRUE(r.level.weapon_defs.contains("sample_launcher")) << c.name;  // the level's own
+    if (c.weapon) {
+      EXPECT_TRUE(r.level.weapon_defs.contains(c.weapon)) << c.name;
+      EXPECT_TRUE(r.weapon_fire_sounds.contains(c.weapon)) << c.name;
+    }
+    if (c.clip) {
+      ASSERT_TRUE(r.level.anim_source) << c.name;
+      EXPECT_TRUE(r.level.anim_source->info(c.clip)) << c.name;
+    }
+  }
+}
+
 TEST(LevelScripts, ALevelWithoutMainIsAnError) {
   LevelStartInputs in;
   in.common.scripts.push_back({"maps/sp_other.lsc", "helper() {}"});
@@ -552,6 +593,40 @@ TEST(PlayerGuns, TwoOfTheScriptsGuns) {
   EXPECT_EQ(pc.guns[0].label, "M4");
   EXPECT_EQ(pc.special, "flash_grenade_mp");
   EXPECT_TRUE(pc.perks.empty());
+}
+
+
+// Harnak's weapon names with their suffixes and attachments in the name.
+TEST(PlayerGuns, HarnaksWeaponNames) {
+  struct Case {
+    const char* name;
+    std::optional<std::pair<std::string, std::string>> gun;
+  };
+  using P = std::pair<std::string, std::string>;
+  const Case cases[] = {
+      {"m4m203_silencer", P{"m4:gl+silencer", "M4A1"}},
+      {"M4_SILENCER_MP", P{"m4:silencer", "M4A1"}},
+      {"ak47_grenadier", P{"ak47:gl", "AK-47"}},
+      {"mp5_reflex_silencer", P{"mp5:silencer+reflex", "MP5"}},
+      {"m14_scoped", P{"m21:", "M21"}},
+      {"m60_mp", P{"m60e4:", "M60E4"}},
+      {"g36c", P{"g36c:reflex", "G36C"}},
+      {"g36c_mp", P{"g36c:", "G36C"}},
+      {"m40a3", P{"m40a3:", "R700"}},
+      {"usp_silencer", P{"usp:silencer", "USP .45"}},
+      {"rpg_mp", std::nullopt},
+      {"fraggrenade", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto gun = parse_weapon_with_attachments(c.name);
+    ASSERT_EQ(gun.has_value(), c.gun.has_value()) << c.name;
+    if (!gun) continue;
+    EXPECT_EQ(gun->spec, c.gun->first) << c.name;
+    EXPECT_EQ(gun->label, c.gun->second) << c.name;
+  }
+  // The script's guns by Harnak's names: a rifle first, then a pistol.
+  EXPECT_EQ(player_guns_from_script(std::vector<std::string>{"beretta", "m4_silencer", "fraggrenade"}),
+            (std::vector<std::string>{"m4_silencer", "beretta"}));
 }
 
 }  // namespace

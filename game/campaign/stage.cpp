@@ -163,8 +163,9 @@ void update_staged(eng::World& world, lvl::LevelEntity& rec, eng::Entity e, Anim
 
 }  // namespace
 
-std::shared_ptr<AnimClipCache> anim_clip_cache_from_zones(std::span<const drelk::Zone> zones) {
+std::shared_ptr<AnimClipCache> anim_clip_cache_from_zones(std::span<const drelk::Zone> zones, const drelk::Zone* first) {
   auto cache = std::make_shared<AnimClipCache>();
+  if (first) models::anim_index_add_zone(cache->index, *first);
   for (const drelk::Zone& z : zones) models::anim_index_add_zone(cache->index, z);
   return cache;
 }

@@ -43,8 +43,10 @@ using StageMap = std::unordered_map<std::uint64_t, eng::Entity>;
 struct AnimClipCache {
   models::AnimIndex index;
 };
-// Every animation asset of the zones (a later zone's asset of a name wins).
-std::shared_ptr<AnimClipCache> anim_clip_cache_from_zones(std::span<const drelk::Zone> zones);
+// Every animation asset of `first` (when given) and then of the zones (a
+// later zone's asset of a name wins).
+std::shared_ptr<AnimClipCache> anim_clip_cache_from_zones(std::span<const drelk::Zone> zones,
+                                                          const drelk::Zone* first = nullptr);
 models::Clip anim_clip_cached(AnimClipCache& cache, std::string_view name);
 
 // The level's animation sampler over a clip cache.

@@ -45,10 +45,9 @@ WalkStep goal_walk_step(Goal& goal, glm::vec3 position, const WalkNav& nav, floa
   const glm::vec3 waypoint = goal.next < goal.path.size() ? nav.position(goal.path[goal.next]) : goal.goal;
   const float dx = waypoint.x - position.x, dz = waypoint.z - position.z;
   const float d = std::hypot(dx, dz);
-  if (d < kReachNode) {
-    if (goal.next < goal.path.size()) ++goal.next;
-    if (goal.next >= goal.path.size() && flat_distance(goal.goal, position) < kArrive) return {0.0f, std::nullopt, true};
-  }
+  if (d < kReachNode && goal.next < goal.path.size()) ++goal.next;
+  // With the route used up, nearer than 32 units to the goal is there.
+  if (goal.next >= goal.path.size() && flat_distance(goal.goal, position) < kArrive) return {0.0f, std::nullopt, true};
   WalkStep step;
   step.forward = 1.0f;
   if (d > 0.001f) step.yaw = std::atan2(-dx, -dz);

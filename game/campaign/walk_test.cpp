@@ -61,6 +61,8 @@ TEST(ActorWalk, ArrivalAndWaypoints) {
       {"start and goal share a node", 3, {0.1f, 0, 0}, {0.2f, 0, 0.9f}, false, 1, 1},
       {"along the route", 5, {0, 0, 0}, {4, 0, 0}, false, 5, 1},
       {"far from any node's reach", 5, {-2, 0, 0}, {4, 0, 0}, false, 5, 0},
+      // No route, the goal 0.7 m away: nearer than 32 units, so it stands.
+      {"no node, goal within reach", 0, {0, 0, 0}, {0.7f, 0, 0}, true, 0, 0},
   };
   for (const Case& c : cases) {
     LineNav l = line(c.nodes);

@@ -1,4 +1,5 @@
 #include "game/killstreaks/hands.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/killstreaks/airstrike.hpp"
@@ -294,6 +295,7 @@ void add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .after(models::animate_skeletons)
+      .after(bots::spectate::SpectateSet::Place)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)

@@ -151,6 +151,9 @@ bots::Bot bot_brain_build(float skill, const bots::persona::PlayerProfile* profi
   } else {
     p.preferred_range = preferred_range_for(gun_class, rng);
   }
+  // A player profile's own range, varied a little per bot.
+  if (profile && profile->preferred_range)
+    p.preferred_range = std::clamp(*profile->preferred_range, 150.0f, 3000.0f) * kInch * rng.range(0.8f, 1.25f);
   bot.move_style.ads_range = ads_range_for(gun_class, bot.move_style.ads_range);
 
   std::int32_t rank = 0, prestige = 0;

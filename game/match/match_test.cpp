@@ -391,6 +391,25 @@ TEST(BotBrain, APlayerProfileReplacesThePersonaAndShapesTheBot) {
   EXPECT_FALSE(asked) << "a profile's bots draw no persona";
 }
 
+// The profile's preferred fighting range, clamped to 150..3000 inches and
+// varied by a factor of 0.8 to 1.25, replaces the gun class's range.
+TEST(BotBrain, APlayerProfileSetsThePreferredRange) {
+  struct Case {
+    float range, lo, hi;
+  };
+  const Case cases[] = {{900, 720, 1125}, {5000, 2400, 3750}, {10, 120, 187.5f}};
+  bots::BotRng rng(29);
+  for (const Case& c : cases) {
+    bots::persona::PlayerProfile profile;
+    profile.preferred_range = c.range;
+    for (int i = 0; i < 20; ++i) {
+      const float inches = bot_brain_build(0.5f, &profile, {}, {}, rng).personality.preferred_range / 0.0254f;
+      EXPECT_GE(inches, c.lo - 0.01f) << c.range;
+      EXPECT_LE(inches, c.hi + 0.01f) << c.range;
+    }
+  }
+}
+
 // The fight-stance habits: the crouch chance and its any-range flag, the
 // drop-shot chance, from the defaults, a player profile or a persona.
 TEST(BotBrain, TheFightStanceHabits) {

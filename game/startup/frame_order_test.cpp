@@ -1,5 +1,5 @@
 // The game's whole app built as a start builds it, and the orders within a
-// frame that players see: a networked host's shots trace against the poses
+// frame that players see: a vehicle's turret aimed over its animation, a networked host's shots trace against the poses
 // and view times of their frame, the network receives before the frame uses
 // what came and sends what it made, an open bug report wipes the keys after
 // every other writer, and a confirmed hit shows on the HUD in its own frame.
@@ -19,7 +19,9 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/campaign/friends.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/startup/app_order.hpp"
@@ -44,6 +46,23 @@ using namespace std::chrono_literals;
 
 using Env = ::testing::ScopedEnv;
 using testing_support::run_indices;
+
+// A vehicle gun's turret bone turns with the player's view over the frame's
+// animation pose: the aim runs after the skeletons are animated and before
+// the poses are propagated, so neither the clip nor last frame's pose wins.
+TEST(AppOrder, TheVehicleTurretAimIsPosedOverTheAnimation) {
+  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
+  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
+  eng::App app;
+  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(in);
+  build_game_app(app, *in);
+  const std::vector<eng::SystemFn> order = app.schedule(eng::PostUpdate).order();
+  const auto at = [&](eng::SystemFn fn) { return std::find(order.begin(), order.end(), fn) - order.begin(); };
+  const std::ptrdiff_t aim = at(campaign::campaign_vehicle_turret_aim);
+  ASSERT_LT(aim, static_cast<std::ptrdiff_t>(order.size())) << "the aim is not posed in PostUpdate";
+  EXPECT_GT(aim, at(models::animate_skeletons));
+}
 
 // A networked host's shots are traced against where the pawns were when the
 // shooter saw them: the poses kept and each shooter's view time, written by

@@ -12,6 +12,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
 #include "game/bots/class_issue.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -264,6 +265,7 @@ void WardrobePlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
       .in_set(state::Phase::Present)
       .after(player::update_player_camera)
+      .after(bots::spectate::SpectateSet::Place)
       .after(models::animate_skeletons)
       .before(cover::cover_aim_fov)
       .before(camera_shake::ShakeSet::Apply)

@@ -20,6 +20,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
@@ -73,7 +74,7 @@ bool pad_active(const eng::World& world) {
 
 bool controls_hint_shown(const ControlsHintFacts& f) {
   return !f.cursor_grabbed && !f.menu_open && !f.pad_active && !f.selecting_airstrike && f.local_players <= 1 &&
-         !f.hub && !f.campaign && !f.shot_run;
+         !f.hub && !f.campaign && !f.shot_run && !f.spectating;
 }
 
 bool cover_hint_shown(const CoverHintFacts& f) {
@@ -114,6 +115,7 @@ void hud_hint_update(eng::World& world) {
   f.hub = hq::hub_active(world);
   f.campaign = campaign::campaign_active(world);
   if (const auto* switches = world.try_resource<HintSwitches>()) f.shot_run = switches->shot_run;
+  f.spectating = world.has_resource<bots::spectate::Spectator>();
   set_visible<HintText>(world, controls_hint_shown(f));
 }
 
@@ -175,7 +177,11 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  hint_step(hud_hint_update).reads<hq::HubActive>().reads<ui::hud::hints::HintSwitches>().reads<eng::CursorRequest>();
+  hint_step(hud_hint_update)
+      .reads<hq::HubActive>()
+      .reads<ui::hud::hints::HintSwitches>()
+      .reads<eng::CursorRequest>()
+      .reads<bots::spectate::Spectator>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
   // The hints read the grab after the bug report's close, and set their
   // nodes' visibility before the bodies and the streaks' prewarm set theirs,

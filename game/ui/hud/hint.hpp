@@ -30,6 +30,8 @@ struct ControlsHintFacts {
   bool cursor_grabbed = false, menu_open = false, pad_active = false, selecting_airstrike = false;
   unsigned local_players = 1;
   bool hub = false, campaign = false, shot_run = false;
+  // The spectator watches the match: its own boxes stand where the hint would.
+  bool spectating = false;
 };
 bool controls_hint_shown(const ControlsHintFacts& f);
 

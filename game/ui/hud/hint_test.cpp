@@ -10,6 +10,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -42,6 +43,21 @@ TEST(HintHud, ControlsHintOnlyWhileTheMouseIsFree) {
     ControlsHintFacts f;
     c.change(f);
     EXPECT_EQ(controls_hint_shown(f), c.shown) << c.name;
+  }
+}
+
+// While the spectator watches, the controls hint stays hidden: its boxes
+// stand where the hint would.
+TEST(HintHud, TheSpectatorHidesTheControlsHint) {
+  for (const bool spectating : {false, true}) {
+    eng::App app;
+    HudPlugin{}.build(app);
+    eng::World& world = app.world();
+    if (spectating) world.insert_resource(bots::spectate::Spectator{});
+    const eng::Entity hint = world.spawn(HintText{}, eng::Visibility::Hidden);
+    world.spawn(movement::LocalPlayer{});
+    hud_hint_update(world);
+    EXPECT_EQ(*world.get<eng::Visibility>(hint), spectating ? eng::Visibility::Hidden : eng::Visibility::Inherited);
   }
 }
 
