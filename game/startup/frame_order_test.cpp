@@ -1,8 +1,9 @@
 // The game's whole app built as a start builds it, and the orders within a
-// frame that players see: a vehicle's turret aimed over its animation, a networked host's shots trace against the poses
-// and view times of their frame, the network receives before the frame uses
-// what came and sends what it made, an open bug report wipes the keys after
-// every other writer, and a confirmed hit shows on the HUD in its own frame.
+// frame that players see: a vehicle's turret aims over its animation, a
+// networked host's shots trace against the poses and view times of their
+// frame, the network receives before the frame uses what came and sends what
+// it made, an open bug report wipes the keys after every other writer, and a
+// confirmed hit shows on the HUD in its own frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
