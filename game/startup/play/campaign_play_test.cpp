@@ -106,7 +106,7 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   ASSERT_TRUE(game.frames_until([&] { return game.shows_containing("OBJECTIVE") && !game.shows("BRIEFING"); }, 1500))
       << game.screen();
   EXPECT_TRUE(game.shows_containing(kObjective)) << game.screen();
-  ASSERT_TRUE(game.frames_until([&] { return gun_in_view(game) && game.shows("M16"); }, 120))
+  ASSERT_TRUE(game.frames_until([&] { return gun_in_view(game) && game.shows("M16A4"); }, 120))
       << "no gun in view; the screen shows:\n" << game.screen();
   // The script's blur clears after its first second.
   EXPECT_TRUE(game.frames_until([&] { return !view_blurred(game); }, 300)) << "the view stays blurred";

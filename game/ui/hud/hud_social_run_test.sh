@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Name tags, the chat and the airstrike map in a headless match on the
-# generated warren with one enemy bot, whose label (name and play style) is
+# generated warren with one enemy bot, whose label (name, play style, gun, goal and behaviour) is
 # switched on: the HUD log names the tags it shows; the chat test posts its
 # lines, sends the open line and the panel's bottom row shows it; the streak
 # harness earns and calls the airstrike, whose map comes up on the warren's
@@ -20,7 +20,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWIC
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -q "hud: mp_warren has no minimap" tarnwick.log && fail "the warren has no minimap"
-grep -Eq "hud: name tag shown: .+ - (quickscoper|sniper|camper|rusher|nade spammer|cautious|all-rounder|no persona)$" \
+# The label: the name, then the style, the gun and a figure, and after a bar
+# the goal with the behaviour in brackets.
+grep -Eq "hud: name tag shown: .+ - (quickscoper|sniper|camper|rusher|nade spammer|cautious|all-rounder|no persona) [^|]+ \| .+ \(.+\)$" \
   tarnwick.log || fail "no bot label with its play style was shown"
 grep -q "chat test: .* says gg ez" tarnwick.log || fail "the chat test posted no line"
 grep -q "chat test: sent on my way" tarnwick.log || fail "the chat test sent no line"
