@@ -47,16 +47,14 @@ bool covered(const UiState& ui, const OpenMenu& entry) {
   return false;
 }
 
-std::string_view weapon_of(std::string_view spec) { return spec.substr(0, spec.find(':')); }
-
 void divider(NextCanvas& c, float y) {
   next_draw_image_region(c, {870, y, 60, 14}, "next:panels/divider", {0, 0, 0.338983f, 1}, kWhite);
   next_draw_image_region(c, {930, y, 790, 14}, "next:panels/divider", {0.338983f, 0, 0.661017f, 1}, kWhite);
   next_draw_image_region(c, {1720, y, 60, 14}, "next:panels/divider", {0.661017f, 0, 1, 1}, kWhite);
 }
 
-void weapon_preview(NextCanvas& c, const NextRect& r, std::uint32_t id, const camos::ClassWeapon& w) {
-  next_draw_preview(c, r, id, w.spec, w.camo, next_item_display_info(c.ui, weapon_of(w.spec)).image);
+void weapon_preview(NextCanvas& c, const NextRect& r, std::uint32_t stat, const camos::ClassWeapon& w) {
+  next_draw_class_weapon_preview(c, r, static_cast<std::int32_t>(stat), w.spec, w.camo);
 }
 
 // The focused row's highlight in three pieces over the row.

@@ -6,6 +6,7 @@
 
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/frontend/cac_screens.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/picker.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
@@ -30,12 +31,12 @@ StringTable table(std::string name, std::uint64_t columns, std::vector<std::vect
   return t;
 }
 
-// Weapon "m16" (stats row 500, picture "hud_m16"), its ACOG and reflex rows,
+// Weapon "m16" (stats row `number`, 500 by default; picture "hud_m16"), its ACOG and reflex rows,
 // and a camo "camo_plain" without a picture.
-UiState tables_state() {
+UiState tables_state(int number = 500) {
   auto content = std::make_shared<UiContent>();
   content->string_tables["mp/statstable.csv"] =
-      table("mp/statstable.csv", 11, {{"500", "", "", "M16", "m16", "", "hud_m16"}});
+      table("mp/statstable.csv", 11, {{std::to_string(number), "", "", "M16", "m16", "", "hud_m16"}});
   content->string_tables["mp/attributestable.csv"] = table(
       "mp/attributestable.csv", 7,
       {{"", "m16", "50", "40", "60", "80", "70"}, {"", "m16_acog", "75", "0", "90", "", "50"}});
@@ -133,6 +134,30 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
   const std::string letters = joined_letters(list);
   EXPECT_TRUE(drew_letters(letters, "M16"));
   EXPECT_FALSE(drew_letters(letters, "Plain"));
+}
+
+// The class editor under a camo choice screen of its primary previews the
+// slot as the choice screen does: one gun for the preview id they share.
+TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
+  UiState ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
+  ui.stats.stats[201] = 25;
+  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
+  ui.open.push_back(e);
+  ScreenMemory memory;
+  memory.class_row = "cac_primary";
+  std::vector<draw::DrawCommand> list;
+  frontend::draw_next_cac_edit(ui, ui.open.front(), 1920, 1080, list, memory);
+  draw_next_cac_editor(ui, e, 1920, 1080, list);
+  const auto previews = entries_of<draw::Preview>(list);
+  ASSERT_EQ(previews.size(), 2u);
+  for (const draw::Preview& p : previews) {
+    EXPECT_EQ(p.slot, 201);
+    EXPECT_EQ(p.spec, "m16:");
+    EXPECT_EQ(p.camo, 12u);
+    EXPECT_EQ(p.fallback, "hud_m16");
+  }
 }
 
 TEST(WeaponPanel, SlotSpecFromTheClassStats) {

@@ -87,8 +87,10 @@ bool item_focused(const UiState& ui, const OpenMenu& entry, const Item& item) {
 
 }  // namespace record
 
+// The name is a picture of the stats table; with no preview slot the draw pass
+// shows that picture, fitted and centred in the rectangle.
 void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view name) {
-  draw::draw_list_push(c.list, draw::Preview{std::string(name), "", (r.x + c.dx) * c.s + c.ox, (r.y + c.dy) * c.s + c.oy,
+  draw::draw_list_push(c.list, draw::Preview{std::string(name), std::string(name), (r.x + c.dx) * c.s + c.ox, (r.y + c.dy) * c.s + c.oy,
                                              r.w * c.s, r.h * c.s, 0, std::nullopt});
 }
 

@@ -10,6 +10,7 @@
 
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/draw/draw_list.hpp"
 #include "game/ui/combat_record/record_test_support.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
@@ -126,6 +127,27 @@ TEST(RecordPainter, WideWindowKeepsTheCanvasCentred) {
   EXPECT_NEAR(bg->w, 2560, 0.5f);
   // The header rule from canvas x 96 lands 320 pixels in.
   EXPECT_TRUE(has_bar(s, 416, 160, 1728, 1, kRule));
+}
+
+// A weapon's thumbnail names the stats table's picture; the draw pass shows
+// that picture, fitted and centred in the thumbnail's box.
+TEST(RecordPainter, AModelPreviewShowsThePictureItNames) {
+  Fixture f;
+  std::vector<draw::DrawCommand> list;
+  NextCanvas c = next_canvas(f.s, list, 960, 540);  // half the canvas
+  next_draw_model_preview(c, {100, 200, 224, 44}, "Weapon_M16");
+  assets::ImageCache cache;
+  cache.by_key["weapon_m16"] = assets::UiImage{{}, 64, 32};
+  assets::ImageAdder add = [](textures::CpuImage) { return std::optional<eng::render::ImageId>{}; };
+  draw::ImageSource images{*f.content, cache, add};
+  draw::DrawList shown;
+  draw::draw_list_resolve(images, list, shown);
+  ASSERT_EQ(shown.items.size(), 1u);
+  // The box is (50, 100, 112, 22) on screen; the 2:1 picture fills its height, centred.
+  EXPECT_FLOAT_EQ(shown.items[0].x, 50 + (112 - 44) / 2.0f);
+  EXPECT_FLOAT_EQ(shown.items[0].y, 100);
+  EXPECT_FLOAT_EQ(shown.items[0].w, 44);
+  EXPECT_FLOAT_EQ(shown.items[0].h, 22);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/frontend/tables.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -25,6 +26,15 @@ std::vector<std::string_view> spec_attachments(std::string_view spec) {
 }
 
 std::string_view spec_weapon(std::string_view spec) { return spec.substr(0, spec.find(':')); }
+
+// The popup's name of the choice screen open on top for class slot `stat`; none without one.
+std::optional<std::string_view> choice_screen_kind(const UiState& ui, std::int32_t stat) {
+  if (ui.open.empty() || !ui.open.back().menu) return std::nullopt;
+  const std::string& top = ui.open.back().menu->window.name;
+  const std::string prefix = "next_pick|" + std::to_string(stat) + "|";
+  if (!top.starts_with(prefix)) return std::nullopt;
+  return std::string_view(top).substr(prefix.size());
+}
 
 std::optional<float> table_percent(const UiState& ui, const std::string& key, std::int32_t column) {
   const auto v = base::parse_f64(base::trim_ascii(ui_table_lookup(ui, "mp/attributestable.csv", 1, key, column)));
@@ -91,26 +101,29 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
   std::string attachments = attachments_of_mask(weapon, cac::weapon_unlock_stat_lookup(ui, stat));
   std::uint64_t camo = camos::class_slot_camo(ui, stat);
   // A choice screen of this slot on top shows what is under the pointer.
-  if (!ui.open.empty() && ui.open.back().menu) {
-    const std::string& top = ui.open.back().menu->window.name;
-    const std::string prefix = "next_pick|" + std::to_string(stat) + "|";
-    if (top.starts_with(prefix)) {
-      const std::string_view kind = std::string_view(top).substr(prefix.size());
-      if (kind.find("camo") != std::string_view::npos) {
-        const std::string key = dvar_get(ui, "ui_camo_highlighted");
-        const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(ui, "mp/attachmenttable.csv", 4, key, 11)));
-        if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
-      } else if (kind.find("attachment") != std::string_view::npos) {
-        // The gun as a click on the row would leave it.
-        const std::string key = base::to_ascii_lower(dvar_get(ui, "ui_attachment_highlighted"));
-        const std::int32_t mask = cac::slot_attachment_mask(ui, stat);
-        const auto bit = assets::attachment_bit(key);
-        if (!key.empty() && key != "0" && !(bit && (mask & *bit) != 0))
-          attachments = attachments_of_mask(weapon, cac::toggle_for_weapon_name(weapon, mask, key));
-      }
+  if (const auto kind = choice_screen_kind(ui, stat)) {
+    if (kind->find("camo") != std::string_view::npos) {
+      const std::string key = dvar_get(ui, "ui_camo_highlighted");
+      const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(ui, "mp/attachmenttable.csv", 4, key, 11)));
+      if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
+    } else if (kind->find("attachment") != std::string_view::npos) {
+      // The gun as a click on the row would leave it.
+      const std::string key = base::to_ascii_lower(dvar_get(ui, "ui_attachment_highlighted"));
+      const std::int32_t mask = cac::slot_attachment_mask(ui, stat);
+      const auto bit = assets::attachment_bit(key);
+      if (!key.empty() && key != "0" && !(bit && (mask & *bit) != 0))
+        attachments = attachments_of_mask(weapon, cac::toggle_for_weapon_name(weapon, mask, key));
     }
   }
   return std::pair{weapon + ":" + attachments, camo};
+}
+
+void next_draw_class_weapon_preview(NextCanvas& c, const NextRect& r, std::int32_t stat, std::string_view spec,
+                                    std::uint64_t camo) {
+  const std::string icon = next_item_display_info(c.ui, spec_weapon(spec)).image;
+  if (const auto shown = choice_screen_kind(c.ui, stat) ? cac_popup_ownerdraw(c.ui, stat) : std::nullopt)
+    return next_draw_preview(c, r, static_cast<std::uint32_t>(stat), shown->first, shown->second, icon);
+  next_draw_preview(c, r, static_cast<std::uint32_t>(stat), spec, camo, icon);
 }
 
 }  // namespace ui::frontend

@@ -35,4 +35,10 @@ std::string attachments_of_mask(std::string_view weapon, std::int32_t mask);
 // none for an empty slot or a negative stat.
 std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const UiState& ui, std::int32_t stat);
 
+// The live preview of class weapon slot `stat` (also its preview id): the
+// spec and camo given, or what a choice screen open on the slot shows, with
+// the given weapon's stats-table picture.
+void next_draw_class_weapon_preview(NextCanvas& c, const NextRect& r, std::int32_t stat, std::string_view spec,
+                                    std::uint64_t camo);
+
 }  // namespace ui::frontend
