@@ -22,6 +22,8 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bodycam/overlay_set.hpp"
+#include "game/clutter/clutter.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/bots/objective.hpp"
 #include "game/campaign/soldiers.hpp"
@@ -41,6 +43,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/supply/supply.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -375,8 +378,14 @@ void bipod_hint_visibility(eng::World& world) {
 
 void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
+  // The hint's nodes are spawned after the clutter and before the supply
+  // notice and the body camera's overlay, so the match's nodes keep the
+  // order they were made in, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint)
       .in_set(MatchStartSet::Spawn)
+      .after(clutter::spawn_clutter)
+      .before(supply::supply_notice_spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
               eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,

@@ -25,6 +25,7 @@
 #include "engine/render/skin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
@@ -185,8 +186,10 @@ void add_level_enter_exit_systems(eng::App& app) {
       .reads<Campaign, CampaignStartOverride, content::Content>()
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
   app.init_resource<input::ForcedInput>();
+  // Before the body camera's overlay, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .reads<Campaign>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
@@ -326,10 +329,13 @@ void add_level_frame_systems(eng::App& app) {
 
 // The level's soldiers and HUD.
 void add_soldier_and_hud_systems(eng::App& app) {
-  // The HUD's entities are spawned before the objective modes' (the first
-  // of their spawns), where they were.
+  // The HUD's entities are spawned after the match's set-up and before the
+  // objective modes' (the first of their spawns) and the body camera's
+  // overlay, where they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
       .in_set(MatchStartSet::Spawn)
+      .after(match::match_setup)
+      .before(bodycam::BodycamSet::Overlay)
       .before(modes::dom::dom_spawn_objects)
       .reads<Campaign>()
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
@@ -337,8 +343,10 @@ void add_soldier_and_hud_systems(eng::App& app) {
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
               eng::UiTransform, eng::Visibility, eng::ZIndex>()
       .after(campaign::campaign_soldiers_spawn);
+  // The soldiers are spawned before the body camera's overlay, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .reads<Campaign, weapons::StockWeapon>()
       .reads<content::Content, combat::MatchRules>()
       .writes<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles,

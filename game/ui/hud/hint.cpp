@@ -20,6 +20,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bipod/bipod.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
@@ -149,6 +150,7 @@ void HudPlugin::build(eng::App& app) {
   app.init_resource<hint_font::HintFont>();
   app.insert_resource(HintSwitches{base::env_text("TARNWICK_SHOT").has_value()});
   app.add_systems(eng::Startup, hint_font::hud_hint_font_load).reads<hint_font::HintFont>().writes<eng::UiFonts>();
+  // The controls' hints are spawned after the bipod's hint, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
       .in_set(MatchStartSet::Spawn)
       .reads<hint_font::HintFont>()
@@ -156,7 +158,8 @@ void HudPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
               eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint,
               ui::hud::hints::HintText, ui::hud::hints::MantleHint>()
-      .after(campaign::campaign_soldiers_spawn);
+      .after(campaign::campaign_soldiers_spawn)
+      .after(bipod::bipod_spawn_hint);
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
   // statement's systems do.
