@@ -341,8 +341,11 @@ void spectate_register(eng::App& app) {
   // The match is watched, not played: the roster seats no local player and
   // the wardrobe and the own body dress nobody for one.
   app.insert_resource(match::SpectatorMode{});
-  // The overlay's two boxes, hidden until they have a text.
+  // The overlay's two boxes, hidden until they have a text, spawned before
+  // the match's content and entities, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays)
+      .in_set(SpectateSet::Overlay)
+      .before(MatchStartSet::Content)
       .reads<hint_font::HintFont>()
       .writes<eng::Node, eng::Text, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor,
               eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay,

@@ -88,6 +88,7 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
@@ -179,10 +180,12 @@ void add_level_enter_exit_systems(eng::App& app) {
       .in_set(MissionSet::Mark)
       .before(world::load_world)
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>();
+  // The mission starts from the content once the wardrobe's characters are in it, as it did.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .in_set(MissionSet::Start)
       .after(world::load_world)
+      .after(wardrobe::WardrobeSet::Finish)
       .reads<Campaign, CampaignStartOverride, content::Content>()
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
   app.init_resource<input::ForcedInput>();

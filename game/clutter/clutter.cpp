@@ -39,6 +39,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/player.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -716,12 +717,14 @@ void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
-  // After the map's fog is read from the content it adds to, and before the
-  // body camera's overlay, as it ran.
+  // After the map's fog is read from the content it adds to and the
+  // players' cameras are spawned, and before the body camera's overlay, as
+  // it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
       .after(fog::FogSet::Read)
       .after(world::spawn_map_camera)
+      .after(player::spawn_player_cameras)
       .after(wardrobe::finish_wardrobe)
       .before(terrain::build_terrain_index)
       .before(modes::insert_announcer_prefixes)

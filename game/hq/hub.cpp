@@ -52,6 +52,7 @@
 #include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/camera.hpp"
@@ -73,6 +74,7 @@
 #include "game/third_person_view/view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -495,14 +497,16 @@ void add_hub_enter_systems(eng::App& app) {
       .reads<HubSpawn>()
       .writes<HubActive>()
       .writes<bots::record::RecordingHeld, world::MapInfo>();
+  // The base is built from the content once the wardrobe's characters are in it, as it was.
   app.add_systems(eng::OnEnter(GameState::InGame), base_build)
       .in_set(MatchStartSet::Content)
+      .after(wardrobe::WardrobeSet::Finish)
       .after(world::load_world)
       .reads<content::Content>()
       .writes<base::Base>();
   models::writes_model_building(
-      // The hub's life is spawned after the match's set-up and the mission's
-      // HUD and before the map's props, the body camera's overlay and the
+      // The hub's life is spawned after the match's set-up, the mission's HUD
+      // and the modes' objectives, and before the map's props, the body camera's overlay and the
       // terrain's index, as it was.
       app.add_systems(eng::OnEnter(GameState::InGame),
                       {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, ambient::start_hub_life})
@@ -510,6 +514,7 @@ void add_hub_enter_systems(eng::App& app) {
           .in_set(MatchStartSet::Spawn)
           .after(match::match_setup)
           .after(campaign::hud::campaign_hud_spawn)
+          .after(modes::ModeSet::Spawn)
           .before(props::spawn_map_props)
           .before(bodycam::BodycamSet::Overlay)
           .before(terrain::build_terrain_index)

@@ -19,6 +19,7 @@
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
 
+#include "game/bots/spectate.hpp"
 #include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 
@@ -956,11 +957,15 @@ void add_frontend_systems(eng::App& app) {
 // Entering a match: the menus' content, the HUD's set-up and the menus'
 // input in the match.
 void add_match_entry_systems(eng::App& app) {
+  // After the chat panel and the spectator's overlay are spawned and before
+  // the match's progress is reset, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
               ui::draw::SpritePool>()
       .reads<eng::Children, eng::Window>()
-      .after(ui::chat::spawn_chat_panel);
+      .after(ui::chat::spawn_chat_panel)
+      .after(bots::spectate::SpectateSet::Overlay)
+      .before(progression::reset_progress);
   // The menu state takes the app's lobby before the fill-in bots add members to it.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
