@@ -37,6 +37,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/perks/perks.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -391,9 +392,11 @@ void BipodPlugin::build(eng::App& app) {
               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
               gamepad::prompts::PadPrompt>()
       .after(campaign::campaign_soldiers_spawn);
+  // The mount follows the downed pawns' input, which it holds still, as it ran.
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Phase::Input)
       .chain()
+      .after(perks::downed_move_input)
       .after(laser::mount_laser_units)
       .after(wardrobe::camera::show_local_bodies)
       .after(bots::objective_use_system)

@@ -85,10 +85,12 @@ void KillstreaksPlugin::build(eng::App& app) {
   if (!w.has_resource<sentry::Calls>()) app.init_resource<sentry::Calls>();
   if (!w.has_resource<models::StreakProps>()) app.init_resource<models::StreakProps>();
   // The respawn counts the airstrikes under way as danger: copied for it
-  // after this frame's strikes were called in and moved, before it runs.
+  // after this frame's strikes were called in and moved, before it runs
+  // (and before the frame's damage, as it ran).
   app.init_resource<combat::SpawnDanger>();
   app.add_systems(eng::Update, airstrike::lend_spawn_danger)
       .in_set(state::Phase::Simulate)
+      .before(combat::falling_damage)
       .before(combat::respawn_dead)
       .reads<airstrike::Airstrikes>()
       .writes<combat::SpawnDanger>();

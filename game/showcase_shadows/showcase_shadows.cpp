@@ -26,6 +26,7 @@
 #include "game/settings_apply/read.hpp"
 #include "game/showcase_shadows/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/taa/taa.hpp"
@@ -306,9 +307,11 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath), std::string(showcase_shadow_shader::shadows_shader_source()));
   app.init_resource<LampsBuiltFor>();
+  // After the split screen's shadow budget is set for the frame, as it ran.
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
       .chain()
+      .after(splitscreen::shadow_economy)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(gi_live::request_gi_relight)
       .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,
