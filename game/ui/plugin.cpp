@@ -44,6 +44,7 @@
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/current_map.hpp"
@@ -1007,9 +1008,11 @@ void add_match_entry_systems(eng::App& app) {
 
 // The match's HUD and drawing, and what leaving the match resets.
 void add_match_draw_systems(eng::App& app) {
-  // The HUD shows this frame's hub (the training base, the supply reveal).
+  // The HUD shows this frame's hub (the training base, the supply reveal),
+  // before the showcase's shadows, as it ran.
   app.add_systems(eng::Update, hud::hud_update)
       .in_set(state::Phase::Present)
+      .before(showcase_shadows::ShowcaseShadowSet::Apply)
       .after(MenuSet::MenuInput)
       .after(frontend_menu_draw)
       .after(hq::HubSet::Frame)
