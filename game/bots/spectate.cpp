@@ -21,9 +21,11 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -374,9 +376,14 @@ void spectate_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Text>()
       .writes<eng::Visibility>();
+  // Placed after the players' cameras and the killcam's poses (and the free
+  // camera before them), so its placement is the frame's last word on the
+  // camera it drives, as it ran.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
+      .after(player::update_player_camera)
+      .after(killcam::killcam_body_poses)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,

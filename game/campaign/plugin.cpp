@@ -26,6 +26,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
@@ -397,9 +398,12 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // Last frame's menus: the focus is published after the menus took their input.
   hud_step(hud::hud_stands_aside).after(hud::objective_text_update).reads<hud::Root, settle::SettleGate, state::UiFocus>();
   hud_step(hud::title_fade).after(hud::hud_stands_aside);
+  // The view model is hidden before the spectator's camera is placed, so
+  // its placement is the frame's last word on that camera, as it ran.
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)
+      .before(bots::spectate::SpectateSet::Place)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, CampaignFlags>()
       .writes<eng::Visibility>();
