@@ -73,6 +73,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/figure_pose.hpp"
+#include "game/ui/mastery/mastery.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -935,9 +936,13 @@ void add_frontend_systems(eng::App& app) {
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
       .after(ui::ingame::team_switch_apply);
-  // The generic screen sees whether the campaign held it back the frame before.
+  // The generic screen sees whether the campaign held it back the frame
+  // before; it follows the weapon previews and the font atlases' step, as it
+  // ran.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
+      .after(weapon_preview_update)
+      .after(next_font_atlas_system)
       .before(campaign::loading::loading_bar)
       .run_if(eng::in_state(GameState::Loading))
       .reads<settle::SettleGate>()
@@ -967,9 +972,11 @@ void add_match_entry_systems(eng::App& app) {
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
       .before(progression::reset_progress);
-  // The menu state takes the app's lobby before the fill-in bots add members to it.
+  // The menu state takes the app's lobby before the fill-in bots add members
+  // to it, after the font atlases' step, as it ran.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
+      .after(next_font_atlas_system)
       .run_if(eng::in_state(GameState::InGame))
       .before(match::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
@@ -1124,8 +1131,15 @@ void UiPlugin::build(eng::App& app) {
   progression::progression_register(app);
   hub_menus_register(app);
   frontend::summary_register(app);
+  // The settings page switches after the menus' state is loaded and set up
+  // for the frame (the font atlases, the match's menus, settings and
+  // mastery, the HUD's set-up), as it ran.
   app.add_systems(eng::Update, frontend::settings::settings_page_switch)
       .in_set(state::Phase::Input)
+      .after(next_font_atlas_system)
+      .after(hud::hud_ingame_ui_setup)
+      .after(match_menu_settings)
+      .after(mastery::mastery_tracking_update)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
