@@ -996,11 +996,13 @@ void add_match_entry_systems(eng::App& app) {
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
       .writes<ui::UiImageCaches, ui::UiState>();
   // The menus' input (the same function in either state) comes before the
-  // players' input is gathered, which reads the local players it may change.
+  // players' input is gathered, which reads the local players it may change,
+  // and after the match summary's keys, as it ran.
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
+      .after(frontend::match_summary_system)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
@@ -1132,11 +1134,12 @@ void UiPlugin::build(eng::App& app) {
   hub_menus_register(app);
   frontend::summary_register(app);
   // The settings page switches after the menus' state is loaded and set up
-  // for the frame (the font atlases, the match's menus, settings and
-  // mastery, the HUD's set-up), as it ran.
+  // for the frame (the font atlases, the match summary, the match's menus,
+  // settings and mastery, the HUD's set-up), as it ran.
   app.add_systems(eng::Update, frontend::settings::settings_page_switch)
       .in_set(state::Phase::Input)
       .after(next_font_atlas_system)
+      .after(frontend::match_summary_system)
       .after(hud::hud_ingame_ui_setup)
       .after(match_menu_settings)
       .after(mastery::mastery_tracking_update)
