@@ -159,12 +159,15 @@ void hub_dim_sun(eng::World& world) {
     light.illuminance *= factor;
 }
 
+}  // namespace
 
 void hub_health_restore(eng::World& world) {
   const auto* config = world.try_resource<state::MatchConfig>();
   const float hp = config && config->hardcore ? 30.0f : 100.0f;
   for (auto [e, health] : world.query<eng::Mut<combat::Health>>(eng::With<movement::LocalPlayer>{})) health.hp = hp;
 }
+
+namespace {
 
 void hub_loadout_refresh(eng::World& world) {
   for (auto [e, cls] : world.query<const loadout::PawnClass>(

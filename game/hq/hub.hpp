@@ -33,6 +33,9 @@ std::optional<eng::Entity> single_local_player(eng::World& world);
 // While the hub runs, holds the local players' health far above any damage
 // (PreUpdate, before the frame's hits).
 void hub_health_guard(eng::World& world);
+// While the hub runs, sets the local players' health back to full for the
+// frame's presentation (PostUpdate).
+void hub_health_restore(eng::World& world);
 
 // The hub's part of the local player's input filter (Update, before the
 // input is gathered).

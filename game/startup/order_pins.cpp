@@ -633,8 +633,6 @@ const OrderPin kOrderPins[] = {
      "eng::Transform, eng::Visibility, pawn_body::Body"},
     {eng::PostUpdate, Phase::Present, {"game/gunmodel/"},
      {"game/character_look/", "game/audio/", "game/fx/"}, "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform"},
-    {eng::PostUpdate, Phase::Present, {"game/first_person/live_hands/"},
-     {"game/hq/", "game/thirdperson/", "game/killstreaks/"}, "combat::Health, eng::Transform"},
     {eng::PostUpdate, kAnyPhase, {"engine/physics/"},
      {"engine/audio/", "game/audio/"}, "eng::ChildOf, eng::GlobalTransform, eng::physics::SpatialQuery"},
     // clang-format on
