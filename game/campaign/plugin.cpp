@@ -213,8 +213,11 @@ void add_level_enter_exit_systems(eng::App& app) {
 // A level's frame: the advance to loading, the level's scripts and the
 // player's input, deaths, objectives and grenades.
 void add_level_frame_systems(eng::App& app) {
+  // The advance to loading comes before the level's death, objectives and
+  // end, which may ask for the next state too, as it ran.
   app.add_systems(eng::Update, campaign_advance_to_loading)
       .in_set(state::Phase::Input)
+      .before(campaign_player_death)
       .run_if(advancing_in_menus)
       .reads<eng::State<state::GameState>>()
       .writes<campaign::Advancing, eng::NextState<state::GameState>>();

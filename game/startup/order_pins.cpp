@@ -329,8 +329,6 @@ const OrderPin kOrderPins[] = {
       "game/map_editor/plugin.cpp(map_editor::map_editor_setup)",
       "game/gamepad/prompts/panels.cpp(gamepad::prompts::pad_hint_visibility)"},
      "campaign::Campaign, eng::BackgroundColor, eng::ChildOf, eng::Transform, eng::Visibility"},
-    {eng::Update, kAnyPhase, {"game/campaign/plugin.cpp(campaign::campaign_advance_to_loading)"},
-     {"game/campaign/plugin.cpp(campaign::campaign_player_death)", "game/harness/campaign/autorun.cpp"}, "eng::NextState<state::GameState>"},
     {eng::Update, kAnyPhase, {"game/harness/first_person/scripted.cpp(harness::first_person::scripted_view)"},
      {"game/player/player.cpp(player::mouse_look)", "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)",
       "game/bipod/bipod.cpp(bipod::bipod_update)", "game/killstreaks/plugin.cpp(killstreaks::streak_input)",
