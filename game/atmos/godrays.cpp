@@ -142,8 +142,11 @@ std::optional<float> god_rays_gain() {
 }
 
 void GodRaysPlugin::build(eng::App& app) {
+  // The rays follow the cameras once the frame's visibility is propagated
+  // (after the effects are placed), as they ran.
   app.add_systems(eng::PostUpdate, {update_god_rays})
       .after(eng::TransformSystems::Propagate)
+      .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()

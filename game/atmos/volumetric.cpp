@@ -27,6 +27,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
 #include "nimbra/clouds/cloud_set.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace atmos::volumetric {
 
@@ -241,9 +242,11 @@ void VolumetricPlugin::build(eng::App& app) {
              eng::render::FogVolume, atmos::MapFog, settings::Settings, splitscreen::SlotCamera,
              tune::ShowcasePresetInForce>()
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
-  // The fog volumes follow the cameras before the cloud layer does, as they ran.
+  // The fog volumes follow the cameras before the cloud layer and the
+  // water's copies follow theirs, as they ran.
   app.add_systems(eng::PostUpdate, follow_air)
       .before(nimbra::clouds::CloudSet::Screen)
+      .before(nimbra::modern_water::follow_surfaces)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

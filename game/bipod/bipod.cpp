@@ -22,6 +22,8 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bodycam/overlay_set.hpp"
+#include "game/clutter/clutter.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/bots/objective.hpp"
 #include "game/campaign/soldiers.hpp"
@@ -35,12 +37,14 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/perks/perks.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/supply/supply.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -375,16 +379,24 @@ void bipod_hint_visibility(eng::World& world) {
 
 void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
+  // The hint's nodes are spawned after the clutter and before the supply
+  // notice and the body camera's overlay, so the match's nodes keep the
+  // order they were made in, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint)
       .in_set(MatchStartSet::Spawn)
+      .after(clutter::spawn_clutter)
+      .before(supply::supply_notice_spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
               eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
               gamepad::prompts::PadPrompt>()
       .after(campaign::campaign_soldiers_spawn);
+  // The mount follows the downed pawns' input, which it holds still, as it ran.
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Phase::Input)
       .chain()
+      .after(perks::downed_move_input)
       .after(laser::mount_laser_units)
       .after(wardrobe::camera::show_local_bodies)
       .after(bots::objective_use_system)

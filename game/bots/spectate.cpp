@@ -21,9 +21,11 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -342,8 +344,11 @@ void spectate_register(eng::App& app) {
   // The match is watched, not played: the roster seats no local player and
   // the wardrobe and the own body dress nobody for one.
   app.insert_resource(match::SpectatorMode{});
-  // The overlay's two boxes, hidden until they have a text.
+  // The overlay's two boxes, hidden until they have a text, spawned before
+  // the match's content and entities, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), spectate_spawn_overlays)
+      .in_set(SpectateSet::Overlay)
+      .before(MatchStartSet::Content)
       .reads<hint_font::HintFont>()
       .writes<eng::Node, eng::Text, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor,
               eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay,
@@ -374,13 +379,17 @@ void spectate_register(eng::App& app) {
       .writes<eng::Visibility>();
   // The spectator's view is placed after the held gun and the scope have
   // been posed (and with them the skeletons, the hands, the killcam's camera
-  // and the drawn menus), and before the bodies turn, as it ran; the shoulder
-  // camera and the streak props order themselves after it.
+  // and the drawn menus), after the players' cameras and the killcam's poses,
+  // and before the bodies turn, so its placement is the frame's last word on
+  // the camera it drives, as it ran; the shoulder camera and the streak props
+  // order themselves after it.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
       .in_set(state::Phase::Present)
       .in_set(SpectateSet::Place)
       .after(gunmodel::HeldSet::Pose)
       .after(scope3d::scope3d_eye_relief)
+      .after(player::update_player_camera)
+      .after(killcam::killcam_body_poses)
       .before(pawn_body::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

@@ -29,9 +29,11 @@ struct Spectator {
   float fly_speed = 8;
   bool third_person = false;
 };
-// The placement of the spectator's camera after this frame's movement;
-// what films through it follows.
-enum class SpectateSet : std::uint8_t { Place };
+// Place: the placement of the spectator's camera after this frame's
+// movement; what films through it follows. Overlay: the overlay's two boxes
+// spawned at the match's start (OnEnter InGame), after the chat panel and
+// before the rest of the match's start.
+enum class SpectateSet : std::uint8_t { Place, Overlay };
 
 // The two text boxes.
 struct Overlay {};

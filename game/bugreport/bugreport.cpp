@@ -528,6 +528,7 @@ void BugReportPlugin::build(eng::App& app) {
   // pads' bindings, scripted presses) and after the open chat line's own
   // wipe: the report is modal, so its wipe is the last word.
   app.add_systems(eng::PreUpdate, bugreport_block_input)
+      .in_set(BugReportSet::BlockInput)
       .after(eng::InputSystems::Update)
       .after(gamepad::inject_pad_bindings)
       .after(player::InputSet::Scripted)

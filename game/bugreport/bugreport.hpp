@@ -28,6 +28,11 @@ namespace bugreport {
 
 enum class BugReportState : std::uint8_t { Closed = 0, Capturing = 1, Prompt = 2 };
 
+// BlockInput: an open report's wipe of the frame's keys (PreUpdate, the
+// Input phase), after everything that feeds them; the scripted run's
+// presses alone come after it.
+enum class BugReportSet : std::uint8_t { BlockInput };
+
 struct BugReport {
   std::filesystem::path stem;  // "bugreports/<base name>", no extension
   std::string description;     // typed in the dialog

@@ -30,6 +30,8 @@
 #include "engine/render/skin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/bodycam/overlay_set.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
@@ -94,6 +96,7 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
@@ -185,15 +188,19 @@ void add_level_enter_exit_systems(eng::App& app) {
       .in_set(MissionSet::Mark)
       .before(world::load_world)
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>();
+  // The mission starts from the content once the wardrobe's characters are in it, as it did.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .in_set(MissionSet::Start)
       .after(world::load_world)
+      .after(wardrobe::WardrobeSet::Finish)
       .reads<Campaign, CampaignStartOverride, content::Content>()
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
   app.init_resource<input::ForcedInput>();
+  // Before the body camera's overlay, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .reads<Campaign>()
       .writes<input::ForcedInput, script::ScriptRunnerState>();
   app.add_systems(eng::OnExit(GameState::InGame), campaign_mission_exit)
@@ -213,8 +220,11 @@ void add_level_enter_exit_systems(eng::App& app) {
 // A level's frame: the advance to loading, the level's scripts and the
 // player's input, deaths, objectives and grenades.
 void add_level_frame_systems(eng::App& app) {
+  // The advance to loading comes before the level's death, objectives and
+  // end, which may ask for the next state too, as it ran.
   app.add_systems(eng::Update, campaign_advance_to_loading)
       .in_set(state::Phase::Input)
+      .before(campaign_player_death)
       .run_if(advancing_in_menus)
       .reads<eng::State<state::GameState>>()
       .writes<campaign::Advancing, eng::NextState<state::GameState>>();
@@ -332,10 +342,13 @@ void add_level_frame_systems(eng::App& app) {
 
 // The level's soldiers and HUD.
 void add_soldier_and_hud_systems(eng::App& app) {
-  // The HUD's entities are spawned before the objective modes' (the first
-  // of their spawns), where they were.
+  // The HUD's entities are spawned after the match's set-up and before the
+  // objective modes' (the first of their spawns) and the body camera's
+  // overlay, where they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
       .in_set(MatchStartSet::Spawn)
+      .after(match::match_setup)
+      .before(bodycam::BodycamSet::Overlay)
       .before(modes::dom::dom_spawn_objects)
       .reads<Campaign, hint_font::HintFont>()
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
@@ -343,8 +356,10 @@ void add_soldier_and_hud_systems(eng::App& app) {
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
               eng::UiTransform, eng::Visibility, eng::ZIndex>()
       .after(campaign::campaign_soldiers_spawn);
+  // The soldiers are spawned before the body camera's overlay, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .reads<Campaign, weapons::StockWeapon>()
       .reads<content::Content, combat::MatchRules>()
       .writes<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles,
@@ -414,9 +429,12 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .reads<world::CampaignLevelRunning, script::ScriptRunnerState, models::Skeleton, eng::ChildOf,
              eng::GlobalTransform, player::MainCamera>()
       .writes<eng::Transform>();
+  // The view model is hidden before the spectator's camera is placed, so
+  // its placement is the frame's last word on that camera, as it ran.
   app.add_systems(eng::PostUpdate, view_model_hide_update)
       .in_set(state::Phase::Present)
       .before(killcam::killcam_camera)
+      .before(bots::spectate::SpectateSet::Place)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, CampaignFlags>()
       .writes<eng::Visibility>();

@@ -24,6 +24,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
@@ -38,6 +39,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/player.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -715,15 +717,19 @@ void ClutterPlugin::build(eng::App& app) {
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
-  // After the map's fog is read from the content it adds to, as it ran.
+  // After the map's fog is read from the content it adds to and the
+  // players' cameras are spawned, and before the body camera's overlay, as
+  // it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
       .after(fog::FogSet::Read)
       .after(world::spawn_map_camera)
+      .after(player::spawn_player_cameras)
       .after(wardrobe::finish_wardrobe)
       .before(terrain::build_terrain_index)
       .before(modes::insert_announcer_prefixes)
       .before(supply::supply_notice_spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,

@@ -17,6 +17,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -214,9 +215,12 @@ void FirePlugin::build(eng::App& app) {
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
               fire::EmberDraw>();
+  // The night look's grading comes before the body camera's overlay is laid
+  // out, as it ran.
   app.add_systems(eng::Update, night_look)
       .after(fire_embers)
       .before(bodycam::toggle_gunplay)
+      .before(bodycam::BodycamSet::Overlay)
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<eng::Camera, eng::State<state::GameState>, eng::render::ChromaticAberration, fire::FiresForcedOff>()

@@ -36,6 +36,7 @@
 #include "game/third_person_view/view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/load_data.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/plugin.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -101,12 +102,15 @@ void first_person_add_systems(eng::App& app) {
       .writes<viewmodel::FeelOffsets>();
   // The own body is posed on the third-person skeleton as it stands after
   // this frame's posing and transform propagation (and, drawn, the UI's
-  // layout, as it ran).
+  // layout, as it ran), and last of the frame's presentation: after the
+  // cloud layer, which follows the lasers, the effects, the visibility, the
+  // anti-aliasing, the fog volumes and the water, as it ran.
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Phase::Present)
       .after(pawn_body::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)
+      .after(nimbra::clouds::CloudSet::Screen)
       .after(killcam::killcam_body_move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<character_look::ViewMode>()

@@ -38,6 +38,7 @@
 #include "game/view_model_root/root.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace fx {
 namespace {
@@ -101,11 +102,15 @@ void FxPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<fx::FxState, killcam::ReplayEffects>();
+  // The effects take the water's softened flat meshes and are placed before
+  // the water's copies follow their surfaces, as they ran.
   app.add_systems(eng::PostUpdate, fx_update)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
       .after(mesh_bounds::apply_registered_bounds)
+      .after(nimbra::modern_water::soft_edges)
+      .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,

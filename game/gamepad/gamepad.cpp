@@ -437,8 +437,12 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<eng::Window, pads::device::PadFrame>()
       .writes<eng::CursorRequest>()
       .before(player::grab_cursor);
+  // The rumble reads the players' input of the frame before the streaks hold
+  // keys back and the input is gathered anew, as it ran.
   app.add_systems(eng::Update, pad_rumble)
       .in_set(state::Phase::Input)
+      .before(killstreaks::hold_back_keys)
+      .before(splitscreen::gather_player_input)
       .run_if(in_game)
       .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();

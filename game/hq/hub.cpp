@@ -23,7 +23,9 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/campaign/god_set.hpp"
+#include "game/campaign/hud.hpp"
 #include "game/campaign/mission_set.hpp"
 #include "game/flycam/flycam_set.hpp"
 #include "game/character_look/character_look.hpp"
@@ -45,15 +47,18 @@
 #include "game/hq/stations.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/props/props.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -65,9 +70,11 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
+#include "game/terrain/terrain_index.hpp"
 #include "game/third_person_view/view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -151,7 +158,6 @@ void hub_dim_sun(eng::World& world) {
   for (auto [e, light] : world.query<eng::Mut<eng::DirectionalLight>>(eng::Added<eng::DirectionalLight>{}))
     light.illuminance *= factor;
 }
-
 
 // Every local player's pawn (each split-screen slot's).
 void hub_loadout_refresh(eng::World& world) {
@@ -502,16 +508,27 @@ void add_hub_enter_systems(eng::App& app) {
       .reads<HubSpawn>()
       .writes<HubActive>()
       .writes<bots::record::RecordingHeld, world::MapInfo>();
+  // The base is built from the content once the wardrobe's characters are in it, as it was.
   app.add_systems(eng::OnEnter(GameState::InGame), base_build)
       .in_set(MatchStartSet::Content)
+      .after(wardrobe::WardrobeSet::Finish)
       .after(world::load_world)
       .reads<content::Content>()
       .writes<base::Base>();
   models::writes_model_building(
+      // The hub's life is spawned after the match's set-up, the mission's HUD
+      // and the modes' objectives, and before the map's props, the body camera's overlay and the
+      // terrain's index, as it was.
       app.add_systems(eng::OnEnter(GameState::InGame),
                       {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, ambient::start_hub_life})
           .chain()
           .in_set(MatchStartSet::Spawn)
+          .after(match::match_setup)
+          .after(campaign::hud::campaign_hud_spawn)
+          .after(modes::ModeSet::Spawn)
+          .before(props::spawn_map_props)
+          .before(bodycam::BodycamSet::Overlay)
+          .before(terrain::build_terrain_index)
           .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
           .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
                   ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, ambient::Loading,

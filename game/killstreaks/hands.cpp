@@ -37,6 +37,7 @@
 #include "game/thirdperson/turn.hpp"
 #include "game/tune/store.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/world.hpp"
 
@@ -260,9 +261,11 @@ float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const 
 
 void add_hand_systems(eng::App& app) {
   app.init_resource<HardpointDefs>();
+  // Read from the content once the wardrobe's characters are in it, as it was.
   app.add_systems(eng::OnEnter(GameState::InGame), fill_hardpoint_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
+      .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content>()
       .writes<HardpointDefs>();
   app.add_systems(eng::Update,

@@ -54,6 +54,7 @@
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
@@ -84,10 +85,12 @@ void KillstreaksPlugin::build(eng::App& app) {
   if (!w.has_resource<sentry::Calls>()) app.init_resource<sentry::Calls>();
   if (!w.has_resource<models::StreakProps>()) app.init_resource<models::StreakProps>();
   // The respawn counts the airstrikes under way as danger: copied for it
-  // after this frame's strikes were called in and moved, before it runs.
+  // after this frame's strikes were called in and moved, before it runs
+  // (and before the frame's damage, as it ran).
   app.init_resource<combat::SpawnDanger>();
   app.add_systems(eng::Update, airstrike::lend_spawn_danger)
       .in_set(state::Phase::Simulate)
+      .before(combat::falling_damage)
       .before(combat::respawn_dead)
       .reads<airstrike::Airstrikes>()
       .writes<combat::SpawnDanger>();
@@ -162,18 +165,22 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(call_in_streaks)
       .reads<eng::State<state::GameState>, airstrike::Airstrikes>()
       .writes<mesh_bounds::MeshBoxes, content::MaterialInfos>();
-  // The helicopter's routes at match start (after the map and the explosive
-  // definitions it adds to); its spawn, damage, flight and weapons in order.
+  // The helicopter's routes at match start (after the map, the explosive
+  // definitions it adds to and the wardrobe's characters); its spawn,
+  // damage, flight and weapons in order.
   app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
+      .after(wardrobe::WardrobeSet::Finish)
       .after(explosives::load_explosive_defs)
       .reads<content::Content>()
       .writes<weapons::ExplosiveDefs, helicopter::HeliPaths>();
-  // The crate and tripod models from the props zone when the map lacks them.
+  // The crate and tripod models from the props zone when the map lacks them,
+  // looked for once the wardrobe's characters are in the content.
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
+      .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
   app.add_systems(eng::Update, models::collect_streak_props)

@@ -37,6 +37,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/actor_idle/idle.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/campaign/campaign.hpp"
@@ -78,6 +79,7 @@
 #include "game/ostvald/ostvald.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
+#include "game/props/props.hpp"
 #include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -1341,6 +1343,9 @@ void MapEditorPlugin::build(eng::App& app) {
         .after(ostvald::start_loader_system)
         .after(sorrel::start_system)
         .in_set(MatchStartSet::Spawn)
+        // Placed after the map's props and before the body camera's overlay, as it ran.
+        .after(props::spawn_map_props)
+        .before(bodycam::BodycamSet::Overlay)
         .reads<map_editor::layout::SyncedLayout, world::CampaignLevelRunning>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
                 map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,

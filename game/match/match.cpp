@@ -19,6 +19,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/physics/types.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/profile.hpp"
@@ -438,10 +439,12 @@ void MatchPlugin::build(eng::App& app) {
       .reads<combat::MatchRules, match_record::MatchState>()
       .writes<killcam::MatchView>();
   match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided>(app);
+  // The match's pawns are set up before the body camera's overlay is spawned, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .after(supply::supply_notice_spawn)
       .after(settle::settle_begin)
+      .before(bodycam::BodycamSet::Overlay)
       .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match_record::NetStart, state::MatchConfig,
              world::MapInfo>()
       .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,

@@ -12,6 +12,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/state.hpp"
 #include "multiplayer/relay/rooms.hpp"
 
@@ -299,10 +300,12 @@ void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
   matchmaker_read_switches(app.world().resource_mut<Matchmaker>());
   app.add_message<JoinInProgress>();
-  // The Find Match screen's commands reach the matchmaker in the frame they were queued.
+  // The Find Match screen's commands reach the matchmaker in the frame they
+  // were queued, after the match summary's keys, as they ran.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})
       .in_set(state::Phase::Input)
       .chain()
+      .after(ui::frontend::match_summary_system)
       .reads<eng::Time>()
       .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
 }

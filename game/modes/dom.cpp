@@ -267,6 +267,7 @@ void DomPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
+      .in_set(ModeSet::Spawn)
       .after(match::match_setup)
       .writes<match_record::Objectives>()
       .reads<combat::MatchRules>()

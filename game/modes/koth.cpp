@@ -332,6 +332,7 @@ void KothPlugin::build(eng::App& app) {
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
       .in_set(MatchStartSet::Spawn)
+      .in_set(ModeSet::Spawn)
       .after(match::match_setup)
       .after(dom::dom_spawn_objects)
       .reads<combat::MatchRules>()

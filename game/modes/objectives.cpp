@@ -174,6 +174,7 @@ void ModesPlugin::build(eng::App& app) {
   match_exit::add_match_resources<AnnouncerPrefixes>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes)
       .in_set(MatchStartSet::Spawn)
+      .in_set(ModeSet::Spawn)
       .reads<content::Content>()
       .writes<modes::AnnouncerPrefixes>();
   // The objectives are judged on the frame's damage, deaths, classes,

@@ -50,8 +50,10 @@ bool mode_is_sab(const eng::World& world);
 // before the bodies are posed and the shots fired. Within it the four modes
 // run in one chain, each statement after the mode before it, though only
 // one of them runs in a match: they share the objectives' record, the
-// sounds and the objective models' entities and assets.
-enum class ModeSet : std::uint8_t { Play };
+// sounds and the objective models' entities and assets. Spawn: the modes'
+// objectives and the announcer's names set up at the match's start
+// (OnEnter InGame).
+enum class ModeSet : std::uint8_t { Play, Spawn };
 
 // Planting or defusing pawns do not walk, jump or sprint this tick.
 void use_blocks_movement(eng::World& world);

@@ -290,6 +290,7 @@ void SabPlugin::build(eng::App& app) {
   // the objectives' record and its entities.
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
+      .in_set(ModeSet::Spawn)
       .after(dom::dom_spawn_objects)
       .after(koth::koth_setup)
       .before(sd::sd_spawn_objects)

@@ -316,6 +316,7 @@ void SdPlugin::build(eng::App& app) {
       .writes<match_record::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
+      .in_set(ModeSet::Spawn)
       .after(dom::dom_spawn_objects)
       .after(match::match_setup)
       .reads<combat::MatchRules>()

@@ -315,6 +315,7 @@ void OceanPlugin::build(eng::App& app) {
   const auto showcase = [](const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; };
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
+      .in_set(OceanSet::Water)
       .after(atmos::climate::ClimateSet::Climate)
       .after(gi_live::request_gi_relight)
       .run_if(eng::in_state(GameState::InGame))

@@ -82,6 +82,11 @@ void apply_weather(OceanBlock& block, const OceanWeather& w);
 // An environment number clamped, or the default when absent or not a number.
 float env_number(const char* name, float lo, float hi, float fallback);
 
+// Water: the ocean spawned and moved with the weather each frame (Update,
+// the Present phase), the last of the showcase's presentation; the frame's
+// shadows and effects come before it.
+enum class OceanSet : std::uint8_t { Water };
+
 struct OceanPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -21,6 +21,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/clutter/clutter.hpp"
 #include "game/content/content.hpp"
@@ -32,6 +33,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/state/game_state.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/textures/engine_image.hpp"
@@ -316,8 +318,13 @@ PropsSwitches PropsSwitches::from_env() {
 
 void PropsPlugin::build(eng::App& app) {
   if (!app.world().has_resource<PropsSwitches>()) app.insert_resource(PropsSwitches::from_env());
+  // The props are spawned after the objectives' announcer names and before
+  // the body camera's overlay and the terrain's index, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
+      .after(modes::insert_announcer_prefixes)
+      .before(bodycam::BodycamSet::Overlay)
+      .before(terrain::build_terrain_index)
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
              world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, props::PropsSwitches>()

@@ -502,8 +502,6 @@ void scatter_place(eng::World& world) {
                     plan.debris, plan.strips, plan.puddles, plan.strays, kinds.size(), ms);
 }
 
-namespace {
-
 void scatter_puddle_visibility(eng::World& world) {
   const auto* preset = atmos::climate::climate_showcase_preset(world);
   const float fallback = preset && preset->puddles_when_dry ? 1.0f : 0.0f;
@@ -517,6 +515,8 @@ void scatter_puddle_visibility(eng::World& world) {
   const eng::Visibility want = shown ? eng::Visibility::Inherited : eng::Visibility::Hidden;
   for (auto [e, vis] : world.query<eng::Mut<eng::Visibility>>(eng::With<Puddle>{})) vis = want;
 }
+
+namespace {
 
 bool preset_active(const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; }
 

@@ -37,6 +37,8 @@ enum class MapKind : std::uint8_t { Puddles, Dressed };
 // Places the puddles or the strays once the match's loading is done: it
 // builds their models and spawns them.
 void scatter_place(eng::World& world);
+// Shows the puddles in rain and hides them in the dry, each frame.
+void scatter_puddle_visibility(eng::World& world);
 std::optional<MapKind> scatter_map_kind(std::string_view map);
 
 // Resource from match start until the placement has run: ready, or the

@@ -17,15 +17,19 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
 #include "game/content/content.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/gi_live/gi_live.hpp"
+#include "game/ocean/ocean.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/showcase_shadows/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/taa/taa.hpp"
@@ -306,9 +310,16 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath), std::string(showcase_shadow_shader::shadows_shader_source()));
   app.init_resource<LampsBuiltFor>();
+  // After the split screen's shadow budget is set for the frame and the
+  // embers and puddles are placed, before the ocean, as it ran.
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
+      .in_set(ShowcaseShadowSet::Apply)
       .chain()
+      .after(splitscreen::shadow_economy)
+      .after(fire::fire_embers)
+      .after(scatter::scatter_puddle_visibility)
+      .before(ocean::OceanSet::Water)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(gi_live::request_gi_relight)
       .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,

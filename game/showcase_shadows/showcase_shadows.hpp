@@ -75,6 +75,11 @@ float fade_toward(float fade, float target, float dt);
 // with `lamp_debug`, else its fade times the mark times the strength.
 float lamp_power(float fade, float strength, float range, bool lamp_vis, bool lamp_debug);
 
+// Apply: the sun's soft and contact shadows and the lamps' shadows and
+// layers set each frame (Update, the Present phase), after the frame's
+// embers and puddles and before the ocean; the HUD comes before it.
+enum class ShowcaseShadowSet : std::uint8_t { Apply };
+
 struct ShowcaseShadowsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

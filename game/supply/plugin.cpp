@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/player/local_player.hpp"
@@ -106,8 +107,10 @@ void SupplyPlugin::build(eng::App& app) {
   const auto text = base::env_text("TARNWICK_SUPPLYTIME");
   app.world().resource_mut<SupplyRecord>().interval =
       earning_interval(text ? std::optional<std::string_view>(*text) : std::nullopt);
+  // The notice's nodes come before the body camera's overlay, as they did.
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
       .in_set(MatchStartSet::Spawn)
+      .before(bodycam::BodycamSet::Overlay)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
               eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>();

@@ -19,6 +19,7 @@
 #include "game/ui/hub_menus.hpp"
 #include "game/ui/streaks.hpp"
 
+#include "game/bots/spectate.hpp"
 #include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 
@@ -43,6 +44,7 @@
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/current_map.hpp"
@@ -71,6 +73,7 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/figure_pose.hpp"
+#include "game/ui/mastery/mastery.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
@@ -933,9 +936,13 @@ void add_frontend_systems(eng::App& app) {
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
       .after(ui::ingame::team_switch_apply);
-  // The generic screen sees whether the campaign held it back the frame before.
+  // The generic screen sees whether the campaign held it back the frame
+  // before; it follows the weapon previews and the font atlases' step, as it
+  // ran.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
+      .after(weapon_preview_update)
+      .after(next_font_atlas_system)
       .before(campaign::loading::loading_bar)
       .run_if(eng::in_state(GameState::Loading))
       .reads<settle::SettleGate>()
@@ -956,14 +963,20 @@ void add_frontend_systems(eng::App& app) {
 // Entering a match: the menus' content, the HUD's set-up and the menus'
 // input in the match.
 void add_match_entry_systems(eng::App& app) {
+  // After the chat panel and the spectator's overlay are spawned and before
+  // the match's progress is reset, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
               ui::draw::SpritePool>()
       .reads<eng::Children, eng::Window>()
-      .after(ui::chat::spawn_chat_panel);
-  // The menu state takes the app's lobby before the fill-in bots add members to it.
+      .after(ui::chat::spawn_chat_panel)
+      .after(bots::spectate::SpectateSet::Overlay)
+      .before(progression::reset_progress);
+  // The menu state takes the app's lobby before the fill-in bots add members
+  // to it, after the font atlases' step, as it ran.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
+      .after(next_font_atlas_system)
       .run_if(eng::in_state(GameState::InGame))
       .before(match::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
@@ -983,11 +996,13 @@ void add_match_entry_systems(eng::App& app) {
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
       .writes<ui::UiImageCaches, ui::UiState>();
   // The menus' input (the same function in either state) comes before the
-  // players' input is gathered, which reads the local players it may change.
+  // players' input is gathered, which reads the local players it may change,
+  // and after the match summary's keys, as it ran.
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
+      .after(frontend::match_summary_system)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
@@ -1002,9 +1017,11 @@ void add_match_entry_systems(eng::App& app) {
 
 // The match's HUD and drawing, and what leaving the match resets.
 void add_match_draw_systems(eng::App& app) {
-  // The HUD shows this frame's hub (the training base, the supply reveal).
+  // The HUD shows this frame's hub (the training base, the supply reveal),
+  // before the showcase's shadows, as it ran.
   app.add_systems(eng::Update, hud::hud_update)
       .in_set(state::Phase::Present)
+      .before(showcase_shadows::ShowcaseShadowSet::Apply)
       .after(MenuSet::MenuInput)
       .after(frontend_menu_draw)
       .after(hq::HubSet::Frame)
@@ -1116,8 +1133,16 @@ void UiPlugin::build(eng::App& app) {
   progression::progression_register(app);
   hub_menus_register(app);
   frontend::summary_register(app);
+  // The settings page switches after the menus' state is loaded and set up
+  // for the frame (the font atlases, the match summary, the match's menus,
+  // settings and mastery, the HUD's set-up), as it ran.
   app.add_systems(eng::Update, frontend::settings::settings_page_switch)
       .in_set(state::Phase::Input)
+      .after(next_font_atlas_system)
+      .after(frontend::match_summary_system)
+      .after(hud::hud_ingame_ui_setup)
+      .after(match_menu_settings)
+      .after(mastery::mastery_tracking_update)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()

@@ -616,6 +616,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .in_set(state::Phase::React)
           .after(weapons::WeaponSet::Fire)
           .before(clutter::clutter_shots)
+          .before(fx::fx_take_play_requests)  // the effects' requests are taken after it, as they were
           .before(fx::fx_place_map_effects)
           .before(killcam::killcam_flow)
           .before(killcam::killcam_replay)

@@ -31,11 +31,14 @@
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_loaders.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/cover/cover.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
@@ -53,6 +56,7 @@
 #include "game/vision/look.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
+#include "game/weapons/penetration.hpp"
 #include "game/world/load_answer_set.hpp"
 #include "game/world/world.hpp"
 
@@ -220,8 +224,15 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
       .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
-  // The characters are dressed after the map load's requests are answered.
+  // The characters are dressed after the map load's requests are answered
+  // and after the sounds, weapons, grenades and explosives are read into the
+  // content, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
+      .in_set(WardrobeSet::Finish)
+      .after(audio::start_sound_bank)
+      .after(weapons::load_penetration_table)
+      .after(grenades::read_grenade_defs)
+      .after(explosives::load_explosive_defs)
       .after(world::load_world)
       .after(world::LoadAnswerSet::Answer)
       .after(choose_characters)

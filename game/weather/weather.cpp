@@ -111,6 +111,7 @@ void WeatherPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
       .after(atmos::climate::ClimateSet::Climate)
+      .after(drive_storm)  // they read the frame's storm
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -123,6 +124,7 @@ void WeatherPlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, screen::update_screen_drops)
       .after(atmos::climate::ClimateSet::Climate)
+      .after(drive_storm)  // they read the frame's storm
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -133,6 +135,7 @@ void WeatherPlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .after(atmos::climate::ClimateSet::Climate)
+      .after(drive_storm)  // they read the frame's storm
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()

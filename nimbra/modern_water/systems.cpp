@@ -7,6 +7,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/ssr/ssr.hpp"
@@ -419,14 +420,18 @@ void ModernWaterPlugin::build(eng::App& app) {
               eng::Assets<eng::Image>>()
       .writes<eng::ExtendedMaterial3d, eng::Mesh3d, eng::Aabb, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::Name, eng::NotShadowCaster, eng::DepthPrepass>();
+  // The copies follow their surfaces, and the flat meshes' edges are
+  // softened, before the cloud layer follows the cameras, as they ran.
   app.add_systems(eng::PostUpdate, {follow_surfaces, underwater_test})
       .chain()
       .after(eng::TransformSystems::Propagate)
+      .before(clouds::CloudSet::Screen)
       .reads<ModernCopy, eng::GlobalTransform, eng::Aabb, eng::Mesh3d, eng::Assets<eng::Mesh>, time::TimeOfDay>()
       .writes<eng::Transform, Underwater, eng::DistanceFog>();
   app.init_resource<FlatMeshes>();
   app.add_systems(eng::PostUpdate, {flat_mesh_cache, soft_edges})
       .chain()
+      .before(clouds::CloudSet::Screen)
       .reads<eng::Mesh3d>()
       .writes<FlatMeshes, EdgeChecked, EdgeMesh, eng::Assets<eng::Mesh>>();
 }

@@ -25,6 +25,8 @@
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/hq/hub.hpp"
+#include "game/hq/reveal/reveal.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/loadout/loadout.hpp"
@@ -151,8 +153,11 @@ void attach_live_hands(eng::World& world) {
 }
 
 void first_person_add_hand_systems(eng::App& app) {
+  // The hands are attached and moved before the hub's reveal places its
+  // camera, as they ran.
   app.add_systems(eng::PostUpdate, {attach_live_hands, live_hands_update})
       .in_set(state::Phase::Present)
+      .before(hq::reveal::reveal_camera)
       .before(camera_shake::ShakeSet::Apply)
       .chain()
       .after(models::animate_skeletons)
@@ -171,8 +176,11 @@ void first_person_add_hand_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(live_hands_update)
       .after(viewmodel::pose_view_models)
-      // The hands are posed before the scope's eye relief moves the held gun back.
+      // The hands are posed before the scope's eye relief moves the held gun
+      // back, and before the hub's reveal camera and health restore, as they ran.
       .before(scope3d::scope3d_eye_relief)
+      .before(hq::reveal::reveal_camera)
+      .before(hq::hub_health_restore)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

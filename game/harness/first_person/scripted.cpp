@@ -16,12 +16,15 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bugreport/bugreport.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pads/device/devices.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/chat/chat.hpp"
 
 namespace harness::first_person {
 namespace {
@@ -196,10 +199,15 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .reads<eng::Time>()
         .writes<movement::ViewAngles>();
   if (base::env_present("TARNWICK_FP_MOVE"))
+    // The script's presses stand over the frame's keys as the settings' sync,
+    // the open chat and the open bug report left them, as they ran.
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Phase::Input)
         .after(eng::InputSystems::Update)
         .after(pads::device::PadSet::Update)  // the pads' presses are in; the script's stand over them
+        .after(settings_engine::MenuSyncSet::Sync)
+        .after(ui::chat::chat_swallow_input)
+        .after(bugreport::BugReportSet::BlockInput)
         .reads<eng::Time, eng::Window>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,
                 ScriptedRunClock>();

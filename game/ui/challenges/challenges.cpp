@@ -14,6 +14,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/mastery/mastery.hpp"
@@ -180,7 +181,12 @@ void apply_unlocks(StatsStore& store, const UiContent& content) {
 
 void challenges_register(eng::App& app) {
   app.init_resource<Counts>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_counts).writes<ui::challenges::Counts>();
+  // Reset after the spectator's overlay is spawned and before the match's
+  // content and entities, as it was.
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_counts)
+      .after(bots::spectate::SpectateSet::Overlay)
+      .before(MatchStartSet::Content)
+      .writes<ui::challenges::Counts>();
   challenge_tracking_register(app);
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)

@@ -15,6 +15,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -496,7 +497,12 @@ std::unordered_map<std::string, std::string> weapon_challenge_refs(const drelk::
 void challenge_tracking_register(eng::App& app) {
   app.init_resource<Tracking>();
   app.init_resource<WeaponClasses>();
-  app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking).writes<ui::challenges::Tracking>();
+  // Reset after the spectator's overlay is spawned and before the match's
+  // content and entities, as it was.
+  app.add_systems(eng::OnEnter(GameState::InGame), reset_tracking)
+      .after(bots::spectate::SpectateSet::Overlay)
+      .before(MatchStartSet::Content)
+      .writes<ui::challenges::Tracking>();
   // The challenges count the frame's kills with the gun that made them,
   // before a pickup swaps it.
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})

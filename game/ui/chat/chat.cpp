@@ -18,6 +18,7 @@
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -339,8 +340,12 @@ void ui_chat_register(eng::App& app) {
       .writes<ChatInput>()
       .writes<ChatEchoes>()
       .writes<ui::chat::ChatLog>();
+  // The panel is spawned first of the match's nodes: before the
+  // spectator's overlay and the match's content and entities, as it was.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_chat_panel)
       .after(chat_reset)
+      .before(bots::spectate::SpectateSet::Overlay)
+      .before(MatchStartSet::Content)
       .writes<eng::BackgroundColor, eng::BorderColor, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,

@@ -20,6 +20,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bipod/bipod.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/soldiers.hpp"
@@ -35,6 +36,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
+#include "game/supply/supply.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -151,6 +153,8 @@ void HudPlugin::build(eng::App& app) {
   app.init_resource<hint_font::HintFont>();
   app.insert_resource(HintSwitches{base::env_text("TARNWICK_SHOT").has_value()});
   app.add_systems(eng::Startup, hint_font::hud_hint_font_load).reads<hint_font::HintFont>().writes<eng::UiFonts>();
+  // The controls' hints are spawned after the bipod's hint and before the
+  // supply notice, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
       .in_set(MatchStartSet::Spawn)
       .reads<hint_font::HintFont>()
@@ -158,7 +162,9 @@ void HudPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
               eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint,
               ui::hud::hints::HintText, ui::hud::hints::MantleHint>()
-      .after(campaign::campaign_soldiers_spawn);
+      .after(campaign::campaign_soldiers_spawn)
+      .after(bipod::bipod_spawn_hint)
+      .before(::supply::supply_notice_spawn);
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
   // statement's systems do.

@@ -20,6 +20,7 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/clutter/clutter.hpp"
 #include "game/dev/dev.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
@@ -401,9 +402,12 @@ void hud_register(eng::App& app) {
   app.init_resource<HudState>();
   app.init_resource<ExtraHuds>();
   app.init_resource<NameTagStore>();
+  // The minimap reads the content the glass panes add to and is filled
+  // before the clutter adds its own, as it ran.
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
       .after(glass::spawn_glass_panes)
+      .before(clutter::spawn_clutter)
       .writes<HudState>()
       .reads<content::Content>()
       .writes<ui::hud::Minimap>();

@@ -12,6 +12,7 @@
 #include "game/layout/sync.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/lobby_profile.hpp"
+#include "game/ui/frontend/summary.hpp"
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"
@@ -611,8 +612,10 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   app.init_resource<map_editor::layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
+  // After the match summary's keys, as it ran.
   app.add_systems(eng::Update, online_lobby_system)
       .in_set(state::Phase::Input)
+      .after(frontend::match_summary_system)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
       .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,

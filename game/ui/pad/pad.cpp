@@ -20,6 +20,8 @@
 #include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -501,8 +503,12 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 void PadPlugin::build(eng::App& app) {
   app.init_resource<ActiveDevice>();
   app.init_resource<PadInjected>();
+  // The pad's menu presses follow the match summary's keys and the flat
+  // map's click, as they ran.
   app.add_systems(eng::Update, menu_pad_input)
       .in_set(state::Phase::Input)
+      .after(frontend::match_summary_system)
+      .after(hud::airstrike_map_click)
       .before(MenuSet::MenuInput)
       .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
              eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog>()

@@ -319,6 +319,8 @@ void update_rank(eng::World& world) {
   (void)stats_save_if_dirty(store);
 }
 
+}  // namespace
+
 void reset_progress(eng::World& world) {
   world.insert_resource(Progress{});
   // The match summary records this match unless it is a campaign mission or the hub.
@@ -329,8 +331,6 @@ void reset_progress(eng::World& world) {
     frontend::summary_begin_match(*record, map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
                             !progression_runs(world));
 }
-
-}  // namespace
 
 bool progression_runs(const eng::World& world) {
   return !campaign::campaign_active(world) && !hq::hub_active(world);

@@ -92,6 +92,10 @@ void grant_award_xp(const eng::World& world, StatsStore& store, hud::HudState* h
 // mission and not in the headquarters hub (the match state is checked apart).
 bool progression_runs(const eng::World& world);
 
+// The match's start (OnEnter InGame): the match's progress is reset and the
+// match summary begins its record of the match.
+void reset_progress(eng::World& world);
+
 // The systems, the resource and the reset on entering a match.
 void progression_register(eng::App& app);
 

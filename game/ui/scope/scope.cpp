@@ -39,6 +39,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/world.hpp"
 
 namespace ui::scope {
 
@@ -393,9 +394,11 @@ void main() {
 void scope_lens_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeLensShaderPath), std::string(scope_lens_shader_source()));
+  // The scope's nodes are spawned before the map's camera, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes)
       .in_set(MatchStartSet::Spawn)
       .after(glass::spawn_glass_panes)
+      .before(world::spawn_map_camera)
       .reads<splitscreen::LocalPlayerCount>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
