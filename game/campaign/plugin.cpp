@@ -414,7 +414,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .reads<world::CampaignLevelRunning, content::Content, eng::Time>()
       .writes<eng::Assets<eng::StandardMaterial>>();
   // The vehicle's turret bone follows the view over the frame's animation
-  // pose, before the poses are propagated.
+  // pose, before the spectator's camera is placed and the poses are propagated.
   app.add_systems(eng::PostUpdate, campaign_vehicle_turret_aim)
       .in_set(state::Phase::Present)
       .after(models::animate_skeletons)
@@ -424,6 +424,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .before(wardrobe::camera::place_third_person_camera)
       .before(killstreaks::hands::follow_prop_anchors)
       .before(camera_shake::ShakeSet::Apply)
+      .before(bots::spectate::SpectateSet::Place)
       .before(eng::TransformSystems::Propagate)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, script::ScriptRunnerState, models::Skeleton, eng::ChildOf,
