@@ -457,8 +457,10 @@ void MatchPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, match_record::PracticeDummy, bots::persona::BotLobby>()
       .reads<photo::PhotoMode, match::RosterSwitches>();
+  // The supply clock reads the outcome the match end writes after this.
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Phase::Input)
+      .after(supply::supply_notice_animate)
       .run_if(match_record::match_authority)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<match_record::MatchState>()

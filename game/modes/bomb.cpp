@@ -261,7 +261,8 @@ void use_objective_input(eng::World& world) {
   std::vector<Use> uses;
   for (auto [e, input, use, weapon] :
        world.query<const splitscreen::PlayerInput, const match_record::UseObjective, const weapons::WeaponInput>())
-    uses.push_back({e, input.active && input.key_held(eng::KeyCode::KeyF)});
+    // The slot's use action: F, or the pad's use button.
+    uses.push_back({e, input.active && (input.key_held(eng::KeyCode::KeyF) || input.pad_west_held)});
   for (const Use& u : uses) {
     world.set_if_changed(u.e, match_record::UseObjective{u.value});
     if (!u.value || !objectives) continue;

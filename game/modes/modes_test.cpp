@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
 #include "game/content/content.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/weapons/state.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/guest_notices.hpp"
@@ -468,6 +471,45 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.out.awards.back(), (ui::progression::Award{pawn(2), ui::progression::kAwardBombDefused}))
       << "the defuser is awarded, not the other defender";
   EXPECT_EQ(r.out.awards.size(), 2u);
+}
+
+// A local player holds the use action toward an objective with F or, on a
+// pad, its use button; while planting or defusing the held use does no
+// reload.
+TEST(Bomb, TheUseActionIsFOrThePadsUseButton) {
+  enum Hold { Nothing, KeyF, PadUse };
+  struct Case {
+    const char* what;
+    Hold hold;
+    bool active, busy;
+    bool use, reload;
+  };
+  const Case cases[] = {
+      {"nothing held", Nothing, true, true, false, true},
+      {"F while planting", KeyF, true, true, true, false},
+      {"the pad's use button while planting", PadUse, true, true, true, false},
+      {"the pad's use button, not planting", PadUse, true, false, true, true},
+      {"the pad's use button of a slot whose input does not count", PadUse, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.add_systems(eng::Update, use_objective_input);
+    splitscreen::PlayerInput input;
+    input.active = c.active;
+    if (c.hold == KeyF) input.keys.press(eng::KeyCode::KeyF);
+    if (c.hold == PadUse) {
+      input.device = 1;
+      input.pad_west_held = true;
+    }
+    const eng::Entity e =
+        app.world().spawn(std::move(input), match_record::UseObjective{false}, weapons::WeaponInput{false, false, true, false});
+    match_record::Objectives o;
+    if (c.busy) o.use_progress.push_back({e, 0.5f, false});
+    app.insert_resource(std::move(o));
+    app.update();
+    EXPECT_EQ(app.world().get<match_record::UseObjective>(e)->value, c.use) << c.what;
+    EXPECT_EQ(app.world().get<weapons::WeaponInput>(e)->reload, c.reload) << c.what;
+  }
 }
 
 TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {

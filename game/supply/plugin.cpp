@@ -13,15 +13,22 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
+#include "game/world/load_data.hpp"
 
 namespace supply {
 namespace {
 
-bool match_running(const eng::World& world) { return combat::match_start_time(world).has_value(); }
+// The match has a record and no outcome yet: the clock stops the moment a
+// result is decided, before the result screen.
+bool match_running(const eng::World& world) {
+  const auto* state = world.try_resource<match_record::MatchState>();
+  return state && state->outcome == match_record::kRunning;
+}
 
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
@@ -31,6 +38,12 @@ float elapsed(const eng::World& world) {
 }
 
 }  // namespace
+
+bool in_game_outside_campaign(const eng::World& world) {
+  if (!eng::in_state(GameState::InGame)(world)) return false;
+  const auto* level = world.try_resource<world::CampaignLevelRunning>();
+  return !(level && level->on);
+}
 
 void supply_earn_by_time(eng::World& world) {
   if (!match_running(world)) return;
@@ -117,8 +130,8 @@ void SupplyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
       .in_set(state::Phase::Input)
       .chain()
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchStart>()
+      .run_if(in_game_outside_campaign)
+      .reads<match_record::MatchState, world::CampaignLevelRunning>()
       .reads<eng::State<state::GameState>, eng::Time, movement::LocalPlayer>()
       .reads<ui::supply::SupplyRecord>()
       .writes<supply::Notice>();

@@ -111,8 +111,11 @@ struct NoticeText {};
 // The notice's alpha t seconds after it was raised; none once it is hidden.
 std::optional<float> notice_alpha(float t);
 
-// Earning runs while a match runs (its start time is set) and the local
-// player has a class.
+// Run condition of the earning and the notice: in a match that is no
+// campaign mission.
+bool in_game_outside_campaign(const eng::World& world);
+// Earning runs while the match runs (its record holds no outcome yet) and
+// the local player has a class.
 void supply_earn_by_time(eng::World& world);
 void supply_notice_spawn(eng::World& world);
 void supply_notice_animate(eng::World& world);

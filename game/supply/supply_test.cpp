@@ -13,6 +13,12 @@
 
 #include "base/fs.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/time.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/player/local_player.hpp"
+#include "game/state/state.hpp"
+#include "game/world/load_data.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace supply {
@@ -371,6 +377,42 @@ TEST(SupplyOpening, AMatchWithOneSeedOpensTheSameRewards) {
       ASSERT_LT(draws.index(n), n);
       const double u = draws.unit();
       ASSERT_TRUE(u >= 0.0 && u < 1.0) << u;
+    }
+  }
+}
+
+// The play-time clock in a running app: it counts only while the match runs
+// (no outcome yet) and no campaign mission is on.
+TEST(SupplyEarning, TheClockRunsOnlyInARunningMatchOutsideTheCampaign) {
+  struct Case {
+    const char* what;
+    std::uint8_t outcome;
+    bool campaign;
+    bool counts;
+  };
+  for (const Case& c : std::vector<Case>{{"a running match", match_record::kRunning, false, true},
+                                         {"a decided match", 0, false, false},
+                                         {"a tie", match_record::kNoTeam, false, false},
+                                         {"a campaign mission", match_record::kRunning, true, false}}) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::seconds(1)));
+    const SupplyRecord record;  // blank: never saved
+    app.insert_resource(record);
+    app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<SupplyPlugin>();
+    app.update();
+    app.world().insert_resource(combat::MatchStart{0.0f});
+    match_record::MatchState match;
+    match.outcome = c.outcome;
+    app.world().insert_resource(match);
+    app.world().insert_resource(world::CampaignLevelRunning{c.campaign});
+    app.world().spawn(movement::LocalPlayer{});
+    for (int i = 0; i < 5; ++i) app.update();
+    const float progress = record.with([](SupplyState& s) { return s.progress; });
+    if (c.counts) {
+      EXPECT_GT(progress, 0.5f) << c.what;
+    } else {
+      EXPECT_EQ(progress, 0.0f) << c.what;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -108,7 +109,10 @@ void combat_record_track_weapons(eng::World& world) {
   if (!current && state.stats) current = record_weapon_name(t.weapon_names, state.stats->name);
   if (current && state.stats) t.labels[state.stats->label] = *current;
 
-  if (!world.has<player::AwaitingClass>(me)) {
+  // Play time counts while the match runs: not on its result screen.
+  const auto* match = world.try_resource<match_record::MatchState>();
+  const bool running = !match || match->outcome == match_record::kRunning;
+  if (running && !world.has<player::AwaitingClass>(me)) {
     const double dt = world.resource<eng::Time>().delta_secs_f64();
     t.total_seconds += dt;
     if (const std::uint64_t w = whole(t.total_seconds); w > 0) {
@@ -155,7 +159,7 @@ void TrackingPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
-      .reads<combat::MatchRules>()
+      .reads<combat::MatchRules, match_record::MatchState>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
       .writes<ui::UiState, ui::combat_record::Tracking>();
 }

@@ -14,6 +14,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
@@ -107,6 +108,31 @@ TEST(CombatRecordTracking, PlayTimeCarriesOverAcrossWeapons) {
   r.hold(record("ak47_mp", "AK-47"), 8);
   EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), 5);
   EXPECT_EQ(weapon_counter(r.stats(), "ak47", "shots"), 1u);
+}
+
+// Time counts while the match record holds no outcome (or there is none);
+// a decided match, a tie too, stops the seconds while shots still count.
+TEST(CombatRecordTracking, PlayTimeStopsWhenTheMatchIsDecided) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint8_t> outcome;
+    std::int32_t seconds;
+  };
+  for (const Case& c : std::vector<Case>{{"no match record", std::nullopt, 2},
+                                         {"a running match", match_record::kRunning, 2},
+                                         {"Allies won", 0, 0},
+                                         {"a tie", match_record::kNoTeam, 0}}) {
+    Rig r;
+    if (c.outcome) {
+      match_record::MatchState m;
+      m.outcome = *c.outcome;
+      r.app.insert_resource(m);
+    }
+    r.app.update();
+    r.hold(record("m16_mp", "M16"), 10);
+    EXPECT_EQ(stat_get(r.stats(), kSecondsPlayedStat), c.seconds) << c.what;
+    EXPECT_EQ(weapon_counter(r.stats(), "m16", "seconds"), static_cast<std::uint64_t>(c.seconds)) << c.what;
+  }
 }
 
 TEST(CombatRecordTracking, OnlyEnemiesKilledByThePlayerCount) {
