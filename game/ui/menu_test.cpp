@@ -84,6 +84,25 @@ TEST(MenuStack, EditItemsAndShownFlagsAndAttachmentSlots) {
   EXPECT_EQ(f.state.menu_music, "music_main");
 }
 
+TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
+  Fixture f;
+  Menu& m = f.add("assault_popup_cac_defaultclasswarning");
+  m.items = {item("yes", 1), item("plain", 0), item("no", 1)};
+  m.items[0].action = "StatSet 201 3; close self";
+  m.items[1].action = "statset 201 3";
+  m.items[2].action = "close self";
+  f.start();
+  dvar_set(f.state, "ui_menustyle", "classic");
+  menu_open(f.state, "assault_popup_cac_defaultclasswarning");
+  ASSERT_EQ(f.state.open.size(), 1u);
+  const auto& items = f.state.open[0].menu->items;
+  EXPECT_EQ(items[0].action, "StatSet 201 3; close self \"uiScript\" \"cacLaserReset\" ; ");
+  EXPECT_EQ(items[1].action, "statset 201 3") << "only buttons";
+  EXPECT_EQ(items[2].action, "close self");
+  EXPECT_EQ(f.content->menus["assault_popup_cac_defaultclasswarning"]->items[0].action, "StatSet 201 3; close self")
+      << "the shared menu is unchanged";
+}
+
 TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   Fixture f;
   f.add("self", "play s; open self");
