@@ -124,8 +124,9 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     if (opened) {
       state.supply.with([](SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
-      supply_label_update(state);
     }
+    // Drops earned since the labels were last set show even when none was opened.
+    supply_label_update(state);
   } else if (word == "supplywear") {
     state.supply.with([&](SupplyState& s) {
       supply_wear_set(s, arg(t, 1));

@@ -95,7 +95,9 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
       s.unopened_drops = drops;
       s.file_path = file;
     });
+    dvar_set(state, "ui_supply_label", "stale");
     run(state, {"supplyopen"});
+    EXPECT_EQ(dvar_get(state, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
     const auto [left, rewards, changed] = state.supply.with([](SupplyState& s) {
       return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
     });
