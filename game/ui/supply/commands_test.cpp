@@ -164,6 +164,8 @@ TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   run(state, {"supplyequip", "x4", "m4_red"});
   run(state, {"supplyequip", "-", "m4_red"});
   run(state, {"supplyequip", "99999999999", "m4_red"});
+  run(state, {"supplyequip", "+-7", "m4_red"});  // one sign at most
+  run(state, {"supplyequip", "+", "m4_red"});
   EXPECT_TRUE(state.supply.with([](SupplyState& s) { return s.equip.empty(); }));
   run(state, {"SupplyEquip", "-7", "m4_red"});
   EXPECT_EQ(state.supply.with([](SupplyState& s) { return s.equip.at(-7); }), "m4_red");
