@@ -279,8 +279,9 @@ void menu_open(UiState& state, std::string_view name) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
     if (ui_menu_find(*state.content, page)) return menu_open(state, page);
   }
-  // The front end's colour picker and Find Match are built, not loaded.
-  if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
+  // The front end's colour picker and Find Match are built, not loaded, in
+  // either style (a new-style page left open over a change of style opens them).
+  if ((lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
     auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state)
                                               : lower == "next_summary" ? frontend::build_next_summary_menu()

@@ -103,6 +103,17 @@ TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
       << "the shared menu is unchanged";
 }
 
+TEST(MenuStack, BuiltPagesOpenInEitherStyle) {
+  for (const char* style : {"classic", "next"}) {
+    Fixture f;
+    f.start();
+    dvar_set(f.state, "ui_menustyle", style);
+    menu_open(f.state, "next_camo_color");
+    menu_open(f.state, "NEXT_SUMMARY");
+    EXPECT_EQ(f.stack(), (Names{"next_camo_color", "next_summary"})) << style;
+  }
+}
+
 TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   Fixture f;
   f.add("self", "play s; open self");
