@@ -14,6 +14,10 @@
 #include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
+namespace ui {
+struct UiState;
+}
+
 namespace harness::ui {
 
 // A menu step: MENU[#LABEL][@NAME=VALUE;...]; "-MENU" closes the menu instead.
@@ -45,6 +49,12 @@ struct SlotPress {
 // The press of a "pN:..." step; none, with the reason in `why`, when the
 // step is not one.
 std::optional<SlotPress> parse_slot_press(std::string_view step, std::string& why);
+
+// Presses the item labelled `label` in local player `slot`'s menus: the
+// shared menus for a single player, that player's own menus in split
+// screen (made current for the press, the previous player's restored).
+// False when there is no such player.
+bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label);
 
 // The presses the driver queued this frame; apply_slot_presses takes them.
 struct SlotPresses {
