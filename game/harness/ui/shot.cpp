@@ -179,6 +179,10 @@ void ui_shot_driver(eng::World& world) {
   }
   if (s == 2 * L + 3 && !in_game) {
     auto& state = world.resource_mut<::ui::UiState>();
+    if (lobby_busy(state.lobby)) {
+      world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
+      return;
+    }
     state.pending_map = ::ui::dvar_get(state, "ui_mapname");
     return;
   }
@@ -220,6 +224,8 @@ void ui_shot_driver(eng::World& world) {
 }
 
 }  // namespace
+
+bool lobby_busy(const ::ui::LobbyState& lobby) { return lobby.connecting || lobby.pending_action != 255; }
 
 bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
   if (slot >= std::max(players, 1u)) return false;

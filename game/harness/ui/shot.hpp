@@ -16,6 +16,7 @@
 
 namespace ui {
 struct UiState;
+struct LobbyState;
 }
 
 namespace harness::ui {
@@ -49,6 +50,10 @@ struct SlotPress {
 // The press of a "pN:..." step; none, with the reason in `why`, when the
 // step is not one.
 std::optional<SlotPress> parse_slot_press(std::string_view step, std::string& why);
+
+// The lobby is connecting or has an online request on the way: the match
+// start from the menus waits for it.
+bool lobby_busy(const ::ui::LobbyState& lobby);
 
 // Presses the item labelled `label` in local player `slot`'s menus: the
 // shared menus for a single player, that player's own menus in split

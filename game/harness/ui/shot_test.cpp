@@ -227,6 +227,16 @@ TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
   EXPECT_EQ(state.sound_queue, std::vector<std::string>{"shared_join"});
 }
 
+TEST(UiShot, TheMatchStartWaitsForABusyLobby) {
+  ::ui::LobbyState lobby;
+  EXPECT_FALSE(lobby_busy(lobby));
+  lobby.connecting = true;
+  EXPECT_TRUE(lobby_busy(lobby));
+  lobby.connecting = false;
+  lobby.pending_action = 1;  // a join by code on the way
+  EXPECT_TRUE(lobby_busy(lobby));
+}
+
 // A start without the switch gets nothing of the driver (its silence included).
 TEST(UiShot, DriverOnlyWithItsSwitch) {
   {
