@@ -293,8 +293,12 @@ TEST(MenuScript, ProgramCommands) {
   // The families: a camo not in the (absent) table and an empty supply change nothing; the combat record
   // keeps its navigation in settings.
   auto before = s.settings;
-  menu_run_script(s, "uiScript camoPick 201 camo_gold; uiScript supplyopen", "m");
+  menu_run_script(s, "uiScript camoPick 201 camo_gold", "m");
   EXPECT_EQ(s.settings, before);
+  menu_run_script(s, "uiScript supplyopen", "m");
+  before["ui_supply_label"] = "Supply Drops";
+  before["ui_supply_can_open"] = "0";
+  EXPECT_EQ(s.settings, before) << "an empty supply only refreshes its labels";
   EXPECT_TRUE(s.stats.stats.empty());
   menu_run_script(s, "uiScript combatOpen", "m");
   EXPECT_EQ(dvar_get(s, "cr_tab"), "0");
