@@ -222,6 +222,14 @@ std::string debug_word_list(std::span<const std::string> words) {
   return out + "]";
 }
 
+std::vector<std::pair<std::string, std::string>> class_slot_labels(
+    const std::array<std::optional<std::string>, 4>& slots) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (slots[i]) out.emplace_back(i < 3 ? "Perk " + std::to_string(i + 1) : std::string("Special grenade"), *slots[i]);
+  return out;
+}
+
 std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_view name) {
   auto it = content.menus.find(base::to_ascii_lower(name));
   return it == content.menus.end() ? nullptr : it->second;

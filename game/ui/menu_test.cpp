@@ -114,6 +114,18 @@ TEST(MenuStack, BuiltPagesOpenInEitherStyle) {
   }
 }
 
+// A class slot's label names its slot, not its place among the present ones.
+TEST(ClassSlotLabels, EachLabelNamesItsSlot) {
+  using Slots = std::array<std::optional<std::string>, 4>;
+  using Labels = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(class_slot_labels(Slots{std::nullopt, "specialty_fastreload", "specialty_gpsjammer", "flash_grenade"}),
+            (Labels{{"Perk 2", "specialty_fastreload"}, {"Perk 3", "specialty_gpsjammer"},
+                    {"Special grenade", "flash_grenade"}}));
+  EXPECT_EQ(class_slot_labels(Slots{"specialty_bulletdamage", std::nullopt, std::nullopt, std::nullopt}),
+            (Labels{{"Perk 1", "specialty_bulletdamage"}}));
+  EXPECT_TRUE(class_slot_labels(Slots{}).empty());
+}
+
 TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   Fixture f;
   f.add("self", "play s; open self");
