@@ -159,6 +159,20 @@ void stat_set_using_table_command(UiState& state, std::span<const ScriptToken> t
   stat_write(state, index, value);
 }
 
+// The default-class warning's confirming buttons (type 1, their action
+// sets stats) with the laser reset appended; nothing when no button has it.
+std::optional<Menu> default_class_warning_with_laser_reset(const Menu& menu) {
+  constexpr std::string_view kReset = " \"uiScript\" \"cacLaserReset\" ; ";
+  std::optional<Menu> copy;
+  for (std::size_t i = 0; i < menu.items.size(); ++i) {
+    const auto& item = menu.items[i];
+    if (item.item_type != 1 || base::to_ascii_lower(item.action).find("statset") == std::string::npos) continue;
+    if (!copy) copy = menu;
+    copy->items[i].action += kReset;
+  }
+  return copy;
+}
+
 // The new-style screens that stand in for the base game's menus under the
 // same stack name; each builder may decline, leaving the loaded menu.
 void next_style_replacement(UiState& state, const std::string& lower, std::shared_ptr<const Menu>& menu) {
@@ -206,6 +220,14 @@ std::string debug_word_list(std::span<const std::string> words) {
     out += base::debug_quote(words[i]);
   }
   return out + "]";
+}
+
+std::vector<std::pair<std::string, std::string>> class_slot_labels(
+    const std::array<std::optional<std::string>, 4>& slots) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (slots[i]) out.emplace_back(i < 3 ? "Perk " + std::to_string(i + 1) : std::string("Special grenade"), *slots[i]);
+  return out;
 }
 
 std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_view name) {
@@ -265,8 +287,9 @@ void menu_open(UiState& state, std::string_view name) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
     if (ui_menu_find(*state.content, page)) return menu_open(state, page);
   }
-  // The front end's colour picker and Find Match are built, not loaded.
-  if (new_style && (lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
+  // The front end's colour picker and Find Match are built, not loaded, in
+  // either style (a new-style page left open over a change of style opens them).
+  if ((lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
     auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state)
                                               : lower == "next_summary" ? frontend::build_next_summary_menu()
@@ -322,6 +345,10 @@ void menu_open(UiState& state, std::string_view name) {
   // A classic create-a-class popup gets its two variant rows.
   if (!new_style && lower.size() > 8 && lower.starts_with("menu_cac_"))
     if (auto rows = supply::supply_variant_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
+  // Confirming the default-class warning (a copy of a default class into a
+  // custom one) also clears the class's laser choices.
+  if (lower.find("_popup_cac_defaultclasswarning") != std::string::npos)
+    if (auto warned = default_class_warning_with_laser_reset(*menu)) menu = std::make_shared<const Menu>(std::move(*warned));
   // Attachment popups get their confirming row.
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));

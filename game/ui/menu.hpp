@@ -7,6 +7,7 @@
 // unknown commands write a debug line.
 #include <cstdint>
 #include <memory>
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,5 +54,11 @@ std::size_t campaign_continue_row(const campaign::Settings& progress);
 
 // Words in list form for the log: ["a", "b"].
 std::string debug_word_list(std::span<const std::string> words);
+
+// The labels of a custom class's present slots, in the order perk 1, perk 2,
+// perk 3, special grenade: each names its slot ("Perk 2" stays "Perk 2" when
+// perk 1 is empty), with the slot's reference unchanged.
+std::vector<std::pair<std::string, std::string>> class_slot_labels(
+    const std::array<std::optional<std::string>, 4>& slots);
 
 }  // namespace ui

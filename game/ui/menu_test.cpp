@@ -84,6 +84,48 @@ TEST(MenuStack, EditItemsAndShownFlagsAndAttachmentSlots) {
   EXPECT_EQ(f.state.menu_music, "music_main");
 }
 
+TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
+  Fixture f;
+  Menu& m = f.add("assault_popup_cac_defaultclasswarning");
+  m.items = {item("yes", 1), item("plain", 0), item("no", 1)};
+  m.items[0].action = "StatSet 201 3; close self";
+  m.items[1].action = "statset 201 3";
+  m.items[2].action = "close self";
+  f.start();
+  dvar_set(f.state, "ui_menustyle", "classic");
+  menu_open(f.state, "assault_popup_cac_defaultclasswarning");
+  ASSERT_EQ(f.state.open.size(), 1u);
+  const auto& items = f.state.open[0].menu->items;
+  EXPECT_EQ(items[0].action, "StatSet 201 3; close self \"uiScript\" \"cacLaserReset\" ; ");
+  EXPECT_EQ(items[1].action, "statset 201 3") << "only buttons";
+  EXPECT_EQ(items[2].action, "close self");
+  EXPECT_EQ(f.content->menus["assault_popup_cac_defaultclasswarning"]->items[0].action, "StatSet 201 3; close self")
+      << "the shared menu is unchanged";
+}
+
+TEST(MenuStack, BuiltPagesOpenInEitherStyle) {
+  for (const char* style : {"classic", "next"}) {
+    Fixture f;
+    f.start();
+    dvar_set(f.state, "ui_menustyle", style);
+    menu_open(f.state, "next_camo_color");
+    menu_open(f.state, "NEXT_SUMMARY");
+    EXPECT_EQ(f.stack(), (Names{"next_camo_color", "next_summary"})) << style;
+  }
+}
+
+// A class slot's label names its slot, not its place among the present ones.
+TEST(ClassSlotLabels, EachLabelNamesItsSlot) {
+  using Slots = std::array<std::optional<std::string>, 4>;
+  using Labels = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(class_slot_labels(Slots{std::nullopt, "specialty_fastreload", "specialty_gpsjammer", "flash_grenade"}),
+            (Labels{{"Perk 2", "specialty_fastreload"}, {"Perk 3", "specialty_gpsjammer"},
+                    {"Special grenade", "flash_grenade"}}));
+  EXPECT_EQ(class_slot_labels(Slots{"specialty_bulletdamage", std::nullopt, std::nullopt, std::nullopt}),
+            (Labels{{"Perk 1", "specialty_bulletdamage"}}));
+  EXPECT_TRUE(class_slot_labels(Slots{}).empty());
+}
+
 TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   Fixture f;
   f.add("self", "play s; open self");
@@ -263,8 +305,12 @@ TEST(MenuScript, ProgramCommands) {
   // The families: a camo not in the (absent) table and an empty supply change nothing; the combat record
   // keeps its navigation in settings.
   auto before = s.settings;
-  menu_run_script(s, "uiScript camoPick 201 camo_gold; uiScript supplyopen", "m");
+  menu_run_script(s, "uiScript camoPick 201 camo_gold", "m");
   EXPECT_EQ(s.settings, before);
+  menu_run_script(s, "uiScript supplyopen", "m");
+  before["ui_supply_label"] = "Supply Drops";
+  before["ui_supply_can_open"] = "0";
+  EXPECT_EQ(s.settings, before) << "an empty supply only refreshes its labels";
   EXPECT_TRUE(s.stats.stats.empty());
   menu_run_script(s, "uiScript combatOpen", "m");
   EXPECT_EQ(dvar_get(s, "cr_tab"), "0");

@@ -425,12 +425,14 @@ void ui_input_update(eng::World& world) {
     world.insert_resource(hq::Headquarters{});
   }
   if (result.start_map) {
-    // Leaving the hub for another match: no menu stays open over the new one.
+    // Leaving the hub for another match: no menu stays open over the new
+    // one; the menus are dropped without their close scripts, which could
+    // open another or act on the hub being left.
     if (hq::hub_active(world)) {
       auto& state = world.resource_mut<UiState>();
-      // Bounded: a close script may open another menu.
-      for (std::size_t n = 2 * state.open.size() + 4; n > 0 && !state.open.empty(); --n)
-        menu_close(state, state.open.back().name);
+      state.open.clear();
+      state.focus_menu.reset();
+      state.edit_menu.reset();
     }
     world.insert_resource(state::SelectedMap{state::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);

@@ -11,6 +11,7 @@
 
 #include "engine/core/state.hpp"
 #include "game/campaign/menu_return.hpp"
+#include "game/hq/hub_flags.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
@@ -78,6 +79,28 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   go(GameState::Frontend);
   EXPECT_FALSE(app.world().try_resource<campaign::ReturnToCampaignMenu>());
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "private_match"}));
+}
+
+// Starting a map from the hub's menus drops every open menu without its
+// close script.
+TEST_F(StartUp, AMapStartedFromTheHubDropsTheMenus) {
+  InstallPath path(testing_support::sample_install_dir().string());
+  app.update();
+  go(GameState::InGame);
+  app.world().insert_resource(hq::HubActive{true});
+  auto& state = app.world().resource_mut<UiState>();
+  auto closing = std::make_shared<Menu>();
+  closing->window.name = "hub_closing";
+  closing->on_close = "setdvar hub_closed 1 ; open main";
+  std::const_pointer_cast<UiContent>(state.content)->menus["hub_closing"] = closing;
+  menu_open(state, "hub_closing");
+  state.focus_menu = "hub_closing";
+  state.pending_map = "mp_nowhere";
+  app.update();
+  const auto& after = app.world().resource<UiState>();
+  EXPECT_TRUE(after.open.empty());
+  EXPECT_FALSE(after.focus_menu);
+  EXPECT_EQ(dvar_get(after, "hub_closed"), "");
 }
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {

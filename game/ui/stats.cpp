@@ -293,7 +293,7 @@ std::optional<std::pair<std::int32_t, std::string>> stat_set_using_table(std::st
   if (words[4] != "4" || words[6] != "9") return std::nullopt;
   auto stat = base::parse_i32(words[1]);
   if (!stat) return std::nullopt;
-  std::int32_t last = (*stat < 0 ? -*stat : *stat) % 10;
+  const std::int32_t last = *stat % 10 < 0 ? -(*stat % 10) : *stat % 10;  // no negation of the smallest integer
   if (last != 2 && last != 4) return std::nullopt;
   return std::pair{*stat, std::string(words[5])};
 }

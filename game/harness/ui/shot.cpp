@@ -1,5 +1,6 @@
 #include "game/harness/ui/shot.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
 #include <utility>
@@ -106,8 +107,9 @@ void match_step(eng::World& world, ::ui::UiState& state, const std::string& entr
     const auto colon = entry.find_first_of(":#");
     if (colon != std::string::npos && entry[colon] == '#') {
       const auto slot = parse_slot_index(std::string_view(entry).substr(1, colon - 1));
-      if (slot && *slot == 0) ::ui::menu_press_item_by_label(state, entry.substr(colon + 1));
-      else step_failed(entry, slot ? "a menu item is pressed by its label for player 1 only" : "no player number");
+      if (!slot) step_failed(entry, "no player number");
+      else if (!slot_menu_press(state, *slot, splitscreen::local_player_count(world), entry.substr(colon + 1)))
+        step_failed(entry, fmt::format("no local player {}", *slot + 1));
       return;
     }
     std::string why;
@@ -177,6 +179,10 @@ void ui_shot_driver(eng::World& world) {
   }
   if (s == 2 * L + 3 && !in_game) {
     auto& state = world.resource_mut<::ui::UiState>();
+    if (lobby_busy(state.lobby)) {
+      world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
+      return;
+    }
     state.pending_map = ::ui::dvar_get(state, "ui_mapname");
     return;
   }
@@ -218,6 +224,24 @@ void ui_shot_driver(eng::World& world) {
 }
 
 }  // namespace
+
+bool lobby_busy(const ::ui::LobbyState& lobby) { return lobby.connecting || lobby.pending_action != 255; }
+
+bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label) {
+  if (slot >= std::max(players, 1u)) return false;
+  if (players < 2) {
+    ::ui::menu_press_item_by_label(state, label);
+    return true;
+  }
+  // The slot's own menus stand in for the shared ones while its label is pressed.
+  const std::uint32_t previous = state.active_slot;
+  ::ui::ensure_local_player_ui(state, slot);
+  state.active_slot = slot;
+  ::ui::menu_press_item_by_label(state, label);
+  ::ui::ensure_local_player_ui(state, slot);
+  state.active_slot = previous;
+  return true;
+}
 
 std::vector<std::string> split_list(std::string_view list) {
   std::vector<std::string> out;

@@ -14,6 +14,11 @@
 #include "engine/core/world.hpp"
 #include "engine/input/key_code.hpp"
 
+namespace ui {
+struct UiState;
+struct LobbyState;
+}
+
 namespace harness::ui {
 
 // A menu step: MENU[#LABEL][@NAME=VALUE;...]; "-MENU" closes the menu instead.
@@ -45,6 +50,16 @@ struct SlotPress {
 // The press of a "pN:..." step; none, with the reason in `why`, when the
 // step is not one.
 std::optional<SlotPress> parse_slot_press(std::string_view step, std::string& why);
+
+// The lobby is connecting or has an online request on the way: the match
+// start from the menus waits for it.
+bool lobby_busy(const ::ui::LobbyState& lobby);
+
+// Presses the item labelled `label` in local player `slot`'s menus: the
+// shared menus for a single player, that player's own menus in split
+// screen (made current for the press, the previous player's restored).
+// False when there is no such player.
+bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t players, std::string_view label);
 
 // The presses the driver queued this frame; apply_slot_presses takes them.
 struct SlotPresses {

@@ -15,6 +15,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/state.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace harness::ui {
@@ -184,6 +186,55 @@ TEST(UiShot, ASlotPressThatCannotActSaysWhichStep) {
   eng::log::Capture log;
   r.frame({"p1:dir:up"});
   EXPECT_TRUE(log.contains("ui shot: step p1:dir:up failed: a direction steps only a split-screen player's menus"));
+}
+
+// "pN#LABEL" presses the label in player N's own split-screen menus; the
+// shared menus and the current player come back afterwards.
+TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
+  auto content = std::make_shared<::ui::UiContent>();
+  auto add = [&](const char* name, const char* sound) {
+    auto m = std::make_shared<::ui::Menu>();
+    m->window.name = name;
+    drelk::zone::generic::Item join;
+    join.window.name = "join";
+    join.window.dynamic_flags = 4;
+    join.item_type = 1;
+    join.text = "Join";
+    join.action = std::string("play ") + sound;
+    m->items.push_back(join);
+    content->menus[name] = m;
+  };
+  add("shared", "shared_join");
+  add("second", "second_join");
+  ::ui::UiState state = ::ui::ui_state_new(content, {}, {});
+  ::ui::menu_open(state, "shared");
+  ::ui::ensure_local_player_ui(state, 1);  // player 2's own menus
+  ::ui::menu_open(state, "second");
+  ::ui::ensure_local_player_ui(state, 1);
+  state.active_slot = 0;
+
+  EXPECT_TRUE(slot_menu_press(state, 1, 2, "Join"));
+  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"second_join"});
+  ASSERT_EQ(state.open.size(), 1u);
+  EXPECT_EQ(state.open.back().name, "shared");
+  EXPECT_EQ(state.active_slot, 0u);
+  ASSERT_EQ(state.local_player_uis.size(), 2u);
+  EXPECT_EQ(state.local_player_uis[1].open.back().name, "second");
+
+  EXPECT_FALSE(slot_menu_press(state, 2, 2, "Join"));  // no player 3
+  state.sound_queue.clear();
+  EXPECT_TRUE(slot_menu_press(state, 0, 1, "Join"));  // one player: the shared menus
+  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"shared_join"});
+}
+
+TEST(UiShot, TheMatchStartWaitsForABusyLobby) {
+  ::ui::LobbyState lobby;
+  EXPECT_FALSE(lobby_busy(lobby));
+  lobby.connecting = true;
+  EXPECT_TRUE(lobby_busy(lobby));
+  lobby.connecting = false;
+  lobby.pending_action = 1;  // a join by code on the way
+  EXPECT_TRUE(lobby_busy(lobby));
 }
 
 // A start without the switch gets nothing of the driver (its silence included).

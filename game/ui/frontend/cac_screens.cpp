@@ -6,6 +6,7 @@
 
 #include "game/laser/ray.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/match_panels.hpp"
 #include "game/ui/frontend/tables.hpp"
@@ -183,9 +184,7 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
       }
     }
     const auto refs = next_class_perk_refs(ui, slot);
-    std::vector<std::pair<std::string_view, std::string>> perks;
-    for (std::size_t i = 0; i < refs.size(); ++i)
-      if (refs[i]) perks.emplace_back(kPerkHeadings[i], *refs[i]);
+    const std::vector<std::pair<std::string, std::string>> perks = class_slot_labels(refs);
     const float n = static_cast<float>(std::max<std::size_t>(perks.size(), 1));
     const float cw = (910 - 16 * (n - 1)) / n, top = std::max(y, 782.0f);
     for (std::size_t i = 0; i < perks.size(); ++i) {

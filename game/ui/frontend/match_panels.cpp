@@ -8,6 +8,7 @@
 #include "game/laser/ray.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
@@ -220,14 +221,17 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
   struct Tile {
     std::string label, reference;
   };
-  std::vector<Tile> tiles;
-  for (const std::string& perk : summary->perks)
-    if (!perk.empty()) tiles.push_back({"Perk " + std::to_string(tiles.size() + 1), perk});
+  // Each tile names its slot, so an empty perk 1 leaves "Perk 2" as it is.
+  std::array<std::optional<std::string>, 4> slots;
+  for (std::size_t i = 0; i < summary->perks.size() && i < 3; ++i)
+    if (!summary->perks[i].empty()) slots[i] = summary->perks[i];
   if (summary->grenade) {
     std::string_view g = *summary->grenade;
     if (g.ends_with("_mp")) g.remove_suffix(3);
-    tiles.push_back({"Special grenade", std::string(g)});
+    slots[3] = std::string(g);
   }
+  std::vector<Tile> tiles;
+  for (auto& [label, reference] : class_slot_labels(slots)) tiles.push_back({std::move(label), std::move(reference)});
   const float n = static_cast<float>(std::max<std::size_t>(tiles.size(), 1));
   const float tw = (cw - 16 * (n - 1)) / n;
   const float b = std::max(t, y + rect.h - 190);

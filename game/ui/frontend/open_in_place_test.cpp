@@ -83,7 +83,7 @@ TEST(OpenInPlace, NamesOpenTheirPages) {
       {"classic", "pc_cac_popup", "pc_cac_popup"},
       {"classic", "menu_cac_assault", "menu_cac_assault"},
       {"classic", "private_match", "private_match"},
-      {"classic", "next_modes", ""},
+      {"classic", "next_modes", "next_modes"},  // a built page opens in either style
       {"classic", "sp:main_text", "main_text"},
       {"modern", "changeclass", "next_match|changeclass"},
       {"modern", "class", "next_match|class"},

@@ -19,12 +19,13 @@ std::string arg(std::span<const std::string> t, std::size_t i) { return i < t.si
 
 // An optional sign and digits only, within 32 bits.
 std::optional<std::int32_t> slot_number(std::string_view s) {
+  // One sign at most: from_chars takes a "-" but not a "+".
+  const std::string_view digits = s.starts_with('+') || s.starts_with('-') ? s.substr(1) : s;
   if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty() || s == "-") return std::nullopt;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
   std::int32_t v = 0;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-  if (s.size() > 1 && s[0] == '-' && s[1] == '+') return std::nullopt;
   return v;
 }
 
@@ -124,8 +125,9 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     if (opened) {
       state.supply.with([](SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
-      supply_label_update(state);
     }
+    // Drops earned since the labels were last set show even when none was opened.
+    supply_label_update(state);
   } else if (word == "supplywear") {
     state.supply.with([&](SupplyState& s) {
       supply_wear_set(s, arg(t, 1));

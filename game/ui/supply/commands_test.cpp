@@ -95,7 +95,9 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
       s.unopened_drops = drops;
       s.file_path = file;
     });
+    dvar_set(state, "ui_supply_label", "stale");
     run(state, {"supplyopen"});
+    EXPECT_EQ(dvar_get(state, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
     const auto [left, rewards, changed] = state.supply.with([](SupplyState& s) {
       return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
     });
@@ -162,6 +164,8 @@ TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   run(state, {"supplyequip", "x4", "m4_red"});
   run(state, {"supplyequip", "-", "m4_red"});
   run(state, {"supplyequip", "99999999999", "m4_red"});
+  run(state, {"supplyequip", "+-7", "m4_red"});  // one sign at most
+  run(state, {"supplyequip", "+", "m4_red"});
   EXPECT_TRUE(state.supply.with([](SupplyState& s) { return s.equip.empty(); }));
   run(state, {"SupplyEquip", "-7", "m4_red"});
   EXPECT_EQ(state.supply.with([](SupplyState& s) { return s.equip.at(-7); }), "m4_red");
