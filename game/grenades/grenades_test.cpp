@@ -26,6 +26,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
 #include "game/content/content.hpp"
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
@@ -512,6 +513,20 @@ TEST(Throwing, PhasesCookingAndRelease) {
       EXPECT_GT(live->explode_at, pressed + c.hold + 2.9f) << c.what;
     }
   }
+}
+
+TEST(Throwing, TakingAGrenadeEndsTheReloadInProgress) {
+  Range r;
+  const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
+  r.frames(2);  // stock handed out
+  weapons::WeaponState reloading;
+  reloading.busy = 1;
+  reloading.busy_until = r.now() + 5.0f;
+  r.world().insert(p, reloading);
+  r.world().get_mut<GrenadeInput>(p)->frag = true;
+  r.frames(1);
+  ASSERT_TRUE(r.world().has<Offhand>(p));
+  EXPECT_EQ(r.world().get<weapons::WeaponState>(p)->busy, 0u);
 }
 
 TEST(Throwing, RunningForwardAddsToTheThrowBackwardsNothing) {

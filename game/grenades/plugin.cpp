@@ -49,9 +49,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles,
-             weapons::WeaponState>()
-      .writes<grenades::Grenades, grenades::Pending>()
+             grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles>()
+      .writes<grenades::Grenades, grenades::Pending, weapons::WeaponState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               combat::LiveGrenade>()
       .writes<grenades::Offhand>();
