@@ -66,7 +66,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade,
-             movement::LocalPlayer>()
+             movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       // A blast blinds, stuns or smokes; the effects end at their time.
       .writes<grenades::Flashed, grenades::SmokeCloud, grenades::Stunned>()
