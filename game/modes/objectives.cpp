@@ -223,11 +223,11 @@ void ModesPlugin::build(eng::App& app) {
              netplay::GuestState, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, fx::FxState>();
   // A domination respawn weighs the flags held at its time: last frame's
-  // holders, copied for it before it runs.
+  // holders, copied for it before the combat chain runs.
   app.init_resource<combat::SpawnFlags>();
   app.add_systems(eng::Update, lend_spawn_flags)
       .in_set(state::Phase::Simulate)
-      .before(combat::respawn_dead)
+      .before(combat::CombatSet::Chain)
       .reads<match_record::Objectives>()
       .writes<combat::SpawnFlags>();
 }
