@@ -10,7 +10,6 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
-#include "game/gunmodel/text_filters.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -126,7 +125,7 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
   return c;
 }
 
-std::string custom_camo_clean_name(std::string_view text) { return gunmodel::camo_name_filter(text, 16); }
+std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
 std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value) {
   if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return nullptr;
