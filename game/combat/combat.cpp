@@ -220,6 +220,7 @@ void respawn_dead(eng::World& world) {
   const float max = max_health(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const SpawnDanger* danger = world.try_resource<SpawnDanger>();
+  const SpawnFlags* held_flags = world.try_resource<SpawnFlags>();
   const auto* switches = world.try_resource<CombatSwitches>();
   const bool sim = switches && switches->sim;
 
@@ -264,6 +265,8 @@ void respawn_dead(eng::World& world) {
     }
     r.grenades = grenades;
     if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
+    if (held_flags)
+      for (const HeldFlag& f : held_flags->held) r.flags.push_back({f.position, f.holder == me.team ? 1.0f : -1.0f});
     // The kill streaks' airstrikes under way make their landing areas dangerous.
     if (danger) r.danger = [danger, now](glm::vec3 p) { return airstrike_threat_at(danger->strikes, p, now); };
     else r.danger = [](glm::vec3) { return 0.0f; };
@@ -376,7 +379,7 @@ void CombatPlugin::build(eng::App& app) {
               eng::physics::SpatialQuery>()
       .reads<combat::LastStandRule, combat::Downed, combat::DamageScale>()
       .writes<combat::Health>()
-      .reads<combat::LoadoutFacts, combat::SpawnDanger, eng::GlobalTransform, combat::LiveGrenade>()
+      .reads<combat::LoadoutFacts, combat::SpawnDanger, combat::SpawnFlags, eng::GlobalTransform, combat::LiveGrenade>()
       .writes<movement::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
               movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .writes<combat::Downed>()

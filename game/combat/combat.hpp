@@ -87,6 +87,20 @@ struct SpawnDanger {
   std::vector<StrikeRun> strikes;
 };
 
+// Resource, optional: the objective flags a team holds (engine position and
+// the holding team), which a domination respawn leans toward when its own
+// team holds one and away from when the other does. The modes put it in the
+// world and copy the held flags in before the respawns run; without it no
+// flag counts.
+struct HeldFlag {
+  glm::vec3 position{0.0f};
+  Team holder = Team::Allies;
+  friend bool operator==(const HeldFlag&, const HeldFlag&) = default;
+};
+struct SpawnFlags {
+  std::vector<HeldFlag> held;
+};
+
 // The combat plugin's environment switch, read as the plugin is built (a
 // resource inserted before it is kept): TARNWICK_SIM present logs a line per
 // respawn.

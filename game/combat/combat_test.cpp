@@ -276,6 +276,32 @@ TEST(Combat, GracePeriodUsesStartPointsUntilHostileDamage) {
   EXPECT_NEAR(m.where(bo).x, -40.0f, 1e-4f);  // hostile damage ended it
 }
 
+TEST(Combat, DominationRespawnsWeighTheHeldFlags) {
+  // Bo (allies) respawns in domination; the far point from the enemy is
+  // -40 unless a held flag says otherwise.
+  struct Case {
+    std::string what;
+    std::vector<HeldFlag> held;
+    float want_x;
+  };
+  const std::vector<Case> cases = {
+      {"no flag held: far from the enemy", {}, -40.0f},
+      {"a flag of his team draws him to it", {{{30, 0, 0}, Team::Allies}}, 30.0f},
+      {"a flag of the other team keeps him away", {{{-40, 0, 0}, Team::Axis}}, 30.0f},
+  };
+  for (const Case& c : cases) {
+    Match m({pt(-40, 0, K::Dom), pt(30, 0, K::Dom)}, {2, false});
+    m.world().insert_resource(SpawnFlags{c.held});
+    const eng::Entity bo = m.pawn("Bo", Team::Allies, {5, 0, 5});
+    m.pawn("Ada", Team::Axis, {40, 0, 0});
+    m.frame();
+    m.damage(bo, std::nullopt, 500, "falling");
+    m.until(2.3f);
+    ASSERT_FALSE(m.world().has<movement::Dead>(bo)) << c.what;
+    EXPECT_NEAR(m.where(bo).x, c.want_x, 1e-4f) << c.what;
+  }
+}
+
 // The perks' rule downs a pawn whose loadout lists its perk; a downed pawn
 // is spared for half a second.
 TEST(Combat, DownedPawnsAreSparedForHalfASecond) {

@@ -260,9 +260,8 @@ float airstrike_threat_at(std::span<const StrikeRun> strikes, glm::vec3 point, f
     const float age = now - s.started;
     if (!(age >= 2.0f && age < 10.5f)) continue;
     const glm::vec3 c = s.origin + s.direction * 17.145f;
-    const glm::vec3 d = glm::vec3(point.x - c.x, 0.0f, point.z - c.z) / 0.0254f;
-    const glm::vec3 v(s.direction.x, 0.0f, s.direction.z);
-    const float along = glm::dot(d, v);
+    const glm::vec3 d = (point - c) / 0.0254f;
+    const float along = glm::dot(d, s.direction);
     const glm::vec3 across = d - s.direction * along;
     const float distance = glm::length(across + s.direction * (along / 6.0f));
     if (distance < 300.0f) sum += 1.0f;

@@ -263,6 +263,7 @@ TEST(AirstrikeThreat, TimesAndPlaces) {
       {20.5f, ahead, 0},       // 10.5 s: over
       {15.0f, aside, 1.0f / 3},
       {15.0f, {0, 0, -675 * in - 1800 * in}, 1},  // along the run counts a sixth: 300 in
+      {15.0f, ahead + glm::vec3(0, 400 * in, 0), 1.0f / 3},  // 400 in above the centre
   };
   for (const Case& c : cases) EXPECT_NEAR(airstrike_threat_at({&run, 1}, c.point, c.now), c.want, 1e-3f) << c.now;
 }

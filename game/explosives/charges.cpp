@@ -137,8 +137,9 @@ void chain_explosives(eng::World& world) {
     float radius = 0, inner = 0, outer = 0;
   };
   std::vector<Source> sources;
+  // Only shots that a weapon fired (a guest's mirrored puppet shots name none).
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
-    sources.push_back({s.shooter, false, s.origin, s.impact});
+    if (s.weapon) sources.push_back({s.shooter, false, s.origin, s.impact});
   for (const grenades::Exploded& x : world.read<grenades::Exploded>())
     if (x.radius > 0.0f && std::max(x.inner_damage, x.outer_damage) >= 5.0f)
       sources.push_back({x.attacker, true, x.position, {}, x.radius, x.inner_damage, x.outer_damage});

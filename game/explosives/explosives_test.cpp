@@ -33,6 +33,7 @@
 #include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/stats.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
 
@@ -400,6 +401,37 @@ TEST(PlacedCharges, SidesDecideWhoSetsChargesOff) {
     const eng::Entity x = f.place("c4_mp", {0, 0, 0}, owner);
     f.frames(1);
     f.blast("rpg_mp", {-1, 0, 0}, c.own ? owner : other);
+    f.frames(1);
+    EXPECT_EQ(f.world().get<Explosive>(x)->state == State::Triggered, c.triggered) << c.what;
+  }
+}
+
+TEST(PlacedCharges, ShotsPassingAChargeSetItOffWhenAWeaponFiredThem) {
+  struct Case {
+    const char* what;
+    bool weapon;
+    float miss;  // metres between the shot's line and the charge's point
+    bool triggered;
+  };
+  const Case cases[] = {
+      {"a shot within six inches", true, 0.1f, true},
+      {"a shot eight inches off", true, 0.2f, false},
+      {"a shot that no weapon fired", false, 0.0f, false},
+  };
+  for (const Case& c : cases) {
+    Field f;
+    const eng::Entity owner = f.pawn("Owner", combat::Team::Allies, {0, 0, 30});
+    const eng::Entity enemy = f.pawn("Enemy", combat::Team::Axis, {30, 0, 30});
+    const eng::Entity x = f.place("c4_mp", {0, 0, 0}, owner);
+    f.frames(1);
+    ASSERT_EQ(f.world().get<Explosive>(x)->state, State::Armed) << c.what;
+    weapons::ShotFired shot;
+    if (c.weapon) shot.weapon = std::make_shared<weapons::WeaponStats>();
+    shot.shooter = enemy;
+    const float y = 0.1016f + c.miss;
+    shot.origin = {-10, y, 0};
+    shot.impact = {10, y, 0};
+    f.world().send(shot);
     f.frames(1);
     EXPECT_EQ(f.world().get<Explosive>(x)->state == State::Triggered, c.triggered) << c.what;
   }

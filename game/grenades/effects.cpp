@@ -7,6 +7,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 
 namespace grenades {
 
@@ -25,9 +26,12 @@ float stun_turn(float previous, float wanted, float strength, float dt) {
 void expire_grenade_effects(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   float level = 0.0f;
-  for (auto [e, f, local] : world.query<const Flashed, const movement::LocalPlayer*>()) {
+  // Every local player deafens the shared mix: the first player and each
+  // split-screen slot's.
+  for (auto [e, f, local, slot] :
+       world.query<const Flashed, const movement::LocalPlayer*, const splitscreen::LocalSlot*>()) {
     if (now >= f.until) world.commands().remove<Flashed>(e);
-    else if (local) level = deafening(f.until, f.duration, now);
+    else if (local || slot) level = deafening(f.until, f.duration, now);
   }
   if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->duck = level;
   for (auto [e, s] : world.query<const Stunned>())

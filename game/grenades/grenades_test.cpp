@@ -26,6 +26,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/state/state.hpp"
+#include "game/weapons/state.hpp"
 #include "game/content/content.hpp"
 #include "drelk/zone/zone.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
@@ -433,6 +434,32 @@ TEST(Effects, AStunSlowsEveryStunnedPawnNotOnlyLocalOnes) {
   for (eng::Entity e : {local, bot}) EXPECT_NEAR(r.world().get<movement::MoveInput>(e)->speed_scale, 0.7f, 1e-4f);
 }
 
+TEST(Effects, AFlashedSplitScreenPlayerDeafensTheMix) {
+  struct Case {
+    const char* what;
+    bool local_player;
+    std::optional<std::uint64_t> slot;
+    bool deafened;
+  };
+  const Case cases[] = {
+      {"the first player", true, std::nullopt, true},
+      {"a second split-screen slot", false, 1, true},
+      {"a bot", false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Range r;
+    const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
+    if (c.local_player) r.world().insert(p, movement::LocalPlayer{});
+    if (c.slot) r.world().insert(p, splitscreen::LocalSlot{*c.slot});
+    r.frames(1);
+    r.world().insert(p, Flashed{r.now() + 6.0f, 6.0f});
+    r.frames(1);
+    const float duck = r.world().resource<audio::Sfx>().duck;
+    if (c.deafened) EXPECT_NEAR(duck, 0.9f, 1e-4f) << c.what;
+    else EXPECT_EQ(duck, 0.0f) << c.what;
+  }
+}
+
 // G and 4 are each keyboard slot's own keys: a pad slot and the shared
 // keyboard throw nothing.
 TEST(Throwing, GrenadeKeysAreEachKeyboardSlotsOwn) {
@@ -512,6 +539,20 @@ TEST(Throwing, PhasesCookingAndRelease) {
       EXPECT_GT(live->explode_at, pressed + c.hold + 2.9f) << c.what;
     }
   }
+}
+
+TEST(Throwing, TakingAGrenadeEndsTheReloadInProgress) {
+  Range r;
+  const eng::Entity p = r.pawn("P", combat::Team::Allies, {0, 0, 0});
+  r.frames(2);  // stock handed out
+  weapons::WeaponState reloading;
+  reloading.busy = 1;
+  reloading.busy_until = r.now() + 5.0f;
+  r.world().insert(p, reloading);
+  r.world().get_mut<GrenadeInput>(p)->frag = true;
+  r.frames(1);
+  ASSERT_TRUE(r.world().has<Offhand>(p));
+  EXPECT_EQ(r.world().get<weapons::WeaponState>(p)->busy, 0u);
 }
 
 TEST(Throwing, RunningForwardAddsToTheThrowBackwardsNothing) {

@@ -49,9 +49,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles,
-             weapons::WeaponState>()
-      .writes<grenades::Grenades, grenades::Pending>()
+             grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles>()
+      .writes<grenades::Grenades, grenades::Pending, weapons::WeaponState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               combat::LiveGrenade>()
       .writes<grenades::Offhand>();
@@ -67,7 +66,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade,
-             movement::LocalPlayer>()
+             movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       // A blast blinds, stuns or smokes; the effects end at their time.
       .writes<grenades::Flashed, grenades::SmokeCloud, grenades::Stunned>()

@@ -208,6 +208,8 @@ void grenade_throw(eng::World& world) {
       take = g->special_kind;
     }
     if (!take) continue;
+    // Taking a grenade ends what the gun was doing (a reload in progress).
+    if (world.has<weapons::WeaponState>(e)) world.get_mut<weapons::WeaponState>(e)->busy = 0;
     Offhand off;
     off.weapon = defs.find(*take)->weapon;
     off.phase_start = now;

@@ -168,6 +168,14 @@ void insert_announcer_prefixes(eng::World& world) {
   world.insert_resource(AnnouncerPrefixes{std::string(f.allies_prefix), std::string(f.axis_prefix)});
 }
 
+void lend_spawn_flags(eng::World& world) {
+  std::vector<combat::HeldFlag> held;
+  for (const match_record::Flag& f : world.resource<match_record::Objectives>().flags)
+    if (f.owner == match_record::kAllies || f.owner == match_record::kAxis)
+      held.push_back({f.position, f.owner == match_record::kAxis ? combat::Team::Axis : combat::Team::Allies});
+  if (world.resource<combat::SpawnFlags>().held != held) world.resource_mut<combat::SpawnFlags>().held = std::move(held);
+}
+
 void ModesPlugin::build(eng::App& app) {
   app.init_resource<match_record::Objectives>();
   app.add_message<ui::progression::Award>();
@@ -215,6 +223,14 @@ void ModesPlugin::build(eng::App& app) {
       .reads<movement::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::Objectives,
              netplay::GuestState, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, fx::FxState>();
+  // A domination respawn weighs the flags held at its time: last frame's
+  // holders, copied for it before the combat chain runs.
+  app.init_resource<combat::SpawnFlags>();
+  app.add_systems(eng::Update, lend_spawn_flags)
+      .in_set(state::Phase::Simulate)
+      .before(combat::CombatSet::Chain)
+      .reads<match_record::Objectives>()
+      .writes<combat::SpawnFlags>();
 }
 
 }  // namespace modes

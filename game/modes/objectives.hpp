@@ -108,6 +108,10 @@ std::optional<std::uint32_t> entity_label(const drelk::MapEntity& e);
 // Inches and outside-game axes to engine metres.
 glm::vec3 game_to_engine(std::array<float, 3> p);
 
+// Update system: the domination flags a team holds into combat::SpawnFlags
+// for the respawns.
+void lend_spawn_flags(eng::World& world);
+
 // Adds the four mode plugins over the shared record.
 struct ModesPlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -735,7 +735,6 @@ const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
     {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::sim_shot_report)", "a report of the match's counts: a frame later changes no count"},
     {"netplay::ChatLine", "game/netplay/netplay_plugin.cpp(netplay::host_chat_relay)", "a bot's chat line goes out to the guests with the next frame's relay"},
     {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a chat line that came in shows a frame later"},
-    {"bots::chat::ChatMessage", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a bot's chat line shows a frame after it is said"},
     {"eng::AssetEvent<eng::ExtendedMaterial>", "game/gunmodel/plugin.cpp(gunmodel::assign_gun_probes)", kAssetEvents},
     {"eng::AssetEvent<eng::Mesh>", "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)", kAssetEvents},
 };

@@ -168,12 +168,14 @@ void assemble_view_models(eng::World& world) {
     if (!ws.stats) continue;
     Pawn p{local_slot ? local_slot->slot : 0, ws.stats, {}, {}, {}, false};
     using grenades::Phase;
-    const bool grenade = offhand && offhand->weapon &&
+    // A call-in's item (phone or laptop) while it is up, else the grenade
+    // while its pin is pulled, held or thrown, else the gun: the order in
+    // which the animation takes them too.
+    const bool item = hands && hands->weapon && !hands->gun_only && item_in_hand(hands->phase);
+    const bool grenade = !item && offhand && offhand->weapon &&
                          (offhand->phase == Phase::Pin || offhand->phase == Phase::Hold || offhand->phase == Phase::Throw);
-    if (grenade) p.shown = offhand->weapon;
-    // A call-in's item (phone or laptop) while it is up.
-    const bool item = !grenade && hands && hands->weapon && !hands->gun_only && item_in_hand(hands->phase);
     if (item) p.shown = hands->weapon;
+    else if (grenade) p.shown = offhand->weapon;
     p.item = item;
     const loadout::ClassGun* gun = lo && !grenade && !item ? loadout::loadout_slot_of_def(*lo, ws.stats.get()) : nullptr;
     if (gun) {

@@ -43,6 +43,8 @@
 #include "game/sorrel/sorrel.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/viewmodel/anim.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/grenades/grenades.hpp"
 #include "testing/drelk/xanim/writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
@@ -153,6 +155,30 @@ TEST_F(ViewModelTest, BuiltUnderTheCameraAndRebuiltOnAWeaponChange) {
 // The hands follow the worn character: the wardrobe's arms once built (and
 // a rebuild when they arrive or change), the default hands without them or
 // when the arms model has no surfaces; every hands mesh is marked for the look.
+TEST_F(ViewModelTest, ACallInsItemInHandIsShownBeforeAGrenade) {
+  auto frag = std::make_shared<weapons::WeaponStats>();
+  frag->name = "frag_grenade_mp";
+  auto phone = std::make_shared<weapons::WeaponStats>();
+  phone->name = "killstreak_uav_mp";
+  grenades::Offhand off;
+  off.weapon = frag;
+  off.phase = grenades::Phase::Pin;
+  killstreaks::hands::HardpointHands hands;
+  hands.weapon = phone;
+  hands.phase = killstreaks::hands::HandsPhase::Hold;
+  w_.insert(pawn_, off, hands);
+  assemble();
+  auto built = roots();
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(w_.get<BuiltFor>(built[0])->weapon, phone.get());
+  // With the item put back in the pocket the grenade is shown.
+  w_.get_mut<killstreaks::hands::HardpointHands>(pawn_)->phase = killstreaks::hands::HandsPhase::RaiseGun;
+  assemble();
+  built = roots();
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_EQ(w_.get<BuiltFor>(built[0])->weapon, frag.get());
+}
+
 TEST_F(ViewModelTest, HandsAreTheWornCharactersArms) {
   auto zone = drelk::drelk_read_zone(sample_install::character_zone_image());
   ASSERT_TRUE(zone);

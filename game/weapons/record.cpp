@@ -11,6 +11,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
+#include "game/combat/pose_history.hpp"
 #include "game/content/content.hpp"
 #include "game/weapons/imported.hpp"
 
@@ -49,8 +50,6 @@ constexpr std::string_view kSoundMembers[kWeaponSoundSlots] = {
     "fireSound",          "fireSoundPlayer", "lastShotSound",       "lastShotSoundPlayer",
     "emptyFireSound",     "emptyFireSoundPlayer", "reloadSound",    "raiseSoundPlayer",
     "putawaySoundPlayer", "pullbackSound",   "pullbackSoundPlayer", "rechamberSound"};
-
-constexpr int kLocationElements[5] = {2, 3, 4, 5, 12};
 
 // The imported guns' template as one shared record, built on first use.
 const WeaponRef& template_record() {
@@ -95,8 +94,7 @@ WeaponStats weapon_stats_from_def(const drelk::Zone& zone, const GenericStruct& 
   w.spread_prone_decay = f(d, "fHipSpreadProneDecay");
   w.gun_max_pitch = f(d, "fGunMaxPitch");
   w.gun_max_yaw = f(d, "fGunMaxYaw");
-  for (std::size_t k = 0; k < 5; ++k)
-    w.location_multipliers[k] = f(d, fmt::format("locationDamageMultipliers[{}]", kLocationElements[k]));
+  w.location_multipliers = combat::weapon_location_multipliers(combat::kLocationMultiplierIndices, d);
   w.spread_turn_add = f(d, "fHipSpreadTurnAdd");
   w.fire_delay = ms(d, "iFireDelay");
   w.pellets = static_cast<std::uint32_t>(bounded(i(d, "shotCount"), 1, 32));

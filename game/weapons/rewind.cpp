@@ -1,23 +1,10 @@
 #include "game/weapons/rewind.hpp"
 
-#include <algorithm>
-#include <cmath>
+#include <vector>
 
-#include <glm/geometric.hpp>
+#include "game/combat/pose_history.hpp"
 
 namespace weapons {
-namespace {
-
-// An angle wrapped into [-pi, pi).
-float wrap_angle(float a) {
-  constexpr float kPi = 3.1415927f;
-  constexpr float kTwoPi = 6.2831855f;
-  float w = std::fmod(a + kPi, kTwoPi);
-  if (w < 0) w += kTwoPi;
-  return w - kPi;
-}
-
-}  // namespace
 
 void record(PoseHistory& h, const PoseSample& s) {
   if (!h.samples.empty() && !(s.time > h.samples.back().time)) return;
@@ -26,28 +13,18 @@ void record(PoseHistory& h, const PoseSample& s) {
 }
 
 PoseSample history_at(const PoseHistory& h, float t) {
-  if (h.samples.empty()) {
-    PoseSample none;
-    none.stance = 255;
-    return none;
-  }
-  if (t <= h.samples.front().time) return h.samples.front();
-  if (t > h.samples.back().time) return h.samples.back();
-  for (std::size_t i = 0; i + 1 < h.samples.size(); ++i) {
-    const PoseSample& a = h.samples[i];
-    const PoseSample& b = h.samples[i + 1];
-    if (t < a.time || t > b.time) continue;
-    const float f = std::clamp((t - a.time) / std::max(b.time - a.time, 0.0001f), 0.0f, 1.0f);
-    if (glm::length(b.position - a.position) > 3.0f) return f < 0.5f ? a : b;
-    PoseSample out;
-    out.time = t;
-    out.position = a.position + (b.position - a.position) * f;
-    out.lean = a.lean + (b.lean - a.lean) * f;
-    out.yaw = wrap_angle(a.yaw + wrap_angle(b.yaw - a.yaw) * f);
-    out.stance = f < 0.5f ? a.stance : b.stance;
-    return out;
-  }
-  return h.samples.back();
+  // The pose history sampling of the shot rules, over this history's ring.
+  std::vector<combat::PoseSample> ring;
+  ring.reserve(h.samples.size());
+  for (const PoseSample& s : h.samples) ring.push_back({s.time, s.position, s.yaw, s.lean, s.stance});
+  const combat::PoseSample at = combat::lagcomp_history_at(ring, t);
+  PoseSample out;
+  out.time = at.time;
+  out.position = at.pos;
+  out.yaw = at.yaw;
+  out.lean = at.lean;
+  out.stance = at.stance;
+  return out;
 }
 
 }  // namespace weapons

@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/gunmodel/text_filters.hpp"
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/menu.hpp"
@@ -121,13 +122,7 @@ std::string player_identity(const StatsStore& stats) {
 }
 
 std::string sanitize_name_text(std::string_view text, std::size_t max) {
-  std::string out;
-  for (char c : text) {
-    if (out.size() >= max) break;
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                      c == '_' || c == '-' || c == '.';
-    if (keep) out += c;
-  }
+  const std::string out = gunmodel::camo_name_filter(text, max);
   const auto first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return out.substr(first, out.find_last_not_of(' ') - first + 1);

@@ -10,6 +10,7 @@
 #include "engine/core/world.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/combat/radar.hpp"
 #include "game/explosives/defs.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
@@ -127,12 +128,11 @@ void uav_sweep(const eng::World& world, HudState& hud, const std::optional<Viewe
   hud.sweep_index = index;
   hud.sweep_time = first->start + 4.0f * static_cast<float>(index);
   hud.uav_pings.clear();
-  for (auto [e, pawn] : world.query<const combat::Pawn>()) {
-    if (e == viewer->entity) continue;
-    if (!ffa && static_cast<std::uint8_t>(pawn.team) == viewer->team) continue;
-    if (const auto* l = world.get<loadout::Loadout>(e); l && l->has_perk("specialty_gpsjammer")) continue;
-    hud.uav_pings.push_back(TimedPoint{position_of(world, e), hud.sweep_time});
-  }
+  // The radar's contacts of the viewer's side: its enemies, less the jammers.
+  const combat::Pawn* me = world.get<combat::Pawn>(viewer->entity);
+  for (const combat::RadarContact& c :
+       combat::radar_contacts(world, me, static_cast<combat::Team>(viewer->team), hud.sweep_time))
+    hud.uav_pings.push_back(TimedPoint{c.position, c.stamp});
 }
 
 // Apps without the producers of a message (menu tests) have no queue for it.

@@ -26,6 +26,7 @@
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -426,8 +427,11 @@ void hud_register(eng::App& app) {
       .writes<FrameViewers>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>();
   declare_hud_intake(app.add_systems(eng::Update, crosshair_target_update).in_set(state::Phase::Input));
-  declare_hud_intake(
-      app.add_systems(eng::Update, hud_collect_events).in_set(state::Phase::Tally).reads<FrameViewers>());
+  // The events' radar contacts read each pawn's perks.
+  declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
+                         .in_set(state::Phase::Tally)
+                         .reads<FrameViewers>()
+                         .reads<combat::LoadoutFacts, eng::Transform>());
   // Views 2-4's hits, damage and kills, as the first view's events: once the
   // frame made them, after the first view's.
   app.add_systems(eng::Update, hud_extra_view_feedback)
