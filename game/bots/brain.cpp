@@ -150,13 +150,15 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
   std::vector<glm::vec3> mine;
   for (const PawnFact& p : pawns)
     if (p.team == team) mine.push_back(p.feet);
+  // A team with nobody on the map stands nowhere: no candidates, no band.
+  if (mine.empty()) return s;
   std::vector<glm::vec3> cand;
   for (const auto& sp : spawns)
     if (sp.kind == content::SpawnKind::Tdm || sp.kind == content::SpawnKind::Dm) cand.push_back(sp.position);
   s.candidates = spot_weights(cand, mine);
   s.has = !s.candidates.empty();
   for (const auto& [p, w] : s.candidates) s.weighted_centre += w * p;
-  if (s.has && !mine.empty()) {
+  if (s.has) {
     for (glm::vec3 p : mine) s.centroid += p;
     s.centroid /= float(mine.size());
   }

@@ -346,6 +346,33 @@ TEST(BrainFrameValues, KillsHeatTheKillersSpotForTheVictimsTeam) {
   }
 }
 
+// A team's summary weighs the shared spawn points farthest from its pawns
+// most; a team without pawns has none (so no front band either way), and
+// without the tactical map no team has one.
+TEST(BrainFrameValues, ATeamSummaryNeedsTheTeamsPawns) {
+  std::vector<content::SpawnPoint> spawns(4);
+  spawns[0].position = {0, 0, 0};
+  spawns[1].position = {30, 0, 0};
+  spawns[2].position = {60, 0, 0};
+  spawns[3].position = {90, 0, 0};
+  spawns[3].kind = content::SpawnKind::AlliesStart;  // not a shared point
+  std::vector<perception::PawnFact> facts(1);
+  facts[0].entity = {1, 0};
+  facts[0].feet = {0, 0, 0};
+  const tactical::TacticalMap map;
+  const TeamSummary with = team_spread(facts, spawns, &map, 0);
+  ASSERT_TRUE(with.has);
+  ASSERT_EQ(with.candidates.size(), 2u);  // the point under the pawn weighs nothing
+  EXPECT_EQ(with.candidates[0].first, glm::vec3(30, 0, 0));
+  EXPECT_GT(with.candidates[1].second, with.candidates[0].second);
+  EXPECT_EQ(with.centroid, glm::vec3(0, 0, 0));
+  const TeamSummary without = team_spread(facts, spawns, &map, 1);
+  EXPECT_FALSE(without.has);
+  EXPECT_TRUE(without.candidates.empty());
+  EXPECT_EQ(without.weighted_centre, glm::vec3(0.0f));
+  EXPECT_FALSE(team_spread(facts, spawns, nullptr, 0).has);
+}
+
 // ---- hidden spots ----------------------------------------------------------
 
 // The spot as the nearest-first walk finds it with each node's distance
