@@ -3,6 +3,7 @@
 #include "game/bots/motion.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -483,8 +484,9 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
   if (own_summary) *own_summary = mate_summary_build(pawn, bot, me.team, view.feet, view.vel, view.graph);
 
   // The hand moves the view.
-  aim_step(bot.aim_state, bot.aim_profile, v, AimTarget{cmd.yaw, cmd.pitch, cmd.aim_tolerance, cmd.look_mode}, now,
-           dt, rng);
+  const bool moving = glm::length(glm::vec2(view.vel.x, view.vel.z)) > 0.508f;
+  bot_aim(bot, view.aim_net, v, AimTarget{cmd.yaw, cmd.pitch, cmd.aim_tolerance, cmd.look_mode}, moving, now, dt,
+          rng);
   if (cmd.turn_rate) {
     v.x += *cmd.turn_rate * dt;
     bot.aim_state.last_output = v;
@@ -579,6 +581,20 @@ std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
     out.emplace_back(v->team, k->feet);
   }
   return out;
+}
+
+void bot_aim(Bot& bot, const nets::AimNet* net, glm::vec2& view, const AimTarget& target, bool moving, float now,
+             float dt, BotRng& rng) {
+  if (net) {
+    // No look target is no request: the network's state starts afresh.
+    const nets::LookRequest request{target.yaw, target.pitch, target.tolerance, target.mode != LookMode::Keep};
+    const std::function<std::uint32_t()> words = [&rng] { return rng.next_u32(); };
+    if (nets::nets_aim_step(bot.learned_aim, *net, view.x, view.y, request, moving, dt, words)) {
+      bot.aim_state.last_output = view;
+      return;
+    }
+  }
+  aim_step(bot.aim_state, bot.aim_profile, view, target, now, dt, rng);
 }
 
 float flash_blind_amount(const grenades::Flashed* flashed, float now) {
@@ -754,6 +770,8 @@ void bot_brain_system(eng::World& world) {
   const BotSwitches switches = switches_res ? *switches_res : BotSwitches{};
   BrainCounters& counters = brain_counters();
   BotRng& rng = bot_rng(world);
+  // The learned aim network of TARNWICK_NETAIM, read at the first frame.
+  const std::shared_ptr<const nets::AimNet> aim_net = nets::aim_model_load();
 
   auto& shots = world.local<ShotTimesLocal>().times;
   note_heard_shots(world, shots, now);
@@ -855,6 +873,7 @@ void bot_brain_system(eng::World& world) {
     view.look_ahead = &look_ahead;
     view.sim = switches.sim;
     view.aim_wander = switches.aim_wander;
+    view.aim_net = aim_net.get();
 
     const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 
