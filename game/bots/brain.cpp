@@ -507,9 +507,8 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
     }
   }
   if (bot.daze > 0.0f) {
-    float m = (35.0f / bot.daze) * (kPi / 180.0f) * dt;
-    float dy = wrap_angle(v.x - start.x), dp = v.y - start.y;
-    v = start + glm::vec2(std::clamp(dy, -m, m), std::clamp(dp, -m, m));
+    const auto* pawn_rec = world.get<combat::Pawn>(pawn);
+    v = daze_turn_limit(start, v, bot.daze, dt, view.sim, pawn_rec ? std::string_view(pawn_rec->name) : "");
     bot.aim_state.last_output = v;
   }
   bot.turn_rate = wrap_angle(v.x - start.x) / dt;
@@ -595,6 +594,15 @@ void bot_aim(Bot& bot, const nets::AimNet* net, glm::vec2& view, const AimTarget
     }
   }
   aim_step(bot.aim_state, bot.aim_profile, view, target, now, dt, rng);
+}
+
+glm::vec2 daze_turn_limit(glm::vec2 start, glm::vec2 wanted, float daze, float dt, bool sim, std::string_view name) {
+  const float m = (35.0f / daze) * (kPi / 180.0f) * dt;
+  const float dy = wrap_angle(wanted.x - start.x), dp = wanted.y - start.y;
+  if (sim && std::abs(dy) > 1.5f * m)
+    eng::log::info_to("tarnwick::bots", "stun: {} at {:.2f} wanted {:.0f}°/s, held to {:.0f}°/s", name, daze,
+                      std::abs(dy) / dt * (180.0f / kPi), m / dt * (180.0f / kPi));
+  return start + glm::vec2(std::clamp(dy, -m, m), std::clamp(dp, -m, m));
 }
 
 float flash_blind_amount(const grenades::Flashed* flashed, float now) {

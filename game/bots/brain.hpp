@@ -213,6 +213,11 @@ std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
 void bot_aim(Bot& bot, const nets::AimNet* net, glm::vec2& view, const AimTarget& target, bool moving, float now,
              float dt, BotRng& rng);
 
+// A dazed bot's view (daze above 0) turns at most 35 / daze degrees a second
+// from where the frame began, in yaw and in pitch; in simulation runs a
+// wanted turn past one and a half times that is logged.
+glm::vec2 daze_turn_limit(glm::vec2 start, glm::vec2 wanted, float daze, float dt, bool sim, std::string_view name);
+
 float flash_blind_amount(const grenades::Flashed* flashed, float now);
 float stun_daze(const grenades::Stunned* stunned, float now);
 

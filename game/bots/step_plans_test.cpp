@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "game/bots/probes.hpp"
 #include "game/bots/step_test_support.hpp"
 #include "game/grenades/grenades.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/nav/generated_map.hpp"
 
 namespace bots {
@@ -309,6 +311,43 @@ TEST(BrainFrameValues, BlindnessAndDazeFadeWithTheEffect) {
   }
   EXPECT_EQ(flash_blind_amount(nullptr, 10.0f), 0.0f);
   EXPECT_EQ(stun_daze(nullptr, 10.0f), 0.0f);
+}
+
+// A dazed bot turns at most 35 / daze degrees a second, in yaw and pitch
+// alike; a simulation run logs a wanted turn past 1.5 times that.
+TEST(BrainFrameValues, ADazedViewTurnsSlowlyAndSaysSo) {
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  struct Case {
+    const char* what;
+    float daze;
+    glm::vec2 wanted;
+    bool sim;
+    glm::vec2 got;
+    const char* line;  // the log line, or null
+  };
+  const Case cases[] = {
+      {"fully dazed", 1.0f, {1.0f, -0.2f}, true, {3.5f * kDeg, -3.5f * kDeg},
+       "stun: Grey at 1.00 wanted 573\u00b0/s, held to 35\u00b0/s"},
+      {"half dazed", 0.5f, {-1.0f, 0.0f}, true, {-7.0f * kDeg, 0.0f},
+       "stun: Grey at 0.50 wanted 573\u00b0/s, held to 70\u00b0/s"},
+      {"within the limit", 1.0f, {3.0f * kDeg, 0.0f}, true, {3.0f * kDeg, 0.0f}, nullptr},
+      {"a little past it", 1.0f, {5.0f * kDeg, 0.0f}, true, {3.5f * kDeg, 0.0f}, nullptr},
+      {"not a simulation run", 1.0f, {1.0f, 0.0f}, false, {3.5f * kDeg, 0.0f}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ::testing::LogCapture log;
+    const glm::vec2 v = daze_turn_limit({0.0f, 0.0f}, c.wanted, c.daze, 0.1f, c.sim, "Grey");
+    EXPECT_NEAR(v.x, c.got.x, 1e-5f);
+    EXPECT_NEAR(v.y, c.got.y, 1e-5f);
+    const std::vector<std::string> lines = log.matching("stun: ");
+    if (c.line) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
 }
 
 // Kills heat the map where the killer stood, for the victim's team; a kill
