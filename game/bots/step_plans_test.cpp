@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "game/bots/probes.hpp"
 #include "game/bots/step_test_support.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/match_record/objectives.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/nav/generated_map.hpp"
 
@@ -222,6 +224,42 @@ TEST(RoamingPlanRules, APostHoldsForTheWalkAndTheHoldTime) {
   }
 }
 
+
+
+// In domination a post goes near the flags in play: four equal spots around
+// the bot, one of them beside a flag nobody holds, and that spot is among
+// the three best the choice draws from (the one farthest from it is not).
+TEST(RoamingPlanRules, APostInDominationLeansToTheFlagsInPlay) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -30}, {30, 0, 30});
+  tactical::TacticalMap tm;
+  tm.lane_points.push_back({0, {0, 0, 0}, 1.0f});
+  for (glm::vec3 at : {glm::vec3(10, 0, 0), glm::vec3(-10, 0, 0), glm::vec3(0, 0, 10), glm::vec3(0, 0, -10)}) {
+    tactical::HoldingSpot spot;
+    spot.position = at;
+    spot.watched = {0};
+    tm.spots.push_back(spot);
+  }
+  tactical::TeamIntel intel;
+  match_record::Objectives objectives;
+  match_record::Flag flag;
+  flag.position = {0, 0, -12};
+  objectives.flags.push_back(flag);
+  std::array<int, 4> chosen{};
+  for (int seed = 1; seed <= 30; ++seed) {
+    Walker w;
+    w.rng = BotRng(std::uint64_t(seed));
+    w.team.tactical = &tm;
+    w.team.intel = &intel;
+    w.team.objectives = &objectives;
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_post_plan(w.bot, v, w.rng);
+    ASSERT_TRUE(w.bot.last_post_spot);
+    chosen[*w.bot.last_post_spot] += 1;
+  }
+  EXPECT_GT(chosen[3], 0) << "the spot beside the flag";
+  EXPECT_EQ(chosen[2], 0) << "the spot farthest from the flag";
+}
 
 // ---- the brain frame's per-bot values ----
 
