@@ -339,8 +339,12 @@ void post_plan(Bot& bot, const BotView& v, BotRng& rng) {
   }
   tactical::FrontBand band = v.team->front.value_or(tactical::FrontBand{});
   auto draw = [&](std::size_t n) { return std::min<std::size_t>(std::size_t(rng.unit() * float(n)), n ? n - 1 : 0); };
+  // In domination the spots near the flags in play count more.
+  std::vector<tactical::ObjectiveEntry> flags;
+  if (const match_record::Objectives* o = v.team->objectives)
+    for (const match_record::Flag& f : o->flags) flags.push_back({f.position, f.owner, f.contested, f.capturing});
   auto spot = tactical::tactical_pick_spot(*map, v.feet, trip, *v.team->intel, v.team->team, excluded,
-                                           bot.role == Role::Anchor, band, {}, bot.lane, draw);
+                                           bot.role == Role::Anchor, band, flags, bot.lane, draw);
   if (!spot) {
     bot_switch_behaviour(bot, Behaviour::Hunt, now);
     return;

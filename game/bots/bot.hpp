@@ -20,6 +20,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
+#include "game/bots/nets.hpp"
 #include "game/loadout/class.hpp"
 
 namespace bots {
@@ -195,11 +196,6 @@ struct AimState {
   std::uint32_t submove_count = 0;
 };
 
-// Hidden state of the optional learned aim network.
-struct LearnedAimState {
-  std::vector<float> hidden;
-};
-
 enum class Engagement : std::uint32_t { Engaged = 0, Fired = 1, None = 2 };
 
 struct HoldPlan {
@@ -346,7 +342,7 @@ struct Bot {
 
   // ---- aim ----
   AimState aim_state;
-  LearnedAimState learned_aim;
+  nets::AimNetState learned_aim;  // the learned aim network's, while one is loaded
   float turn_rate = 0.0f;
   glm::vec3 facing{0.0f, 0.0f, -1.0f};
   float daze = 0.0f;

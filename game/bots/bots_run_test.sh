@@ -35,4 +35,17 @@ rc=$?
 grep -q "hold fit: mp_drillyard written to $dir/fit.csv" out.txt || fail "no hold fit line"
 head -1 fit.csv | grep -q "^map,x,y,z,close,mid,long" || fail "no hold-fit header"
 grep -q "^mp_drillyard," fit.csv || fail "no hold-fit rows"
+# The learned aim network named by TARNWICK_NETAIM is loaded by the bots'
+# brain once the match runs.
+cat >net.json <<'JSON'
+{"layers": [{"w": [[0],[0],[0],[0]], "b": [0,0,-4,-4]}], "x_mean": [0,0,0,0,0,0,0,0,0,0],
+ "x_std": [1,1,1,1,1,1,1,1,1,1], "y_mean": [0, 0], "y_std": [10, 10], "dt": 0.05}
+JSON
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_NETAIM="$dir/net.json" \
+  ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+pid=$!
+rt_until "$pid" 'grep -q "bots: learned aim from " out.txt 2>/dev/null'
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+grep -q "bots: learned aim from $dir/net.json" out.txt || fail "the learned aim network was not loaded"
 echo "bots run: ok"

@@ -3,6 +3,7 @@
 #include "game/bots/motion.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -150,13 +151,15 @@ TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content
   std::vector<glm::vec3> mine;
   for (const PawnFact& p : pawns)
     if (p.team == team) mine.push_back(p.feet);
+  // A team with nobody on the map stands nowhere: no candidates, no band.
+  if (mine.empty()) return s;
   std::vector<glm::vec3> cand;
   for (const auto& sp : spawns)
     if (sp.kind == content::SpawnKind::Tdm || sp.kind == content::SpawnKind::Dm) cand.push_back(sp.position);
   s.candidates = spot_weights(cand, mine);
   s.has = !s.candidates.empty();
   for (const auto& [p, w] : s.candidates) s.weighted_centre += w * p;
-  if (s.has && !mine.empty()) {
+  if (s.has) {
     for (glm::vec3 p : mine) s.centroid += p;
     s.centroid /= float(mine.size());
   }
@@ -481,8 +484,9 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
   if (own_summary) *own_summary = mate_summary_build(pawn, bot, me.team, view.feet, view.vel, view.graph);
 
   // The hand moves the view.
-  aim_step(bot.aim_state, bot.aim_profile, v, AimTarget{cmd.yaw, cmd.pitch, cmd.aim_tolerance, cmd.look_mode}, now,
-           dt, rng);
+  const bool moving = glm::length(glm::vec2(view.vel.x, view.vel.z)) > 0.508f;
+  bot_aim(bot, view.aim_net, v, AimTarget{cmd.yaw, cmd.pitch, cmd.aim_tolerance, cmd.look_mode}, moving, now, dt,
+          rng);
   if (cmd.turn_rate) {
     v.x += *cmd.turn_rate * dt;
     bot.aim_state.last_output = v;
@@ -503,9 +507,8 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
     }
   }
   if (bot.daze > 0.0f) {
-    float m = (35.0f / bot.daze) * (kPi / 180.0f) * dt;
-    float dy = wrap_angle(v.x - start.x), dp = v.y - start.y;
-    v = start + glm::vec2(std::clamp(dy, -m, m), std::clamp(dp, -m, m));
+    const auto* pawn_rec = world.get<combat::Pawn>(pawn);
+    v = daze_turn_limit(start, v, bot.daze, dt, view.sim, pawn_rec ? std::string_view(pawn_rec->name) : "");
     bot.aim_state.last_output = v;
   }
   bot.turn_rate = wrap_angle(v.x - start.x) / dt;
@@ -577,6 +580,29 @@ std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
     out.emplace_back(v->team, k->feet);
   }
   return out;
+}
+
+void bot_aim(Bot& bot, const nets::AimNet* net, glm::vec2& view, const AimTarget& target, bool moving, float now,
+             float dt, BotRng& rng) {
+  if (net) {
+    // No look target is no request: the network's state starts afresh.
+    const nets::LookRequest request{target.yaw, target.pitch, target.tolerance, target.mode != LookMode::Keep};
+    const std::function<std::uint32_t()> words = [&rng] { return rng.next_u32(); };
+    if (nets::nets_aim_step(bot.learned_aim, *net, view.x, view.y, request, moving, dt, words)) {
+      bot.aim_state.last_output = view;
+      return;
+    }
+  }
+  aim_step(bot.aim_state, bot.aim_profile, view, target, now, dt, rng);
+}
+
+glm::vec2 daze_turn_limit(glm::vec2 start, glm::vec2 wanted, float daze, float dt, bool sim, std::string_view name) {
+  const float m = (35.0f / daze) * (kPi / 180.0f) * dt;
+  const float dy = wrap_angle(wanted.x - start.x), dp = wanted.y - start.y;
+  if (sim && std::abs(dy) > 1.5f * m)
+    eng::log::info_to("tarnwick::bots", "stun: {} at {:.2f} wanted {:.0f}°/s, held to {:.0f}°/s", name, daze,
+                      std::abs(dy) / dt * (180.0f / kPi), m / dt * (180.0f / kPi));
+  return start + glm::vec2(std::clamp(dy, -m, m), std::clamp(dp, -m, m));
 }
 
 float flash_blind_amount(const grenades::Flashed* flashed, float now) {
@@ -752,6 +778,8 @@ void bot_brain_system(eng::World& world) {
   const BotSwitches switches = switches_res ? *switches_res : BotSwitches{};
   BrainCounters& counters = brain_counters();
   BotRng& rng = bot_rng(world);
+  // The learned aim network of TARNWICK_NETAIM, read at the first frame.
+  const std::shared_ptr<const nets::AimNet> aim_net = nets::aim_model_load();
 
   auto& shots = world.local<ShotTimesLocal>().times;
   note_heard_shots(world, shots, now);
@@ -853,6 +881,7 @@ void bot_brain_system(eng::World& world) {
     view.look_ahead = &look_ahead;
     view.sim = switches.sim;
     view.aim_wander = switches.aim_wander;
+    view.aim_net = aim_net.get();
 
     const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
 

@@ -140,6 +140,7 @@ struct BotView {
   bool sim = false;
   // The app's TARNWICK_AIMWANDER (bots::BotSwitches): the aim wander's factor.
   float aim_wander = 1.0f;
+  const nets::AimNet* aim_net = nullptr;  // the learned aim network, when one is loaded
 };
 
 TeamSummary team_spread(std::span<const PawnFact> pawns, std::span<const content::SpawnPoint> spawns,
@@ -205,6 +206,18 @@ std::vector<std::pair<std::uint8_t, glm::vec3>> kill_heat_spots(
     bool free_for_all);
 // How blinded a flashed pawn is, 0 to 1 (the bot counts as blinded above
 // 0.35), and how dazed a stunned one; 0 without the effect.
+// The hand that turns a bot's view this frame: the learned aim network when
+// one is loaded and it aims (its view then counts as the controller's last
+// output), else the aim controller. `moving`: faster than 0.508 m/s
+// horizontally.
+void bot_aim(Bot& bot, const nets::AimNet* net, glm::vec2& view, const AimTarget& target, bool moving, float now,
+             float dt, BotRng& rng);
+
+// A dazed bot's view (daze above 0) turns at most 35 / daze degrees a second
+// from where the frame began, in yaw and in pitch; in simulation runs a
+// wanted turn past one and a half times that is logged.
+glm::vec2 daze_turn_limit(glm::vec2 start, glm::vec2 wanted, float daze, float dt, bool sim, std::string_view name);
+
 float flash_blind_amount(const grenades::Flashed* flashed, float now);
 float stun_daze(const grenades::Stunned* stunned, float now);
 

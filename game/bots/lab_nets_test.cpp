@@ -1,5 +1,6 @@
 // The behaviour switch list and the learned aim network.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,51 @@ TEST(AimNet, StepFeaturesRatesNoiseAndClamp) {
   pitch = 1.4f;
   nets::nets_aim_step(st, *up, yaw, pitch, look, false, 0.1f, rng);
   EXPECT_FLOAT_EQ(pitch, 1.5f);
+}
+
+// A loaded network turns the bot's view in place of the aim controller and
+// its view counts as the controller's last output; without a network, or
+// without a target to look at, the controller aims.
+TEST(AimNet, TurnsTheBotsViewWhileLoaded) {
+  auto net = nets::aim_model_from_json(model(kLinear4, kRest));
+  ASSERT_TRUE(net);
+  const AimTarget look{0.3f, 0.0f, 0.05f, LookMode::Look};
+  const AimTarget keep{0.3f, 0.0f, 0.05f, LookMode::Keep};
+  struct Case {
+    const char* what;
+    const nets::AimNet* net;
+    AimTarget target;
+    bool learned;
+  };
+  const Case cases[] = {
+      {"a network and a target", &*net, look, true},
+      {"no network", nullptr, look, false},
+      {"a network and no target", &*net, keep, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bot bot;
+    bot.learned_aim.track_time = 0.5f;  // left over from an earlier track
+    glm::vec2 view(0.0f, 0.1f);
+    BotRng rng(7);
+    Bot want_bot = bot;
+    glm::vec2 want = view;
+    BotRng want_rng = rng;
+    if (c.learned) {
+      std::function<std::uint32_t()> words = [&] { return want_rng.next_u32(); };
+      ASSERT_TRUE(nets::nets_aim_step(want_bot.learned_aim, *c.net, want.x, want.y,
+                                      nets::LookRequest{c.target.yaw, c.target.pitch, c.target.tolerance, true}, true,
+                                      1.0f / 60.0f, words));
+    } else {
+      aim_step(want_bot.aim_state, want_bot.aim_profile, want, c.target, 3.0f, 1.0f / 60.0f, want_rng);
+    }
+    bot_aim(bot, c.net, view, c.target, true, 3.0f, 1.0f / 60.0f, rng);
+    EXPECT_EQ(view, want);
+    ASSERT_TRUE(bot.aim_state.last_output);
+    EXPECT_EQ(*bot.aim_state.last_output, view);
+    EXPECT_EQ(bot.aim_state.submove_count, want_bot.aim_state.submove_count);
+    EXPECT_EQ(bot.learned_aim.track_time, c.learned ? 0.5f + 1.0f / 60.0f : c.net ? 0.0f : 0.5f);
+  }
 }
 
 }  // namespace

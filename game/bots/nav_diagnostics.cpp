@@ -9,6 +9,7 @@
 
 #include "base/number.hpp"
 #include "base/split.hpp"
+#include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/switches.hpp"
@@ -26,17 +27,10 @@ constexpr std::uint32_t kNavMask = collision::kMaskWorldPlayerClip;
 
 using base::split;
 
-std::string_view trimmed(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::vector<float> numbers(std::string_view text) {
   std::vector<float> out;
   for (std::string_view piece : split(text, ','))
-    if (auto f = base::parse_f32(trimmed(piece))) out.push_back(*f);
+    if (auto f = base::parse_f32(base::trim_unicode(piece))) out.push_back(*f);
   return out;
 }
 

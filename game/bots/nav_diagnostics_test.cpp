@@ -18,6 +18,9 @@ TEST(NavExplain, ItemsNeedExactlyThreeNumbers) {
   EXPECT_EQ(nav_explain_points("1,2,3,4"), P{});
   EXPECT_EQ(nav_explain_points(" 1 , x , 2,3 ;;0,0,0"), (P{{1, 2, 3}, {0, 0, 0}}));
   EXPECT_EQ(nav_explain_points(""), P{});
+  // Any white space around a number, not only ASCII's.
+  EXPECT_EQ(nav_explain_points("\u00a0100\u3000,200,\u200340"), (P{{100, 200, 40}}));
+  EXPECT_EQ(floor_line_parse("\u00a00,0,32,0,5\u2003")->count, 5u);
 }
 
 // A floor of 8 by 8 m with a wall along its east edge and a steep ramp

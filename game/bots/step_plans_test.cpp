@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <compare>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,8 @@
 #include "game/bots/probes.hpp"
 #include "game/bots/step_test_support.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/match_record/objectives.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/nav/generated_map.hpp"
 
 namespace bots {
@@ -221,6 +225,42 @@ TEST(RoamingPlanRules, APostHoldsForTheWalkAndTheHoldTime) {
 }
 
 
+
+// In domination a post goes near the flags in play: four equal spots around
+// the bot, one of them beside a flag nobody holds, and that spot is among
+// the three best the choice draws from (the one farthest from it is not).
+TEST(RoamingPlanRules, APostInDominationLeansToTheFlagsInPlay) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -30}, {30, 0, 30});
+  tactical::TacticalMap tm;
+  tm.lane_points.push_back({0, {0, 0, 0}, 1.0f});
+  for (glm::vec3 at : {glm::vec3(10, 0, 0), glm::vec3(-10, 0, 0), glm::vec3(0, 0, 10), glm::vec3(0, 0, -10)}) {
+    tactical::HoldingSpot spot;
+    spot.position = at;
+    spot.watched = {0};
+    tm.spots.push_back(spot);
+  }
+  tactical::TeamIntel intel;
+  match_record::Objectives objectives;
+  match_record::Flag flag;
+  flag.position = {0, 0, -12};
+  objectives.flags.push_back(flag);
+  std::array<int, 4> chosen{};
+  for (int seed = 1; seed <= 30; ++seed) {
+    Walker w;
+    w.rng = BotRng(std::uint64_t(seed));
+    w.team.tactical = &tm;
+    w.team.intel = &intel;
+    w.team.objectives = &objectives;
+    BotView v = w.view_of(map.world(), nullptr);
+    bot_post_plan(w.bot, v, w.rng);
+    ASSERT_TRUE(w.bot.last_post_spot);
+    chosen[*w.bot.last_post_spot] += 1;
+  }
+  EXPECT_GT(chosen[3], 0) << "the spot beside the flag";
+  EXPECT_EQ(chosen[2], 0) << "the spot farthest from the flag";
+}
+
 // ---- the brain frame's per-bot values ----
 
 // A bot's team context: the other bots of its team that have a pawn, none in
@@ -311,6 +351,43 @@ TEST(BrainFrameValues, BlindnessAndDazeFadeWithTheEffect) {
   EXPECT_EQ(stun_daze(nullptr, 10.0f), 0.0f);
 }
 
+// A dazed bot turns at most 35 / daze degrees a second, in yaw and pitch
+// alike; a simulation run logs a wanted turn past 1.5 times that.
+TEST(BrainFrameValues, ADazedViewTurnsSlowlyAndSaysSo) {
+  constexpr float kDeg = 3.14159265f / 180.0f;
+  struct Case {
+    const char* what;
+    float daze;
+    glm::vec2 wanted;
+    bool sim;
+    glm::vec2 got;
+    const char* line;  // the log line, or null
+  };
+  const Case cases[] = {
+      {"fully dazed", 1.0f, {1.0f, -0.2f}, true, {3.5f * kDeg, -3.5f * kDeg},
+       "stun: Grey at 1.00 wanted 573\u00b0/s, held to 35\u00b0/s"},
+      {"half dazed", 0.5f, {-1.0f, 0.0f}, true, {-7.0f * kDeg, 0.0f},
+       "stun: Grey at 0.50 wanted 573\u00b0/s, held to 70\u00b0/s"},
+      {"within the limit", 1.0f, {3.0f * kDeg, 0.0f}, true, {3.0f * kDeg, 0.0f}, nullptr},
+      {"a little past it", 1.0f, {5.0f * kDeg, 0.0f}, true, {3.5f * kDeg, 0.0f}, nullptr},
+      {"not a simulation run", 1.0f, {1.0f, 0.0f}, false, {3.5f * kDeg, 0.0f}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ::testing::LogCapture log;
+    const glm::vec2 v = daze_turn_limit({0.0f, 0.0f}, c.wanted, c.daze, 0.1f, c.sim, "Grey");
+    EXPECT_NEAR(v.x, c.got.x, 1e-5f);
+    EXPECT_NEAR(v.y, c.got.y, 1e-5f);
+    const std::vector<std::string> lines = log.matching("stun: ");
+    if (c.line) {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
+
 // Kills heat the map where the killer stood, for the victim's team; a kill
 // without a killer, or of a pawn gone from the frame, heats nothing, and a
 // kill within a team only counts in a free-for-all.
@@ -344,6 +421,33 @@ TEST(BrainFrameValues, KillsHeatTheKillersSpotForTheVictimsTeam) {
     const std::vector<Kill> kills = {k.kill};
     EXPECT_EQ(kill_heat_spots(facts, kills, k.ffa), k.want) << k.what;
   }
+}
+
+// A team's summary weighs the shared spawn points farthest from its pawns
+// most; a team without pawns has none (so no front band either way), and
+// without the tactical map no team has one.
+TEST(BrainFrameValues, ATeamSummaryNeedsTheTeamsPawns) {
+  std::vector<content::SpawnPoint> spawns(4);
+  spawns[0].position = {0, 0, 0};
+  spawns[1].position = {30, 0, 0};
+  spawns[2].position = {60, 0, 0};
+  spawns[3].position = {90, 0, 0};
+  spawns[3].kind = content::SpawnKind::AlliesStart;  // not a shared point
+  std::vector<perception::PawnFact> facts(1);
+  facts[0].entity = {1, 0};
+  facts[0].feet = {0, 0, 0};
+  const tactical::TacticalMap map;
+  const TeamSummary with = team_spread(facts, spawns, &map, 0);
+  ASSERT_TRUE(with.has);
+  ASSERT_EQ(with.candidates.size(), 2u);  // the point under the pawn weighs nothing
+  EXPECT_EQ(with.candidates[0].first, glm::vec3(30, 0, 0));
+  EXPECT_GT(with.candidates[1].second, with.candidates[0].second);
+  EXPECT_EQ(with.centroid, glm::vec3(0, 0, 0));
+  const TeamSummary without = team_spread(facts, spawns, &map, 1);
+  EXPECT_FALSE(without.has);
+  EXPECT_TRUE(without.candidates.empty());
+  EXPECT_EQ(without.weighted_centre, glm::vec3(0.0f));
+  EXPECT_FALSE(team_spread(facts, spawns, nullptr, 0).has);
 }
 
 // ---- hidden spots ----------------------------------------------------------

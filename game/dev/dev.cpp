@@ -61,8 +61,9 @@ bool parse_dev_flag(std::optional<std::string_view> dev_value, bool dev_txt_exis
 }
 
 SimRun SimRun::from_env() {
+  // Present is on, whatever the value; the text is kept only when it is text.
   const std::optional<std::string> text = base::env_text("TARNWICK_SIM");
-  return {text.has_value(), text.value_or(std::string())};
+  return {base::env_present("TARNWICK_SIM"), text.value_or(std::string())};
 }
 
 const SimRun& sim_run(eng::World& world) {

@@ -359,7 +359,8 @@ TEST(switches, SourceTreeReadsExactlyTheTable) {
 }
 
 // The simulation run's switch is read once, into the app's SimRun: unset,
-// empty and a length all say what they are; a SimRun already in the world
+// empty and a length all say what they are, and a value that is not text
+// still switches it on; a SimRun already in the world
 // is kept; and no game source but dev.cpp reads the variable itself.
 TEST(SimRun, ReadOnceIntoTheWorld) {
   struct Case {
@@ -367,7 +368,8 @@ TEST(SimRun, ReadOnceIntoTheWorld) {
     bool on;
     std::string text;
   };
-  for (const Case& c : {Case{nullptr, false, ""}, Case{"", true, ""}, Case{"66", true, "66"}}) {
+  for (const Case& c : {Case{nullptr, false, ""}, Case{"", true, ""}, Case{"66", true, "66"},
+                      Case{"\xff", true, ""}}) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
     const ::testing::ScopedEnv env("TARNWICK_SIM", c.value);
     eng::World world;
