@@ -285,10 +285,13 @@ base::Result<void> load_world_stages(eng::World& world) {
   const SunModelSwitch sun_model = sun_switch ? *sun_switch : SunModelSwitch{};
   LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world), sun_model.harnak()};
   const auto* live = world.try_resource<LiveLightingWanted>();
-  if (lighting && live && live->on) {
+  const bool live_lit = lighting && live && live->on;
+  if (lighting && (lighting->sun_drawn_live || live_lit)) {
     lit.sun_live = true;
-    world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps, campaign_running});
+    eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: {} with the whole sun drawn live{}", key,
+                      live_lit ? " (Live)" : "");
   }
+  if (live_lit) world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps, campaign_running});
 
   // Probes.
   const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
