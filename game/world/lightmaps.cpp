@@ -9,6 +9,7 @@
 #include "game/light_bin/cache.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/map_zone.hpp"
 #include "game/world/tunables.hpp"
 
 namespace world {
@@ -25,6 +26,7 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, setting_wants))
     return std::nullopt;
+  const auto t = LoadClock::now();
   const auto profile = light_bin::bake_profile_from_env();
   const auto stamp = light_bin::map_light_stamp(source, lights_hash);
   auto read = [&](const std::optional<std::string>& wanted) -> std::optional<light_bin::BakedLighting> {
@@ -81,6 +83,7 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   }
   eng::log::info_to("tarnwick::lightmaps", "rebaked lighting of {}: {} of {} pages, {} grid points", map_key, pages,
                     baked->pages.size(), baked->grid.size());
+  eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: {} loaded in {}", map_key, elapsed_text(t));
   return out;
 }
 

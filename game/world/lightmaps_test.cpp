@@ -8,6 +8,7 @@
 
 #include "game/light_bin/cache.hpp"
 #include "game/world/blend.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
@@ -83,7 +84,9 @@ TEST(MapLightingChoice, TheSunlessBakeComesFirstUnlessACustomProfileIsAsked) {
     SCOPED_TRACE(c.profile ? c.profile : "(unset)");
     testing::ScopedEnv profile("TARNWICK_BAKE_PROFILE", c.profile);
     eng::Assets<eng::Image> images;
+    const testing::LogCapture log;
     const auto lighting = load_map_lighting("mp_sunless", source, images, 0, false);
+    EXPECT_EQ(log.matching("rebaked lighting: mp_sunless loaded in ").size(), 1u);
     ASSERT_TRUE(lighting);
     ASSERT_EQ(lighting->lightmaps.size(), 1u);
     const eng::Image* page = images.get(lighting->lightmaps[0].id());
