@@ -109,7 +109,7 @@ void BM_BuildWorld(benchmark::State& state) {
     auto lightmaps = world::harnak_lightmap_textures(gfx->lightmaps, ctx.zone(0), stores.images);
     auto probes = world::probe_cube_textures(gfx->reflection_probes, ctx.zone(0), stores.images);
     state.ResumeTiming();
-    auto report = world::build_world(cmds, ctx, lightmaps, probes, stores.view(), {}, false, false, false, prefetch);
+    auto report = world::build_world(cmds, ctx, lightmaps, probes, stores.view(), {}, false, {}, false, prefetch);
     benchmark::DoNotOptimize(report);
     state.PauseTiming();
     world.apply_commands();

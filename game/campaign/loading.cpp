@@ -166,10 +166,11 @@ std::optional<drelk::Zone> take_read_ahead_level(std::string_view level) {
     slot->job.wait();
     slot->ended = slot->job.poll();
   }
-  // A read that throws gives nothing; the world loader reads the level itself.
-  if (!slot->ended || slot->ended->threw) return std::nullopt;
-  if (!slot->ended->result) {
-    eng::log::info("campaign: reading the level ahead failed: {}", slot->ended->result.error().to_string());
+  // A read that failed or threw gives nothing (said once, as a warning); the
+  // world loader reads the level itself.
+  if (!slot->ended) return std::nullopt;
+  if (slot->ended->threw || !slot->ended->result) {
+    eng::log::warn("campaign: reading the level ahead failed: {}", slot->ended->result.error().to_string());
     return std::nullopt;
   }
   return std::move(*slot->ended->result);

@@ -6,6 +6,7 @@
 
 #include "game/state/match_config.hpp"
 #include "game/world/load_data.hpp"
+#include "testing/log_capture.hpp"
 
 namespace campaign::loading {
 namespace {
@@ -57,11 +58,18 @@ TEST(ReadAhead, TakenOnceUnderItsOwnName) {
   EXPECT_FALSE(read_ahead_done());
 }
 
+// A failed read and a read that threw each give nothing and one warning.
 TEST(ReadAhead, FailuresGiveNothing) {
+  const testing::LogCapture log;
   read_ahead_start("sp_bad", []() -> base::Result<drelk::Zone> { return base::fail(base::Error("no such zone")); });
   EXPECT_FALSE(take_read_ahead_level("sp_bad"));
   read_ahead_start("sp_throws", []() -> base::Result<drelk::Zone> { throw std::runtime_error("broken"); });
   EXPECT_FALSE(take_read_ahead_level("sp_throws"));
+  const auto lines = log.matching("campaign: reading the level ahead failed: ");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("warning"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no such zone"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("warning"), std::string::npos) << lines[1];
 }
 
 TEST(ReadAhead, ASecondStartReplacesTheFirst) {

@@ -29,6 +29,7 @@
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/campaign/shock.hpp"
 #include "game/campaign/tunables.hpp"
 #include "game/campaign/walk.hpp"
@@ -102,13 +103,6 @@ class PhysicsTrace : public lvl::TraceService {
  private:
   const eng::physics::SpatialQuery& spatial_;
 };
-
-std::optional<drelk::Zone> read_named_zone(const std::filesystem::path& install, std::string_view name) {
-  const auto path = drelk::drelk_map_fastfile_path(install, name);
-  auto zone = drelk::drelk_load_zone(path);
-  if (!zone) return std::nullopt;
-  return std::move(*zone);
-}
 
 void append_zone_scripts(const drelk::Zone& zone, std::vector<LevelScript>& out) {
   for (const drelk::ZoneAsset& a : zone.assets)
@@ -797,19 +791,19 @@ std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset) {
   return LevelScript{raw->name, base::utf8_lossy(raw->bytes)};
 }
 
+base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install) {
+  auto common = TW_TRY(common_zone::load_common_script_content_from(install));
+  CommonZoneScripts out;
+  out.scripts.reserve(common.scripts.size());
+  for (auto& [name, text] : common.scripts) out.scripts.push_back(LevelScript{std::move(name), std::move(text)});
+  out.string_tables = drelk::zone::generic::zone_string_tables(common.zone);
+  out.zone = std::make_shared<const drelk::Zone>(std::move(common.zone));
+  return out;
+}
+
 base::Result<CommonZoneScripts> campaign_common_zone_load() {
   const auto install = TW_TRY(drelk::drelk_install_dir());
-  const auto path = drelk::drelk_map_fastfile_path(install, "common");
-  auto zone = drelk::drelk_load_zone(path);
-  if (!zone)
-    return base::fail(base::Error((zone.error().decoding ? "cannot load " : "cannot read the zone of ") + path.string(),
-                                  zone.error().error));
-  CommonZoneScripts out;
-  append_zone_scripts(*zone, out.scripts);
-  out.string_tables = drelk::zone::generic::zone_string_tables(*zone);
-  if (auto post = read_named_zone(install, "code_post_gfx")) append_zone_scripts(*post, out.scripts);
-  out.zone = std::make_shared<const drelk::Zone>(std::move(*zone));
-  return out;
+  return campaign_common_zone_load_from(install);
 }
 
 double level_clock(const eng::Time& time, const LevelRunner& r) { return time.elapsed_secs_f64() - r.start_time; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,8 +65,10 @@ using CommonZoneJob = ::state::BackgroundResult<CommonZoneScripts>;
 std::optional<LevelScript> zone_rawfile_lsc(const drelk::ZoneAsset& asset);
 
 // The job's work: the base game's "common" zone's level scripts (an error
-// when it cannot be read), then "code_post_gfx"'s when that can be read.
+// when it cannot be read), then the code scripts of "code_post_gfx" when that
+// can be read; the second form reads from the given install folder.
 base::Result<CommonZoneScripts> campaign_common_zone_load();
+base::Result<CommonZoneScripts> campaign_common_zone_load_from(const std::filesystem::path& install);
 
 // One running level.
 // What the player's firing of a level weapon reads from its definition: the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "base/ascii.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -18,12 +20,49 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
+#include "testing/drelk/zone/zone_writer.hpp"
+#include "testing/scratch_dir.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace campaign::script {
 namespace {
 
 namespace lvl = lsc::level;
+
+// The common zone's job takes every level script of "common" but only the
+// code scripts of "code_post_gfx"; the rest of that zone is not the level's.
+TEST(CommonZoneJob, TakesOnlyTheCodeScriptsOfCodePostGfx) {
+  const testing::ScratchDir install("campaign_common_zone");
+  std::filesystem::create_directories(install.path() / "zone" / "english");
+  auto write_zone = [&](const char* name, auto&& fill) {
+    testing::drelk::ZoneWriter w;
+    fill(w);
+    const auto ff = testing::drelk::make_harnak_fastfile(w.image());
+    std::ofstream(install.path() / "zone" / "english" / (std::string(name) + ".ff"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(ff.data()), static_cast<std::streamsize>(ff.size()));
+  };
+  const std::uint8_t text[] = {'m', 'a', 'i', 'n', '(', ')'};
+  write_zone("common", [&](testing::drelk::ZoneWriter& w) {
+    w.asset_list({{31}, {32}});
+    testing::drelk::write_raw_file(w, "maps/common.lsc", text);
+    testing::drelk::write_string_table(w, "mp/table.csv", 2, {"a", "b", "c", "d"});
+  });
+  write_zone("code_post_gfx", [&](testing::drelk::ZoneWriter& w) {
+    w.asset_list({{31}, {31}, {31}});
+    testing::drelk::write_raw_file(w, "maps/not_code.lsc", text);
+    testing::drelk::write_raw_file(w, "codescripts/delete.lsc", text);
+    testing::drelk::write_raw_file(w, "codescripts/struct.lsc", text);
+  });
+  const auto got = campaign_common_zone_load_from(install.path());
+  ASSERT_TRUE(got) << got.error().to_string();
+  std::vector<std::string> paths;
+  for (const LevelScript& s : got->scripts) paths.push_back(s.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"maps/common.lsc", "codescripts/delete.lsc", "codescripts/struct.lsc"}));
+  ASSERT_EQ(got->string_tables.size(), 1u);
+  EXPECT_EQ(got->string_tables[0].name, "mp/table.csv");
+  ASSERT_TRUE(got->zone);
+  EXPECT_EQ(got->zone->assets.size(), 2u);
+}
 
 Campaign playing() {
   Campaign c;

@@ -18,6 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/content/fire_light.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -81,15 +82,15 @@ std::vector<FirePoint> fire_list_collect(const eng::World& world) {
   std::vector<FirePoint> out;
   const auto* fires = world.try_resource<FireList>();
   if (!fires) return out;
-  for (const FireEntry& f : fires->entries) {
+  for (std::size_t i = 0; i < fires->entries.size(); ++i) {
+    const FireEntry& f = fires->entries[i];
     if (f.map != map) continue;
-    if (const auto* at = std::get_if<At>(&f.source)) {
-      out.push_back({at->position, f.fire_class, f.phase});
-    } else {
-      const eng::Entity e = std::get<Entity>(f.source).entity;
-      if (!world.is_alive(e)) continue;
-      if (const auto* g = world.get<eng::GlobalTransform>(e)) out.push_back({g->translation(), f.fire_class, f.phase});
-    }
+    // The source's value is the entry's place in the list.
+    content::FireLightSource source{glm::vec3(0.0f), static_cast<std::uint32_t>(i)};
+    if (const auto* at = std::get_if<At>(&f.source)) source.at = at->position;
+    else source.at = std::get<Entity>(f.source).entity;
+    if (const auto point = content::fire_light_point(world, source))
+      out.push_back({point->first, fires->entries[point->second].fire_class, fires->entries[point->second].phase});
   }
   return out;
 }

@@ -81,6 +81,7 @@
 #include "game/world/brush_models.hpp"
 #include "game/world/brush_parts.hpp"
 #include "game/world/build_world.hpp"
+#include "game/world/load_data.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 #include "game/content/zone_routines.hpp"
@@ -110,7 +111,12 @@ void set_hub_active(eng::World& world, bool on) {
   world.init_resource<bots::record::RecordingHeld>().on = on;
 }
 
-void hub_enter_flag(eng::World& world) { set_hub_active(world, world.has_resource<Headquarters>()); }
+void hub_enter_flag(eng::World& world) {
+  const bool hub = world.has_resource<Headquarters>();
+  set_hub_active(world, hub);
+  // The map load keeps the hub's doors and targets apart while the hub runs.
+  world.init_resource<world::HubLevelRunning>().on = hub;
+}
 
 void hub_spawn_points(eng::World& world) {
   const bool hub = world.has_resource<Headquarters>();
@@ -499,7 +505,7 @@ void add_hub_enter_systems(eng::App& app) {
       .after(campaign::MissionSet::Mark)
       .before(world::load_world)
       .writes<HubActive>()
-      .writes<bots::record::RecordingHeld>();
+      .writes<bots::record::RecordingHeld, world::HubLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
       .in_set(MatchStartSet::Content)
       .after(campaign::MissionSet::Start)

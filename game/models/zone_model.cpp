@@ -50,8 +50,9 @@ std::shared_ptr<const ZoneModel> prepare(content::Content& content, std::size_t 
       for (const auto& p : mesh->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
   out->bounds_min = glm::min(lo, hi);
   out->bounds_max = glm::max(lo, hi);
+  // From the running box itself: with no vertex it is inverted, so the extent is 0.
   for (int a = 0; a < 3; ++a) {
-    const float e = out->bounds_max[a] - out->bounds_min[a];
+    const float e = hi[a] - lo[a];
     out->extent[a] = (e > 0.0f) ? e : 0.0f;  // also when not a number
   }
   bool flash = false;

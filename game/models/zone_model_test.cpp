@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "drelk/zone/reader.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
@@ -136,6 +138,16 @@ TEST(ZoneModel, MissingModelsAndBadCounts) {
   const eng::Mesh* mesh = f.meshes.get(m2->parts[0].mesh);
   EXPECT_EQ(mesh->joints[0].x, 0);  // bone 7 of 3 becomes 0
   EXPECT_TRUE(mesh->validate().has_value());
+
+  // A LOD 0 without surfaces: the box stays inverted and the extent is 0.
+  spec.lods = {{0, 0, 0}};
+  auto empty = Fixture::load(spec, {"a"});
+  auto hollow = spawn_zone_model(empty, "test_gun", f.assets());
+  ASSERT_TRUE(hollow);
+  EXPECT_TRUE(hollow->parts.empty());
+  EXPECT_EQ(hollow->bounds_min.x, -std::numeric_limits<float>::max());
+  EXPECT_EQ(hollow->bounds_max.x, std::numeric_limits<float>::max());
+  EXPECT_EQ(hollow->extent, glm::vec3(0.0f));
 
   // A model without LODs is not found.
   spec.lods.clear();

@@ -143,7 +143,8 @@ void dom_spawn_objects(eng::World& world) {
   if (combat::match_mode(world) != match_record::kDomination) return;
   const MapEntities map = map_entities_of(world);
   std::vector<match_record::Flag> flags = dom_flags_from_entities(map.entities);
-  eng::log::info("dom: flags {}", flags.size());
+  keep_first_of_each_label(flags);
+  eng::log::info("dom: flags {}", objective_points_text(flags));
   eng::Commands commands = world.commands();
   for (std::size_t i = 0; i < flags.size(); ++i)
     commands.spawn(eng::Name{fmt::format("flag {}", letter(flags[i].label))},

@@ -1,10 +1,12 @@
 // The modes in a small world: the match rules, combat and the mode plugins
 // over a map of two spawn points (no content, so no objectives of the map).
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/content/content.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/sd.hpp"
 #include "game/match_exit/match_exit.hpp"
@@ -42,9 +45,16 @@ const std::vector<combat::SpawnPoint> kTwoPoints = {{glm::vec3(-10, 0, 0), 0.0f,
 struct ModeMatch {
   eng::App app;
   // `split`: the local players' teams in split screen (none: one player).
+  // `map_entities`: the map zone's entity text (none: no content).
   ModeMatch(std::uint8_t mode, std::uint32_t score_limit, bool menus = false,
-            std::vector<combat::SpawnPoint> points = kTwoPoints, std::vector<match::Team> split = {}) {
+            std::vector<combat::SpawnPoint> points = kTwoPoints, std::vector<match::Team> split = {},
+            std::string map_entities = {}) {
     ::unsetenv("TARNWICK_TIMELIMIT");
+    if (!map_entities.empty()) {
+      auto zones = std::make_shared<std::vector<drelk::Zone>>(1);
+      zones->front().assets.push_back({0, drelk::MapEntsAsset{"maps/mp/test.d3dbsp", std::move(map_entities)}});
+      app.insert_resource(content::new_model_spawn_ctx(zones, nullptr));
+    }
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
@@ -216,6 +226,59 @@ struct AwardsSeen {
 };
 void collect_awards(eng::World& w) {
   for (const ui::progression::Award& a : w.read<ui::progression::Award>()) w.resource_mut<AwardsSeen>().list.push_back(a);
+}
+
+// The set-ups place the first objective of each label, in label order, and
+// take a bomb's place from the first entity of its name only.
+TEST(ModesInAMatch, SetUpsKeepTheFirstObjectiveOfEachLabel) {
+  auto ent = [](std::vector<std::pair<const char*, const char*>> kv) {
+    std::string out = "{\n";
+    for (const auto& [k, v] : kv) out += fmt::format("\"{}\" \"{}\"\n", k, v);
+    return out + "}\n";
+  };
+  auto site = [&](const char* label, const char* origin) {
+    return ent({{"classname", "trigger_use_touch"}, {"targetname", "bombzone"}, {"script_label", label},
+                {"origin", origin}});
+  };
+  auto flag = [&](const char* label, const char* origin) {
+    return ent({{"classname", "flag_descriptor"}, {"targetname", "flag_primary"}, {"script_label", label},
+                {"origin", origin}});
+  };
+  const std::string map = site("_b", "0 200 0") + site("_a", "100 0 0") + site("_a", "300 0 0") +
+                          ent({{"targetname", "sd_bomb"}}) + ent({{"targetname", "sd_bomb"}, {"origin", "0 0 500"}}) +
+                          ent({{"targetname", "sab_bomb"}}) + ent({{"targetname", "sab_bomb"}, {"origin", "0 0 500"}}) +
+                          flag("_c", "0 0 10") + flag("_a", "10 0 0") + flag("_c", "0 0 20");
+  auto names = [](eng::World& w) {
+    std::vector<std::string> out;
+    for (auto [e, name] : w.query<const eng::Name>()) out.push_back(name.value);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  {
+    ModeMatch m(match_record::kSearchDestroy, 4, false, kTwoPoints, {}, map);
+    const auto& sites = m.objectives().sites;
+    ASSERT_EQ(sites.size(), 2u);
+    EXPECT_EQ(sites[0].label, 'A');
+    EXPECT_EQ(sites[0].position, game_to_engine({100, 0, 0})) << "the first site of its label";
+    EXPECT_EQ(sites[1].label, 'B');
+    EXPECT_EQ(m.world().resource<sd::SdState>().core.bomb_home, sites[0].position)
+        << "the first sd_bomb has no origin: the bomb starts at the first site";
+    const auto all = names(m.world());
+    EXPECT_EQ(std::count(all.begin(), all.end(), "bomb site A"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "bomb site B"), 1);
+  }
+  {
+    ModeMatch m(match_record::kSabotage, 4, false, kTwoPoints, {}, map);
+    EXPECT_EQ(m.objectives().bomb_position, glm::vec3(0.0f)) << "the first sab_bomb has no origin";
+  }
+  {
+    ModeMatch m(match_record::kDomination, 200, false, kTwoPoints, {}, map);
+    const auto& flags = m.objectives().flags;
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_EQ(flags[0].label, 'A');
+    EXPECT_EQ(flags[1].label, 'C');
+    EXPECT_EQ(flags[1].position, game_to_engine({0, 0, 10})) << "the first flag of its label";
+  }
 }
 
 TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/number.hpp"
+
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -142,6 +144,40 @@ std::optional<std::pair<glm::vec3, glm::vec3>> trigger_box(const drelk::MapEntit
   }
   const glm::vec3 a = game_to_engine({lo.x, lo.y, lo.z}), b = game_to_engine({hi.x, hi.y, hi.z});
   return std::pair(glm::min(a, b), glm::max(a, b));
+}
+
+std::optional<glm::vec3> first_named_origin(std::span<const drelk::MapEntity> entities, std::string_view name) {
+  for (const auto& e : entities) {
+    const auto target = drelk::ent_get(e, "targetname");
+    if (!target || *target != name) continue;
+    if (const auto o = drelk::ent_origin(e)) return game_to_engine(*o);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::string inches_text(glm::vec3 v) {
+  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x / 0.0254f), base::format_shortest(-v.z / 0.0254f),
+                     base::format_shortest(v.y / 0.0254f));
+}
+
+template <class T>
+std::string labelled_points_text(std::span<const T> objectives) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < objectives.size(); ++i)
+    out += fmt::format("{}('{}', {})", i ? ", " : "", static_cast<char>(objectives[i].label),
+                       inches_text(objectives[i].position));
+  return out + "]";
+}
+
+}  // namespace
+
+std::string objective_points_text(std::span<const match_record::BombSite> sites) { return labelled_points_text(sites); }
+std::string objective_points_text(std::span<const match_record::Flag> flags) { return labelled_points_text(flags); }
+std::string optional_point_text(const std::optional<glm::vec3>& point) {
+  return point ? fmt::format("Some({})", inches_text(*point)) : std::string("None");
 }
 
 bool in_widened_box(glm::vec3 p, glm::vec3 lo, glm::vec3 hi) {

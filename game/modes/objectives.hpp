@@ -4,6 +4,7 @@
 // game/match_record/objectives.hpp), the run conditions of the modes, the
 // hold that keeps planting or defusing pawns in place, the team
 // announcer and the trigger boxes of map entities.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -111,6 +112,26 @@ glm::vec3 game_to_engine(std::array<float, 3> p);
 // Update system: the domination flags a team holds into combat::SpawnFlags
 // for the respawns.
 void lend_spawn_flags(eng::World& world);
+
+// The origin (engine metres) of the first entity whose "targetname" is
+// `name`; none when there is no such entity or it has no origin (later
+// entities of that name are not looked at).
+std::optional<glm::vec3> first_named_origin(std::span<const drelk::MapEntity> entities, std::string_view name);
+
+// Sorts objectives by label, stably, and keeps the first of each label.
+template <class T>
+void keep_first_of_each_label(std::vector<T>& objectives) {
+  std::stable_sort(objectives.begin(), objectives.end(), [](const T& a, const T& b) { return a.label < b.label; });
+  objectives.erase(std::unique(objectives.begin(), objectives.end(),
+                               [](const T& a, const T& b) { return a.label == b.label; }),
+                   objectives.end());
+}
+
+// The set-ups' log texts: objectives as a list of (label, point) and an
+// optional point, both back in inches.
+std::string objective_points_text(std::span<const match_record::BombSite> sites);
+std::string objective_points_text(std::span<const match_record::Flag> flags);
+std::string optional_point_text(const std::optional<glm::vec3>& point);
 
 // Adds the four mode plugins over the shared record.
 struct ModesPlugin : eng::Plugin {

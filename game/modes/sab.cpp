@@ -37,10 +37,6 @@
 namespace modes::sab {
 namespace {
 
-std::string vec_text(glm::vec3 v) {
-  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
-}
-
 void freeze_everybody(eng::World& world) {
   std::vector<eng::Entity> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>()) pawns.push_back(e);
@@ -145,14 +141,9 @@ void sab_spawn_objects(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
   std::vector<match_record::BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
-  glm::vec3 home(0.0f);
-  for (const auto& e : map.entities)
-    if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sab_bomb"))
-      if (auto o = drelk::ent_origin(e)) {
-        home = game_to_engine(*o);
-        break;
-      }
-  eng::log::info("sab: targets {}, bomb at {}", sites.size(), vec_text(home));
+  const std::optional<glm::vec3> bomb = first_named_origin(map.entities, "sab_bomb");
+  const glm::vec3 home = bomb.value_or(glm::vec3(0.0f));
+  eng::log::info("sab: targets {}, bomb at {}", objective_points_text(sites), optional_point_text(bomb));
   eng::Commands commands = world.commands();
   for (std::size_t i = 0; i < sites.size(); ++i)
     commands.spawn(eng::Name{fmt::format("sabotage target {}", site_letter(sites[i].label))},

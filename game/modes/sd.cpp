@@ -43,10 +43,6 @@
 namespace modes::sd {
 namespace {
 
-std::string vec_text(glm::vec3 v) {
-  return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
-}
-
 std::optional<glm::vec3> targeted_origin(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities) {
   const auto target = drelk::ent_get(e, "target");
   if (!target) return std::nullopt;
@@ -166,16 +162,11 @@ void sd_spawn_objects(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
   std::vector<match_record::BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
-  std::optional<glm::vec3> home;
-  for (const auto& e : map.entities)
-    if (drelk::ent_get(e, "targetname") == std::optional<std::string>("sd_bomb"))
-      if (auto o = drelk::ent_origin(e)) {
-        home = game_to_engine(*o);
-        break;
-      }
+  keep_first_of_each_label(sites);
+  std::optional<glm::vec3> home = first_named_origin(map.entities, "sd_bomb");
   if (!home && !sites.empty()) home = sites.front().position;
   const glm::vec3 bomb_home = home.value_or(glm::vec3(0.0f));
-  eng::log::info("sd: sites {}, bomb at {}", sites.size(), vec_text(bomb_home));
+  eng::log::info("sd: sites {}, bomb at {}", objective_points_text(sites), optional_point_text(home));
 
   eng::Commands commands = world.commands();
   for (std::size_t i = 0; i < sites.size(); ++i)

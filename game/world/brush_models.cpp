@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -43,10 +45,49 @@ std::vector<drelk::MapEntity> map_entities(const drelk::Zone& zone) {
   return drelk::parse_entity_string(ents->entity_string);
 }
 
-BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campaign) {
+BrushModelSet hub_brush_models_from_entities(std::span<const drelk::MapEntity> entities) {
+  // A targetname names the last entity that carries it.
+  std::unordered_map<std::string_view, const drelk::MapEntity*> by_name;
+  for (const drelk::MapEntity& e : entities)
+    if (auto it = e.find("targetname"); it != e.end()) by_name[it->second] = &e;
+  auto value = [](const drelk::MapEntity& e, const char* key) -> const std::string* {
+    auto it = e.find(key);
+    return it == e.end() ? nullptr : &it->second;
+  };
+  auto number = [&](const drelk::MapEntity& e) -> std::optional<std::uint64_t> {
+    const std::string* m = value(e, "model");
+    return m ? brush_model_number(*m) : std::nullopt;
+  };
+  auto follow = [&](const drelk::MapEntity& e) -> const drelk::MapEntity* {
+    const std::string* t = value(e, "target");
+    if (!t) return nullptr;
+    auto it = by_name.find(*t);
+    return it == by_name.end() ? nullptr : it->second;
+  };
+  BrushModelSet out;
+  for (const drelk::MapEntity& e : entities) {
+    if (drelk::ent_classname(e) != "script_brushmodel") continue;
+    const auto n = number(e);
+    if (!n) continue;
+    if (const std::string* name = value(e, "targetname");
+        name && (*name == "ship_hanger_door" || *name == "ship_hanger_clip" || *name == "rifle_range_door"))
+      out.insert(*n);
+    const std::string* note = value(e, "script_noteworthy");
+    if (!note || (*note != "deck_target" && *note != "rifle_target_dummy" && *note != "cargoship_target")) continue;
+    out.insert(*n);
+    const drelk::MapEntity* first = follow(e);
+    const drelk::MapEntity* second = first ? follow(*first) : nullptr;
+    if (const auto m = second ? number(*second) : std::nullopt) out.insert(*m);
+  }
+  return out;
+}
+
+BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, BrushModelOwners owners) {
   BrushModelSet set;
-  if (!campaign || base::env_present("TARNWICK_STATIC_BRUSHES") || zones.empty()) return set;
-  collect_script_brush_models(map_entities(zones[0]), set);
+  if ((!owners.campaign && !owners.hub) || base::env_present("TARNWICK_STATIC_BRUSHES") || zones.empty()) return set;
+  const auto entities = map_entities(zones[0]);
+  if (owners.hub) return hub_brush_models_from_entities(entities);
+  collect_script_brush_models(entities, set);
   return set;
 }
 

@@ -25,9 +25,20 @@ bool brush_model_is_kept(const drelk::MapEntity& e);
 // "*" followed by a decimal number (one leading "+" allowed, no overflow) that is not 0.
 std::optional<std::uint64_t> brush_model_number(std::string_view model);
 void collect_script_brush_models(std::span<const drelk::MapEntity> entities, BrushModelSet& set);
-// The brush models scripts move. Filled only in the campaign (and the hub,
-// which this build does not have); empty with TARNWICK_STATIC_BRUSHES set.
-BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, bool campaign = false);
+// The headquarters hub's script brush models: its doors and clip (by
+// targetname), its targets (by script_noteworthy) and the brush model two
+// "target" steps down each target's chain.
+BrushModelSet hub_brush_models_from_entities(std::span<const drelk::MapEntity> entities);
+// Who moves brush models of the map: a campaign mission's scripts, or the
+// headquarters hub.
+struct BrushModelOwners {
+  bool campaign = false;
+  bool hub = false;
+};
+// The brush models that keep an entity of their own: the hub's selection
+// while the hub runs, else in a campaign mission its kept script brush
+// models; empty otherwise and with TARNWICK_STATIC_BRUSHES set.
+BrushModelSet static_brush_models(std::span<const drelk::Zone> zones, BrushModelOwners owners);
 
 // A dynamic entity's pose quaternion (x, y, z, w) in engine axes; a zero
 // quaternion turns nothing.

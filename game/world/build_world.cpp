@@ -484,7 +484,7 @@ void GroupSpawner::spawn_shadow_proxy() {
 
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
-                             bool sorrel_map, bool campaign_running, bool showcase, bool prefetch_textures) {
+                             bool sorrel_map, BrushModelOwners brush_owners, bool showcase, bool prefetch_textures) {
   WorldBuildReport report;
   const drelk::Zone& zone = content.zone(0);
   const drelk::GfxWorldAsset& gfx = gfx_world_of(content);
@@ -497,7 +497,7 @@ WorldBuildReport build_world(eng::Commands& commands, content::Content& content,
   // Placements, surface owners, the separate brush models.
   const auto placements = world_brush_placements(zone, gfx);
   const auto surface_model = surface_brush_models(gfx);
-  const BrushModelSet separate = static_brush_models(*content.zones, campaign_running);
+  const BrushModelSet separate = static_brush_models(*content.zones, brush_owners);
   // World lights and their visibility maps.
   const bool lights_on = world_lights_enabled();
   std::vector<OptImage> primary_maps;

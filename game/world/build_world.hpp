@@ -14,6 +14,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/world.hpp"
+#include "game/world/brush_models.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/models/asset_records.hpp"
@@ -96,8 +97,8 @@ struct LoadLighting {
   bool harnak_sun = false;     // the base game's sun model (SunModelSwitch)
 };
 
-// `sorrel_map`: the map came from the Sorrel install. `campaign_running`: a
-// campaign mission runs (its brush models stay apart). `showcase`: a
+// `sorrel_map`: the map came from the Sorrel install. `brush_owners`: a
+// campaign mission or the hub runs (the brush models they move stay apart). `showcase`: a
 // showcase climate preset is in force (the sky cube, the rebuilt height
 // maps, the showcase world parameters).
 // With `prefetch_textures` the groups' material textures are read and decoded
@@ -106,6 +107,7 @@ struct LoadLighting {
 // Either way the materials get the same images.
 WorldBuildReport build_world(eng::Commands& commands, content::Content& content, std::span<const OptImage> lightmaps,
                              std::span<const OptImage> probes, WorldStores stores, LoadLighting lighting,
-                             bool sorrel_map, bool campaign_running, bool showcase, bool prefetch_textures = true);
+                             bool sorrel_map, BrushModelOwners brush_owners, bool showcase,
+                             bool prefetch_textures = true);
 
 }  // namespace world

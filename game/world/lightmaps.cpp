@@ -8,6 +8,9 @@
 #include "engine/core/log.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/tune/store.hpp"
+#include "game/world/map_zone.hpp"
+#include "game/world/tunables.hpp"
 
 namespace world {
 
@@ -23,20 +26,31 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   const auto variable = base::env_text("TARNWICK_MAPLIGHTING");
   if (!rebaked_lighting_wanted(variable ? std::optional<std::string_view>(*variable) : std::nullopt, setting_wants))
     return std::nullopt;
+  const auto t = LoadClock::now();
   const auto profile = light_bin::bake_profile_from_env();
   const auto stamp = light_bin::map_light_stamp(source, lights_hash);
+  auto read = [&](const std::optional<std::string>& wanted) -> std::optional<light_bin::BakedLighting> {
+    std::optional<light_bin::BakedLighting> baked;
+    const auto folder = light_bin::light_bin_path(map_key, wanted);
+    if (folder) baked = light_bin::light_bin_read(*folder, stamp.first, stamp.second);
+    // A stale bake of this machine does not hide a shipped one that still fits.
+    if (!baked)
+      if (auto shipped = light_bin::shipped_light_bin_folder(map_key, wanted); shipped && shipped != folder)
+        baked = light_bin::light_bin_read(*shipped, stamp.first, stamp.second);
+    return baked;
+  };
+  // A bake without the sun comes first (unless a custom profile is asked
+  // for): the world shader then draws the whole sun itself.
   std::optional<light_bin::BakedLighting> baked;
-  const auto folder = light_bin::light_bin_path(map_key, profile);
-  if (folder) baked = light_bin::light_bin_read(*folder, stamp.first, stamp.second);
-  // A stale bake of this machine does not hide a shipped one that still fits.
-  if (!baked)
-    if (auto shipped = light_bin::shipped_light_bin_folder(map_key, profile); shipped && shipped != folder)
-      baked = light_bin::light_bin_read(*shipped, stamp.first, stamp.second);
+  if (!profile && tune::get(tunable::kSunFull) > 0.5f) baked = read(std::string("livesun"));
+  const bool sunless = baked.has_value();
+  if (!baked) baked = read(profile);
   if (!baked) {
     eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: no bake of {0} (TARNWICK_BAKE={0} makes one)", map_key);
     return std::nullopt;
   }
   MapLighting out;
+  out.sun_drawn_live = sunless;
   std::size_t pages = 0;
   for (const auto& page : baked->pages) {
     eng::Image image;
@@ -69,6 +83,7 @@ std::optional<MapLighting> load_map_lighting(std::string_view map_key, const std
   }
   eng::log::info_to("tarnwick::lightmaps", "rebaked lighting of {}: {} of {} pages, {} grid points", map_key, pages,
                     baked->pages.size(), baked->grid.size());
+  eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: {} loaded in {}", map_key, elapsed_text(t));
   return out;
 }
 

@@ -26,6 +26,7 @@ using RebakedGrid = std::map<std::array<std::uint8_t, 12>, std::array<float, 18>
 struct MapLighting {
   std::vector<ImageHandle> lightmaps;  // one per page, in page order
   RebakedGrid grid;
+  bool sun_drawn_live = false;  // the bake left the whole sun out: the world shader draws it
 };
 
 // Whether rebaked lighting is asked for: TARNWICK_MAPLIGHTING "live" or

@@ -13,6 +13,7 @@ inline constexpr tune::Tunable kMatclassDetail{"matclass.detail", 1.0f, -tune::k
 inline constexpr tune::Tunable kProbeNormK{"probe.norm_k", 1.0f, -tune::kNoLimit, tune::kNoLimit, "probe norm k"};
 inline constexpr tune::Tunable kProbeNormMax{"probe.norm_max", 1.0f, -tune::kNoLimit, tune::kNoLimit, "probe norm max"};
 inline constexpr tune::Tunable kProbeNormalize{"probe.normalize", 1.0f, -tune::kNoLimit, tune::kNoLimit, "probe normalize"};
+inline constexpr tune::Tunable kSunFull{"sun.full", 1.0f, 0.0f, 1.0f, "switch: a map's sun-less bake (profile livesun) is taken first, its sun drawn live"};
 inline constexpr tune::Tunable kTodHour{"tod.hour", -1.0f, -tune::kNoLimit, tune::kNoLimit, "tod hour"};
 inline constexpr tune::Tunable kUpscaleParallax{"upscale.parallax", 0.012f, 0.0f, tune::kNoLimit, "upscale parallax"};
 inline constexpr tune::Tunable kWorldlightsScale{"worldlights.scale", 1.0f, -tune::kNoLimit, tune::kNoLimit, "worldlights scale"};

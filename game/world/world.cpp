@@ -218,6 +218,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   world.insert_resource(per_map);
   const auto* campaign = world.try_resource<CampaignLevelRunning>();
   const bool campaign_running = campaign && campaign->on;
+  const auto* hub = world.try_resource<HubLevelRunning>();
+  const BrushModelOwners brush_owners{campaign_running, hub && hub->on};
   // The install.
   auto install_r = drelk::drelk_install_dir();
   if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
@@ -285,10 +287,13 @@ base::Result<void> load_world_stages(eng::World& world) {
   const SunModelSwitch sun_model = sun_switch ? *sun_switch : SunModelSwitch{};
   LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world), sun_model.harnak()};
   const auto* live = world.try_resource<LiveLightingWanted>();
-  if (lighting && live && live->on) {
+  const bool live_lit = lighting && live && live->on;
+  if (lighting && (lighting->sun_drawn_live || live_lit)) {
     lit.sun_live = true;
-    world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps, campaign_running});
+    eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: {} with the whole sun drawn live{}", key,
+                      live_lit ? " (Live)" : "");
   }
+  if (live_lit) world.commands().insert_resource(LiveLightingStart{key, lighting->lightmaps, campaign_running});
 
   // Probes.
   const std::vector<OptImage> probe_cubes = probe_cube_textures(gfx->reflection_probes, ctx.zone(0), images);
@@ -320,7 +325,7 @@ base::Result<void> load_world_stages(eng::World& world) {
                      models::asset_records_of(world)};
   gfx = TW_TRY(gfx_of());
   const tune::ShowcasePreset* preset = tune::preset_in_force(world);
-  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, campaign_running,
+  build_world(commands, ctx, lightmaps, probe_cubes, stores, lit, map_source.sorrel, brush_owners,
               preset != nullptr);
   // What the layout removes, read once for this load's stages and kept for
   // the systems after it.
@@ -353,7 +358,7 @@ base::Result<void> load_world_stages(eng::World& world) {
     std::vector<collision::BrushModelPlacement> placements;
     for (const BrushPlacement& p : brush_model_placements_from_map(*clip, entities))
       placements.push_back({p.brush_model, p.position, p.rotation});
-    const BrushModelSet statics = static_brush_models(*ctx.zones, campaign_running);
+    const BrushModelSet statics = static_brush_models(*ctx.zones, brush_owners);
     collision::build_brush_model_collision(commands, *clip, placements, statics,
                                            [](eng::EntityCommands& e, std::uint64_t sub) { e.insert(ScriptBrushPart{sub}); });
     collision::build_static_model_collision(
@@ -406,7 +411,8 @@ void WorldPlugin::build(eng::App& app) {
   app.init_resource<map_editor::layout::SyncedLayout>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
-      .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::LiveLightingWanted,
+      .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::HubLevelRunning,
+             world::LiveLightingWanted,
              world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()

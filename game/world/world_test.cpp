@@ -159,6 +159,33 @@ TEST(BrushModels, NumbersAndKeptEntities) {
   EXPECT_EQ(set, (BrushModelSet{4, 5}));
 }
 
+// The brush models that keep entities of their own: none in a plain match,
+// the kept script brush models in a campaign mission, the hub's doors and
+// targets while the hub runs; none at all with TARNWICK_STATIC_BRUSHES.
+TEST(BrushModels, TheCampaignAndTheHubKeepTheirOwn) {
+  std::vector<drelk::Zone> zones(1);
+  zones[0].assets.push_back({0, drelk::MapEntsAsset{"maps/mp/test.d3dbsp",
+                                                    "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*4\"\n}\n"
+                                                    "{\n\"classname\" \"script_brushmodel\"\n\"model\" \"*3\"\n"
+                                                    "\"targetname\" \"rifle_range_door\"\n}\n"}});
+  struct Case {
+    const char* what;
+    BrushModelOwners owners;
+    const char* static_brushes;  // TARNWICK_STATIC_BRUSHES; nullptr: unset
+    BrushModelSet want;
+  };
+  const Case cases[] = {
+      {"a plain match", {}, nullptr, {}},
+      {"a campaign mission", {true, false}, nullptr, {3, 4}},
+      {"the hub", {false, true}, nullptr, {3}},
+      {"the hub with static brushes asked for", {false, true}, "", {}},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedEnv statics("TARNWICK_STATIC_BRUSHES", c.static_brushes);
+    EXPECT_EQ(static_brush_models(zones, c.owners), c.want) << c.what;
+  }
+}
+
 TEST(BrushModels, DynamicEntityPlacements) {
   drelk::ClipMapAsset clip;
   drelk::DynEntityDef turned;
@@ -371,7 +398,7 @@ TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {
   ::testing::LogCapture log;
   auto cmds = world.commands();
   const auto report = build_world(cmds, ctx, {}, {}, {meshes, materials, world_materials, images, shared, nullptr, {}},
-                                  {}, false, false, false);
+                                  {}, false, {}, false);
   EXPECT_EQ(report.draws, 0u);
   EXPECT_TRUE(log.find("world geometry: the world asset has no models; nothing drawn"));
 }
@@ -435,7 +462,7 @@ TEST_F(SampleMapLoad, TexturesAtOnceGiveTheMaterialsOfTheSerialBuild) {
     auto cmds = world.commands();
     b.report =
         build_world(cmds, ctx, {}, {}, {b.meshes, b.materials, b.world_materials, b.images, b.shared, nullptr, {}}, {},
-                    false, false, false, prefetch);
+                    false, {}, false, prefetch);
     world.apply_commands();
   };
   Build serial, at_once;

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "base/ascii.hpp"
+#include "game/content/fire_light.hpp"
 #include "game/netplay/class_rules.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
@@ -135,8 +136,9 @@ std::vector<std::int32_t> camo_pistol_rows(const gen::StringTable* table, const 
 
 std::vector<std::int32_t> camo_harnak_rows(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
   std::vector<std::int32_t> out;
+  const std::vector<std::uint32_t> excluded(b.begin(), b.end());
   for (std::int32_t w : a)
-    if (!member(b, w) && w != 55) out.push_back(w);
+    if (content::id_not_excluded(excluded, static_cast<std::uint32_t>(w))) out.push_back(w);
   return out;
 }
 
