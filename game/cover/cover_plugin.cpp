@@ -27,6 +27,7 @@
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/fov_override.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -254,7 +255,8 @@ void cover_aim_fov(eng::World& world) {
   if (!cover_enabled(world)) return;
   const auto& view = world.resource<CoverView>();
   const float ads_fov = tunables().ads_fov;
-  const float base = settings_apply::applied_settings(world).fov;
+  // The player's own field of view: the override while it is set, else cg_fov.
+  const float base = player::player_fov(world);
   for (auto [e, cam, projection] : world.query<const splitscreen::SlotCamera, eng::Mut<eng::PerspectiveProjection>>()) {
     const float a = std::clamp(view.aim[slot_index(cam.slot)], 0.0f, 1.0f);
     projection.fov_y = glm::radians((1.0f - (1.0f - ads_fov) * a) * base);
@@ -338,7 +340,7 @@ void CoverPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
+      .reads<eng::State<state::GameState>, player::FovOverride, settings_apply::AppliedSettings>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.

@@ -12,12 +12,16 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/fov_override.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/third_person_view/view.hpp"
@@ -147,6 +151,27 @@ TEST(CoverPlugin, EachAppFollowsTheCoverSwitchItWasBuiltWith) {
     }
     app->frames(1);
     EXPECT_EQ(app->prompt().available, c.available) << (c.cover ? c.cover : "(unset)") << " mode " << int(c.mode);
+  }
+}
+
+
+// The narrowed field of view starts from the player's own: the override
+// (clamped to 10..120) while it is set, else the applied cg_fov.
+TEST(CoverAim, FieldOfViewStartsFromTheOverride) {
+  struct Case {
+    float override_degrees, aim, degrees;
+  };
+  const Case cases[] = {{0, 0, 65}, {90, 0, 90}, {200, 0, 120}, {-5, 0, 65}, {90, 1, 90 * 0.82f}};
+  for (const Case& c : cases) {
+    eng::World w;
+    w.insert_resource(combat::MatchRules{kCoverMode, false});
+    CoverView view;
+    view.aim[0] = c.aim;
+    w.insert_resource(view);
+    player::set_fov_override(w, c.override_degrees);
+    const eng::Entity cam = w.spawn(splitscreen::SlotCamera{0}, eng::PerspectiveProjection{});
+    cover_aim_fov(w);
+    EXPECT_NEAR(w.get<eng::PerspectiveProjection>(cam)->fov_y, glm::radians(c.degrees), 1e-4f) << c.override_degrees;
   }
 }
 
