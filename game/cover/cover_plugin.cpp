@@ -28,6 +28,7 @@
 #include "game/cover/step.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/fov_override.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -265,6 +266,14 @@ void cover_aim_fov(eng::World& world) {
 
 void cover_third_person_aim(eng::World& world) {
   if (!cover_enabled(world)) return;
+  // The body camera aims its own shots: no free aim from here, no held shot shown.
+  if (player::bodycam_style(world)) {
+    std::vector<eng::Entity> shown;
+    for (auto [e, slot, prompt] : world.query<const splitscreen::LocalSlot, const CoverPrompt>())
+      if (slot.slot == 0 && prompt.shot_blocked) shown.push_back(e);
+    for (eng::Entity e : shown) world.get_mut<CoverPrompt>(e)->shot_blocked = false;
+    return;
+  }
   const Space* space = space_of(world);
   if (!space) return;
   std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
@@ -340,7 +349,7 @@ void CoverPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, player::FovOverride, settings_apply::AppliedSettings>()
+      .reads<eng::State<state::GameState>, player::FovOverride, player::Gunplay, settings_apply::AppliedSettings>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.

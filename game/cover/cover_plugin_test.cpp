@@ -175,5 +175,29 @@ TEST(CoverAim, FieldOfViewStartsFromTheOverride) {
   }
 }
 
+// With the body-camera style the body camera aims the shots: the cover aim
+// writes no free aim and shows no held shot, even hidden behind high cover.
+TEST(CoverAim, TheBodyCameraStyleLeavesTheAimAlone) {
+  for (const player::Gunplay style : {player::Gunplay::Harnak, player::Gunplay::Bodycam}) {
+    eng::World w;
+    w.insert_resource(combat::MatchRules{kCoverMode, false});
+    w.insert_resource(CoverView{});
+    w.insert_resource(eng::physics::SpatialQuery{});
+    w.insert_resource(style);
+    w.spawn(splitscreen::SlotCamera{0}, eng::Transform::from_xyz(0, 1.6f, 2.0f));
+    InCover high;
+    high.normal = {0, 0, 1};
+    high.along = {-1, 0, 0};
+    high.high = true;
+    const eng::Entity pawn = w.spawn(splitscreen::LocalSlot{0}, eng::Transform{}, movement::Mover{},
+                                     weapons::WeaponInput{}, high, CoverPrompt{true, true, false});
+    cover_third_person_aim(w);
+    w.apply_commands();
+    const bool bodycam = style == player::Gunplay::Bodycam;
+    EXPECT_EQ(w.get<CoverPrompt>(pawn)->shot_blocked, !bodycam) << int(style);
+    EXPECT_EQ(w.has<weapons::FreeAim>(pawn), !bodycam) << int(style);
+  }
+}
+
 }  // namespace
 }  // namespace cover
