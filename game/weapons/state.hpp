@@ -55,6 +55,11 @@ struct WeaponState {
 // A state holding `weapon` with a full clip and the weapon's starting reserve.
 WeaponState weapon_state_for(WeaponRef weapon);
 
+// Marker: the pawn has a grenade (or another offhand item) in hand; the fire
+// system then neither fires, aims nor reloads. The grenades keep it with
+// their grenades::Offhand.
+struct OffhandHeld {};
+
 // Component: the shot's origin and aim when they are not the eyes
 // (third-person aim, cover).
 struct FreeAim {
