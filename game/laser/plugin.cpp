@@ -118,6 +118,19 @@ void update_laser_rays(eng::World& world) {
 }
 
 void LaserPlugin::build(eng::App& app) {
+  // The fire system aims by the laser's mode and ray through its own marks.
+  app.add_observer(
+      [](eng::World& w, const eng::OnAdd<LaserMode>& ev) { w.commands().insert(ev.entity, weapons::LaserAimMode{}); });
+  app.add_observer([](eng::World& w, const eng::OnRemove<LaserMode>& ev) {
+    if (w.is_alive(ev.entity)) w.commands().remove<weapons::LaserAimMode>(ev.entity);
+  });
+  app.add_observer([](eng::World& w, const eng::OnInsert<LaserRay>& ev) {
+    if (const auto* ray = w.get<LaserRay>(ev.entity))
+      w.commands().insert(ev.entity, weapons::LaserBeam{ray->origin, ray->direction});
+  });
+  app.add_observer([](eng::World& w, const eng::OnRemove<LaserRay>& ev) {
+    if (w.is_alive(ev.entity)) w.commands().remove<weapons::LaserBeam>(ev.entity);
+  });
   app.init_resource<Beams>();
   app.init_resource<UnitAssets>();
   // The night-vision state of the views, all off until a view switches it.

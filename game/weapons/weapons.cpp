@@ -214,6 +214,8 @@ void fire_weapons(eng::World& world) {
       s.free_aim = world.get<FreeAim>(e);
       s.local_player = world.has<movement::LocalPlayer>(e);
       s.offhand = world.has<OffhandHeld>(e);
+      s.laser_mode = world.has<LaserAimMode>(e);
+      if (const auto* beam = world.get<LaserBeam>(e)) s.laser_ray = Shooter::Beam{beam->origin, beam->direction};
       s.local_slot = world.has<splitscreen::LocalSlot>(e);
       s.penetration_perk = combat_link::has_perk(world, e, "specialty_bulletpenetration", false);
       s.damage_perk = combat_link::has_perk(world, e, "specialty_bulletdamage", true);
@@ -279,7 +281,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, weapons::ExplosiveDefs,
              movement::Mover, weapons::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory,
-             weapons::ShotRewind, weapons::WeaponInput, weapons::OffhandHeld, splitscreen::LocalSlot>()
+             weapons::ShotRewind, weapons::WeaponInput, weapons::LaserAimMode, weapons::LaserBeam, weapons::OffhandHeld,
+             splitscreen::LocalSlot>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .reads<combat::Pawn, collision::Surfaces>();
 }

@@ -230,6 +230,33 @@ TEST(WeaponsPlugin, AGrenadeInHandHoldsFireAndTheLocalC4FiresByTheAim) {
   }
 }
 
+// A weapon with a laser sight rises to laser aim instead of the sights, and
+// at laser aim its shots leave from the beam's start along the beam.
+TEST(WeaponsPlugin, TheLaserAimsTheShots) {
+  FireApp f;
+  eng::World& w = f.app.world();
+  w.insert(f.shooter, LaserAimMode{});
+  const glm::vec3 muzzle(0.3f, 1.4f, -0.5f);
+  w.insert(f.shooter, LaserBeam{muzzle, {0, 0, -1}});
+  w.get_mut<WeaponState>(f.shooter)->stats =
+      std::make_shared<WeaponStats>([&] {
+        WeaponStats r = *w.get<WeaponState>(f.shooter)->stats;
+        r.ads_zoom_fov = 50;
+        r.ads_in_time = 0.05f;
+        return r;
+      }());
+  w.get_mut<WeaponInput>(f.shooter)->aim = true;
+  f.frames(10);
+  const WeaponState& st = *w.get<WeaponState>(f.shooter);
+  EXPECT_EQ(st.ads, 0.0f);
+  EXPECT_EQ(st.laser, 1.0f);
+  f.pull();
+  f.frames(1);
+  const auto& shots = w.resource<Seen>().shots;
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_NEAR(glm::distance(shots[0].origin, muzzle), 0.0f, 1e-5f);
+}
+
 // Combat spawns and respawns pawns knowing nothing of weapons; the weapon a
 // life starts with is the weapons' own, handed over on combat::LifeStarted:
 // the stock record, a full clip and three clips in reserve, whatever the
