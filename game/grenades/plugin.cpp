@@ -60,7 +60,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .writes<grenades::Grenades, grenades::Pending>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               combat::LiveGrenade>()
-      .writes<grenades::Offhand>();
+      .writes<grenades::Offhand, weapons::OffhandHeld>();
   // A thrown grenade is shown as its kind's model.
   models::writes_model_building(throwing);
   app.add_systems(eng::Update,

@@ -146,7 +146,8 @@ void LaserPlugin::build(eng::App& app) {
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
              pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
-             dropped_weapons::Pickup>();
+             dropped_weapons::Pickup>()
+      .writes<weapons::LaserAimMode>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Phase::Present)
       .chain()
@@ -158,7 +159,7 @@ void LaserPlugin::build(eng::App& app) {
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
              splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
-      .writes<laser::Beams>()
+      .writes<laser::Beams, weapons::LaserBeam>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams).writes<laser::Beams>();
 }

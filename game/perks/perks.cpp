@@ -115,7 +115,7 @@ void PerksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
-      .writes<grenades::Grenades>();
+      .writes<grenades::Grenades, weapons::OffhandHeld>();
   // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
