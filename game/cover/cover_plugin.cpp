@@ -27,6 +27,8 @@
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement.hpp"
+#include "game/player/fov_override.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -254,7 +256,8 @@ void cover_aim_fov(eng::World& world) {
   if (!cover_enabled(world)) return;
   const auto& view = world.resource<CoverView>();
   const float ads_fov = tunables().ads_fov;
-  const float base = settings_apply::applied_settings(world).fov;
+  // The player's own field of view: the override while it is set, else cg_fov.
+  const float base = player::player_fov(world);
   for (auto [e, cam, projection] : world.query<const splitscreen::SlotCamera, eng::Mut<eng::PerspectiveProjection>>()) {
     const float a = std::clamp(view.aim[slot_index(cam.slot)], 0.0f, 1.0f);
     projection.fov_y = glm::radians((1.0f - (1.0f - ads_fov) * a) * base);
@@ -263,6 +266,14 @@ void cover_aim_fov(eng::World& world) {
 
 void cover_third_person_aim(eng::World& world) {
   if (!cover_enabled(world)) return;
+  // The body camera aims its own shots: no free aim from here, no held shot shown.
+  if (player::bodycam_style(world)) {
+    std::vector<eng::Entity> shown;
+    for (auto [e, slot, prompt] : world.query<const splitscreen::LocalSlot, const CoverPrompt>())
+      if (slot.slot == 0 && prompt.shot_blocked) shown.push_back(e);
+    for (eng::Entity e : shown) world.get_mut<CoverPrompt>(e)->shot_blocked = false;
+    return;
+  }
   const Space* space = space_of(world);
   if (!space) return;
   std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
@@ -338,7 +349,7 @@ void CoverPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
+      .reads<eng::State<state::GameState>, player::FovOverride, player::Gunplay, settings_apply::AppliedSettings>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.

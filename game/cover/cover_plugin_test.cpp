@@ -12,12 +12,16 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/fov_override.hpp"
+#include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
 #include "game/third_person_view/view.hpp"
@@ -147,6 +151,51 @@ TEST(CoverPlugin, EachAppFollowsTheCoverSwitchItWasBuiltWith) {
     }
     app->frames(1);
     EXPECT_EQ(app->prompt().available, c.available) << (c.cover ? c.cover : "(unset)") << " mode " << int(c.mode);
+  }
+}
+
+
+// The narrowed field of view starts from the player's own: the override
+// (clamped to 10..120) while it is set, else the applied cg_fov.
+TEST(CoverAim, FieldOfViewStartsFromTheOverride) {
+  struct Case {
+    float override_degrees, aim, degrees;
+  };
+  const Case cases[] = {{0, 0, 65}, {90, 0, 90}, {200, 0, 120}, {-5, 0, 65}, {90, 1, 90 * 0.82f}};
+  for (const Case& c : cases) {
+    eng::World w;
+    w.insert_resource(combat::MatchRules{kCoverMode, false});
+    CoverView view;
+    view.aim[0] = c.aim;
+    w.insert_resource(view);
+    player::set_fov_override(w, c.override_degrees);
+    const eng::Entity cam = w.spawn(splitscreen::SlotCamera{0}, eng::PerspectiveProjection{});
+    cover_aim_fov(w);
+    EXPECT_NEAR(w.get<eng::PerspectiveProjection>(cam)->fov_y, glm::radians(c.degrees), 1e-4f) << c.override_degrees;
+  }
+}
+
+// With the body-camera style the body camera aims the shots: the cover aim
+// writes no free aim and shows no held shot, even hidden behind high cover.
+TEST(CoverAim, TheBodyCameraStyleLeavesTheAimAlone) {
+  for (const player::Gunplay style : {player::Gunplay::Harnak, player::Gunplay::Bodycam}) {
+    eng::World w;
+    w.insert_resource(combat::MatchRules{kCoverMode, false});
+    w.insert_resource(CoverView{});
+    w.insert_resource(eng::physics::SpatialQuery{});
+    w.insert_resource(style);
+    w.spawn(splitscreen::SlotCamera{0}, eng::Transform::from_xyz(0, 1.6f, 2.0f));
+    InCover high;
+    high.normal = {0, 0, 1};
+    high.along = {-1, 0, 0};
+    high.high = true;
+    const eng::Entity pawn = w.spawn(splitscreen::LocalSlot{0}, eng::Transform{}, movement::Mover{},
+                                     weapons::WeaponInput{}, high, CoverPrompt{true, true, false});
+    cover_third_person_aim(w);
+    w.apply_commands();
+    const bool bodycam = style == player::Gunplay::Bodycam;
+    EXPECT_EQ(w.get<CoverPrompt>(pawn)->shot_blocked, !bodycam) << int(style);
+    EXPECT_EQ(w.has<weapons::FreeAim>(pawn), !bodycam) << int(style);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "game/grenades/exploded.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/weapons/state.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "engine/input/button_input.hpp"
@@ -147,6 +148,21 @@ struct Range {
 // written there, its weapon record from the same definition; members a
 // definition lacks read as 0 (a fuse of 0 goes off at once) and texts take
 // their defaults; a kind without a definition gets no entry.
+// A grenade in hand holds the gun: the pawn carries the fire system's
+// marker exactly while it carries the offhand grenade.
+TEST(GrenadesPlugin, AGrenadeInHandMarksTheGunHeld) {
+  eng::App app;
+  app.add_plugin<GrenadesPlugin>();
+  eng::World& w = app.world();
+  const eng::Entity pawn = w.spawn(eng::Transform{});
+  w.insert(pawn, Offhand{});
+  w.apply_commands();
+  EXPECT_TRUE(w.has<weapons::OffhandHeld>(pawn));
+  w.remove<Offhand>(pawn);
+  w.apply_commands();
+  EXPECT_FALSE(w.has<weapons::OffhandHeld>(pawn));
+}
+
 TEST(GrenadeDefs, AreReadFromTheWeaponDefinitionsOfTheZones) {
   namespace tw = testing::drelk;
   tw::GunNumbers n;

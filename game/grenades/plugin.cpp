@@ -29,6 +29,12 @@ void GrenadesPlugin::build(eng::App& app) {
   app.add_message<WentOff>();
   app.add_message<combat::Damage>();
   app.add_message<grenades::Exploded>();
+  // A grenade in hand holds the gun: the fire system sees it by its marker.
+  app.add_observer(
+      [](eng::World& w, const eng::OnAdd<Offhand>& ev) { w.commands().insert(ev.entity, weapons::OffhandHeld{}); });
+  app.add_observer([](eng::World& w, const eng::OnRemove<Offhand>& ev) {
+    if (w.is_alive(ev.entity)) w.commands().remove<weapons::OffhandHeld>(ev.entity);
+  });
   app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
       .in_set(MatchStartSet::Content)
       .after(world::load_world)
@@ -53,7 +59,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .writes<grenades::Grenades, grenades::Pending, weapons::WeaponState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               combat::LiveGrenade>()
-      .writes<grenades::Offhand>();
+      .writes<grenades::Offhand, weapons::OffhandHeld>();
   // A thrown grenade is shown as its kind's model.
   models::writes_model_building(throwing);
   app.add_systems(eng::Update,

@@ -750,6 +750,7 @@ void add_care_package_systems(eng::App& app) {
              splitscreen::PlayerInput>()
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
              killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings>()
+      .writes<weapons::OffhandHeld>()
       .writes<audio::Sfx, clutter::Body, clutter::Moving, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
               eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,

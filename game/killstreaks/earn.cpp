@@ -33,13 +33,28 @@ EarnSounds earn_sounds(streak_records::StreakKind kind) {
 
 }  // namespace
 
+namespace {
+struct StreakWeapon {
+  std::string_view weapon;
+  StreakDeathCause cause;
+};
+constexpr StreakWeapon kStreakWeapons[] = {
+    {"sentry_minigun_mp", {"ks:sentry_gun", 1.0f}},   {"care_package", {"ks:care_package", 1.0f}},
+    {"cobra_20mm_mp", {"death_helicopter", 4.0f}},    {"cobra_ffar_mp", {"death_helicopter", 4.0f}},
+    {"hind_ffar_mp", {"death_helicopter", 4.0f}},     {"artillery_mp", {"death_airstrike", 4.0f}},
+};
+}  // namespace
+
 std::optional<StreakDeathCause> streak_death_cause(std::string_view weapon) {
-  if (weapon == "sentry_minigun_mp") return StreakDeathCause{"ks:sentry_gun", 1.0f};
-  if (weapon == "care_package") return StreakDeathCause{"ks:care_package", 1.0f};
-  if (weapon == "cobra_20mm_mp" || weapon == "cobra_ffar_mp" || weapon == "hind_ffar_mp")
-    return StreakDeathCause{"death_helicopter", 4.0f};
-  if (weapon == "artillery_mp") return StreakDeathCause{"death_airstrike", 4.0f};
+  for (const StreakWeapon& s : kStreakWeapons)
+    if (weapon == s.weapon) return s.cause;
   return std::nullopt;
+}
+
+std::vector<std::string_view> streak_death_weapons() {
+  std::vector<std::string_view> out;
+  for (const StreakWeapon& s : kStreakWeapons) out.push_back(s.weapon);
+  return out;
 }
 
 std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,

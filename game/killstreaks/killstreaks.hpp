@@ -73,6 +73,8 @@ struct StreakDeathCause {
 // The kill-streak death cause of a killing weapon (exact name), or none for
 // any other weapon: kills by streak weapons never count towards a streak.
 std::optional<StreakDeathCause> streak_death_cause(std::string_view weapon);
+// Every weapon name that streak_death_cause knows.
+std::vector<std::string_view> streak_death_weapons();
 // The first candidate the bank knows (without a bank, the first unchecked).
 std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
                                              std::span<const std::string_view> candidates);
@@ -250,6 +252,8 @@ enum class StreakSet : std::uint8_t { Core, Helicopter, CallInGate };
 
 struct KillstreaksPlugin : eng::Plugin {
   void build(eng::App& app) override;
+  // Kill-streak kills are never taken as a last stand.
+  void finish(eng::App& app) override;
 };
 
 }  // namespace killstreaks

@@ -33,6 +33,7 @@
 #include "engine/core/task.hpp"
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/last_stand.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
@@ -232,6 +233,16 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 8. The sentry gun: carrying, planting, damage and wreck, aim and fire.
   sentry::add_sentry_systems(app);
 
+}
+
+void KillstreaksPlugin::finish(eng::App& app) {
+  // The last-stand rule (the perks' own) learns the streaks' weapons once
+  // every plugin has built.
+  auto* rule = app.world().try_resource_mut<combat::LastStandRule>();
+  if (!rule) return;
+  for (std::string_view weapon : streak_death_weapons())
+    if (std::find(rule->never_down.begin(), rule->never_down.end(), weapon) == rule->never_down.end())
+      rule->never_down.emplace_back(weapon);
 }
 
 }  // namespace killstreaks

@@ -118,6 +118,19 @@ void update_laser_rays(eng::World& world) {
 }
 
 void LaserPlugin::build(eng::App& app) {
+  // The fire system aims by the laser's mode and ray through its own marks.
+  app.add_observer(
+      [](eng::World& w, const eng::OnAdd<LaserMode>& ev) { w.commands().insert(ev.entity, weapons::LaserAimMode{}); });
+  app.add_observer([](eng::World& w, const eng::OnRemove<LaserMode>& ev) {
+    if (w.is_alive(ev.entity)) w.commands().remove<weapons::LaserAimMode>(ev.entity);
+  });
+  app.add_observer([](eng::World& w, const eng::OnInsert<LaserRay>& ev) {
+    if (const auto* ray = w.get<LaserRay>(ev.entity))
+      w.commands().insert(ev.entity, weapons::LaserBeam{ray->origin, ray->direction});
+  });
+  app.add_observer([](eng::World& w, const eng::OnRemove<LaserRay>& ev) {
+    if (w.is_alive(ev.entity)) w.commands().remove<weapons::LaserBeam>(ev.entity);
+  });
   app.init_resource<Beams>();
   app.init_resource<UnitAssets>();
   // The night-vision state of the views, all off until a view switches it.
@@ -133,7 +146,8 @@ void LaserPlugin::build(eng::App& app) {
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
              pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
-             dropped_weapons::Pickup>();
+             dropped_weapons::Pickup>()
+      .writes<weapons::LaserAimMode>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Phase::Present)
       .chain()
@@ -145,7 +159,7 @@ void LaserPlugin::build(eng::App& app) {
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
              splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
-      .writes<laser::Beams>()
+      .writes<laser::Beams, weapons::LaserBeam>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_laser_beams).writes<laser::Beams>();
 }

@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/transform.hpp"
+#include "game/laser/laser.hpp"
+#include "game/laser/ray.hpp"
+#include "game/weapons/state.hpp"
+
 namespace laser {
 namespace {
 
@@ -27,6 +33,31 @@ TEST(LaserSights, LitAndNightVisionMode) {
       {"scoped", {false, "m4:irlaser", true, false, NV{{1, true}}, 5}, {true, false}},
   };
   for (const Case& c : cases) EXPECT_EQ(laser_sight_state(c.in), c.want) << c.name;
+}
+
+
+// The fire system aims by the laser through its own marks: the pawn carries
+// weapons::LaserAimMode exactly while it carries LaserMode, and
+// weapons::LaserBeam holds the latest LaserRay while it has one.
+TEST(LaserPlugin, TheFireSystemSeesTheModeAndTheRay) {
+  eng::App app;
+  app.add_plugin<LaserPlugin>();
+  eng::World& w = app.world();
+  const eng::Entity pawn = w.spawn(eng::Transform{});
+  w.insert(pawn, LaserMode{});
+  w.insert(pawn, LaserRay{{1, 2, 3}, {0, 0, -1}});
+  w.apply_commands();
+  EXPECT_TRUE(w.has<weapons::LaserAimMode>(pawn));
+  ASSERT_TRUE(w.has<weapons::LaserBeam>(pawn));
+  w.insert(pawn, LaserRay{{4, 5, 6}, {1, 0, 0}});
+  w.apply_commands();
+  EXPECT_EQ(w.get<weapons::LaserBeam>(pawn)->origin, glm::vec3(4, 5, 6));
+  EXPECT_EQ(w.get<weapons::LaserBeam>(pawn)->direction, glm::vec3(1, 0, 0));
+  w.remove<LaserMode>(pawn);
+  w.remove<LaserRay>(pawn);
+  w.apply_commands();
+  EXPECT_FALSE(w.has<weapons::LaserAimMode>(pawn));
+  EXPECT_FALSE(w.has<weapons::LaserBeam>(pawn));
 }
 
 }  // namespace

@@ -10,15 +10,13 @@ constexpr std::array<std::string_view, 12> kNeverDown = {
     "Flashbang", "Frag Grenade", "Stun Grenade", "Smoke Grenade", "C4",     "M203",
     "RPG-7",     "GP-25",        "knife",        "Claymore",      "Rifle Grenade", "briefcase_bomb_mp"};
 
-// The kill streaks' damage labels: they never down either.
-constexpr std::array<std::string_view, 0> kStreakCauses = {};
-
 }  // namespace
 
+// The kill streaks' weapons never down either; the kill-streak plugin adds
+// them to the rule (this layer does not know them).
 combat::LastStandRule last_stand_rule() {
   combat::LastStandRule rule{"specialty_pistoldeath", {}};
   for (std::string_view cause : kNeverDown) rule.never_down.emplace_back(cause);
-  for (std::string_view cause : kStreakCauses) rule.never_down.emplace_back(cause);
   return rule;
 }
 

@@ -1,5 +1,6 @@
 #include "game/perks/perks.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <unordered_map>
 
@@ -84,9 +85,9 @@ void hold_breath_sway(eng::World& world) {
   std::vector<std::string_view> sounds;
   // Each local player holds its breath by its own slot's input: left Shift
   // or its pad's left stick pressed in.
-  for (auto [e, state, mover, view, input] :
+  for (auto [e, state, mover, view, input, facts] :
        world.query<weapons::WeaponState, movement::Mover, eng::Mut<movement::ViewAngles>,
-                   const splitscreen::PlayerInput>()) {
+                   const splitscreen::PlayerInput, const combat::LoadoutFacts*>()) {
     const bool shift =
         input.active && (input.key_held(eng::KeyCode::ShiftLeft) || input.pad_left_stick_pressed);
     BreathFrame f;
@@ -96,6 +97,8 @@ void hold_breath_sway(eng::World& world) {
     f.ads = state.ads;
     f.dead = world.has<movement::Dead>(e);
     f.hold_down = shift;
+    f.long_breath =
+        facts && std::find(facts->perks.begin(), facts->perks.end(), "specialty_holdbreath") != facts->perks.end();
     f.stance = mover.stance;
     for (auto s : breath_step(breaths[e], f, view)) sounds.push_back(s);
   }
@@ -112,7 +115,7 @@ void PerksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
-      .writes<grenades::Grenades>();
+      .writes<grenades::Grenades, weapons::OffhandHeld>();
   // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)
@@ -125,7 +128,7 @@ void PerksPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .in_set(state::Phase::Simulate)
-      .reads<eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
+      .reads<combat::LoadoutFacts, eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::ViewAngles>();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/loadout_view.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
@@ -222,6 +223,36 @@ TEST(HoldBreath, EachLocalPawnHoldsByItsOwnSlotsInput) {
     bool held = false;
     for (const auto& r : w.resource<audio::Sfx>().requests) held = held || r.name == "breathing_hold";
     EXPECT_EQ(held, c.holds) << c.what;
+  }
+}
+
+// The plugin's longest hold: 4.5 s, or 9.5 s when the pawn's loadout
+// carries the hold-breath perk.
+TEST(HoldBreath, ThePerkOfTheLoadoutHoldsLonger) {
+  using namespace std::chrono_literals;
+  for (const bool perk : {false, true}) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
+    app.add_message<combat::Damage>();
+    app.init_resource<audio::Sfx>();
+    app.add_plugin<PerksPlugin>();
+    eng::World& w = app.world();
+    auto scoped = std::make_shared<weapons::WeaponStats>();
+    scoped->overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
+    weapons::WeaponState state = weapons::weapon_state_for(scoped);
+    state.ads = 1.0f;
+    combat::LoadoutFacts facts;
+    if (perk) facts.perks = {"specialty_holdbreath"};
+    splitscreen::PlayerInput input;
+    input.keys.press(eng::KeyCode::ShiftLeft);
+    w.spawn(state, movement::Mover{}, movement::ViewAngles{}, splitscreen::LocalSlot{0}, input, facts);
+    bool gasped = false;
+    for (int frame = 0; frame < 70; ++frame) {  // 7 s with the breath held
+      app.update();
+      for (const auto& r : w.resource<audio::Sfx>().requests) gasped = gasped || r.name == "breathing_gasp";
+      w.resource_mut<audio::Sfx>().requests.clear();
+    }
+    EXPECT_EQ(gasped, !perk) << (perk ? "with the perk" : "without the perk");
   }
 }
 

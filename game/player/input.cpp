@@ -173,7 +173,7 @@ void player_input(eng::World& world) {
     }
     movement::MoveInput in = key_move_input(input, toggle, mover.stance, weapons::lasergun_speed_blend(ws));
     const bool aiming = input.mouse_held(eng::MouseButton::right());
-    const bool allowed = aiming && !in.sprint && !net && in.stance != 2 && lean_on && spatial;
+    const bool allowed = aiming && !mover.sprinting && !net && in.stance != 2 && lean_on && spatial;
     float probe = 0.0f;
     if (allowed)
       probe = auto_lean_probe(spatial->world(), tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,

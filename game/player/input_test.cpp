@@ -6,7 +6,9 @@
 
 #include "engine/physics/collision_world.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/player/input.hpp"
 
 namespace player {
@@ -145,6 +147,47 @@ TEST(AutoLean, NewLeanWaitsForTheHold) {
   // Not allowed (sprinting, prone, networked, switched off): 0 and the hold ends.
   EXPECT_EQ(auto_lean_gate(slot, 0.7f, false, 10.5f, 0.35f), 0.0f);
   EXPECT_EQ(auto_lean_gate(slot, 0.7f, true, 10.6f, 0.35f), 0.0f);
+}
+
+// Auto-lean holds off only while the pawn sprints: the sprint key held
+// without a sprint (standing still, or as the hold-breath key while aiming)
+// leaves it on.
+TEST(AutoLean, OnlyARunningSprintStopsIt) {
+  struct Case {
+    const char* what;
+    bool shift_held, sprinting;
+    float lean;
+  };
+  const Case cases[] = {{"aiming", false, false, 0.5625f},
+                        {"aiming with the sprint key held, not sprinting", true, false, 0.5625f},
+                        {"sprinting", true, true, 0.0f}};
+  for (const Case& c : cases) {
+    eng::World w;
+    w.insert_resource(eng::Time{});
+    w.insert_resource(ph::SpatialQuery{});
+    {
+      ph::BodyDesc d;
+      d.shape = ph::Shape::box({1.0f, 2.0f, 0.1f});
+      d.pose.position = {6.5f * kInch - 1.0f, 1.5f, -0.4f};
+      d.layers = {0x2, 0};
+      ASSERT_TRUE(w.resource_mut<ph::SpatialQuery>().world().add(eng::Entity{1000, 0}, d).has_value());
+    }
+    splitscreen::PlayerInput in = keys(c.shift_held ? std::initializer_list<KeyCode>{KeyCode::ShiftLeft}
+                                                    : std::initializer_list<KeyCode>{});
+    in.active = true;
+    in.mouse.press(eng::MouseButton::right());
+    movement::Mover mover;
+    mover.sprinting = c.sprinting;
+    const eng::Entity e = w.spawn(splitscreen::LocalSlot{0}, in, eng::Transform{}, mover, movement::ViewAngles{},
+                                  weapons::WeaponState{}, movement::MoveInput{}, weapons::WeaponInput{});
+    // The aim is held past the hold time before a new lean is given.
+    for (int frame = 0; frame < 3; ++frame) {
+      w.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(200));
+      w.resource_mut<eng::Time>().view_virtual();
+      player_input(w);
+    }
+    EXPECT_NEAR(w.get<movement::MoveInput>(e)->lean, c.lean, 1e-4f) << c.what;
+  }
 }
 
 int g_driver_asked = 0;

@@ -14,6 +14,7 @@
 #include "game/bots/persona/lobby.hpp"
 #include "game/bots/persona/persona.hpp"
 #include "game/combat/dead.hpp"
+#include "game/combat/last_stand.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -108,6 +109,31 @@ TEST(GameApp, MapStartAppliesTheDefaultSettings) {
   EXPECT_FLOAT_EQ(applied.volume_master, 0.9f);
   EXPECT_EQ(applied.volume_music, 1.0f);
   EXPECT_EQ(*app.world().resource<settings::Settings>().find("r_aa"), "smaa_high");
+  ::unsetenv("TARNWICK_TUNING");
+}
+
+// A pawn with the last-stand perk goes down from a rifle or a fall, never
+// from a kill streak: the game's rule knows every streak weapon.
+TEST(GameApp, KillStreakKillsAreNeverALastStand) {
+  ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+  build_game_app(app, inputs_for({"--map", "mp_test_map"}));
+  app.update();
+  const auto* rule = app.world().try_resource<combat::LastStandRule>();
+  ASSERT_NE(rule, nullptr);
+  const std::vector<std::string> perks{"specialty_pistoldeath"};
+  struct Case {
+    const char* weapon;
+    bool downs;
+  };
+  const Case cases[] = {{"ak47_mp", true},          {"falling", true},        {"sentry_minigun_mp", false},
+                        {"care_package", false},    {"cobra_20mm_mp", false}, {"cobra_ffar_mp", false},
+                        {"hind_ffar_mp", false},    {"artillery_mp", false},  {"Frag Grenade", false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(combat::last_stand_applies(*rule, std::span<const std::string>(perks), c.weapon, combat::HitLocation::Torso),
+              c.downs)
+        << c.weapon;
   ::unsetenv("TARNWICK_TUNING");
 }
 

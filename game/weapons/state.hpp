@@ -55,6 +55,23 @@ struct WeaponState {
 // A state holding `weapon` with a full clip and the weapon's starting reserve.
 WeaponState weapon_state_for(WeaponRef weapon);
 
+// Marker: the pawn has a grenade (or another offhand item) in hand; the fire
+// system then neither fires, aims nor reloads. The grenades keep it with
+// their grenades::Offhand.
+struct OffhandHeld {};
+
+// Marker: the weapon in hand has a laser sight and is raised to laser aim
+// instead of the sights. The laser keeps it with its own mode.
+struct LaserAimMode {};
+
+// The pawn's lit laser beam as the fire system aims along it: where it
+// starts and where it points (unit, or zero). The laser keeps it with its
+// own ray.
+struct LaserBeam {
+  glm::vec3 origin{0.0f};
+  glm::vec3 direction{0.0f};
+};
+
 // Component: the shot's origin and aim when they are not the eyes
 // (third-person aim, cover).
 struct FreeAim {

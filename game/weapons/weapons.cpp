@@ -22,6 +22,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -212,6 +213,10 @@ void fire_weapons(eng::World& world) {
       s.input = *world.get<WeaponInput>(e);
       s.free_aim = world.get<FreeAim>(e);
       s.local_player = world.has<movement::LocalPlayer>(e);
+      s.offhand = world.has<OffhandHeld>(e);
+      s.laser_mode = world.has<LaserAimMode>(e);
+      if (const auto* beam = world.get<LaserBeam>(e)) s.laser_ray = Shooter::Beam{beam->origin, beam->direction};
+      s.local_slot = world.has<splitscreen::LocalSlot>(e);
       s.penetration_perk = combat_link::has_perk(world, e, "specialty_bulletpenetration", false);
       s.damage_perk = combat_link::has_perk(world, e, "specialty_bulletdamage", true);
       // Copies written back after the frame: the scene reads the world meanwhile.
@@ -276,7 +281,8 @@ void WeaponsPlugin::build(eng::App& app) {
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, weapons::ExplosiveDefs,
              movement::Mover, weapons::ScopeAim, weapons::FreeAim, weapons::Penetration, weapons::PoseHistory,
-             weapons::ShotRewind, weapons::WeaponInput>()
+             weapons::ShotRewind, weapons::WeaponInput, weapons::LaserAimMode, weapons::LaserBeam, weapons::OffhandHeld,
+             splitscreen::LocalSlot>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .reads<combat::Pawn, collision::Surfaces>();
 }

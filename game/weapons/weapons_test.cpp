@@ -17,6 +17,7 @@
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
 #include "game/scope3d/scope3d.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
@@ -193,6 +194,67 @@ TEST(WeaponsPlugin, DeadPawnsDoNotFire) {
   f.frames(3);
   EXPECT_TRUE(f.app.world().resource<Seen>().shots.empty());
   EXPECT_EQ(f.app.world().get<WeaponState>(f.shooter)->shots, 0u);
+}
+
+// In the running game a grenade in hand holds the trigger, and a local
+// player's C4 goes off with the aim button, not the trigger.
+TEST(WeaponsPlugin, AGrenadeInHandHoldsFireAndTheLocalC4FiresByTheAim) {
+  struct Case {
+    const char* what;
+    bool offhand, local, c4, fire, aim;
+    std::uint32_t shots;
+  };
+  const Case cases[] = {
+      {"the trigger", false, false, false, true, false, 1},
+      {"the trigger with a grenade in hand", true, false, false, true, false, 0},
+      {"a local player's C4 by the aim", false, true, true, false, true, 1},
+      {"a local player's C4 by the trigger", false, true, true, true, false, 0},
+      {"a bot's C4 by the trigger", false, false, true, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    FireApp f;
+    eng::World& w = f.app.world();
+    if (c.c4) {
+      auto c4 = std::make_shared<WeaponStats>(*w.get<WeaponState>(f.shooter)->stats);
+      c4->name = "c4_mp";
+      w.get_mut<WeaponState>(f.shooter)->stats = c4;
+    }
+    if (c.local) w.insert(f.shooter, splitscreen::LocalSlot{0});
+    f.frames(2);
+    if (c.offhand) w.insert(f.shooter, OffhandHeld{});
+    auto* in = w.get_mut<WeaponInput>(f.shooter);
+    in->fire = c.fire;
+    in->aim = c.aim;
+    f.frames(1);
+    EXPECT_EQ(w.get<WeaponState>(f.shooter)->shots, c.shots) << c.what;
+  }
+}
+
+// A weapon with a laser sight rises to laser aim instead of the sights, and
+// at laser aim its shots leave from the beam's start along the beam.
+TEST(WeaponsPlugin, TheLaserAimsTheShots) {
+  FireApp f;
+  eng::World& w = f.app.world();
+  w.insert(f.shooter, LaserAimMode{});
+  const glm::vec3 muzzle(0.3f, 1.4f, -0.5f);
+  w.insert(f.shooter, LaserBeam{muzzle, {0, 0, -1}});
+  w.get_mut<WeaponState>(f.shooter)->stats =
+      std::make_shared<WeaponStats>([&] {
+        WeaponStats r = *w.get<WeaponState>(f.shooter)->stats;
+        r.ads_zoom_fov = 50;
+        r.ads_in_time = 0.05f;
+        return r;
+      }());
+  w.get_mut<WeaponInput>(f.shooter)->aim = true;
+  f.frames(10);
+  const WeaponState& st = *w.get<WeaponState>(f.shooter);
+  EXPECT_EQ(st.ads, 0.0f);
+  EXPECT_EQ(st.laser, 1.0f);
+  f.pull();
+  f.frames(1);
+  const auto& shots = w.resource<Seen>().shots;
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_NEAR(glm::distance(shots[0].origin, muzzle), 0.0f, 1e-5f);
 }
 
 // Combat spawns and respawns pawns knowing nothing of weapons; the weapon a
