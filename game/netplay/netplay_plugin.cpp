@@ -58,6 +58,7 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
+#include "game/netplay/tunables.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pawn_body/body.hpp"
@@ -544,7 +545,7 @@ void send_snapshots(eng::World& world) {
   }
   auto& host = world.resource_mut<HostState>();
   if (now < host.next_snapshot) return;
-  const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>());
+  const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>(), tune::get(tunable::kSnapshotHz));
   host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
 
   std::vector<PawnState> states;

@@ -36,6 +36,7 @@
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/tune/store.hpp"
 #include "game/bots/chat.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/netplay/loopback.hpp"
@@ -1047,6 +1048,28 @@ TEST(SnapshotRate, ComesFromTheOverridesWithinTenToSixty) {
   EXPECT_EQ(snapshot_hz(&rules_only, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 90), 60.0f);
+}
+
+// Without the test switch the host's rate is the tuning value's, and the
+// switch still wins over it.
+TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
+  struct Case {
+    std::optional<float> tuned;
+    std::optional<float> switched;
+    float interval;
+  };
+  for (Case c : {Case{std::nullopt, std::nullopt, 1.0f / 40}, Case{20, std::nullopt, 1.0f / 20},
+                 Case{200, std::nullopt, 1.0f / 60}, Case{20, 50, 1.0f / 50}}) {
+    tune::reset_store_for_tests();
+    if (c.tuned) tune::look_value_set("net.snapshot_hz", *c.tuned);
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(HostState{});
+    if (c.switched) world.insert_resource(NetOverrides{.snapshot_hz = *c.switched});
+    send_snapshots(world);
+    EXPECT_FLOAT_EQ(world.resource<HostState>().next_snapshot, c.interval) << c.tuned.value_or(-1);
+  }
+  tune::reset_store_for_tests();
 }
 
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
