@@ -567,7 +567,8 @@ void send_snapshots(eng::World& world) {
     f.dead = dead != nullptr;
     f.shots = weapon ? weapon->shots : 0;
     f.flags = (trigger && trigger->aim ? pawn_flag::kAim : 0) | (mover.sprinting ? pawn_flag::kSprinting : 0) |
-              (mover.on_ground ? pawn_flag::kOnGround : 0) | (frozen ? pawn_flag::kFrozen : 0);
+              (mover.on_ground ? pawn_flag::kOnGround : 0) |
+              (weapon && weapon->busy != 0 ? pawn_flag::kWeaponBusy : 0) | (frozen ? pawn_flag::kFrozen : 0);
     // The cover's side bit tells standing (high) cover from low cover: the
     // one thing of the cover that a remote body's pose shows.
     if (in_cover) f.flags |= pawn_flag::kInCover | (in_cover->high ? pawn_flag::kCoverSide : 0);

@@ -1072,6 +1072,30 @@ TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
   tune::reset_store_for_tests();
 }
 
+// The weapon-busy bit of a pawn state follows the weapon's first field.
+TEST(SnapshotPawnFlags, TellWhetherTheWeaponIsBusy) {
+  for (std::uint32_t busy : {0u, 1u}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(OnlineSession{});
+    HostState host;
+    host.players.push_back(RosterRecord{.name = "Guesty", .player = 1});
+    host.inputs[1] = RemoteInputs{};
+    world.insert_resource(std::move(host));
+    weapons::WeaponState weapon;
+    weapon.busy = busy;
+    world.spawn(combat::Pawn{.name = "Busy"}, NetIdentity{.id = 4, .name = "Busy"}, eng::Transform::from_xyz(0, 0, 0),
+                movement::Mover{}, movement::ViewAngles{}, weapon);
+    send_snapshots(world);
+    const multiplayer::protocol::Snapshot* sent = nullptr;
+    for (const Outgoing& o : world.resource<OnlineSession>().outbox)
+      if (const auto* s = std::get_if<outgoing::Snapshot>(&o)) sent = &s->snapshot;
+    ASSERT_TRUE(sent) << busy;
+    ASSERT_EQ(sent->pawns.size(), 1u);
+    EXPECT_EQ((sent->pawns[0].flags & pawn_flag::kWeaponBusy) != 0, busy != 0) << busy;
+  }
+}
+
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   NetMatch m;
   Game& guest = *m.guests[0];
