@@ -685,6 +685,8 @@ void guest_message_loop(eng::World& world) {
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
+      // Only the host (player 0) speaks for the match; anything else is dropped.
+      if (m->player != 0) continue;
       if (guest_apply_match_message(world, m->message, now)) continue;
       if (auto* p = std::get_if<mp::lobby::Pawn>(&m->message)) {
         if (p->info.peer == own_peer) guest.own_pawn = p->info.id;

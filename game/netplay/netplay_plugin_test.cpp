@@ -36,6 +36,8 @@
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/netplay/link_notice.hpp"
+#include "game/netplay/message.hpp"
 #include "game/tune/store.hpp"
 #include "game/bots/chat.hpp"
 #include "game/ui/chat/chat.hpp"
@@ -1093,6 +1095,33 @@ TEST(SnapshotPawnFlags, TellWhetherTheWeaponIsBusy) {
     ASSERT_TRUE(sent) << busy;
     ASSERT_EQ(sent->pawns.size(), 1u);
     EXPECT_EQ((sent->pawns[0].flags & pawn_flag::kWeaponBusy) != 0, busy != 0) << busy;
+  }
+}
+
+// A guest takes the match's messages from the host alone.
+TEST(GuestMessages, OnlyTheHostsAreApplied) {
+  for (std::int16_t from : {0, 2}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(match_record::NetStart{.members = {}, .player = 1});
+    world.insert_resource(GuestState{});
+    world.insert_resource(GuestInbox{});
+    world.insert_resource(NetStats{});
+    world.insert_resource(LinkNotice{});
+    multiplayer::protocol::PawnInfo info;
+    info.id = 9;
+    info.peer = 1;
+    info.name = "Me";
+    SessionInbox inbox;
+    inbox.events.push_back(event::Message{from, multiplayer::protocol::lobby::Pawn{info}});
+    inbox.events.push_back(
+        event::Message{from, multiplayer::protocol::lobby::Game{encode_game_message(msg::RoundOver{})}});
+    world.insert_resource(std::move(inbox));
+    guest_message_loop(world);
+    const GuestState& guest = world.resource<GuestState>();
+    EXPECT_EQ(guest.own_pawn.has_value(), from == 0) << from;
+    EXPECT_EQ(guest.pawn_table.count(9), from == 0 ? 1u : 0u) << from;
+    EXPECT_EQ(world.resource<GuestInbox>().messages.size(), from == 0 ? 1u : 0u) << from;
   }
 }
 
