@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "game/netplay/chat.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/message.hpp"
+#include "game/netplay/tunables.hpp"
 #include "game/tune/store.hpp"
 #include "game/bots/chat.hpp"
 #include "game/ui/chat/chat.hpp"
@@ -1055,6 +1057,8 @@ TEST(SnapshotRate, ComesFromTheOverridesWithinTenToSixty) {
 // Without the test switch the host's rate is the tuning value's, and the
 // switch still wins over it.
 TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
+  // No tuning file of the machine's may decide the default case.
+  ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
   struct Case {
     std::optional<float> tuned;
     std::optional<float> switched;
@@ -1063,7 +1067,7 @@ TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
   for (Case c : {Case{std::nullopt, std::nullopt, 1.0f / 40}, Case{20, std::nullopt, 1.0f / 20},
                  Case{200, std::nullopt, 1.0f / 60}, Case{20, 50, 1.0f / 50}}) {
     tune::reset_store_for_tests();
-    if (c.tuned) tune::look_value_set("net.snapshot_hz", *c.tuned);
+    if (c.tuned) tune::look_value_set(tunable::kSnapshotHz.name, *c.tuned);
     eng::World world;
     world.insert_resource(eng::RealTime{});
     world.insert_resource(HostState{});
@@ -1072,6 +1076,7 @@ TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
     EXPECT_FLOAT_EQ(world.resource<HostState>().next_snapshot, c.interval) << c.tuned.value_or(-1);
   }
   tune::reset_store_for_tests();
+  ::unsetenv("TARNWICK_TUNING");
 }
 
 // The weapon-busy bit of a pawn state follows the weapon's first field.
