@@ -77,6 +77,7 @@
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
@@ -470,15 +471,22 @@ void apply_remote_inputs(eng::World& world) {
 void replay_guest_inputs(eng::World& world) {
   const float now = real_now(world), dt = real_dt(world);
   const movement::MoveContext ctx = movement::move_context(world);
+  // Pawns planting or defusing stand still, as a local pawn does.
+  std::vector<eng::Entity> busy;
+  if (const auto* objectives = world.try_resource<match_record::Objectives>())
+    for (const match_record::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
   auto& host = world.resource_mut<HostState>();
   std::vector<movement::Landed> landed;
-  for (auto [e, rp, tf, mover, input, view, frozen, dead] :
+  for (auto [e, rp, tf, mover, input, view, frozen, dead, weapon] :
        world.query<const RemotePlayer, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>, const movement::Frozen*,
-                   const movement::Dead*>()) {
+                   const movement::Dead*, const weapons::WeaponState*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end()) continue;
-    ReplayPawn p{tf.translation, mover, input, view, frozen || dead, false, 1.0f};
+    // The gun in hand and its aim set the pace, as they do for the guest's own prediction.
+    const bool at_objective = std::find(busy.begin(), busy.end(), e) != busy.end();
+    const float speed = weapon ? weapons::lasergun_speed_blend(*weapon) : 1.0f;
+    ReplayPawn p{tf.translation, mover, input, view, frozen || dead, at_objective, speed};
     std::vector<float> falls;
     replay_guest_inputs_for(slot->second, p, ctx, now, dt, &falls);
     mover = p.mover;
@@ -1222,7 +1230,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
-             player::RemotePlayer>()
+             player::RemotePlayer, match_record::Objectives, weapons::WeaponState>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)

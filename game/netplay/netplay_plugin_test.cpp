@@ -24,6 +24,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
@@ -60,6 +61,8 @@
 #include "game/pawn_body/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/weapons/stats.hpp"
 #include "game/state/state.hpp"
 
 namespace netplay {
@@ -1128,6 +1131,59 @@ TEST(GuestMessages, OnlyTheHostsAreApplied) {
     EXPECT_EQ(guest.pawn_table.count(9), from == 0 ? 1u : 0u) << from;
     EXPECT_EQ(world.resource<GuestInbox>().messages.size(), from == 0 ? 1u : 0u) << from;
   }
+}
+
+// A guest's pawn on the host walks at its gun's pace and stands still while
+// it plants or defuses, as the guest's own prediction has it.
+TEST(HostReplay, TheGunsPaceAndTheObjectiveHoldApplyToAGuestsPawn) {
+  enum class Hand { None, Slow, AtObjective };
+  auto walked = [](Hand hand) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    // A wide floor to walk on.
+    eng::physics::SpatialQuery spatial;
+    eng::physics::BodyDesc floor;
+    floor.shape = eng::physics::Shape::box({200, 0.5f, 200});
+    floor.pose.position = {0, -0.5f, 0};
+    floor.layers = {0x2, 0};
+    (void)spatial.world().add(eng::Entity{1, 0}, floor);
+    world.insert_resource(std::move(spatial));
+    HostState host;
+    host.inputs[1] = RemoteInputs{};
+    world.insert_resource(std::move(host));
+    movement::Mover mover;
+    mover.on_ground = true;
+    const eng::Entity e = world.spawn(RemotePlayer{1}, eng::Transform::from_xyz(0, 0, 0), mover,
+                                      movement::MoveInput{}, movement::ViewAngles{});
+    if (hand == Hand::Slow) {
+      auto stats = std::make_shared<weapons::WeaponStats>();
+      stats->move_speed_scale = 0.5f;
+      weapons::WeaponState ws;
+      ws.stats = stats;
+      world.insert(e, ws);
+    }
+    if (hand == Hand::AtObjective) {
+      match_record::Objectives o;
+      o.use_progress.push_back({e});
+      world.insert_resource(std::move(o));
+    }
+    // Sixty frames of a sixtieth of a second, one record each, walking forward.
+    for (std::uint32_t seq = 1; seq <= 60; ++seq) {
+      world.resource_mut<eng::RealTime>().advance(std::chrono::microseconds(16667));
+      InputRecord r;
+      r.seq = seq;
+      r.forward = 127;
+      r.duration = 16;
+      world.resource_mut<HostState>().inputs[1].queue.push_back(r);
+      replay_guest_inputs(world);
+    }
+    const glm::vec3 at = world.get<eng::Transform>(e)->translation;
+    return glm::length(glm::vec2(at.x, at.z));
+  };
+  const float free = walked(Hand::None);
+  ASSERT_GT(free, 0.0f);
+  EXPECT_LT(walked(Hand::Slow), free * 0.75f);
+  EXPECT_FLOAT_EQ(walked(Hand::AtObjective), 0.0f);
 }
 
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
