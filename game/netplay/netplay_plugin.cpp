@@ -431,14 +431,14 @@ void apply_remote_inputs(eng::World& world) {
   };
   std::vector<std::pair<eng::Entity, cover::CoverTap>> taps;
   std::vector<Buttons> buttons;
-  for (auto [e, rp, rewind, view, input, tap] :
+  for (auto [e, rp, rewind, view, input, tap, weapon] :
        world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
-                   eng::Mut<movement::MoveInput>, const cover::CoverTap*>()) {
+                   eng::Mut<movement::MoveInput>, const cover::CoverTap*, const weapons::WeaponState*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end() || !slot->second.has_latest) continue;
     const InputRecord& latest = slot->second.latest;
     view = {latest.yaw, latest.pitch};
-    input = rebuilt_input(latest, 1.0f);
+    input = rebuilt_input(latest, weapon ? weapons::lasergun_speed_blend(*weapon) : 1.0f);
     rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
     taps.emplace_back(e, cover_tap_from(tap ? *tap : cover::CoverTap{}, latest.buttons, slot->second.latched_buttons));
     buttons.push_back({e, latest.buttons, static_cast<std::uint16_t>(latest.buttons | slot->second.latched_buttons)});
@@ -1396,7 +1396,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
-      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer>()
+      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
       .writes<grenades::GrenadeInput, streak_records::carepackage::UseCrate, loadout::SwitchInput,
               match_record::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
               weapons::WeaponInput>();

@@ -1186,6 +1186,29 @@ TEST(HostReplay, TheGunsPaceAndTheObjectiveHoldApplyToAGuestsPawn) {
   EXPECT_FLOAT_EQ(walked(Hand::AtObjective), 0.0f);
 }
 
+// The newest input copied onto a guest's pawn carries its gun's pace too.
+TEST(HostReplay, TheCopiedInputCarriesTheGunsPace) {
+  for (float scale : {1.0f, 0.5f}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    HostState host;
+    RemoteInputs slot;
+    slot.has_latest = true;
+    slot.latest.seq = 1;
+    slot.latest.forward = 127;
+    host.inputs[1] = slot;
+    world.insert_resource(std::move(host));
+    auto stats = std::make_shared<weapons::WeaponStats>();
+    stats->move_speed_scale = scale;
+    weapons::WeaponState ws;
+    ws.stats = stats;
+    const eng::Entity e = world.spawn(RemotePlayer{1}, lagcomp::Rewind{}, movement::ViewAngles{},
+                                      movement::MoveInput{}, ws);
+    apply_remote_inputs(world);
+    EXPECT_FLOAT_EQ(world.get<movement::MoveInput>(e)->speed_scale, scale);
+  }
+}
+
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   NetMatch m;
   Game& guest = *m.guests[0];
