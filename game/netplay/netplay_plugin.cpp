@@ -58,6 +58,7 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/relays.hpp"
 #include "game/netplay/streaks.hpp"
+#include "game/netplay/tunables.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pawn_body/body.hpp"
@@ -76,6 +77,7 @@
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
@@ -429,14 +431,14 @@ void apply_remote_inputs(eng::World& world) {
   };
   std::vector<std::pair<eng::Entity, cover::CoverTap>> taps;
   std::vector<Buttons> buttons;
-  for (auto [e, rp, rewind, view, input, tap] :
+  for (auto [e, rp, rewind, view, input, tap, weapon] :
        world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
-                   eng::Mut<movement::MoveInput>, const cover::CoverTap*>()) {
+                   eng::Mut<movement::MoveInput>, const cover::CoverTap*, const weapons::WeaponState*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end() || !slot->second.has_latest) continue;
     const InputRecord& latest = slot->second.latest;
     view = {latest.yaw, latest.pitch};
-    input = rebuilt_input(latest, 1.0f);
+    input = rebuilt_input(latest, weapon ? weapons::lasergun_speed_blend(*weapon) : 1.0f);
     rewind.view_tick = lagcomp::rewind_tick(latest.view_tick, now_ticks, on);
     taps.emplace_back(e, cover_tap_from(tap ? *tap : cover::CoverTap{}, latest.buttons, slot->second.latched_buttons));
     buttons.push_back({e, latest.buttons, static_cast<std::uint16_t>(latest.buttons | slot->second.latched_buttons)});
@@ -469,15 +471,22 @@ void apply_remote_inputs(eng::World& world) {
 void replay_guest_inputs(eng::World& world) {
   const float now = real_now(world), dt = real_dt(world);
   const movement::MoveContext ctx = movement::move_context(world);
+  // Pawns planting or defusing stand still, as a local pawn does.
+  std::vector<eng::Entity> busy;
+  if (const auto* objectives = world.try_resource<match_record::Objectives>())
+    for (const match_record::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
   auto& host = world.resource_mut<HostState>();
   std::vector<movement::Landed> landed;
-  for (auto [e, rp, tf, mover, input, view, frozen, dead] :
+  for (auto [e, rp, tf, mover, input, view, frozen, dead, weapon] :
        world.query<const RemotePlayer, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
                    eng::Mut<movement::MoveInput>, eng::Mut<movement::ViewAngles>, const movement::Frozen*,
-                   const movement::Dead*>()) {
+                   const movement::Dead*, const weapons::WeaponState*>()) {
     auto slot = host.inputs.find(rp.id);
     if (slot == host.inputs.end()) continue;
-    ReplayPawn p{tf.translation, mover, input, view, frozen || dead, false, 1.0f};
+    // The gun in hand and its aim set the pace, as they do for the guest's own prediction.
+    const bool at_objective = std::find(busy.begin(), busy.end(), e) != busy.end();
+    const float speed = weapon ? weapons::lasergun_speed_blend(*weapon) : 1.0f;
+    ReplayPawn p{tf.translation, mover, input, view, frozen || dead, at_objective, speed};
     std::vector<float> falls;
     replay_guest_inputs_for(slot->second, p, ctx, now, dt, &falls);
     mover = p.mover;
@@ -544,7 +553,7 @@ void send_snapshots(eng::World& world) {
   }
   auto& host = world.resource_mut<HostState>();
   if (now < host.next_snapshot) return;
-  const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>());
+  const float interval = 1.0f / snapshot_hz(world.try_resource<NetOverrides>(), tune::get(tunable::kSnapshotHz));
   host.next_snapshot = now - host.next_snapshot > interval ? now + interval : host.next_snapshot + interval;
 
   std::vector<PawnState> states;
@@ -566,7 +575,8 @@ void send_snapshots(eng::World& world) {
     f.dead = dead != nullptr;
     f.shots = weapon ? weapon->shots : 0;
     f.flags = (trigger && trigger->aim ? pawn_flag::kAim : 0) | (mover.sprinting ? pawn_flag::kSprinting : 0) |
-              (mover.on_ground ? pawn_flag::kOnGround : 0) | (frozen ? pawn_flag::kFrozen : 0);
+              (mover.on_ground ? pawn_flag::kOnGround : 0) |
+              (weapon && weapon->busy != 0 ? pawn_flag::kWeaponBusy : 0) | (frozen ? pawn_flag::kFrozen : 0);
     // The cover's side bit tells standing (high) cover from low cover: the
     // one thing of the cover that a remote body's pose shows.
     if (in_cover) f.flags |= pawn_flag::kInCover | (in_cover->high ? pawn_flag::kCoverSide : 0);
@@ -683,6 +693,8 @@ void guest_message_loop(eng::World& world) {
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
+      // Only the host (player 0) speaks for the match; anything else is dropped.
+      if (m->player != 0) continue;
       if (guest_apply_match_message(world, m->message, now)) continue;
       if (auto* p = std::get_if<mp::lobby::Pawn>(&m->message)) {
         if (p->info.peer == own_peer) guest.own_pawn = p->info.id;
@@ -1218,7 +1230,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
-             player::RemotePlayer>()
+             player::RemotePlayer, match_record::Objectives, weapons::WeaponState>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)
@@ -1384,7 +1396,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
-      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer>()
+      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
       .writes<grenades::GrenadeInput, streak_records::carepackage::UseCrate, loadout::SwitchInput,
               match_record::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
               weapons::WeaponInput>();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
@@ -36,6 +38,10 @@
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/netplay/link_notice.hpp"
+#include "game/netplay/message.hpp"
+#include "game/netplay/tunables.hpp"
+#include "game/tune/store.hpp"
 #include "game/bots/chat.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/netplay/loopback.hpp"
@@ -55,6 +61,8 @@
 #include "game/pawn_body/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/weapons/stats.hpp"
 #include "game/state/state.hpp"
 
 namespace netplay {
@@ -1047,6 +1055,158 @@ TEST(SnapshotRate, ComesFromTheOverridesWithinTenToSixty) {
   EXPECT_EQ(snapshot_hz(&rules_only, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 40), 40.0f);
   EXPECT_EQ(snapshot_hz(nullptr, 90), 60.0f);
+}
+
+// Without the test switch the host's rate is the tuning value's, and the
+// switch still wins over it.
+TEST(SnapshotRate, TheHostSendsAtTheTunedRateUnlessTheSwitchSaysOtherwise) {
+  // No tuning file of the machine's may decide the default case.
+  ::setenv("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt", 1);
+  struct Case {
+    std::optional<float> tuned;
+    std::optional<float> switched;
+    float interval;
+  };
+  for (Case c : {Case{std::nullopt, std::nullopt, 1.0f / 40}, Case{20, std::nullopt, 1.0f / 20},
+                 Case{200, std::nullopt, 1.0f / 60}, Case{20, 50, 1.0f / 50}}) {
+    tune::reset_store_for_tests();
+    if (c.tuned) tune::look_value_set(tunable::kSnapshotHz.name, *c.tuned);
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(HostState{});
+    if (c.switched) world.insert_resource(NetOverrides{.snapshot_hz = *c.switched});
+    send_snapshots(world);
+    EXPECT_FLOAT_EQ(world.resource<HostState>().next_snapshot, c.interval) << c.tuned.value_or(-1);
+  }
+  tune::reset_store_for_tests();
+  ::unsetenv("TARNWICK_TUNING");
+}
+
+// The weapon-busy bit of a pawn state follows the weapon's first field.
+TEST(SnapshotPawnFlags, TellWhetherTheWeaponIsBusy) {
+  for (std::uint32_t busy : {0u, 1u}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(OnlineSession{});
+    HostState host;
+    host.players.push_back(RosterRecord{.name = "Guesty", .player = 1});
+    host.inputs[1] = RemoteInputs{};
+    world.insert_resource(std::move(host));
+    weapons::WeaponState weapon;
+    weapon.busy = busy;
+    world.spawn(combat::Pawn{.name = "Busy"}, NetIdentity{.id = 4, .name = "Busy"}, eng::Transform::from_xyz(0, 0, 0),
+                movement::Mover{}, movement::ViewAngles{}, weapon);
+    send_snapshots(world);
+    const multiplayer::protocol::Snapshot* sent = nullptr;
+    for (const Outgoing& o : world.resource<OnlineSession>().outbox)
+      if (const auto* s = std::get_if<outgoing::Snapshot>(&o)) sent = &s->snapshot;
+    ASSERT_TRUE(sent) << busy;
+    ASSERT_EQ(sent->pawns.size(), 1u);
+    EXPECT_EQ((sent->pawns[0].flags & pawn_flag::kWeaponBusy) != 0, busy != 0) << busy;
+  }
+}
+
+// A guest takes the match's messages from the host alone.
+TEST(GuestMessages, OnlyTheHostsAreApplied) {
+  for (std::int16_t from : {0, 2}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    world.insert_resource(match_record::NetStart{.members = {}, .player = 1});
+    world.insert_resource(GuestState{});
+    world.insert_resource(GuestInbox{});
+    world.insert_resource(NetStats{});
+    world.insert_resource(LinkNotice{});
+    multiplayer::protocol::PawnInfo info;
+    info.id = 9;
+    info.peer = 1;
+    info.name = "Me";
+    SessionInbox inbox;
+    inbox.events.push_back(event::Message{from, multiplayer::protocol::lobby::Pawn{info}});
+    inbox.events.push_back(
+        event::Message{from, multiplayer::protocol::lobby::Game{encode_game_message(msg::RoundOver{})}});
+    world.insert_resource(std::move(inbox));
+    guest_message_loop(world);
+    const GuestState& guest = world.resource<GuestState>();
+    EXPECT_EQ(guest.own_pawn.has_value(), from == 0) << from;
+    EXPECT_EQ(guest.pawn_table.count(9), from == 0 ? 1u : 0u) << from;
+    EXPECT_EQ(world.resource<GuestInbox>().messages.size(), from == 0 ? 1u : 0u) << from;
+  }
+}
+
+// A guest's pawn on the host walks at its gun's pace and stands still while
+// it plants or defuses, as the guest's own prediction has it.
+TEST(HostReplay, TheGunsPaceAndTheObjectiveHoldApplyToAGuestsPawn) {
+  enum class Hand { None, Slow, AtObjective };
+  auto walked = [](Hand hand) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    // A wide floor to walk on.
+    eng::physics::SpatialQuery spatial;
+    eng::physics::BodyDesc floor;
+    floor.shape = eng::physics::Shape::box({200, 0.5f, 200});
+    floor.pose.position = {0, -0.5f, 0};
+    floor.layers = {0x2, 0};
+    (void)spatial.world().add(eng::Entity{1, 0}, floor);
+    world.insert_resource(std::move(spatial));
+    HostState host;
+    host.inputs[1] = RemoteInputs{};
+    world.insert_resource(std::move(host));
+    movement::Mover mover;
+    mover.on_ground = true;
+    const eng::Entity e = world.spawn(RemotePlayer{1}, eng::Transform::from_xyz(0, 0, 0), mover,
+                                      movement::MoveInput{}, movement::ViewAngles{});
+    if (hand == Hand::Slow) {
+      auto stats = std::make_shared<weapons::WeaponStats>();
+      stats->move_speed_scale = 0.5f;
+      weapons::WeaponState ws;
+      ws.stats = stats;
+      world.insert(e, ws);
+    }
+    if (hand == Hand::AtObjective) {
+      match_record::Objectives o;
+      o.use_progress.push_back({e});
+      world.insert_resource(std::move(o));
+    }
+    // Sixty frames of a sixtieth of a second, one record each, walking forward.
+    for (std::uint32_t seq = 1; seq <= 60; ++seq) {
+      world.resource_mut<eng::RealTime>().advance(std::chrono::microseconds(16667));
+      InputRecord r;
+      r.seq = seq;
+      r.forward = 127;
+      r.duration = 16;
+      world.resource_mut<HostState>().inputs[1].queue.push_back(r);
+      replay_guest_inputs(world);
+    }
+    const glm::vec3 at = world.get<eng::Transform>(e)->translation;
+    return glm::length(glm::vec2(at.x, at.z));
+  };
+  const float free = walked(Hand::None);
+  ASSERT_GT(free, 0.0f);
+  EXPECT_LT(walked(Hand::Slow), free * 0.75f);
+  EXPECT_FLOAT_EQ(walked(Hand::AtObjective), 0.0f);
+}
+
+// The newest input copied onto a guest's pawn carries its gun's pace too.
+TEST(HostReplay, TheCopiedInputCarriesTheGunsPace) {
+  for (float scale : {1.0f, 0.5f}) {
+    eng::World world;
+    world.insert_resource(eng::RealTime{});
+    HostState host;
+    RemoteInputs slot;
+    slot.has_latest = true;
+    slot.latest.seq = 1;
+    slot.latest.forward = 127;
+    host.inputs[1] = slot;
+    world.insert_resource(std::move(host));
+    auto stats = std::make_shared<weapons::WeaponStats>();
+    stats->move_speed_scale = scale;
+    weapons::WeaponState ws;
+    ws.stats = stats;
+    const eng::Entity e = world.spawn(RemotePlayer{1}, lagcomp::Rewind{}, movement::ViewAngles{},
+                                      movement::MoveInput{}, ws);
+    apply_remote_inputs(world);
+    EXPECT_FLOAT_EQ(world.get<movement::MoveInput>(e)->speed_scale, scale);
+  }
 }
 
 TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {

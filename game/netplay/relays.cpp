@@ -106,7 +106,8 @@ void relay_kills(eng::World& world) {
 }
 
 void relay_throws_and_launches(eng::World& world) {
-  const float now = real_now(world);
+  // A grenade's go-off time is on the engine clock, so its fuse is taken there.
+  const float now = engine_now(world);
   std::vector<mp::lobby::Throw> throws;
   for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>(eng::Added<combat::LiveGrenade>{})) {
     mp::lobby::Throw t;
@@ -219,7 +220,7 @@ void guest_kill(eng::World& world, const mp::lobby::Kill& k, float now) {
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) combat::kill_feed_add(*feed, {line, now});
 }
 
-void guest_throw(eng::World& world, const mp::lobby::Throw& t, float now) {
+void guest_throw(eng::World& world, const mp::lobby::Throw& t) {
   if (t.kind > 3) return;
   const std::optional<eng::Entity> thrower = pawn_entity_by_id(world, t.thrower);
   if (!thrower) return;
@@ -230,7 +231,8 @@ void guest_throw(eng::World& world, const mp::lobby::Throw& t, float now) {
   r.position = vec_of_wire(t.at);
   r.velocity = vec_of_wire(t.velocity);
   const float fuse = std::isfinite(t.fuse) ? std::clamp(t.fuse, 0.0f, 60.0f) : 0.0f;
-  r.explode_at = now + fuse;
+  // The grenade goes off by the engine clock, as the flight system reads it.
+  r.explode_at = engine_now(world) + fuse;
   r.kind = t.kind;
   pending->throws.push_back(r);
   eng::log::debug("netplay: a {} from {}", t.kind, t.thrower);
@@ -259,7 +261,7 @@ bool guest_apply_match_message(eng::World& world, const mp::LobbyMessage& messag
       state->axis_score = s->axis;
     }
   } else if (auto* t = std::get_if<mp::lobby::Throw>(&message)) {
-    guest_throw(world, *t, now);
+    guest_throw(world, *t);
   } else if (auto* l = std::get_if<mp::lobby::Launch>(&message)) {
     guest_launch(world, *l);
   } else {

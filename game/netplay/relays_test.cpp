@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/netplay/graph.hpp"
+#include "game/netplay/puppet.hpp"
+#include "game/netplay/session.hpp"
+#include "game/weapons/launch.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/world_events.hpp"
 
@@ -25,6 +34,44 @@ TEST(Relays, OutcomesReadAsOptionalTeams) {
   EXPECT_EQ(outcome_text(0), "Some(Allies)");
   EXPECT_EQ(outcome_text(1), "Some(Axis)");
   EXPECT_EQ(outcome_text(2), "None");
+}
+
+// A stalled frame (a map load) leaves the engine clock behind the real-time
+// clock; a grenade goes off by the engine clock on both host and guest.
+TEST(Relays, AThrownGrenadesFuseIsTakenOnTheEngineClock) {
+  auto clocks = [](eng::World& world) {
+    world.insert_resource(eng::Time{});
+    world.insert_resource(eng::RealTime{});
+    for (int i = 0; i < 4; ++i) world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(250));
+    world.resource_mut<eng::RealTime>().advance(std::chrono::seconds(10));
+  };
+  {
+    eng::World host;
+    clocks(host);
+    host.insert_resource(OnlineSession{});
+    host.add_message<weapons::Launch>();
+    host.spawn(eng::Transform::from_xyz(0, 0, 0), combat::LiveGrenade{.explode_at = 1.0f + 3.0f});
+    relay_throws_and_launches(host);
+    std::optional<float> fuse;
+    for (const Outgoing& o : host.resource<OnlineSession>().outbox)
+      if (const auto* l = std::get_if<outgoing::Lobby>(&o))
+        if (const auto* t = std::get_if<multiplayer::protocol::lobby::Throw>(&l->message)) fuse = t->fuse;
+    ASSERT_TRUE(fuse);
+    EXPECT_FLOAT_EQ(*fuse, 3.0f);
+  }
+  {
+    eng::World guest;
+    clocks(guest);
+    guest.insert_resource(grenades::Pending{});
+    guest.spawn(Puppet{.id = 5});
+    multiplayer::protocol::lobby::Throw t;
+    t.thrower = 5;
+    t.fuse = 3.0f;
+    ASSERT_TRUE(guest_apply_match_message(guest, t, 10.0f));
+    const auto& throws = guest.resource<grenades::Pending>().throws;
+    ASSERT_EQ(throws.size(), 1u);
+    EXPECT_FLOAT_EQ(throws[0].explode_at, 1.0f + 3.0f);
+  }
 }
 
 TEST(DamageFeedback, HitsAreSummedAndSentAtMostTenTimesASecond) {
