@@ -83,9 +83,11 @@ done
 # The same lobby seed names the same bots.
 bots_of() { sed -nE 's/^match: .*; bots (.*); [0-9]+ min.*$/\1/p' "$dir/$1/lines.txt"; }
 [ -n "$(bots_of war)" ] && [ "$(bots_of war)" = "$(bots_of dm)" ] || fail "war and dm: one lobby seed, different bot names" dm
-grep -q '^sd: sites 2, bomb at ' "$dir/sd/lines.txt" || fail "sd: no sites line" sd
-grep -q '^sab: targets 2, bomb at ' "$dir/sab/lines.txt" || fail "sab: no targets line" sab
-grep -q '^dom: flags 3$' "$dir/dom/lines.txt" || fail "dom: no flags line" dom
+# The set-ups list their objectives as (label, point) in inches.
+point="\('[^']', \([^)]*\)\)"
+grep -Eq "^sd: sites \[$point, $point\], bomb at " "$dir/sd/lines.txt" || fail "sd: no sites line" sd
+grep -Eq "^sab: targets \[$point, $point\], bomb at " "$dir/sab/lines.txt" || fail "sab: no targets line" sab
+grep -Eq "^dom: flags \[$point, $point, $point\]$" "$dir/dom/lines.txt" || fail "dom: no flags line" dom
 grep -q '^koth: 1 HQ spots$' "$dir/koth/lines.txt" || fail "koth: no sites line" koth
 grep -q '^koth: HQ up at ' "$dir/koth/lines.txt" || fail "koth: the HQ never came up" koth
 # The recordings, whole once the program has exited: the player's at most 20
