@@ -55,6 +55,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
+#include "game/world/clip_play.hpp"
 
 namespace killstreaks::carepackage {
 namespace {
@@ -346,19 +347,26 @@ void take_care_package_calls(eng::World& world) {
     }
     const bool busy = world.has<grenades::Offhand>(t.pawn) || world.has<sentry::Carrying>(t.pawn);
     const auto loadout = combat::loadout_of(world, t.pawn);
-    const grenades::GrenadeDef* def = defs ? defs->find(kMarkerDef) : nullptr;
-    if (busy || (loadout && loadout->switch_variant != 2) || !def) {
+    // The marker's throw is the play record of the definitions' slot 3, as
+    // long as the gun's quick drop (at least 0.05 s).
+    world::ClipTable slots;
+    if (defs && defs->find(kMarkerDef)) slots[kMarkerDef] = {kMarkerDef};
+    const auto* ws = world.get<weapons::WeaponState>(t.pawn);
+    const float q = ws && ws->stats ? ws->stats->quick_drop_time : 0.0f;
+    const world::ClipPlay play = world::clip_play_from_slot(slots, {q}, now);
+    if (busy || (loadout && loadout->switch_variant != 2) || play.tag != world::kClipPlay) {
       kept.push_back(t);
       continue;
     }
-    const auto* ws = world.get<weapons::WeaponState>(t.pawn);
-    const float q = ws && ws->stats ? ws->stats->quick_drop_time : 0.0f;
+    const grenades::GrenadeDef* def = defs->find(static_cast<std::uint8_t>(play.clip));
+    // The record's flags are the throw's released, call-in and kind.
     grenades::Offhand off;
     off.weapon = def->weapon;
-    off.phase_start = now;
-    off.phase_end = now + std::max(q, 0.05f);
-    off.call_in = true;
-    off.kind = kMarkerDef;
+    off.phase_start = play.start;
+    off.phase_end = play.end;
+    off.released = play.flags[0] != 0;
+    off.call_in = play.flags[1] != 0;
+    off.kind = play.flags[2];
     off.phase = grenades::Phase::Drop;
     world.commands().insert(t.pawn, off);
   }

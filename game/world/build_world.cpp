@@ -327,7 +327,12 @@ GroupSpawner::CachedMaterial GroupSpawner::make_material(const GroupKey& key, co
     return content::material_texture_image_name(*in_.content.zones, 0, m, content::TextureRole{k, 0});
   };
   OptImage normal;
-  if (auto n = name_of(content::TextureRole::Kind::Normal); n && !dollar_image(*n)) normal = load(*n, false);
+  // The normal map's name names derived images only when that map itself was kept.
+  std::optional<std::string> kept_normal_name;
+  if (auto n = name_of(content::TextureRole::Kind::Normal); n && !dollar_image(*n)) {
+    normal = load(*n, false);
+    if (normal) kept_normal_name = std::string(textures::trim_leading_commas(*n));
+  }
   const auto colour_name = name_of(content::TextureRole::Kind::Color);
   if (upscaled_ && !normal && colour_name)
     normal = load(std::string(textures::trim_leading_commas(*colour_name)) + ".gen_n", false);
@@ -338,9 +343,8 @@ GroupSpawner::CachedMaterial GroupSpawner::make_material(const GroupKey& key, co
   const bool opaque = alpha == eng::AlphaModeKind::Opaque;
   if (upscaled_ && normal && opaque && std::max(tune::get(tunable::kUpscaleParallax), 0.0f) > 0.0f &&
       group_is_large_and_flat(in_.gfx, surfaces)) {
-    std::optional<std::string> base_name;
-    if (auto n = name_of(content::TextureRole::Kind::Normal)) base_name = std::string(textures::trim_leading_commas(*n));
-    else if (colour_name) base_name = std::string(textures::trim_leading_commas(*colour_name));
+    std::optional<std::string> base_name = kept_normal_name;
+    if (!base_name && colour_name) base_name = std::string(textures::trim_leading_commas(*colour_name));
     if (base_name)
       if ((height = load(*base_name + ".height", false))) parallax = std::max(tune::get(tunable::kUpscaleParallax), 0.0f);
   }

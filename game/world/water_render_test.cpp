@@ -1,5 +1,5 @@
 // The world shader's water drawn offscreen: its waves travel with the view's
-// clock, and rain strikes muddy water.
+// clock, and rain strikes muddy water; and its relief mapping.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -120,6 +120,51 @@ TEST(WaterRender, RainStrikesMuddyWater) {
       EXPECT_GT(n, 2 * calm) << c.name << ": the rain's ripples move";
     }
   }
+}
+
+// A striped height map under a striped colour map, without a parallax
+// scale: relief mapping shifts what the slanted parts of the floor show on
+// a weather-tagged mesh (the showcase's rebuilt height maps, at the default
+// depth) and leaves an untagged one alone.
+TEST(ReliefRender, WeatherTaggedMeshesUseTheirHeightMap) {
+  FloorScene s;
+  auto& images = s.w.resource_mut<eng::Assets<eng::Image>>();
+  eng::Image height;
+  height.format = eng::ImageFormat::R8Unorm;
+  height.width = height.height = 16;
+  for (std::uint32_t y = 0; y < 16; ++y)
+    for (std::uint32_t x = 0; x < 16; ++x) height.data.push_back((x / 2 + y / 2) % 2 ? 255 : 0);
+  eng::Image colour;
+  colour.width = colour.height = 64;
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x)
+      for (int c = 0; c < 4; ++c) colour.data.push_back(c == 3 || (x / 2 + y / 2) % 2 ? 255 : 0);
+  WorldLighting l;
+  l.params.flags.x = 1.0f;  // the material has a normal map
+  l.height_map = images.add(std::move(height));
+  eng::StandardMaterial striped;
+  striped.base_color_texture = images.add(std::move(colour));
+  s.w.get_mut<eng::ExtendedMaterial3d>(s.floor)->material =
+      s.w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(striped, l));
+  auto frame = [&](std::optional<std::uint32_t> tag) {
+    if (tag) s.w.insert(s.floor, eng::MeshTag{*tag});
+    else s.w.remove<eng::MeshTag>(s.floor);
+    return s.off.frame(3);
+  };
+  const auto plain = frame(std::nullopt), again = frame(std::nullopt), tagged = frame(0x10000u);
+  ASSERT_TRUE(plain && again && tagged);
+  int same = 0, shifted = 0;
+  for (std::uint32_t y = 0; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x)
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(int(s.off.pixel(*plain, x, y)[c]) - int(s.off.pixel(*again, x, y)[c])) > 2) ++same;
+        if (std::abs(int(s.off.pixel(*plain, x, y)[c]) - int(s.off.pixel(*tagged, x, y)[c])) > 2) {
+          ++shifted;
+          break;
+        }
+      }
+  EXPECT_EQ(same, 0) << "an untagged floor draws the same each frame";
+  EXPECT_GT(shifted, int(kW * kH) / 50) << "the tagged floor's relief shifts its stripes";
 }
 
 }  // namespace

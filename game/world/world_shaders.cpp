@@ -207,7 +207,9 @@ vec4 world_water(vec3 p, vec3 e, float t) {
 vec2 relief_uv(vec2 uv, vec3 p, vec3 e, vec3 n) {
   vec2 size = vec2(textureSize(world_height_map, 0));
   float texels = max(length(dFdx(uv) * size), length(dFdy(uv) * size));
-  if (world.traced.w <= 0.0 || world.flags.x < 0.5) return uv;
+  // The height map is in use on weather-tagged meshes (the showcase's rebuilt
+  // height maps, at the default depth) and wherever a parallax scale is set.
+  if ((!weather_tagged() && world.traced.w <= 0.0) || world.flags.x < 0.5) return uv;
   float fade = (1.0 - smoothstep(6.0, 12.0, distance(p, e))) * (1.0 - smoothstep(6.0, 12.0, texels));
   float lod = log2(max(texels, 1.0));
   if (fade <= 0.0) return uv;
