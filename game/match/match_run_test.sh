@@ -84,7 +84,7 @@ done
 bots_of() { sed -nE 's/^match: .*; bots (.*); [0-9]+ min.*$/\1/p' "$dir/$1/lines.txt"; }
 [ -n "$(bots_of war)" ] && [ "$(bots_of war)" = "$(bots_of dm)" ] || fail "war and dm: one lobby seed, different bot names" dm
 # The set-ups list their objectives as (label, point) in inches.
-point="\('[^']', \([^)]*\)\)"
+point="\('[^']', \[[^]]*\]\)"
 grep -Eq "^sd: sites \[$point, $point\], bomb at " "$dir/sd/lines.txt" || fail "sd: no sites line" sd
 grep -Eq "^sab: targets \[$point, $point\], bomb at " "$dir/sab/lines.txt" || fail "sab: no targets line" sab
 grep -Eq "^dom: flags \[$point, $point, $point\]$" "$dir/dom/lines.txt" || fail "dom: no flags line" dom
