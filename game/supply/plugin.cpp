@@ -11,7 +11,6 @@
 #include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bodycam/overlay_set.hpp"
-#include "game/combat/match_rules.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
