@@ -1053,6 +1053,8 @@ void add_match_draw_systems(eng::App& app) {
              vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
       .reads<streak_records::Killstreak>()
+      // Each split-screen view's show-scores flag, put back after the views.
+      .writes<ui::UiState>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>();
   app.add_systems(eng::Update, hud::hud_supply_reveal)
       .in_set(state::Phase::Present)
