@@ -136,16 +136,21 @@ void BotsPlugin::build(eng::App& app) {
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
       .writes<match_record::UseObjective, dropped_weapons::PickupInput>();
-  // Simulation statistics, with the app's switch.
+  // Simulation statistics, with the app's switch: the shots the frame's
+  // decisions fired.
   app.add_systems(eng::Update, sim_shot_report)
       .in_set(state::Phase::Input)
+      .after(BotSet::Decide)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<bots::Bot, eng::Time>()
       .reads<eng::Transform>();
+  // The damage figures follow the shot figures, so the report's lines keep
+  // one order in the log.
   app.add_systems(eng::Update, bot_damage_statistics)
       .in_set(state::Phase::Input)
+      .after(sim_shot_report)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()

@@ -18,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/bots.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/class_issue.hpp"
 #include "game/bots/rng.hpp"
@@ -430,10 +431,13 @@ void chat_register(eng::App& app) {
   app.init_resource<ChatLog>();
   app.insert_resource(chatter_default());
   app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<bots::chat::ChatLog, bots::chat::Chatter>();
-  // The lines queued this frame are sent and logged in the same frame.
+  // The lines queued this frame are sent and logged in the same frame, before
+  // the bots' knowledge of the map and their decisions (they share the bots
+  // and the match's random source).
   app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Phase::Input)
       .after(match::tdm_score_kills)
+      .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()
@@ -444,6 +448,7 @@ void chat_register(eng::App& app) {
       .chain()
       .after(bot_chatter)
       .after(match::tdm_score_kills)
+      .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()

@@ -9,7 +9,9 @@ namespace campaign {
 // after the mission's. Mark: the level is marked running as the match's
 // content starts (OnEnter InGame); Start: the mission itself starts after the
 // map is loaded (OnEnter InGame); Exit: the mission is left (OnExit InGame);
-// InputContext: the mission's input context (Update, the Input phase).
-enum class MissionSet : std::uint8_t { Mark, Start, Exit, InputContext };
+// InputContext: the mission's input context (Update, the Input phase);
+// AutoFire: a driver's held trigger pressed on the first slot (Update, the
+// Input phase).
+enum class MissionSet : std::uint8_t { Mark, Start, Exit, InputContext, AutoFire };
 
 }  // namespace campaign

@@ -165,6 +165,7 @@ void add_campaign_input_systems(eng::App& app) {
   app.add_systems(eng::Update, campaign_auto_fire_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
+      .in_set(MissionSet::AutoFire)
       .after(player::player_input)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,

@@ -664,10 +664,13 @@ void add_sentry_systems(eng::App& app) {
   const auto in_match = eng::in_state(GameState::InGame);
   // After the match's streak reset, which clears the calls too.
   app.add_systems(eng::OnEnter(GameState::InGame), clear_sentry_calls).after(streak_match_reset).writes<Calls>();
+  // A sentry is picked up, placed and run after the hands' frame, which
+  // starts and lowers the carry.
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
+      .after(hands::advance_hardpoint_hands)
       .run_if(in_match)
       .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()

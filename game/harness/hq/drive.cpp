@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/bots.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/gamepad/assist/assist.hpp"
 #include "game/hq/ambient/life.hpp"
@@ -197,6 +198,9 @@ void HubDriveRunPlugin::build(eng::App& app) {
       .after(::bots::BotSet::Decide)
       .after(::gamepad::assist::pad_aim)
       .after(::campaign::campaign_soldiers_wake)
+      // Both drivers press the first slot's trigger; the mission's goes
+      // first, as it ran (a level and the hub never share a match).
+      .after(::campaign::MissionSet::AutoFire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<::hq::HubArmed>()
       .reads<eng::State<state::GameState>>()

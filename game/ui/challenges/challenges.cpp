@@ -188,8 +188,10 @@ void challenges_register(eng::App& app) {
       .before(MatchStartSet::Content)
       .writes<ui::challenges::Counts>();
   challenge_tracking_register(app);
+  // Completion awards what the frame's tracking counted.
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)
+      .after(ChallengeSet::Track)
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))

@@ -507,6 +507,7 @@ void challenge_tracking_register(eng::App& app) {
   // before a pickup swaps it.
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
       .in_set(state::Phase::React)
+      .in_set(ChallengeSet::Track)
       .before(pickups::PickupSet::Take)
       .chain()
       .after(weapons::WeaponSet::Fire)

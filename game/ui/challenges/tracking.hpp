@@ -22,6 +22,10 @@ class App;
 
 namespace ui::challenges {
 
+// The tracking systems, which queue the frame's challenge events on Counts
+// (Update, the React phase); completion follows them.
+enum class ChallengeSet : std::uint8_t { Track };
+
 // Resource, back to its initial value at the start of every match. Fields
 // marked "per life" restart while the local player is dead.
 struct Tracking {

@@ -25,6 +25,7 @@
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/preview_render.hpp"
 #include "game/ui/ui.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/node.hpp"
@@ -521,9 +522,12 @@ void PadPlugin::build(eng::App& app) {
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
   // The prompts and the footer show the device the frame's pad input chose.
+  // The prompts' glyph images follow the frame's weapon previews: both
+  // write the render assets, and they ran in that order.
   app.add_systems(eng::Update, pad_prompt_parts)
       .in_set(state::Phase::Input)
       .after(menu_pad_input)
+      .after(ui::weapon_preview_update)
       .run_if(ui_exists)
       .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
