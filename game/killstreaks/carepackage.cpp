@@ -749,6 +749,9 @@ void add_care_package_systems(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .after(call_in_streaks)
+      // After the streaks' core and the helicopter, which move what a
+      // courier and a crate meet.
+      .after(StreakSet::Helicopter)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()

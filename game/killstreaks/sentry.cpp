@@ -671,6 +671,9 @@ void add_sentry_systems(eng::App& app) {
       .chain()
       .after(call_in_streaks)
       .after(hands::advance_hardpoint_hands)
+      // After the streaks' core and the helicopter, which move what a
+      // sentry aims at.
+      .after(StreakSet::Helicopter)
       .run_if(in_match)
       .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()

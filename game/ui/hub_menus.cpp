@@ -1,5 +1,6 @@
 #include "game/ui/hub_menus.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/progression/progression_set.hpp"
 
 #include <cmath>
 
@@ -81,6 +82,7 @@ void hub_menus_register(eng::App& app) {
       .in_set(state::Phase::React)
       .chain()
       .after(hq::HubSet::Frame)
+      .after(progression::ProgressionSet::Unlocks)
       .before(hud::hud_update)
       .run_if(hub_running)
       .reads<hq::HubActive>()

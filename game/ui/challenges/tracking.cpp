@@ -2,6 +2,7 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/progression/progression_set.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -508,6 +509,7 @@ void challenge_tracking_register(eng::App& app) {
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
       .in_set(state::Phase::React)
       .in_set(ChallengeSet::Track)
+      .after(progression::ProgressionSet::Award)
       .before(pickups::PickupSet::Take)
       .chain()
       .after(weapons::WeaponSet::Fire)

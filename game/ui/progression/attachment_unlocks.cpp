@@ -1,6 +1,7 @@
 #include "game/ui/progression/attachment_unlocks.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/progression/progression_set.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -139,6 +140,8 @@ std::vector<std::pair<std::int32_t, std::string>> weapon_stat_rows(const StringT
 void attachment_unlocks_register(eng::App& app) {
   app.add_systems(eng::Update, notify_attachment_unlocks)
       .in_set(state::Phase::React)
+      .in_set(ProgressionSet::Unlocks)
+      .after(ProgressionSet::Award)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()

@@ -1,5 +1,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/state/phase.hpp"
+#include "game/sound_events/events.hpp"
+#include "game/ui/progression/progression_set.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/attachment_unlocks.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
@@ -457,9 +459,14 @@ void progression_register(eng::App& app) {
       .reads<hq::HubActive, world::CampaignLevelRunning>()
       .reads<state::SelectedMap, ui::UiState>()
       .writes<ui::frontend::MatchSummaryRecord, ui::progression::Progress>();
+  // The award writes the pawns' and the menus' state the challenges, the
+  // unlocks and the hub's menus read after it, and plays its sounds before
+  // the frame's event sounds.
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
       .in_set(state::Phase::React)
+      .in_set(ProgressionSet::Award)
       .chain()
+      .before(sound_events::shot_sounds)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()
