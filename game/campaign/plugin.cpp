@@ -1,5 +1,6 @@
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/mission_set.hpp"
+#include "game/flycam/flycam_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/settle/settle.hpp"
@@ -156,9 +157,11 @@ void add_campaign_input_systems(eng::App& app) {
   app.init_resource<CampaignFlags>();
   app.init_resource<ScreenShock>();
   app.init_resource<hud::ObjectiveMarker>();
+  // After the free camera's fields of the input context, as it ran.
   app.add_systems(eng::Update, campaign_input_context)
       .in_set(state::Phase::Input)
       .in_set(MissionSet::InputContext)
+      .after(flycam::FlycamSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<CampaignFlags, world::CampaignLevelRunning>()
       .writes<splitscreen::InputContext>();

@@ -174,7 +174,6 @@ const OrderPin kOrderPins[] = {
      "eng::GlobalTransform, eng::Transform, eng::Visibility"},
     {eng::Update, Phase::Input, {"game/hq/hub.cpp(hq::ambient::drive_vehicles)"},
      {"game/bots/", "game/gamepad/"}, "eng::Transform, eng::Visibility"},
-    {eng::Update, Phase::Input, {"game/flycam/"}, {"game/campaign/", "game/harness/campaign/autorun.cpp"}, "splitscreen::InputContext"},
     {eng::Update, Phase::Input, {"game/melee/", "game/campaign/plugin.cpp(campaign::campaign_auto_fire_input)"},
      {"game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)"},
      "combat::Pawn, eng::Transform, movement::ViewAngles"},
