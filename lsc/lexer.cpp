@@ -172,14 +172,14 @@ base::Result<std::vector<Token>> tokenize(std::string_view src) {
       continue;
     }
     if (c == '"') {
-      if (!read_string(t.text)) return err_at(t.line, "unterminated string");
+      if (!read_string(t.text)) return base::fail("unterminated string");
       t.kind = TokenKind::Str;
       out.push_back(std::move(t));
       continue;
     }
     if (c == '&' && pos + 1 < n && src[pos + 1] == '"') {
       ++pos;
-      if (!read_string(t.text)) return err_at(t.line, "unterminated string");
+      if (!read_string(t.text)) return base::fail("unterminated string");
       t.kind = TokenKind::IStr;
       out.push_back(std::move(t));
       continue;

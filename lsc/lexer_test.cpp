@@ -60,9 +60,10 @@ TEST(Lexer, Errors) {
       {"99999999999999999999", "error: line 1: bad number 99999999999999999999"},
       {"# x", "error: line 1: stray #"},
       {"#", "error: line 1: stray #"},
-      {"\"abc", "error: line 1: unterminated string"},
-      {"a\n\"x\ny", "error: line 2: unterminated string"},
-      {"\n\n&\"x\\", "error: line 3: unterminated string"},
+      // The one lexer error without a line.
+      {"\"abc", "error: unterminated string"},
+      {"a\n\"x\ny", "error: unterminated string"},
+      {"\n\n&\"x\\", "error: unterminated string"},
       {"a $", "error: line 1: unexpected character '$'"},
       {"\v", "error: line 1: unexpected character '\\u{b}'"},
       {"\xEF\xBB\xBF" "main", "error: line 1: unexpected character '\xC3\xAF'"},

@@ -254,6 +254,25 @@ TEST(PublicMatchmaking, HandPickedJoinsAndHostedLobbies) {
   EXPECT_EQ(s.mm.status, "No match found: hosting one.");
 }
 
+// A thread that ends with a request unanswered (its runtime failed) is
+// forgotten: the search does not wait for an answer that never comes, and
+// its next request starts a new thread.
+TEST(PublicMatchmaking, AThreadThatEndsWithARequestOutIsForgotten) {
+  Scripted s;
+  s.search(0);
+  matchmaker_update(s.mm, s.online, 0);
+  ASSERT_EQ(s.sent().size(), 1u);
+  ASSERT_TRUE(s.mm.busy);
+  s.requests->close();
+  s.results->close();
+  matchmaker_update(s.mm, s.online, 1);
+  EXPECT_FALSE(s.mm.busy);
+  EXPECT_FALSE(s.mm.link);
+  matchmaker_update(s.mm, s.online, 2);
+  EXPECT_EQ(s.sent().size(), 1u);
+  EXPECT_TRUE(s.mm.busy);
+}
+
 TEST(PublicMatchmaking, ListRefreshes) {
   Scripted s;
   // In a matchmade lobby with the list closed: a List every 2 s, following the lobby.

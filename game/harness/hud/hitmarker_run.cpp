@@ -27,7 +27,7 @@ bool has_queue(const eng::World& world) {
 }  // namespace
 
 std::string hitmarker_capture_name(std::uint32_t e) {
-  return fmt::format("{}_{}.png", e < 7 ? "hit" : "kill", e % 7);
+  return fmt::format("{}_{}.png", e < 7 ? "hit" : "kil", e % 7);
 }
 float hitmarker_capture_delay(std::uint32_t e) {
   static constexpr std::array<float, 7> kDelays = {0, 0.017f, 0.035f, 0.06f, 0.1f, 0.2f, 0.4f};

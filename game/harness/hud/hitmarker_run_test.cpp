@@ -16,7 +16,7 @@ TEST(HitmarkerRun, CaptureNamesAndDelays) {
     float delay;
   };
   const std::vector<Case> cases = {{0, "hit_0.png", 0.0f},  {3, "hit_3.png", 0.06f},   {6, "hit_6.png", 0.4f},
-                                   {7, "kill_0.png", 0.0f}, {10, "kill_3.png", 0.06f}, {13, "kill_6.png", 0.4f}};
+                                   {7, "kil_0.png", 0.0f},  {10, "kil_3.png", 0.06f},  {13, "kil_6.png", 0.4f}};
   for (const Case& c : cases) {
     EXPECT_EQ(hitmarker_capture_name(c.e), c.name) << c.e;
     EXPECT_FLOAT_EQ(hitmarker_capture_delay(c.e), c.delay) << c.e;
