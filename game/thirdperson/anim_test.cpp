@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/movement/mover.hpp"
+
 namespace thirdperson {
 namespace {
 
@@ -299,6 +306,39 @@ TEST(DriveBodyAnims, SmallFallsPlayNoLanding) {
     b.step(ground);
     EXPECT_EQ(b.clip(), fall > 12 * 0.0254f ? "pb_standjump_land" : "pb_stand_alert") << fall;
   }
+}
+
+// The killcam replay poses the bodies of its pawns: the driver leaves their
+// animators as the replay set them, and drives the others.
+TEST(DriveBodyAnims, BodiesTheReplayPosesAreLeftAlone) {
+  eng::App app;
+  eng::World& w = app.world();
+  app.add_message<combat::Damage>();
+  w.init_resource<eng::Time>();
+  w.init_resource<pawn_body::Gaits>();
+  w.init_resource<killcam::ReplayPoses>();
+  FakeClips clips;
+  const models::Clip recorded = clips.lookup()("pt_stand_shoot");
+  const auto body_of = [&](eng::Entity pawn) {
+    models::AnimPlayer anim;
+    anim.overlay = recorded;
+    anim.overlay_weight = 0.7f;
+    anim.sync_layer = recorded;
+    anim.sync_weight = 0.5f;
+    const eng::Entity root = w.spawn(std::move(anim));
+    w.insert(pawn, pawn_body::Body{root}, movement::Mover{}, movement::ViewAngles{}, eng::GlobalTransform{});
+    return root;
+  };
+  const eng::Entity replayed = body_of(w.spawn());
+  const eng::Entity live = body_of(w.spawn());
+  w.resource_mut<killcam::ReplayPoses>().by_body[replayed] = killcam::ReplayPose{};
+  drive_body_anims(w);
+  const auto* kept = w.get<models::AnimPlayer>(replayed);
+  EXPECT_EQ(kept->overlay, recorded);
+  EXPECT_EQ(kept->overlay_weight, 0.7f);
+  EXPECT_EQ(kept->sync_layer, recorded);
+  EXPECT_EQ(kept->sync_weight, 0.5f);
+  EXPECT_FALSE(w.get<models::AnimPlayer>(live)->overlay);
 }
 
 }  // namespace
