@@ -97,8 +97,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<movement::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, models::AnimPlayer, models::Skeleton, movement::Mover, movement::ViewAngles,
-             pawn_body::Body>()
+             eng::physics::SpatialQuery, killcam::ReplayPoses, models::AnimPlayer, models::Skeleton, movement::Mover,
+             movement::ViewAngles, pawn_body::Body>()
       .writes<eng::Transform, pawn_body::Gaits>();
 }
 
