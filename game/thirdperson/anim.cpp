@@ -345,6 +345,7 @@ void drive_body_anims(eng::World& world) {
   auto& gaits = world.resource_mut<pawn_body::Gaits>();
   // Bodies the killcam replay poses are left to it.
   const auto* replayed = world.try_resource<killcam::ReplayPoses>();
+  const auto* relaxed = world.try_resource<pawn_body::RelaxedHub>();
   struct Pawn {
     eng::Entity pawn, root;
     BodyInputs in;
@@ -386,6 +387,7 @@ void drive_body_anims(eng::World& world) {
     }
     in.dead = dead != nullptr;
     in.downed = downed != nullptr;
+    if (relaxed) in.hub_level = relaxed->level;
     in.entity_index = e.index;
     pawns.push_back({e, body.root, in});
   }

@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
+#include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/movement/mover.hpp"
 
@@ -339,6 +340,31 @@ TEST(DriveBodyAnims, BodiesTheReplayPosesAreLeftAlone) {
   EXPECT_EQ(kept->sync_layer, recorded);
   EXPECT_EQ(kept->sync_weight, 0.5f);
   EXPECT_FALSE(w.get<models::AnimPlayer>(live)->overlay);
+}
+
+// In the headquarters hub, outside its armed areas, the bodies stand in the
+// hub level's relaxed idle; elsewhere in the ordinary alert pose.
+TEST(DriveBodyAnims, TheHubsRelaxedNamesReachTheBodies) {
+  for (const bool hub : {false, true}) {
+    eng::App app;
+    eng::World& w = app.world();
+    app.add_message<combat::Damage>();
+    w.init_resource<eng::Time>();
+    w.init_resource<pawn_body::Gaits>();
+    content::Content content;
+    FakeClips clips;
+    for (const char* name : {"pb_stand_alert", "drillyard_dez_1_idle"}) content.clip_cache[name] = clips.lookup()(name);
+    w.insert_resource(std::move(content));
+    if (hub) w.insert_resource(pawn_body::RelaxedHub{"mp_drillyard"});
+    const eng::Entity root = w.spawn(models::AnimPlayer{});
+    movement::Mover mover;
+    mover.on_ground = true;
+    w.spawn(pawn_body::Body{root}, mover, movement::ViewAngles{}, eng::GlobalTransform{});
+    drive_body_anims(w);
+    const auto* anim = w.get<models::AnimPlayer>(root);
+    ASSERT_TRUE(anim->clip) << hub;
+    EXPECT_EQ(anim->clip->name, hub ? "drillyard_dez_1_idle" : "pb_stand_alert");
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
                  loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
                  perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
                  weapons::WeaponInput, weapons::WeaponState>()
-          .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses>()
+          .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, pawn_body::RelaxedHub>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, pawn_body::Body,
                   pawn_body::BodyModels, pawn_body::BodyOwner, pawn_body::Gaits, pawn_body::GrenmarkRig,
