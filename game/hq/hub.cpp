@@ -1,3 +1,4 @@
+#include "game/pawn_body/body.hpp"
 #include "game/bots/record.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
@@ -251,6 +252,7 @@ void base_build(eng::World& world) {
 
 void base_remove(eng::World& world) {
   world.init_resource<HubArmed>().on = false;
+  world.init_resource<pawn_body::RelaxedHub>().level.reset();
   world.init_resource<base::HubHudShare>() = {};
   world.init_resource<base::TravelPadAt>().current = -1;
   if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
@@ -262,7 +264,12 @@ void base_frame(eng::World& world) {
   std::optional<glm::vec3> pos;
   if (auto e = single_local_player(world))
     if (const auto* tf = world.get<eng::Transform>(*e)) pos = base::engine_to_game(tf->translation);
-  world.init_resource<HubArmed>().on = pos && base::in_live_fire_zone(*pos);
+  const bool armed = pos && base::in_live_fire_zone(*pos);
+  world.init_resource<HubArmed>().on = armed;
+  // Outside the armed areas the hub's bodies go relaxed.
+  auto& relaxed = world.init_resource<pawn_body::RelaxedHub>();
+  if (armed) relaxed.level.reset();
+  else if (!relaxed.level) relaxed.level = std::string(kHubMap);
   auto& b = world.resource_mut<base::Base>();
   b.now = now;
   b.player_pos = pos;
@@ -477,6 +484,7 @@ void add_hub_resources(eng::App& app) {
   app.init_resource<base::TravelPadAt>();
   app.init_resource<base::HubHudShare>();
   app.init_resource<HubArmed>();
+  app.init_resource<pawn_body::RelaxedHub>();
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
   app.init_resource<TravelRequest>();
@@ -594,7 +602,7 @@ void add_hub_exit_systems(eng::App& app) {
       .writes<settings_engine::ExposureOffset>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnExit(GameState::InGame), base_remove)
-      .writes<HubArmed>()
+      .writes<HubArmed, pawn_body::RelaxedHub>()
       .writes<base::HubHudShare>()
       .writes<base::TravelPadAt>();
   app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit)
@@ -708,7 +716,7 @@ void add_base_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::Time, eng::Transform>()
-      .writes<HubArmed>()
+      .writes<HubArmed, pawn_body::RelaxedHub>()
       .writes<base::Base>();
   app.add_systems(eng::Update, {base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
                                 targets_animate, base_apply_poses})

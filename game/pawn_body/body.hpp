@@ -8,6 +8,7 @@
 // without depending on it. The names keep the third-person body's namespace.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,15 @@ struct Gait {
 };
 struct Gaits {
   std::unordered_map<eng::Entity, Gait> by_pawn;
+};
+
+// Resource: while the headquarters hub runs and the local player is outside
+// its armed areas, the key of the level the hub is played on; the bodies then
+// play the hub's relaxed animations. Written by the hub's frame, cleared as
+// the hub ends.
+struct RelaxedHub {
+  std::optional<std::string> level;
+  friend bool operator==(const RelaxedHub&, const RelaxedHub&) = default;
 };
 
 // The body systems of the update schedule (build, arm, animate).

@@ -16,6 +16,7 @@
 #include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/mantle.hpp"
@@ -342,6 +343,9 @@ void drive_body_anims(eng::World& world) {
   }
 
   auto& gaits = world.resource_mut<pawn_body::Gaits>();
+  // Bodies the killcam replay poses are left to it.
+  const auto* replayed = world.try_resource<killcam::ReplayPoses>();
+  const auto* relaxed = world.try_resource<pawn_body::RelaxedHub>();
   struct Pawn {
     eng::Entity pawn, root;
     BodyInputs in;
@@ -351,6 +355,7 @@ void drive_body_anims(eng::World& world) {
        world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
                    const melee::Melee*, const cover::InCover*, const movement::Dead*, const perks::Downed*>()) {
+    if (replayed && replayed->by_body.contains(body.root)) continue;
     BodyInputs in;
     in.stance = mover.stance;
     in.velocity = mover.velocity;
@@ -382,6 +387,7 @@ void drive_body_anims(eng::World& world) {
     }
     in.dead = dead != nullptr;
     in.downed = downed != nullptr;
+    if (relaxed) in.hub_level = relaxed->level;
     in.entity_index = e.index;
     pawns.push_back({e, body.root, in});
   }

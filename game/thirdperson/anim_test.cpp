@@ -9,6 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
+#include "game/combat/combat.hpp"
+#include "game/content/content.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/movement/mover.hpp"
+
 namespace thirdperson {
 namespace {
 
@@ -298,6 +306,64 @@ TEST(DriveBodyAnims, SmallFallsPlayNoLanding) {
     BodyInputs ground;
     b.step(ground);
     EXPECT_EQ(b.clip(), fall > 12 * 0.0254f ? "pb_standjump_land" : "pb_stand_alert") << fall;
+  }
+}
+
+// The killcam replay poses the bodies of its pawns: the driver leaves their
+// animators as the replay set them, and drives the others.
+TEST(DriveBodyAnims, BodiesTheReplayPosesAreLeftAlone) {
+  eng::App app;
+  eng::World& w = app.world();
+  app.add_message<combat::Damage>();
+  w.init_resource<eng::Time>();
+  w.init_resource<pawn_body::Gaits>();
+  w.init_resource<killcam::ReplayPoses>();
+  FakeClips clips;
+  const models::Clip recorded = clips.lookup()("pt_stand_shoot");
+  const auto body_of = [&](eng::Entity pawn) {
+    models::AnimPlayer anim;
+    anim.overlay = recorded;
+    anim.overlay_weight = 0.7f;
+    anim.sync_layer = recorded;
+    anim.sync_weight = 0.5f;
+    const eng::Entity root = w.spawn(std::move(anim));
+    w.insert(pawn, pawn_body::Body{root}, movement::Mover{}, movement::ViewAngles{}, eng::GlobalTransform{});
+    return root;
+  };
+  const eng::Entity replayed = body_of(w.spawn());
+  const eng::Entity live = body_of(w.spawn());
+  w.resource_mut<killcam::ReplayPoses>().by_body[replayed] = killcam::ReplayPose{};
+  drive_body_anims(w);
+  const auto* kept = w.get<models::AnimPlayer>(replayed);
+  EXPECT_EQ(kept->overlay, recorded);
+  EXPECT_EQ(kept->overlay_weight, 0.7f);
+  EXPECT_EQ(kept->sync_layer, recorded);
+  EXPECT_EQ(kept->sync_weight, 0.5f);
+  EXPECT_FALSE(w.get<models::AnimPlayer>(live)->overlay);
+}
+
+// In the headquarters hub, outside its armed areas, the bodies stand in the
+// hub level's relaxed idle; elsewhere in the ordinary alert pose.
+TEST(DriveBodyAnims, TheHubsRelaxedNamesReachTheBodies) {
+  for (const bool hub : {false, true}) {
+    eng::App app;
+    eng::World& w = app.world();
+    app.add_message<combat::Damage>();
+    w.init_resource<eng::Time>();
+    w.init_resource<pawn_body::Gaits>();
+    content::Content content;
+    FakeClips clips;
+    for (const char* name : {"pb_stand_alert", "drillyard_dez_1_idle"}) content.clip_cache[name] = clips.lookup()(name);
+    w.insert_resource(std::move(content));
+    if (hub) w.insert_resource(pawn_body::RelaxedHub{"mp_drillyard"});
+    const eng::Entity root = w.spawn(models::AnimPlayer{});
+    movement::Mover mover;
+    mover.on_ground = true;
+    w.spawn(pawn_body::Body{root}, mover, movement::ViewAngles{}, eng::GlobalTransform{});
+    drive_body_anims(w);
+    const auto* anim = w.get<models::AnimPlayer>(root);
+    ASSERT_TRUE(anim->clip) << hub;
+    EXPECT_EQ(anim->clip->name, hub ? "drillyard_dez_1_idle" : "pb_stand_alert");
   }
 }
 

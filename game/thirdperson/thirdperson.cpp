@@ -38,6 +38,7 @@
 #include "game/combat/combat.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/movement.hpp"
@@ -78,7 +79,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
                  loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
                  perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
                  weapons::WeaponInput, weapons::WeaponState>()
-          .reads<character_look::ViewMode, gunmodel::CustomCamos>()
+          .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, pawn_body::RelaxedHub>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, pawn_body::Body,
                   pawn_body::BodyModels, pawn_body::BodyOwner, pawn_body::Gaits, pawn_body::GrenmarkRig,
@@ -96,8 +97,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<movement::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, models::AnimPlayer, models::Skeleton, movement::Mover, movement::ViewAngles,
-             pawn_body::Body>()
+             eng::physics::SpatialQuery, killcam::ReplayPoses, models::AnimPlayer, models::Skeleton, movement::Mover,
+             movement::ViewAngles, pawn_body::Body>()
       .writes<eng::Transform, pawn_body::Gaits>();
 }
 

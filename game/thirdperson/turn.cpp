@@ -13,6 +13,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
+#include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
@@ -129,23 +130,38 @@ void turn_bodies(eng::World& world) {
        world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, const movement::Dead*>())
     pawns.push_back({e, body.root, view.yaw, view.pitch, mover.lean, mover.stance, dead != nullptr});
 
-  for (const Pawn& p : pawns) {
+  // A pawn the killcam replays takes its recorded angles, lean, death and
+  // body turn; its legs do not step and it lies flat.
+  const auto* replay = world.try_resource<killcam::ReplayPoses>();
+  for (Pawn p : pawns) {
     if (!world.is_alive(p.root)) continue;
     const bool prone = p.stance == 2;
+    const killcam::ReplayPose* recorded = nullptr;
+    if (replay)
+      if (auto it = replay->by_body.find(p.root); it != replay->by_body.end()) recorded = &it->second;
     pawn_body::Gait& gait = gaits.by_pawn[p.pawn];
     LegsState& legs = local.legs.try_emplace(p.pawn, LegsState{p.yaw, false}).first->second;
-    const float target = wrap_angle(p.yaw + gait.strafe_angle);
-    if (p.dead) {
-      legs.legs_yaw = wrap_angle(p.yaw);
+    float twist = 0;
+    if (recorded) {
+      p.yaw = recorded->view_yaw;
+      p.pitch = recorded->view_pitch;
+      p.lean = recorded->lean;
+      p.dead = recorded->dead;
+      twist = recorded->body_yaw_offset;
     } else {
-      const float rate = legs_step(legs, target, gait.moving, prone, dt);
-      if (!prone) gait.turn_rate = rate;
+      const float target = wrap_angle(p.yaw + gait.strafe_angle);
+      if (p.dead) {
+        legs.legs_yaw = wrap_angle(p.yaw);
+      } else {
+        const float rate = legs_step(legs, target, gait.moving, prone, dt);
+        if (!prone) gait.turn_rate = rate;
+      }
+      twist = wrap_angle(p.yaw - legs.legs_yaw);
     }
-    const float twist = wrap_angle(p.yaw - legs.legs_yaw);
 
     // The slope under a prone body, along the legs' heading.
     Tilt want;
-    if (prone && !p.dead) {
+    if (prone && !p.dead && !recorded) {
       if (const auto* g = world.get<eng::GlobalTransform>(p.root)) {
         const glm::vec3 at = g->translation();
         const glm::vec3 heading(-std::sin(legs.legs_yaw), 0, -std::cos(legs.legs_yaw));
@@ -159,7 +175,9 @@ void turn_bodies(eng::World& world) {
     tilt.legs += (want.legs - tilt.legs) * k;
 
     if (auto* tf = world.get_mut<eng::Transform>(p.root))
-      tf->rotation = glm::angleAxis(kPi / 2 - twist, glm::vec3(0, 1, 0)) * glm::angleAxis(tilt.chest, glm::vec3(0, 0, 1));
+      tf->rotation = recorded ? recorded->body_rotation
+                              : glm::angleAxis(kPi / 2 - twist, glm::vec3(0, 1, 0)) *
+                                    glm::angleAxis(tilt.chest, glm::vec3(0, 0, 1));
     if (p.dead) continue;
 
     // The bones turn on top of this frame's animated pose; without a clip

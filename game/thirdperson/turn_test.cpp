@@ -7,7 +7,13 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/combat/dead.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/models/anim_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/pawn_body/body.hpp"
 #include "game/models/skeleton.hpp"
 
 namespace thirdperson {
@@ -91,6 +97,45 @@ TEST(BodyTurning, BoneRotationsAreTakenInWorldSpace) {
   sk.by_name["j_neck"] = 1;
   bone_rotate_named(w, sk, "j_neck", 0, 1, 0, glm::vec3(1, 0, 0), glm::vec3(0, 0, -1));
   EXPECT_EQ(w.get<eng::Transform>(orphan)->rotation, glm::quat(1, 0, 0, 0));
+}
+
+// A body the killcam replays turns as recorded: its root takes the recorded
+// rotation and its spine the recorded lean, whatever the live pawn does; a
+// body recorded dead gets no bone turns.
+TEST(BodyTurning, ReplayedBodiesTurnAsRecorded) {
+  for (const bool dead : {false, true}) {
+    eng::App app;
+    eng::World& w = app.world();
+    w.init_resource<eng::Time>();
+    w.init_resource<pawn_body::Gaits>();
+    w.init_resource<killcam::ReplayPoses>();
+    const eng::Entity pawn = w.spawn(movement::Mover{}, movement::ViewAngles{});
+    const eng::Entity root = w.spawn(eng::Transform{}, eng::GlobalTransform{}, eng::ChildOf{pawn});
+    const eng::Entity bone = w.spawn(eng::Transform{}, eng::ChildOf{root});
+    models::Skeleton sk;
+    sk.bones.push_back({eng::Transform{}, bone, "j_spine4", glm::vec3(0)});
+    sk.by_name["j_spine4"] = 0;
+    models::AnimPlayer anim;
+    anim.clip = std::make_shared<drelk::DecodedAnim>();
+    w.insert(root, std::move(sk), std::move(anim));
+    w.insert(pawn, pawn_body::Body{root});
+    killcam::ReplayPose pose;
+    pose.body_rotation = glm::angleAxis(0.4f, glm::vec3(0, 1, 0));
+    pose.body_yaw_offset = std::numbers::pi_v<float> / 2 - 0.4f;
+    pose.lean = 1.0f;
+    pose.dead = dead;
+    w.resource_mut<killcam::ReplayPoses>().by_body[root] = pose;
+    turn_bodies(w);
+    const glm::quat got_root = w.get<eng::Transform>(root)->rotation;
+    EXPECT_NEAR(std::abs(glm::dot(got_root, pose.body_rotation)), 1.0f, 1e-5) << dead;
+    // j_spine4 turns by 0.2 of the recorded twist and rolls by -0.6 of the
+    // recorded full lean about the view's forward axis.
+    const glm::quat got_bone = w.get<eng::Transform>(bone)->rotation;
+    const glm::quat want_bone = dead ? glm::quat(1, 0, 0, 0)
+                                     : glm::angleAxis(0.2f * pose.body_yaw_offset, glm::vec3(0, 1, 0)) *
+                                           glm::angleAxis(-0.6f * 57.8125f * kDeg, glm::vec3(0, 0, -1));
+    EXPECT_NEAR(std::abs(glm::dot(got_bone, want_bone)), 1.0f, 1e-5) << dead;
+  }
 }
 
 }  // namespace
