@@ -114,7 +114,10 @@ void start_hands_from_selection_and_notices(eng::World& world) {
         }
         continue;
       }
-      HardpointHands h = start_hands(item, gun_of(world, e), now);
+      // The hands lower the gun in hand first: a pawn without one gets none.
+      const weapons::WeaponStats* gun = gun_of(world, e);
+      if (!gun) continue;
+      HardpointHands h = start_hands(item, gun, now);
       h.press = true;
       world.insert(e, std::move(h));
     }

@@ -189,6 +189,18 @@ TEST(HardpointHandsMatch, CallInShowsTheHandsAndHoldsTheInputs) {
   EXPECT_TRUE(w.get<weapons::WeaponInput>(m.me)->fire);  // and come back afterwards
 }
 
+TEST(HardpointHandsMatch, ACallerWithoutAGunGetsNoHands) {
+  HandsMatch m;
+  eng::World& w = m.app.world();
+  combat::Pawn pawn;
+  pawn.name = "Bare";
+  const eng::Entity bare = w.spawn(pawn, weapons::WeaponInput{});
+  m.app.update();
+  w.send(StreakNotice{StreakNotice::CalledIn{"Bare", 0, streak_records::StreakKind::Uav}});
+  m.app.update();
+  EXPECT_FALSE(w.has<HardpointHands>(bare));
+}
+
 TEST(HardpointHandsMatch, DeathEndsTheHandsAtOnce) {
   HandsMatch m;
   m.app.update();

@@ -234,6 +234,10 @@ struct KeyLabels {
 // (their Killstreak's list): the slot's bound key, its default digit when
 // the label is empty, the empty text when the kind is not chosen.
 std::string streak_key_label(const KeyLabels& labels, std::span<const streak_records::StreakKind> chosen, streak_records::StreakKind kind);
+// The label of binding action `action` (0..26): its entry in the action
+// labels (which list the input actions in their order, not by number), else
+// the display name of the action's default key; empty past the last action.
+std::string action_key_label(const KeyLabels* labels, std::size_t action);
 
 // ---- systems and plugin ------------------------------------------------------------------
 

@@ -28,6 +28,16 @@ std::string streak_key_label(const KeyLabels& labels, std::span<const streak_rec
   return label.empty() ? fmt::format("{}", slot + 5) : label;
 }
 
+std::string action_key_label(const KeyLabels* labels, std::size_t action) {
+  const auto actions = ui::binding_actions();
+  if (action >= actions.size()) return {};
+  const auto order = ui::input_actions();
+  if (labels)
+    for (std::size_t i = 0; i < order.size() && i < labels->actions.size(); ++i)
+      if (order[i] == action && !labels->actions[i].empty()) return labels->actions[i];
+  return ui::key_binding_display_name(actions[action].default_binding);
+}
+
 void refresh_key_labels(eng::World& world) {
   bool& ran = world.local<bool>();
   const auto* s = world.try_resource<settings::Settings>();

@@ -115,9 +115,9 @@ void set_shown(eng::World& world, std::optional<eng::Entity> e, bool shown) {
   if (const auto* v = world.get<eng::Visibility>(*e); !v || *v != want) world.commands().insert(*e, want);
 }
 
+// The fire action's key (action 10).
 std::string fire_label(const eng::World& world) {
-  const auto* labels = world.try_resource<KeyLabels>();
-  return labels && labels->actions.size() > 10 && !labels->actions[10].empty() ? labels->actions[10] : "MOUSE1";
+  return action_key_label(world.try_resource<KeyLabels>(), 10);
 }
 
 // The gun root's hit box: a capsule from 8 in to 66 in above its origin.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -15,6 +17,7 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bindings/keys.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
@@ -300,6 +303,33 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   EXPECT_TRUE(f.w.get<streak_records::Killstreak>(person)->holds(streak_records::StreakKind::Sentry));
   EXPECT_FALSE(sentry_hints(f.w)[0]);
   EXPECT_EQ(f.count_named("sentry ghost"), 0u);
+}
+
+TEST(SentryCarry, TheValidHintNamesTheUseKeyAndTheFireKey) {
+  Field f;
+  auto& sq = f.w.init_resource<eng::physics::SpatialQuery>();
+  eng::physics::BodyDesc floor;
+  floor.shape = eng::physics::Shape::box({50, 0.5f, 50});
+  floor.pose.position = {0, -0.5f, 0};
+  floor.layers.memberships = 6;
+  ASSERT_TRUE(sq.world().add(f.w.spawn(eng::Transform::from_xyz(0, -0.5f, 0)), floor));
+  // The labels as the key-label refresh lists them: one per input action,
+  // in the input actions' order (the two leans left out).
+  KeyLabels labels;
+  for (std::size_t a : ui::input_actions()) labels.actions.push_back(fmt::format("KEY{}", a));
+  f.w.insert_resource(std::move(labels));
+  const eng::Entity person = f.pawn("person", combat::Team::Allies, {0, 0, 0});
+  f.w.insert(person, splitscreen::PlayerInput{}, splitscreen::LocalSlot{0});
+  f.w.resource_mut<Calls>().pawns = {person};
+  f.tick(0.1f);
+  f.w.run_system(start_carrying_sentries);
+  f.tick(0.1f);
+  f.w.run_system(place_sentries);
+  ASSERT_TRUE(f.w.get<Carrying>(person));
+  ASSERT_TRUE(f.w.get<Carrying>(person)->valid);
+  ASSERT_TRUE(sentry_hints(f.w)[0]);
+  // Action 10 is the fire action.
+  EXPECT_EQ(sentry_hints(f.w)[0]->text, "Press [F] or [KEY10] to place the Sentry Gun");
 }
 
 TEST(SentryFire, AcquiresSpinsUpFiresInBurstsAndOverheats) {

@@ -30,6 +30,17 @@ std::string optional_point(const std::optional<glm::vec3>& p) {
   return p ? fmt::format("Some({})", killstreaks::wrenfall_point(*p)) : std::string("None");
 }
 
+// Turns the player's view from its eye to `point`.
+void look_toward(eng::World& world, eng::Entity player, glm::vec3 point) {
+  const auto* tf = world.get<eng::Transform>(player);
+  const auto* mover = world.get<movement::Mover>(player);
+  auto* view = world.get_mut<movement::ViewAngles>(player);
+  if (!tf || !mover || !view) return;
+  const auto [yaw, pitch] = look_at(tf->translation + glm::vec3(0, mover->eye_height, 0), point);
+  view->yaw = yaw;
+  view->pitch = pitch;
+}
+
 // Puts the player `inches` from `point` on the horizontal line from it to
 // the player, at `height`, standing still, looking at the point.
 void stand_off(eng::World& world, eng::Entity player, glm::vec3 point, float inches, float height) {
@@ -39,15 +50,8 @@ void stand_off(eng::World& world, eng::Entity player, glm::vec3 point, float inc
   d.y = 0;
   d = glm::length(d) > 1e-4f ? glm::normalize(d) : glm::vec3(1, 0, 0);
   tf->translation = glm::vec3(point.x, height, point.z) + d * (inches * kIn);
-  const glm::vec3 at = tf->translation;
-  if (auto* mover = world.get_mut<movement::Mover>(player)) {
-    mover->velocity = glm::vec3(0.0f);
-    if (auto* view = world.get_mut<movement::ViewAngles>(player)) {
-      const auto [yaw, pitch] = look_at(at + glm::vec3(0, mover->eye_height, 0), point);
-      view->yaw = yaw;
-      view->pitch = pitch;
-    }
-  }
+  if (auto* mover = world.get_mut<movement::Mover>(player)) mover->velocity = glm::vec3(0.0f);
+  look_toward(world, player, point);
 }
 
 void crate_test(eng::World& world) {
@@ -103,6 +107,7 @@ void crate_test(eng::World& world) {
         if (test.landed_at) test.landing = *test.landed_at;
         eng::log::info_to(kLog, "crate test: crate {} landed {} at Wrenfall {}", test.index, cp && cp->settled,
                           killstreaks::wrenfall_point(test.landing));
+        look_toward(world, *player, test.landing);
         test_screenshot(world, test.folder, fmt::format("crate{}_landed", test.index));
       }
       test.stage = 2;

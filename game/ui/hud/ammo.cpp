@@ -30,14 +30,7 @@ float name_fade(float now, float since, bool always) {
 }  // namespace
 
 std::string action_key_name(const killstreaks::KeyLabels* key_labels, std::uint8_t action) {
-  const auto actions = binding_actions();
-  if (action >= actions.size()) return {};
-  const std::vector<std::string> none;
-  const std::vector<std::string>& labels = key_labels ? key_labels->actions : none;
-  const auto order = input_actions();
-  for (std::size_t i = 0; i < order.size() && i < labels.size(); ++i)
-    if (order[i] == action && !labels[i].empty()) return labels[i];
-  return key_binding_display_name(actions[action].default_binding);
+  return killstreaks::action_key_label(key_labels, action);
 }
 
 std::string use_button_label(std::uint8_t device, std::string_view activate_key) {
