@@ -414,7 +414,7 @@ void viewmodel_note_sounds(eng::World& world) {
     const float at = note.time * duration;
     if (!(from < at && at <= t)) continue;
     const std::string alias = note_alias(note.name, weapon);
-    if (bank->index.contains(alias)) sfx.play(alias);
+    if (audio::bank::sound_bank_lookup(*bank, alias)) sfx.play(alias);
     else eng::log::debug("audio: viewmodel note {} has no sound", alias);
   }
   st.last = std::pair<const void*, float>{&clip, t};

@@ -496,7 +496,8 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
   auto clip = std::make_shared<drelk::DecodedAnim>();
   clip->framerate = 30;
   clip->numframes = 60;  // 2 s
-  clip->notifies = {{"sndnt#weap_mag_out", 0.5f}, {"sndnt#weap_unknown", 0.75f}};
+  // A note's name is looked up in any case, as the play system does.
+  clip->notifies = {{"sndnt#Weap_Mag_Out", 0.25f}, {"sndnt#weap_mag_out", 0.5f}, {"sndnt#weap_unknown", 0.75f}};
   models::AnimPlayer player;
   player.clip = clip;
   eng::Entity vm = app.world().spawn(viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{0}, player);
@@ -510,12 +511,14 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
     return names;
   };
   using V = std::vector<std::string>;
+  EXPECT_EQ(at(0.4f), V{});
+  EXPECT_EQ(at(0.5f), V{"Weap_Mag_Out"});
   EXPECT_EQ(at(0.9f), V{});
   EXPECT_EQ(at(1.0f), V{"weap_mag_out"});
   EXPECT_EQ(at(1.2f), V{});
   EXPECT_EQ(at(1.6f), V{});  // the second note has no sound in the bank
   EXPECT_EQ(at(0.1f), V{});  // the clip restarted
-  EXPECT_EQ(at(1.1f), V{"weap_mag_out"});
+  EXPECT_EQ(at(1.1f), (V{"Weap_Mag_Out", "weap_mag_out"}));
 }
 
 class Announcer : public AudioWorld {
