@@ -201,7 +201,7 @@ CacheEntry sound_bank_load_alias(SoundCache& cache, const SoundSource& source, c
               eng::log::warn("audio: {}", pcm.error().to_string());
               return std::nullopt;
             }
-            eng::log::debug("audio: decoded Grenmark sound {} ({:.2}s)", entry.name, pcm->seconds());
+            eng::log::debug("audio: decoded Grenmark sound {} ({:.2f}s)", entry.name, pcm->seconds());
             return add(assets, std::make_shared<const std::vector<std::uint8_t>>(peskar::peskar_pcm_to_wav(*pcm)));
           });
         } else if constexpr (std::is_same_v<S, source::OstvaldBytes>) {
