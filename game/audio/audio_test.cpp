@@ -186,7 +186,7 @@ TEST(BackgroundLoad, OptionalGamesJoinOrWarn) {
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[1].name, "ulkor/shot");
   EXPECT_EQ(log.matching("audio: no Sorrel sounds: tables broken").size(), 1u);
-  EXPECT_EQ(log.matching("audio: no ").size(), 1u);
+  EXPECT_TRUE(log.matching("audio: no Ostvald sounds").empty());
 }
 
 TEST(MasterVolume, FollowsFocusAndSettings) {

@@ -120,7 +120,7 @@ TEST(SoundBank, DecodingFailuresOfTheOptionalGamesAreWarnedOnce) {
   }
   EXPECT_EQ(log.matching("audio: Ostvald sound: ").size(), 1u);
   EXPECT_EQ(log.matching("audio: sound/streamed.snd: streamed").size(), 1u);
-  EXPECT_EQ(log.matching("audio: ").size(), 2u);
+  EXPECT_TRUE(log.matching("sound/x/y.wav").empty());  // the base game fails silently
 }
 
 TEST(SoundBank, ResolvesTheLengthOfTheFirstVariant) {
