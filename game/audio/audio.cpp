@@ -100,6 +100,15 @@ Loading::~Loading() {
 }
 }  // namespace bank
 
+void append_optional_sounds(bank::SoundAliasGroups& groups, std::string_view game,
+                            base::Result<bank::SoundAliasGroups> found) {
+  if (!found) {
+    eng::log::warn("audio: no {} sounds: {}", game, found.error().to_string());
+    return;
+  }
+  for (auto& g : *found) groups.push_back(std::move(g));
+}
+
 namespace {
 base::Result<bank::SoundAliasGroups> load_sound_groups() {
   auto install = drelk::drelk_install_dir();
@@ -107,31 +116,14 @@ base::Result<bank::SoundAliasGroups> load_sound_groups() {
   auto zone = common_zone::read_base_zone(*install, "localized_common_mp");
   if (!zone) return base::fail(zone.error());
   auto groups = bank::zone_sound_alias_groups(*zone);
-  // The optional games' gun sounds join when those games are installed.
-  if (const auto* catalog = ostvald::ostvald_catalog()) {
-    auto gun = audio::ostvald_gun_sounds(*catalog);
-    if (gun) {
-      for (auto& g : *gun) groups.push_back(std::move(g));
-    } else {
-      eng::log::warn("audio: no Ostvald gun sounds: {}", gun.error().to_string());
-    }
-  }
-  if (const auto* tables = sorrel::sorrel_tables_if_built()) {
-    auto gun = audio::sorrel_gun_sounds(*tables);
-    if (gun) {
-      for (auto& g : *gun) groups.push_back(std::move(g));
-    } else {
-      eng::log::warn("audio: no Sorrel gun sounds: {}", gun.error().to_string());
-    }
-  }
-  if (const auto* tables = grenmark::grenmark_tables()) {
-    auto gun = audio::grenmark_gun_sounds(*tables);
-    if (gun) {
-      for (auto& g : *gun) groups.push_back(std::move(g));
-    } else {
-      eng::log::warn("audio: no Grenmark gun sounds: {}", gun.error().to_string());
-    }
-  }
+  // The optional games' gun sounds join when those games are installed:
+  // Grenmark's first, whose names are unprefixed, then Ostvald's and Sorrel's.
+  if (const auto* tables = grenmark::grenmark_tables())
+    append_optional_sounds(groups, "Grenmark", audio::grenmark_gun_sounds(*tables));
+  if (const auto* catalog = ostvald::ostvald_catalog())
+    append_optional_sounds(groups, "Ostvald", audio::ostvald_gun_sounds(*catalog));
+  if (const auto* tables = sorrel::sorrel_tables_if_built())
+    append_optional_sounds(groups, "Sorrel", audio::sorrel_gun_sounds(*tables));
   return groups;
 }
 }  // namespace

@@ -105,6 +105,10 @@ float category_gain(const Mixer& mixer, SoundCategory category, float headroom);
 // that names an alias list wins) over its archives, with the background load
 // of the localized sounds started.
 bank::SoundBank make_sound_bank(const content::Content& content, bool load_in_background = true);
+// Appends an optional game's groups to the background load's, or warns
+// "audio: no <game> sounds: " with the error and appends nothing.
+void append_optional_sounds(bank::SoundAliasGroups& groups, std::string_view game,
+                            base::Result<bank::SoundAliasGroups> found);
 // Merges a finished background load into the bank (never waits).
 void collect_sound_load(bank::SoundBank& bank);
 

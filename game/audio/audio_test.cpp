@@ -15,6 +15,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/sound.hpp"
+#include "testing/log_capture.hpp"
 
 namespace audio {
 namespace {
@@ -173,6 +174,19 @@ TEST(Categories, ByName) {
                  Case{"mus_intro", SoundCategory::Music}, Case{"ambient_music_loop", SoundCategory::Music},
                  Case{"mp_victory_usa", SoundCategory::Music}, Case{"weap_fire", SoundCategory::Effects}})
     EXPECT_EQ(sound_category_of(c.name), c.category) << c.name;
+}
+
+// An optional game whose sounds cannot be read costs only its groups, with
+// one warning that names the game.
+TEST(BackgroundLoad, OptionalGamesJoinOrWarn) {
+  testing::LogCapture log;
+  bank::SoundAliasGroups groups{{"weap_fire", {wav_alias()}}};
+  append_optional_sounds(groups, "Sorrel", base::fail("tables broken"));
+  append_optional_sounds(groups, "Ostvald", bank::SoundAliasGroups{{"ulkor/shot", {wav_alias()}}});
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1].name, "ulkor/shot");
+  EXPECT_EQ(log.matching("audio: no Sorrel sounds: tables broken").size(), 1u);
+  EXPECT_TRUE(log.matching("audio: no Ostvald sounds").empty());
 }
 
 TEST(MasterVolume, FollowsFocusAndSettings) {

@@ -7,6 +7,7 @@
 #include "drelk/generic/value.hpp"
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/zone.hpp"
+#include "engine/core/log.hpp"
 #include "game/audio/grenmark_sounds.hpp"
 #include "ulkor/sound/wav.hpp"
 
@@ -55,10 +56,15 @@ Playable add(eng::Assets<eng::audio::AudioSource>& assets, Bytes bytes) {
   return assets.add(eng::audio::AudioSource{std::move(bytes)});
 }
 
-// An Ostvald sound file as a playable PCM WAV; none when it does not decode.
-CacheEntry add_ostvald(eng::Assets<eng::audio::AudioSource>& assets, std::span<const std::uint8_t> file) {
+// An Ostvald sound file as a playable PCM WAV; none when it does not decode,
+// with a warning led by `what` (each source is tried once, so it is logged once).
+CacheEntry add_ostvald(eng::Assets<eng::audio::AudioSource>& assets, std::span<const std::uint8_t> file,
+                       std::string_view what) {
   auto wav = ulkor::ulkor_decode_wav(file);
-  if (!wav) return std::nullopt;
+  if (!wav) {
+    eng::log::warn("audio: {}: {}", what, wav.error().to_string());
+    return std::nullopt;
+  }
   return add(assets, std::make_shared<const std::vector<std::uint8_t>>(std::move(*wav)));
 }
 
@@ -189,20 +195,25 @@ CacheEntry sound_bank_load_alias(SoundCache& cache, const SoundSource& source, c
         } else if constexpr (std::is_same_v<S, source::GrenmarkEntry>) {
           return remember(cache.by_grenmark_entry, s.entry, [&]() -> CacheEntry {
             if (!s.bank || s.entry >= s.bank->set.entries.size()) return std::nullopt;
-            auto pcm = peskar::peskar_decode_bank_entry(s.bank->set, s.bank->set.entries[s.entry]);
-            if (!pcm) return std::nullopt;
+            const peskar::GrenmarkSoundEntry& entry = s.bank->set.entries[s.entry];
+            auto pcm = peskar::peskar_decode_bank_entry(s.bank->set, entry);
+            if (!pcm) {
+              eng::log::warn("audio: {}", pcm.error().to_string());
+              return std::nullopt;
+            }
+            eng::log::debug("audio: decoded Grenmark sound {} ({:.2f}s)", entry.name, pcm->seconds());
             return add(assets, std::make_shared<const std::vector<std::uint8_t>>(peskar::peskar_pcm_to_wav(*pcm)));
           });
         } else if constexpr (std::is_same_v<S, source::OstvaldBytes>) {
           return remember(cache.by_ostvald_bytes, static_cast<const void*>(s.bytes.get()), [&]() -> CacheEntry {
-            return s.bytes ? add_ostvald(assets, *s.bytes) : std::nullopt;
+            return s.bytes ? add_ostvald(assets, *s.bytes, "Ostvald sound") : std::nullopt;
           });
         } else {
           return remember(cache.by_ostvald_path, s.path, [&]() -> CacheEntry {
             if (!s.archives || !s.archives->set) return std::nullopt;
             auto file = drelk::qzd_read_file(*s.archives->set, s.path);
             if (!file || !*file) return std::nullopt;
-            return add_ostvald(assets, **file);
+            return add_ostvald(assets, **file, s.path);
           });
         }
       },

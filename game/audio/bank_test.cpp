@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "drelk/zone/zone.hpp"
+#include "game/audio/grenmark_sounds.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 
 namespace audio::bank {
@@ -99,6 +101,26 @@ TEST(SoundBank, SharedBytesLoadOnceAndFailuresStay) {
   // No archives: an archive file fails, and the failure is remembered.
   EXPECT_FALSE(sound_bank_load_alias(cache, source::ArchiveFile{"sound/x/y.wav"}, nullptr, assets));
   EXPECT_EQ(cache.by_path.count("sound/x/y.wav"), 1u);
+}
+
+// The optional games' sounds that do not decode are warned about once each;
+// the base game's unusable files fail without a word.
+TEST(SoundBank, DecodingFailuresOfTheOptionalGamesAreWarnedOnce) {
+  testing::LogCapture log;
+  eng::Assets<eng::audio::AudioSource> assets;
+  SoundCache cache;
+  auto junk = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
+  auto grenmark = std::make_shared<GrenmarkBank>();
+  grenmark->set.entries.push_back({"sound/streamed.snd", std::nullopt});  // streamed, and no archives
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_FALSE(sound_bank_load_alias(cache, source::OstvaldBytes{junk}, nullptr, assets));
+    EXPECT_FALSE(sound_bank_load_alias(cache, source::GrenmarkEntry{grenmark, 0}, nullptr, assets));
+    EXPECT_FALSE(sound_bank_load_alias(cache, source::GrenmarkEntry{grenmark, 1}, nullptr, assets));
+    EXPECT_FALSE(sound_bank_load_alias(cache, source::ArchiveFile{"sound/x/y.wav"}, nullptr, assets));
+  }
+  EXPECT_EQ(log.matching("audio: Ostvald sound: ").size(), 1u);
+  EXPECT_EQ(log.matching("audio: sound/streamed.snd: streamed").size(), 1u);
+  EXPECT_TRUE(log.matching("sound/x/y.wav").empty());  // the base game fails silently
 }
 
 TEST(SoundBank, ResolvesTheLengthOfTheFirstVariant) {

@@ -1,31 +1,9 @@
 #include "game/audio/grenmark_sounds.hpp"
 
-#include "base/ascii.hpp"
-#include "base/utf8.hpp"
+#include <algorithm>
+#include <vector>
 
 namespace audio {
-namespace {
-constexpr std::string_view kSoundKeys[] = {
-    "fireSound",          "fireSoundPlayer", "fireLastSound",       "fireLastSoundPlayer",
-    "emptyFireSound",     "emptyFireSoundPlayer", "reloadSound",    "raiseSoundPlayer",
-    "putawaySoundPlayer", "pullbackSound",   "pullbackSoundPlayer", "rechamberSound"};
-}  // namespace
-
-std::set<std::string> grenmark_wanted_sound_names(const grenmark::GrenmarkTables& tables) {
-  std::set<std::string> wanted;
-  auto add = [&](std::string_view file) {
-    auto it = tables.weapon_files.find(base::to_ascii_lower(file));
-    if (it == tables.weapon_files.end()) return;
-    for (std::string_view key : kSoundKeys)
-      wanted.insert(std::string(base::trim_unicode(drelk::weapon_file_value(it->second, key))));
-  };
-  for (const grenmark::GrenmarkGun& g : tables.guns) {
-    add(g.reference_name + "_mp");
-    for (const std::string& a : g.attachments) add(g.reference_name + "_" + a + "_mp");
-  }
-  wanted.erase(std::string());
-  return wanted;
-}
 
 std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
     const std::shared_ptr<const audio::bank::GrenmarkBank>& bank, const peskar::GrenmarkAliasVariant& v) {
@@ -43,17 +21,20 @@ std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
   return a;
 }
 
-audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank,
-                                                    const std::set<std::string>& wanted) {
+audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank) {
   using namespace audio::bank;
+  // The weapon ("wpn_") and bullet fly-by ("fly_") aliases, by name so the
+  // list does not follow the hash map's order.
+  std::vector<const std::string*> names;
+  for (const auto& [name, variants] : bank->set.aliases)
+    if (name.starts_with("wpn_") || name.starts_with("fly_")) names.push_back(&name);
+  std::sort(names.begin(), names.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
   SoundAliasGroups out;
-  for (const std::string& name : wanted) {
-    const auto* variants = peskar::peskar_find_sound_alias(bank->set, name);
-    if (!variants) continue;
+  for (const std::string* name : names) {
     // A name whose variants all lack sound data keeps an empty group.
     SoundAliasGroup group;
-    group.name = lower_ascii(name);
-    for (const peskar::GrenmarkAliasVariant& v : *variants)
+    group.name = lower_ascii(*name);
+    for (const peskar::GrenmarkAliasVariant& v : bank->set.aliases.at(*name))
       if (auto a = alias_record_from_grenmark(bank, v)) group.variants.push_back(std::move(*a));
     out.push_back(std::move(group));
   }
@@ -64,7 +45,7 @@ base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const grenmark::
   auto set = peskar::peskar_load_sound_zone(tables.install_dir);
   if (!set) return base::fail(std::move(set).error());
   auto bank = std::make_shared<const audio::bank::GrenmarkBank>(audio::bank::GrenmarkBank{std::move(*set)});
-  return grenmark_sound_groups(std::move(bank), grenmark_wanted_sound_names(tables));
+  return grenmark_sound_groups(std::move(bank));
 }
 
 }  // namespace audio

@@ -1,10 +1,9 @@
 #pragma once
-// Grenmark gun sounds in the sound bank: the aliases Grenmark weapon files
-// name, read from Grenmark's two multiplayer zones, each variant decoded on
-// demand from its sound entry.
+// Grenmark gun sounds in the sound bank: the weapon and fly-by aliases of
+// Grenmark's sound bank, read from its multiplayer zones, each variant
+// decoded on demand from its sound entry.
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "base/error.hpp"
@@ -26,10 +25,9 @@ namespace audio {
 std::optional<audio::bank::SoundAlias> alias_record_from_grenmark(
     const std::shared_ptr<const audio::bank::GrenmarkBank>& bank, const peskar::GrenmarkAliasVariant& variant);
 
-// The alias names the guns' weapon files (and their attachment variants) name.
-std::set<std::string> grenmark_wanted_sound_names(const grenmark::GrenmarkTables& tables);
-audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank,
-                                                    const std::set<std::string>& wanted);
+// The weapon and fly-by aliases of a Grenmark sound bank: the names that
+// begin with "wpn_" or "fly_" (as the bank writes them), in name order.
+audio::bank::SoundAliasGroups grenmark_sound_groups(std::shared_ptr<const audio::bank::GrenmarkBank> bank);
 base::Result<audio::bank::SoundAliasGroups> grenmark_gun_sounds(const grenmark::GrenmarkTables& tables);
 
 }  // namespace audio

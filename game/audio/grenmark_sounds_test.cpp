@@ -43,5 +43,22 @@ TEST(GrenmarkAliasRecords, FlagsSecondaryNamesAndTheSharedSet) {
   EXPECT_FALSE(alias_record_from_grenmark(bank, v));
 }
 
+// The bank's weapon and fly-by aliases join, by their prefix as the bank
+// writes it; other aliases, and capitals, stay out.
+TEST(GrenmarkAliasRecords, TheWeaponAndFlyByAliasesAreSelected) {
+  auto bank = std::make_shared<audio::bank::GrenmarkBank>();
+  peskar::GrenmarkAliasVariant v;
+  v.sound_entry = 0;
+  for (const char* name : {"wpn_m4_fire", "fly_bullet", "WPN_loud", "ambient_rain", "xwpn_fire", "wpn_silent"})
+    bank->set.aliases[name] = {v};
+  bank->set.aliases["wpn_silent"][0].sound_entry.reset();  // no sound data: an empty group
+  const auto groups = grenmark_sound_groups(bank);
+  std::vector<std::string> names;
+  for (const auto& g : groups) names.push_back(g.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"fly_bullet", "wpn_m4_fire", "wpn_silent"}));
+  EXPECT_EQ(groups[1].variants.size(), 1u);
+  EXPECT_TRUE(groups[2].variants.empty());
+}
+
 }  // namespace
 }  // namespace audio

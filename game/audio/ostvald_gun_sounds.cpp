@@ -2,6 +2,8 @@
 #include "base/debug_text.hpp"
 
 #include <chrono>
+#include <deque>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -31,43 +33,60 @@ base::BuiltOnce<Cached>& sounds_once() {
 
 }  // namespace
 
+audio::bank::SoundAliasGroups ostvald_alias_groups(const std::vector<ulkor::UlkorAliasList>& lists,
+                                                   const std::optional<ulkor::SoundDriverGlobals>& globals,
+                                                   std::shared_ptr<const drelk::QzdArchiveSet> archives,
+                                                   const std::set<std::string>& wanted) {
+  using namespace audio::bank;
+  auto shared = std::make_shared<const OstvaldArchives>(OstvaldArchives{std::move(archives)});
+  // The first list of a name, in zone order, is the one read.
+  std::unordered_map<std::string, const ulkor::UlkorAliasList*> by_name;
+  for (const ulkor::UlkorAliasList& list : lists) by_name.try_emplace(base::to_ascii_lower(list.name), &list);
+  SoundAliasGroups out;
+  std::deque<std::string> work(wanted.begin(), wanted.end());
+  std::set<std::string> done;
+  while (!work.empty()) {
+    const std::string name = base::to_ascii_lower(work.front());
+    work.pop_front();
+    auto found = by_name.find(name);
+    if (found == by_name.end() || !done.insert(name).second) continue;
+    SoundAliasGroup group;
+    group.name = ostvald_alias_key(name);
+    for (const ulkor::UlkorSoundAlias& a : found->second->aliases) {
+      SoundAlias v;
+      if (globals && a.volume_falloff_curve >= 0 &&
+          static_cast<std::uint64_t>(a.volume_falloff_curve) < globals->curves.size())
+        for (auto [x, y] : globals->curves[static_cast<std::size_t>(a.volume_falloff_curve)].points)
+          v.falloff.push_back({x, y});
+      // A secondary alias starts with this one, so its list is read too.
+      if (a.secondary_alias) {
+        v.secondary = ostvald_alias_key(*a.secondary_alias);
+        work.push_back(base::to_ascii_lower(*a.secondary_alias));
+      }
+      if (a.data)
+        v.source = source::OstvaldBytes{a.data};
+      else
+        v.source = source::OstvaldFile{a.source_name, shared};
+      v.vol_min = a.vol_min, v.vol_max = a.vol_max;
+      v.pitch_min = a.pitch_min, v.pitch_max = a.pitch_max;
+      v.dist_min = a.dist_min, v.dist_max = a.dist_max;
+      v.probability = a.probability;
+      v.looping = a.flag0;
+      group.variants.push_back(std::move(v));
+    }
+    out.push_back(std::move(group));
+  }
+  return out;
+}
+
 audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulkor::UlkorZone*>& zones,
                                                     const std::optional<ulkor::SoundDriverGlobals>& globals,
                                                     std::shared_ptr<const drelk::QzdArchiveSet> archives,
                                                     const std::set<std::string>& wanted) {
-  using namespace audio::bank;
-  auto shared = std::make_shared<const OstvaldArchives>(OstvaldArchives{std::move(archives)});
-  SoundAliasGroups out;
-  std::set<std::string> done;
-  for (const ulkor::UlkorZone* zone : zones) {
-    for (const ulkor::UlkorAliasList& list : ulkor::ulkor_sound_aliases(*zone)) {
-      const std::string name = base::to_ascii_lower(list.name);
-      if (!wanted.contains(name) || done.contains(name)) continue;
-      done.insert(name);
-      SoundAliasGroup group;
-      group.name = ostvald_alias_key(list.name);
-      for (const ulkor::UlkorSoundAlias& a : list.aliases) {
-        SoundAlias v;
-        if (globals && a.volume_falloff_curve >= 0 &&
-            static_cast<std::uint64_t>(a.volume_falloff_curve) < globals->curves.size())
-          for (auto [x, y] : globals->curves[static_cast<std::size_t>(a.volume_falloff_curve)].points)
-            v.falloff.push_back({x, y});
-        if (a.secondary_alias) v.secondary = ostvald_alias_key(*a.secondary_alias);
-        if (a.data)
-          v.source = source::OstvaldBytes{a.data};
-        else
-          v.source = source::OstvaldFile{a.source_name, shared};
-        v.vol_min = a.vol_min, v.vol_max = a.vol_max;
-        v.pitch_min = a.pitch_min, v.pitch_max = a.pitch_max;
-        v.dist_min = a.dist_min, v.dist_max = a.dist_max;
-        v.probability = a.probability;
-        v.looping = a.flag0;
-        group.variants.push_back(std::move(v));
-      }
-      out.push_back(std::move(group));
-    }
-  }
-  return out;
+  std::vector<ulkor::UlkorAliasList> lists;
+  for (const ulkor::UlkorZone* zone : zones)
+    for (ulkor::UlkorAliasList& list : ulkor::ulkor_sound_aliases(*zone)) lists.push_back(std::move(list));
+  return ostvald_alias_groups(lists, globals, std::move(archives), wanted);
 }
 
 std::set<std::string> ostvald_wanted_sound_names(const ostvald::OstvaldCatalog& catalog) {

@@ -14,7 +14,13 @@
 
 namespace audio {
 
-// The zones' alias lists, the wanted names only, once per name.
+// The alias lists of the wanted names, and of the secondary aliases they
+// name, once per name (the first list of a name wins).
+audio::bank::SoundAliasGroups ostvald_alias_groups(const std::vector<ulkor::UlkorAliasList>& lists,
+                                                   const std::optional<ulkor::SoundDriverGlobals>& globals,
+                                                   std::shared_ptr<const drelk::QzdArchiveSet> archives,
+                                                   const std::set<std::string>& wanted);
+// The zones' alias lists, read as above.
 audio::bank::SoundAliasGroups ostvald_weapon_sounds(const std::vector<const ulkor::UlkorZone*>& zones,
                                                     const std::optional<ulkor::SoundDriverGlobals>& globals,
                                                     std::shared_ptr<const drelk::QzdArchiveSet> archives,

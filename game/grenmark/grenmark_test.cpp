@@ -168,7 +168,7 @@ TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
   EXPECT_EQ(carbine->stats.start_ammo, 60);
   EXPECT_EQ(carbine->stats.weapon_class, 2);
   EXPECT_FLOAT_EQ(carbine->stats.fire_delay, 0.05f);
-  EXPECT_EQ(carbine->stats.sounds[0], "carbine_fire");
+  EXPECT_EQ(carbine->stats.sounds[0], "wpn_carbine_fire");
   const auto* acog = catalog.find("peskar_sample_carbine_acog_mp");
   ASSERT_NE(acog, nullptr);
   EXPECT_FLOAT_EQ(acog->stats.ads_zoom_fov, 40.0f);
@@ -179,14 +179,16 @@ TEST_F(GrenmarkInstall, GunsJoinTheWeaponCatalogue) {
 TEST_F(GrenmarkInstall, GunSoundsLoadInTheSoundBank) {
   const auto* tables = grenmark::grenmark_tables();
   ASSERT_NE(tables, nullptr);
-  EXPECT_EQ(audio::grenmark_wanted_sound_names(*tables), (std::set<std::string>{"carbine_fire", "carbine_last"}));
   auto groups = audio::grenmark_gun_sounds(*tables);
   ASSERT_TRUE(groups) << groups.error().to_string();
-  ASSERT_EQ(groups->size(), 2u);
+  // The bank's weapon aliases; its ambient one stays out.
+  std::vector<std::string> names;
+  for (const auto& g : *groups) names.push_back(g.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"wpn_carbine_fire", "wpn_carbine_last"}));
   audio::bank::SoundBank bank;
   audio::bank::extend_name_map(bank.index, std::move(*groups));
   eng::Assets<eng::audio::AudioSource> assets;
-  for (const char* alias : {"carbine_fire", "carbine_last"}) {
+  for (const char* alias : {"wpn_carbine_fire", "wpn_carbine_last"}) {
     ASSERT_TRUE(audio::bank::sound_bank_lookup(bank, alias)) << alias;
     auto playable =
         audio::bank::sound_bank_load_alias(bank.cache, bank.index.at(alias)->at(0).source, nullptr, assets);

@@ -37,6 +37,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -178,7 +179,8 @@ void shot_sounds(eng::World& world) {
     if (!ws || !rec) continue;
     const auto& snd = rec->sounds;  // fire, fire (player), last shot, last shot (player), ... rechamber
     bool last = ws->clip == 0;
-    bool local = world.has<movement::LocalPlayer>(shot.shooter);
+    // Every split-screen player hears its own gun as the player does.
+    bool local = world.has<splitscreen::LocalSlot>(shot.shooter);
     if (local) {
       sfx.play(last && !snd[3].empty() ? snd[3] : snd[1]);
       sfx.play_after(rec->weapon_class == 4 ? "shell_eject_pistol" : "shell_eject_rifle", std::nullopt, now, 0.45f);
@@ -212,7 +214,7 @@ void hit_alert_sound(eng::World& world) {
   if (!hitmarker_sound(world)) return;
   auto& sfx = world.resource_mut<audio::Sfx>();
   for (const auto& hit : hits)
-    if (world.has<movement::LocalPlayer>(hit.shooter)) sfx.play("mp_hit_alert");
+    if (world.has<splitscreen::LocalSlot>(hit.shooter)) sfx.play("mp_hit_alert");
 }
 
 std::optional<std::string_view> footstep_effect(std::string_view surface) {
@@ -412,7 +414,7 @@ void viewmodel_note_sounds(eng::World& world) {
     const float at = note.time * duration;
     if (!(from < at && at <= t)) continue;
     const std::string alias = note_alias(note.name, weapon);
-    if (bank->index.contains(alias)) sfx.play(alias);
+    if (audio::bank::sound_bank_lookup(*bank, alias)) sfx.play(alias);
     else eng::log::debug("audio: viewmodel note {} has no sound", alias);
   }
   st.last = std::pair<const void*, float>{&clip, t};

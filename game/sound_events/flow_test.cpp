@@ -156,8 +156,10 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   def->impact_type = 1;
   def->fire_time = 0.5f;
   weapons::WeaponRef rifle = def;
-  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, holding(rifle, 0, 30));
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, splitscreen::LocalSlot{0}, holding(rifle, 0, 30));
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20), holding(rifle, 5, 30));
+  // The second split-screen player hears its own gun, flat, with a shell eject.
+  eng::Entity second = app.world().spawn(eng::Transform::from_xyz(0, 0, 20), splitscreen::LocalSlot{1}, holding(rifle, 5, 30));
   eng::Entity target = app.world().spawn(eng::Transform::from_xyz(5, 1, 0));
   app.world().spawn(eng::Transform::from_xyz(5, 1, 0), eng::physics::Collider{eng::physics::Shape::box({0.3f, 0.3f, 0.3f})},
                     eng::physics::CollisionLayers{0x8, 0}, combat::Hitbox{target});
@@ -166,6 +168,7 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   sfx().requests.clear();
   app.world().send(weapons::ShotFired{rifle, me, {0, 1.5f, 0}, {5, 1, 0}, {0, 1, 0}, true, false});  // the practice target's box
   app.world().send(weapons::ShotFired{rifle, bot, {0, 0, -20}, {0, 0, 20}, {0, 1, 0}, false, false});  // passes the listener
+  app.world().send(weapons::ShotFired{rifle, second, {0, 0, 20}, {0, 0, -20}, {0, 1, 0}, false, false});  // its path passes the listener
   app.world().send(movement::Landed{me, 10});
   app.world().send(movement::Landed{bot, 3});
   // Run only the event systems: the play system would take the requests.
@@ -175,7 +178,8 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
   for (auto& d : sfx().delayed) d.due -= now;  // dues as delays from now
   auto names = requested();
   std::vector<std::string> want = {"weap_ak_last_plr", "bullet_small_metal", "weap_ak_fire", "step_run_plr_default",
-                                   "shell_eject_rifle@0.450000", "weap_bolt@0.500000", "whizby"};
+                                   "shell_eject_rifle@0.450000", "weap_bolt@0.500000", "whizby", "weap_ak_fire_plr",
+                                   "shell_eject_rifle@0.450000"};
   EXPECT_EQ(names.size(), want.size());
   for (const auto& w : want) EXPECT_NE(std::find(names.begin(), names.end(), w), names.end()) << w;
   // The bot's bullet passed through the listener: its whizby sounds 0.4064 m before the closest point.
@@ -188,8 +192,9 @@ TEST_F(AudioWorld, ShotsAndLandingsBecomeRequests) {
 // The local player's hit ticks as the applied "cg_hitmarker_sound" says; a
 // bot's hit never does.
 TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
-  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{});
+  eng::Entity me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, splitscreen::LocalSlot{0});
   eng::Entity bot = app.world().spawn(eng::Transform::from_xyz(0, 0, -20));
+  eng::Entity second = app.world().spawn(eng::Transform::from_xyz(0, 0, 20), splitscreen::LocalSlot{1});
   app.update();
   for (const char* value : {"0", "1", "0"}) {
     settings::Settings s;
@@ -200,9 +205,12 @@ TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
     sfx().requests.clear();
     app.world().send(weapons::HitConfirmed{me, false});
     app.world().send(weapons::HitConfirmed{bot, true});
+    app.world().send(weapons::HitConfirmed{second, false});  // a split-screen player's hit ticks too
     sound_events::hit_alert_sound(app.world());
     const bool on = value[0] == '1';
-    EXPECT_EQ(requested(), on ? std::vector<std::string>{"mp_hit_alert"} : std::vector<std::string>{}) << value;
+    const std::vector<std::string> want = on ? std::vector<std::string>{"mp_hit_alert", "mp_hit_alert"}
+                                             : std::vector<std::string>{};
+    EXPECT_EQ(requested(), want) << value;
     app.update();  // the messages age out
   }
 }
@@ -488,7 +496,8 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
   auto clip = std::make_shared<drelk::DecodedAnim>();
   clip->framerate = 30;
   clip->numframes = 60;  // 2 s
-  clip->notifies = {{"sndnt#weap_mag_out", 0.5f}, {"sndnt#weap_unknown", 0.75f}};
+  // A note's name is looked up in any case, as the play system does.
+  clip->notifies = {{"sndnt#Weap_Mag_Out", 0.25f}, {"sndnt#weap_mag_out", 0.5f}, {"sndnt#weap_unknown", 0.75f}};
   models::AnimPlayer player;
   player.clip = clip;
   eng::Entity vm = app.world().spawn(viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{0}, player);
@@ -502,12 +511,14 @@ TEST_F(AudioWorld, ViewModelNotesSoundOncePerPass) {
     return names;
   };
   using V = std::vector<std::string>;
+  EXPECT_EQ(at(0.4f), V{});
+  EXPECT_EQ(at(0.5f), V{"Weap_Mag_Out"});
   EXPECT_EQ(at(0.9f), V{});
   EXPECT_EQ(at(1.0f), V{"weap_mag_out"});
   EXPECT_EQ(at(1.2f), V{});
   EXPECT_EQ(at(1.6f), V{});  // the second note has no sound in the bank
   EXPECT_EQ(at(0.1f), V{});  // the clip restarted
-  EXPECT_EQ(at(1.1f), V{"weap_mag_out"});
+  EXPECT_EQ(at(1.1f), (V{"Weap_Mag_Out", "weap_mag_out"}));
 }
 
 class Announcer : public AudioWorld {

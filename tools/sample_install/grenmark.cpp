@@ -88,8 +88,8 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
         {
             {"weapons/mp/sample_carbine_mp",
              text("WEAPONFILE\\displayName\\WEAPON_SAMPLE_CARBINE\\clipSize\\20\\maxAmmo\\6\\startAmmo\\3"
-                  "\\fireTime\\0.09\\damage\\38\\weaponClass\\smg\\fireSound\\carbine_fire"
-                  "\\fireLastSound\\carbine_last\\gunModel\\viewmodel_sample_carbine\\fireDelay\\50"
+                  "\\fireTime\\0.09\\damage\\38\\weaponClass\\smg\\fireSound\\wpn_carbine_fire"
+                  "\\fireLastSound\\wpn_carbine_last\\gunModel\\viewmodel_sample_carbine\\fireDelay\\50"
                   "\\worldModel\\weapon_sample_carbine")},
             {"weapons/mp/sample_carbine_acog_mp",
              text("WEAPONFILE\\clipSize\\20\\adsOverlayShader\\scope_overlay_acog\\adsZoomFov\\65\\adsZoomFov1\\40")},
@@ -118,12 +118,12 @@ base::Result<void> write_grenmark_install(const std::filesystem::path& dir) {
     testing::ZoneSpec common;
     common.entries.push_back({9, kInline});
     testing::GrenmarkAlias fire;
-    fire.name = "carbine_fire";
+    fire.name = "wpn_carbine_fire";
     fire.loaded = "weapons/carbine_fire.wav";
     fire.frame_count = 2205;
     fire.data = tone(2205, 10);
     testing::GrenmarkAlias last;
-    last.name = "carbine_last";
+    last.name = "wpn_carbine_last";
     last.streamed = "sound/weapons/carbine_last.snd";
     testing::GrenmarkAlias other;
     other.name = "ambient_rain";

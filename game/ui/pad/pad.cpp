@@ -414,13 +414,19 @@ void pad_prompt_parts(eng::World& world) {
   };
   auto& shown = world.local<Shown>();
   const gamepad::PadFamily family = world.resource<ActiveDevice>().family;
-  if (shown.family == family && shown.complete) {
-    // Prompts spawned since (a match's hints) still want their parts.
-    if (world.query<>(eng::With<gamepad::prompts::PadPrompt>{}, eng::Without<gamepad::prompts::BuiltFor>{}).empty())
-      return;
-  }
   std::vector<std::pair<eng::Entity, gamepad::prompts::PadPrompt>> prompts;
-  for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
+  if (shown.family == family && shown.complete) {
+    // Prompts spawned since (a match's hints) and prompts given new parts
+    // still want theirs; the others stay as they are.
+    for (auto [e, p, built] :
+         world.query<const gamepad::prompts::PadPrompt, const gamepad::prompts::BuiltFor*>())
+      if (!built || built->family != family) prompts.emplace_back(e, p);
+    for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>(eng::Changed<gamepad::prompts::PadPrompt>{}))
+      if (std::none_of(prompts.begin(), prompts.end(), [&](const auto& q) { return q.first == e; }))
+        prompts.emplace_back(e, p);
+  } else {
+    for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
+  }
   if (prompts.empty()) return;
   const auto* state = world.try_resource<UiState>();
   auto* caches = world.try_resource_mut<UiImageCaches>();
@@ -437,8 +443,9 @@ void pad_prompt_parts(eng::World& world) {
     for (const auto& part : prompt.parts) {
       eng::Node n;
       if (!part.button) {
-        world.spawn(std::move(n), eng::Text{part.text}, eng::TextFont{{}, prompt.size * 0.6f, 600},
-                    eng::TextShadow{{1, 1}, {0, 0, 0, 0.8f}}, eng::Visibility::Inherited, eng::ChildOf{e});
+        // The UI's standard shadow, and a whole-pixel text size.
+        world.spawn(std::move(n), eng::Text{part.text}, eng::TextFont{{}, std::round(prompt.size * 0.6f), 600},
+                    eng::TextShadow{}, eng::Visibility::Inherited, eng::ChildOf{e});
         continue;
       }
       gamepad::prompts::PromptGlyph glyph{gamepad::prompts::glyph_image_name(*part.button, family)};

@@ -369,6 +369,39 @@ TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
     EXPECT_EQ(v, eng::Visibility::Hidden);  // no figure shown
 }
 
+// A prompt's texts are in whole pixels (0.6 of its size) with the UI's
+// standard shadow; a prompt given new parts is made again though the pad's
+// family stayed, and the others are left alone.
+TEST(PadFooter, PromptTextsAndNewParts) {
+  eng::App app;
+  open_main_menu(app);
+  app.update();
+  using gamepad::prompts::PadPrompt;
+  using Part = gamepad::prompts::PromptPart;
+  auto text = [](const char* s) { return Part{std::nullopt, s}; };
+  auto glyph = [](gamepad::prompts::PadButton b) { return Part{b, ""}; };
+  const eng::Entity hint = app.world().spawn(
+      eng::Node{}, PadPrompt{{text("Press"), glyph(gamepad::prompts::PadButton::South), text("to mantle")}, 32});
+  const eng::Entity row = app.world().spawn(eng::Node{}, PadPrompt{{text("Jump")}, 26});
+  app.update();
+  auto texts = [&](eng::Entity e) {
+    std::vector<std::string> out;
+    for (eng::Entity c : *app.world().get<eng::Children>(e))
+      if (const auto* t = app.world().get<eng::Text>(c)) {
+        out.push_back(t->text);
+        EXPECT_EQ(app.world().get<eng::TextFont>(c)->size, e == hint ? 19.0f : 16.0f) << t->text;
+        EXPECT_EQ(*app.world().get<eng::TextShadow>(c), eng::TextShadow{}) << t->text;
+      }
+    return out;
+  };
+  EXPECT_EQ(texts(hint), (std::vector<std::string>{"Press", "to mantle"}));
+  const std::vector<eng::Entity> row_children = app.world().get<eng::Children>(row)->list;
+  app.world().get_mut<PadPrompt>(hint)->parts = {text("Press"), glyph(gamepad::prompts::PadButton::East), text("to take cover")};
+  app.update();
+  EXPECT_EQ(texts(hint), (std::vector<std::string>{"Press", "to take cover"}));
+  EXPECT_EQ(app.world().get<eng::Children>(row)->list, row_children);  // not made again
+}
+
 // With a renderer the prompts show the pad's own button glyphs, cut from the
 // program's sheets: no drawn stand-in and no label under the picture.
 TEST(PadFooter, PromptsShowTheSheetsButtonGlyphs) {
