@@ -160,11 +160,11 @@ std::vector<std::size_t> choose_lamps(std::span<const MapLamp> lamps, glm::vec3 
     const glm::vec3 dir = (lamps[i].position - eye) / d;
     const glm::vec3 at = inches_of(lamps[i].position);
     if (blocked(dir, std::max(d - 0.2032f, 0.0f))) {
-      eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1} m away: out of sight",
+      eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1f} m away: out of sight",
                        at.x, at.y, at.z, d);
       continue;
     }
-    eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1} m away: lit", at.x,
+    eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1f} m away: lit", at.x,
                      at.y, at.z, d);
     out.push_back(i);
   }

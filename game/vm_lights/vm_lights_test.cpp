@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/state/state.hpp"
+#include "testing/log_capture.hpp"
 
 namespace vm_lights {
 namespace {
@@ -83,6 +84,25 @@ TEST(VmLamps, TheFourNearestVisibleLamps) {
     return false;
   });
   EXPECT_NEAR(length, 3.0f - 0.2032f, 1e-5f);
+}
+
+// The choice's trace lines give the lamp in inches and its distance with one decimal.
+TEST(VmLamps, ChoiceLinesGiveTheDistanceWithOneDecimal) {
+  const testing::LogCapture log;
+  const eng::log::Filter before = eng::log::filter();
+  eng::log::Filter trace = before;
+  trace.targets.push_back({"tarnwick::vm_lights", eng::log::Level::Trace});
+  eng::log::set_filter(trace);
+  MapLamp near, far;
+  near.position = {0.254f, 0, -0.508f};
+  near.range = 20;
+  far.position = {12.5f, 0, -0.508f};
+  far.range = 20;
+  choose_lamps(std::vector<MapLamp>{near, far}, glm::vec3(0),
+               [](glm::vec3, float len) { return len > 1.0f; });
+  eng::log::set_filter(before);
+  EXPECT_EQ(log.matching("viewmodel lamp [10, 20, 0] 0.6 m away: lit").size(), 1u);
+  EXPECT_EQ(log.matching("viewmodel lamp [492.12598, 20, 0] 12.5 m away: out of sight").size(), 1u);
 }
 
 TEST(VmLamps, ColourOverItsLargestChannel) {
