@@ -105,6 +105,19 @@ TEST(VmLamps, ChoiceLinesGiveTheDistanceWithOneDecimal) {
   EXPECT_EQ(log.matching("viewmodel lamp [492.12598, 20, 0] 12.5 m away: out of sight").size(), 1u);
 }
 
+// The list's debug line of a lamp: metres, inches, colour, range, kind and direction.
+TEST(VmLamps, LampLineInMetresAndInches) {
+  MapLamp m;
+  m.spot = true;
+  m.position = {2.54f, 0.0254f, -1.27f};
+  m.direction = {0, -1, 0};
+  m.colour = {1, 0.5f, 0.25f};
+  m.range = 6.35f;
+  EXPECT_EQ(lamp_line(m),
+            "viewmodel lamp at [2.54, 0.0254, -1.27] (Wrenfall [100, 50, 1]) colour [1, 0.5, 0.25] range 6.3 m "
+            "spot true dir (Wrenfall) [0, -0, -39.37008]");
+}
+
 TEST(VmLamps, ColourOverItsLargestChannel) {
   MapLamp m;
   m.colour = {2, 1, 0.5f};
