@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include <pthread.h>
+
 #include <fmt/format.h>
 
 #include "base/number.hpp"
@@ -146,6 +148,7 @@ void gi_live_worker(WorkerData& d, eng::TaskPool& pool, std::stop_token stop) {
 
 // The thread "gi-live": a private pool of three threads runs every parallel step.
 void gi_live_thread(std::stop_token stop, WorkerData d) {
+  pthread_setname_np(pthread_self(), "gi-live");
   try {
     eng::TaskPool pool("gi-live", 3);
     gi_live_worker(d, pool, stop);

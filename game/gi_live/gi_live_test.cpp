@@ -10,7 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <thread>
+
+#include <pthread.h>
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
@@ -333,6 +336,23 @@ struct Rig {
   }
   eng::World& w() { return app.world(); }
 };
+
+// The worker runs on a thread of its own named "gi-live": the trace is made there.
+TEST(GiLiveSystems, TheWorkerThreadIsNamedGiLive) {
+  eng::World w;
+  w.init_resource<eng::Assets<eng::Image>>();
+  auto name = std::make_shared<std::promise<std::string>>();
+  SolveFn solve = [name](std::string_view, eng::TaskPool&) -> base::Result<bake::GiLiveScene> {
+    char buf[32] = {};
+    pthread_getname_np(pthread_self(), buf, sizeof buf);
+    name->set_value(buf);
+    return base::fail("no scene here");
+  };
+  auto seen = name->get_future();
+  start_gi_live(w, "mp_test", {}, false, solve);
+  ASSERT_EQ(seen.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(seen.get(), "gi-live");
+}
 
 TEST(GiLiveSystems, RequestsFollowTheSunAndStrength) {
   Rig rig(false);  // the worker ends at once, so the requests stay queued

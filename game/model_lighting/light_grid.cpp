@@ -371,7 +371,7 @@ bool build_model_lighting(eng::Commands& commands, const drelk::GfxWorldAsset& w
   GridVolume volume{built->grid.cell_point, handle, size, contrast};
   commands.insert_resource(std::move(built->grid));
   commands.insert_resource(std::move(volume));
-  eng::log::info_to("tarnwick::model_lighting", "light grid: {} points, irradiance volume {}x{}x{} ({:.1} MB)", points,
+  eng::log::info_to("tarnwick::model_lighting", "light grid: {} points, irradiance volume {}x{}x{} ({:.1f} MB)", points,
                     size[0], size[2], size[1], static_cast<double>(size[0] * size[1] * size[2] * 24) / 1000000.0);
   // The probe covers the outer faces of the edge cells.
   const auto& lo = built->lower;

@@ -16,6 +16,7 @@
 #include "game/settings_apply/applied.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "testing/drelk/zone/light_grid_writer.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace model_lighting {
@@ -330,7 +331,12 @@ TEST(LightGrid, TwoMapsInTurnKeepTheirOwnContrast) {
     ASSERT_NE(l.volume, nullptr);
   };
   Load sorrel, harnak;
-  load(sorrel, map_source(true, true, 2.0f, 1.0f));
+  {
+    // The load's line gives the volume's size in megabytes with one decimal.
+    const testing::LogCapture log;
+    load(sorrel, map_source(true, true, 2.0f, 1.0f));
+    EXPECT_EQ(log.matching("light grid: 1 points, irradiance volume 5x17x5 (0.0 MB)").size(), 1u);
+  }
   load(harnak, map_source(false, false, 1.0f, 0.0f));
   EXPECT_EQ(sorrel.volume->contrast, std::optional<float>(1.0f));
   EXPECT_EQ(harnak.volume->contrast, std::optional<float>(0.0f));

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <numeric>
 
+#include <fmt/format.h>
+
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -41,6 +44,8 @@ void update_vm_lamps(eng::World& world) {
     if (content->zone_count() > 0)
       if (const auto* com = world::first_asset<drelk::ComWorldAsset>(content->zone(0))) lamps = map_lamps(com->lights);
     eng::log::info_to("tarnwick::vm_lights", "viewmodel lamps: {} of the map's primary lights", lamps.size());
+    if (eng::log::enabled(eng::log::Level::Debug, "tarnwick::vm_lights"))
+      for (const MapLamp& lamp : lamps) eng::log::log_to(eng::log::Level::Debug, "tarnwick::vm_lights", "{}", lamp_line(lamp));
     state.lamps = std::move(lamps);
     state.built_for = changes;
   }
@@ -160,15 +165,24 @@ std::vector<std::size_t> choose_lamps(std::span<const MapLamp> lamps, glm::vec3 
     const glm::vec3 dir = (lamps[i].position - eye) / d;
     const glm::vec3 at = inches_of(lamps[i].position);
     if (blocked(dir, std::max(d - 0.2032f, 0.0f))) {
-      eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1} m away: out of sight",
+      eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1f} m away: out of sight",
                        at.x, at.y, at.z, d);
       continue;
     }
-    eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1} m away: lit", at.x,
+    eng::log::log_to(eng::log::Level::Trace, "tarnwick::vm_lights", "viewmodel lamp [{}, {}, {}] {:.1f} m away: lit", at.x,
                      at.y, at.z, d);
     out.push_back(i);
   }
   return out;
+}
+
+std::string lamp_line(const MapLamp& lamp) {
+  const auto vec = [](glm::vec3 v) {
+    return fmt::format("[{}, {}, {}]", base::format_plain(v.x), base::format_plain(v.y), base::format_plain(v.z));
+  };
+  return fmt::format("viewmodel lamp at {} (Wrenfall {}) colour {} range {:.1f} m spot {} dir (Wrenfall) {}",
+                     vec(lamp.position), vec(inches_of(lamp.position)), vec(lamp.colour), lamp.range, lamp.spot,
+                     vec(inches_of(lamp.direction)));
 }
 
 LampLight lamp_light(const MapLamp& lamp, float wetness) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -26,6 +27,10 @@ struct MapLamp {
 
 // The spot (kind 2) and omni (kind 3) lights with a radius, in list order.
 std::vector<MapLamp> map_lamps(std::span<const drelk::ComPrimaryLight> lights);
+
+// The debug line of one lamp of the list: its place in metres and in the
+// outside game's inches, colour, range, kind and direction (in inches' axes).
+std::string lamp_line(const MapLamp& lamp);
 
 // Up to four lamps within range of the eye that it can see, nearest first;
 // `blocked` tells whether a ray from the eye towards a lamp, `length` long, hits.

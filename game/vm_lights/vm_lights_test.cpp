@@ -8,6 +8,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
 #include "game/state/state.hpp"
+#include "testing/log_capture.hpp"
 
 namespace vm_lights {
 namespace {
@@ -83,6 +84,38 @@ TEST(VmLamps, TheFourNearestVisibleLamps) {
     return false;
   });
   EXPECT_NEAR(length, 3.0f - 0.2032f, 1e-5f);
+}
+
+// The choice's trace lines give the lamp in inches and its distance with one decimal.
+TEST(VmLamps, ChoiceLinesGiveTheDistanceWithOneDecimal) {
+  const testing::LogCapture log;
+  const eng::log::Filter before = eng::log::filter();
+  eng::log::Filter trace = before;
+  trace.targets.push_back({"tarnwick::vm_lights", eng::log::Level::Trace});
+  eng::log::set_filter(trace);
+  MapLamp near, far;
+  near.position = {0.254f, 0, -0.508f};
+  near.range = 20;
+  far.position = {12.5f, 0, -0.508f};
+  far.range = 20;
+  choose_lamps(std::vector<MapLamp>{near, far}, glm::vec3(0),
+               [](glm::vec3, float len) { return len > 1.0f; });
+  eng::log::set_filter(before);
+  EXPECT_EQ(log.matching("viewmodel lamp [10, 20, 0] 0.6 m away: lit").size(), 1u);
+  EXPECT_EQ(log.matching("viewmodel lamp [492.12598, 20, 0] 12.5 m away: out of sight").size(), 1u);
+}
+
+// The list's debug line of a lamp: metres, inches, colour, range, kind and direction.
+TEST(VmLamps, LampLineInMetresAndInches) {
+  MapLamp m;
+  m.spot = true;
+  m.position = {2.54f, 0.0254f, -1.27f};
+  m.direction = {0, -1, 0};
+  m.colour = {1, 0.5f, 0.25f};
+  m.range = 6.35f;
+  EXPECT_EQ(lamp_line(m),
+            "viewmodel lamp at [2.54, 0.0254, -1.27] (Wrenfall [100, 50, 1]) colour [1, 0.5, 0.25] range 6.3 m "
+            "spot true dir (Wrenfall) [0, -0, -39.37008]");
 }
 
 TEST(VmLamps, ColourOverItsLargestChannel) {

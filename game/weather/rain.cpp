@@ -266,7 +266,7 @@ void update_rain_draws(eng::World& world) {
   const std::array<float, kKinds> shares = rain_shares(si);
   const float opacity = std::max(tune::get(tunable::kRainOpacity), 0.0f);
   float curtain = tod && tod->showcase ? 0.3f + 0.7f * tod->night : 1.0f;
-  if (base::env_text("TARNWICK_NOCURTAINS")) curtain = 0.0f;
+  if (base::env_present("TARNWICK_NOCURTAINS")) curtain = 0.0f;
   const float clock = static_cast<float>(std::fmod(world.resource<eng::Time>().elapsed_secs_f64(), 3600.0));
 
   std::vector<std::pair<eng::Entity, std::uint32_t>> draws;

@@ -15,6 +15,7 @@
 #include "game/state/game_state.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/storm.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace weather::rain {
 namespace {
@@ -236,6 +237,15 @@ TEST_F(RainDraws, SpawnedOnceAndDrivenByTheStorm) {
     EXPECT_EQ(d[k].second, kKindInfo[k].snow ? eng::Visibility::Inherited : eng::Visibility::Hidden) << k;
   EXPECT_NEAR(d[5].first.extent.w, 0.6f, 1e-6f);
   EXPECT_NEAR(d[6].first.extent.w, 0.6f, 1e-6f);
+
+  // The curtains' strength: 1 outside a showcase clock, 0 with TARNWICK_NOCURTAINS
+  // set to anything, even bytes that are no text.
+  EXPECT_EQ(d[kCurtains].first.kind.w, 1.0f);
+  for (const char* value : {"", "\xff\xfe"}) {
+    testing::ScopedEnv off("TARNWICK_NOCURTAINS", value);
+    app.update();
+    EXPECT_EQ(draws()[kCurtains].first.kind.w, 0.0f) << (*value ? "not text" : "empty");
+  }
 }
 
 // Rain streaks drawn offscreen from the shader itself: they show over a

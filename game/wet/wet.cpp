@@ -81,7 +81,7 @@ std::uint32_t weather_tag(const TagInputs& in) {
 }
 
 void mirror_wet_map(eng::World& world) {
-  if (base::env_text("TARNWICK_WETOPEN")) return;
+  if (base::env_present("TARNWICK_WETOPEN")) return;
   const auto* wet = world.try_resource<WetMap>();
   const auto* rain = world.try_resource<weather::occlusion::RainMap>();
   if (!wet || !rain || !world.resource_changed<weather::occlusion::RainMap>()) return;

@@ -145,10 +145,13 @@ TEST_F(WetPluginTest, TagsWorldMeshesAndMirrorsTheRainMap) {
 }
 
 TEST_F(WetPluginTest, OpenEverywhereWithTheSwitch) {
-  testing::ScopedEnv open("TARNWICK_WETOPEN", "");
-  rain_map_with(2.0f);
-  for (int i = 0; i < 3; ++i) app.update();
-  EXPECT_EQ(wet_texel(5), kOpenHalf);
+  // Set to anything, even an empty value or bytes that are no text.
+  for (const char* value : {"", "\xff\xfe"}) {
+    testing::ScopedEnv open("TARNWICK_WETOPEN", value);
+    rain_map_with(2.0f);
+    for (int i = 0; i < 3; ++i) app.update();
+    EXPECT_EQ(wet_texel(5), kOpenHalf) << (*value ? "not text" : "empty");
+  }
 }
 
 using world::test::add_world_shaders;

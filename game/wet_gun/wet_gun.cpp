@@ -59,8 +59,9 @@ bool out_in_rain(const weather::occlusion::RainMap* map, glm::vec3 camera) {
 void step_wetness(Wetness& w, float dt, float storm_rain, bool out, std::optional<float> forced) {
   w.rain = out ? storm_rain : 0.0f;
   if (out && storm_rain > 0.02f) {
-    const float cap = std::sqrt(storm_rain);
-    if (w.level < cap) w.level = std::min(w.level + dt * storm_rain / 10.0f, cap);
+    // It wets at a tenth of the rain a second up to the rain's ceiling; a
+    // lighter rain brings a wetter gun down to its own ceiling.
+    w.level = std::min(w.level + dt * storm_rain / 10.0f, std::sqrt(storm_rain));
   } else {
     w.level = std::max(w.level - dt / 75.0f, 0.0f);
   }

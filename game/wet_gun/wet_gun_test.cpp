@@ -29,8 +29,9 @@ TEST(WetGun, WetnessRampInAndOutOfTheRain) {
   const Step steps[] = {
       {"10 s out in a 0.64 rain: +0.064 a second", 10, 0.64f, true, 0.64f, 0.64f},
       {"it stops at the square root of the rain", 10, 0.64f, true, 0.8f, 0.64f},
-      {"under a roof it dries by 1/75 a second", 15, 0.64f, false, 0.6f, 0},
-      {"a drizzle of 0.02 dries it too", 15, 0.02f, true, 0.4f, 0.02f},
+      {"a lighter rain holds it at the lighter ceiling", 1, 0.25f, true, 0.5f, 0.25f},
+      {"under a roof it dries by 1/75 a second", 15, 0.64f, false, 0.3f, 0},
+      {"a drizzle of 0.02 dries it too", 15, 0.02f, true, 0.1f, 0.02f},
       {"and it never goes below dry", 60, 0, true, 0, 0},
   };
   Wetness w;
