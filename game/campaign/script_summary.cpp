@@ -23,7 +23,7 @@ std::string opt_text(const std::optional<T>& v) {
 }
 std::string anim_text(const std::optional<lvl::AnimSlot>& slot, double t) {
   if (!slot) return "None";
-  return fmt::format("Some((\"{}\", {:.2}))", slot->name, lvl::anim_play_fraction(*slot, t));
+  return fmt::format("Some((\"{}\", {:.2f}))", slot->name, lvl::anim_play_fraction(*slot, t));
 }
 
 }  // namespace
