@@ -406,8 +406,13 @@ void killcam_body_move(eng::World& world) {
     if (!current) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
     if (!snap) continue;
+    // The root is drawn as the live frame placed it: turned by the view's
+    // yaw (the pawn's own rotation) and then by the body's recorded turn
+    // under the pawn, which holds the model's quarter turn and the legs'
+    // twist. The view's yaw alone would draw every replayed body turned
+    // aside.
     eng::Transform target = eng::Transform::from_translation(snap->position);
-    target.rotation = glm::angleAxis(snap->view_yaw, glm::vec3(0.0f, 1.0f, 0.0f));
+    target.rotation = glm::angleAxis(snap->view_yaw, glm::vec3(0.0f, 1.0f, 0.0f)) * snap->body_rotation;
     moves.emplace_back(body->root, target.to_matrix() * glm::inverse(current->matrix));
   }
   for (const auto& [root, m] : moves) move_hierarchy(world, root, m);

@@ -233,6 +233,9 @@ TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
   EXPECT_NEAR(world.get<eng::GlobalTransform>(killer_bone)->translation().x, drawn.x, 1e-4f);
   EXPECT_NEAR(world.get<eng::GlobalTransform>(killer_bone)->translation().y, drawn.y + 1.0f, 1e-4f);
   EXPECT_EQ(world.get<eng::Transform>(killer_body)->translation, glm::vec3(0.0f));
+  // Turned as the live frame turned it: the view's yaw and then the body's
+  // own turn under the pawn (not the view's yaw alone).
+  EXPECT_NEAR(rotation_yaw(glm::quat_cast(world.get<eng::GlobalTransform>(killer_body)->matrix)), 0.5f + 0.3f, 1e-3f);
 
   EXPECT_EQ(*world.get<eng::Visibility>(killer_body), eng::Visibility::Hidden) << "the camera is in the killer's eye";
   EXPECT_EQ(*world.get<eng::Visibility>(victim_body), eng::Visibility::Inherited);
