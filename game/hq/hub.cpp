@@ -193,10 +193,11 @@ void hub_use_input(eng::World& world) {
     if (slot.slot == 0 && input.active) {
       // A pad's use is its west face button, as for pickups and objectives.
       const bool pad_use = input.device != splitscreen::kKeyboardMouse && input.pad_west_held;
-      if (input.key_pressed(eng::KeyCode::KeyF) || (pad_use && !pad_was)) world.init_resource<HubUsePress>().pressed = true;
+      // F and G as the hub's input filter kept them for the hub.
+      if (input.hub_use_pressed || (pad_use && !pad_was)) world.init_resource<HubUsePress>().pressed = true;
       // The supply drop's call-in is held on use, or on G, which the prompt
       // names and a pad's right bumper presses.
-      held = (input.key_held(eng::KeyCode::KeyF) || input.key_held(eng::KeyCode::KeyG) || pad_use) && !armed;
+      held = (input.hub_use_held || input.hub_hold_held || pad_use) && !armed;
       pad_was = pad_use;
     }
   if (held) world.init_resource<HubUseHeld>().on = *held;

@@ -152,9 +152,9 @@ TEST(HubUse, APadsUseButtonPressesAndHolds) {
   EXPECT_EQ(frame(true), std::pair(false, true)) << "still held: no second press";
   EXPECT_EQ(frame(false), std::pair(false, false));
   // The right bumper presses G, the call-in key the prompt names: a hold, no use press.
-  w.get_mut<splitscreen::PlayerInput>(player)->keys.press(eng::KeyCode::KeyG);
+  w.get_mut<splitscreen::PlayerInput>(player)->hub_hold_held = true;
   EXPECT_EQ(frame(false), std::pair(false, true)) << "the call-in key held";
-  w.get_mut<splitscreen::PlayerInput>(player)->keys.release(eng::KeyCode::KeyG);
+  w.get_mut<splitscreen::PlayerInput>(player)->hub_hold_held = false;
   EXPECT_EQ(frame(true), std::pair(true, true)) << "pressed again";
   w.init_resource<HubArmed>().on = true;
   EXPECT_EQ(frame(true), std::pair(false, false)) << "armed: nothing held";

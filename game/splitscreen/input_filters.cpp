@@ -39,6 +39,7 @@ std::uint32_t hub_select(std::uint32_t selected, int step, std::int64_t skip, st
 
 void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool editor_open, bool focus) {
   input.hub_step = 0;
+  input.hub_use_pressed = input.hub_use_held = input.hub_hold_held = false;
   if (!facts.hub) return;
   if (editor_open) {
     input.keys.reset_all();
@@ -46,13 +47,17 @@ void apply_hub_filter(PlayerInput& input, const HubFilterFacts& facts, bool edit
     return;
   }
   if (focus) input.hub_step = hub_selection_step(input.scroll, input.pad.nav);
-  // F (use) and G (hold) stay: the hub reads them from the record itself.
+  // F (use) and G (hold) are the hub's: it reads them from these fields,
+  // and neither reaches the match, in a training area or out of one.
+  input.hub_use_pressed = input.key_pressed(KeyCode::KeyF);
+  input.hub_use_held = input.key_held(KeyCode::KeyF);
+  input.hub_hold_held = input.key_held(KeyCode::KeyG);
   if (facts.training_area) {
-    drop_keys(input, {KeyCode::F5, KeyCode::F13});
+    drop_keys(input, {KeyCode::KeyG, KeyCode::KeyF, KeyCode::F5, KeyCode::F13});
   } else {
-    drop_keys(input, {KeyCode::KeyR, KeyCode::KeyV, KeyCode::KeyB, KeyCode::KeyN, KeyCode::KeyI, KeyCode::F5,
-                      KeyCode::Digit1, KeyCode::Digit2, KeyCode::Digit3, KeyCode::Digit4, KeyCode::Digit5,
-                      KeyCode::Digit6, KeyCode::Digit7, KeyCode::F13});
+    drop_keys(input, {KeyCode::KeyG, KeyCode::KeyR, KeyCode::KeyV, KeyCode::KeyF, KeyCode::KeyB, KeyCode::KeyN,
+                      KeyCode::KeyI, KeyCode::F5, KeyCode::Digit1, KeyCode::Digit2, KeyCode::Digit3, KeyCode::Digit4,
+                      KeyCode::Digit5, KeyCode::Digit6, KeyCode::Digit7, KeyCode::F13});
     drop_mouse_buttons(input);
   }
   input.scroll = 0.0f;

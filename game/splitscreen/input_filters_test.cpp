@@ -51,15 +51,14 @@ TEST(InputFilters, WhatReachesTheMatch) {
        {true, false},
        false,
        false,
-       {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyX},
+       {K::KeyW, K::Space, K::KeyX},
        false,
        0},
       {"the hub, in a training area",
        {true, true},
        false,
        false,
-       {K::KeyW, K::Space, K::KeyF, K::KeyG, K::KeyR, K::KeyV, K::KeyB, K::KeyN, K::KeyI, K::Digit1, K::Digit5,
-        K::Digit7, K::KeyX},
+       {K::KeyW, K::Space, K::KeyR, K::KeyV, K::KeyB, K::KeyN, K::KeyI, K::Digit1, K::Digit5, K::Digit7, K::KeyX},
        true,
        0},
       {"the hub with the map editor open", {true, false}, true, false, {}, false, 2},
@@ -81,6 +80,11 @@ TEST(InputFilters, WhatReachesTheMatch) {
     for (MouseButton b : {MouseButton::left(), MouseButton::right(), MouseButton::middle()})
       EXPECT_EQ(in.mouse.just_pressed(b), c.mouse_kept);
     EXPECT_EQ(in.scroll, c.scroll);
+    // The hub keeps its use and hold keys for itself (none with the editor open).
+    const bool hub_reads = c.hub.hub && !c.map_editor_open;
+    EXPECT_EQ(in.hub_use_pressed, hub_reads);
+    EXPECT_EQ(in.hub_use_held, hub_reads);
+    EXPECT_EQ(in.hub_hold_held, hub_reads);
   }
 }
 

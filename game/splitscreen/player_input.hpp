@@ -47,6 +47,10 @@ struct PlayerInput {
   // In the hub: the wheel's (or the pad's selection) step of this frame
   // among the hub's choices, -1 the previous, +1 the next, 0 none.
   std::int8_t hub_step = 0;
+  // In the hub: the use key (F) pressed this frame and held, and the hold
+  // key (G) held. The hub's filter takes both keys out of `keys`, so they
+  // reach no weapon, grenade or pickup; the hub reads them here.
+  bool hub_use_pressed = false, hub_use_held = false, hub_hold_held = false;
 
   bool key_held(eng::KeyCode k) const { return keys.pressed(k); }
   bool key_pressed(eng::KeyCode k) const { return keys.just_pressed(k); }
