@@ -1,0 +1,78 @@
+// The world surface's cube reflections drawn offscreen: a mirror-like floor
+// (metallic white, so that it has no diffuse light) seen from above, with
+// nothing to light it but what its cube reflects. The sky cube, bound where
+// a surface has no probe, is reflected only by wet surfaces.
+#include <array>
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "game/wet/wet.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/world_shaders_test_support.hpp"
+
+namespace world {
+namespace {
+
+constexpr std::uint32_t kSize = 32;
+
+struct MirrorFloor {
+  eng::render::test::OffscreenApp off{kSize, kSize};
+  eng::World& w = off.world();
+
+  explicit MirrorFloor(float exposure) {
+    test::add_world_shaders(w);
+    w.insert_resource(eng::AmbientLight{{1, 1, 1}, 0.0f});
+    off.camera_at(eng::Transform::from_xyz(0, 3, 0).with_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
+                  eng::Exposure::from_multiplier(exposure));
+  }
+  eng::Handle<eng::Image> grey_cube() {
+    const std::array<glm::u8vec4, 6> faces{glm::u8vec4{100, 100, 100, 255}, {100, 100, 100, 255},
+                                           {100, 100, 100, 255}, {100, 100, 100, 255},
+                                           {100, 100, 100, 255}, {100, 100, 100, 255}};
+    return w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid_cube(1, faces));
+  }
+  void floor(const WorldLighting& l, std::uint32_t tag) {
+    eng::StandardMaterial mirror;
+    mirror.base_color = {1, 1, 1, 1};
+    mirror.metallic = 1;
+    mirror.perceptual_roughness = 0.1f;
+    const auto m = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(mirror, l));
+    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6))},
+            eng::ExtendedMaterial3d{m}, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
+            eng::MeshTag{tag});
+  }
+  int centre_red() {
+    off.frame(2);  // images made and pipelines built
+    auto img = off.frame(2);
+    EXPECT_EQ(off.validation_errors(), 0u);
+    return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
+  }
+};
+
+TEST(WorldProbeReflection, TheSkyCubeShowsOnlyOnWetSurfaces) {
+  struct Case {
+    const char* what;
+    bool wet;
+  } const cases[] = {{"dry", false}, {"wet", true}};
+  for (const Case& c : cases) {
+    MirrorFloor s(0.004f);  // the sky's 800 cd/m2 brought back into range
+    WorldLighting l;
+    // A glossy white specular map: the surface reflects whatever it is given.
+    l.params.flags = {0, 1, 0, 1};
+    l.params.probe = {0, 0, 1, 0};  // no probe; the sky cube in its place
+    l.reflection_probe = s.grey_cube();
+    l.specular_map =
+        s.w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(1, 1, {255, 255, 255, 255}, eng::ImageFormat::Rgba8Unorm));
+    l.wet_map = s.w.resource_mut<eng::Assets<eng::Image>>().add(wet::wet_map_image());
+    s.floor(l, wet::pack_weather_tag(c.wet ? 1.0f : 0.0f, 0, 0, 1));
+    const int red = s.centre_red();
+    // Wet, the film's low reflectance takes most of the mirror's away.
+    if (c.wet) EXPECT_GT(red, 15) << c.what;
+    else EXPECT_LT(red, 10) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace world
