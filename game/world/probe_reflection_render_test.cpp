@@ -1,7 +1,9 @@
 // The world surface's cube reflections drawn offscreen: a mirror-like floor
 // (metallic white, so that it has no diffuse light) seen from above, with
 // nothing to light it but what its cube reflects. The sky cube, bound where
-// a surface has no probe, is reflected only by wet surfaces.
+// a surface has no probe, is reflected only by wet surfaces; a model's probe
+// reflection, normalised against the light where it stands, keeps its light
+// inside an irradiance volume.
 #include <array>
 
 #include <glm/gtc/quaternion.hpp>
@@ -70,6 +72,37 @@ TEST(WorldProbeReflection, TheSkyCubeShowsOnlyOnWetSurfaces) {
     const int red = s.centre_red();
     // Wet, the film's low reflectance takes most of the mirror's away.
     if (c.wet) EXPECT_GT(red, 15) << c.what;
+    else EXPECT_LT(red, 10) << c.what;
+  }
+}
+
+TEST(WorldProbeReflection, AModelInAnIrradianceVolumeKeepsItsNormalisedReflection) {
+  struct Case {
+    const char* what;
+    bool in_volume;
+  } const cases[] = {{"inside an irradiance volume", true}, {"outside any", false}};
+  for (const Case& c : cases) {
+    MirrorFloor s(1.0f);
+    if (c.in_volume) {
+      eng::Image white;
+      white.format = eng::ImageFormat::Rgba8Unorm;
+      white.width = white.height = white.depth = 2;
+      for (int i = 0; i < 8; ++i) white.data.insert(white.data.end(), {255, 255, 255, 255});
+      s.w.spawn(eng::IrradianceVolume{s.w.resource_mut<eng::Assets<eng::Image>>().add(white), 1.0f, false},
+                eng::Transform::from_scale({4, 4, 4}));
+    }
+    WorldLighting l;
+    l.params.flags = {0, 0, 0, 1};       // a model: no lightmap
+    l.params.probe = {1, 0, 0, 0};       // its probe, one level
+    l.params.probe_center.w = 2;         // reflected without a specular map
+    l.params.probe_norm = {1, 1, 1, 1};  // fully normalised, never brightened
+    l.reflection_probe = s.grey_cube();
+    s.floor(l, 0);
+    const int red = s.centre_red();
+    // The volume's light far outshines the probe's average, so the ratio
+    // stays at its most (1) and the probe shows as it is; with no light
+    // about the model (no volume, no lightmap) nothing is reflected.
+    if (c.in_volume) EXPECT_GT(red, 40) << c.what;
     else EXPECT_LT(red, 10) << c.what;
   }
 }

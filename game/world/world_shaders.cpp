@@ -600,7 +600,13 @@ void main() {
         if (world.probe_norm.y > 0.5) {
           vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
           vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
-          float ratio = clamp(luminance(baked_lm) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
+          // The light where the surface stands: its baked light, or for a
+          // model in an irradiance volume the volume's irradiance over pi.
+          vec3 here = baked_lm;
+          int volume = int((v_mesh_flags >> 16) & 255u) - 1;
+          if (!lightmapped && volume >= 0 && uint(volume) < lights.counts.w)
+            here = volume_irradiance(p, s.surface.n, volume) / 3.14159265;
+          float ratio = clamp(luminance(here) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
                               world.probe_norm.w);
           radiance *= mix(1.0, ratio, world.probe_norm.x);
           float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
