@@ -563,7 +563,13 @@ void main() {
     baked_lm = min(pow(max(lit_lm, vec3(0.0)), vec3(2.2)) * world.flags.w, baked);
   }
 
+  // In the linear fog (start, halfway) the occlusion gives way as the fog
+  // thickens, so that far surfaces do not show it through the fog.
   float ao = s.occlusion;
+  if (abs(view.fog_params.x - 1.0) < 0.5) {
+    float k = 1.0 - exp2(-max(distance(p, e) - view.fog_params.y, 0.0) / max(view.fog_params.z, 0.0001));
+    ao = mix(ao, 1.0, k);
+  }
   float xo = pow(clamp(ao, 0.0, 1.0), 1.8);
   vec3 c = base.rgb;
   vec3 ka = 2.0404 * c - 0.3324, kb = -4.7951 * c + 0.6417, kk = 2.7552 * c + 0.6903;
