@@ -518,7 +518,9 @@ void main() {
   if (lightmapped) {
     vec4 A, B;
     world_lightmap_halves(A, B);
-    vec3 lit = world_lightmap_light(nt, A, B);
+    // Moving characters shadow the lightmap's light of the lamps chosen to
+    // cast them (not the primary light or the live sun added below).
+    vec3 lit = world_lightmap_light(nt, A, B) * lamp_shade(p, geo_n);
     float primary_visibility = texture(world_primary_map, v_uv1).r;
     if (world.plight_color.w > 0.5) {
       vec3 to = world.plight_pos.xyz - p;
@@ -575,8 +577,6 @@ void main() {
   vec3 ka = 2.0404 * c - 0.3324, kb = -4.7951 * c + 0.6417, kk = 2.7552 * c + 0.6903;
   vec3 lm_ao = max(vec3(xo), ((xo * ka + kb) * xo + kk) * xo);
   vec3 baked_occluded = baked_lm * lm_ao + (baked - baked_lm) * mix(1.0, ao, 0.3);
-  // Moving characters shadow the baked light of the lamps chosen to cast them.
-  if (lightmapped) baked_occluded *= lamp_shade(p, geo_n);
 
   vec3 color;
   vec3 reflection = vec3(0.0);  // what the probe adds, alone in the debug view
