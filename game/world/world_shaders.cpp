@@ -503,7 +503,10 @@ void main() {
     vec3 dnx = dFdx(s.surface.n), dny = dFdy(s.surface.n);
     float dn = max(dot(dnx, dnx), dot(dny, dny));
     vec4 b4 = vec4(s.surface.albedo, 1.0);
-    material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, world.flags.y > 0.5, dn);
+    // The roughness is the surface's own where a specular map or a
+    // metallic-roughness texture gives it.
+    bool rough_map = world.flags.y > 0.5 || standard_has(STANDARD_METALLIC_ROUGHNESS_MAP);
+    material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, rough_map, dn);
     s.surface.albedo = b4.rgb;
   }
   float wet = 0.0;
