@@ -477,7 +477,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
 
   // The sky's cube and the probes come with a preset or the prop materials.
   BatchMaterials materials{.content = content, .stores = stores, .probes = probes, .gathered = gathered};
-  materials.wet = preset && preset->rain > 0.0f;
+  // A showcase preset is wet when it rains or snows (lying snow too).
+  materials.wet = preset && (preset->rain > 0.0f || preset->snow);
   materials.propmats = switches.prop_materials;
   materials.foliage_world = switches.foliage_world;
   materials.sorrel_map = sorrel_map;

@@ -43,6 +43,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/state.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/layout_removal.hpp"
@@ -861,6 +862,39 @@ TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
   // The sample map's static models are opaque; the masked rules are in the table above.
   EXPECT_TRUE(saw_opaque);
   (void)saw_masked;
+}
+
+// A wet showcase preset gives every standard batch the props' world material
+// even with the prop-material switch off; snow counts as wet whatever the
+// precipitation amount.
+TEST_F(SampleMapLoad, StaticModelsOfAWetPresetDrawWorldMaterials) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  ScopedEnv pm("TARNWICK_PROPMATS", "0");
+  struct Case {
+    const char* what;
+    tune::ShowcasePreset preset;
+    bool world_material;
+  } const cases[] = {
+      {"dry", {"dry", 0, 0, false}, false},
+      {"rain", {"rain", 0, 0.5f, false}, true},
+      {"lying snow", {"snow", 0, 0, true}, true},
+  };
+  for (const Case& c : cases) {
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    eng::World& world = fresh.world();
+    world.insert_resource(tune::ShowcasePresetInForce{c.preset});
+    auto r = load_world_stages(world);
+    ASSERT_TRUE(r) << c.what << ": " << r.error().to_string();
+    world.apply_commands();
+    std::size_t batches = 0;
+    for (auto [e, n] : world.query<eng::Name>()) {
+      if (n.value != "static models batch") continue;
+      ++batches;
+      EXPECT_EQ(world.get<eng::ExtendedMaterial3d>(e) != nullptr, c.world_material) << c.what;
+    }
+    EXPECT_EQ(batches, 2u) << c.what;
+  }
 }
 
 // The sample map's props, batched on the loaded map: with the prop-material
