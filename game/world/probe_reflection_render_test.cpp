@@ -1,7 +1,6 @@
 // The world surface's cube reflections drawn offscreen: a mirror-like floor
 // (metallic white, so that it has no diffuse light) seen from above, with
-// nothing to light it but what its cube reflects. The sky cube, bound where
-// a surface has no probe, is reflected only by wet surfaces; a model's probe
+// nothing to light it but what its cube reflects: a model's probe
 // reflection, normalised against the light where it stands, keeps its light
 // inside an irradiance volume.
 #include <array>
@@ -10,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/offscreen_app_test_support.hpp"
-#include "game/wet/wet.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_shaders_test_support.hpp"
 
@@ -52,29 +50,6 @@ struct MirrorFloor {
     return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
   }
 };
-
-TEST(WorldProbeReflection, TheSkyCubeShowsOnlyOnWetSurfaces) {
-  struct Case {
-    const char* what;
-    bool wet;
-  } const cases[] = {{"dry", false}, {"wet", true}};
-  for (const Case& c : cases) {
-    MirrorFloor s(0.004f);  // the sky's 800 cd/m2 brought back into range
-    WorldLighting l;
-    // A glossy white specular map: the surface reflects whatever it is given.
-    l.params.flags = {0, 1, 0, 1};
-    l.params.probe = {0, 0, 1, 0};  // no probe; the sky cube in its place
-    l.reflection_probe = s.grey_cube();
-    l.specular_map =
-        s.w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(1, 1, {255, 255, 255, 255}, eng::ImageFormat::Rgba8Unorm));
-    l.wet_map = s.w.resource_mut<eng::Assets<eng::Image>>().add(wet::wet_map_image());
-    s.floor(l, wet::pack_weather_tag(c.wet ? 1.0f : 0.0f, 0, 0, 1));
-    const int red = s.centre_red();
-    // Wet, the film's low reflectance takes most of the mirror's away.
-    if (c.wet) EXPECT_GT(red, 15) << c.what;
-    else EXPECT_LT(red, 10) << c.what;
-  }
-}
 
 TEST(WorldProbeReflection, AModelInAnIrradianceVolumeKeepsItsNormalisedReflection) {
   struct Case {

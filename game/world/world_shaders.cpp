@@ -594,10 +594,10 @@ void main() {
     color += baked_occluded * diffuse_color * exposure;
     if (lightmapped && world.traced.x > -0.5) color = roll_off(color, diffuse_color, world.flags.w * exposure);
 
-    // The probe's reflection, else (on wet surfaces) the sky cube's: one cube lookup and one
+    // The probe's reflection, else the sky cube's: one cube lookup and one
     // screen-space march serve both (the software driver runs every branch).
     bool probed = world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0);
-    bool sky = !probed && world.probe.z > 0.5 && wet > 0.0;
+    bool sky = !probed && world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0);
     if (probed || sky) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
