@@ -390,6 +390,7 @@ StandardBlock pack_standard(const StandardMaterialDesc& d) {
   if (d.lightmap_texture) flags |= 8;
   if (p.flip_normal_map_y) flags |= 16;
   if (p.double_sided) flags |= 32;
+  if (d.metallic_roughness_texture) flags |= 64;
   b.flags = {flags, 0, 0, 0};
   return b;
 }

@@ -220,6 +220,7 @@ TEST(StandardBlock, FlagsFollowTheSwitchesAndTextures) {
       {[](StandardMaterialDesc& d) { d.lightmap_texture = ImageId{7}; }, 2 | 8},
       {[](StandardMaterialDesc& d) { d.params.flip_normal_map_y = true; }, 2 | 16},
       {[](StandardMaterialDesc& d) { d.params.double_sided = true; }, 2 | 32},
+      {[](StandardMaterialDesc& d) { d.metallic_roughness_texture = ImageId{7}; }, 2 | 64},
   };
   for (const Case& c : cases) {
     StandardMaterialDesc d;

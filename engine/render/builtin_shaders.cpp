@@ -624,7 +624,8 @@ struct StandardValues {
   vec4 emissive;
   vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
   vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
-  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided,
+                 // 64 metallic-roughness texture
 };
 layout(set = 0, binding = 13, std430) readonly buffer StandardValuesTable {
   StandardValues standard_values[];
@@ -637,7 +638,8 @@ layout(set = 1, binding = 0, std140) uniform Material {
   vec4 emissive;
   vec4 params0;  // metallic, perceptual roughness, reflectance, occlusion strength
   vec4 params1;  // alpha cutoff, normal map scale, lightmap exposure, alpha mode
-  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided
+  uvec4 flags;   // x: bits 1 unlit, 2 fog, 4 normal map, 8 lightmap, 16 flip normal y, 32 double-sided,
+                 // 64 metallic-roughness texture
 } material;
 #endif
 layout(set = 1, binding = 1) uniform sampler2D base_color_texture;
@@ -653,6 +655,7 @@ const uint STANDARD_NORMAL_MAP = 4u;
 const uint STANDARD_LIGHTMAP = 8u;
 const uint STANDARD_FLIP_NORMAL_Y = 16u;
 const uint STANDARD_DOUBLE_SIDED = 32u;
+const uint STANDARD_METALLIC_ROUGHNESS_MAP = 64u;
 
 // What the lighting functions take: the surface and its ambient or lightmap light.
 struct StandardInput {

@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -113,6 +114,7 @@ class WorldShotScene final : public ShotScene {
       h.surface = "flesh";
       best = h;
     }
+    if (rewind && best && best->hitbox) log_rewound_hit(*best, *rewind);
     return best;
   }
 
@@ -154,6 +156,18 @@ class WorldShotScene final : public ShotScene {
     if (!world_.is_alive(shooter)) return std::nullopt;
     if (const auto* r = world_.get<ShotRewind>(shooter)) return r->view_tick;
     return std::nullopt;
+  }
+
+  // At debug level: a remote shooter's shot met a hit box posed from its
+  // owner's history, so many milliseconds back from the newest pose.
+  void log_rewound_hit(const TraceHit& hit, float rewind) const {
+    if (!eng::log::enabled(eng::log::Level::Debug) || !world_.is_alive(hit.pawn)) return;
+    const auto* history = world_.get<PoseHistory>(hit.pawn);
+    if (!history || history->samples.empty()) return;
+    static constexpr const char* kLocations[] = {"Head", "Neck", "Torso", "TorsoLower", "Legs"};
+    const char* where = hit.location < std::size(kLocations) ? kLocations[hit.location] : "Torso";
+    eng::log::log_to(eng::log::Level::Debug, {}, "lagcomp: a friend's shot hit {} rewound {} ms", where,
+                     (history->samples.back().time - rewind) / 60.0f * 1000.0f);
   }
 
   std::optional<BoxPose> box_pose_for(const PlacedBox& b, std::optional<float> rewind) const {

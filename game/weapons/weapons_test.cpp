@@ -22,6 +22,7 @@
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
+#include "testing/log_capture.hpp"
 
 namespace weapons {
 namespace {
@@ -184,6 +185,29 @@ TEST(WeaponsPlugin, RewoundShootersMeetTheRecordedPoseOthersTheCurrentOne) {
                                                     << c.target_dead;
     EXPECT_EQ(seen.shots[0].hit_body, c.hits);
   }
+}
+
+// At debug level a rewound hit says where it hit and how far back: the
+// target's newest pose is at tick 20, the shooter looks at tick 8.
+TEST(WeaponsPlugin, ARewoundHitIsLoggedWithItsLocationAndRewind) {
+  const eng::log::Filter before = eng::log::filter();
+  testing::LogCapture log;
+  eng::log::set_filter(eng::log::Filter::parse("debug"));
+  FireApp f;
+  auto& world = f.app.world();
+  PoseHistory history;
+  record(history, {10.0f, {0, 0, -10}, 0, 0, 0});
+  record(history, {20.0f, {1.5f, 0, -10}, 0, 0, 0});
+  world.insert(f.target, std::move(history));
+  for (auto [e, box, collider] : world.query<combat::Hitbox, eng::Mut<eng::physics::Collider>>())
+    collider.shape = eng::physics::Shape::box({0.25f, 1.0f, 0.15f});
+  world.insert(f.shooter, ShotRewind{8.0f});
+  f.frames(3);
+  f.pull();
+  f.frames(1);
+  eng::log::set_filter(before);
+  EXPECT_EQ(world.resource<Seen>().damage.size(), 1u);
+  EXPECT_EQ(log.matching("lagcomp: a friend's shot hit Torso rewound 200 ms").size(), 1u);
 }
 
 TEST(WeaponsPlugin, DeadPawnsDoNotFire) {

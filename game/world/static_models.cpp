@@ -113,19 +113,22 @@ glm::ivec3 static_cell(glm::vec3 p, float c) {
 }
 
 std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes) {
-  if (parts.empty()) return std::nullopt;
-  eng::Mesh out;
-  std::vector<std::uint32_t> indices;
-  const eng::Mesh* first = meshes.get(parts[0].mesh.id());
-  if (first == nullptr) return std::nullopt;
-  const bool has_n = !first->normals.empty(), has_t = !first->tangents.empty(), has_uv0 = !first->uv0.empty(),
-             has_uv1 = !first->uv1.empty(), has_c = !first->colors.empty();
+  // Every part needs positions, normals and first texture coordinates; the
+  // other attributes come along only when every part has them.
+  bool all_t = true, all_uv1 = true, all_c = true;
   for (const StaticPart& part : parts) {
     const eng::Mesh* m = meshes.get(part.mesh.id());
     if (m == nullptr || m->positions.empty() || !m->joints.empty()) return std::nullopt;
-    if (has_n != !m->normals.empty() || has_t != !m->tangents.empty() || has_uv0 != !m->uv0.empty() ||
-        has_uv1 != !m->uv1.empty() || has_c != !m->colors.empty())
-      return std::nullopt;
+    const std::size_t n = m->positions.size();
+    if (m->normals.size() != n || m->uv0.size() != n) return std::nullopt;
+    all_t = all_t && m->tangents.size() == n;
+    all_uv1 = all_uv1 && m->uv1.size() == n;
+    all_c = all_c && m->colors.size() == n;
+  }
+  eng::Mesh out;
+  std::vector<std::uint32_t> indices;
+  for (const StaticPart& part : parts) {
+    const eng::Mesh* m = meshes.get(part.mesh.id());
     const auto base = static_cast<std::uint32_t>(out.positions.size());
     const glm::mat3 normal_m = glm::mat3_cast(part.rotation) * glm::mat3(glm::scale(glm::mat4(1), 1.0f / part.scale));
     for (const glm::vec3& p : m->positions) out.positions.push_back(part.rotation * (p * part.scale) + part.translation);
@@ -134,10 +137,11 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
       const float len = glm::length(v);
       out.normals.push_back(len > 0 ? v / len : v);
     }
-    for (const glm::vec4& t : m->tangents) out.tangents.emplace_back(part.rotation * glm::vec3(t), t.w);
+    if (all_t)
+      for (const glm::vec4& t : m->tangents) out.tangents.emplace_back(part.rotation * glm::vec3(t), t.w);
     out.uv0.insert(out.uv0.end(), m->uv0.begin(), m->uv0.end());
-    out.uv1.insert(out.uv1.end(), m->uv1.begin(), m->uv1.end());
-    out.colors.insert(out.colors.end(), m->colors.begin(), m->colors.end());
+    if (all_uv1) out.uv1.insert(out.uv1.end(), m->uv1.begin(), m->uv1.end());
+    if (all_c) out.colors.insert(out.colors.end(), m->colors.begin(), m->colors.end());
     if (const auto* i16 = std::get_if<std::vector<std::uint16_t>>(&m->indices)) {
       for (auto i : *i16) indices.push_back(base + i);
     } else if (const auto* i32 = std::get_if<std::vector<std::uint32_t>>(&m->indices)) {
@@ -146,6 +150,7 @@ std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, co
       for (std::uint32_t i = 0; i < m->positions.size(); ++i) indices.push_back(base + i);
     }
   }
+  if (out.positions.empty()) return std::nullopt;
   out.indices = std::move(indices);
   return out;
 }
@@ -477,7 +482,8 @@ StaticModelsReport spawn_static_models(eng::Commands& commands, content::Content
 
   // The sky's cube and the probes come with a preset or the prop materials.
   BatchMaterials materials{.content = content, .stores = stores, .probes = probes, .gathered = gathered};
-  materials.wet = preset && preset->rain > 0.0f;
+  // A showcase preset is wet when it rains or snows (lying snow too).
+  materials.wet = preset && (preset->rain > 0.0f || preset->snow);
   materials.propmats = switches.prop_materials;
   materials.foliage_world = switches.foliage_world;
   materials.sorrel_map = sorrel_map;

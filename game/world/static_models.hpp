@@ -46,8 +46,9 @@ std::optional<eng::VisibilityRange> static_cull_range(std::uint32_t cull_step);
 // drawn: not with a shadow-caster technique set, which draws nothing here.
 bool static_failure_reported(std::string_view technique);
 
-// The parts' meshes in one mesh in the root's frame; none when a mesh is
-// missing or the parts' attributes differ.
+// The parts' meshes in one mesh in the root's frame, with tangents, second
+// texture coordinates and vertex colours when every part has them; none when
+// a mesh is missing or lacks positions, normals or first texture coordinates.
 std::optional<eng::Mesh> merge_part_meshes(std::span<const StaticPart> parts, const eng::Assets<eng::Mesh>& meshes);
 
 // Which material a batch of static models draws with.

@@ -503,7 +503,10 @@ void main() {
     vec3 dnx = dFdx(s.surface.n), dny = dFdy(s.surface.n);
     float dn = max(dot(dnx, dnx), dot(dny, dny));
     vec4 b4 = vec4(s.surface.albedo, 1.0);
-    material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, world.flags.y > 0.5, dn);
+    // The roughness is the surface's own where a specular map or a
+    // metallic-roughness texture gives it.
+    bool rough_map = world.flags.y > 0.5 || standard_has(STANDARD_METALLIC_ROUGHNESS_MAP);
+    material_class(p, e, b4, s.surface.roughness, s.surface.n, world.surface, rough_map, dn);
     s.surface.albedo = b4.rgb;
   }
   float wet = 0.0;
@@ -518,7 +521,9 @@ void main() {
   if (lightmapped) {
     vec4 A, B;
     world_lightmap_halves(A, B);
-    vec3 lit = world_lightmap_light(nt, A, B);
+    // Moving characters shadow the lightmap's light of the lamps chosen to
+    // cast them (not the primary light or the live sun added below).
+    vec3 lit = world_lightmap_light(nt, A, B) * lamp_shade(p, geo_n);
     float primary_visibility = texture(world_primary_map, v_uv1).r;
     if (world.plight_color.w > 0.5) {
       vec3 to = world.plight_pos.xyz - p;
@@ -563,14 +568,18 @@ void main() {
     baked_lm = min(pow(max(lit_lm, vec3(0.0)), vec3(2.2)) * world.flags.w, baked);
   }
 
+  // In the linear fog (start, halfway) the occlusion gives way as the fog
+  // thickens, so that far surfaces do not show it through the fog.
   float ao = s.occlusion;
+  if (abs(view.fog_params.x - 1.0) < 0.5) {
+    float k = 1.0 - exp2(-max(distance(p, e) - view.fog_params.y, 0.0) / max(view.fog_params.z, 0.0001));
+    ao = mix(ao, 1.0, k);
+  }
   float xo = pow(clamp(ao, 0.0, 1.0), 1.8);
   vec3 c = base.rgb;
   vec3 ka = 2.0404 * c - 0.3324, kb = -4.7951 * c + 0.6417, kk = 2.7552 * c + 0.6903;
   vec3 lm_ao = max(vec3(xo), ((xo * ka + kb) * xo + kk) * xo);
   vec3 baked_occluded = baked_lm * lm_ao + (baked - baked_lm) * mix(1.0, ao, 0.3);
-  // Moving characters shadow the baked light of the lamps chosen to cast them.
-  if (lightmapped) baked_occluded *= lamp_shade(p, geo_n);
 
   vec3 color;
   vec3 reflection = vec3(0.0);  // what the probe adds, alone in the debug view
@@ -600,7 +609,13 @@ void main() {
         if (world.probe_norm.y > 0.5) {
           vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
           vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
-          float ratio = clamp(luminance(baked_lm) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
+          // The light where the surface stands: its baked light, or for a
+          // model in an irradiance volume the volume's irradiance over pi.
+          vec3 here = baked_lm;
+          int volume = int((v_mesh_flags >> 16) & 255u) - 1;
+          if (!lightmapped && volume >= 0 && uint(volume) < lights.counts.w)
+            here = volume_irradiance(p, s.surface.n, volume) / 3.14159265;
+          float ratio = clamp(luminance(here) / max(luminance(avg), 0.0001) * world.probe_norm.z, 0.0,
                               world.probe_norm.w);
           radiance *= mix(1.0, ratio, world.probe_norm.x);
           float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);

@@ -43,6 +43,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/state.hpp"
+#include "game/tune/map_look.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/layout_removal.hpp"
@@ -337,6 +338,52 @@ TEST(StaticModels, BatchPlacesRangesAndReportedFailures) {
     bool reported;
   } cases[] = {{"", true}, {"mc_l_sm_r0c0", true}, {"wc_shadowcaster", false}, {"shadowcaster_x", true}};
   for (const Case& c : cases) EXPECT_EQ(static_failure_reported(c.technique), c.reported) << c.technique;
+}
+
+// Parts merge into one mesh in the common frame; vertex colours and tangents
+// come along only when every part has them (models with and without colours
+// still share one shadow proxy); a part without normals or first texture
+// coordinates, or missing from the store, gives none.
+TEST(StaticModels, MergedPartsKeepTheAttributesAllHave) {
+  eng::Assets<eng::Mesh> meshes;
+  auto triangle = [](bool colours) {
+    eng::Mesh m;
+    m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    m.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    m.uv0 = {{0, 0}, {1, 0}, {0, 1}};
+    m.tangents = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+    if (colours) m.colors = {glm::vec4(1), glm::vec4(1), glm::vec4(1)};
+    m.indices = std::vector<std::uint32_t>{0, 1, 2};
+    return m;
+  };
+  auto part = [&](eng::Mesh m, glm::vec3 at) {
+    StaticPart p;
+    p.mesh = meshes.add(std::move(m));
+    p.translation = at;
+    return p;
+  };
+  const StaticPart coloured = part(triangle(true), {0, 0, 0}), plain = part(triangle(false), {5, 0, 0});
+  const auto both = merge_part_meshes(std::vector{coloured, plain}, meshes);
+  ASSERT_TRUE(both) << "with colours and without";
+  EXPECT_EQ(both->positions.size(), 6u);
+  EXPECT_EQ(both->positions[3], glm::vec3(5, 0, 0));
+  EXPECT_TRUE(both->colors.empty());
+  EXPECT_EQ(both->tangents.size(), 6u);
+  EXPECT_EQ(std::get<std::vector<std::uint32_t>>(both->indices), (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+  const auto coloured_only = merge_part_meshes(std::vector{coloured, coloured}, meshes);
+  ASSERT_TRUE(coloured_only);
+  EXPECT_EQ(coloured_only->colors.size(), 6u);
+
+  eng::Mesh no_uv = triangle(false);
+  no_uv.uv0.clear();
+  eng::Mesh no_normals = triangle(false);
+  no_normals.normals.clear();
+  EXPECT_FALSE(merge_part_meshes(std::vector{plain, part(no_uv, {})}, meshes)) << "no texture coordinates";
+  EXPECT_FALSE(merge_part_meshes(std::vector{part(no_normals, {}), part(no_normals, {1, 0, 0})}, meshes))
+      << "no normals";
+  StaticPart gone = plain;
+  gone.mesh = eng::Handle<eng::Mesh>{};
+  EXPECT_FALSE(merge_part_meshes(std::vector{plain, gone}, meshes)) << "a mesh not in the store";
 }
 
 // A world material draws with the main stage of its kind, the water's or
@@ -861,6 +908,39 @@ TEST_F(SampleMapLoad, StaticModelMaterialsFollowTheSwitches) {
   // The sample map's static models are opaque; the masked rules are in the table above.
   EXPECT_TRUE(saw_opaque);
   (void)saw_masked;
+}
+
+// A wet showcase preset gives every standard batch the props' world material
+// even with the prop-material switch off; snow counts as wet whatever the
+// precipitation amount.
+TEST_F(SampleMapLoad, StaticModelsOfAWetPresetDrawWorldMaterials) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  ScopedEnv pm("TARNWICK_PROPMATS", "0");
+  struct Case {
+    const char* what;
+    tune::ShowcasePreset preset;
+    bool world_material;
+  } const cases[] = {
+      {"dry", {"dry", 0, 0, false}, false},
+      {"rain", {"rain", 0, 0.5f, false}, true},
+      {"lying snow", {"snow", 0, 0, true}, true},
+  };
+  for (const Case& c : cases) {
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    eng::World& world = fresh.world();
+    world.insert_resource(tune::ShowcasePresetInForce{c.preset});
+    auto r = load_world_stages(world);
+    ASSERT_TRUE(r) << c.what << ": " << r.error().to_string();
+    world.apply_commands();
+    std::size_t batches = 0;
+    for (auto [e, n] : world.query<eng::Name>()) {
+      if (n.value != "static models batch") continue;
+      ++batches;
+      EXPECT_EQ(world.get<eng::ExtendedMaterial3d>(e) != nullptr, c.world_material) << c.what;
+    }
+    EXPECT_EQ(batches, 2u) << c.what;
+  }
 }
 
 // The sample map's props, batched on the loaded map: with the prop-material

@@ -1,0 +1,86 @@
+// The world surface's cube reflections drawn offscreen: a mirror-like floor
+// (metallic white, so that it has no diffuse light) seen from above, with
+// nothing to light it but what its cube reflects: a model's probe
+// reflection, normalised against the light where it stands, keeps its light
+// inside an irradiance volume.
+#include <array>
+
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+
+#include "engine/render/offscreen_app_test_support.hpp"
+#include "game/world/world_material.hpp"
+#include "game/world/world_shaders_test_support.hpp"
+
+namespace world {
+namespace {
+
+constexpr std::uint32_t kSize = 32;
+
+struct MirrorFloor {
+  eng::render::test::OffscreenApp off{kSize, kSize};
+  eng::World& w = off.world();
+
+  explicit MirrorFloor(float exposure) {
+    test::add_world_shaders(w);
+    w.insert_resource(eng::AmbientLight{{1, 1, 1}, 0.0f});
+    off.camera_at(eng::Transform::from_xyz(0, 3, 0).with_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
+                  eng::Exposure::from_multiplier(exposure));
+  }
+  eng::Handle<eng::Image> grey_cube() {
+    const std::array<glm::u8vec4, 6> faces{glm::u8vec4{100, 100, 100, 255}, {100, 100, 100, 255},
+                                           {100, 100, 100, 255}, {100, 100, 100, 255},
+                                           {100, 100, 100, 255}, {100, 100, 100, 255}};
+    return w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid_cube(1, faces));
+  }
+  void floor(const WorldLighting& l, std::uint32_t tag) {
+    eng::StandardMaterial mirror;
+    mirror.base_color = {1, 1, 1, 1};
+    mirror.metallic = 1;
+    mirror.perceptual_roughness = 0.1f;
+    const auto m = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(mirror, l));
+    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6))},
+            eng::ExtendedMaterial3d{m}, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
+            eng::MeshTag{tag});
+  }
+  int centre_red() {
+    off.frame(2);  // images made and pipelines built
+    auto img = off.frame(2);
+    EXPECT_EQ(off.validation_errors(), 0u);
+    return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
+  }
+};
+
+TEST(WorldProbeReflection, AModelInAnIrradianceVolumeKeepsItsNormalisedReflection) {
+  struct Case {
+    const char* what;
+    bool in_volume;
+  } const cases[] = {{"inside an irradiance volume", true}, {"outside any", false}};
+  for (const Case& c : cases) {
+    MirrorFloor s(1.0f);
+    if (c.in_volume) {
+      eng::Image white;
+      white.format = eng::ImageFormat::Rgba8Unorm;
+      white.width = white.height = white.depth = 2;
+      for (int i = 0; i < 8; ++i) white.data.insert(white.data.end(), {255, 255, 255, 255});
+      s.w.spawn(eng::IrradianceVolume{s.w.resource_mut<eng::Assets<eng::Image>>().add(white), 1.0f, false},
+                eng::Transform::from_scale({4, 4, 4}));
+    }
+    WorldLighting l;
+    l.params.flags = {0, 0, 0, 1};       // a model: no lightmap
+    l.params.probe = {1, 0, 0, 0};       // its probe, one level
+    l.params.probe_center.w = 2;         // reflected without a specular map
+    l.params.probe_norm = {1, 1, 1, 1};  // fully normalised, never brightened
+    l.reflection_probe = s.grey_cube();
+    s.floor(l, 0);
+    const int red = s.centre_red();
+    // The volume's light far outshines the probe's average, so the ratio
+    // stays at its most (1) and the probe shows as it is; with no light
+    // about the model (no volume, no lightmap) nothing is reflected.
+    if (c.in_volume) EXPECT_GT(red, 40) << c.what;
+    else EXPECT_LT(red, 10) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace world
