@@ -30,31 +30,8 @@ using weapons::record;
 // itself when compensation is switched off.
 float rewind_tick(std::uint32_t view_tick, float now_ticks, bool compensation_on = true);
 
-// One hit box of a recorded pawn: its shape and its pose relative to the pawn.
-struct HitboxShape {
-  eng::Entity entity;
-  const eng::physics::Shape* shape = nullptr;
-  glm::vec3 offset{0.0f};
-  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-};
-struct RecordedPawn {
-  eng::Entity pawn;
-  const PoseHistory* history = nullptr;
-  bool dead = false;
-  std::span<const HitboxShape> hitboxes;
-};
-// A shot segment judged at tick t: the world (without the recorded pawns'
-// present hit boxes) limits the ray, then each living recorded pawn's hit
-// boxes posed from its history at t are cast, nearest hit wins.
-std::optional<eng::physics::RayHit> trace_rewound(const eng::physics::CollisionWorld& world,
-                                                  const eng::physics::Ray& ray,
-                                                  const eng::physics::QueryFilter& filter,
-                                                  std::span<const RecordedPawn> pawns, float t);
-
-// The shot trace the fire system calls: rewound for a shooter with a
-// Rewind component, a plain ray cast for everyone else.
-std::optional<eng::physics::RayHit> lagcomp_trace_shot(const eng::World& world, eng::Entity shooter,
-                                                       glm::vec3 origin, glm::vec3 direction, float max_distance,
-                                                       const eng::physics::QueryFilter& filter);
+// The rewound shot trace itself is the fire system's (weapons::world_shot_scene):
+// a shooter with a view tick meets the hit boxes posed from their owners'
+// histories at that tick, with the recorded stance and lean.
 
 }  // namespace netplay::lagcomp
