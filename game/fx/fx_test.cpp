@@ -9,12 +9,18 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/schedule.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/combat/combat.hpp"
+#include "game/weapons/shot.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 
 namespace fx {
@@ -590,6 +596,32 @@ TEST(FxSounds, HandedToTheAudioInQueueOrder) {
   EXPECT_EQ(req[0].name, "shell_eject_rifle");
   EXPECT_EQ(req[1].position, glm::vec3(2, 0, 0));
 }
+
+
+// The hand-over of effect sounds declares its write of the audio's sound
+// queue, so the order checks see it beside the queue's other writers.
+TEST(FxSounds, TheHandOverDeclaresItsWriteOfTheSoundQueue) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_message<weapons::ShotFired>();
+  app.add_message<combat::Killed>();
+  app.add_plugin<FxPlugin>();
+  app.insert_resource(audio::Sfx{});
+  app.update();  // the match starts: a fresh effects state
+  app.world().resource_mut<FxState>().sounds = {{"shell_eject_rifle", {1, 0, 0}}};
+  app.world().set_access_recording(true);
+  app.update();
+  app.world().set_access_recording(false);
+  ASSERT_EQ(app.world().resource<audio::Sfx>().requests.size(), 1u);
+  const eng::TypeId checked[] = {eng::type_id<audio::Sfx>()};
+  std::string undeclared;
+  for (const eng::UndeclaredAccess& a : app.world().schedules().undeclared_access(checked))
+    undeclared += "\n  " + a.describe();
+  EXPECT_TRUE(undeclared.empty()) << undeclared;
+}
+
 
 }  // namespace
 }  // namespace fx
