@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "drelk/zone/kinds.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
@@ -622,6 +623,38 @@ TEST(FxSounds, TheHandOverDeclaresItsWriteOfTheSoundQueue) {
   EXPECT_TRUE(undeclared.empty()) << undeclared;
 }
 
+
+// An element material draws with the state words of the entry its emissive
+// technique names, else its unlit one's, else the table's first; its blend
+// is additive for ONE, SRCALPHA or INVDESTCOLOR onto ONE.
+TEST(FxDefinitions, ElementMaterialsTakeTheStateWordsOfTheirTechnique) {
+  using Words = std::pair<std::uint32_t, std::uint32_t>;
+  struct Case {
+    const char* what;
+    std::uint8_t emissive, unlit;
+    std::vector<Words> table;
+    Words words;
+  } cases[] = {
+      {"the emissive technique's entry", 1, 2, {{0x10, 0xA}, {0x22, 0xB}, {0x25, 0xC}}, {0x22, 0xB}},
+      {"else the unlit one's", 255, 2, {{0x10, 0xA}, {0x22, 0xB}, {0x25, 0xC}}, {0x25, 0xC}},
+      {"an entry beyond the table names none", 7, 255, {{0x10, 0xA}, {0x22, 0xB}}, {0x10, 0xA}},
+      {"no table", 0, 0, {}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drelk::MaterialAsset m;
+    m.state_bits_entry.fill(255);
+    m.state_bits_entry[5] = c.emissive;
+    m.state_bits_entry[4] = c.unlit;
+    m.state_bits = c.table;
+    EXPECT_EQ(effect_state_words(m), c.words);
+  }
+  struct Blend {
+    std::uint32_t word;
+    bool additive;
+  } blends[] = {{0x22, true}, {0x25, true}, {0x2A, true}, {0x65, false}, {0x21, false}, {0x55, false}};
+  for (const Blend& b : blends) EXPECT_EQ(effect_blend_additive(b.word), b.additive) << std::hex << b.word;
+}
 
 }  // namespace
 }  // namespace fx
