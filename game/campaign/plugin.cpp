@@ -65,6 +65,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
@@ -284,7 +285,7 @@ void add_level_frame_systems(eng::App& app) {
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts)
       .after(player_state::campaign_player_state_sync)
-      .writes<combat::LoadoutFacts, movement::Frozen>();
+      .writes<combat::LoadoutFacts, movement::Frozen, fire::FireList>();
   // The runtime moves script brushes: their colliders are rebuilt in the
   // spatial query.
   level_step(script::run_script_runtime)

@@ -47,6 +47,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
+#include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/loadout/variants.hpp"
@@ -514,6 +515,9 @@ void script_loop_effect(eng::World& world, LevelRunner& r, const Campaign& campa
   req.name = std::string(fx::trim_commas(f.fx));
   req.placement = fx::AttachedPlacement{carrier};
   req.endless = true;
+  // A burning effect is a fire on its carrier, for the fire lights and embers.
+  if (auto* fires = world.try_resource_mut<fire::FireList>())
+    fire::fire_effect_light_class(*fires, std::get<std::string>(req.name), fire::Entity{carrier});
   fx_state->requests.push_back(std::move(req));
   r.loop_fx[f.ent] = carrier;
 }

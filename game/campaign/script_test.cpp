@@ -14,6 +14,8 @@
 #include "game/campaign/walk.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/fire/fire.hpp"
+#include "game/fx/fx.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
@@ -1104,6 +1106,22 @@ TEST(ScriptActors, ThrownGrenades) {
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0].thrower, staged);
   EXPECT_FLOAT_EQ(again[0].explode_at, 4.0f);
+}
+
+
+// A level's looped effect that burns is a fire on its carrier entity: the
+// fire lights and embers find it there; another effect is no fire.
+TEST(ScriptEffects, ALoopedFireEffectRegistersAFireOnItsCarrier) {
+  DrainWorld d;
+  d.world.insert_resource(fx::FxState{});
+  d.world.insert_resource(fire::FireList{});
+  d.drain({lvl::req::LoopFx{7, "fire/sample_barrel_fire", {128, 64, 0}, {1, 0, 0}},
+           lvl::req::LoopFx{8, "smoke/thin_light_smoke_m", {0, 0, 0}, {1, 0, 0}}});
+  const auto& fires = d.world.resource<fire::FireList>().entries;
+  ASSERT_EQ(fires.size(), 1u);
+  ASSERT_TRUE(d.r.loop_fx.contains(7));
+  EXPECT_EQ(fires[0].source, fire::FireSource{fire::Entity{d.r.loop_fx.at(7)}});
+  EXPECT_FLOAT_EQ(fires[0].fire_class, 2.0f);
 }
 
 }  // namespace

@@ -121,16 +121,6 @@ void dump_elements(const FxDef& d) {
   }
 }
 
-// The state bits a material draws effects with: the emissive technique's
-// entry, else the unlit one's, else the table's first, else none.
-std::uint32_t effect_state_bits(const drelk::MaterialAsset& m) {
-  for (std::size_t tech : {5u, 4u}) {
-    const std::uint8_t e = m.state_bits_entry[tech];
-    if (e != 255 && e < m.state_bits.size()) return m.state_bits[e].first;
-  }
-  return m.state_bits.empty() ? 0u : m.state_bits.front().first;
-}
-
 ElemVisual resolve_material(FxState& state, content::Content* content, const FxAssets& assets, std::string_view raw) {
   const std::string name(trim_commas(raw));
   if (auto it = state.material_cache.find(name); it != state.material_cache.end())
@@ -150,9 +140,8 @@ ElemVisual resolve_material(FxState& state, content::Content* content, const FxA
   if (m->technique_set.index && *m->technique_set.index < zone.assets.size())
     technique = drelk::asset_name(zone.assets[*m->technique_set.index]);
   if (technique.find("distortion") != std::string::npos) return unusable();
-  const std::uint32_t bits = effect_state_bits(*m);
-  const std::uint32_t src = bits & 0xF, dst = (bits >> 4) & 0xF;
-  const bool additive = dst == 2 && (src == 2 || src == 5 || src == 10);
+  const auto [bits, second] = effect_state_words(*m);
+  const bool additive = effect_blend_additive(bits);
   if (const auto& f = dump_filter(); f && m->name.find(*f) != std::string::npos) {
     std::string constants = "[";
     for (std::size_t i = 0; i < m->constants.size(); ++i) {
@@ -166,7 +155,6 @@ ElemVisual resolve_material(FxState& state, content::Content* content, const FxA
       images += i ? ", " : "";
       images += img.index && *img.index < zone.assets.size() ? drelk::asset_name(zone.assets[*img.index]) : "-";
     }
-    const std::uint32_t second = m->state_bits.empty() ? 0u : m->state_bits.front().second;
     eng::log::info("fxdump material {} [{}] bits [{:x}, {:x}] constants {}] images {}]", m->name, technique, bits,
                    second, constants, images);
   }
@@ -247,6 +235,19 @@ ElemVisual resolve_visual(FxState& state, content::Content* content, const FxAss
 }
 
 }  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> effect_state_words(const drelk::MaterialAsset& m) {
+  for (std::size_t tech : {5u, 4u}) {
+    const std::uint8_t e = m.state_bits_entry[tech];
+    if (e != 255 && e < m.state_bits.size()) return m.state_bits[e];
+  }
+  return m.state_bits.empty() ? std::pair<std::uint32_t, std::uint32_t>{0, 0} : m.state_bits.front();
+}
+
+bool effect_blend_additive(std::uint32_t bits) {
+  const std::uint32_t src = bits & 0xF, dst = (bits >> 4) & 0xF;
+  return dst == 2 && (src == 2 || src == 5 || src == 10);
+}
 
 std::string_view trim_commas(std::string_view name) {
   while (name.starts_with(',')) name.remove_prefix(1);

@@ -37,6 +37,9 @@
 namespace content {
 struct Content;
 }
+namespace drelk {
+struct MaterialAsset;
+}
 namespace eng::physics {
 class SpatialQuery;
 }
@@ -409,6 +412,13 @@ void fx_queue_play(FxState& state, std::string_view name, const FxPlacement& pla
 void fx_queue_play(eng::World& world, std::string_view name, const FxPlacement& placement, std::uint8_t view = 0,
                    std::uint8_t slot = 0);
 std::string_view trim_commas(std::string_view name);
+// The two state words an element material draws with: those of the entry its
+// emissive technique names, else its unlit technique's, else the table's
+// first (an entry of 255 or beyond the table names none); (0, 0) without a table.
+std::pair<std::uint32_t, std::uint32_t> effect_state_words(const drelk::MaterialAsset& m);
+// Drawn additively: destination blend one, source blend one, source alpha or
+// inverse destination colour (the first state word's bits 4-7 and 0-3).
+bool effect_blend_additive(std::uint32_t first_word);
 // Update system: every play in the world's PlayRequests (asked for by the
 // code below the runtime) queued as fx_queue_play does, in the order asked;
 // the list emptied.

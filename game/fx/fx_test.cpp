@@ -3,18 +3,25 @@
 #include <chrono>
 #include <memory>
 
+#include "drelk/zone/kinds.hpp"
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/schedule.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/combat/combat.hpp"
+#include "game/weapons/shot.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 
 namespace fx {
@@ -589,6 +596,64 @@ TEST(FxSounds, HandedToTheAudioInQueueOrder) {
   ASSERT_EQ(req.size(), 2u);
   EXPECT_EQ(req[0].name, "shell_eject_rifle");
   EXPECT_EQ(req[1].position, glm::vec3(2, 0, 0));
+}
+
+
+// The hand-over of effect sounds declares its write of the audio's sound
+// queue, so the order checks see it beside the queue's other writers.
+TEST(FxSounds, TheHandOverDeclaresItsWriteOfTheSoundQueue) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_message<weapons::ShotFired>();
+  app.add_message<combat::Killed>();
+  app.add_plugin<FxPlugin>();
+  app.insert_resource(audio::Sfx{});
+  app.update();  // the match starts: a fresh effects state
+  app.world().resource_mut<FxState>().sounds = {{"shell_eject_rifle", {1, 0, 0}}};
+  app.world().set_access_recording(true);
+  app.update();
+  app.world().set_access_recording(false);
+  ASSERT_EQ(app.world().resource<audio::Sfx>().requests.size(), 1u);
+  const eng::TypeId checked[] = {eng::type_id<audio::Sfx>()};
+  std::string undeclared;
+  for (const eng::UndeclaredAccess& a : app.world().schedules().undeclared_access(checked))
+    undeclared += "\n  " + a.describe();
+  EXPECT_TRUE(undeclared.empty()) << undeclared;
+}
+
+
+// An element material draws with the state words of the entry its emissive
+// technique names, else its unlit one's, else the table's first; its blend
+// is additive for ONE, SRCALPHA or INVDESTCOLOR onto ONE.
+TEST(FxDefinitions, ElementMaterialsTakeTheStateWordsOfTheirTechnique) {
+  using Words = std::pair<std::uint32_t, std::uint32_t>;
+  struct Case {
+    const char* what;
+    std::uint8_t emissive, unlit;
+    std::vector<Words> table;
+    Words words;
+  } cases[] = {
+      {"the emissive technique's entry", 1, 2, {{0x10, 0xA}, {0x22, 0xB}, {0x25, 0xC}}, {0x22, 0xB}},
+      {"else the unlit one's", 255, 2, {{0x10, 0xA}, {0x22, 0xB}, {0x25, 0xC}}, {0x25, 0xC}},
+      {"an entry beyond the table names none", 7, 255, {{0x10, 0xA}, {0x22, 0xB}}, {0x10, 0xA}},
+      {"no table", 0, 0, {}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drelk::MaterialAsset m;
+    m.state_bits_entry.fill(255);
+    m.state_bits_entry[5] = c.emissive;
+    m.state_bits_entry[4] = c.unlit;
+    m.state_bits = c.table;
+    EXPECT_EQ(effect_state_words(m), c.words);
+  }
+  struct Blend {
+    std::uint32_t word;
+    bool additive;
+  } blends[] = {{0x22, true}, {0x25, true}, {0x2A, true}, {0x65, false}, {0x21, false}, {0x55, false}};
+  for (const Blend& b : blends) EXPECT_EQ(effect_blend_additive(b.word), b.additive) << std::hex << b.word;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/content/content.hpp"
@@ -88,7 +89,7 @@ void FxPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
              third_person_view::ThirdPersonView, weapons::WeaponState>()
-      .writes<fx::FxState, mapfx::MapEffects>()
+      .writes<fx::FxState, mapfx::MapEffects, audio::Sfx>()
       .reads<combat::Pawn, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
       .reads<pawn_body::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()

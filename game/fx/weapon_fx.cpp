@@ -63,9 +63,9 @@ const char* class_fallback(std::int32_t weapon_class) {
   }
 }
 
-// Rotation of the view: yaw about Y, then pitch about X (degrees; forward -Z).
+// Rotation of the view: yaw about Y, then pitch about X (radians; forward -Z).
 glm::quat view_rotation(const movement::ViewAngles& a) {
-  return glm::angleAxis(glm::radians(a.yaw), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(a.pitch), glm::vec3(1, 0, 0));
+  return glm::angleAxis(a.yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(a.pitch, glm::vec3(1, 0, 0));
 }
 
 std::optional<eng::Entity> bone_of(const eng::World& world, std::optional<eng::Entity> model, std::string_view name) {

@@ -9,6 +9,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/fx/fx.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/view_model_root/root.hpp"
@@ -253,6 +254,34 @@ TEST(WeaponEffects, SmokeWispsAfterRunsOfShots) {
   }
   tune::look_value_set("fx.wisp", std::nullopt);
   tune::look_value_set("fx.wisp_shots", std::nullopt);
+}
+
+// A first-person shot's muzzle (where its burst's wisps rise) lies ahead of
+// the eye along the view: the view angles are radians.
+TEST(WeaponEffects, AFirstPersonMuzzleFollowsTheViewAngles) {
+  struct Case {
+    const char* what;
+    float yaw, pitch;  // radians
+    glm::vec3 muzzle;
+  } cases[] = {
+      {"facing -z", 0.0f, 0.0f, {0.1016f, 1.524f, -0.762f}},
+      {"turned a quarter left faces -x", 1.5707963f, 0.0f, {-0.762f, 1.524f, -0.1016f}},
+      {"looking straight up", 0.0f, 1.5707963f, {0.1016f, 1.524f + 0.762f, 0.0f}},
+  };
+  // Bursts are kept past their frame with the wisps on in showcase mode.
+  tune::look_value_set("fx.wisp", 1.0f);
+  testing::ScopedEnv showcase("TARNWICK_FXSHOWCASE", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Shots s;
+    s.world.insert(s.shooter, splitscreen::LocalSlot{0}, movement::ViewAngles{c.yaw, c.pitch}, movement::Mover{});
+    s.fire({0, 0, -5}, false, false);
+    s.take();
+    const auto& bursts = s.world.resource<FxState>().wisp_bursts;
+    ASSERT_EQ(bursts.count(s.shooter), 1u);
+    EXPECT_NEAR(glm::distance(bursts.at(s.shooter).muzzle, c.muzzle), 0.0f, 1e-4f);
+  }
+  tune::look_value_set("fx.wisp", std::nullopt);
 }
 
 TEST(WeaponEffects, MuzzleLightsOnlyInShowcaseMode) {

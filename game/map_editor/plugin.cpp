@@ -51,6 +51,7 @@
 #include "game/content/map_entities.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/dev/dev.hpp"
+#include "game/fire/fire.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/grenmark/grenmark.hpp"
@@ -280,7 +281,10 @@ void layout_register_placed_fx(eng::World& world) {
       p.registered = true;
       fresh.emplace_back(e, p.name);
     }
+  auto* fires = world.try_resource_mut<fire::FireList>();
   for (auto& [e, name] : fresh) {
+    // A burning effect is a fire on its entity, for the fire lights and embers.
+    if (fires) fire::fire_effect_light_class(*fires, fx::trim_commas(name), fire::Entity{e});
     fx::FxRequest r;
     r.name = std::move(name);
     r.placement = fx::AttachedPlacement{e};
@@ -1452,7 +1456,7 @@ void MapEditorPlugin::build(eng::App& app) {
               gunmodel::GunShape, gunmodel::GunSurface, map_editor::ModelCache, map_editor::actors::ActorAssets,
               map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, models::ModelExtent,
               models::Skeleton, eng::Visibility>();
-  step(layout_register_placed_fx, layout_respawn_placed);
+  step(layout_register_placed_fx, layout_respawn_placed).writes<fire::FireList>();
   step(layout_apply_spawn_points, layout_register_placed_fx);
   // It builds the panel's nodes (their tiles waiting for thumbnails).
   step(map_editor_panel_refresh, layout_apply_spawn_points)

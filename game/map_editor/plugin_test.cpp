@@ -16,6 +16,8 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/fire/fire.hpp"
+#include "game/fx/fx.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/stream.hpp"
 #include "game/state/current_map.hpp"
@@ -80,6 +82,10 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
     fx.name = "@fx:fire/small";
     append_object(editor, objects, fx);
   }
+  // With the effects running, the placed effect plays and, burning, is a
+  // small fire on its entity for the fire lights and embers.
+  w.insert_resource(::fx::FxState{});
+  w.insert_resource(fire::FireList{});
   app.update();
   EXPECT_EQ(placed_count(w), 3u);
   std::size_t effects = 0;
@@ -87,6 +93,10 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
     EXPECT_EQ(p.index, 4u);
     EXPECT_EQ(f.name, "fire/small");
     ++effects;
+    const auto& fires = w.resource<fire::FireList>().entries;
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_EQ(fires[0].source, fire::FireSource{fire::Entity{e}});
+    EXPECT_FLOAT_EQ(fires[0].fire_class, 1.0f);
   }
   EXPECT_EQ(effects, 1u);
 
