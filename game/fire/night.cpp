@@ -13,6 +13,7 @@
 #include "game/fire/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/tunables.hpp"
 #include "game/world/world_material.hpp"
@@ -107,15 +108,21 @@ void night_look(eng::World& world) {
       g.highlights.saturation = hi_sat;
       g.highlights.gain = hi_gain;
     }
-  // The colour fringe on the world cameras.
+  // The colour fringe on the world cameras: the main one and every
+  // split-screen slot's.
   std::vector<eng::Entity> add, drop;
-  for (auto [e, cam, ca] : world.query<const eng::Camera, const eng::ChromaticAberration*>(eng::With<player::MainCamera>{})) {
+  const auto fringe = [&](eng::Entity e, const eng::ChromaticAberration* ca) {
     if (night && levels.fringe > 0.0f) {
       if (!ca) add.push_back(e);
     } else if (ca) {
       drop.push_back(e);
     }
-  }
+  };
+  for (auto [e, cam, ca] : world.query<const eng::Camera, const eng::ChromaticAberration*>(eng::With<player::MainCamera>{}))
+    fringe(e, ca);
+  for (auto [e, cam, ca] : world.query<const eng::Camera, const eng::ChromaticAberration*>(
+           eng::With<splitscreen::SlotCamera>{}, eng::Without<player::MainCamera>{}))
+    fringe(e, ca);
   for (eng::Entity e : add) world.insert(e, eng::ChromaticAberration{0.01f * levels.fringe, 8, 0});
   for (eng::Entity e : drop) world.remove<eng::ChromaticAberration>(e);
 }

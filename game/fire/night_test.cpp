@@ -11,6 +11,9 @@
 #include "game/fire/night.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/player.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/world_material.hpp"
 
@@ -126,6 +129,29 @@ TEST(NightLook, NightIsAppliedAndTheDayPutBack) {
   EXPECT_EQ(s.params(s.lit).flags.w, 3000.0f);
   EXPECT_EQ(s.world.get<eng::ColorGrading>(s.camera)->shadows.gamma, 1.0f);
   EXPECT_EQ(s.world.get<eng::ChromaticAberration>(s.camera), nullptr);
+}
+
+// Split screen: the cameras every slot spawns with take the night grade, and
+// every slot's world camera the fringe, not only the first slot's.
+TEST(NightLook, EverySplitScreenSlotTakesTheGradeAndTheFringe) {
+  NightScene s;
+  s.world.despawn(s.camera);
+  s.world.insert_resource(splitscreen::LocalPlayerCount{3});
+  player::spawn_player_cameras(s.world);
+  s.world.apply_commands();
+  s.tunes.set("look.night", 1);
+  night_look(s.world);
+  std::size_t world_cams = 0, graded = 0;
+  for (auto [e, slot, ca] : s.world.query<const splitscreen::SlotCamera, const eng::ChromaticAberration*>()) {
+    ++world_cams;
+    EXPECT_NE(ca, nullptr) << "slot " << slot.slot;
+  }
+  for (auto [e, g] : s.world.query<const eng::ColorGrading>()) {
+    ++graded;
+    EXPECT_EQ(g.shadows.gamma, 1.45f);
+  }
+  EXPECT_EQ(world_cams, 3u);
+  EXPECT_EQ(graded, 6u) << "each slot's world and gun camera";
 }
 
 TEST(NightLook, TheDayWhileTheFiresAreForcedOff) {

@@ -10,6 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
@@ -175,6 +176,9 @@ void spawn_player_cameras(eng::World& world) {
                                 eng::Skybox{sky.value_or(eng::ImageRef{}), 800.0f, world::kSkyTurn}, eng::Transform{},
                                 eng::Visibility{}, eng::DespawnOnExit{GameState::InGame});
     const eng::Entity wc = world_cam.id();
+    // Every slot's cameras carry a neutral grade, which the gunplay style
+    // (the first slot) and the night look set.
+    cmds.insert(wc, eng::render::ColorGrading{});
     if (i == 0) cmds.insert(wc, MainCamera{});
     if (players >= 2) cmds.insert(wc, eng::RenderLayers{split_world_layers(players, i)});
     else cmds.insert(wc, ambient_occlusion(eng::SsaoQuality::High, 0.25f));
@@ -195,6 +199,7 @@ void spawn_player_cameras(eng::World& world) {
                          eng::RenderLayers::layer(layer), eng::Msaa{1}, view_model_auto_exposure(curve), bloom,
                          eng::Tonemapping::AgX, eng::Smaa{eng::SmaaPreset::High}, eng::Transform{},
                          eng::Visibility{}, eng::ChildOf{wc}, eng::DespawnOnExit{GameState::InGame});
+    cmds.insert(vm.id(), eng::render::ColorGrading{});
     if (i == 0) cmds.insert(vm.id(), ViewModelCamera{});
 
     eng::DirectionalLight sun;
@@ -288,7 +293,7 @@ void PlayerPlugin::build(eng::App& app) {
       .writes<eng::Camera, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
               eng::PerspectiveProjection, eng::RenderLayers, eng::Skybox, eng::Transform, eng::Visibility,
-              eng::render::AutoExposure, eng::render::Bloom, eng::render::Msaa,
+              eng::render::AutoExposure, eng::render::Bloom, eng::render::ColorGrading, eng::render::Msaa,
               eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping,
               player::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
               player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
