@@ -39,7 +39,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -53,6 +55,8 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "ulkor/weapons/weapon_file.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model.hpp"
@@ -252,8 +256,45 @@ void assemble_view_models(eng::World& world) {
     if (auto first = first_clip(pawn.first)) play_weapon_anim(anims, player, *first);
     spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", built.hands.value_or("no hands"), spec, gun_camo.bits,
                  built.skeleton.bones.size(), pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
-    cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims), WeaponMotion{}, VmAnim{});
+    cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims),
+                             view_model_sprint_pose(pawn.shown->name), VmAnim{});
   }
+}
+
+WeaponMotion view_model_sprint_pose_in(const ostvald::OstvaldCatalog* catalog, std::string_view name) {
+  WeaponMotion m;
+  if (!catalog || !name.starts_with("ulkor_")) return m;
+  const std::string_view rest = name.substr(6);
+  const ulkor::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*catalog, rest);
+  if (!file) {
+    // An attachment variant without a file of its own: its gun's file.
+    const ostvald::OstvaldGun* gun = nullptr;
+    for (const ostvald::OstvaldGun& g : catalog->guns)
+      if (rest.size() > g.name.size() && rest.starts_with(g.name) && rest[g.name.size()] == '_' &&
+          (!gun || g.name.size() >= gun->name.size()))
+        gun = &g;
+    if (!gun) return m;
+    file = ostvald::ostvald_weapon_def_by_name(*catalog, gun->name + "_mp");
+    if (!file) return m;
+  }
+  const auto value = [file](std::string_view key) {
+    return base::parse_f32(base::trim_ascii(ulkor::ulkor_weapon_file_value(*file, key))).value_or(0.0f);
+  };
+  m.pose_present = true;
+  m.sprint_rot_pitch = value("sprintRotP");
+  m.sprint_rot_yaw = value("sprintRotY");
+  m.sprint_rot_roll = value("sprintRotR");
+  m.sprint_ofs_forward = value("sprintOfsF");
+  m.sprint_ofs_right = value("sprintOfsR");
+  m.sprint_ofs_up = value("sprintOfsU");
+  m.sprint_bob_h = value("sprintBobH");
+  m.sprint_bob_v = value("sprintBobV");
+  return m;
+}
+
+WeaponMotion view_model_sprint_pose(std::string_view name) {
+  if (!name.starts_with("ulkor_")) return {};
+  return view_model_sprint_pose_in(ostvald::ostvald_catalog(), name);
 }
 
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, std::string_view look_mode, content::Content& content, gunmodel::GunContentCaches& caches,
