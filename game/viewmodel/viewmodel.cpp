@@ -26,7 +26,10 @@
 
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/mocap.hpp"
 #include "game/killstreaks/props.hpp"
+#include "game/killstreaks/tunables.hpp"
+#include "game/tune/store.hpp"
 
 #include "game/viewmodel/inspect.hpp"
 #include "game/viewmodel/killcam_view.hpp"
@@ -545,7 +548,19 @@ struct AnimPawn {
   std::uint64_t slot = 0;
   VmAnimInputs in;
   bool revealing = false;  // the hub's supply reveal is staged: no hand-held view
+  std::optional<StreakHands> streak;  // a call-in's hands
 };
+
+// The phone's captured clip of a call-in phase (item up, pressed, item away).
+models::Clip phone_clip_of(std::uint8_t phase) {
+  const killstreaks::hands::PhoneClips& clips = killstreaks::hands::phone_clips();
+  switch (phase) {
+    case 1: return clips.raise;
+    case 3: return clips.press;
+    case 4: return clips.put_away;
+    default: return nullptr;
+  }
+}
 
 VmAnimInputs anim_inputs(const weapons::WeaponState& ws, const weapons::WeaponInput* input,
                          const movement::Mover* mover, bool dead, const loadout::Loadout* lo,
@@ -600,12 +615,18 @@ void animate_view_models(eng::World& world) {
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 
   std::vector<AnimPawn> pawns;
-  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
+  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing, hands] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
                    const movement::Mover*, const movement::Dead*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*, const PutAway*>(LocalPawn{}))
-    pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
-                     revealing != nullptr});
+                   const melee::Melee*, const PutAway*, const killstreaks::hands::HardpointHands*>(LocalPawn{})) {
+    AnimPawn p{local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
+               revealing != nullptr, std::nullopt};
+    if (hands)
+      p.streak = StreakHands{static_cast<std::uint8_t>(hands->phase), hands->phase_start, hands->phase_end,
+                             !(hands->weapon && killstreaks::hands::is_laptop(hands->weapon->name))};
+    pawns.push_back(std::move(p));
+  }
+  const bool phone_mocap = !(tune::get(killstreaks::tunable::kHandsPhoneMocap) < 0.5f);
 
   for (auto [e, slot, player, anims, vis, motion, st] :
        world.query<ViewModelSlot, eng::Mut<models::AnimPlayer>, WeaponAnims, eng::Mut<eng::Visibility>,
@@ -615,6 +636,27 @@ void animate_view_models(eng::World& world) {
       if (p.slot == slot.slot) pawn = &p;
     if (!pawn) continue;
     VmAnimInputs in = pawn->in;
+    const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
+                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
+    // A call-in's hands: each phase's clip (the phone's captured one where
+    // it has one), the gun kept down hidden; nothing else this frame.
+    if (pawn->streak) {
+      const StreakHands& hands = *pawn->streak;
+      if (auto play = vm_streak_action(st, hands, in.shots, phone_mocap)) {
+        models::Clip clip = anims.at(play->play.slot);
+        if (play->phone_clip)
+          if (models::Clip captured = phone_clip_of(hands.phase)) clip = std::move(captured);
+        if (clip) {
+          player.speed = play->play.span ? fitted_rate(clip_length(*clip), *play->play.span) : 1.0f;
+          models::animator_play(player, clip, play->play.crossfade);
+        }
+      }
+      st.owner = e;
+      const eng::Visibility want = hidden || hands.phase == 6 ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+      if (vis != want) vis = want;
+      continue;
+    }
+    st.streak_phase = 255;
     // The inspect request is taken out and put back only by the idle rule.
     const bool inspect_was_on = motion.inspect_requested;
     const float inspect_time = motion.inspect_time;
@@ -624,8 +666,6 @@ void animate_view_models(eng::World& world) {
       st.shots_seen = in.shots;
       st.mode = 1;
     }
-    const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
-                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
     const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     if (vis != want) vis = want;
     if (named) {
@@ -687,6 +727,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(killcam::killcam_replay)
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<killstreaks::hands::HardpointHands>()
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
              viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
