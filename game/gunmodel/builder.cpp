@@ -70,6 +70,15 @@ std::optional<ModelAt> find_model(ZoneList zones, std::string_view name) {
   return std::nullopt;
 }
 
+std::vector<std::size_t> surface_material_assets(const drelk::XModelAsset& m) {
+  std::vector<std::size_t> out;
+  if (m.lods.empty()) return out;
+  const std::size_t first = m.lods[0].first_surf, count = m.lods[0].surf_count;
+  for (std::size_t k = first; k < first + count && k < m.materials.size(); ++k)
+    if (!m.materials[k].empty()) out.push_back(*m.materials[k].index);
+  return out;
+}
+
 std::vector<SurfaceMaterial> model_surface_materials(content::Content& content, const ModelAt& at,
                                                      GunAssetStores stores) {
   std::vector<SurfaceMaterial> out;
@@ -497,11 +506,16 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
         x = s->model;
     std::optional<ModelAt> xat = x ? find_model(zones, *x) : std::nullopt;
     if (xat) {
+      // X's surface materials whose names none of the main model's surfaces use.
       std::unordered_set<std::string> main_names;
-      for (const SurfaceMaterial& s : model_surface_materials(content, *at, stores))
-        main_names.insert(drelk::asset_name(zones[at->zone].assets[s.material]));
-      for (const SurfaceMaterial& s : model_surface_materials(content, *xat, stores))
-        if (!main_names.contains(drelk::asset_name(zones[xat->zone].assets[s.material]))) keep.insert(s.key);
+      zone_asset_names_into(main_names, zones[at->zone], surface_material_assets(*at->model));
+      const std::vector<SurfaceMaterial> x_surfaces = model_surface_materials(content, *xat, stores);
+      std::vector<std::size_t> x_materials;
+      for (const SurfaceMaterial& s : x_surfaces) x_materials.push_back(s.material);
+      const std::vector<std::size_t> unseen =
+          content::filter_unseen_asset_names(zones, xat->zone, x_materials, main_names);
+      for (const SurfaceMaterial& s : x_surfaces)
+        if (std::find(unseen.begin(), unseen.end(), s.material) != unseen.end()) keep.insert(s.key);
       extra = models::spawn_zone_model(content, *x, model_assets);
     }
   }

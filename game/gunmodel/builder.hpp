@@ -115,6 +115,8 @@ struct ModelAt {
 };
 std::optional<ModelAt> find_model(ZoneList zones, std::string_view name);
 
+// The material asset each of the model's level-0 surfaces names, in surface order.
+std::vector<std::size_t> surface_material_assets(const drelk::XModelAsset& model);
 // Each of the model's level-0 surfaces with a converting material: (surface index, material asset, converted key).
 struct SurfaceMaterial {
   std::size_t surface = 0, material = 0;

@@ -9,7 +9,12 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "game/textures/textures.hpp"
+#include <array>
+
+#include <fmt/format.h>
+
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
 
 namespace gunmodel {
 
@@ -44,17 +49,69 @@ constexpr std::string_view kPatternImages[5] = {"weapon_camo_brockhaurd", "weapo
                                                 "weapon_camo_black_white_marpat", "weapon_camo_commando_tiger_red",
                                                 "weapon_camo_stagger_blue"};
 
-// The base-game pattern image's brightness resampled to 256 x 256; none when unreadable.
+// Standard BC1 blocks as RGBA texels, w x h; none when the data is short.
+std::optional<std::vector<std::uint8_t>> decode_dxt1(std::span<const std::uint8_t> data, std::uint32_t w,
+                                                     std::uint32_t h) {
+  const std::uint32_t bw = (w + 3) / 4, bh = (h + 3) / 4;
+  if (data.size() < std::uint64_t{bw} * bh * 8) return std::nullopt;
+  std::vector<std::uint8_t> out(std::size_t{w} * h * 4, 0);
+  auto expand = [](std::uint16_t c) {
+    const std::uint32_t r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+    return std::array<std::uint32_t, 3>{(r * 2156535u) >> 18, (g * 4244475u) >> 20, (b * 2156535u) >> 18};
+  };
+  for (std::uint32_t by = 0; by < bh; ++by)
+    for (std::uint32_t bx = 0; bx < bw; ++bx) {
+      const std::uint8_t* blk = data.data() + (std::size_t{by} * bw + bx) * 8;
+      const std::uint16_t c0 = static_cast<std::uint16_t>(blk[0] | (blk[1] << 8));
+      const std::uint16_t c1 = static_cast<std::uint16_t>(blk[2] | (blk[3] << 8));
+      const auto a = expand(c0), b = expand(c1);
+      std::array<std::array<std::uint32_t, 4>, 4> palette{};
+      palette[0] = {a[0], a[1], a[2], 255};
+      palette[1] = {b[0], b[1], b[2], 255};
+      for (int k = 0; k < 3; ++k) {
+        if (c0 > c1) {
+          palette[2][k] = (2 * a[k] + b[k]) / 3;
+          palette[3][k] = (a[k] + 2 * b[k]) / 3;
+        } else {
+          palette[2][k] = (a[k] + b[k]) >> 1;
+          palette[3][k] = 0;
+        }
+      }
+      palette[2][3] = 255;
+      palette[3][3] = c0 > c1 ? 255 : 0;
+      for (std::uint32_t row = 0; row < 4; ++row)
+        for (std::uint32_t col = 0; col < 4; ++col) {
+          const std::uint32_t x = bx * 4 + col, y = by * 4 + row;
+          if (x >= w || y >= h) continue;
+          const std::uint32_t index = (blk[4 + row] >> (2 * col)) & 3;
+          std::uint8_t* p = out.data() + 4 * (std::size_t{y} * w + x);
+          for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(palette[index][k]);
+        }
+    }
+  return out;
+}
+
+// The base-game pattern image's brightness resampled to 256 x 256, read
+// from the archives as stored (no upscaled replacement); none when unreadable.
 std::optional<std::vector<float>> image_field(std::string_view name, const drelk::QzdArchiveSet* archives) {
   if (!archives) return std::nullopt;
-  auto img = textures::read_game_texture(name, false, archives, textures::default_upscale_source());
-  if (!img || img->width == 0 || img->height == 0) return std::nullopt;
-  if (img->format != textures::TextureFormat::Rgba8Unorm && img->format != textures::TextureFormat::Rgba8UnormSrgb)
-    return std::nullopt;
+  auto file = drelk::qzd_read_file(*archives, fmt::format("images/{}.qzi", name));
+  if (!file || !*file) return std::nullopt;
+  return camo_pattern_field(**file);
+}
+
+}  // namespace
+
+std::optional<std::vector<float>> camo_pattern_field(std::span<const std::uint8_t> qzi_file) {
+  auto img = drelk::parse_qzi(qzi_file);
+  if (!img || img->levels.empty() || img->width == 0 || img->height == 0) return std::nullopt;
   const std::uint32_t w = img->width, h = img->height;
-  if (img->data.size() < std::uint64_t{w} * h * 4) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> texels = img->format == drelk::QziFormat::Dxt1
+                                                        ? decode_dxt1(img->levels[0], w, h)
+                                                        : drelk::qzi_level_to_rgba(*img, 0);
+  if (!texels || texels->size() < std::uint64_t{w} * h * 4) return std::nullopt;
   auto b = [&](std::uint32_t x, std::uint32_t y) {
-    const std::uint8_t* p = img->data.data() + 4 * (std::size_t{y} * w + x);
+    const std::uint8_t* p = texels->data() + 4 * (std::size_t{y} * w + x);
     return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
   };
   auto wrap = [](double v, std::uint32_t n) {
@@ -73,6 +130,8 @@ std::optional<std::vector<float>> image_field(std::string_view name, const drelk
     }
   return field;
 }
+
+namespace {
 
 std::mutex& field_mutex() {
   static std::mutex m;

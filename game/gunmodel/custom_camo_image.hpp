@@ -4,6 +4,7 @@
 // image or a tiling noise field) with every colour covering an equal share.
 // Cached process-wide by the design's image fingerprint.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,10 @@ std::vector<float> camo_noise_field(std::uint32_t pattern);
 std::uint32_t camo_colour_count(const CustomCamo& camo);
 // Texels (RGBA, rows from the top) of a field coloured by rank.
 std::vector<std::uint8_t> camo_colour_by_rank(std::span<const float> field, const CustomCamo& camo);
+// The brightness field of a pattern image (a qzi file's bytes): its first
+// level's texels (DXT1 blocks decoded here, other layouts converted) resampled
+// to 256 x 256 with wrap-around; none when the file cannot be read as such.
+std::optional<std::vector<float>> camo_pattern_field(std::span<const std::uint8_t> qzi_file);
 // The whole image with its nine mip levels.
 eng::Image custom_camo_image(const CustomCamo& camo, const drelk::QzdArchiveSet* archives);
 

@@ -1,7 +1,15 @@
 // The gun's name and selection rules: weapon specs, camo selections, camo
 // resolution, the hidden-tag rule, material-name rules, lens geometry, the
 // Grenmark camo lookup, the custom camo keys and images.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
+
+#include "drelk/qzd/archive.hpp"
+#include "testing/drelk/qzd/writer.hpp"
+#include "testing/drelk/qzi/writer.hpp"
 
 #include "base/hash.hpp"
 #include "game/gunmodel/builder.hpp"
@@ -13,6 +21,8 @@
 
 namespace gunmodel {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(WeaponSpec, SplitsNameAndAttachments) {
   struct Case {
@@ -314,6 +324,55 @@ TEST(CustomCamoImage, NoiseTilesAndImageHasNineLevels) {
   EXPECT_EQ(custom_camo_scale_factor(12), 2.5f);
   EXPECT_EQ(custom_camo_scale_factor(8), 2.5f);
   EXPECT_EQ(custom_camo_scale_factor(0), 0.4f);
+}
+
+// A DXT1 image: two blocks, 8 x 4 texels, each block's four palette entries
+// across every row (index i at column i).
+std::vector<std::uint8_t> two_block_dxt1(std::size_t body_bytes = 16) {
+  std::vector<std::uint8_t> body = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4,   // red > blue: four colours
+                                    0x00, 0x00, 0xE0, 0x07, 0xE4, 0xE4, 0xE4, 0xE4};  // black <= green: three and clear
+  body.resize(body_bytes);
+  testing::QziHeader h;
+  h.format = 11;  // DXT1
+  h.flags = 2;    // one level
+  h.width = 8;
+  h.height = 4;
+  return testing::write_qzi(h, body);
+}
+
+// A pattern image's brightness field: DXT1 decoded as BC1 (endpoints
+// expanded, the middle colours by thirds or the half and clear black),
+// resampled so that texel centres land on whole sample positions.
+TEST(CustomCamoImage, PatternFieldOfADxt1Image) {
+  const auto field = camo_pattern_field(two_block_dxt1());
+  ASSERT_TRUE(field);
+  ASSERT_EQ(field->size(), 256u * 256u);
+  const float luma[8] = {0.299f * 255, 0.114f * 255, 0.299f * 170 + 0.114f * 85, 0.299f * 85 + 0.114f * 170,
+                         0.0f,         0.587f * 255, 0.587f * 127,              0.0f};
+  // Row 32 samples texel row 0 exactly; column 16 + 32 i samples texel i.
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR((*field)[32 * 256 + 16 + 32 * i], luma[i], 1e-3f) << i;
+  EXPECT_FALSE(camo_pattern_field(two_block_dxt1(8))) << "one block's data for two blocks";
+  EXPECT_FALSE(camo_pattern_field(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+// A base-game pattern stored as DXT1 gives a camo of its colours by rank,
+// not one colour.
+TEST(CustomCamoImage, ABaseGamePatternStoredAsDxt1IsColouredByRank) {
+  const fs::path dir = fs::temp_directory_path() / ("camo_pattern_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  testing::write_qzd_file(dir / "images.qzd", {{"images/weapon_camo_commando_tiger_red.qzi", two_block_dxt1()}});
+  auto archives = drelk::qzd_mount_archives(std::vector{dir / "images.qzd"});
+  ASSERT_TRUE(archives);
+  CustomCamo c;
+  c.pattern = 3;
+  c.count = 2;
+  c.colours = {{{0, 0, 0}, {255, 255, 255}, {}, {}}};
+  const eng::Image img = custom_camo_image(c, archives->get());
+  std::size_t white = 0;
+  for (std::size_t t = 0; t < 256u * 256u; ++t) white += img.data[4 * t] == 255 ? 1 : 0;
+  EXPECT_GT(white, 256u * 256u / 4);
+  EXPECT_LT(white, 256u * 256u * 3 / 4);
+  fs::remove_all(dir);
 }
 
 TEST(SorrelGuns, VariantsAndModelEntries) {

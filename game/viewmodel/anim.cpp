@@ -30,6 +30,27 @@ std::string_view reload_stage_name(ReloadStage stage) {
 
 float fitted_rate(float length, float span) { return std::clamp(length / std::max(span, 0.05f), 0.25f, 4.0f); }
 
+std::optional<StreakPlay> vm_streak_action(VmAnim& st, const StreakHands& hands, std::uint32_t shots,
+                                           bool phone_mocap) {
+  // Per phase: gun down, item up, held, pressed, item away, gun up, gun kept down.
+  constexpr std::size_t kSlots[7] = {kDrop, kRaise, kIdle, 25, kDrop, kRaise, kIdle};
+  constexpr float kCrossfades[7] = {0.1f, 0.0f, 0.15f, 0.05f, 0.1f, 0.0f, 0.0f};
+  std::optional<StreakPlay> out;
+  if (hands.phase < 7 && !(hands.phase == st.streak_phase && bits(hands.start) == bits(st.streak_stamp))) {
+    st.streak_phase = hands.phase;
+    st.streak_stamp = hands.start;
+    StreakPlay p;
+    p.play.slot = kSlots[hands.phase];
+    p.play.crossfade = kCrossfades[hands.phase];
+    if (hands.phase != 2) p.play.span = hands.end - hands.start;
+    p.phone_clip = hands.phone && phone_mocap && (hands.phase == 1 || hands.phase == 3 || hands.phase == 4);
+    out = p;
+  }
+  st.shots_seen = shots;
+  st.mode = 1;
+  return out;
+}
+
 VmAnimInputs::Melee vm_melee_input(const melee::Melee& swing) {
   return VmAnimInputs::Melee{swing.started_at, swing.ends_at, swing.kind};
 }

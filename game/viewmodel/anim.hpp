@@ -34,6 +34,8 @@ struct VmAnim {
   std::uint32_t reload_stamp = 0;
   std::uint8_t offhand_phase = 255;
   float offhand_stamp = 0;
+  std::uint8_t streak_phase = 255;  // the call-in hands' phase last started
+  float streak_stamp = 0;
   std::optional<eng::Entity> owner;  // the root this state was set up for
   std::uint32_t shots_seen = 0;
   float aim = 0;
@@ -104,6 +106,24 @@ struct VmAnimFrame {
 VmAnimFrame vm_anim_actions(VmAnim& state, const VmAnimInputs& in);
 // A knife swing as the clip choice reads it: its times and kind.
 VmAnimInputs::Melee vm_melee_input(const melee::Melee& swing);
+
+// A call-in's hands as the clip choice reads them: the phase (0 gun down,
+// 1 item up, 2 held, 3 pressed, 4 item away, 5 gun up, 6 gun kept down)
+// with its times, and whether the item is the phone (not a laptop).
+struct StreakHands {
+  std::uint8_t phase = 0;
+  float start = 0, end = 0;
+  bool phone = false;
+};
+struct StreakPlay {
+  AnimPlay play;
+  bool phone_clip = false;  // the phone's captured clip of the phase, when it has one
+};
+// The clip a call-in phase starts once (none while the phase and its start
+// are those last started); the phase is recorded, the shots seen follow the
+// counter and the mode is one-shot. `phone_mocap`: "hands.phone.mocap" is on.
+std::optional<StreakPlay> vm_streak_action(VmAnim& state, const StreakHands& hands, std::uint32_t shots,
+                                           bool phone_mocap);
 
 // The inspect request after the frame: stays off when dead, a button is down
 // or aimed; stays on when on; starts on the inspect button when idle.

@@ -169,6 +169,7 @@ TEST(ViewModelAnim, FirstClipOfABuild) {
 #include "game/combat/dead.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
@@ -344,6 +345,62 @@ TEST_F(ViewModelAnimation, HiddenWhileTheFlyCameraFlies) {
   step(0.016);
   EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
   EXPECT_EQ(*w_.get<eng::Visibility>(second_root), eng::Visibility::Inherited);
+}
+
+// A call-in's hands start each phase's clip once, fitted to the phase (the
+// held phase at rate 1), track the shots meanwhile and hide the view model
+// while the gun is kept down; without them the gun's own clips come back.
+TEST_F(ViewModelAnimation, CallInHandsPlayEachPhasesClip) {
+  WeaponAnims& anims = *w_.get_mut<WeaponAnims>(root_);
+  anims.clips[kRaise] = clip("vm_raise", 30);  // 1 s
+  anims.clips[kDrop] = clip("vm_drop", 15);    // 0.5 s
+  anims.clips[25] = clip("vm_press", 30);
+  const WeaponAnims clips = anims;
+  using P = killstreaks::hands::HandsPhase;
+  auto phone = std::make_shared<weapons::WeaponStats>();
+  phone->name = "killstreak_uav_mp";
+  killstreaks::hands::HardpointHands hands;
+  hands.weapon = phone;
+  w_.insert(pawn_, hands);
+  struct Case {
+    P phase;
+    float start, end;
+    std::size_t slot;
+    float rate, crossfade;
+  };
+  const Case cases[] = {
+      {P::LowerGun, 10.0f, 10.5f, kDrop, 1.0f, 0.1f},   {P::RaiseItem, 10.5f, 11.5f, kRaise, 1.0f, 0.0f},
+      {P::Hold, 11.5f, 11.5f, kIdle, 1.0f, 0.15f},      {P::Press, 12.0f, 12.25f, 25, 4.0f, 0.05f},
+      {P::PutAway, 12.25f, 13.25f, kDrop, 0.5f, 0.1f},  {P::RaiseGun, 13.25f, 17.25f, kRaise, 0.25f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.phase));
+    auto& h = *w_.get_mut<killstreaks::hands::HardpointHands>(pawn_);
+    h.phase = c.phase;
+    h.phase_start = c.start;
+    h.phase_end = c.end;
+    step(0.016);
+    EXPECT_EQ(player().clip, clips.at(c.slot));
+    EXPECT_FLOAT_EQ(player().speed, c.rate);
+    EXPECT_FLOAT_EQ(player().blend_time, c.crossfade);
+    EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
+    // The same phase does not start its clip again.
+    w_.get_mut<models::AnimPlayer>(root_)->time = 0.1f;
+    step(0.016);
+    EXPECT_FLOAT_EQ(player().time, 0.1f);
+  }
+  // A shot while the hands are busy plays nothing, now or after them.
+  weapon().shots += 1;
+  step(0.016);
+  EXPECT_EQ(player().clip, clips.at(kRaise));
+  w_.get_mut<killstreaks::hands::HardpointHands>(pawn_)->phase = P::GunDown;
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Hidden);
+  w_.remove<killstreaks::hands::HardpointHands>(pawn_);
+  w_.get_mut<models::AnimPlayer>(root_)->time = 100.0f;
+  step(0.016);
+  EXPECT_EQ(*w_.get<eng::Visibility>(root_), eng::Visibility::Inherited);
+  EXPECT_EQ(player().clip, clips.at(kIdle));
 }
 
 // The hub's supply reveal keeps the hand-held view out of its staged view.

@@ -26,7 +26,10 @@
 
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/mocap.hpp"
 #include "game/killstreaks/props.hpp"
+#include "game/killstreaks/tunables.hpp"
+#include "game/tune/store.hpp"
 
 #include "game/viewmodel/inspect.hpp"
 #include "game/viewmodel/killcam_view.hpp"
@@ -39,7 +42,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -53,6 +58,8 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "ulkor/weapons/weapon_file.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model.hpp"
@@ -252,8 +259,45 @@ void assemble_view_models(eng::World& world) {
     if (auto first = first_clip(pawn.first)) play_weapon_anim(anims, player, *first);
     spdlog::info("viewmodel: {} + {} camo {} ({} joints){}", built.hands.value_or("no hands"), spec, gun_camo.bits,
                  built.skeleton.bones.size(), pawn.slot == 0 ? std::string() : fmt::format(", player {}", pawn.slot + 1));
-    cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims), WeaponMotion{}, VmAnim{});
+    cmds.entity(root).insert(std::move(built.skeleton), std::move(player), std::move(anims),
+                             view_model_sprint_pose(pawn.shown->name), VmAnim{});
   }
+}
+
+WeaponMotion view_model_sprint_pose_in(const ostvald::OstvaldCatalog* catalog, std::string_view name) {
+  WeaponMotion m;
+  if (!catalog || !name.starts_with("ulkor_")) return m;
+  const std::string_view rest = name.substr(6);
+  const ulkor::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*catalog, rest);
+  if (!file) {
+    // An attachment variant without a file of its own: its gun's file.
+    const ostvald::OstvaldGun* gun = nullptr;
+    for (const ostvald::OstvaldGun& g : catalog->guns)
+      if (rest.size() > g.name.size() && rest.starts_with(g.name) && rest[g.name.size()] == '_' &&
+          (!gun || g.name.size() >= gun->name.size()))
+        gun = &g;
+    if (!gun) return m;
+    file = ostvald::ostvald_weapon_def_by_name(*catalog, gun->name + "_mp");
+    if (!file) return m;
+  }
+  const auto value = [file](std::string_view key) {
+    return base::parse_f32(base::trim_ascii(ulkor::ulkor_weapon_file_value(*file, key))).value_or(0.0f);
+  };
+  m.pose_present = true;
+  m.sprint_rot_pitch = value("sprintRotP");
+  m.sprint_rot_yaw = value("sprintRotY");
+  m.sprint_rot_roll = value("sprintRotR");
+  m.sprint_ofs_forward = value("sprintOfsF");
+  m.sprint_ofs_right = value("sprintOfsR");
+  m.sprint_ofs_up = value("sprintOfsU");
+  m.sprint_bob_h = value("sprintBobH");
+  m.sprint_bob_v = value("sprintBobV");
+  return m;
+}
+
+WeaponMotion view_model_sprint_pose(std::string_view name) {
+  if (!name.starts_with("ulkor_")) return {};
+  return view_model_sprint_pose_in(ostvald::ostvald_catalog(), name);
 }
 
 HandsAndGun spawn_hands_and_gun(eng::Commands& cmds, std::string_view look_mode, content::Content& content, gunmodel::GunContentCaches& caches,
@@ -504,7 +548,19 @@ struct AnimPawn {
   std::uint64_t slot = 0;
   VmAnimInputs in;
   bool revealing = false;  // the hub's supply reveal is staged: no hand-held view
+  std::optional<StreakHands> streak;  // a call-in's hands
 };
+
+// The phone's captured clip of a call-in phase (item up, pressed, item away).
+models::Clip phone_clip_of(std::uint8_t phase) {
+  const killstreaks::hands::PhoneClips& clips = killstreaks::hands::phone_clips();
+  switch (phase) {
+    case 1: return clips.raise;
+    case 3: return clips.press;
+    case 4: return clips.put_away;
+    default: return nullptr;
+  }
+}
 
 VmAnimInputs anim_inputs(const weapons::WeaponState& ws, const weapons::WeaponInput* input,
                          const movement::Mover* mover, bool dead, const loadout::Loadout* lo,
@@ -559,12 +615,18 @@ void animate_view_models(eng::World& world) {
   const std::optional<std::string> named = base::env_text("TARNWICK_VMANIM");
 
   std::vector<AnimPawn> pawns;
-  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing] :
+  for (auto [e, ws, local_slot, input, mover, dead, lo, offhand, melee, revealing, hands] :
        world.query<weapons::WeaponState, const splitscreen::LocalSlot*, const weapons::WeaponInput*,
                    const movement::Mover*, const movement::Dead*, const loadout::Loadout*, const grenades::Offhand*,
-                   const melee::Melee*, const PutAway*>(LocalPawn{}))
-    pawns.push_back({local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
-                     revealing != nullptr});
+                   const melee::Melee*, const PutAway*, const killstreaks::hands::HardpointHands*>(LocalPawn{})) {
+    AnimPawn p{local_slot ? local_slot->slot : 0, anim_inputs(ws, input, mover, dead != nullptr, lo, offhand, melee),
+               revealing != nullptr, std::nullopt};
+    if (hands)
+      p.streak = StreakHands{static_cast<std::uint8_t>(hands->phase), hands->phase_start, hands->phase_end,
+                             !(hands->weapon && killstreaks::hands::is_laptop(hands->weapon->name))};
+    pawns.push_back(std::move(p));
+  }
+  const bool phone_mocap = !(tune::get(killstreaks::tunable::kHandsPhoneMocap) < 0.5f);
 
   for (auto [e, slot, player, anims, vis, motion, st] :
        world.query<ViewModelSlot, eng::Mut<models::AnimPlayer>, WeaponAnims, eng::Mut<eng::Visibility>,
@@ -574,6 +636,27 @@ void animate_view_models(eng::World& world) {
       if (p.slot == slot.slot) pawn = &p;
     if (!pawn) continue;
     VmAnimInputs in = pawn->in;
+    const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
+                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
+    // A call-in's hands: each phase's clip (the phone's captured one where
+    // it has one), the gun kept down hidden; nothing else this frame.
+    if (pawn->streak) {
+      const StreakHands& hands = *pawn->streak;
+      if (auto play = vm_streak_action(st, hands, in.shots, phone_mocap)) {
+        models::Clip clip = anims.at(play->play.slot);
+        if (play->phone_clip)
+          if (models::Clip captured = phone_clip_of(hands.phase)) clip = std::move(captured);
+        if (clip) {
+          player.speed = play->play.span ? fitted_rate(clip_length(*clip), *play->play.span) : 1.0f;
+          models::animator_play(player, clip, play->play.crossfade);
+        }
+      }
+      st.owner = e;
+      const eng::Visibility want = hidden || hands.phase == 6 ? eng::Visibility::Hidden : eng::Visibility::Inherited;
+      if (vis != want) vis = want;
+      continue;
+    }
+    st.streak_phase = 255;
     // The inspect request is taken out and put back only by the idle rule.
     const bool inspect_was_on = motion.inspect_requested;
     const float inspect_time = motion.inspect_time;
@@ -583,8 +666,6 @@ void animate_view_models(eng::World& world) {
       st.shots_seen = in.shots;
       st.mode = 1;
     }
-    const bool hidden = switches_hide || flying || (third && third->third(slot.slot)) ||
-                        (slot.slot == 0 && killcam_showing) || in.dead || pawn->revealing;
     const eng::Visibility want = hidden ? eng::Visibility::Hidden : eng::Visibility::Inherited;
     if (vis != want) vis = want;
     if (named) {
@@ -646,6 +727,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(killcam::killcam_replay)
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
+      .reads<killstreaks::hands::HardpointHands>()
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
              melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
              viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,

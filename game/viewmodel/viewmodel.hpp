@@ -23,6 +23,9 @@
 namespace weapons {
 struct WeaponState;
 }
+namespace ostvald {
+struct OstvaldCatalog;
+}
 namespace movement {
 struct Mover;
 }
@@ -89,6 +92,12 @@ struct ViewModelCamera {
 };
 
 void assemble_view_models(eng::World& world);
+// The sprint pose of a weapon by its internal name: only Ostvald weapons
+// ("ulkor_" names) have one, read from their weapon file (that of the name
+// without the prefix, else that of the longest catalogue gun the name
+// continues with an underscore); every other weapon gets none.
+WeaponMotion view_model_sprint_pose(std::string_view name);
+WeaponMotion view_model_sprint_pose_in(const ostvald::OstvaldCatalog* catalog, std::string_view name);
 // TARNWICK_DUMMY or TARNWICK_DUMMY_AT set: the view models are hidden.
 bool view_model_hidden_by_switches();
 // Resource: while present, the view models are hidden (a run that films

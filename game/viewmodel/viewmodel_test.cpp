@@ -661,8 +661,66 @@ TEST_F(ViewModelTest, TheOptionalSampleInstallsGunsShowInHand) {
       ++surfaces;
     }
     EXPECT_GT(surfaces, 0u) << "hands only: the gun content has no model for " << game.weapon;
+    // Only an Ostvald weapon brings a sprint pose of its own.
+    const auto* motion = w_.get<WeaponMotion>(built[0]);
+    ASSERT_TRUE(motion);
+    EXPECT_EQ(motion->pose_present, std::string_view(game.weapon).starts_with("ulkor_"));
     installed.reset();
   }
+}
+
+// The sprint pose of an Ostvald weapon from its weapon file: the file of the
+// name without the prefix, else the file of the longest catalogue gun the
+// name continues with an underscore; values trimmed, a missing or unreadable
+// one 0. Other weapons and unknown guns have none.
+TEST(ViewModelNames, SprintPoseOfAnOstvaldWeapon) {
+  ostvald::OstvaldCatalog catalog;
+  catalog.guns.push_back({.name = "gun"});
+  catalog.guns.push_back({.name = "gun_long"});
+  const auto file = [&](std::string name, std::unordered_map<std::string, std::string> values) {
+    catalog.weapon_files[name] = ulkor::WeaponFile{name, std::move(values)};
+  };
+  file("gun_mp", {{"sprintRotP", " 12.5 "}, {"sprintRotY", "-3"}, {"sprintRotR", "4"}, {"sprintOfsF", "1"},
+                  {"sprintOfsR", "2"}, {"sprintOfsU", "x"}, {"sprintBobH", "6"}, {"sprintBobV", "\t7\n"}});
+  file("gun_long_mp", {{"sprintRotP", "20"}});
+  file("gun_acog_mp", {{"sprintRotP", "30"}});
+
+  const WeaponMotion plain = view_model_sprint_pose_in(&catalog, "ulkor_gun_mp");
+  EXPECT_TRUE(plain.pose_present);
+  EXPECT_FLOAT_EQ(plain.sprint_rot_pitch, 12.5f);
+  EXPECT_FLOAT_EQ(plain.sprint_rot_yaw, -3.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_rot_roll, 4.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_ofs_forward, 1.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_ofs_right, 2.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_ofs_up, 0.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_bob_h, 6.0f);
+  EXPECT_FLOAT_EQ(plain.sprint_bob_v, 7.0f);
+  EXPECT_FALSE(plain.inspect_requested);
+  EXPECT_FLOAT_EQ(plain.idle_factor, 1.0f);
+
+  struct Case {
+    const char* name;
+    bool present;
+    float pitch;
+  };
+  const Case cases[] = {
+      {"ulkor_gun_acog_mp", true, 30.0f},           // the variant's own file
+      {"ulkor_gun_long_reflex_mp", true, 20.0f},    // the longest gun the name continues
+      {"ulkor_gun_silencer_mp", true, 12.5f},
+      {"ulkor_GUN_MP", true, 12.5f},                // files by any case
+      {"ulkor_other_mp", false, 0.0f},
+      {"ulkor_gunx_mp", false, 0.0f},               // "gun" not followed by an underscore
+      {"gun_mp", false, 0.0f},                      // not an Ostvald name
+      {"m4_mp", false, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WeaponMotion m = view_model_sprint_pose_in(&catalog, c.name);
+    EXPECT_EQ(m.pose_present, c.present);
+    EXPECT_FLOAT_EQ(m.sprint_rot_pitch, c.pitch);
+  }
+  EXPECT_FALSE(view_model_sprint_pose_in(nullptr, "ulkor_gun_mp").pose_present);
+  EXPECT_FALSE(view_model_sprint_pose("m4_mp").pose_present);
 }
 
 TEST(ViewModelNames, LayersAndSpecs) {
