@@ -61,6 +61,7 @@
 #include "game/gunmodel/camo_table.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/killstreaks/layout_refresh.hpp"
 #include "game/layout/layout.hpp"
 #include "game/layout/sync.hpp"
 #include "game/map_editor/actors.hpp"
@@ -253,15 +254,23 @@ void layout_respawn_placed(eng::World& world) {
 void raise_nav_rebuild(eng::World& world);
 
 void layout_retry_on_stream(eng::World& world) {
-  auto& editor = world.resource_mut<Editor>();
+  const Editor& seen = world.resource<Editor>();
+  if (!seen.waiting) return;
   const std::uint32_t generation = world.resource<stream::Streamer>().generation;
-  if (!editor.waiting) return;
+  killstreaks::LayoutWait wait{seen.waiting, seen.stream_generation, seen.layout_changed, seen.open};
+  const bool hub = hq::hub_active(world);
+  killstreaks::LayoutRefresh refresh = killstreaks::refresh_layout_after_stream(wait, generation, hub);
   // A figure's optional game's gun content that has since loaded retries
   // the placements as a zone that arrives does.
-  if (generation == editor.stream_generation && !actors::actors_gun_content_arrived(world)) return;
-  editor.stream_generation = generation;
-  editor.layout_changed = true;
-  if (!editor.open && !hq::hub_active(world)) raise_nav_rebuild(world);
+  if (!refresh.changed && actors::actors_gun_content_arrived(world)) {
+    wait.rebuild_requested = true;
+    refresh = {true, !wait.editor_open && !hub};
+  }
+  if (!refresh.changed) return;
+  auto& editor = world.resource_mut<Editor>();
+  editor.stream_generation = wait.seen_stream_loads;
+  editor.layout_changed = wait.rebuild_requested;
+  if (refresh.rebuild_nav) raise_nav_rebuild(world);
 }
 
 void layout_register_placed_fx(eng::World& world) {
