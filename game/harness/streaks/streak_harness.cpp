@@ -289,7 +289,11 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       break;
     }
     case A::HoldButton:
-      h.held_buttons |= 1u << (s.choice & 31u);
+      // The player holds the streak of that kind (2, the airstrike, in both
+      // scripts), so the next press calls it: the laptop script earns
+      // nothing, and the default one's second laptop follows the first strike.
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(player); ks && s.choice < 8)
+        ks->held |= static_cast<std::uint8_t>(1u << s.choice);
       h.buttons_at = now;
       break;
     case A::EndSelecting: world.remove_resource<killstreaks::airstrike::Selecting>(); break;
@@ -684,7 +688,7 @@ void build_streak_test(eng::App& app, std::string folder) {
              eng::physics::SpatialQuery, combat::LiveGrenade, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::models::StreakProps,
              killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
-      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput,
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput, streak_records::Killstreak,
               killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate, harness::streaks::Clock,
               harness::streaks::Harness, harness::streaks::Nudging, movement::Mover, movement::ViewAngles>()
       .writes<killstreaks::sentry::PlaceNow>();

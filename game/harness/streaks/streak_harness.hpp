@@ -108,8 +108,7 @@ struct Harness {
   std::optional<std::string> heli_mark, sentry_mark;
   std::size_t index = 0;
   float hold_until = 0.0f;
-  std::uint32_t held_buttons = 0;
-  float buttons_at = 0.0f;
+  float buttons_at = 0.0f;  // when a step last gave the player a streak
   std::optional<eng::Entity> dummy;
   bool dummy_called = false;
   // The sentry's test dummy, held at a spot in front of the gun until a time.
