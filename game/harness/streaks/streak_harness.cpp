@@ -389,6 +389,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       const glm::vec3 spot = spot_before_sentry(world.try_resource<eng::physics::SpatialQuery>(), g, s.amount);
       Harness& hh = world.resource_mut<Harness>();
       hh.sentry_dummy = *dummy;
+      hh.sentry_shooter = *dummy;
       hh.dummy_spot = spot;
       hh.dummy_hold_until = now + 2.5f;
       const glm::vec3 facing = g.rotation * glm::vec3(1, 0, 0);
@@ -402,7 +403,9 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::ShootSentry: {
       const auto gun = own_sentry(world, player);
       if (!gun) break;
-      const std::optional<eng::Entity> from = h.sentry_dummy ? h.sentry_dummy : first_enemy(world, player);
+      // The dummy that stood before the gun, its hold long over by now.
+      const std::optional<eng::Entity> from =
+          h.sentry_shooter && world.is_alive(*h.sentry_shooter) ? h.sentry_shooter : first_enemy(world, player);
       if (from) world.send(combat::Damage{*gun, "RPG-7", *from, s.amount, combat::HitLocation::Torso});
       h.aim = world.get<eng::Transform>(*gun)->translation + glm::vec3(0, 30 * kInch, 0);
       break;

@@ -113,6 +113,8 @@ struct Harness {
   bool dummy_called = false;
   // The sentry's test dummy, held at a spot in front of the gun until a time.
   std::optional<eng::Entity> sentry_dummy;
+  // That dummy, kept after its hold ends: it fires the rocket at the gun.
+  std::optional<eng::Entity> sentry_shooter;
   glm::vec3 dummy_spot{0.0f};
   float dummy_hold_until = 0.0f;
   bool sorrel_started = false;
