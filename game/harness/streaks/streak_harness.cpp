@@ -289,7 +289,11 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       break;
     }
     case A::HoldButton:
-      h.held_buttons |= 1u << (s.choice & 31u);
+      // The player holds the streak of that kind (2, the airstrike, in both
+      // scripts), so the next press calls it: the laptop script earns
+      // nothing, and the default one's second laptop follows the first strike.
+      if (auto* ks = world.get_mut<streak_records::Killstreak>(player); ks && s.choice < 8)
+        ks->held |= static_cast<std::uint8_t>(1u << s.choice);
       h.buttons_at = now;
       break;
     case A::EndSelecting: world.remove_resource<killstreaks::airstrike::Selecting>(); break;
@@ -385,6 +389,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       const glm::vec3 spot = spot_before_sentry(world.try_resource<eng::physics::SpatialQuery>(), g, s.amount);
       Harness& hh = world.resource_mut<Harness>();
       hh.sentry_dummy = *dummy;
+      hh.sentry_shooter = *dummy;
       hh.dummy_spot = spot;
       hh.dummy_hold_until = now + 2.5f;
       const glm::vec3 facing = g.rotation * glm::vec3(1, 0, 0);
@@ -398,7 +403,9 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::ShootSentry: {
       const auto gun = own_sentry(world, player);
       if (!gun) break;
-      const std::optional<eng::Entity> from = h.sentry_dummy ? h.sentry_dummy : first_enemy(world, player);
+      // The dummy that stood before the gun, its hold long over by now.
+      const std::optional<eng::Entity> from =
+          h.sentry_shooter && world.is_alive(*h.sentry_shooter) ? h.sentry_shooter : first_enemy(world, player);
       if (from) world.send(combat::Damage{*gun, "RPG-7", *from, s.amount, combat::HitLocation::Torso});
       h.aim = world.get<eng::Transform>(*gun)->translation + glm::vec3(0, 30 * kInch, 0);
       break;
@@ -684,7 +691,7 @@ void build_streak_test(eng::App& app, std::string folder) {
              eng::physics::SpatialQuery, combat::LiveGrenade, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::models::StreakProps,
              killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
-      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput,
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput, streak_records::Killstreak,
               killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate, harness::streaks::Clock,
               harness::streaks::Harness, harness::streaks::Nudging, movement::Mover, movement::ViewAngles>()
       .writes<killstreaks::sentry::PlaceNow>();

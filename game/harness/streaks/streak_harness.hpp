@@ -108,12 +108,13 @@ struct Harness {
   std::optional<std::string> heli_mark, sentry_mark;
   std::size_t index = 0;
   float hold_until = 0.0f;
-  std::uint32_t held_buttons = 0;
-  float buttons_at = 0.0f;
+  float buttons_at = 0.0f;  // when a step last gave the player a streak
   std::optional<eng::Entity> dummy;
   bool dummy_called = false;
   // The sentry's test dummy, held at a spot in front of the gun until a time.
   std::optional<eng::Entity> sentry_dummy;
+  // That dummy, kept after its hold ends: it fires the rocket at the gun.
+  std::optional<eng::Entity> sentry_shooter;
   glm::vec3 dummy_spot{0.0f};
   float dummy_hold_until = 0.0f;
   bool sorrel_started = false;

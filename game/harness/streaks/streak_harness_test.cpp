@@ -1,18 +1,30 @@
 // The streak test harness's scripts, their step timing and its texts.
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "engine/core/app.hpp"
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
+#include "game/combat/combat.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/state.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace harness::streaks {
 namespace {
@@ -49,6 +61,62 @@ TEST(StreakTestScripts, AFrameThatJumpsRunsEveryDueStepInOrder) {
   EXPECT_EQ(due_steps(steps, index, 9.6f), (std::vector<std::size_t>{1, 2, 3, 4}));
   EXPECT_TRUE(due_steps(steps, index, 9.6f).empty());
   EXPECT_EQ(index, 5u);
+}
+
+// The laptop script earns no kills: its first step gives the player the
+// airstrike, so that its press opens the laptop it photographs.
+TEST(StreakTestScripts, TheLaptopScriptHoldsTheAirstrikeBeforeItsPress) {
+  testing::ScopedEnv laptop("TARNWICK_STREAKTEST_LAPTOP", "1");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_laptop_shots").string());
+  auto& w = app.world();
+  const eng::Entity player =
+      w.spawn(combat::Pawn{}, movement::LocalPlayer{}, eng::Transform{}, streak_records::Killstreak{},
+              streak_records::HardpointInput{});
+  for (int i = 0; i < 16; ++i) app.update();  // past 5.2 s of test time
+  const auto& ks = *w.get<streak_records::Killstreak>(player);
+  EXPECT_TRUE(ks.holds(streak_records::StreakKind::Airstrike));
+  EXPECT_EQ(ks.held, streak_records::streak_bit(streak_records::StreakKind::Airstrike));
+  EXPECT_TRUE(w.get<streak_records::HardpointInput>(player)->pressed);
+}
+
+// The rocket that wrecks the sentry comes from the dummy held before it,
+// also after the hold has ended and when another enemy comes first.
+TEST(StreakTestScripts, TheSentrysDummyFiresTheRocketAtIt) {
+  testing::ScopedEnv sorrel("TARNWICK_STREAKTEST_SORREL", "1");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_message<combat::Damage>();
+  build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_sentry_shots").string());
+  auto& w = app.world();
+  const eng::Entity player = w.spawn(combat::Pawn{"You", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{},
+                                     eng::Transform{}, streak_records::Killstreak{}, streak_records::HardpointInput{});
+  const eng::Entity bot = w.spawn(combat::Pawn{"bot", 0, 0, 0, 2, combat::Team::Axis}, eng::Transform{});
+  const eng::Entity dummy = w.spawn(combat::Pawn{"dummy", 0, 0, 0, 3, combat::Team::Axis}, eng::Transform{});
+  killstreaks::sentry::Sentry gun;
+  gun.owner = player;
+  const eng::Entity sentry = w.spawn(std::move(gun), eng::Transform::from_xyz(5, 0, 0));
+  // The Sorrel script under way, just before the dummy is placed.
+  const auto& steps = script_steps(Script::Sorrel);
+  std::size_t at = 0;
+  while (steps[at].action != StreakTestAction::DummyBeforeSentry) ++at;
+  w.resource_mut<Clock>() = Clock{true, 0.0f};
+  Harness& h = w.resource_mut<Harness>();
+  h.sorrel_started = true;
+  h.sorrel_start = 4.1f - steps[at].t + 3.95f;  // 0.05 s before the step
+  h.index = at;
+  std::vector<combat::Damage> hits;
+  for (int i = 0; i < 40; ++i) {  // past the shot, 3.5 s on
+    app.update();
+    for (const combat::Damage& d : w.read<combat::Damage>()) hits.push_back(d);
+  }
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].victim, sentry);
+  EXPECT_EQ(hits[0].weapon, "RPG-7");
+  EXPECT_EQ(hits[0].attacker, std::optional<eng::Entity>(dummy)) << "not the bot " << bot.index;
 }
 
 TEST(StreakTestScripts, TheWalkToTheCrateWaitsForTheCrateToSettle) {
