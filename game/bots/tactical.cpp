@@ -183,17 +183,17 @@ std::vector<HoldingSpot> learned_spots(const NavGraph& graph, const std::vector<
     const glm::vec3 eye = np + glm::vec3(0.0f, kEye, 0.0f);
     HoldingSpot spot;
     for (const LookDirection& look : held.looks) {
+      // A look with no horizontal part keeps its clamped pitch: it points
+      // straight up or down (and is cast so); only a zero look has no direction.
       glm::vec3 dir = look.dir;
-      bool usable = true;
       if (!old_look) {
         const glm::vec3 h = flat_unit(dir);
-        usable = h != glm::vec3(0.0f);
         const float pitch = std::clamp(std::asin(std::clamp(dir.y, -1.0f, 1.0f)), -0.2617994f, 0.2617994f);
         dir = {h.x * std::cos(pitch), std::sin(pitch), h.z * std::cos(pitch)};
       }
       float reach = kFar;
       const float len = glm::length(dir);
-      if (usable && len > 0.0f && std::isfinite(len)) {
+      if (len > 0.0f && std::isfinite(len)) {
         const glm::vec3 unit = dir / len;
         if (auto hit = ray(eye, unit, kFar)) {
           if (*hit < 250.0f * kInch && !old_look) continue;

@@ -158,6 +158,21 @@ TEST(HoldingSpots, LearnedSpotsLanesWallsAndWeights) {
     EXPECT_NEAR(s.facing.x, 1.0f, 1e-4f);
     for (std::uint16_t i : s.watched) EXPECT_GT(map.lane_points[i].position.x, at.x);  // only ahead
   }
+  // A look with no horizontal part is cast along its clamped pitch, straight
+  // up or down: down onto a floor at the eye's height drops it (no spot), up
+  // into open sky reaches the full length.
+  RayCaster floor_below = [](glm::vec3, glm::vec3 dir, float) -> std::optional<float> {
+    if (dir.y < -0.99f) return 60.0f * kInch;
+    return std::nullopt;
+  };
+  MapHabits down = habits_with_spot(at, {0, -1, 0}, 2, 10.0f);
+  EXPECT_FALSE(tactical_map_build(g, spawns, floor_below, &down).from_real_matches);
+  MapHabits up = habits_with_spot(at, {0, 1, 0}, 2, 10.0f);
+  const auto up_map = tactical_map_build(g, spawns, floor_below, &up);
+  ASSERT_TRUE(up_map.from_real_matches);
+  const glm::vec3 up_end = up_map.spots.front().lanes.at(0).end - up_map.spots.front().position;
+  EXPECT_NEAR(up_end.y, 2600 * kInch, 1e-3f);
+  EXPECT_NEAR(std::hypot(up_end.x, up_end.z), 0.0f, 1e-4f);
   // One player: 0.6 of the weight.
   MapHabits one = habits_with_spot(at, {1, 0, 0}, 1, 10.0f);
   EXPECT_FLOAT_EQ(tactical_map_build(g, spawns, open_sky(), &one).spots.front().weight, 0.6f);
