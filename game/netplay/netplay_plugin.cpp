@@ -1116,11 +1116,15 @@ std::string pawn_debug_line(const eng::World& world, eng::Entity e) {
   const glm::vec3 p = world.has<eng::Transform>(e) ? world.get<eng::Transform>(e)->translation : glm::vec3(0.0f);
   const weapons::WeaponState* weapon = world.get<weapons::WeaponState>(e);
   const weapons::WeaponInput* trigger = world.get<weapons::WeaponInput>(e);
+  // The pawn's own health where it has one (the identity's copy is only
+  // what a guest was told, and never moves on the host).
+  const combat::Health* hp = world.get<combat::Health>(e);
+  const float health = hp ? hp->hp : id ? id->health : 100.0f;
   return fmt::format("{} ({}{}) {:.1f},{:.1f},{:.1f} hp {} {} clip {} fire {}",
                      id     ? id->name
                      : name ? name->value
                             : std::string(),
-                     kind, world.has<movement::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, id ? id->health : 100.0f,
+                     kind, world.has<movement::Dead>(e) ? ", dead" : "", p.x, p.y, p.z, health,
                      weapon && weapon->stats ? weapon->stats->name : std::string("none"), weapon ? weapon->clip : 0u,
                      trigger && trigger->fire);
 }

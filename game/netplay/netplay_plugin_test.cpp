@@ -115,6 +115,10 @@ TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
   EXPECT_TRUE(pawn_debug_line(m.host->world(), *remote).starts_with("Guesty (friend) "));
   EXPECT_TRUE(pawn_debug_line(guest.world(), puppets[0].first).starts_with("Hosty (puppet) "));
   EXPECT_TRUE(pawn_debug_line(guest.world(), puppets[0].first).ends_with(" hp 100 none clip 0 fire false"));
+  // The host's line shows the health the pawn has now.
+  m.host->world().get_mut<combat::Health>(*remote)->hp = 40.0f;
+  EXPECT_NE(pawn_debug_line(m.host->world(), *remote).find(" hp 40 "), std::string::npos)
+      << pawn_debug_line(m.host->world(), *remote);
 
   // The host corrects the guest's pawn: the guest snaps to it.
   const std::uint32_t snaps = pred.snaps;
