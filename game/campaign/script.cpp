@@ -47,6 +47,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fx/fx.hpp"
 #include "game/gunmodel/lookups.hpp"
 #include "game/gunmodel/sources.hpp"
@@ -560,9 +561,12 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   return apply_mission_request(campaign, request, r.level, now);
 }
 
+// The name of the asset a single-reference member names, without its leading commas.
 std::string trimmed_ref(const drelk::Zone& zone, const drelk::GenericStruct& d, std::string_view member) {
-  std::string name = drelk::generic_asset_ref_name(zone, d, member).value_or(std::string());
-  return name.substr(std::min(name.find_first_not_of(','), name.size()));
+  const drelk::GenericValue* v = drelk::generic_struct_member(d, member);
+  const auto* a = v ? std::get_if<drelk::gv::Asset>(v) : nullptr;
+  if (!a || a->link.empty() || *a->link.index >= zone.assets.size()) return {};
+  return content::asset_name_trimmed(zone.assets, *a->link.index);
 }
 
 float distance_or(float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; }
