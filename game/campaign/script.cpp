@@ -47,8 +47,10 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/campaign_lookups.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
+#include "game/gunmodel/lookups.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -563,15 +565,12 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
   return apply_mission_request(campaign, request, r.level, now);
 }
 
+// The name of the asset a single-reference member names, without its leading commas.
 std::string trimmed_ref(const drelk::Zone& zone, const drelk::GenericStruct& d, std::string_view member) {
-  std::string name = drelk::generic_asset_ref_name(zone, d, member).value_or(std::string());
-  return name.substr(std::min(name.find_first_not_of(','), name.size()));
-}
-
-std::string first_ref(const drelk::Zone& zone, const drelk::GenericStruct& d, std::string_view member) {
-  const auto links = drelk::generic_get_items(d, member);
-  if (links.empty()) return {};
-  return drelk::asset_ref_names(zone, std::span(links).first(1)).front().value_or(std::string());
+  const drelk::GenericValue* v = drelk::generic_struct_member(d, member);
+  const auto* a = v ? std::get_if<drelk::gv::Asset>(v) : nullptr;
+  if (!a || a->link.empty() || *a->link.index >= zone.assets.size()) return {};
+  return content::asset_name_trimmed(zone.assets, *a->link.index);
 }
 
 float distance_or(float v, float fallback) { return std::isfinite(v) && v > 0 ? v : fallback; }
@@ -601,7 +600,7 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const 
       WeaponPlayerUse use;
       use.player_sound = stats.sounds[1];
       use.fire_sound = !stats.sounds[1].empty() ? stats.sounds[1] : stats.sounds[0];
-      use.blast = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), first_ref(zone, d, "projExplosionSound"),
+      use.blast = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), gunmodel::weapdef_sound_field(d, "projExplosionSound"),
                                  static_cast<float>(drelk::generic_get_int(d, "iExplosionRadius")),
                                  drelk::generic_get_float(d, "iExplosionInnerDamage"),
                                  drelk::generic_get_float(d, "iExplosionOuterDamage")};
@@ -622,7 +621,7 @@ ActorWeapons actor_weapons_from_zones(std::span<const drelk::Zone> zones, const 
           static_cast<std::int32_t>(std::clamp<std::int64_t>(drelk::generic_get_int(d, "iProjectileSpeed"), 0, INT32_MAX));
       const std::int64_t radius = drelk::generic_get_int(d, "iExplosionRadius");
       if (radius >= 1)
-        w.explosion = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), first_ref(zone, d, "projExplosionSound"),
+        w.explosion = lvl::Explosion{trimmed_ref(zone, d, "projExplosionEffect"), gunmodel::weapdef_sound_field(d, "projExplosionSound"),
                                      static_cast<float>(radius), drelk::generic_get_float(d, "iExplosionInnerDamage"),
                                      drelk::generic_get_float(d, "iExplosionOuterDamage")};
       out.defs.emplace(key, std::move(w));

@@ -400,8 +400,14 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
   n.damage = 45;
   tw::GenStruct both = tw::weapon_def("flare_gun", n, 0, 0);
   both.u32("fireSound", tw::ref(slots[0])).u32("fireSoundPlayer", tw::ref(slots[1]));
-  // The zones' weapon record has no projectile explosion sound member, so a
-  // zone can give none; the radius-0 projectile still reads what it has.
+  // The projectile's explosion sound is an alias name held inline in the
+  // record ("projExplosionSound", its "name", its "soundName"), not a link.
+  auto blast_sound = [](const char* alias) {
+    tw::GenStruct name("snd_alias_list_name");
+    name.text("soundName", alias);
+    return tw::GenData::of_structs({name});
+  };
+  both.point("projExplosionSound::name", blast_sound("flare_pop"));
   both.i32("iExplosionRadius", 0);
   tw::write_generic_asset(w, {23, both});
   n.damage = 10;
@@ -412,6 +418,7 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
   tw::GenStruct player_only = tw::weapon_def("mortar_gun", n, 0, 0);
   player_only.u32("fireSoundPlayer", tw::ref(slots[1])).i32("iExplosionRadius", 120);
   player_only.i32("iExplosionInnerDamage", 50).i32("iExplosionOuterDamage", 200);
+  player_only.point("projExplosionSound::name", blast_sound("mortar_boom"));
   tw::write_generic_asset(w, {23, player_only});
   auto image = w.image();
   auto zone = drelk::drelk_read_zone(image);
@@ -428,9 +435,9 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
     float radius;
   };
   const Case cases[] = {
-      {"flare_gun", "weap_fire_plr", "weap_fire_plr", 45, "", 0},
+      {"flare_gun", "weap_fire_plr", "flare_pop", 45, "flare_pop", 0},
       {"npc_gun", "weap_fire_npc", "", 20, "", 0},
-      {"mortar_gun", "weap_fire_plr", "weap_fire_plr", 20, "", 120},
+      {"mortar_gun", "weap_fire_plr", "mortar_boom", 20, "mortar_boom", 120},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(read.player_use.contains(c.weapon)) << c.weapon;
@@ -445,6 +452,10 @@ TEST(ActorWeapons, WhatThePlayersFiringReads) {
   }
   EXPECT_EQ(read.player_use.at("mortar_gun").blast.inner, 50.0f);
   EXPECT_EQ(read.player_use.at("mortar_gun").blast.outer, 200.0f);
+  // The level's own record of the weapon carries the same blast sound.
+  ASSERT_TRUE(read.defs.at("mortar_gun").explosion);
+  EXPECT_EQ(read.defs.at("mortar_gun").explosion->sound, "mortar_boom");
+  EXPECT_FALSE(read.defs.at("flare_gun").explosion);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "drelk/install/install.hpp"
 #include "drelk/optional_zone/convert.hpp"
 #include "engine/core/log.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/dev/list_filters.hpp"
 
 namespace gallery {
@@ -244,20 +245,10 @@ const MaterialIndex& grenmark_material_index() {
 std::vector<std::string> gallery_unique_model_names(const drelk::Zone& zone, std::string_view zone_name,
                                                     std::span<const Character> characters, const MaterialIndex& index) {
   std::vector<std::string> out;
-  for (const Character& c : characters)
-    for (const std::string& model_name : c.models) {
-      auto found = drelk::zone_find_asset(zone, model_name);
-      if (!found) continue;
-      const auto* model = drelk::asset_if<drelk::XModelAsset>(&zone.assets[*found].value);
-      if (!model) continue;
-      for (const drelk::AssetLink& link : model->materials) {
-        if (!link.index || *link.index >= zone.assets.size()) continue;
-        const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[*link.index].value);
-        if (!m || !m->name.starts_with(",")) continue;
-        auto it = index.find(m->name.substr(1));
-        if (it != index.end() && it->second != zone_name) out.push_back(it->second);
-      }
-    }
+  for (const Character& c : characters) {
+    auto zones = content::referenced_material_zones(zone, std::span(&c.models, 1), index, zone_name);
+    out.insert(out.end(), std::make_move_iterator(zones.begin()), std::make_move_iterator(zones.end()));
+  }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;

@@ -11,6 +11,7 @@
 #include "drelk/generic/access.hpp"
 #include "game/sorrel/weapon_record.hpp"
 #include "tosvik/guns/tables.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
 #include "game/models/model_mesh.hpp"
 
@@ -20,16 +21,6 @@ namespace {
 
 constexpr std::uint32_t kWeaponAssetType = static_cast<std::uint32_t>(drelk::AssetType::Weapon);
 constexpr std::uint32_t kModelAssetType = static_cast<std::uint32_t>(drelk::AssetType::XModel);
-
-// Names behind links, skipping empty ones and those outside the zone.
-std::vector<std::string> linked_names(const drelk::Zone& zone, std::span<const drelk::AssetLink> links) {
-  std::vector<std::string> out;
-  for (const drelk::AssetLink& l : links) {
-    if (l.empty() || *l.index >= zone.assets.size()) continue;
-    out.push_back(drelk::asset_name(zone.assets[*l.index]));
-  }
-  return out;
-}
 
 void hash_u64(std::uint64_t& h, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) {
@@ -66,7 +57,7 @@ std::optional<ModelChoice> weapon_model_name(ZoneList zones, std::string_view we
   if (!found) return std::nullopt;
   const drelk::Zone& zone = zones[found->first];
   const auto& def = std::get<drelk::GenericAsset>(zone.assets[found->second].value).value;
-  std::vector<std::string> models = linked_names(zone, drelk::generic_get_items(def, member));
+  std::vector<std::string> models = content::referenced_asset_names(zone.assets, drelk::generic_get_items(def, member));
   if (models.empty()) return std::nullopt;
   ModelChoice out;
   out.model = index < models.size() ? models[index] : models[0];

@@ -47,12 +47,12 @@ struct UiContent {
   std::unordered_map<std::string, std::string> localized;  // upper-cased key to text
   std::unordered_map<std::string, StringTable> string_tables;
   std::vector<drelk::zone::generic::Font> fonts;  // in load order; items name them by index
-  // The zones read, in load order (images are fetched from their materials on demand).
+  // The UI zones read, in load order.
   std::vector<std::shared_ptr<const drelk::Zone>> zones;
   // The install's archives; null when the content was built without them.
   std::shared_ptr<const drelk::QzdArchiveSet> archives;
-  // Lower-cased material name to (zone index, asset index); the first wins.
-  std::unordered_map<std::string, std::pair<std::uint64_t, std::uint64_t>> materials;
+  // Lower-cased material name to the image of its first texture; the first wins.
+  std::unordered_map<std::string, std::string> materials;
   // Material name to image name, for materials the zones do not define.
   std::unordered_map<std::string, std::string> image_aliases;
   // Lower-cased sound-alias name to its variants (the multiplayer zones'; a later zone wins).

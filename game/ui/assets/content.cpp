@@ -17,6 +17,7 @@
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/kinds.hpp"
 #include "game/audio/bank.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
@@ -31,21 +32,13 @@ namespace {
 
 namespace gen = drelk::zone::generic;
 
-constexpr std::uint32_t kMaterialAsset = 4;
-
 base::Result<drelk::Zone> read_zone(const std::filesystem::path& install, std::string_view name) {
   auto zone = drelk::drelk_load_zone(drelk::drelk_map_fastfile_path(install, name));
   if (!zone) return base::fail(std::move(zone.error().error));
   return std::move(*zone);
 }
 
-bool material_has_image(const drelk::MaterialAsset& m) {
-  for (const auto& t : m.textures)
-    if (!t.image.empty()) return true;
-  return false;
-}
-
-void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, bool single_player) {
+void add_zone(UiContent& c, const drelk::Zone& zone, bool single_player) {
   gen::UiZone ui = gen::convert_ui_zone(zone);
   for (auto& menu : ui.menus) {
     std::string key = base::to_ascii_lower(menu.window.name);
@@ -64,7 +57,7 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
       std::string key = base::to_ascii_lower(t.name);
       c.string_tables[std::move(key)] = std::move(t);
     }
-  ui_index_zone_materials(c, zone, zone_index);
+  content::index_material_images(c.materials, zone);
   if (!single_player)
     for (auto& group : audio::bank::zone_sound_alias_groups(zone))
       c.sound_aliases[base::to_ascii_lower(group.name)] =
@@ -72,16 +65,6 @@ void add_zone(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index, b
 }
 
 }  // namespace
-
-void ui_index_zone_materials(UiContent& c, const drelk::Zone& zone, std::uint64_t zone_index) {
-  for (std::size_t i = 0; i < zone.assets.size(); ++i) {
-    const drelk::ZoneAsset& a = zone.assets[i];
-    if (a.type != kMaterialAsset) continue;
-    const auto* m = drelk::asset_if<drelk::MaterialAsset>(&a.value);
-    if (!m || m->name.starts_with(',') || !material_has_image(*m)) continue;
-    c.materials.try_emplace(base::to_ascii_lower(m->name), std::pair{zone_index, std::uint64_t(i)});
-  }
-}
 
 std::string duration_text(double seconds) {
   if (!(seconds >= 0)) seconds = 0;
@@ -134,7 +117,7 @@ UiContent ui_content_from_zones(std::vector<drelk::Zone> zones, std::optional<dr
   for (auto& z : zones) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(z)));
   const std::size_t mp = c.zones.size();
   if (single_player) c.zones.push_back(std::make_shared<const drelk::Zone>(std::move(*single_player)));
-  for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i, i >= mp);
+  for (std::size_t i = 0; i < c.zones.size(); ++i) add_zone(c, *c.zones[i], i >= mp);
   // The optional games' guns join the create-a-class tables; their catalogues come with their imports.
   // Ostvald's catalogue is built on first use (the warm-up thread's, usually); Sorrel's rows wait for
   // its catalogue (built by the warm-up thread); none of a game that is not installed.

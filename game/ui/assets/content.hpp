@@ -56,11 +56,6 @@ void add_optional_games_cac_rows(const OptionalCacCatalogues& catalogues,
 // high ray-traced lighting are left).
 void ui_patch_options_menus(UiContent& content);
 
-// Indexes the materials of `zone` (content.zones[zone_index]) that name an
-// image, under their lower-cased names; a name indexed already keeps its
-// first material.
-void ui_index_zone_materials(UiContent& content, const drelk::Zone& zone, std::uint64_t zone_index);
-
 // "1.5s", "12ms", "3µs", "800ns": a duration as the load log line writes it.
 std::string duration_text(double seconds);
 

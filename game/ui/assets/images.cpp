@@ -95,17 +95,6 @@ void ui_material_alias(UiContent& content, std::string_view material, std::strin
   content.image_aliases.try_emplace(std::move(key), image);
 }
 
-std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::size_t material_asset) {
-  if (material_asset >= zone.assets.size()) return std::nullopt;
-  const auto* m = drelk::asset_if<drelk::MaterialAsset>(&zone.assets[material_asset].value);
-  if (!m || m->textures.empty() || m->textures[0].image.empty()) return std::nullopt;
-  const std::uint32_t i = *m->textures[0].image.index;
-  if (i >= zone.assets.size()) return std::nullopt;
-  const auto* image = std::get_if<drelk::ImageAsset>(&zone.assets[i].value);
-  if (!image) return std::nullopt;
-  return image->name;
-}
-
 std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cache, std::string_view name,
                                       const ImageAdder& add, frontend::FontAtlases* fonts,
                                       const gunmodel::CamoTable* custom_camos) {
@@ -174,9 +163,7 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
   // The base game's images: the material's image, an alias, or the key itself.
   std::string image_name = key;
   if (auto m = content.materials.find(key); m != content.materials.end()) {
-    const auto [zone, asset] = m->second;
-    if (zone < content.zones.size())
-      if (auto n = material_texture_image(*content.zones[zone], asset)) image_name = *n;
+    image_name = m->second;
   } else if (auto a = content.image_aliases.find(key); a != content.image_aliases.end()) {
     image_name = a->second;
   }

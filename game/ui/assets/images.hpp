@@ -71,8 +71,4 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
                                       const ImageAdder& add, frontend::FontAtlases* fonts = nullptr,
                                       const gunmodel::CamoTable* custom_camos = nullptr);
 
-// The name of the image a material's first texture entry names; none when
-// that entry does not name an image.
-std::optional<std::string> material_texture_image(const drelk::Zone& zone, std::size_t material_asset);
-
 }  // namespace ui::assets

@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "engine/ui/images.hpp"
 #include "game/content/content.hpp"
+#include "game/content/zone_routines.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/content.hpp"
@@ -42,17 +43,11 @@ void register_pad_dpads(eng::World& world, assets::ImageCache& cache) {
   }
 }
 
-// The match's zones as the menus' content holds zones (sharing the match's list).
-std::shared_ptr<const drelk::Zone> shared_zone(const content::Content& content, std::size_t i) {
-  return std::shared_ptr<const drelk::Zone>(content.zones, &(*content.zones)[i]);
-}
-
 }  // namespace
 
 void hud_ingame_ui_setup(eng::World& world) {
   struct Local {
     std::optional<std::string> indexed_map;
-    std::optional<std::size_t> first_match_zone;  // where the match zones start in the content's list
   };
   Local& local = world.local<Local>();
   auto* state = world.try_resource_mut<UiState>();
@@ -93,19 +88,8 @@ void hud_ingame_ui_setup(eng::World& world) {
   if (zones > 0 && local.indexed_map != map) {
     local.indexed_map = map;
     UiContent& c = edit();
-    // The previous map's zones and their materials leave with it, so the
-    // content does not keep every map played alive.
-    if (local.first_match_zone) {
-      const std::size_t first = *local.first_match_zone;
-      std::erase_if(c.materials, [&](const auto& m) { return m.second.first >= first; });
-      if (c.zones.size() > first) c.zones.resize(first);
-    }
-    local.first_match_zone = c.zones.size();
-    for (std::size_t z = 0; z < zones; ++z) {
-      const std::uint64_t index = c.zones.size();
-      c.zones.push_back(shared_zone(*content, z));
-      assets::ui_index_zone_materials(c, content->zone(z), index);
-    }
+    // The index grows with each map: a material already indexed keeps its image.
+    for (std::size_t z = 0; z < zones; ++z) content::index_material_images(c.materials, content->zone(z));
     for (const auto& [material, image] : kMaterialAliases) assets::ui_material_alias(c, material, image);
   }
   if (changed) state->content = std::move(changed);

@@ -129,8 +129,8 @@ TEST(InGameUiSetup, MaterialsAndAliasesFollowTheMap) {
   s.app.update();
   {
     const UiContent& c = s.content();
-    EXPECT_TRUE(c.materials.contains("map_artillery_selector"));
-    EXPECT_TRUE(c.materials.contains("compass_one"));
+    EXPECT_EQ(c.materials.at("map_artillery_selector"), "own_artillery");
+    EXPECT_EQ(c.materials.at("compass_one"), "c1");
     // The map's own material keeps its image: no alias is added for it.
     EXPECT_FALSE(c.image_aliases.contains("map_artillery_selector"));
     for (const auto& [material, image] : kMaterialAliases)
@@ -143,16 +143,19 @@ TEST(InGameUiSetup, MaterialsAndAliasesFollowTheMap) {
   s.app.update();
   EXPECT_EQ(&s.content(), before);
 
-  // Another map: its materials replace the last map's; the aliases stay.
-  s.use_zones({match_zone({}, {{"compass_two", "c2"}})});
+  // Another map: its materials join the index, a name indexed already keeps
+  // its first image; the aliases stay.
+  s.use_zones({match_zone({}, {{"compass_two", "c2"}, {"COMPASS_ONE", "c1_again"}})});
   state::set_current_map("mp_two");
   s.app.update();
   const UiContent& c = s.content();
-  EXPECT_TRUE(c.materials.contains("compass_two"));
-  EXPECT_FALSE(c.materials.contains("compass_one"));
-  EXPECT_EQ(c.zones.size(), 1u);
-  EXPECT_EQ(c.image_aliases.at("map_artillery_selector"), "artilleryarea");
-  EXPECT_EQ(c.image_aliases.size(), kMaterialAliases.size());
+  EXPECT_EQ(c.materials.at("compass_two"), "c2");
+  EXPECT_EQ(c.materials.at("compass_one"), "c1");
+  EXPECT_EQ(c.materials.size(), 3u);
+  // The first map's own artillery material is still indexed, so it still gets no alias.
+  EXPECT_EQ(c.materials.at("map_artillery_selector"), "own_artillery");
+  EXPECT_FALSE(c.image_aliases.contains("map_artillery_selector"));
+  EXPECT_EQ(c.image_aliases.size(), kMaterialAliases.size() - 1);
 }
 
 }  // namespace
