@@ -153,6 +153,15 @@ TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
   }
 }
 
+// A scoped rifle aimed down its sights.
+weapons::WeaponState aimed_scoped_rifle() {
+  auto scoped = std::make_shared<weapons::WeaponStats>();
+  scoped->overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
+  weapons::WeaponState state = weapons::weapon_state_for(scoped);
+  state.ads = 1.0f;
+  return state;
+}
+
 struct Scope {
   weapons::WeaponStats w;
   Breath b;
@@ -202,10 +211,7 @@ TEST(HoldBreath, EachLocalPawnHoldsByItsOwnSlotsInput) {
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.add_plugin<PerksPlugin>();
     eng::World& w = app.world();
-    auto scoped = std::make_shared<weapons::WeaponStats>();
-    scoped->overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
-    weapons::WeaponState state = weapons::weapon_state_for(scoped);
-    state.ads = 1.0f;
+    const weapons::WeaponState state = aimed_scoped_rifle();
     const eng::Entity me = w.spawn(state, movement::Mover{}, movement::ViewAngles{}, splitscreen::LocalSlot{2},
                                    splitscreen::PlayerInput{});
     app.update();
@@ -237,10 +243,7 @@ TEST(HoldBreath, ThePerkOfTheLoadoutHoldsLonger) {
     app.init_resource<audio::Sfx>();
     app.add_plugin<PerksPlugin>();
     eng::World& w = app.world();
-    auto scoped = std::make_shared<weapons::WeaponStats>();
-    scoped->overlay = weapons::AdsOverlay{"scope_overlay", 640, 480};
-    weapons::WeaponState state = weapons::weapon_state_for(scoped);
-    state.ads = 1.0f;
+    const weapons::WeaponState state = aimed_scoped_rifle();
     combat::LoadoutFacts facts;
     if (perk) facts.perks = {"specialty_holdbreath"};
     splitscreen::PlayerInput input;
