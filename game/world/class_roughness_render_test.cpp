@@ -35,13 +35,8 @@ int highlight_red(bool material_class) {
   WorldLighting l;
   l.params.flags.w = 1;
   if (material_class) l.params.surface = {2, 1, 0, 0};  // no detail bumps, no colour variation
-  const auto m = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(metal, l));
-  w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6))},
-          eng::ExtendedMaterial3d{m}, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
-  off.frame(2);
-  auto img = off.frame(2);
-  EXPECT_EQ(off.validation_errors(), 0u);
-  return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
+  test::spawn_world_floor(w, metal, l);
+  return test::centre_red(off, kSize);
 }
 
 TEST(WorldMaterialClass, ARoughnessTextureKeepsItsRoughnessUnderTheClass) {

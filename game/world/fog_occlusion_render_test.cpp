@@ -31,13 +31,8 @@ int floor_red(const eng::render::FogSettings* fog) {
       w.resource_mut<eng::Assets<eng::Image>>().add(eng::Image::solid(1, 1, {0, 0, 0, 255}, eng::ImageFormat::Rgba8Unorm));
   WorldLighting l;
   l.params.flags.w = 1;
-  const auto m = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(grey, l));
-  w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6))},
-          eng::ExtendedMaterial3d{m}, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))));
-  off.frame(2);
-  auto img = off.frame(2);
-  EXPECT_EQ(off.validation_errors(), 0u);
-  return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
+  test::spawn_world_floor(w, grey, l);
+  return test::centre_red(off, kSize);
 }
 
 TEST(WorldFogOcclusion, TheLinearFogLiftsTheOcclusionWithDistance) {

@@ -38,17 +38,9 @@ struct MirrorFloor {
     mirror.base_color = {1, 1, 1, 1};
     mirror.metallic = 1;
     mirror.perceptual_roughness = 0.1f;
-    const auto m = w.resource_mut<eng::Assets<WorldMaterial>>().add(make_world_material(mirror, l));
-    w.spawn(eng::Mesh3d{w.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(6, 6))},
-            eng::ExtendedMaterial3d{m}, eng::Transform::from_rotation(glm::angleAxis(-1.5707964f, glm::vec3(1, 0, 0))),
-            eng::MeshTag{tag});
+    w.insert(test::spawn_world_floor(w, mirror, l), eng::MeshTag{tag});
   }
-  int centre_red() {
-    off.frame(2);  // images made and pipelines built
-    auto img = off.frame(2);
-    EXPECT_EQ(off.validation_errors(), 0u);
-    return img ? off.rgb(*img, kSize / 2, kSize / 2).r : -1;
-  }
+  int centre_red() { return test::centre_red(off, kSize); }
 };
 
 TEST(WorldProbeReflection, AModelInAnIrradianceVolumeKeepsItsNormalisedReflection) {
