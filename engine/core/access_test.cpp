@@ -168,8 +168,9 @@ TEST(AccessRecording, AReportNamesTheScheduleSystemPlaceAndType) {
 }
 
 // Presence tests and message traffic go to each system's presence list,
-// never to what it touched: the declared-access check stays as it was while
-// a check of which types have a reader sees them.
+// never to what it touched: the declared-access check leaves presence tests
+// out while a check of which types have a reader sees them, and compares the
+// message traffic with the system's declared reads and sends.
 struct Ping {
   int n = 0;
 };
@@ -189,6 +190,10 @@ void pings_read(eng::World& w) {
   for (const Ping& p : w.read<Ping>()) (void)p;
 }
 void pings_counted(eng::World& w) { (void)w.unread<Ping>(); }
+void pings_echoed(eng::World& w) {
+  for (const Ping& p : w.read<Ping>()) (void)p;
+  w.send(Ping{3});
+}
 
 TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
   struct Noted {
@@ -200,6 +205,8 @@ TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
     std::function<void(eng::App&)> add;
     std::vector<Noted> presence;
     std::vector<Noted> used;
+    // The undeclared message traffic reported, if any.
+    const char* undeclared = nullptr;
   };
   const char* const kPing = "eng::Messages<recorded::Ping>";
   const Case cases[] = {
@@ -216,11 +223,26 @@ TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
       {"a run condition's presence test counts for its system",
        [](eng::App& a) { a.add_systems(eng::Update, nothing).run_if(eng::resource_exists<Gauge>()); },
        {{"recorded::Gauge", false}}, {}},
-      {"a send", [](eng::App& a) { a.add_systems(eng::Update, ping_sent); }, {{kPing, true}}, {}},
+      {"a send", [](eng::App& a) { a.add_systems(eng::Update, ping_sent); }, {{kPing, true}}, {},
+       "sends into eng::Messages<recorded::Ping>, not declared"},
       {"a send through commands", [](eng::App& a) { a.add_systems(eng::Update, ping_sent_later); }, {{kPing, true}},
+       {}, "sends into eng::Messages<recorded::Ping>, not declared"},
+      {"a read", [](eng::App& a) { a.add_systems(eng::Update, pings_read); }, {{kPing, false}}, {},
+       "reads eng::Messages<recorded::Ping>, not declared"},
+      {"a count of the unread", [](eng::App& a) { a.add_systems(eng::Update, pings_counted); }, {{kPing, false}}, {},
+       "reads eng::Messages<recorded::Ping>, not declared"},
+      {"a declared send", [](eng::App& a) { a.add_systems(eng::Update, ping_sent).sends<Ping>(); }, {{kPing, true}},
        {}},
-      {"a read", [](eng::App& a) { a.add_systems(eng::Update, pings_read); }, {{kPing, false}}, {}},
-      {"a count of the unread", [](eng::App& a) { a.add_systems(eng::Update, pings_counted); }, {{kPing, false}}, {}},
+      {"a declared read", [](eng::App& a) { a.add_systems(eng::Update, pings_read).reads<eng::Messages<Ping>>(); },
+       {{kPing, false}}, {}},
+      {"a read declared as a send", [](eng::App& a) { a.add_systems(eng::Update, pings_read).sends<Ping>(); },
+       {{kPing, false}}, {}, "reads eng::Messages<recorded::Ping>, not declared"},
+      {"a send declared as a read",
+       [](eng::App& a) { a.add_systems(eng::Update, ping_sent).reads<eng::Messages<Ping>>(); }, {{kPing, true}}, {},
+       "sends into eng::Messages<recorded::Ping>, not declared"},
+      {"a read and a send of one queue are noted apart, and each is declared",
+       [](eng::App& a) { a.add_systems(eng::Update, pings_echoed).sends<Ping>(); }, {{kPing, false}, {kPing, true}},
+       {}, "reads eng::Messages<recorded::Ping>, not declared"},
       {"a value read notes no presence", [](eng::App& a) { a.add_systems(eng::Update, peek_gauge); }, {},
        {{"recorded::Gauge", false}}},
   };
@@ -254,10 +276,14 @@ TEST(AccessRecording, PresenceTestsAndMessagesGoToTheirOwnList) {
     ASSERT_EQ(update.system_count(), 1u);
     EXPECT_EQ(names(update.node(0).presence), wanted(c.presence));
     EXPECT_EQ(names(update.node(0).used), wanted(c.used));
-    // Undeclared, and still nothing to report but the values touched.
+    // Undeclared: presence tests report nothing, message traffic itself.
     std::string all;
-    for (const auto& f : app.world().schedules().undeclared_access(checked)) all += "\n  " + f.describe();
-    if (c.used.empty()) {
+    for (const auto& f : app.world().schedules().undeclared_access(checked))
+      if (f.message) all += f.describe();
+      else EXPECT_FALSE(c.used.empty()) << f.describe();
+    if (c.undeclared) {
+      EXPECT_TRUE(all.ends_with(c.undeclared)) << all;
+    } else {
       EXPECT_TRUE(all.empty()) << all;
     }
   }

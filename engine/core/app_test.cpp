@@ -252,6 +252,59 @@ TEST(Schedule, UnorderedConflictingAccess) {
   }
 }
 
+// A message queue's sender and reader conflict as a writer and a reader do;
+// two senders do not, and a sender's send is no write of the queue itself.
+TEST(Schedule, MessageSendersConflictWithReadersOnly) {
+  struct Note {};
+  struct Case {
+    const char* what;
+    std::function<void(eng::App&)> add;
+    bool fatal;
+  };
+  const Case cases[] = {
+      {"a sender and a reader",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).sends<Note>();
+         a.add_systems(eng::Update, mark<'b'>).reads<eng::Messages<Note>>();
+       },
+       true},
+      {"two senders",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).sends<Note>();
+         a.add_systems(eng::Update, mark<'b'>).sends<Note>();
+       },
+       false},
+      {"a sender and a writer of the queue",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).sends<Note>();
+         a.add_systems(eng::Update, mark<'b'>).writes<eng::Messages<Note>>();
+       },
+       true},
+      {"a sender and a reader in order",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'a'>).sends<Note>();
+         a.add_systems(eng::Update, mark<'b'>).reads<eng::Messages<Note>>().after(mark<'a'>);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    app.init_resource<Trace>();
+    app.add_message<Note>();
+    c.add(app);
+    app.schedule(eng::Update).set_ambiguity_is_error(true);
+    if (c.fatal)
+      EXPECT_DEATH(app.update(), "systems with conflicting access and no order in Update:\n"
+                                 "  mark<\\(char\\)97> \\(.*\\) and mark<\\(char\\)98> \\(.*\\) \\((one writes|both write) "
+                                 "eng::Messages<.*Note>\\)")
+          << c.what;
+    else {
+      app.update();
+      EXPECT_EQ(joined(app), "ab") << c.what;
+    }
+  }
+}
+
 TEST(Schedule, CycleNamesItsSystemsAndPlaces) {
   eng::App app;
   // check_alarm only waits on the cycle: it is not part of it.

@@ -235,11 +235,13 @@ void Schedule::build() {
         for (std::size_t k = 0; k < n; ++k)
           if (reaches[j][k]) reaches[*it][k] = true;
       }
-    // The first type both touch with at least one writing, if any.
+    // The first type both touch with at least one writing, if any; two
+    // senders into one message queue do not conflict.
     auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, bool>> {
       for (const auto& x : systems_[a]->access)
         for (const auto& y : systems_[b]->access)
-          if (x.type == y.type && (x.write || y.write)) return std::pair{x.name, x.write && y.write};
+          if (x.type == y.type && (x.write || y.write) && !(x.message && y.message))
+            return std::pair{x.name, x.write && y.write};
       return std::nullopt;
     };
     std::string text;
@@ -339,24 +341,35 @@ std::vector<std::string> Schedule::order_names() {
 }
 
 std::string UndeclaredAccess::describe() const {
-  return fmt::format("{}: {} {} {}{}", schedule.describe(), system, write ? "writes" : "reads", type,
+  const std::string_view verb = message ? (write ? "sends into" : "reads") : (write ? "writes" : "reads");
+  return fmt::format("{}: {} {} {}{}", schedule.describe(), system, verb, type,
                      declared_read ? ", declared as a read" : ", not declared");
 }
 
 std::vector<UndeclaredAccess> Schedule::undeclared_access(std::span<const TypeId> types) {
   std::vector<UndeclaredAccess> out;
-  for (auto& node : systems_)
+  for (auto& node : systems_) {
     for (const TypeAccess& used : node->used) {
       if (std::find(types.begin(), types.end(), used.type) == types.end()) continue;
       bool declared = false, declared_write = false;
       for (const TypeAccess& d : node->access)
-        if (d.type == used.type) {
+        if (d.type == used.type && !d.message) {
           declared = true;
           declared_write |= d.write;
         }
       if (declared_write || (declared && !used.write)) continue;
       out.push_back({label_, node->describe(), used.name, used.write, declared});
     }
+    // Its message traffic: a read needs a declared read (or write) of the
+    // queue, a send a declared send (or write).
+    for (const TypeAccess& m : node->presence) {
+      if (!m.message || std::find(types.begin(), types.end(), m.type) == types.end()) continue;
+      const bool covered = std::any_of(node->access.begin(), node->access.end(), [&](const TypeAccess& d) {
+        return d.type == m.type && (m.write ? d.write : !d.message);
+      });
+      if (!covered) out.push_back({label_, node->describe(), m.name, m.write, false, true});
+    }
+  }
   return out;
 }
 
@@ -419,8 +432,8 @@ SystemConfig& SystemConfig::run_if(Condition c) {
   return *this;
 }
 
-void SystemConfig::declare(TypeId type, std::string_view name, bool write) {
-  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write});
+void SystemConfig::declare(TypeId type, std::string_view name, bool write, bool message) {
+  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write, message});
   s_->mark_dirty();
 }
 

@@ -9,7 +9,9 @@
 // With access recording on (World::set_access_recording) each system also
 // keeps what it touched as it ran, and undeclared_access() lists where that
 // went past what it declared; its presence tests and message traffic are
-// kept apart (SystemNode::presence).
+// kept apart (SystemNode::presence). A message queue's senders declare
+// .sends<M>() and its readers .reads<Messages<M>>(): a reader and a sender
+// of one queue conflict, two senders do not.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -135,7 +137,9 @@ struct UndeclaredAccess {
   std::string_view type;
   bool write = false;          // it wrote the type (else only read it)
   bool declared_read = false;  // declared, but as a read
-  // "Update: game::hud::draw (game/hud/hud.cpp:40) writes ui::Hud, declared as a read".
+  bool message = false;        // a message queue: it sent into it (write) or read it
+  // "Update: game::hud::draw (game/hud/hud.cpp:40) writes ui::Hud, declared as a read";
+  // "Update: game::fire (game/fire.cpp:12) sends into eng::Messages<Shot>, not declared".
   std::string describe() const;
 };
 
@@ -172,8 +176,9 @@ class Schedule {
     // What the system touched while recording was on, over all its runs.
     std::vector<Access> used;
     // What it tested for presence (With/Without filters, has, count,
-    // has_resource: write false) and the message queues it read (false) or
-    // sent into (true), over the same runs; undeclared_access() ignores it.
+    // has_resource: write false), over the same runs, which
+    // undeclared_access() ignores; and, as message entries, the queues it
+    // read (write false) or sent into (true), which it checks.
     std::vector<Access> presence;
   };
   struct SetNode {
@@ -209,8 +214,9 @@ class Schedule {
   std::vector<std::string> order_names();
   // Each access to one of `types` recorded for a system that its declared
   // access does not cover: a read or a write of a type it did not declare,
-  // or a write of one it declared as a read. Declaring more than it touches
-  // is fine. In the order systems were added.
+  // or a write of one it declared as a read; a read of a message queue it
+  // did not declare, or a send into one it declared no send (or write) of.
+  // Declaring more than it touches is fine. In the order systems were added.
   std::vector<UndeclaredAccess> undeclared_access(std::span<const TypeId> types);
 
  private:
@@ -260,9 +266,16 @@ class SystemConfig {
     (declare(type_id<Ts>(), type_name<Ts>(), true), ...);
     return *this;
   }
+  // Declares the message types the systems send (their readers declare
+  // .reads<Messages<M>>()).
+  template <class... Ms>
+  SystemConfig& sends() {
+    (declare(type_id<Messages<Ms>>(), type_name<Messages<Ms>>(), true, true), ...);
+    return *this;
+  }
 
  private:
-  void declare(TypeId type, std::string_view name, bool write);
+  void declare(TypeId type, std::string_view name, bool write, bool message = false);
   Schedule* s_;
   std::vector<std::size_t> nodes_;
 };

@@ -430,11 +430,17 @@ void World::run_system(SystemFn fn) {
 
 void World::note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool write) {
   for (TypeAccess& a : list)
-    if (a.type == type) {
+    if (a.type == type && !a.message) {
       a.write |= write;
       return;
     }
   list.push_back({type, name, write});
+}
+
+void World::note_message_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool send) {
+  for (const TypeAccess& a : list)
+    if (a.type == type && a.message && a.write == send) return;
+  list.push_back({type, name, send, true});
 }
 
 void World::missing_resource(std::string_view name) {

@@ -83,11 +83,15 @@ struct SystemContext {
 };
 
 // One type a system touches (component or resource), and whether it writes
-// it: what .reads<T>()/.writes<T>() declare, and what recording notes.
+// it: what .reads<T>()/.writes<T>() declare, and what recording notes. A
+// message entry is a queue's traffic: declared by .sends<M>() (a write that
+// conflicts with the queue's readers, not with its other senders) and, in
+// the recorded presence list, a send (write) or a read of the queue.
 struct TypeAccess {
   TypeId type;
   std::string_view name;
   bool write;
+  bool message = false;
 };
 
 // Engine-internal reactions to a component's lifecycle (hierarchy upkeep).
@@ -426,13 +430,13 @@ class World {
   }
   template <class M>
   void send(M message) {
-    note_presence<Messages<M>>(true);
+    note_message<Messages<M>>(true);
     messages_of<M>().send(std::move(message));
   }
   // The messages of type M this system has not read yet.
   template <class M>
   MessageRange<M> read() {
-    note_presence<Messages<M>>(false);
+    note_message<Messages<M>>(false);
     Messages<M>& m = messages_of<M>();
     std::uint64_t& cursor = current_->cursors[type_id<Messages<M>>()];
     MessageRange<M> out = m.read_from(cursor);
@@ -442,7 +446,7 @@ class World {
   // How many messages of type M this system has not read (reads nothing).
   template <class M>
   std::size_t unread() const {
-    note_presence<Messages<M>>(false);
+    note_message<Messages<M>>(false);
     auto* box = const_cast<World*>(this)->resource_box<Messages<M>>();
     if (!box) return 0;
     auto it = current_->cursors.find(type_id<Messages<M>>());
@@ -514,10 +518,11 @@ class World {
   // and query notes there the type it touched and whether it wrote. Tests
   // compare that with what the system declared. Presence tests
   // (has_resource, has, count, With/Without) read no value: they go to a
-  // list of their own (the presence list), with the message queues the
-  // system read (read, unread: a read) or sent into (a write), so the
-  // declared-access check never counts them while a check of which types
-  // have a reader can. A system run alone (run_system) counts as part of
+  // list of their own (the presence list), which the declared-access check
+  // does not count while a check of which types have a reader can. The
+  // message queues the system read (read, unread) or sent into go to that
+  // list too, as message entries, which the check compares with the
+  // system's declared reads and sends. A system run alone (run_system) counts as part of
   // the system running it.
   void set_access_recording(bool on) { recording_access_ = on; }
   bool access_recording() const { return recording_access_; }
@@ -539,12 +544,18 @@ class World {
     if (access_target_) [[unlikely]]
       note_in(*access_target_, type_id<T>(), type_name<T>(), write);
   }
-  // A presence test of T (write false), or for Messages<M> a read (false)
-  // or a send (true).
+  // A presence test of T.
   template <class T>
-  void note_presence(bool write = false) const {
+  void note_presence() const {
     if (presence_target_) [[unlikely]]
-      note_in(*presence_target_, type_id<T>(), type_name<T>(), write);
+      note_in(*presence_target_, type_id<T>(), type_name<T>(), false);
+  }
+  // Traffic on the queue Q (Messages<M>): a send (true) or a read (false),
+  // one entry each in the presence list.
+  template <class Q>
+  void note_message(bool send) const {
+    if (presence_target_) [[unlikely]]
+      note_message_in(*presence_target_, type_id<Q>(), type_name<Q>(), send);
   }
 
   // ---- ticks and system context (used by the scheduler) ------------------
@@ -669,6 +680,8 @@ class World {
   [[noreturn]] static void missing_resource(std::string_view name);
   [[gnu::noinline]] static void note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name,
                                         bool write);
+  [[gnu::noinline]] static void note_message_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name,
+                                                bool send);
   [[noreturn]] static void missing_message(std::string_view name);
 
   void push_command(std::move_only_function<void(World&)> fn) { command_queue_.push_back(std::move(fn)); }
