@@ -295,7 +295,7 @@ TEST(Schedule, MessageSendersConflictWithReadersOnly) {
     app.schedule(eng::Update).set_ambiguity_is_error(true);
     if (c.fatal)
       EXPECT_DEATH(app.update(), "systems with conflicting access and no order in Update:\n"
-                                 "  mark<\\(char\\)97> \\(.*\\) and mark<\\(char\\)98> \\(.*\\) \\((one writes|both write) "
+                                 "  mark<\\(char\\)97> \\(.*\\) and mark<\\(char\\)98> \\(.*\\) \\((one sends into|both write) "
                                  "eng::Messages<.*Note>\\)")
           << c.what;
     else {

@@ -337,8 +337,12 @@ void init_asset(App& app) {
   app.add_systems(PreUpdate, &asset_events_system<T>)
       .in_set(AssetSystems::Events)
       .after(AssetSystems::Process)
-      .template writes<Assets<T>>();
-  app.add_systems(Last, &asset_events_system<T>).in_set(AssetSystems::Events).template writes<Assets<T>>();
+      .template writes<Assets<T>>()
+      .template sends<AssetEvent<T>>();
+  app.add_systems(Last, &asset_events_system<T>)
+      .in_set(AssetSystems::Events)
+      .template writes<Assets<T>>()
+      .template sends<AssetEvent<T>>();
 }
 
 template <class T>

@@ -235,13 +235,16 @@ void Schedule::build() {
         for (std::size_t k = 0; k < n; ++k)
           if (reaches[j][k]) reaches[*it][k] = true;
       }
-    // The first type both touch with at least one writing, if any; two
+    // The first type both touch with at least one writing, if any, and how
+    // ("both write", "one writes", or for a queue "one sends into"); two
     // senders into one message queue do not conflict.
-    auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, bool>> {
+    auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, std::string_view>> {
       for (const auto& x : systems_[a]->access)
         for (const auto& y : systems_[b]->access)
           if (x.type == y.type && (x.write || y.write) && !(x.message && y.message))
-            return std::pair{x.name, x.write && y.write};
+            return std::pair{x.name, x.write && y.write       ? std::string_view("both write")
+                                     : x.message || y.message ? std::string_view("one sends into")
+                                                              : std::string_view("one writes")};
       return std::nullopt;
     };
     std::string text;
@@ -249,8 +252,8 @@ void Schedule::build() {
       for (std::size_t b = a + 1; b < n; ++b) {
         if (reaches[a][b] || reaches[b][a]) continue;
         if (const auto c = conflict(a, b))
-          text += fmt::format("\n  {} and {} ({} {})", systems_[a]->describe(), systems_[b]->describe(),
-                              c->second ? "both write" : "one writes", c->first);
+          text += fmt::format("\n  {} and {} ({} {})", systems_[a]->describe(), systems_[b]->describe(), c->second,
+                              c->first);
       }
     if (!text.empty())
       base::panic(fmt::format("schedule: systems with conflicting access and no order in {}:{}", label_.describe(), text));

@@ -59,10 +59,15 @@ void InputPlugin::build(App& app) {
   app.add_message<KeyboardFocusLost>();
   app.add_message<GamepadConnection>();
   app.add_message<GamepadRumbleRequest>();
-  app.add_systems(PreUpdate, keyboard_input_system).in_set(InputSystems::Update).writes<ButtonInput<KeyCode>>();
+  app.add_systems(PreUpdate, keyboard_input_system)
+      .in_set(InputSystems::Update)
+      .writes<ButtonInput<KeyCode>>()
+      .reads<eng::Messages<eng::KeyboardFocusLost>, eng::Messages<eng::KeyboardInput>>();
   app.add_systems(PreUpdate, mouse_input_system)
       .in_set(InputSystems::Update)
-      .writes<AccumulatedMouseMotion, AccumulatedMouseScroll, ButtonInput<MouseButton>>();
+      .writes<AccumulatedMouseMotion, AccumulatedMouseScroll, ButtonInput<MouseButton>>()
+      .reads<eng::Messages<eng::KeyboardFocusLost>, eng::Messages<eng::MouseButtonInput>,
+             eng::Messages<eng::MouseMotion>, eng::Messages<eng::MouseWheel>>();
 }
 
 }  // namespace eng

@@ -1117,7 +1117,11 @@ void RenderPlugin::build(App& app) {
       .after(RenderSystems::Extract)
       .reads<Assets<CustomMaterial>, Assets<ExtendedMaterial>, Assets<Image>, Assets<Mesh>, Assets<StandardMaterial>,
              Assets<StorageBuffer>, ComputePasses, ExtractedFrame, LightClustering, MapCells, SdlState, Window>()
-      .writes<RenderAssets, RenderDiagnostics, RenderStats, RendererState>();
+      .writes<RenderAssets, RenderDiagnostics, RenderStats, RendererState>()
+      .reads<eng::Messages<eng::AssetEvent<eng::CustomMaterial>>, eng::Messages<eng::AssetEvent<eng::ExtendedMaterial>>,
+             eng::Messages<eng::AssetEvent<eng::Image>>, eng::Messages<eng::AssetEvent<eng::Mesh>>,
+             eng::Messages<eng::AssetEvent<eng::StandardMaterial>>, eng::Messages<eng::AssetEvent<eng::StorageBuffer>>,
+             eng::Messages<eng::ScreenshotRequest>>();
 }
 
 void RenderPlugin::finish(App& app) {

@@ -563,12 +563,17 @@ void WindowPlugin::build(App& app) {
       .in_set(WindowSystems::Events)
       .after(create_windows)
       .reads<SdlState, WindowUpdatePolicy>()
-      .writes<Gamepad, Monitors, Window>();
+      .writes<Gamepad, Monitors, Window>()
+      .sends<eng::CursorMoved, eng::MouseMotion, eng::WindowFocused>()
+      .reads<eng::Messages<eng::GamepadRumbleRequest>>();
   app.add_systems(Last, apply_window_changes)
       .in_set(WindowSystems::Apply)
       .reads<SdlState, WindowIcon>()
       .writes<CursorRequest, Window>();
-  if (close_when_requested) app.add_systems(Last, close_requested).before(WindowSystems::Apply);
+  if (close_when_requested)
+    app.add_systems(Last, close_requested)
+        .before(WindowSystems::Apply)
+        .reads<eng::Messages<eng::WindowCloseRequested>>();
   switch (exit_condition) {
     case ExitCondition::OnPrimaryClosed:
       app.add_systems(Last, exit_on_close<ExitCondition::OnPrimaryClosed>)

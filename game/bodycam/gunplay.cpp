@@ -177,7 +177,8 @@ void BodycamPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time>()
-      .reads<eng::CursorRequest, eng::Window>();
+      .reads<eng::CursorRequest, eng::Window>()
+      .reads<eng::Messages<movement::Landed>, eng::Messages<weapons::ShotFired>>();
   // The overlay reads whether its parts are shown after the frame's embers
   // have shown or hidden theirs, as it ran.
   app.add_systems(eng::Update, update_bodycam_overlay)

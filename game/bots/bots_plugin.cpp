@@ -125,8 +125,9 @@ void BotsPlugin::build(eng::App& app) {
              eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, weapons::ExplosiveDefs,
              grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, combat::LiveGrenade, grenades::Offhand,
              grenades::Stunned, streak_records::Killstreak, streak_records::carepackage::CrateGoals,
-             streak_records::helicopter::Helicopter, streak_records::uav::Radar, loadout::Loadout, match_record::Objectives,
-             match_record::UseObjective, movement::Mover, dropped_weapons::Pickup, weapons::WeaponState, world::MapInfo>()
+             streak_records::helicopter::Helicopter, streak_records::uav::Radar, loadout::Loadout,
+             match_record::Objectives, match_record::UseObjective, movement::Mover, dropped_weapons::Pickup,
+             weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
               bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, streak_records::HardpointInput,
               streak_records::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
@@ -135,7 +136,8 @@ void BotsPlugin::build(eng::App& app) {
       .reads<bots::BotSwitches>()
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
-      .writes<match_record::UseObjective, dropped_weapons::PickupInput>();
+      .writes<match_record::UseObjective, dropped_weapons::PickupInput>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>();
   // Simulation statistics, with the app's switch: the shots the frame's
   // decisions fired.
   app.add_systems(eng::Update, sim_shot_report)
@@ -145,7 +147,8 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<bots::Bot, eng::Time>()
-      .reads<eng::Transform>();
+      .reads<eng::Transform>()
+      .reads<eng::Messages<weapons::ShotFired>>();
   // The damage figures follow the shot figures, so the report's lines keep
   // one order in the log.
   app.add_systems(eng::Update, bot_damage_statistics)
@@ -154,7 +157,8 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
-      .reads<eng::Time>();
+      .reads<eng::Time>()
+      .reads<eng::Messages<combat::Damage>>();
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Phase::Input)
       .run_if(eng::in_state(GameState::InGame))
@@ -169,7 +173,8 @@ void BotsPlugin::build(eng::App& app) {
         .run_if(eng::in_state(GameState::InGame))
         .reads<bots::Bot, bots::nav::NavGraph, combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time,
                eng::Transform, eng::physics::SpatialQuery, movement::MoveInput, movement::Mover, movement::ViewAngles,
-               weapons::WeaponInput, weapons::WeaponState>();
+               weapons::WeaponInput, weapons::WeaponState>()
+        .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>>();
   app.add_systems(eng::OnExit(GameState::InGame), bot_match_reset)
       .writes<bots::tactical::TeamIntel, bots::perception::Callouts, bots::NavTrouble, bots::nav::NavGraph,
               bots::nav::NavCollision, bots::nav::NavBuildPending, bots::tactical::TacticalMap,

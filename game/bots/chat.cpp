@@ -440,9 +440,11 @@ void chat_register(eng::App& app) {
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
-      .reads<bots::chat::ChatSwitch>();
+      .reads<bots::chat::ChatSwitch>()
+      .reads<eng::Messages<combat::Killed>>();
   app.add_systems(eng::Update, {chat_send, chat_log_record})
       .in_set(state::Phase::Input)
       .chain()
@@ -451,9 +453,11 @@ void chat_register(eng::App& app) {
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, match_record::MatchState>()
+      .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
-      .reads<bots::BotSwitches>();
+      .reads<bots::BotSwitches>()
+      .reads<eng::Messages<bots::chat::ChatMessage>>();
 }
 
 }  // namespace bots::chat

@@ -560,7 +560,8 @@ void BugReportPlugin::build(eng::App& app) {
       .writes<bugreport::BugReport, eng::RenderAssets>()
       // A picture that never comes closes the report: its dialog, the
       // clock's hold and the cursor of play.
-      .writes<ui::BugReportView, eng::TimePauses, eng::CursorRequest>();
+      .writes<ui::BugReportView, eng::TimePauses, eng::CursorRequest>()
+      .reads<eng::Messages<eng::ScreenshotCaptured>, eng::Messages<eng::ScreenshotSaved>>();
   // In the match: the dialog's record, the typing, F10 and the notice's
   // record, in that order.
   const auto in_match = [](eng::SystemConfig config) -> eng::SystemConfig {
@@ -572,7 +573,8 @@ void BugReportPlugin::build(eng::App& app) {
   in_match(app.add_systems(eng::Update, bugreport_dialog)).reads<bugreport::BugReport>().writes<ui::BugReportView>();
   // Closing the report (Enter or Escape) asks for the cursor of play, before
   // the cursor's other writers and the hints and menus reading it.
-  in_match(app.add_systems(eng::Update, bugreport_keys))
+  in_match(app.add_systems(eng::Update, bugreport_keys)
+               .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>())
       .after(bugreport_dialog)
       .before(ui::hud::hints::hud_hint_update)
       .before(ui::MenuSet::MenuInput)
@@ -583,7 +585,7 @@ void BugReportPlugin::build(eng::App& app) {
   // match record is taken at the end of the frame (bugreport_record). The
   // report is named after the map F10 was pressed on, before a mission's
   // end chooses the next one, as it ran.
-  in_match(app.add_systems(eng::Update, bugreport_start))
+  in_match(app.add_systems(eng::Update, bugreport_start).sends<eng::ScreenshotRequest>())
       .after(bugreport_keys)
       .before(campaign::campaign_player_death)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, state::SelectedMap>()

@@ -138,7 +138,9 @@ void CameraShakePlugin::build(eng::App& app) {
       .chain()
       .in_set(state::Phase::React)
       .reads<eng::Time>()
-      .writes<camera_shake::Quakes>();
+      .writes<camera_shake::Quakes>()
+      .sends<camera_shake::Quake>()
+      .reads<eng::Messages<camera_shake::Quake>, eng::Messages<grenades::Exploded>>();
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .in_set(ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)

@@ -232,7 +232,8 @@ void add_level_frame_systems(eng::App& app) {
       .before(campaign_player_death)
       .run_if(advancing_in_menus)
       .reads<eng::State<state::GameState>>()
-      .writes<campaign::Advancing, eng::NextState<state::GameState>>();
+      .writes<campaign::Advancing, eng::NextState<state::GameState>>()
+      .sends<state::CloseMenus>();
   app.add_systems(eng::Update, script::campaign_level_start)
       .in_set(state::Phase::Input)
       .in_set(CampaignSet::Ticked)
@@ -281,17 +282,19 @@ void add_level_frame_systems(eng::App& app) {
                 weapons::WeaponInput, weapons::WeaponState>();
     return c;
   };
-  level_step(player_state::campaign_player_state_sync);
+  level_step(player_state::campaign_player_state_sync).reads<eng::Messages<weapons::BulletPath>>();
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts)
       .after(player_state::campaign_player_state_sync)
-      .writes<combat::LoadoutFacts, movement::Frozen, fire::FireList>();
+      .writes<combat::LoadoutFacts, movement::Frozen, fire::FireList>()
+      .reads<eng::Messages<combat::Killed>>();
   // The runtime moves script brushes: their colliders are rebuilt in the
   // spatial query.
   level_step(script::run_script_runtime)
       .after(script::run_level_scripts)
       .reads<character_look::ViewMode>()
-      .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>();
+      .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>()
+      .reads<eng::Messages<combat::Damage>>();
   level_step(script::campaign_brush_models).after(script::run_script_runtime);
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
@@ -312,7 +315,7 @@ void add_level_frame_systems(eng::App& app) {
         .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
     return c;
   };
-  end_step(campaign_player_death);
+  end_step(campaign_player_death).reads<eng::Messages<combat::Killed>>();
   end_step(campaign_objectives_update).after(campaign_player_death);
   end_step(campaign_mission_end)
       .after(campaign_objectives_update)

@@ -750,7 +750,8 @@ void ClutterPlugin::build(eng::App& app) {
       .writes<clutter::Body>()
       .reads<collision::Surfaces, eng::ChildOf, terrain::MapTerrainIndex>()
       .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::StandardMaterial>, eng::Children, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              eng::Assets<eng::StandardMaterial>, eng::Children, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>();
 }
 
 }  // namespace clutter

@@ -383,7 +383,9 @@ void CombatPlugin::build(eng::App& app) {
       .writes<movement::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
               movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .writes<combat::Downed>()
-      .reads<weapons::StockWeapon>();
+      .reads<weapons::StockWeapon>()
+      .sends<combat::Damage, combat::Killed>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<movement::Landed>>();
 }
 
 }  // namespace combat

@@ -26,6 +26,7 @@
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/gunplay_style.hpp"
@@ -352,15 +353,19 @@ void CoverPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, player::FovOverride, player::Gunplay, settings_apply::AppliedSettings>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
-  // Bots in cover override what their brain wrote this frame.
+  // Bots in cover override what their brain wrote this frame. A hit on one
+  // takes it out of cover a frame later: the streaks' damage of this frame
+  // reaches it in the next, as the match's own shots do.
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)
       .after(::bots::bot_brain_system)
       .before(movement::MovementSet::Move)
+      .before(killstreaks::StreakSet::Core)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<CoverSwitches>();
+      .reads<CoverSwitches>()
+      .reads<eng::Messages<combat::Damage>>();
   app.add_systems(eng::Update, cover_take_remote)
       .in_set(state::Phase::Input)
       .after(player::NetInputSet::ApplyRemote)

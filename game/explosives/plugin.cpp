@@ -55,7 +55,9 @@ void ExplosivesPlugin::build(eng::App& app) {
           // spawn protection and loadout and asks for its effect.
           .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
           .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-                  fx::PlayRequests>();
+                  fx::PlayRequests>()
+          .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::Launch>,
+                 eng::Messages<weapons::ShotFired>>();
   // A launched round is shown as its model, an Ostvald round's from that
   // game's content.
   models::writes_model_building(explosives);

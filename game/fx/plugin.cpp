@@ -94,7 +94,8 @@ void FxPlugin::build(eng::App& app) {
       .reads<pawn_body::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
-      .reads<terrain::MapTerrainIndex, state::MatchRandom>();
+      .reads<terrain::MapTerrainIndex, state::MatchRandom>()
+      .reads<eng::Messages<combat::Killed>, eng::Messages<fx::BulletImpact>, eng::Messages<weapons::ShotFired>>();
   // A replay's effects join the queue after the frame's own.
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Phase::React)

@@ -1,8 +1,10 @@
 #include "game/gamepad/gamepad.hpp"
+#include "game/combat/combat.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
 #include "game/state/phase.hpp"
+#include "game/weapons/shot.hpp"
 #include "game/world/pad_filter.hpp"
 
 #include <unordered_set>
@@ -401,7 +403,9 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, pads::device::PadFrame,
              pads::device::sony::SonyPads, state::UiFocus>()
       .writes<pads::device::ActiveDevice, pads::device::Devices>()
-      .reads<gamepad::PadSettings>();
+      .reads<gamepad::PadSettings>()
+      .reads<eng::Messages<eng::GamepadConnection>, eng::Messages<eng::KeyboardInput>,
+             eng::Messages<eng::MouseButtonInput>>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
       .in_set(state::Phase::Input)
@@ -444,7 +448,8 @@ void GamepadPlugin::build(eng::App& app) {
       .before(killstreaks::hold_back_keys)
       .before(splitscreen::gather_player_input)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>();
+      .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<weapons::ShotFired>>();
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   pads::playstation::start_playstation_pads(app);

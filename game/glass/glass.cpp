@@ -321,7 +321,8 @@ void GlassPlugin::build(eng::App& app) {
       .reads<eng::State<GameState>, eng::Time, melee::Melee, movement::Mover, movement::ViewAngles,
              audio::bank::SoundBank>()
       .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
+              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>()
+      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>();
 }
 
 }  // namespace glass

@@ -79,7 +79,8 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
       .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()
-      .writes<eng::Children>();
+      .writes<eng::Children>()
+      .sends<combat::Damage, grenades::Exploded, grenades::WentOff>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

@@ -123,7 +123,8 @@ void GunModelPlugin::build(eng::App& app) {
       // A reflex sight's lens takes the dot's own material in place of its
       // request and its plain material.
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::CustomMaterial3d, eng::MeshMaterial3d,
-              gunmodel::ReflexDot>();
+              gunmodel::ReflexDot>()
+      .reads<eng::Messages<eng::AssetEvent<eng::ExtendedMaterial>>>();
 }
 
 }  // namespace gunmodel

@@ -249,7 +249,8 @@ void AutoShotPlugin::build(eng::App& app) {
       // The tour turns the pawn before the HUD reads its view.
       .before(::ui::hud::hud_update)
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
-      .writes<movement::ViewAngles>();
+      .writes<movement::ViewAngles>()
+      .sends<eng::AppExit, eng::ScreenshotRequest>();
   // The viewpoint mode's steering, with viewpoints asked for: the pawn
   // stands at the viewpoint before the player cameras take its eye.
   if (base::env_present("TARNWICK_SHOT_VIEWS"))

@@ -122,7 +122,8 @@ void SimLogPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, sim_log)
       .in_set(state::Phase::React)
       .reads<harness::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
-             match_record::MatchState, weapons::WeaponState>();
+             match_record::MatchState, weapons::WeaponState>()
+      .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
 }
 
 }  // namespace harness

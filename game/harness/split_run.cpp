@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/combat/dead.hpp"
@@ -190,7 +191,8 @@ void add_split_test(eng::App& app) {
       .reads<eng::Time>()
       .writes<eng::Gamepad, harness::SplitTest>()
       .reads<movement::Dead, combat::Pawn, eng::Transform, ::grenades::Grenades, movement::Mover, movement::ViewAngles,
-             splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>();
+             splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>()
+      .sends<eng::AppExit, eng::GamepadConnection, eng::ScreenshotRequest>();
 }
 
 void SplitRunPlugin::build(eng::App& app) {

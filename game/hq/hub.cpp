@@ -729,8 +729,10 @@ void add_base_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled, world::ScriptBrushPart>()
-      .writes<eng::Transform, base::Base>();
+      .reads<eng::Time, eng::Visibility, eng::physics::Collider, eng::physics::ColliderDisabled,
+             world::ScriptBrushPart>()
+      .writes<eng::Transform, base::Base>()
+      .reads<eng::Messages<weapons::BulletPath>, eng::Messages<weapons::ShotFired>>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
       .in_set(state::Phase::React)

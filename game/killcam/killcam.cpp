@@ -440,8 +440,8 @@ void KillcamPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy, FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, pads::device::PadFrame,
-             killcam::record::History>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time,
+             pads::device::PadFrame, killcam::record::History>()
       .reads<MatchView>()
       .writes<killcam::Killcam>()
       .reads<combat::MatchRules, world::CampaignLevelRunning>()
@@ -451,7 +451,8 @@ void KillcamPlugin::build(eng::App& app) {
       // of a replay despawns its ghosts and view model and shows again what
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
-      .writes<movement::Dead, eng::Children, eng::Transform, eng::Visibility>();
+      .writes<movement::Dead, eng::Children, eng::Transform, eng::Visibility>()
+      .reads<eng::Messages<combat::Killed>>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Phase::React)
       .after(killcam_flow)
@@ -470,13 +471,15 @@ void KillcamPlugin::build(eng::App& app) {
       .chain()
       .before(models::animate_skeletons)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, explosives::Explosive,
-             combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles, pawn_body::Body,
-             weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout, melee::Melee,
-             movement::Mover>()
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             explosives::Explosive, combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles,
+             pawn_body::Body, weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout,
+             melee::Melee, movement::Mover>()
       .reads<killcam::StreakGun>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
-      .writes<models::AnimPlayer>();
+      .writes<models::AnimPlayer>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>,
+             eng::Messages<weapons::ShotFired>>();
   app.add_systems(eng::PostUpdate, killcam_body_move)
       .in_set(state::Phase::Present)
       .after(eng::TransformSystems::Propagate)

@@ -757,8 +757,8 @@ void add_care_package_systems(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade, Calls, CarePackage, Courier,
-             streak_records::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match_record::NetStart, splitscreen::LocalSlot,
-             splitscreen::PlayerInput>()
+             streak_records::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match_record::NetStart,
+             splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
              killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings>()
       .writes<weapons::OffhandHeld>()
@@ -768,10 +768,11 @@ void add_care_package_systems(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
               eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, grenades::Grenades, grenades::Offhand, streak_records::Killstreak, killstreaks::carepackage::Calls,
-              killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
+              fx::FxState, grenades::Grenades, grenades::Offhand, streak_records::Killstreak,
+              killstreaks::carepackage::Calls, killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
-      .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+      .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .sends<killstreaks::StreakNotice>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -282,7 +282,8 @@ void add_hand_systems(eng::App& app) {
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()
       .writes<HardpointHands>()
-      .reads<combat::Pawn>();
+      .reads<combat::Pawn>()
+      .reads<eng::Messages<killstreaks::StreakNotice>>();
   app.add_systems(eng::Update, end_calling_in)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::CallInGate)

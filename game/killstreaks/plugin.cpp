@@ -127,7 +127,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .writes<streak_records::Killstreak>()
       .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths, splitscreen::LocalSlot>()
       .reads<audio::bank::SoundBank, modes::AnnouncerPrefixes>()
-      .writes<audio::Sfx>();
+      .writes<audio::Sfx>()
+      .sends<killstreaks::StreakNotice>()
+      .reads<eng::Messages<combat::Killed>>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
@@ -144,13 +146,14 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(streak_input)
       .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
-      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform, streak_records::Killstreak,
-             match_record::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
+             streak_records::Killstreak, match_record::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
       .writes<streak_records::HardpointInput>()
       .reads<modes::AnnouncerPrefixes>()
       .writes<audio::Sfx, streak_records::Killstreak, killstreaks::hands::CallingIn, streak_records::uav::Radar>()
       .writes<killstreaks::airstrike::Selecting, killstreaks::carepackage::Calls, killstreaks::helicopter::Calls,
-              killstreaks::sentry::Calls>();
+              killstreaks::sentry::Calls>()
+      .sends<killstreaks::StreakNotice, ui::progression::Award>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Phase::Input)
@@ -207,7 +210,9 @@ void KillstreaksPlugin::build(eng::App& app) {
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
               eng::physics::PendingRebuild, eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .sends<combat::Damage, fx::BulletImpact, killstreaks::helicopter::ShotDown, weapons::BulletPath>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

@@ -693,7 +693,9 @@ void add_sentry_systems(eng::App& app) {
       .writes<killstreaks::sentry::Sentry, killcam::StreakGun, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
       .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .after(carepackage::use_crates);
+      .after(carepackage::use_crates)
+      .sends<combat::Damage, fx::BulletImpact, weapons::HitConfirmed>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Phase::Input)
       .after(hands::end_calling_in)

@@ -1423,7 +1423,9 @@ void MapEditorPlugin::build(eng::App& app) {
               flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>();
   step(map_editor_key_gate, map_editor_setup).reads<dev::DevTools>();
   step(map_editor_button_actions, map_editor_key_gate).reads<eng::ButtonInput<eng::MouseButton>>();
-  step(map_editor_search_input, map_editor_button_actions).reads<eng::AccumulatedMouseScroll, eng::Window>();
+  step(map_editor_search_input, map_editor_button_actions)
+      .reads<eng::AccumulatedMouseScroll, eng::Window, eng::Messages<eng::KeyboardInput>,
+             eng::Messages<eng::TextInput>>();
   step(map_editor_update, map_editor_search_input)
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::MouseButton>,
              eng::GlobalTransform, eng::PerspectiveProjection, eng::Window, eng::physics::SpatialQuery,

@@ -464,7 +464,8 @@ void MatchPlugin::build(eng::App& app) {
       .run_if(match_record::match_authority)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<match_record::MatchState>()
-      .reads<combat::Pawn>();
+      .reads<combat::Pawn>()
+      .reads<eng::Messages<combat::Killed>>();
   // The match end sees the killcam of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Phase::Input)

@@ -39,7 +39,8 @@ void add_match_resources(eng::App& app) {
   app.add_message<MatchCleared>();
   app.add_systems(eng::OnExit(state::GameState::InGame), forget_match_resources<Rs...>)
       .after(MatchExitSet::Clear)
-      .template writes<Rs...>();
+      .template writes<Rs...>()
+      .template reads<eng::Messages<MatchCleared>>();
 }
 
 struct MatchExitPlugin : eng::Plugin {

@@ -298,7 +298,8 @@ void MeleePlugin::build(eng::App& app) {
       .reads<combat::Hitbox, combat::Pawn, content::Content, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              grenades::Offhand, loadout::Loadout>()
       .writes<melee::Melee, melee::MeleeInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput,
-              weapons::WeaponState>();
+              weapons::WeaponState>()
+      .sends<combat::Damage, weapons::HitConfirmed>();
 }
 
 }  // namespace melee

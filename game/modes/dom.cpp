@@ -288,7 +288,9 @@ void DomPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>();
+      .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>()
+      .sends<ui::progression::Award>()
+      .reads<eng::Messages<combat::Killed>>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)
                                     .in_set(state::Phase::Simulate)

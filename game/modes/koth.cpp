@@ -351,7 +351,8 @@ void KothPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::NetStart,
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::koth::KothState, state::MatchRandom,
-              match_record::MatchState>();
+              match_record::MatchState>()
+      .reads<eng::Messages<combat::Killed>>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)

@@ -303,7 +303,8 @@ void SabPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, match_record::Objectives, modes::sab::SabState>();
+      .writes<audio::Sfx, match_record::Objectives, modes::sab::SabState>()
+      .sends<ui::progression::Award>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Phase::Simulate)

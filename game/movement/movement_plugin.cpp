@@ -150,7 +150,8 @@ void MovementPlugin::build(eng::App& app) {
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, movement::LocalPlayer>()
-      .writes<eng::TaskPools, eng::Transform, movement::GroundMemos, movement::Mover>();
+      .writes<eng::TaskPools, eng::Transform, movement::GroundMemos, movement::Mover>()
+      .sends<movement::Landed>();
 }
 
 }  // namespace movement

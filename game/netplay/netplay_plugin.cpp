@@ -1235,7 +1235,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
              player::RemotePlayer, match_record::Objectives, weapons::WeaponState>()
-      .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>();
+      .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>()
+      .sends<movement::Landed>();
   app.add_systems(eng::Update, predict_local_pawn)
       .in_set(state::Phase::Simulate)
       .in_set(movement::MovementSet::Move)
@@ -1245,7 +1246,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::RealTime,
              eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, netplay::GuestState>()
-      .writes<eng::Transform, movement::Mover, movement::NetDriven, netplay::predict::Prediction>();
+      .writes<eng::Transform, movement::Mover, movement::NetDriven, netplay::predict::Prediction>()
+      .sends<movement::Landed>();
   // The poses are kept before this frame's shots look back into them, once
   // the pawns have moved and the frame's grenades and explosives have flown,
   // before the bodies are posed.
@@ -1289,7 +1291,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .run_if(networked)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<movement::LocalPlayer, player::RemotePlayer>()
-      .writes<netplay::NetStats>();
+      .writes<netplay::NetStats>()
+      .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
       .in_set(player::NetStep::Send)
@@ -1307,9 +1310,9 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // guests said is relayed with the frame's own chat. Then the snapshots of
   // the frame's end, the kills, throws, launches and charges, the objectives'
   // and the match's news, and the pings.
-  app.add_systems(eng::Update, {host_world_inbox, host_chat_relay, send_snapshots, relay_kills,
-                                relay_throws_and_launches, relay_charge_explosions, host_world_events,
-                                announce_match_over, host_ping_gatherer})
+  app.add_systems(eng::Update,
+                  {host_world_inbox, host_chat_relay, send_snapshots, relay_kills, relay_throws_and_launches,
+                   relay_charge_explosions, host_world_events, announce_match_over, host_ping_gatherer})
       .in_set(player::NetStep::Send)
       .chain()
       .after(net_graph_update)
@@ -1318,14 +1321,19 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::RespawnHolds, netplay::PingTable>()
-      .writes<streak_records::Killstreak, streak_records::HardpointInput, killstreaks::hands::CallingIn, netplay::ChatEcho,
-              netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
+      .writes<streak_records::Killstreak, streak_records::HardpointInput, killstreaks::hands::CallingIn,
+              netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
              combat::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::sentry::Sentry,
              streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Frozen, movement::Mover,
-             movement::ViewAngles, movement::LocalPlayer, match_record::MatchState, weapons::WeaponInput, weapons::WeaponState>()
-      .writes<netplay::HostState>();
+             movement::ViewAngles, movement::LocalPlayer, match_record::MatchState, weapons::WeaponInput,
+             weapons::WeaponState>()
+      .writes<netplay::HostState>()
+      .sends<netplay::ChatLine>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>,
+             eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::ChatLine>,
+             eng::Messages<ui::progression::Award>, eng::Messages<weapons::Launch>>();
   app.add_message<bots::chat::ChatMessage>();
   // A guest's chat and its class go to the host; the guest leaves once the
   // frame has used the session. The bots' chat goes out last.
@@ -1338,13 +1346,16 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
       .reads<content::Content, loadout::PawnClass>()
       .reads<eng::RealTime, netplay::GuestState>()
-      .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>();
+      .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>()
+      .reads<eng::Messages<netplay::ChatLine>>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .reads<netplay::OnlineSession>();
+      .reads<netplay::OnlineSession>()
+      .sends<netplay::ChatLine>()
+      .reads<eng::Messages<bots::chat::ChatMessage>>();
 }
 
 }  // namespace
@@ -1391,7 +1402,8 @@ void NetReceivePlugin::build(eng::App& app) {
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
               loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles,
               netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
-              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState>();
+              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState>()
+      .reads<eng::Messages<matchmaking::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(player::NetStep::Receive)
       .in_set(player::NetInputSet::ApplyRemote)
@@ -1420,7 +1432,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
-              netplay::OnlineSession, netplay::SessionInbox>();
+              netplay::OnlineSession, netplay::SessionInbox>()
+      .sends<combat::Damage, combat::Killed>();
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
   app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})
@@ -1435,7 +1448,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, streak_records::Killstreak, streak_records::uav::Radar, netplay::Puppet,
              netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<eng::Transform, match_record::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
-              netplay::streaks::Mirrored, match_record::MatchState>();
+              netplay::streaks::Mirrored, match_record::MatchState>()
+      .sends<combat::Damage, netplay::ChatLine>();
 }
 
 }  // namespace netplay

@@ -47,7 +47,8 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(RagdollSet::Begin)
       .run_if(in_game)
       .reads<eng::State<state::GameState>, eng::Time>()
-      .writes<ragdoll::Recent>();
+      .writes<ragdoll::Recent>()
+      .reads<eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>>();
   app.add_systems(eng::Update, begin_ragdolls)
       .in_set(state::Phase::Simulate)
       .in_set(RagdollSet::Begin)

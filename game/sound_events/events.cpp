@@ -499,10 +499,12 @@ void register_events(eng::App& app) {
   app.add_message<movement::Landed>();
   app.add_message<fx::BulletImpact>();
   app.add_message<combat::Killed>();
-  app.add_systems(eng::Update, {sound_events::shot_sounds, sound_events::hit_alert_sound, sound_events::offhand_sounds,
-                                sound_events::footstep_sounds, sound_events::landing_sounds, sound_events::pain_and_death_sounds,
-                                sound_events::breathing_sounds, sound_events::viewmodel_note_sounds, sound_events::reload_sounds,
-                                sound_events::dry_fire_sound, sound_events::weapon_switch_sounds, sound_events::bullet_impact_sounds})
+  app.add_systems(
+         eng::Update,
+         {sound_events::shot_sounds, sound_events::hit_alert_sound, sound_events::offhand_sounds,
+          sound_events::footstep_sounds, sound_events::landing_sounds, sound_events::pain_and_death_sounds,
+          sound_events::breathing_sounds, sound_events::viewmodel_note_sounds, sound_events::reload_sounds,
+          sound_events::dry_fire_sound, sound_events::weapon_switch_sounds, sound_events::bullet_impact_sounds})
       .chain()
       .in_set(state::Phase::React)
       // The frame's sounds are those of the gun in hand before a pickup swaps it.
@@ -517,7 +519,9 @@ void register_events(eng::App& app) {
              view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
       .reads<terrain::MapTerrainIndex>()
       .writes<audio::Sfx>()
-      .reads<eng::physics::SpatialQuery, combat::Hitbox, collision::Surfaces, combat::LoadoutFacts>();
+      .reads<eng::physics::SpatialQuery, combat::Hitbox, collision::Surfaces, combat::LoadoutFacts>()
+      .reads<eng::Messages<combat::Killed>, eng::Messages<fx::BulletImpact>, eng::Messages<movement::Landed>,
+             eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
 }
 }  // namespace
 

@@ -458,6 +458,7 @@ void register_matchflow(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,
              splitscreen::LocalSlot, match_record::MatchState>()
-      .writes<audio::Sfx>();
+      .writes<audio::Sfx>()
+      .reads<eng::Messages<combat::Killed>>();
 }
 }  // namespace sound_events

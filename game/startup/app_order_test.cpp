@@ -769,7 +769,7 @@ std::map<std::pair<std::string, std::string>, std::string> readers_before_sender
       eng::Schedule::SystemNode& node = s->node(order[r]);
       for (const eng::TypeAccess& p : node.presence) {
         const std::string_view message = message_of(p.name);
-        if (message.empty()) continue;
+        if (!p.message || message.empty()) continue;
         std::vector<Traffic>& list = queues[std::string(message)];
         if (list.empty() || list.back().schedule != k || list.back().place != r)
           list.push_back(Traffic{k, r, state::kPhasedSchedules[k].describe() + ": " + node.describe(), idle_key(node)});
@@ -780,9 +780,7 @@ std::map<std::pair<std::string, std::string>, std::string> readers_before_sender
   std::map<std::pair<std::string, std::string>, std::string> out;
   for (const auto& [message, list] : queues)
     for (std::size_t a = 0; a < list.size(); ++a) {
-      // A system that sends into a queue only tests it for presence when it
-      // also notes a read: its own sends are not what it reads.
-      if (!list[a].reads || list[a].sends) continue;
+      if (!list[a].reads) continue;
       for (std::size_t b = a + 1; b < list.size(); ++b)
         if (list[b].sends) {
           out.emplace(std::pair(message, list[a].key),
@@ -877,8 +875,9 @@ class StrictRecording {
     if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP")) {
       std::ofstream(std::string(dump) + "/" + name + ".txt") << describe_app_order(app);
       // Beside it, each system in run order with its place and what it
-      // touched ("r:"/"w:" recorded, "R:"/"W:" declared): the pairs a change
-      // of order flips that touch the same state are found from it.
+      // touched ("r:"/"w:" recorded, "R:"/"W:" declared; a queue's recorded
+      // reads and sends "m:"/"s:", its declared sends "S:"): the pairs a
+      // change of order flips that touch the same state are found from it.
       std::ofstream access(std::string(dump) + "/" + name + ".access.txt");
       for (const eng::ScheduleLabel& label : app_schedules())
         if (eng::Schedule* s = app.world().schedules().find(label)) {
@@ -887,7 +886,10 @@ class StrictRecording {
             std::string& l = lines[i];
             l = label.describe() + "\t" + s->node(i).describe() + "\t";
             for (const eng::TypeAccess& u : s->node(i).used) l += (u.write ? " w:" : " r:") + std::string(u.name);
-            for (const eng::TypeAccess& d : s->node(i).access) l += (d.write ? " W:" : " R:") + std::string(d.name);
+            for (const eng::TypeAccess& m : s->node(i).presence)
+              if (m.message) l += (m.write ? " s:" : " m:") + std::string(m.name);
+            for (const eng::TypeAccess& d : s->node(i).access)
+              l += (d.message ? " S:" : d.write ? " W:" : " R:") + std::string(d.name);
           }
           for (const std::string& n : s->order_names())
             for (std::string& l : lines)
@@ -904,8 +906,11 @@ class StrictRecording {
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i)
-          for (const eng::TypeAccess& used : s->node(i).used)
-            if (std::find(types.begin(), types.end(), used.type) == types.end()) types.push_back(used.type);
+          for (const std::vector<eng::TypeAccess>* list : {&s->node(i).used, &s->node(i).presence})
+            for (const eng::TypeAccess& used : *list)
+              if ((list == &s->node(i).used || used.message) &&
+                  std::find(types.begin(), types.end(), used.type) == types.end())
+                types.push_back(used.type);
     std::string undeclared;
     for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();

@@ -75,16 +75,17 @@ void ThirdPersonPlugin::build(eng::App& app) {
           // list's order decided.
           .before(sorrel::start_system)
           .run_if(in_game)
-          .reads<movement::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time, grenades::Offhand,
-                 loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover, movement::ViewAngles,
-                 perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom, wardrobe::Wardrobe,
-                 weapons::WeaponInput, weapons::WeaponState>()
+          .reads<movement::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time,
+                 grenades::Offhand, loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover,
+                 movement::ViewAngles, perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom,
+                 wardrobe::Wardrobe, weapons::WeaponInput, weapons::WeaponState>()
           .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, pawn_body::RelaxedHub>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
                   gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, pawn_body::Body,
                   pawn_body::BodyModels, pawn_body::BodyOwner, pawn_body::Gaits, pawn_body::GrenmarkRig,
                   pawn_body::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
-          .reads<splitscreen::LocalPlayerCount>()));
+          .reads<splitscreen::LocalPlayerCount>()
+          .reads<eng::Messages<combat::Damage>>()));
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Phase::Present)
       .in_set(pawn_body::BodyPoseSet::Pose)

@@ -86,7 +86,8 @@ void hub_menus_register(eng::App& app) {
       .before(hud::hud_update)
       .run_if(hub_running)
       .reads<hq::HubActive>()
-      .writes<UiState, hq::base::Base>();
+      .writes<UiState, hq::base::Base>()
+      .reads<eng::Messages<hq::BestTimesChanged>, eng::Messages<hq::StationUsed>>();
 }
 
 }  // namespace ui

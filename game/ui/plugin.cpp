@@ -881,7 +881,8 @@ void add_frontend_systems(eng::App& app) {
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
       .reads<ui::UiState>()
-      .writes<ui::UiState>();
+      .writes<ui::UiState>()
+      .reads<eng::Messages<state::CloseMenus>>();
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
   // renderer each slot has its camera and render target, the lights are
@@ -921,7 +922,8 @@ void add_frontend_systems(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
-      .writes<ui::UiState>();
+      .writes<ui::UiState>()
+      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Phase::Present)
@@ -1014,7 +1016,8 @@ void add_match_entry_systems(eng::App& app) {
       .writes<splitscreen::LocalPlayers>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
-      .writes<ui::UiState>();
+      .writes<ui::UiState>()
+      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
 }
 
 // The match's HUD and drawing, and what leaving the match resets.

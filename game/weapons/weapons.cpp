@@ -298,7 +298,8 @@ void WeaponsPlugin::build(eng::App& app) {
              weapons::ShotRewind, weapons::WeaponInput, weapons::LaserAimMode, weapons::LaserBeam, weapons::OffhandHeld,
              splitscreen::LocalSlot>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
-      .reads<combat::Pawn, collision::Surfaces>();
+      .reads<combat::Pawn, collision::Surfaces>()
+      .sends<combat::Damage, weapons::BulletPath, weapons::HitConfirmed, weapons::ShotFired>();
 }
 
 }  // namespace weapons

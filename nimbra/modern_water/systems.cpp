@@ -433,7 +433,8 @@ void ModernWaterPlugin::build(eng::App& app) {
       .chain()
       .before(clouds::CloudSet::Screen)
       .reads<eng::Mesh3d>()
-      .writes<FlatMeshes, EdgeChecked, EdgeMesh, eng::Assets<eng::Mesh>>();
+      .writes<FlatMeshes, EdgeChecked, EdgeMesh, eng::Assets<eng::Mesh>>()
+      .reads<eng::Messages<eng::AssetEvent<eng::Mesh>>>();
 }
 
 }  // namespace nimbra::modern_water

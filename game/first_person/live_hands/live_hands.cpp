@@ -20,6 +20,7 @@
 #include "game/camera_shake/shake_set.hpp"
 #include "game/campaign/god_mode.hpp"
 #include "game/campaign/god_set.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
@@ -171,7 +172,8 @@ void first_person_add_hand_systems(eng::App& app) {
              weapons::WeaponInput, weapons::WeaponState>()
       .reads<LiveHandsOverride, SwitchDefaults>()
       .writes<LiveHands>()
-      .after(campaign::GodSet::Health);
+      .after(campaign::GodSet::Health)
+      .reads<eng::Messages<combat::Damage>>();
   app.add_systems(eng::PostUpdate, live_hands_pose)
       .in_set(state::Phase::Present)
       .after(live_hands_update)

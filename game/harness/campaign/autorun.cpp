@@ -133,7 +133,8 @@ void CampaignAutorunPlugin::build(eng::App& app) {
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<::campaign::Campaign, combat::Pawn, eng::Time, eng::Transform, movement::LocalPlayer>()
-      .writes<movement::ViewAngles>();
+      .writes<movement::ViewAngles>()
+      .sends<eng::AppExit, eng::ScreenshotRequest>();
 }
 
 }  // namespace harness::campaign

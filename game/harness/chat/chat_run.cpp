@@ -15,6 +15,8 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bots/chat.hpp"
+#include "game/netplay/chat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/state/game_state.hpp"
@@ -100,7 +102,8 @@ void ChatTestPlugin::build(eng::App& app) {
         .writes<::ui::chat::ChatInput>()
         .writes<::ui::chat::ChatEchoes>()
         .reads<combat::MatchRules>()
-        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>();
+        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>()
+        .sends<::bots::chat::ChatMessage, ::netplay::ChatLine, ::ui::chat::ChatMessage>();
 }
 
 }  // namespace harness::chat

@@ -60,7 +60,8 @@ void CinematicShotsPlugin::build(eng::App& app) {
       .reads<::cinematic::Cinematic>()
       .writes<::cinematic::Queue>()
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
-      .writes<::cinematic::Cinematic>();
+      .writes<::cinematic::Cinematic>()
+      .sends<eng::AppExit, eng::ScreenshotRequest>();
 }
 
 }  // namespace harness::cinematic

@@ -16,10 +16,13 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bipod/bipod.hpp"
+#include "game/bots/bots.hpp"
 #include "game/campaign/player_state.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/cover/bots.hpp"
+#include "game/gamepad/rumble.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
@@ -174,8 +177,13 @@ void KillcamRunPlugin::build(eng::App& app) {
   app.insert_resource(::killcam::ReplayLog{});
   // Before the mission's ticked chain and the bipod, which touch the pawns
   // and guns it reads, where the script ran.
+  // The script's damage reaches the bots' decisions and cover and the pad's
+  // rumble in its own frame, where it ran.
   app.add_systems(eng::Update, killcam_test_script)
       .in_set(state::Phase::Input)
+      .before(::bots::BotSet::Decide)
+      .before(::cover::bots::bot_cover)
+      .before(gamepad::pad_rumble)
       .before(::killcam::killcam_flow)
       .before(::campaign::player_state::campaign_player_state_sync)
       .before(bipod::bipod_update)
@@ -183,7 +191,8 @@ void KillcamRunPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, ::killcam::Killcam, ::killcam::KillcamBusy,
              harness::killcam::KillcamTest, weapons::WeaponState>()
-      .writes<::killcam::FinalKillcamRequest>();
+      .writes<::killcam::FinalKillcamRequest>()
+      .sends<combat::Damage, eng::AppExit>();
   // The walk presses after the input is read and before the objectives'
   // use input and everything after it that changes the same input.
   app.add_systems(eng::Update, killcam_test_walk)

@@ -18,6 +18,7 @@
 #include "game/campaign/hud.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/cover/bots.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
@@ -129,10 +130,12 @@ void NetLookRunsPlugin::build(eng::App& app) {
   // The host turns to its friend (and moves it) once the frame's input is
   // read, after the mission's HUD and the objectives' use input and before
   // the bipod, the streaks' input, the hub's stations and the pawns' move,
-  // where the networked match ran it.
+  // where the networked match ran it; a bot in cover takes its kill up in
+  // the next frame.
   app.add_systems(eng::Update, netlook_bring_or_kill)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
+      .after(::cover::bots::bot_cover)
       .after(::campaign::hud::title_fade)
       .after(modes::use_blocks_movement)
       .before(bipod::bipod_update)
@@ -143,7 +146,8 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
-      .writes<eng::Transform, movement::ViewAngles>();
+      .writes<eng::Transform, movement::ViewAngles>()
+      .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the
   // networked match ran it.

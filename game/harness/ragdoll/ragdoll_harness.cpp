@@ -232,7 +232,8 @@ void RagdollHarnessPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()
-      .writes<combat::LastStandRule, eng::Transform, movement::ViewAngles, ::ragdoll::Recent>();
+      .writes<combat::LastStandRule, eng::Transform, movement::ViewAngles, ::ragdoll::Recent>()
+      .sends<combat::Damage, eng::ScreenshotRequest>();
 }
 
 }  // namespace harness::ragdoll

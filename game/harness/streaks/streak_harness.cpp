@@ -1,4 +1,5 @@
 #include "game/harness/streaks/streak_harness.hpp"
+#include "game/cover/bots.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
 #include "game/harness/streaks/crate_harness.hpp"
 
@@ -33,6 +34,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/ragdoll/systems.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
@@ -679,22 +681,28 @@ void build_streak_test(eng::App& app, std::string folder) {
   app.add_message<weapons::ShotFired>();
   const auto in_match = eng::in_state(GameState::InGame);
   // The script and the dummy drive their pawns after the frame's own holds
-  // on them (the objective use, then the bipod), where they ran.
+  // on them (the objective use, then the bipod), where they ran; the bots'
+  // cover and the bodies take the script's damage and kills up in the next
+  // frame.
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
       .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
+      .after(::cover::bots::bot_cover)
+      .after(ragdoll::record_recent_deaths)
       .after(bipod::bipod_hint_visibility)
       .before(killstreaks::StreakSet::Core)
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, combat::LiveGrenade, killstreaks::carepackage::CarePackage,
-             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::models::StreakProps,
-             killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
-      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput, streak_records::Killstreak,
-              killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate, harness::streaks::Clock,
-              harness::streaks::Harness, harness::streaks::Nudging, movement::Mover, movement::ViewAngles>()
-      .writes<killstreaks::sentry::PlaceNow>();
+             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter,
+             killstreaks::models::StreakProps, killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput,
+              streak_records::Killstreak, killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate,
+              harness::streaks::Clock, harness::streaks::Harness, harness::streaks::Nudging, movement::Mover,
+              movement::ViewAngles>()
+      .writes<killstreaks::sentry::PlaceNow>()
+      .sends<combat::Damage, combat::Killed, eng::AppExit, eng::ScreenshotRequest>();
   app.add_systems(eng::PreUpdate, simulate_input)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Scripted)
@@ -726,7 +734,8 @@ void build_streak_test(eng::App& app, std::string folder) {
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, combat::LiveGrenade, harness::streaks::Clock,
              harness::streaks::Harness, melee::Melee>()
-      .writes<harness::streaks::Fighting>();
+      .writes<harness::streaks::Fighting>()
+      .reads<eng::Messages<weapons::ShotFired>>();
 }
 
 void StreakHarnessPlugin::build(eng::App& app) {

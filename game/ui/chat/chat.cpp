@@ -372,7 +372,9 @@ void ui_chat_register(eng::App& app) {
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Text, eng::Time,
              ui::MatchFigures, ui::UiState, ui::chat::Row>()
       .writes<ui::chat::ChatLog>()
-      .writes<eng::Text, eng::TextColor, eng::Visibility>();
+      .writes<eng::Text, eng::TextColor, eng::Visibility>()
+      .reads<eng::Messages<bots::chat::ChatMessage>, eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>,
+             eng::Messages<netplay::ChatLine>, eng::Messages<ui::chat::ChatMessage>>();
 }
 
 }  // namespace ui::chat

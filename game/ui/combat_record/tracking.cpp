@@ -161,7 +161,8 @@ void TrackingPlugin::build(eng::App& app) {
       .reads<hq::HubActive>()
       .reads<combat::MatchRules, match_record::MatchState>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
-      .writes<ui::UiState, ui::combat_record::Tracking>();
+      .writes<ui::UiState, ui::combat_record::Tracking>()
+      .reads<eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>();
 }
 
 }  // namespace ui::combat_record

@@ -1,4 +1,5 @@
 #include "game/hq/hub_flags.hpp"
+#include "game/netplay/mixed_content.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/state/phase.hpp"
 
@@ -431,7 +432,10 @@ void hud_register(eng::App& app) {
   declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
                          .in_set(state::Phase::Tally)
                          .reads<FrameViewers>()
-                         .reads<combat::LoadoutFacts, eng::Transform>());
+                         .reads<combat::LoadoutFacts, eng::Transform>()
+                         .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
+                                eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
+                                eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
   // Views 2-4's hits, damage and kills, as the first view's events: once the
   // frame made them, after the first view's.
   app.add_systems(eng::Update, hud_extra_view_feedback)
@@ -441,7 +445,8 @@ void hud_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform>()
       .writes<ui::hud::ExtraHuds>()
-      .reads<splitscreen::LocalSlot>();
+      .reads<splitscreen::LocalSlot>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::HitConfirmed>>();
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs.
   if (!app.world().has_resource<dev::Motives>()) app.insert_resource(dev::Motives::from_env());

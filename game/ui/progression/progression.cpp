@@ -476,7 +476,8 @@ void progression_register(eng::App& app) {
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
              match_record::MatchState>()
       .writes<ui::UiState, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
-      .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>();
+      .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<ui::progression::Award>>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);
