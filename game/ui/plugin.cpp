@@ -877,6 +877,7 @@ void add_frontend_systems(eng::App& app) {
   // they have taken this frame's input.
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
       .in_set(state::Phase::Present)
+      .in_set(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
