@@ -570,7 +570,12 @@ void BugReportPlugin::build(eng::App& app) {
         .in_set(state::Phase::Input)
         .reads<eng::State<state::GameState>>();
   };
-  in_match(app.add_systems(eng::Update, bugreport_dialog)).reads<bugreport::BugReport>().writes<ui::BugReportView>();
+  // The chain follows the menus' set-up of the frame, whose pad input and
+  // loading screen write the cursor and keys it reads, as it ran.
+  in_match(app.add_systems(eng::Update, bugreport_dialog))
+      .after(ui::MenuSet::Frame)
+      .reads<bugreport::BugReport>()
+      .writes<ui::BugReportView>();
   // Closing the report (Enter or Escape) asks for the cursor of play, before
   // the cursor's other writers and the hints and menus reading it.
   in_match(app.add_systems(eng::Update, bugreport_keys)

@@ -254,6 +254,7 @@ void FlycamPlugin::build(eng::App& app) {
     if (system == flycam_hide_ui) c.after(flycam_toggle);
     c.run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
+        .in_set(FlycamSet::Toggle)
         .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
         .writes<flycam::Flycam>();
     if (system == flycam_toggle) c.reads<dev::DevTools>();

@@ -5,7 +5,9 @@
 namespace flycam {
 
 // InputContext: while flying, the free camera's input context (Update, the
-// Input phase), which the hub's own context follows.
-enum class FlycamSet : std::uint8_t { InputContext };
+// Input phase), which the hub's own context follows. Toggle: its key and
+// the hiding of the screen's nodes while flying (the same phase); the
+// menus' set-up of the frame runs before them.
+enum class FlycamSet : std::uint8_t { InputContext, Toggle };
 
 }  // namespace flycam

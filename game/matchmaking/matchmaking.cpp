@@ -12,7 +12,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
-#include "game/ui/frontend/summary.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "multiplayer/relay/rooms.hpp"
 
@@ -301,11 +301,11 @@ void MatchmakingPlugin::build(eng::App& app) {
   matchmaker_read_switches(app.world().resource_mut<Matchmaker>());
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they
-  // were queued, after the match summary's keys, as they ran.
+  // were queued, after the menus' set-up of the frame, as they ran.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})
       .in_set(state::Phase::Input)
       .chain()
-      .after(ui::frontend::match_summary_system)
+      .after(ui::MenuSet::Frame)
       .reads<eng::Time>()
       .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
 }

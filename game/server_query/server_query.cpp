@@ -12,6 +12,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
+#include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/ui.hpp"
 
 namespace server_query {
@@ -28,6 +29,8 @@ net::MatchInfo match_info(const eng::World& world) {
   return info;  // no profile record yet: the host name reads "Player's game"
 }
 
+}  // namespace
+
 void query_responder(eng::World& world) {
   const net::MatchInfo info = match_info(world);
   const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
@@ -38,6 +41,8 @@ void query_responder(eng::World& world) {
   if (!host.set_up) config = override_config ? override_config->config : net::responder_config_from_env();
   net::query_responder_step(host, config, now, info);
 }
+
+namespace {
 
 void query_responder_reset_system(eng::World& world) { net::query_responder_reset(world.resource_mut<net::Host>()); }
 
@@ -68,6 +73,7 @@ void ServerQueryPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, browser_menu_requests)
       .in_set(state::Phase::Input)
       .after(matchmaking::matchmaker_system)
+      .after(ui::lobby_online::online_lobby_system)
       .before(ui::MenuSet::MenuInput)
       .writes<net::Browser, ui::UiState>();
   app.add_systems(eng::Update, browser_poll_system)

@@ -14,6 +14,10 @@ struct ResponderConfigOverride {
   net::ResponderConfig config;
 };
 
+// The responder's step in a match (Update, the Input phase): answers the
+// frame's queries and sends the heartbeat.
+void query_responder(eng::World& world);
+
 struct ServerQueryPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -502,6 +502,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .chain()
       .in_set(state::Phase::Input)
+      .in_set(CameraEffectsSet::Apply)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,
              settings::Settings,

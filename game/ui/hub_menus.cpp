@@ -11,6 +11,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/stats.hpp"
 
@@ -78,10 +79,13 @@ void hub_best_times(eng::World& world) {
 void hub_menus_register(eng::App& app) {
   app.add_message<hq::StationUsed>();
   app.add_message<hq::BestTimesChanged>();
+  // The training base's runs follow the frame's stations and best times.
   app.add_systems(eng::Update, {hub_station_menus, hub_leave_request, hub_best_times})
       .in_set(state::Phase::React)
+      .in_set(MenuSet::Hub)
       .chain()
       .after(hq::HubSet::Frame)
+      .before(hq::HubSet::Runs)
       .after(progression::ProgressionSet::Unlocks)
       .before(hud::hud_update)
       .run_if(hub_running)

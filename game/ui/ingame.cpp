@@ -426,10 +426,12 @@ bool ui_present_or_coming(const eng::World& w) { return ui_present(w) || w.has_r
 }  // namespace
 
 void ingame_menus_register(eng::App& app) {
-  // The menus are drawn over the body camera's overlay laid out this frame.
+  // The menus are drawn over the body camera's overlay laid out this frame,
+  // with the frame's close requests and focus taken.
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
       .in_set(state::Phase::Present)
       .after(bodycam::BodycamSet::Overlay)
+      .after(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
       .after(match::match_end)

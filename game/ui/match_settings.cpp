@@ -24,6 +24,7 @@
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
@@ -175,6 +176,7 @@ void match_menu_settings_register(eng::App& app) {
   app.init_resource<MatchFigures>();
   app.add_systems(eng::Update, match_menu_settings)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pages)
       .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
       .reads<combat::MatchRules, perf::HudHidden>()

@@ -44,6 +44,7 @@
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/flycam/flycam_set.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/state/modal.hpp"
@@ -136,6 +137,11 @@
 #include "game/weapons/state.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/player/player.hpp"
+#include "game/cover/cover.hpp"
+#include "game/ui/hud/hint.hpp"
+#include "game/server_query/server_query.hpp"
+#include "game/settings_engine/hooks.hpp"
+#include "game/sound_events/matchflow.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
@@ -877,6 +883,7 @@ void add_frontend_systems(eng::App& app) {
   // they have taken this frame's input.
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
       .in_set(state::Phase::Present)
+      .in_set(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
@@ -891,6 +898,7 @@ void add_frontend_systems(eng::App& app) {
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, weapon_preview_update)
           .in_set(state::Phase::Input)
+          .in_set(MenuSet::Content)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
           .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
@@ -906,6 +914,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<ui::UiSwitches>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .writes<ui::UiState, ui::frontend::FontAtlases>();
@@ -945,6 +954,7 @@ void add_frontend_systems(eng::App& app) {
   // ran.
   app.add_systems(eng::Update, loading_screen)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Content)
       .after(weapon_preview_update)
       .after(next_font_atlas_system)
       .before(campaign::loading::loading_bar)
@@ -977,10 +987,16 @@ void add_match_entry_systems(eng::App& app) {
       .after(bots::spectate::SpectateSet::Overlay)
       .before(progression::reset_progress);
   // The menu state takes the app's lobby before the fill-in bots add members
-  // to it, after the font atlases' step, as it ran.
+  // to it, after the font atlases' step, the loading screen's and the
+  // previews' (whose custom camos it replaces), and its task pools are
+  // taken before the cover's third-person step takes them, as it ran.
   app.add_systems(eng::Update, match_ui_content_load)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Content)
       .after(next_font_atlas_system)
+      .after(loading_screen)
+      .after(weapon_preview_update)
+      .before(cover::cover_force_third_person)
       .run_if(eng::in_state(GameState::InGame))
       .before(match::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
@@ -992,6 +1008,7 @@ void add_match_entry_systems(eng::App& app) {
   // frame's ready zones to it, as it ran.
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Content)
       .after(match_ui_content_load)
       .before(wardrobe::WardrobeSet::Dress)
       .before(MenuSet::MenuInput)
@@ -1001,7 +1018,8 @@ void add_match_entry_systems(eng::App& app) {
       .writes<ui::UiImageCaches, ui::UiState>();
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change,
-  // and after the match summary's keys, as it ran.
+  // and after the match summary's keys, as it ran; the hints show the menus
+  // as it left them, and the server's query answers follow it, as they ran.
   app.add_systems(eng::Update, ui_input_in_match)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
@@ -1009,6 +1027,8 @@ void add_match_entry_systems(eng::App& app) {
       .after(frontend::match_summary_system)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
+      .before(hud::hints::hud_hint_update)
+      .before(server_query::query_responder)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
@@ -1125,6 +1145,24 @@ void add_match_draw_systems(eng::App& app) {
 }  // namespace
 
 void UiPlugin::build(eng::App& app) {
+  // The menus' set-up of the frame, step by step, before their own input
+  // (menu_set.hpp). The lower features' input reads or draws over what it
+  // set up and cannot name the menus, so the set is put before it: the
+  // gathering of the players' input and the cursor's grab (and what follows
+  // them), the free camera's key and hiding (the water's copies follow
+  // them), the camera effects and shadows, the match's sounds and the
+  // wardrobe.
+  app.configure_sets(eng::Update, {MenuSet::Link, MenuSet::Content, MenuSet::Pages, MenuSet::Pad})
+      .chain()
+      .in_set(MenuSet::Frame);
+  app.configure_sets(eng::Update, {MenuSet::Frame})
+      .before(MenuSet::MenuInput)
+      .before(splitscreen::InputGathered::Gather)
+      .before(player::grab_cursor)
+      .before(flycam::FlycamSet::Toggle)
+      .before(settings_engine::CameraEffectsSet::Apply)
+      .before(sound_events::matchflow::start_ambient_track)
+      .before(wardrobe::WardrobeSet::Dress);
   UiSwitches switches;
   switches.test_features = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
   switches.uinext = base::env_text("TARNWICK_UINEXT");
@@ -1145,6 +1183,7 @@ void UiPlugin::build(eng::App& app) {
   // settings and mastery, the HUD's set-up), as it ran.
   app.add_systems(eng::Update, frontend::settings::settings_page_switch)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pages)
       .after(next_font_atlas_system)
       .after(frontend::match_summary_system)
       .after(hud::hud_ingame_ui_setup)

@@ -7,6 +7,7 @@
 #include "game/player/player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/splitscreen/input_context.hpp"
 
@@ -69,6 +70,7 @@ void publish_input_context(eng::World& world) {
 void add_input_context(eng::App& app) {
   app.add_systems(eng::Update, publish_input_context)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
       .reads<ui::UiState>()

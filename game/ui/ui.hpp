@@ -14,11 +14,10 @@
 #include "engine/ui/images.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
-
-enum class MenuSet : std::uint8_t { MenuInput };
 
 // Marker of the front end's 2-D camera.
 struct FrontendCamera {};

@@ -29,6 +29,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/build_world.hpp"
@@ -213,6 +214,7 @@ void HubDriveRunPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, hqrun_drive)
       .in_set(state::Phase::React)
       .after(::hq::HubSet::Frame)
+      .after(::ui::MenuSet::Hub)
       .before(::hq::HubSet::Runs)
       .after(weapons::WeaponSet::Fire)
       .run_if(::hq::hub_active)

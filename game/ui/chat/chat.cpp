@@ -31,6 +31,7 @@
 #include "game/player/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/load_data.hpp"
 
@@ -359,9 +360,12 @@ void ui_chat_register(eng::App& app) {
       .after(player::InputSet::Scripted)
       .reads<ChatInput>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
+  // The panel shows the frame's match figures, as it ran.
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
       .in_set(state::Phase::Input)
+      .in_set(::ui::MenuSet::Pages)
       .chain()
+      .after(::ui::match_menu_settings)
       .run_if(eng::in_state(GameState::InGame))
       .reads<flycam::Flycam>()
       .reads<world::CampaignLevelRunning>()

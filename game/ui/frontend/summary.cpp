@@ -16,6 +16,8 @@
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::frontend {
@@ -185,8 +187,11 @@ Menu build_next_summary_menu() {
 }
 
 void summary_register(eng::App& app) {
+  // After the mastery's tracking, which fills the record it shows, as it ran.
   app.add_systems(eng::Update, match_summary_system)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pages)
+      .after(mastery::mastery_tracking_update)
       .reads<ui::UiState>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()

@@ -12,10 +12,10 @@
 #include "game/layout/sync.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/lobby_profile.hpp"
-#include "game/ui/frontend/summary.hpp"
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
@@ -612,10 +612,15 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   app.init_resource<map_editor::layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
-  // After the match summary's keys, as it ran.
+  // After the menus' set-up of the frame and the matchmaker's step (both
+  // write the matchmaker), and before the match's kill score reads its
+  // state and the match's fill-in bots, as it ran.
   app.add_systems(eng::Update, online_lobby_system)
       .in_set(state::Phase::Input)
-      .after(frontend::match_summary_system)
+      .after(MenuSet::Frame)
+      .after(matchmaking::matchmaker_system)
+      .before(match::tdm_score_kills)
+      .before(match::netplay_fill_in_bots)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
       .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,

@@ -18,6 +18,8 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
+#include "game/ui/chat/chat.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/load_data.hpp"
 
@@ -316,10 +318,12 @@ void mastery_tracking_update(eng::World& world) {
 
 void mastery_register(eng::App& app) {
   app.init_resource<Tracking>();
-  // Its notices go into the HUD's list.
+  // Its notices go into the HUD's list. It follows the chat's frame, as it ran.
   app.add_systems(eng::Update, mastery_tracking_update)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pages)
       .after(hud::crosshair_target_update)
+      .after(chat::chat_lines_update)
       .before(hud::hud_update)
       .writes<hud::HudState>()
       .reads<eng::Time, world::CampaignLevelRunning>()

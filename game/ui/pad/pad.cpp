@@ -515,6 +515,7 @@ void PadPlugin::build(eng::App& app) {
   // map's click, as they ran.
   app.add_systems(eng::Update, menu_pad_input)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pad)
       .after(frontend::match_summary_system)
       .after(hud::airstrike_map_click)
       .before(MenuSet::MenuInput)
@@ -533,6 +534,7 @@ void PadPlugin::build(eng::App& app) {
   // write the render assets, and they ran in that order.
   app.add_systems(eng::Update, pad_prompt_parts)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pad)
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
@@ -543,6 +545,7 @@ void PadPlugin::build(eng::App& app) {
               ui::UiImageCaches, eng::ImageNode>();
   app.add_systems(eng::Update, pad_footer_visibility)
       .in_set(state::Phase::Input)
+      .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
       .reads<eng::State<state::GameState>, ui::UiState, ui::pad::ActiveDevice>()
       .writes<eng::Visibility>();
