@@ -22,6 +22,7 @@
 #include "game/world/world_params.hpp"
 #include "game/fire/fire.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 #include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
@@ -144,6 +145,10 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
+  // The package's copies run in the input phase, where they ran: before the
+  // match's simulation and the frame's presentation, which move, show and
+  // draw beside the entities and images they write.
+  app.configure_sets(eng::Update, {mw::WaterSet::Copies}).in_set(state::Phase::Input);
   // After the fire's embers and night look, as they ran.
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()
