@@ -432,7 +432,9 @@ void SkyPlugin::build(eng::App& app) {
   // The package's cloud noise is taken into the images in the input phase,
   // where it ran: before the match's simulation and the frame's
   // presentation, which write images too.
-  app.configure_sets(eng::Update, {nimbra::clouds::CloudSet::Noise}).in_set(state::Phase::Input);
+  app.configure_sets(eng::Update, {nimbra::clouds::CloudSet::Noise})
+      .in_set(state::Phase::Input)
+      .before(splitscreen::InputGathered::Gather);
   // After the daylight, which sets the sun the sky is drawn by, as it ran.
   app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
