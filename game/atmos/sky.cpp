@@ -16,6 +16,7 @@
 #include "engine/render/compute_world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
+#include "game/atmos/daylight.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/atmos/map_fog.hpp"
@@ -428,8 +429,16 @@ void SkyPlugin::build(eng::App& app) {
   // The dynamic cube made for the map's sky cube, then its parameters for
   // the frame (and the cloud package's sky), then the cameras' skybox turned
   // to it, then the fog's glow.
+  // The package's cloud noise is taken into the images in the input phase,
+  // where it ran: before the match's simulation and the frame's
+  // presentation, which write images too.
+  app.configure_sets(eng::Update, {nimbra::clouds::CloudSet::Noise})
+      .in_set(state::Phase::Input)
+      .before(splitscreen::InputGathered::Gather);
+  // After the daylight, which sets the sun the sky is drawn by, as it ran.
   app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
+      .after(daylight::update_daylight)
       .in_set(state::Phase::Present)
       .reads<world::MapSkyCube, atmos::sky::SkySize, atmos::sky::SkyWritePath, atmos::climate::GenericClimateRow>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();

@@ -17,6 +17,7 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
+#include "game/atmos/volumetric_set.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -235,6 +236,7 @@ void VolumetricPlugin::build(eng::App& app) {
   app.init_resource<eng::FogBeforeTransparents>();
   app.add_systems(eng::Update, {sync_air, tune_air})
       .chain()
+      .in_set(AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<splitscreen::LocalPlayerCount>()

@@ -12,6 +12,7 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/ssr/ssr.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
@@ -22,6 +23,7 @@
 #include "game/world/world_params.hpp"
 #include "game/fire/fire.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 #include "nimbra/ssr/ssr.hpp"
 #include "nimbra/tune.hpp"
 #include "nimbra/weather.hpp"
@@ -144,6 +146,12 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.init_resource<Muddy>();
   eng::init_asset<world::WorldMaterial>(app);
   app.add_plugin<mw::ModernWaterPlugin>();
+  // The package's copies run in the input phase, where they ran: before the
+  // match's simulation and the frame's presentation, which move, show and
+  // draw beside the entities and images they write.
+  app.configure_sets(eng::Update, {mw::WaterSet::Copies})
+      .in_set(state::Phase::Input)
+      .before(splitscreen::InputGathered::Gather);
   // After the fire's embers and night look, as they ran.
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()

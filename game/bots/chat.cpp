@@ -31,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace bots::chat {
 
@@ -433,9 +434,11 @@ void chat_register(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), chat_reset).writes<bots::chat::ChatLog, bots::chat::Chatter>();
   // The lines queued this frame are sent and logged in the same frame, before
   // the bots' knowledge of the map and their decisions (they share the bots
-  // and the match's random source).
+  // and the match's random source), and after the water's copies are placed,
+  // as they ran.
   app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Phase::Input)
+      .after(nimbra::modern_water::WaterSet::Copies)
       .after(match::tdm_score_kills)
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)

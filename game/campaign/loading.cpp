@@ -30,6 +30,7 @@
 #include "game/world/load_data.hpp"
 #include "game/world/map_zone.hpp"
 #include "game/world/world.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace campaign::loading {
 namespace {
@@ -201,8 +202,11 @@ void campaign_loading_systems(eng::App& app) {
               eng::Visibility, eng::InheritedVisibility, eng::ImageNode, eng::ChildOf, eng::Transform, eng::Children,
               eng::Assets<cinematic::StreamSound>, eng::audio::AudioPlayer<cinematic::StreamSound>,
               eng::audio::PlaybackSettings>();
+  // After the water's copies, which show, hide and place entities as the
+  // bar does, as it ran.
   app.add_systems(eng::Update, loading_bar)
       .in_set(state::Phase::Input)
+      .after(nimbra::modern_water::WaterSet::Copies)
       .writes<state::CampaignLoadingScreen>()
       .reads<campaign::loading::LoadingStarted, eng::Time, eng::ButtonInput<eng::KeyCode>, eng::Gamepad,
              campaign::Campaign>()

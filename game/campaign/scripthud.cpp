@@ -21,6 +21,7 @@
 #include "game/settle/settle.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace campaign::scripthud {
 namespace {
@@ -311,8 +312,11 @@ void script_hud_draw(eng::World& world) {
 void script_hud_systems(eng::App& app) {
   app.init_resource<Pool>();
   app.init_resource<ShaderImages>();
+  // After the water's copies, which show, hide and place entities as the
+  // script's HUD does, as it ran.
   app.add_systems(eng::Update, script_hud_draw)
       .in_set(state::Phase::Input)
+      .after(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
       .reads<settle::SettleGate, state::UiFocus>()
       .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,

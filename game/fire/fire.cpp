@@ -24,6 +24,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slots.hpp"
+#include "game/ssr/ssr_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -218,8 +219,11 @@ void FirePlugin::build(eng::App& app) {
               fire::EmberDraw>();
   // The night look's grading comes before the body camera's overlay is laid
   // out, as it ran.
+  // After the reflections are bound to the world's materials, which the
+  // night look writes too, as it ran.
   app.add_systems(eng::Update, night_look)
       .after(fire_embers)
+      .after(ssr::SsrSet::Bind)
       .before(bodycam::toggle_gunplay)
       .before(bodycam::BodycamSet::Overlay)
       .run_if(in_game)

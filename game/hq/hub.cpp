@@ -87,6 +87,8 @@
 #include "game/world/world.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 // The hub plays on the training level, whose layout key is the hub's own.
 static_assert(std::string_view(hq::kHubMap) == std::string_view(content::kTrainingLevelZone));
@@ -552,9 +554,13 @@ void add_hub_enter_systems(eng::App& app) {
 
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
+  // After the water's copies and the cloud noise (the copies before the
+  // noise), which write the materials and images the hub's life writes, as
+  // it ran; the road traffic and the exposure follow it.
   app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
+      .after(nimbra::clouds::CloudSet::Noise)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
@@ -621,8 +627,10 @@ void add_hub_view_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<HubArmed>()
       .writes<third_person_view::ThirdPersonView>();
+  // After the water's copies, which read the sun it dims, as it ran.
   app.add_systems(eng::Update, hub_dim_sun)
       .in_set(state::Phase::Input)
+      .after(nimbra::modern_water::WaterSet::Copies)
       .run_if(hub_running)
       .reads<HubActive>()
       .writes<eng::DirectionalLight>();

@@ -59,6 +59,7 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 
 namespace killstreaks {
 
@@ -187,8 +188,12 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
+  // After the water's copies and the cloud noise (the copies before the
+  // noise), which write the images and meshes the props' loads write, as it
+  // ran; the prewarm follows it.
   app.add_systems(eng::Update, models::collect_streak_props)
       .in_set(state::Phase::Input)
+      .after(nimbra::clouds::CloudSet::Noise)
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,

@@ -18,6 +18,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/atmos_water.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
@@ -36,6 +37,7 @@
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/ui.hpp"
+#include "game/wet/wet.hpp"
 
 namespace look_editor {
 
@@ -410,6 +412,9 @@ void LookEditorPlugin::build(eng::App& app) {
                               .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
                               .reads<atmos::climate::GenericClimateRow>();
     if (previous) c.after(previous);
+    // The first follows the frame's look: the water's settings and the wet
+    // surfaces, which write the materials the editor writes, as it ran.
+    else c.after(atmos_water::feed_water_settings).after(wet::tag_wet_meshes);
     previous = system;
     if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
     if (system == look_editor_toggle) c.reads<dev::DevTools>();

@@ -16,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/atmos/volumetric_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/gunmodel/surfaces.hpp"
@@ -346,10 +347,14 @@ void ModelLightingPlugin::build(eng::App& app) {
               world::ModelLightingRequest>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
       .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
+  // After the fire's lights and the volumetric air, which move and read the
+  // lights and transforms these write, as they ran.
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
       .after(settings_apply::SettingsSet::Applied)
+      .after(fire::fire_lights)
+      .after(atmos::volumetric::AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, state::PerMapValues, fire::NightAmbient>()
       .writes<ModelLightWetness>()

@@ -19,6 +19,7 @@
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -131,7 +132,11 @@ void MotesPlugin::build(eng::App& app) {
   }
   // It spawns its draws once (every component written) and drives their
   // materials each frame.
+  // After the fire's lights and before the split-screen shadow economy,
+  // which move and name what the motes' draws sit beside, as they ran.
   app.add_systems(eng::Update, motes_update)
+      .after(fire::fire_lights)
+      .before(splitscreen::shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,

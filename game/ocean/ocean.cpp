@@ -26,6 +26,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
+#include "game/wet/wet.hpp"
 
 namespace ocean {
 
@@ -313,9 +314,12 @@ void OceanPlugin::build(eng::App& app) {
   eng::init_asset<eng::Mesh>(app);
   eng::init_asset<eng::Image>(app);
   const auto showcase = [](const eng::World& world) { return atmos::climate::climate_showcase_preset(world) != nullptr; };
+  // After the wet surfaces, whose images the ocean's draws write too, as
+  // they ran.
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
       .in_set(OceanSet::Water)
+      .after(wet::tag_wet_meshes)
       .after(atmos::climate::ClimateSet::Climate)
       .after(gi_live::request_gi_relight)
       .run_if(eng::in_state(GameState::InGame))

@@ -31,6 +31,7 @@
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace settings_engine {
 namespace {
@@ -498,11 +499,13 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .reads<settings::Settings>()
       .writes<eng::render::ColorGrading>();
   // Chained in the order the tie-break by name ran them: the shadows and the
-  // camera effects both write the cascades.
+  // camera effects both write the cascades. The water's copies, which name
+  // entities and read the sun these touch, follow them, as they ran.
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .chain()
       .in_set(state::Phase::Input)
       .in_set(CameraEffectsSet::Apply)
+      .before(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,
              settings::Settings,

@@ -33,6 +33,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/wardrobe/dress_set.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace sound_events::matchflow {
 
@@ -440,20 +441,25 @@ void register_matchflow(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_ambience).writes<Ambience>();
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
   // The ambience reads the match's content before the wardrobe adds the
-  // frame's ready zones to it, as it ran.
+  // frame's ready zones to it, and places its emitters before the water's
+  // copies are spawned and placed, as it ran.
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
       .chain()
       .in_set(state::Phase::Input)
       .before(wardrobe::WardrobeSet::Dress)
+      .before(nimbra::modern_water::WaterSet::Copies)
       .run_if(eng::in_state(GameState::InGame))
       .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
       .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,
               eng::Transform>();
   app.add_message<combat::Killed>();
+  // The music and the announcers read the pawns' places before the water's
+  // copies are spawned and placed, as they ran.
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
       .chain()
       .in_set(state::Phase::Input)
       .after(spawn_ambient_emitters)
+      .before(nimbra::modern_water::WaterSet::Copies)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,

@@ -9,6 +9,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ssr/ssr_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/world_material.hpp"
 
@@ -115,6 +116,7 @@ void SsrPlugin::build(eng::App& app) {
   }
   app.add_systems(eng::Update, {tag_ssr_cameras, ssr_scene_depth, size_ssr_image, bind_world_ssr})
       .chain()
+      .in_set(SsrSet::Bind)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(showcase_active)
       .in_set(state::Phase::Present)

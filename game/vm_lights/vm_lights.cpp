@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/model_lighting/model_lighting.hpp"
@@ -192,8 +193,11 @@ LampLight lamp_light(const MapLamp& lamp, float wetness) {
 
 void VmLightsPlugin::build(eng::App& app) {
   if (auto v = base::env_text("TARNWICK_VMLIGHTS"); v && *v == "0") return;
+  // Before the climate moves the sun and the clock, which the lamps' lights
+  // and transforms sit beside, as they ran.
   app.add_systems(eng::Update, update_vm_lamps)
       .after(model_lighting::ModelLightSet::Frame)
+      .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<model_lighting::ModelLightWetness>()
       .in_set(state::Phase::Present)

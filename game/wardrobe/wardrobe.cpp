@@ -59,6 +59,7 @@
 #include "game/weapons/penetration.hpp"
 #include "game/world/load_answer_set.hpp"
 #include "game/world/world.hpp"
+#include "nimbra/clouds/cloud_set.hpp"
 
 namespace wardrobe {
 namespace {
@@ -242,10 +243,14 @@ void WardrobePlugin::build(eng::App& app) {
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // After the water's copies and the cloud noise (the copies before the
+  // noise), which write the meshes and images the outfits write, as they
+  // ran.
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .in_set(WardrobeSet::Dress)
       .chain()
+      .after(nimbra::clouds::CloudSet::Noise)
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)

@@ -9,11 +9,14 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/atmos/daylight.hpp"
 #include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/ssr/ssr_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
@@ -22,6 +25,7 @@
 #include "game/weather/sound.hpp"
 #include "game/weather/storm.hpp"
 #include "game/weather/thunder.hpp"
+#include "game/weather/weather_set.hpp"
 
 namespace weather {
 
@@ -78,10 +82,19 @@ void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std:
 
 void WeatherPlugin::build(eng::App& app) {
   app.init_resource<Storm>();
+  // The frame's weather follows the daylight and the reflections, and comes
+  // before the split-screen shadow economy and the embers: all of them touch
+  // the lights, meshes, images and transforms it writes, as they ran.
+  app.configure_sets(eng::Update, {WeatherSet::Frame})
+      .after(atmos::daylight::update_daylight)
+      .after(ssr::SsrSet::Bind)
+      .before(splitscreen::shadow_economy)
+      .before(fire::fire_embers);
   // The fire embers blow in the storm's rain and wind, copied for them each
   // frame after the storm moved and before they read it.
   app.init_resource<fire::EmberWeather>();
   app.add_systems(eng::Update, lend_ember_storm)
+      .in_set(WeatherSet::Frame)
       .after(drive_storm)
       .before(fire::fire_embers)
       .in_set(state::Phase::Present)
@@ -89,6 +102,7 @@ void WeatherPlugin::build(eng::App& app) {
       .writes<fire::EmberWeather>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather).writes<weather::Storm, weather::occlusion::RainMap>();
   app.add_systems(eng::Update, drive_storm)
+      .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
@@ -97,6 +111,7 @@ void WeatherPlugin::build(eng::App& app) {
       .writes<weather::Storm>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, occlusion::update_rain_map)
+      .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
@@ -108,10 +123,15 @@ void WeatherPlugin::build(eng::App& app) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
   }
+  // The rain map, the rain draws, the screen drops and the rain beds one
+  // after another: each touches the images, meshes or transforms the one
+  // before writes.
   app.add_systems(eng::Update, {rain::spawn_rain_draws, rain::update_rain_draws})
       .chain()
+      .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
+      .after(occlusion::update_rain_map)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -123,8 +143,10 @@ void WeatherPlugin::build(eng::App& app) {
               weather::rain::RainDraw>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, screen::update_screen_drops)
+      .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
+      .after(rain::update_rain_draws)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()
@@ -134,8 +156,11 @@ void WeatherPlugin::build(eng::App& app) {
               weather::screen::Drop>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
+      .chain()
+      .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
+      .after(screen::update_screen_drops)
       .run_if(weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>>()

@@ -131,7 +131,10 @@ void WetPlugin::build(eng::App& app) {
       app.world().init_resource<world::SharedSurfaceMaps>().wet_map = image;
     }
   }
+  // The wet map is mirrored before the meshes are tagged with it; both
+  // write the images.
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
+      .chain()
       .run_if(weather::weather_runs)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, state::PerMapValues>()

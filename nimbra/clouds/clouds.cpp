@@ -485,6 +485,7 @@ void CloudsPlugin::build(eng::App& app) {
       .reads<ScreenClouds, CloudMarchPath, eng::Assets<eng::Image>>()
       .writes<eng::ComputePasses>();
   app.add_systems(eng::Update, receive_cloud_noise)
+      .in_set(CloudSet::Noise)
       .writes<CloudNoiseReceiver, CloudNoiseImages, eng::Assets<eng::Image>>();
   // It spawns the layer quad once (every component written) and moves it
   // and its material each frame.

@@ -10,6 +10,7 @@
 #include "nimbra/clouds/cloud_set.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "nimbra/modern_water/water.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 #include "nimbra/ssr/ssr.hpp"
 #include "nimbra/time.hpp"
 #include "nimbra/tune.hpp"
@@ -412,6 +413,9 @@ void ModernWaterPlugin::build(eng::App& app) {
   // water, which they hide, and their materials kept up with the look.
   app.add_systems(eng::Update, {replace_map_water, copy_material_upkeep, water_look, water_shelter})
       .chain()
+      .in_set(WaterSet::Copies)
+      // Before the cloud noise is taken into the images, as they ran.
+      .before(clouds::CloudSet::Noise)
       .after(LookSet::Host)
       .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
              weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,

@@ -22,6 +22,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/vision/look.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace gamepad::prompts {
 namespace {
@@ -132,9 +133,11 @@ void PromptsPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
-  // It reads the grab after the pad's lock and before the click's.
+  // It reads the grab after the pad's lock and before the click's, and
+  // shows its hints after the water's copies set their visibility, as it ran.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
+      .after(nimbra::modern_water::WaterSet::Copies)
       .before(vision::apply_vision_set)
       .after(gamepad::lock_cursor_for_pad)
       .before(player::grab_cursor)

@@ -44,6 +44,7 @@
 #include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
 #include "game/world/load_data.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace ui::hud::hints {
 namespace {
@@ -167,12 +168,14 @@ void HudPlugin::build(eng::App& app) {
       .before(::supply::supply_notice_spawn);
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
-  // statement's systems do.
+  // statement's systems do. They show and hide their parts after the water's
+  // copies set their visibility, as they ran.
   const std::source_location hints_at = std::source_location::current();
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
     c.after(flycam::flycam_hide_ui)
         .after(settings_apply::SettingsSet::Window)
+        .after(nimbra::modern_water::WaterSet::Copies)
         .in_set(state::Phase::Input)
         .run_if(eng::in_state(GameState::InGame))
         .reads<combat::MatchRules>()
