@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/tunables.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
@@ -413,9 +414,11 @@ void ClimatePlugin::build(eng::App& app) {
       .before(world::load_world)
       .reads<atmos::climate::GenericClimateRow>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, tune::ShowcasePresetInForce>();
+  // After the fixture lamps, whose names and transforms it reads, as it ran.
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
       .in_set(ClimateSet::Climate)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,

@@ -18,6 +18,7 @@
 #include "game/atmos/daylight.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/tunables.hpp"
@@ -346,9 +347,12 @@ void ModelLightingPlugin::build(eng::App& app) {
               world::ModelLightingRequest>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
       .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
+  // After the fixture lamps, as it ran: both write lights and their
+  // transforms.
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, state::PerMapValues, fire::NightAmbient>()

@@ -15,10 +15,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/model_lighting/model_lighting.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -130,8 +133,13 @@ void MotesPlugin::build(eng::App& app) {
     assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));
   }
   // It spawns its draws once (every component written) and drives their
-  // materials each frame.
+  // materials each frame: after the fixture lamps and before the models'
+  // lighting and the climate, which touch the transforms, names and sun it
+  // touches, as it ran.
   app.add_systems(eng::Update, motes_update)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
+      .before(model_lighting::ModelLightSet::Frame)
+      .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,

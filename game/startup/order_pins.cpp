@@ -84,11 +84,6 @@ const OrderPin kOrderPins[] = {
       "game/sound_events/", "game/killstreaks/", "game/hq/", "game/bots/"},
      "eng::ButtonInput<eng::KeyCode>, eng::Children, eng::Node, eng::Transform, eng::Visibility, eng::Window, "
      "ui::UiState, ui::pad::ActiveDevice"},
-    {eng::Update, Phase::Present, {"game/scope3d/"},
-     {"game/fixture_lights/", "game/fire/", "game/motes/", "game/atmos/", "game/model_lighting/", "game/fog/",
-      "game/atmos_water/", "game/splitscreen/"},
-     "eng::Assets<eng::Image>, eng::Camera, eng::Children, eng::DistanceFog, eng::GlobalTransform, eng::Name, "
-     "eng::Transform, eng::Visibility and more"},
     // The spectator's camera and overlay follow the scope, the lights, the
     // motes and the weather of the frame's presentation (they touch other
     // entities), and come before the overlays and menus drawn over them.
@@ -113,11 +108,6 @@ const OrderPin kOrderPins[] = {
      {"game/killstreaks/plugin.cpp(killstreaks::airstrike_cursor)",
       "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)"},
      "audio::Sfx, eng::GlobalTransform, eng::Window"},
-    {eng::Update, Phase::Present, {"game/fixture_lights/"},
-     {"game/fire/", "game/atmos_water/", "game/motes/", "game/vm_lights/", "game/atmos/", "game/model_lighting/",
-      "game/splitscreen/"}, "eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::PointLight"},
-    {eng::Update, Phase::Present, {"game/motes/"},
-     {"game/atmos/", "game/model_lighting/", "game/atmos_water/"}, "eng::GlobalTransform, eng::Name"},
     {eng::Update, Phase::Simulate, {"game/perks/perks.cpp(perks::hold_breath_sway)"},
      {"game/movement/movement_plugin.cpp(movement::move_pawns)", "game/melee/", "game/loadout/", "game/grenades/"},
      "movement::Mover, movement::ViewAngles, weapons::WeaponState"},
