@@ -84,18 +84,6 @@ const OrderPin kOrderPins[] = {
       "game/sound_events/", "game/killstreaks/", "game/hq/", "game/bots/"},
      "eng::ButtonInput<eng::KeyCode>, eng::Children, eng::Node, eng::Transform, eng::Visibility, eng::Window, "
      "ui::UiState, ui::pad::ActiveDevice"},
-    // The spectator's camera and overlay follow the scope, the lights, the
-    // motes and the weather of the frame's presentation (they touch other
-    // entities), and come before the overlays and menus drawn over them.
-    {eng::Update, Phase::Present,
-     {"game/scope3d/", "game/fixture_lights/", "game/fire/fire.cpp(fire::fire_lights)", "game/motes/", "game/atmos/daylight.cpp",
-      "game/model_lighting/", "game/vm_lights/", "game/weather/"},
-     {"game/bots/spectate.cpp"}, "eng::Transform, eng::Visibility"},
-    {eng::Update, Phase::Present, {"game/bots/spectate.cpp"},
-     {"game/fire/fire.cpp(fire::fire_embers)", "game/bodycam/", "game/scatter/", "game/look_editor/",
-      "game/ui/split_menus.cpp", "game/ui/ingame.cpp",
-      "game/bugreport/", "game/showcase_shadows/", "game/ocean/"},
-     "eng::CursorRequest, eng::Transform, eng::Visibility"},
     {eng::Update, kAnyPhase, {"nimbra/clouds/"},
      {"game/scope3d/", "game/viewmodel/", "game/atmos/", "game/thirdperson/", "game/wardrobe/", "game/killstreaks/",
       "game/hq/", "game/campaign/", "game/harness/campaign/autorun.cpp"}, "eng::Assets<eng::Image>"},
