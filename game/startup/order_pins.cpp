@@ -387,10 +387,6 @@ const OrderPin kOrderPins[] = {
       "game/map_editor/plugin.cpp(map_editor::map_editor_guides)",
       "game/map_editor/plugin.cpp(map_editor::map_editor_thumbnail_models)",
       "game/map_editor/plugin.cpp(map_editor::actors::actor_idle_update)"}, "eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/gunmodel/"},
-     {"game/character_look/", "game/audio/", "game/fx/"}, "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform"},
-    {eng::PostUpdate, kAnyPhase, {"engine/physics/"},
-     {"engine/audio/", "game/audio/"}, "eng::ChildOf, eng::GlobalTransform, eng::physics::SpatialQuery"},
     // clang-format on
 };
 
