@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/tunables.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -415,11 +416,13 @@ void ClimatePlugin::build(eng::App& app) {
       .reads<atmos::climate::GenericClimateRow>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, tune::ShowcasePresetInForce>();
   // After the model lighting (and so the fire's lights and the air), which
-  // read and write the sun and the clock this moves, as they ran.
+  // read and write the sun and the clock this moves, and the fixture lamps,
+  // whose names and transforms it reads, as they ran.
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
       .in_set(ClimateSet::Climate)
       .after(model_lighting::ModelLightSet::Frame)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,

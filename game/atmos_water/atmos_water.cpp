@@ -9,7 +9,9 @@
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/tunables.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/motes/motes.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -152,11 +154,14 @@ void AtmosWaterPlugin::build(eng::App& app) {
   app.configure_sets(eng::Update, {mw::WaterSet::Copies})
       .in_set(state::Phase::Input)
       .before(splitscreen::InputGathered::Gather);
-  // After the fire's embers and night look, as they ran.
+  // After the fire's embers and night look, the fixture lamps and the
+  // motes (which write the transforms it reads), as they ran.
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()
       .before(nimbra::LookSet::Host)
       .after(fire::night_look)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
+      .after(motes::motes_update)
       .in_set(state::Phase::Present)
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()

@@ -23,6 +23,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
@@ -327,6 +328,10 @@ void AudioPlugin::build(eng::App& app) {
   } else {
     app.add_plugin<eng::audio::AudioPlugin>();
   }
+  // The engine's sounds start and follow their places after the physics has
+  // stepped the bodies they may sit on, as they ran.
+  app.configure_sets(eng::PostUpdate, {eng::audio::AudioSystems::Start})
+      .after(eng::physics::PhysicsSet::MaintainTree);
   app.insert_resource(Mixer{.silent = quiet});
   app.init_resource<Sfx>();
   app.init_resource<Ducking>();

@@ -273,8 +273,11 @@ void register_spatial(eng::App& app) {
   // as they were added, whatever the tie-break says of one place's systems.
   eng::configure_system(app, eng::PostUpdate, &eng::audio::detail::start_players<SpatialSound>)
       .after(&eng::audio::detail::start_players<eng::audio::AudioSource>);
+  // After the physics has stepped and kept its tree, whose queries and
+  // moved bodies the emitters read, as it ran.
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
+      .after(eng::physics::PhysicsSet::MaintainTree)
       .in_set(state::Phase::Present)
       .reads<audio::Mixer, eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
       .writes<audio::spatial::Emitter>();

@@ -16,15 +16,22 @@
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/atmos/daylight.hpp"
+#include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bot.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/fire/fire.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/hint_font/hint_font.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_record/match_state.hpp"
+#include "game/model_lighting/model_lighting.hpp"
+#include "game/motes/motes.hpp"
 #include "game/movement/mover.hpp"
+#include "game/ocean/ocean.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -35,6 +42,11 @@
 #include "game/photo/photo.hpp"
 #include "game/world/records.hpp"
 #include "game/scope3d/scope3d.hpp"
+#include "game/scope3d/scope3d_set.hpp"
+#include "game/vm_lights/vm_lights.hpp"
+#include "game/weather/rain.hpp"
+#include "game/weather/screen.hpp"
+#include "game/weather/thunder.hpp"
 
 namespace bots::spectate {
 namespace {
@@ -355,9 +367,29 @@ void spectate_register(eng::App& app) {
               MatchOverlay>()
       // The node's and text's own companions.
       .writes<eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::TextLayout, eng::InheritedVisibility>();
+  // The spectator's frame follows the scope, the lights, the motes and the
+  // weather of the frame's presentation (they move and show entities beside
+  // the camera it steers and the boxes it hides), and comes before the
+  // embers, the body camera's overlay (and the menus after it) and the
+  // ocean, as it ran.
+  app.configure_sets(eng::Update, {SpectateSet::Frame})
+      .after(scope3d::Scope3dSet::View)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
+      .after(fire::fire_lights)
+      .after(motes::motes_update)
+      .after(atmos::daylight::update_daylight)
+      .after(model_lighting::ModelLightSet::Frame)
+      .after(vm_lights::update_vm_lamps)
+      .after(weather::rain::update_rain_draws)
+      .after(weather::screen::update_screen_drops)
+      .after(weather::thunder::play_thunder)
+      .before(fire::fire_embers)
+      .before(bodycam::BodycamSet::Overlay)
+      .before(ocean::OceanSet::Water);
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
       .in_set(state::Phase::Present)
+      .in_set(SpectateSet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, world::MapInfo, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll,
@@ -366,6 +398,7 @@ void spectate_register(eng::App& app) {
       .writes<Spectator>();
   app.add_systems(eng::Update, spectate_overlay_text)
       .in_set(state::Phase::Present)
+      .in_set(SpectateSet::Frame)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, match_record::MatchState, combat::KillFeed, Spectator>()
@@ -373,6 +406,7 @@ void spectate_register(eng::App& app) {
       .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
       .in_set(state::Phase::Present)
+      .in_set(SpectateSet::Frame)
       .after(spectate_overlay_text)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Text>()

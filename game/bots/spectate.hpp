@@ -15,6 +15,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
+#include "game/bots/spectate_set.hpp"
 #include "game/combat/combat.hpp"
 
 namespace bots::spectate {
@@ -29,11 +30,6 @@ struct Spectator {
   float fly_speed = 8;
   bool third_person = false;
 };
-// Place: the placement of the spectator's camera after this frame's
-// movement; what films through it follows. Overlay: the overlay's two boxes
-// spawned at the match's start (OnEnter InGame), after the chat panel and
-// before the rest of the match's start.
-enum class SpectateSet : std::uint8_t { Place, Overlay };
 
 // The two text boxes.
 struct Overlay {};

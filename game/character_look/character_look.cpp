@@ -21,6 +21,7 @@
 #include "game/character_look/tunables.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
@@ -354,9 +355,12 @@ void CharacterLookPlugin::build(eng::App& app) {
   // The converted materials' side records the looks are chosen from.
   app.world().init_resource<content::MaterialInfos>();
   app.add_systems(eng::OnEnter(GameState::InGame), charlook_reset).writes<character_look::Looks>();
+  // After the gun's reflex dots and probes, as it ran: both write the
+  // models' extended materials.
   app.add_systems(eng::PostUpdate,
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
       .chain()
+      .after(gunmodel::assign_gun_probes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
       .reads<model_lighting::ModelLightWetness, fire::NightAmbient>()

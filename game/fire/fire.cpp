@@ -21,6 +21,7 @@
 #include "game/content/fire_light.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/tunables.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -199,7 +200,9 @@ void FirePlugin::build(eng::App& app) {
   app.init_resource<SmokeLights>();
   app.init_resource<NightAmbient>();
   const auto in_game = eng::in_state(GameState::InGame);
+  // After the fixture lamps, as it ran: both spawn and place lights.
   app.add_systems(eng::Update, fire_lights)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(in_game)
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, eng::Time, fire::FireList, fire::FiresForcedOff>()

@@ -10,6 +10,7 @@
 
 #include "drelk/zone/kinds.hpp"
 #include "engine/core/app.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 
 namespace fixture_lights {
 
@@ -23,10 +24,6 @@ std::optional<LampKind> lamp_kind(std::string_view model_name);
 // Where a lamp's light sits: 6 inches below the middle of the model's box,
 // placed by the instance (engine metres).
 glm::vec3 lamp_light_position(const drelk::XModelAsset& model, const drelk::StaticModelInstance& instance);
-
-// The lamps' spawn and tuning (Update, Present): what reads the lamps' names
-// and lights runs after it.
-enum class FixtureLightsSet { Lamps };
 
 struct FixtureLightsPlugin : eng::Plugin {
   void build(eng::App& app) override;

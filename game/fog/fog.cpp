@@ -21,6 +21,7 @@
 #include "game/content/content.hpp"
 #include "game/fog/fog_set.hpp"
 #include "game/fog/tunables.hpp"
+#include "game/scope3d/scope3d_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
@@ -206,9 +207,11 @@ void FogPlugin::build(eng::App& app) {
       .in_set(FogSet::Read)
       .reads<content::Content>()
       .writes<atmos::MapFog>();
-  // Before the climate, so that the daylight's colour lands on top of it.
+  // Before the climate, so that the daylight's colour lands on top of it;
+  // after the scope's camera took the main camera's fog, as it ran.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
+      .after(scope3d::Scope3dSet::View)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)
       .reads<eng::State<state::GameState>, atmos::MapFog>()

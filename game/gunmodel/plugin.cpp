@@ -115,8 +115,12 @@ void GunModelPlugin::build(eng::App& app) {
   }
   app.world().init_resource<GunContentCaches>();
   app.world().init_resource<CustomCamos>();
+  // Before the frame's transforms propagate, as they ran: the sounds and
+  // effects placed after the propagation write the transforms these read
+  // and the materials these write.
   app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
       .chain()
+      .before(eng::TransformSystems::Propagate)
       .in_set(state::Phase::Present)
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery, world::MapProbes>()
       .writes<eng::Assets<eng::ExtendedMaterial>>()

@@ -19,6 +19,7 @@
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/atmos_water.hpp"
+#include "game/bots/spectate_set.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/dev/dev.hpp"
@@ -418,6 +419,9 @@ void LookEditorPlugin::build(eng::App& app) {
     previous = system;
     if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
     if (system == look_editor_toggle) c.reads<dev::DevTools>();
+    // The spectator's camera reads the frame's cursor request before the
+    // editor asks for the cursor, as it ran.
+    if (system == look_editor_toggle) c.after(bots::spectate::SpectateSet::Frame);
     if (system == look_editor_buttons) c.before(ui::split_menus::split_menu_system);
   }
   // The editor's sun moves after every pose of the frame, the shake and the

@@ -19,6 +19,7 @@
 #include "game/atmos/volumetric_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/tunables.hpp"
@@ -347,11 +348,12 @@ void ModelLightingPlugin::build(eng::App& app) {
               world::ModelLightingRequest>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
       .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
-  // After the fire's lights and the volumetric air, which move and read the
-  // lights and transforms these write, as they ran.
+  // After the fixture lamps, the fire's lights and the volumetric air, which
+  // move and read the lights and transforms these write, as they ran.
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(settings_apply::SettingsSet::Applied)
       .after(fire::fire_lights)
       .after(atmos::volumetric::AirSet::Air)

@@ -15,10 +15,13 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/model_lighting/model_lighting.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
@@ -131,11 +134,15 @@ void MotesPlugin::build(eng::App& app) {
     assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));
   }
   // It spawns its draws once (every component written) and drives their
-  // materials each frame.
-  // After the fire's lights and before the split-screen shadow economy,
-  // which move and name what the motes' draws sit beside, as they ran.
+  // materials each frame: after the fixture lamps and the fire's lights and
+  // before the models' lighting, the climate and the split-screen shadow
+  // economy, which touch the transforms, names and sun it touches, as they
+  // ran.
   app.add_systems(eng::Update, motes_update)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(fire::fire_lights)
+      .before(model_lighting::ModelLightSet::Frame)
+      .before(atmos::climate::ClimateSet::Climate)
       .before(splitscreen::shadow_economy)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Present)

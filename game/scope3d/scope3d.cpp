@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/skin.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/fov_override.hpp"
@@ -20,6 +21,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
+#include "game/scope3d/scope3d_set.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -414,9 +416,13 @@ void scope3d_register(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(kScopeGlassShaderPath), std::string(scope_glass_shader_source()));
   app.init_resource<weapons::ScopeAim>();
+  // The scope's frame comes before the fixture lamps, as it ran: the lamps
+  // and what follows them write the transforms and names it writes.
+  app.configure_sets(eng::Update, {Scope3dSet::View}).before(fixture_lights::FixtureLightsSet::Lamps);
   // The scope's camera made beside the main camera (its picture, its glass
   // material) and kept on the main camera's sky and fog.
   app.add_systems(eng::Update, scope3d_camera_sync)
+      .in_set(Scope3dSet::View)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
@@ -430,6 +436,7 @@ void scope3d_register(eng::App& app) {
   // the lens the eye sees (a lens on a bone placed by the gun's skin), and
   // the glass's values.
   app.add_systems(eng::Update, scope3d_update)
+      .in_set(Scope3dSet::View)
       .after(scope3d_camera_sync)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
@@ -443,6 +450,7 @@ void scope3d_register(eng::App& app) {
               weapons::ScopeAim>();
   // The main camera's blur while the scope is up.
   app.add_systems(eng::Update, scope3d_blur)
+      .in_set(Scope3dSet::View)
       .after(scope3d_update)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
@@ -453,6 +461,7 @@ void scope3d_register(eng::App& app) {
       .writes<eng::render::DepthOfField>();
   // The gun's own crosshair hidden while the scope's view is on.
   app.add_systems(eng::Update, scope3d_hide_crosshair)
+      .in_set(Scope3dSet::View)
       .after(scope3d_blur)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
@@ -463,6 +472,7 @@ void scope3d_register(eng::App& app) {
   // Between the scope camera's sync and its update: the lens's glass gets
   // the scope's material while its view is on, and its own back without.
   app.add_systems(eng::Update, scope3d_glaze)
+      .in_set(Scope3dSet::View)
       .after(scope3d_camera_sync)
       .before(scope3d_update)
       .run_if(eng::in_state(GameState::InGame))

@@ -16,6 +16,7 @@
 #include "engine/render/skin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/sky.hpp"
+#include "game/bots/spectate_set.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
@@ -310,13 +311,15 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath), std::string(showcase_shadow_shader::shadows_shader_source()));
   app.init_resource<LampsBuiltFor>();
-  // After the split screen's shadow budget is set for the frame and the
-  // embers and puddles are placed, before the ocean, as it ran.
+  // After the split screen's shadow budget is set for the frame, the
+  // spectator's camera is steered and the embers and puddles are placed,
+  // before the ocean, as it ran.
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
       .in_set(state::Phase::Present)
       .in_set(ShowcaseShadowSet::Apply)
       .chain()
       .after(splitscreen::shadow_economy)
+      .after(bots::spectate::SpectateSet::Frame)
       .after(fire::fire_embers)
       .after(scatter::scatter_puddle_visibility)
       .before(ocean::OceanSet::Water)

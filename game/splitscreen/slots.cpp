@@ -9,6 +9,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/fixture_lights/lamps_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -128,7 +129,9 @@ void SplitscreenPlugin::build(eng::App& app) {
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)
       .reads<pads::device::Devices>();
+  // After the fixture lamps, whose names it reads, as it ran.
   app.add_systems(eng::Update, shadow_economy)
+      .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
       .in_set(state::Phase::Present)

@@ -35,23 +35,6 @@ constexpr std::optional<Phase> kAnyPhase;
 
 const OrderPin kOrderPins[] = {
     // clang-format off
-    {eng::Update, Phase::Present, {"game/scope3d/"},
-     {"game/fixture_lights/", "game/fire/", "game/motes/", "game/atmos/", "game/model_lighting/", "game/fog/",
-      "game/atmos_water/", "game/splitscreen/"},
-     "eng::Assets<eng::Image>, eng::Camera, eng::Children, eng::DistanceFog, eng::GlobalTransform, eng::Name, "
-     "eng::Transform, eng::Visibility and more"},
-    // The spectator's camera and overlay follow the scope, the lights, the
-    // motes and the weather of the frame's presentation (they touch other
-    // entities), and come before the overlays and menus drawn over them.
-    {eng::Update, Phase::Present,
-     {"game/scope3d/", "game/fixture_lights/", "game/fire/fire.cpp(fire::fire_lights)", "game/motes/", "game/atmos/daylight.cpp",
-      "game/model_lighting/", "game/vm_lights/", "game/weather/"},
-     {"game/bots/spectate.cpp"}, "eng::Transform, eng::Visibility"},
-    {eng::Update, Phase::Present, {"game/bots/spectate.cpp"},
-     {"game/fire/fire.cpp(fire::fire_embers)", "game/bodycam/", "game/scatter/", "game/look_editor/",
-      "game/ui/split_menus.cpp", "game/ui/ingame.cpp",
-      "game/bugreport/", "game/showcase_shadows/", "game/ocean/"},
-     "eng::CursorRequest, eng::Transform, eng::Visibility"},
     {eng::Update, Phase::Input, {"game/sound_events/"},
      {"game/settings_engine/", "game/killstreaks/", "game/hq/", "game/bots/", "game/map_editor/", "game/match/"},
      "content::Content, eng::GlobalTransform, eng::Name, eng::Transform, match_record::MatchState"},
@@ -59,11 +42,6 @@ const OrderPin kOrderPins[] = {
      {"game/killstreaks/plugin.cpp(killstreaks::airstrike_cursor)",
       "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)"},
      "audio::Sfx, eng::GlobalTransform, eng::Window"},
-    {eng::Update, Phase::Present, {"game/fixture_lights/"},
-     {"game/fire/", "game/atmos_water/", "game/motes/", "game/vm_lights/", "game/atmos/", "game/model_lighting/",
-      "game/splitscreen/"}, "eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::PointLight"},
-    {eng::Update, Phase::Present, {"game/motes/"},
-     {"game/atmos/", "game/model_lighting/", "game/atmos_water/"}, "eng::GlobalTransform, eng::Name"},
     {eng::Update, Phase::Simulate, {"game/perks/perks.cpp(perks::hold_breath_sway)"},
      {"game/movement/movement_plugin.cpp(movement::move_pawns)", "game/melee/", "game/loadout/", "game/grenades/"},
      "movement::Mover, movement::ViewAngles, weapons::WeaponState"},
@@ -103,10 +81,6 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::Simulate, {"game/thirdperson/"},
      {"game/campaign/", "game/weapons/", "game/perks/perks.cpp(perks::last_stand_enter)"},
      "combat::Downed, eng::ChildOf, eng::Transform"},
-    {eng::Update, kAnyPhase, {"game/ui/hud/update.cpp(ui::hud::hud_name_tags)"},
-     {"game/ui/pad/pad.cpp(ui::pad::pad_prompt_parts)",
-      "nimbra/modern_water/systems.cpp(nimbra::modern_water::replace_map_water)"},
-     "eng::GlobalTransform, eng::InheritedVisibility"},
     {eng::Update, kAnyPhase, {"game/ui/progression/progression.cpp(ui::progression::track_assists)"},
      {"game/ui/scope/scope.cpp(ui::scope::spawn_scope_camera)",
       "game/ui/scope/scope.cpp(ui::scope::scope_style_without_menus)",
@@ -114,11 +88,6 @@ const OrderPin kOrderPins[] = {
       "game/bots/bots_plugin.cpp(bots::sim_spacing_report)", "game/bots/bots_plugin.cpp(bots::behaviour_statistics)",
       "game/bots/bots_plugin.cpp(bots::kill_tally_report)", "game/harness/sim_log.cpp(harness::sim_log)"},
      "combat::Pawn, ui::UiState"},
-    {eng::Update, kAnyPhase, {"game/ui/scope/scope.cpp(ui::scope::spawn_scope_camera)"},
-     {"game/ui/scope/scope.cpp(ui::scope::scope_style_without_menus)",
-      "game/viewmodel/viewmodel.cpp(viewmodel::assemble_view_models)",
-      "game/wet_gun/wet_gun.cpp(wet_gun::update_gun_wetness)", "game/wet_gun/wet_gun.cpp(wet_gun::attach_wet_layers)",
-      "game/wet_gun/wet_gun.cpp(wet_gun::update_wet_layers)"}, "eng::RenderLayers, player::ScopeStyleOn"},
     {eng::Update, kAnyPhase, {"game/map_editor/plugin.cpp(map_editor::map_editor_setup)"},
      {"game/bipod/bipod.cpp(bipod::bipod_update)", "game/campaign/plugin.cpp(campaign::campaign_auto_fire_input)",
       "game/gamepad/assist/assist.cpp(gamepad::assist::pad_aim)", "game/harness/hq/drive.cpp(harness::hq::hqrun_fire_input)",
@@ -236,10 +205,6 @@ const OrderPin kOrderPins[] = {
       "game/map_editor/plugin.cpp(map_editor::map_editor_guides)",
       "game/map_editor/plugin.cpp(map_editor::map_editor_thumbnail_models)",
       "game/map_editor/plugin.cpp(map_editor::actors::actor_idle_update)"}, "eng::Transform"},
-    {eng::PostUpdate, Phase::Present, {"game/gunmodel/"},
-     {"game/character_look/", "game/audio/", "game/fx/"}, "eng::Assets<eng::ExtendedMaterial>, eng::GlobalTransform"},
-    {eng::PostUpdate, kAnyPhase, {"engine/physics/"},
-     {"engine/audio/", "game/audio/"}, "eng::ChildOf, eng::GlobalTransform, eng::physics::SpatialQuery"},
     // clang-format on
 };
 

@@ -35,6 +35,8 @@ struct LampState {
   std::uint32_t built_for = 0;
 };
 
+}  // namespace
+
 void update_vm_lamps(eng::World& world) {
   const auto* content = world.try_resource<const content::Content>();
   if (content == nullptr) return;
@@ -127,8 +129,6 @@ void update_vm_lamps(eng::World& world) {
   for (eng::Entity e : points) place(e, omni, false);
   for (eng::Entity e : spots) place(e, spot, true);
 }
-
-}  // namespace
 
 std::vector<MapLamp> map_lamps(std::span<const drelk::ComPrimaryLight> lights) {
   std::vector<MapLamp> out;

@@ -47,6 +47,10 @@ LampLight lamp_light(const MapLamp& lamp, float wetness);
 // Marker of the eight lamp lights.
 struct VmLamp {};
 
+// Each frame (Update, the Present phase, after the models' lighting): the
+// lamp lights of the gun in hand placed at the map's lamps nearest the view.
+void update_vm_lamps(eng::World& world);
+
 struct VmLightsPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };

@@ -82,6 +82,7 @@
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "nimbra/modern_water/water.hpp"
 
 namespace ui::hud {
 
@@ -448,11 +449,15 @@ void hud_register(eng::App& app) {
       .reads<splitscreen::LocalSlot>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::HitConfirmed>>();
   // After the crosshair's target, as the tags ran before ties fell to the
-  // place of a system: a bot match played with the tags first differs.
+  // place of a system: a bot match played with the tags first differs. They
+  // read the places and visibility the pad prompts and the water's copies
+  // write before those do, as they ran.
   if (!app.world().has_resource<dev::Motives>()) app.insert_resource(dev::Motives::from_env());
   app.add_systems(eng::Update, hud_name_tags)
       .in_set(state::Phase::Input)
       .after(crosshair_target_update)
+      .before(pad::pad_prompt_parts)
+      .before(nimbra::modern_water::replace_map_water)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
       .reads<dev::Motives>()

@@ -39,6 +39,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/wet_gun/wet_gun.hpp"
 #include "game/world/world.hpp"
 
 namespace ui::scope {
@@ -410,10 +411,14 @@ void scope_lens_register(eng::App& app) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == scope_overlay) c.after(spawn_scope_camera);
     // The scope's camera and picture follow the gun in hand before a pickup
-    // swaps it, as they ran.
+    // swaps it, and come before the view models are assembled and the gun's
+    // wet layers follow them (those write the render layers and visibility
+    // the scope reads and sets), as they ran.
     c.in_set(state::Phase::React)
         .before(pickups::PickupSet::Take)
         .after(weapons::WeaponSet::Fire)
+        .before(viewmodel::assemble_view_models)
+        .before(wet_gun::update_gun_wetness)
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
         .reads<splitscreen::LocalPlayerCount>()
@@ -427,8 +432,11 @@ void scope_lens_register(eng::App& app) {
     // under the fly camera).
     if (system == scope_overlay) c.writes<eng::RenderLayers>();
   }
+  // Without the UI, where the scope's camera and picture never run; after
+  // them, which read the style it writes, as it ran.
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
+      .after(scope_overlay)
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
