@@ -34,6 +34,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/ui/challenges/tracking.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -410,9 +411,11 @@ void scope_lens_register(eng::App& app) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == scope_overlay) c.after(spawn_scope_camera);
     // The scope's camera and picture follow the gun in hand before a pickup
-    // swaps it, as they ran.
+    // swaps it, as they ran, and read the menus' state after the frame's
+    // award and challenges write it (the completion follows the award).
     c.in_set(state::Phase::React)
         .before(pickups::PickupSet::Take)
+        .after(challenges::ChallengeSet::Complete)
         .after(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
@@ -430,6 +433,7 @@ void scope_lens_register(eng::App& app) {
   app.add_systems(eng::Update, scope_style_without_menus)
       .in_set(state::Phase::React)
       .before(pickups::PickupSet::Take)
+      .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::UiState>()
