@@ -28,6 +28,7 @@
 #include "game/bots/perception.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/record.hpp"
+#include "game/bots/report_set.hpp"
 #include "game/bots/rng.hpp"
 #include "game/bots/sim.hpp"
 #include "game/bots/switches.hpp"
@@ -42,6 +43,7 @@
 #include "game/content/content.hpp"
 #include "game/dropped_weapons/dropped_weapons.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/objectives.hpp"
@@ -166,10 +168,16 @@ void BotsPlugin::build(eng::App& app) {
       .run_if(looksrc_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<bots::Bot, eng::Time, movement::Mover, movement::ViewAngles>();
+  // The match's reports read the places the glass's breaks move, and the
+  // guns the pickups before them swap (bots::ReportSet).
+  app.configure_sets(eng::Update, {ReportSet::Match})
+      .in_set(state::Phase::React)
+      .after(glass::glass_shard_motion);
   // The periodic reports exist only when the switch is on.
   if (switches.sim)
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
         .in_set(state::Phase::React)
+        .in_set(ReportSet::Match)
         .run_if(eng::in_state(GameState::InGame))
         .reads<bots::Bot, bots::nav::NavGraph, combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time,
                eng::Transform, eng::physics::SpatialQuery, movement::MoveInput, movement::Mover, movement::ViewAngles,

@@ -337,10 +337,12 @@ void add_level_frame_systems(eng::App& app) {
       .reads<input::ForcedInput, movement::LocalPlayer>()
       .writes<weapons::WeaponInput, grenades::GrenadeInput>();
   // The player's grenades as level entities, after the grenade systems have
-  // thrown and removed them this frame.
+  // thrown and removed them this frame, and after the bodies' step and the
+  // guests' puppets have placed what they carry.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
+      .after(pawn_body::BodyAnimSet::Anim)
       .after(modes::ModeSet::Play)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()

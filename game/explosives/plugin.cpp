@@ -42,6 +42,9 @@ void ExplosivesPlugin::build(eng::App& app) {
           .chain()
           .in_set(ExplosiveSet::Chain)
           .after(grenades::GrenadeSet::Throw)
+          // After the grenades' step: both blast the pawns and draw from the
+          // match's random stream.
+          .after(grenades::GrenadeSet::Chain)
           .run_if(eng::in_state(GameState::InGame))
           .in_set(state::Phase::Simulate)
           .reads<combat::MatchRules>()

@@ -88,8 +88,10 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(state::Phase::Simulate)
       .reads<eng::State<state::GameState>, eng::Time, grenades::LastView, grenades::Stunned>()
       .writes<movement::MoveInput, movement::ViewAngles>();
+  // The view as the grenades' step leaves it closes the step.
   app.add_systems(eng::Update, record_last_view)
-      .after(GrenadeSet::Chain)
+      .in_set(GrenadeSet::Chain)
+      .after(expire_grenade_effects)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<eng::State<state::GameState>, movement::ViewAngles>()

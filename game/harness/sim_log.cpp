@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bots/report_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
@@ -119,8 +120,10 @@ void SimLogPlugin::build(eng::App& app) {
   app.insert_resource(SimLimit{*seconds});
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
+  // The log is one of the match's reports (bots::ReportSet).
   app.add_systems(eng::Update, sim_log)
       .in_set(state::Phase::React)
+      .in_set(bots::ReportSet::Match)
       .reads<harness::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
              match_record::MatchState, weapons::WeaponState>()
       .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();

@@ -1,5 +1,6 @@
 #include "game/pawn_body/body.hpp"
 #include "game/bots/record.hpp"
+#include "game/bots/report_set.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
 #include "game/hq/hub.hpp"
@@ -46,6 +47,7 @@
 #include "game/hq/hub_flags.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
+#include "game/glass/glass.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
@@ -719,8 +721,10 @@ void add_base_systems(eng::App& app) {
   app.add_systems(eng::Update, base_frame)
       .in_set(state::Phase::React)
       .in_set(HubSet::Frame)
-      // The base takes the player's gun after the frame's pickups.
+      // The base takes the player's gun after the frame's pickups, and reads
+      // the places after the glass's breaks and shards have moved.
       .after(pickups::PickupSet::Take)
+      .after(glass::glass_shard_motion)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -754,10 +758,13 @@ void add_base_systems(eng::App& app) {
       .reads<splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .writes<TravelRequest>()
       .writes<base::TravelPadAt>();
+  // The base's frame ends before the match's reports read the guns and
+  // places it set.
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
       .in_set(state::Phase::React)
       .chain()
       .after(travel_pads)
+      .before(bots::ReportSet::Match)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()

@@ -270,8 +270,11 @@ void LoadoutPlugin::build(eng::App& app) {
       .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, combat::Respawned,
               loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>()
       .writes<movement::Dead, player::AwaitingClass>();
+  // The grenades are thrown (and restocked, and the explosives launched)
+  // with the facts of the loadout the chain and the last stand gave.
   app.add_systems(eng::Update, last_stand_sidearm)
       .after(LoadoutSet::Chain)
+      .before(grenades::GrenadeSet::Throw)
       .before(weapons::WeaponSet::Fire)
       .writes<combat::LoadoutFacts>()
       .in_set(state::Phase::Simulate)

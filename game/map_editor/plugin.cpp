@@ -40,6 +40,7 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/bots/sim.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/script.hpp"
@@ -1394,8 +1395,11 @@ void MapEditorPlugin::build(eng::App& app) {
     if (after) c.after(*after);
     c.after(map_editor_input_context)
         // An edit's navigation reset comes in the next frame, as the bots'
-        // knowledge step of this frame has already run.
+        // knowledge step of this frame has already run; the bots' decisions
+        // and their shot report read the places it moves before it.
         .after(bots::BotSet::Knowledge)
+        .after(bots::BotSet::Decide)
+        .after(bots::sim_shot_report)
         .before(combat::CombatSet::Chain)
         .run_if(eng::in_state(GameState::InGame))
         .writes<combat::MapEditorOpen>()

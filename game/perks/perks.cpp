@@ -22,6 +22,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
@@ -124,8 +125,13 @@ void PerksPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<combat::Downed>()
       .writes<movement::MoveInput>();
+  // The sway turns the view before the melee lunge, the stun's slowdown and
+  // the move take it (they write the view and the mover it reads).
   app.add_systems(eng::Update, hold_breath_sway)
       .after(player::InputSet::Read)
+      .before(melee::melee_attack)
+      .before(grenades::stun_slowdown)
+      .before(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .in_set(state::Phase::Simulate)
       .reads<combat::LoadoutFacts, eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()

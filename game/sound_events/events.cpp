@@ -512,6 +512,10 @@ void register_events(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
+      // The sounds read the view models' places and animation notes before
+      // the frame's view models are assembled (and so before the effects,
+      // the killcam and the clutter after them).
+      .before(viewmodel::assemble_view_models)
       .reads<settings_apply::AppliedSettings>()
       .reads<combat::MatchRules, state::MatchRandom>()
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,

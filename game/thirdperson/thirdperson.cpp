@@ -50,6 +50,7 @@
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 
 namespace thirdperson {
 
@@ -74,6 +75,9 @@ void ThirdPersonPlugin::build(eng::App& app) {
           // Before the Sorrel gun loader's start, as it ran when the plugin
           // list's order decided.
           .before(sorrel::start_system)
+          // Before the shots, which leave from the held guns it parents, and
+          // the last stand that follows them (it downs the pawns it poses).
+          .before(weapons::WeaponSet::Fire)
           .run_if(in_game)
           .reads<movement::Dead, combat::Pawn, cover::InCover, eng::State<state::GameState>, eng::Time,
                  grenades::Offhand, loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover,

@@ -16,6 +16,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/skin.hpp"
+#include "game/fx/fx.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -155,6 +156,9 @@ void WetGunPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(viewmodel::killcam_view_model)
+      // Before the frame's effects, which read the held guns' visibility and
+      // children the layers change.
+      .before(fx::fx_place_map_effects)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase_active)
       .reads<eng::State<state::GameState>, tune::ShowcasePresetInForce>()

@@ -2,6 +2,7 @@
 #include "game/cover/bots.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
 #include "game/harness/streaks/crate_harness.hpp"
+#include "game/ui/progression/progression_set.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -728,9 +729,11 @@ void build_streak_test(eng::App& app, std::string folder) {
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<combat::Health, streak_records::HardpointInput, streak_records::Killstreak, harness::streaks::Harness,
               weapons::WeaponInput>();
+  // The check reads the pawns' scores after the frame's award writes them.
   app.add_systems(eng::Update, fighting_check)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
+      .after(ui::progression::ProgressionSet::Award)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, combat::LiveGrenade, harness::streaks::Clock,
              harness::streaks::Harness, melee::Melee>()

@@ -1,8 +1,10 @@
 #include "game/ui/challenges/challenges.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/pickups/pickup_set.hpp"
+#include "game/sound_events/events.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/challenges/tracking.hpp"
+#include "game/ui/progression/progression_set.hpp"
 
 #include <algorithm>
 
@@ -188,10 +190,15 @@ void challenges_register(eng::App& app) {
       .before(MatchStartSet::Content)
       .writes<ui::challenges::Counts>();
   challenge_tracking_register(app);
-  // Completion awards what the frame's tracking counted.
+  // Completion awards what the frame's tracking counted; as the award, it
+  // plays its sounds before the frame's event sounds, and the unlock notices
+  // read the menus' state after it.
   app.add_systems(eng::Update, challenge_completion)
       .in_set(state::Phase::React)
+      .in_set(ChallengeSet::Complete)
       .after(ChallengeSet::Track)
+      .before(sound_events::shot_sounds)
+      .before(progression::ProgressionSet::Unlocks)
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))

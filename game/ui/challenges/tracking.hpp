@@ -22,9 +22,11 @@ class App;
 
 namespace ui::challenges {
 
-// The tracking systems, which queue the frame's challenge events on Counts
-// (Update, the React phase); completion follows them.
-enum class ChallengeSet : std::uint8_t { Track };
+// Track: the tracking systems, which queue the frame's challenge events on
+// Counts (Update, the React phase). Complete: the completion that follows
+// them; it writes the menus' state the unlock notices and the scope read
+// after it.
+enum class ChallengeSet : std::uint8_t { Track, Complete };
 
 // Resource, back to its initial value at the start of every match. Fields
 // marked "per life" restart while the local player is dead.

@@ -34,6 +34,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/third_person_view/view.hpp"
+#include "game/ui/challenges/tracking.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -413,9 +414,12 @@ void scope_lens_register(eng::App& app) {
     // The scope's camera and picture follow the gun in hand before a pickup
     // swaps it, and come before the view models are assembled and the gun's
     // wet layers follow them (those write the render layers and visibility
-    // the scope reads and sets), as they ran.
+    // the scope reads and sets), as they ran; they read the menus' state
+    // after the frame's award and challenges write it (the completion
+    // follows the award).
     c.in_set(state::Phase::React)
         .before(pickups::PickupSet::Take)
+        .after(challenges::ChallengeSet::Complete)
         .after(weapons::WeaponSet::Fire)
         .before(viewmodel::assemble_view_models)
         .before(wet_gun::update_gun_wetness)
@@ -438,6 +442,7 @@ void scope_lens_register(eng::App& app) {
       .in_set(state::Phase::React)
       .after(scope_overlay)
       .before(pickups::PickupSet::Take)
+      .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::UiState>()
