@@ -83,6 +83,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/melee/melee.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
@@ -281,7 +282,11 @@ void add_level_frame_systems(eng::App& app) {
                 weapons::WeaponInput, weapons::WeaponState>();
     return c;
   };
-  level_step(player_state::campaign_player_state_sync);
+  // The level's frame takes the pawns after the melee key and a driver's
+  // held trigger have written their input, as it ran.
+  level_step(player_state::campaign_player_state_sync)
+      .after(MissionSet::AutoFire)
+      .after(melee::melee_read_key);
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts)
       .after(player_state::campaign_player_state_sync)
