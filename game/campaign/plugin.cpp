@@ -36,6 +36,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/chat.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/record.hpp"
 #include "game/bots/rng.hpp"
@@ -99,6 +100,7 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/vision/sun_flare.hpp"
 #include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
@@ -461,6 +463,14 @@ void CampaignPlugin::build(eng::App& app) {
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
+  // The loading bar and the script's HUD come ahead of the level's frame,
+  // the players' input, the bots' chatter and the sun's flare, which move,
+  // hide and tint what they show, as they ran.
+  app.configure_sets(eng::Update, {MissionSet::Screens})
+      .before(CampaignSet::Ticked)
+      .before(player::InputSet::Read)
+      .before(bots::chat::bot_chatter)
+      .before(vision::update_sun_flare);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)

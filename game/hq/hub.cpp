@@ -47,6 +47,9 @@
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/models/anim_player.hpp"
@@ -552,9 +555,12 @@ void add_hub_enter_systems(eng::App& app) {
 
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
+  // The ambient life follows the mission's screens, which set the nodes'
+  // and the content's state it reads, as it ran.
   app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
       .in_set(state::Phase::Input)
       .chain()
+      .after(campaign::MissionSet::Screens)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
@@ -671,12 +677,19 @@ void add_station_systems(eng::App& app) {
       .writes<HubUseHeld>()
       .writes<HubUsePress>();
   // The stations (and the reveal after them) run after the players' input
-  // read, as they ran while the hub's driver pressed fire in it.
+  // read, as they ran while the hub's driver pressed fire in it, and after
+  // the streaks' frame (the core, the helicopter, the care packages, the
+  // sentries and the carrier's block), which moves what stands about the
+  // hub, as they ran.
   app.add_systems(eng::Update, hub_stations)
       .in_set(state::Phase::Input)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
+      .after(killstreaks::StreakSet::Helicopter)
+      .after(killstreaks::carepackage::use_crates)
+      .after(killstreaks::sentry::smoke_wrecks)
+      .after(killstreaks::sentry::block_carrier_weapons)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<RevealNear>()

@@ -40,6 +40,7 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/script.hpp"
@@ -79,6 +80,7 @@
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/ostvald/ostvald.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/props/props.hpp"
@@ -1396,6 +1398,12 @@ void MapEditorPlugin::build(eng::App& app) {
         // An edit's navigation reset comes in the next frame, as the bots'
         // knowledge step of this frame has already run.
         .after(bots::BotSet::Knowledge)
+        // After the mission's screens, which build nodes and read the
+        // content the editor changes, and before the players' input, which
+        // moves and turns the pawns the editor places and looks from, as it
+        // ran.
+        .after(campaign::MissionSet::Screens)
+        .before(player::InputSet::Read)
         .before(combat::CombatSet::Chain)
         .run_if(eng::in_state(GameState::InGame))
         .writes<combat::MapEditorOpen>()

@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/bots/bots.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
@@ -226,12 +227,14 @@ void pad_aim(eng::World& world) {
 
 void AssistPlugin::build(eng::App& app) {
   // The assist turns the view after the bots' decisions and the mouse's look
-  // have set theirs, as it ran.
+  // have set theirs, and before a driver's held trigger and the campaign
+  // level's frame read it, as it ran.
   app.add_systems(eng::Update, pad_aim)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(::bots::BotSet::Decide)
       .after(player::player_input)
+      .before(campaign::MissionSet::AutoFire)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))

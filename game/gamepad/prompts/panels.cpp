@@ -7,6 +7,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -133,8 +134,11 @@ void PromptsPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   // It reads the grab after the pad's lock and before the click's.
+  // The hints show after the mission's screens set their nodes' visibility,
+  // as they ran.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
+      .after(campaign::MissionSet::Screens)
       .before(vision::apply_vision_set)
       .after(gamepad::lock_cursor_for_pad)
       .before(player::grab_cursor)
