@@ -7,6 +7,7 @@
 #include "game/scope3d/scope3d.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/state/ui_focus.hpp"
@@ -465,8 +466,10 @@ void CampaignPlugin::build(eng::App& app) {
   loading::campaign_loading_systems(app);
   // The loading bar and the script's HUD come ahead of the level's frame,
   // the players' input, the bots' chatter and the sun's flare, which move,
-  // hide and tint what they show, as they ran.
+  // hide and tint what they show, and after the streaks' warm-up, which
+  // builds and hides the models the frame then reads, as they ran.
   app.configure_sets(eng::Update, {MissionSet::Screens})
+      .after(killstreaks::prewarm::prewarm_cleanup)
       .before(CampaignSet::Ticked)
       .before(player::InputSet::Read)
       .before(bots::chat::bot_chatter)

@@ -25,6 +25,7 @@
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/bots/chat.hpp"
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/mission_set.hpp"
@@ -556,9 +557,12 @@ void add_hub_enter_systems(eng::App& app) {
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
   // The ambient life follows the mission's screens, which set the nodes'
-  // and the content's state it reads, as it ran.
+  // and the content's state it reads, and comes before the bots' chatter
+  // and decisions, which draw from the match's generator too, as it ran.
+  app.configure_sets(eng::Update, {HubSet::Ambient}).before(bots::chat::bot_chatter);
   app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
       .in_set(state::Phase::Input)
+      .in_set(HubSet::Ambient)
       .chain()
       .after(campaign::MissionSet::Screens)
       .run_if(hub_running)
@@ -586,6 +590,7 @@ void add_hub_life_systems(eng::App& app) {
                                 ambient::run_recruit_lanes})
       .chain()
       .in_set(state::Phase::Input)
+      .in_set(HubSet::Ambient)
       .after(ambient::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()

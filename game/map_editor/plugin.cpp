@@ -1399,10 +1399,11 @@ void MapEditorPlugin::build(eng::App& app) {
         // knowledge step of this frame has already run.
         .after(bots::BotSet::Knowledge)
         // After the mission's screens, which build nodes and read the
-        // content the editor changes, and before the players' input, which
-        // moves and turns the pawns the editor places and looks from, as it
-        // ran.
+        // content the editor changes, and the hub's ambient life, which
+        // moves its own figures, and before the players' input, which moves
+        // and turns the pawns the editor places and looks from, as it ran.
         .after(campaign::MissionSet::Screens)
+        .after(hq::HubSet::Ambient)
         .before(player::InputSet::Read)
         .before(combat::CombatSet::Chain)
         .run_if(eng::in_state(GameState::InGame))

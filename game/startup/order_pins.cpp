@@ -125,12 +125,6 @@ const OrderPin kOrderPins[] = {
     {eng::Update, Phase::Simulate, {"game/grenades/"},
      {"game/explosives/", "game/weapons/", "game/thirdperson/"},
      "audio::Sfx, eng::Transform, movement::ViewAngles, state::MatchRandom"},
-    {eng::Update, Phase::Input, {"game/killstreaks/prewarm.cpp"},
-     {"game/hq/", "game/bots/", "game/gamepad/", "game/campaign/", "game/harness/campaign/autorun.cpp"},
-     "content::Content, eng::Assets<eng::Mesh>, eng::Children, eng::GlobalTransform, eng::Transform, "
-     "eng::Visibility and more"},
-    {eng::Update, Phase::Input, {"game/hq/hub.cpp(hq::ambient::drive_vehicles)"},
-     {"game/bots/", "game/gamepad/"}, "eng::Transform, eng::Visibility"},
     {eng::Update, Phase::Simulate, {"game/thirdperson/"},
      {"game/campaign/", "game/weapons/", "game/perks/perks.cpp(perks::last_stand_enter)"},
      "combat::Downed, eng::ChildOf, eng::Transform"},

@@ -134,11 +134,12 @@ void PromptsPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   // It reads the grab after the pad's lock and before the click's.
-  // The hints show after the mission's screens set their nodes' visibility,
-  // as they ran.
+  // The hints show after the mission's screens and the hub's ambient life
+  // set their nodes' visibility, as they ran.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .after(campaign::MissionSet::Screens)
+      .after(hq::HubSet::Ambient)
       .before(vision::apply_vision_set)
       .after(gamepad::lock_cursor_for_pad)
       .before(player::grab_cursor)
