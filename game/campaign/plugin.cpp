@@ -102,6 +102,7 @@
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
 #include "game/vision/sun_flare.hpp"
+#include "game/vision/vision_set.hpp"
 #include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
@@ -286,10 +287,12 @@ void add_level_frame_systems(eng::App& app) {
     return c;
   };
   // The level's frame takes the pawns after the melee key and a driver's
-  // held trigger have written their input, as it ran.
+  // held trigger have written their input, and after the frame's vision,
+  // whose requests and sounds it takes over, as it ran.
   level_step(player_state::campaign_player_state_sync)
       .after(MissionSet::AutoFire)
-      .after(melee::melee_read_key);
+      .after(melee::melee_read_key)
+      .after(vision::VisionSet::Frame);
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts)
       .after(player_state::campaign_player_state_sync)

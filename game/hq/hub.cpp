@@ -625,8 +625,11 @@ void add_hub_exit_systems(eng::App& app) {
 // The hub's view, sun, exposure and the guard on the player's health.
 void add_hub_view_systems(eng::App& app) {
   // The view switch and the use input see the player's place of the frame before.
+  // The hub's view follows the local bodies' showing, which reads the view
+  // it switches, as it ran.
   app.add_systems(eng::Update, hub_view_switch)
       .in_set(state::Phase::Input)
+      .after(wardrobe::camera::show_local_bodies)
       .before(base_frame)
       .run_if(hub_running)
       .reads<HubActive>()

@@ -59,6 +59,8 @@
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
+#include "game/vision/vision_set.hpp"
+#include "game/wardrobe/camera.hpp"
 
 namespace killstreaks {
 
@@ -105,10 +107,13 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
   const auto in_match = eng::in_state(GameState::InGame);
+  // After the frame's vision, whose night vision plays its sounds and whose
+  // flare reads the vehicles the streaks move, as it ran.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
+      .after(vision::VisionSet::Frame)
       .run_if(in_match);
   app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
       .in_set(state::Phase::Input)
@@ -184,8 +189,12 @@ void KillstreaksPlugin::build(eng::App& app) {
       .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
+  // After the wardrobe's dressing and the local bodies' showing, which add
+  // the frame's characters to the content and show and hide the bodies the
+  // streaks' models then join, as it ran.
   app.add_systems(eng::Update, models::collect_streak_props)
       .in_set(state::Phase::Input)
+      .after(wardrobe::camera::show_local_bodies)
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,

@@ -242,10 +242,13 @@ void WardrobePlugin::build(eng::App& app) {
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
+  // Before the players' input is gathered, which takes up the view the
+  // toggle set, as it ran.
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .in_set(WardrobeSet::Dress)
       .chain()
+      .before(splitscreen::InputGathered::Gather)
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
