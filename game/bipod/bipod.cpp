@@ -31,6 +31,7 @@
 #include "game/combat/dead.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/modes/objectives.hpp"
@@ -47,6 +48,7 @@
 #include "game/supply/supply.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
+#include "game/vision/vision_set.hpp"
 
 namespace bipod {
 namespace {
@@ -402,6 +404,13 @@ void BipodPlugin::build(eng::App& app) {
       .after(bots::objective_use_system)
       .after(modes::use_blocks_movement)
       .after(player::InputSet::Read)
+      // After the frame's vision, whose flare reads the hint's visibility.
+      .after(vision::VisionSet::Frame)
+      // Before the streaks' input and what follows it (the call-ins, the
+      // hands, the vehicles and the crates), which take the same inputs and
+      // guns and move what the mount rests on, as it ran.
+      .before(killstreaks::streak_input)
+      .before(killstreaks::StreakSet::CallInGate)
       // A guest sends its pawn's input with the mount's hold applied.
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)

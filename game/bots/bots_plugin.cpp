@@ -47,6 +47,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/objectives.hpp"
+#include "game/player/input_set.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -120,6 +121,9 @@ void BotsPlugin::build(eng::App& app) {
       .in_set(BotSet::Decide)
       .chain()
       .after(tactical::tactical_build_system)
+      // Before the local players' input, which writes the same inputs of
+      // the pawns, as it ran.
+      .before(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::MotionDatabase, bots::nav::NavGraph, bots::tactical::TacticalMap, combat::Health,
@@ -161,8 +165,11 @@ void BotsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<eng::Time>()
       .reads<eng::Messages<combat::Damage>>();
+  // The figures read the bots' views before the local players' input turns
+  // theirs, as it ran.
   app.add_systems(eng::Update, look_source_statistics)
       .in_set(state::Phase::Input)
+      .before(player::InputSet::Read)
       .run_if(eng::in_state(GameState::InGame))
       .after(objective_use_system)
       .run_if(looksrc_enabled)

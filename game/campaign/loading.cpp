@@ -22,6 +22,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/state/background_result.hpp"
 #include "game/state/game_state.hpp"
@@ -207,6 +208,7 @@ void campaign_loading_systems(eng::App& app) {
   app.add_systems(eng::Update, loading_bar)
       .in_set(state::Phase::Input)
       .after(nimbra::modern_water::WaterSet::Copies)
+      .in_set(MissionSet::Screens)
       .writes<state::CampaignLoadingScreen>()
       .reads<campaign::loading::LoadingStarted, eng::Time, eng::ButtonInput<eng::KeyCode>, eng::Gamepad,
              campaign::Campaign>()

@@ -11,7 +11,9 @@ namespace campaign {
 // map is loaded (OnEnter InGame); Exit: the mission is left (OnExit InGame);
 // InputContext: the mission's input context (Update, the Input phase);
 // AutoFire: a driver's held trigger pressed on the first slot (Update, the
-// Input phase).
-enum class MissionSet : std::uint8_t { Mark, Start, Exit, InputContext, AutoFire };
+// Input phase). Screens: the loading bar and the script's HUD (Update, the
+// Input phase), which build and show their nodes ahead of the frame: the
+// hub's ambient life, the pads' hints and the map editor follow them.
+enum class MissionSet : std::uint8_t { Mark, Start, Exit, InputContext, AutoFire, Screens };
 
 }  // namespace campaign

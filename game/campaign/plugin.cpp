@@ -7,6 +7,7 @@
 #include "game/scope3d/scope3d.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/killstreaks/prewarm.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/state/ui_focus.hpp"
@@ -36,6 +37,7 @@
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/chat.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/record.hpp"
 #include "game/bots/rng.hpp"
@@ -83,6 +85,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
+#include "game/melee/melee.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
@@ -98,6 +101,8 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/vision/script_vision.hpp"
+#include "game/vision/sun_flare.hpp"
+#include "game/vision/vision_set.hpp"
 #include "game/wardrobe/dress_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
@@ -282,7 +287,14 @@ void add_level_frame_systems(eng::App& app) {
                 weapons::WeaponInput, weapons::WeaponState>();
     return c;
   };
-  level_step(player_state::campaign_player_state_sync).reads<eng::Messages<weapons::BulletPath>>();
+  // The level's frame takes the pawns after the melee key and a driver's
+  // held trigger have written their input, and after the frame's vision,
+  // whose requests and sounds it takes over, as it ran.
+  level_step(player_state::campaign_player_state_sync)
+      .after(MissionSet::AutoFire)
+      .after(melee::melee_read_key)
+      .after(vision::VisionSet::Frame)
+      .reads<eng::Messages<weapons::BulletPath>>();
   // A level's script freezes and frees pawns and changes the player's loadout.
   level_step(script::run_level_scripts)
       .after(player_state::campaign_player_state_sync)
@@ -461,6 +473,16 @@ void CampaignPlugin::build(eng::App& app) {
   scripthud::script_hud_systems(app);
   blur::script_blur_systems(app);
   loading::campaign_loading_systems(app);
+  // The loading bar and the script's HUD come ahead of the level's frame,
+  // the players' input, the bots' chatter and the sun's flare, which move,
+  // hide and tint what they show, and after the streaks' warm-up, which
+  // builds and hides the models the frame then reads, as they ran.
+  app.configure_sets(eng::Update, {MissionSet::Screens})
+      .after(killstreaks::prewarm::prewarm_cleanup)
+      .before(CampaignSet::Ticked)
+      .before(player::InputSet::Read)
+      .before(bots::chat::bot_chatter)
+      .before(vision::update_sun_flare);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)

@@ -15,6 +15,7 @@
 #include "engine/window/window.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/campaign/script.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
@@ -317,6 +318,7 @@ void script_hud_systems(eng::App& app) {
   app.add_systems(eng::Update, script_hud_draw)
       .in_set(state::Phase::Input)
       .after(nimbra::modern_water::WaterSet::Copies)
+      .in_set(MissionSet::Screens)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
       .reads<settle::SettleGate, state::UiFocus>()
       .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,

@@ -17,6 +17,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/bots/bots.hpp"
 #include "game/bots/brain.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -336,9 +337,12 @@ void CoverPlugin::build(eng::App& app) {
       .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
+  // Before the bots' frame: both run their jobs on the task pools, and the
+  // cover's animations start first, as they ran.
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
       .chain()
       .in_set(state::Phase::Input)
+      .before(::bots::BotSet::Knowledge)
       .run_if(in_game)
       .writes<eng::TaskPools>()
       .reads<eng::State<state::GameState>>()

@@ -433,8 +433,10 @@ void GamepadPlugin::build(eng::App& app) {
              state::UiFocus>()
       .writes<pads::device::SlotPads>();
   const auto in_game = eng::in_state(GameState::InGame);
+  // The lock reads the window after its settings are applied, as it ran.
   app.add_systems(eng::Update, lock_cursor_for_pad)
       .in_set(state::Phase::Input)
+      .after(settings_apply::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()

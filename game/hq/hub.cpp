@@ -26,6 +26,7 @@
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/bots/chat.hpp"
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/mission_set.hpp"
@@ -49,6 +50,9 @@
 #include "game/hq/stations.hpp"
 #include "game/glass/glass.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/sentry.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/models/anim_player.hpp"
@@ -556,13 +560,19 @@ void add_hub_enter_systems(eng::App& app) {
 
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
+  // The ambient life comes before the bots' chatter and decisions, which
+  // draw from the match's generator too, as it ran.
+  app.configure_sets(eng::Update, {HubSet::Ambient}).before(bots::chat::bot_chatter);
   // After the water's copies and the cloud noise (the copies before the
-  // noise), which write the materials and images the hub's life writes, as
-  // it ran; the road traffic and the exposure follow it.
+  // noise), which write the materials and images the hub's life writes, and
+  // the mission's screens, which set the nodes' and the content's state it
+  // reads, as it ran; the road traffic and the exposure follow it.
   app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
       .in_set(state::Phase::Input)
+      .in_set(HubSet::Ambient)
       .chain()
       .after(nimbra::clouds::CloudSet::Noise)
+      .after(campaign::MissionSet::Screens)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
@@ -588,6 +598,7 @@ void add_hub_life_systems(eng::App& app) {
                                 ambient::run_recruit_lanes})
       .chain()
       .in_set(state::Phase::Input)
+      .in_set(HubSet::Ambient)
       .after(ambient::animate_hub_life)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -622,8 +633,11 @@ void add_hub_exit_systems(eng::App& app) {
 // The hub's view, sun, exposure and the guard on the player's health.
 void add_hub_view_systems(eng::App& app) {
   // The view switch and the use input see the player's place of the frame before.
+  // The hub's view follows the local bodies' showing, which reads the view
+  // it switches, as it ran.
   app.add_systems(eng::Update, hub_view_switch)
       .in_set(state::Phase::Input)
+      .after(wardrobe::camera::show_local_bodies)
       .before(base_frame)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -681,12 +695,19 @@ void add_station_systems(eng::App& app) {
       .writes<HubUseHeld>()
       .writes<HubUsePress>();
   // The stations (and the reveal after them) run after the players' input
-  // read, as they ran while the hub's driver pressed fire in it.
+  // read, as they ran while the hub's driver pressed fire in it, and after
+  // the streaks' frame (the core, the helicopter, the care packages, the
+  // sentries and the carrier's block), which moves what stands about the
+  // hub, as they ran.
   app.add_systems(eng::Update, hub_stations)
       .in_set(state::Phase::Input)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
+      .after(killstreaks::StreakSet::Helicopter)
+      .after(killstreaks::carepackage::use_crates)
+      .after(killstreaks::sentry::smoke_wrecks)
+      .after(killstreaks::sentry::block_carrier_weapons)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<RevealNear>()

@@ -75,8 +75,11 @@ struct RevealShown {
 // The hub's frame that the HUD shows (the training base's frame, the supply
 // reveal): the HUD runs after it. Runs: the training base's chain after its
 // frame (the shots and hits, the range, the runs, the pops, the course's
-// clock and the targets' poses); the hub's driver runs ahead of it.
-enum class HubSet : std::uint8_t { Frame, Runs };
+// clock and the targets' poses); the hub's driver runs ahead of it. Ambient:
+// the hub's ambient life (its scenes, people and vehicles; Update, the Input
+// phase), ahead of the bots' chatter and decisions, which draw from the
+// match's generator too; the pads' hints and the map editor follow it.
+enum class HubSet : std::uint8_t { Frame, Runs, Ambient };
 
 // Message: the player used a station with the menus closed; the menus run
 // its script (ui/hub_menus.hpp).

@@ -60,6 +60,8 @@
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
 #include "nimbra/clouds/cloud_set.hpp"
+#include "game/vision/vision_set.hpp"
+#include "game/wardrobe/camera.hpp"
 
 namespace killstreaks {
 
@@ -106,10 +108,13 @@ void KillstreaksPlugin::build(eng::App& app) {
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
   const auto in_match = eng::in_state(GameState::InGame);
+  // After the frame's vision, whose night vision plays its sounds and whose
+  // flare reads the vehicles the streaks move, as it ran.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
+      .after(vision::VisionSet::Frame)
       .run_if(in_match);
   app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
       .in_set(state::Phase::Input)
@@ -189,11 +194,14 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
   // After the water's copies and the cloud noise (the copies before the
-  // noise), which write the images and meshes the props' loads write, as it
-  // ran; the prewarm follows it.
+  // noise), which write the images and meshes the props' loads write, and
+  // the wardrobe's dressing and the local bodies' showing, which add the
+  // frame's characters to the content and show and hide the bodies the
+  // streaks' models then join, as it ran; the prewarm follows it.
   app.add_systems(eng::Update, models::collect_streak_props)
       .in_set(state::Phase::Input)
       .after(nimbra::clouds::CloudSet::Noise)
+      .after(wardrobe::camera::show_local_bodies)
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,

@@ -37,6 +37,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/stats.hpp"
+#include "game/vision/look.hpp"
 
 namespace killstreaks::prewarm {
 namespace {
@@ -264,9 +265,13 @@ void add_prewarm_systems(eng::App& app) {
               ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .writes<eng::BackgroundColor, eng::ComputedNode, eng::Node, eng::NotShadowCaster, eng::RenderLayers,
               eng::UiTargetImage, eng::UiTransform, eng::ZIndex, killstreaks::hands::LaptopScreen>();
+  // The warm-up (with the props' collection ahead of it) comes before the
+  // night vision, which reads the content it adds to, as it ran; the
+  // mission's screens follow it too.
   app.add_systems(eng::Update, prewarm_cleanup)
       .in_set(state::Phase::Input)
       .after(prewarm_hands)
+      .before(vision::apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::ChildOf>()
       .writes<Prewarm, settle::PrewarmHold, eng::Children, eng::Transform>();

@@ -41,6 +41,7 @@
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/sim.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/script.hpp"
@@ -80,6 +81,7 @@
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/ostvald/ostvald.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/props/props.hpp"
@@ -1400,6 +1402,13 @@ void MapEditorPlugin::build(eng::App& app) {
         .after(bots::BotSet::Knowledge)
         .after(bots::BotSet::Decide)
         .after(bots::sim_shot_report)
+        // After the mission's screens, which build nodes and read the
+        // content the editor changes, and the hub's ambient life, which
+        // moves its own figures, and before the players' input, which moves
+        // and turns the pawns the editor places and looks from, as it ran.
+        .after(campaign::MissionSet::Screens)
+        .after(hq::HubSet::Ambient)
+        .before(player::InputSet::Read)
         .before(combat::CombatSet::Chain)
         .run_if(eng::in_state(GameState::InGame))
         .writes<combat::MapEditorOpen>()

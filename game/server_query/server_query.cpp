@@ -3,6 +3,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "game/campaign/player_state.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/matchmaking/matchmaking.hpp"
@@ -81,8 +82,11 @@ void ServerQueryPlugin::build(eng::App& app) {
       .after(browser_menu_requests)
       .before(ui::MenuSet::MenuInput)
       .writes<net::Browser>();
+  // The answers read the pawns before a campaign level's frame changes
+  // them, as it ran.
   app.add_systems(eng::Update, query_responder)
       .in_set(state::Phase::Input)
+      .before(campaign::player_state::campaign_player_state_sync)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, server_query::ResponderConfigOverride,
              state::MatchConfig>()

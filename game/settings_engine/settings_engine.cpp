@@ -20,6 +20,7 @@
 #include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/apply_set.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/settings_engine/tunables.hpp"
@@ -487,6 +488,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .reads<MenuStore>()
       .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
+      .in_set(ApplySet::Frame)
       .in_set(settings_apply::SettingsSet::Applied)
       .reads<MenuStore>()
       .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
@@ -494,6 +496,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
   app.add_systems(eng::Update, apply_color_grading)
+      .in_set(ApplySet::Frame)
       .in_set(state::Phase::Input)
       .reads<ExposureOffset, tune::ShowcasePresetInForce>()
       .reads<settings::Settings>()
@@ -502,6 +505,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   // camera effects both write the cascades. The water's copies, which name
   // entities and read the sun these touch, follow them, as they ran.
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
+      .in_set(ApplySet::Frame)
       .chain()
       .in_set(state::Phase::Input)
       .in_set(CameraEffectsSet::Apply)
@@ -516,6 +520,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   // The window's mode, place, size and present settings follow the settings,
   // after the shadows, as it ran.
   app.add_systems(eng::Update, apply_window_settings)
+      .in_set(ApplySet::Frame)
       .in_set(settings_apply::SettingsSet::Window)
       .after(apply_shadows)
       .in_set(state::Phase::Input)
@@ -523,6 +528,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .reads<settings_engine::SettingsEngineSwitches>()
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
+      .in_set(ApplySet::Frame)
       .in_set(settings_apply::SettingsSet::Applied)
       .after(apply_settings)
       .after(settings_apply::SettingsSet::Window)

@@ -28,6 +28,7 @@
 #include "game/match/match.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_engine/apply_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -442,12 +443,15 @@ void register_matchflow(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), despawn_ambient_sounds);
   // The ambience reads the match's content before the wardrobe adds the
   // frame's ready zones to it, and places its emitters before the water's
-  // copies are spawned and placed, as it ran.
+  // copies are spawned and placed and spawns them with their names before
+  // the settings' appliers look the cameras and lights up by name, as it
+  // ran.
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
       .chain()
       .in_set(state::Phase::Input)
       .before(wardrobe::WardrobeSet::Dress)
       .before(nimbra::modern_water::WaterSet::Copies)
+      .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
       .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,
@@ -460,6 +464,10 @@ void register_matchflow(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(spawn_ambient_emitters)
       .before(nimbra::modern_water::WaterSet::Copies)
+      // The callouts read the score before the frame's kills are scored
+      // into it, and come before the settings' appliers too, as they ran.
+      .before(match::tdm_score_kills)
+      .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,

@@ -117,6 +117,7 @@
 #include "game/content/factions.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/match_state.hpp"
@@ -918,10 +919,13 @@ void add_frontend_systems(eng::App& app) {
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .writes<ui::UiState, ui::frontend::FontAtlases>();
-  // A match the menus start takes the lobby's split-screen players.
+  // A match the menus start takes the lobby's split-screen players. The
+  // menus read the cursor's request before the pad's lock sets it, as they
+  // ran.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
+      .before(gamepad::lock_cursor_for_pad)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
@@ -1018,9 +1022,11 @@ void add_match_entry_systems(eng::App& app) {
       .writes<ui::UiImageCaches, ui::UiState>();
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change,
-  // and after the match summary's keys, as it ran; the hints show the menus
-  // as it left them, and the server's query answers follow it, as they ran.
+  // and the pad's cursor lock, which sets the request it reads, and after
+  // the match summary's keys, as it ran; the hints show the menus as it left
+  // them, and the server's query answers follow it, as they ran.
   app.add_systems(eng::Update, ui_input_in_match)
+      .before(gamepad::lock_cursor_for_pad)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)

@@ -24,6 +24,7 @@
 #include "game/vision/look.hpp"
 #include "game/vision/script_vision.hpp"
 #include "game/vision/sun_flare.hpp"
+#include "game/vision/vision_set.hpp"
 #include "game/world/world.hpp"
 
 namespace vision {
@@ -83,6 +84,7 @@ void VisionPlugin::build(eng::App& app) {
   // A level script's vision file blends into the map's look.
   app.add_systems(eng::Update, apply_vision_set)
       .in_set(state::Phase::Input)
+      .in_set(VisionSet::Frame)
       .after(splitscreen::InputGathered::Gather)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
@@ -90,6 +92,7 @@ void VisionPlugin::build(eng::App& app) {
       .writes<vision::MapLook>();
   app.add_systems(eng::Update, {toggle_night_vision, update_film_uniform})
       .in_set(state::Phase::Input)
+      .in_set(VisionSet::Frame)
       .chain()
       .after(apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
@@ -103,6 +106,7 @@ void VisionPlugin::build(eng::App& app) {
   // sees the sun (a showcase's rain hides it).
   app.add_systems(eng::Update, update_sun_flare)
       .in_set(state::Phase::Input)
+      .in_set(VisionSet::Frame)
       .after(update_film_uniform)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, eng::Window, eng::UiDefaultTarget, eng::Camera,

@@ -244,13 +244,15 @@ void WardrobePlugin::build(eng::App& app) {
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
               mesh_bounds::MeshBoxes, content::MaterialInfos>();
   // After the water's copies and the cloud noise (the copies before the
-  // noise), which write the meshes and images the outfits write, as they
-  // ran.
+  // noise), which write the meshes and images the outfits write, and before
+  // the players' input is gathered, which takes up the view the toggle set,
+  // as they ran.
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
       .in_set(state::Phase::Input)
       .in_set(WardrobeSet::Dress)
       .chain()
       .after(nimbra::clouds::CloudSet::Noise)
+      .before(splitscreen::InputGathered::Gather)
       .before(bots::bots_issue_pawn_class)
       .before(movement::MovementSet::Move)
       .run_if(in_game)

@@ -14,6 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/bots/bots.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/hitbox.hpp"
@@ -24,6 +25,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/fov_override.hpp"
+#include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/scope_style.hpp"
@@ -224,11 +226,15 @@ void pad_aim(eng::World& world) {
 }
 
 void AssistPlugin::build(eng::App& app) {
-  // The assist turns the view after the bots' decisions have set theirs, as it ran.
+  // The assist turns the view after the bots' decisions and the mouse's look
+  // have set theirs, and before a driver's held trigger and the campaign
+  // level's frame read it, as it ran.
   app.add_systems(eng::Update, pad_aim)
       .in_set(state::Phase::Input)
       .in_set(player::InputSet::Read)
       .after(::bots::BotSet::Decide)
+      .after(player::player_input)
+      .before(campaign::MissionSet::AutoFire)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))

@@ -7,6 +7,7 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/campaign/mission_set.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
@@ -134,10 +135,13 @@ void PromptsPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   // It reads the grab after the pad's lock and before the click's, and
-  // shows its hints after the water's copies set their visibility, as it ran.
+  // shows its hints after the water's copies, the mission's screens and the
+  // hub's ambient life set their nodes' visibility, as it ran.
   app.add_systems(eng::Update, pad_hint_visibility)
       .in_set(state::Phase::Input)
       .after(nimbra::modern_water::WaterSet::Copies)
+      .after(campaign::MissionSet::Screens)
+      .after(hq::HubSet::Ambient)
       .before(vision::apply_vision_set)
       .after(gamepad::lock_cursor_for_pad)
       .before(player::grab_cursor)

@@ -16,10 +16,12 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bots/bots.hpp"
 #include "game/bugreport/bugreport.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pads/device/devices.hpp"
+#include "game/player/input_set.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -193,8 +195,12 @@ void film_strip(eng::World& world) {
 void ScriptedRunsPlugin::build(eng::App& app) {
   // The scripted runs act as soon as a local pawn exists, in any state.
   if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
+    // The script turns the view before the bots' decisions and the players'
+    // input turn theirs, as it ran.
     app.add_systems(eng::Update, scripted_view)
         .in_set(state::Phase::Input)
+        .before(::bots::BotSet::Decide)
+        .before(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .reads<eng::Time>()
         .writes<movement::ViewAngles>();

@@ -26,6 +26,7 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/cover/cover.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -186,7 +187,9 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
+  // It reads the cursor's request before the pad's lock sets it, as it ran.
   hint_step(hud_hint_update)
+      .before(gamepad::lock_cursor_for_pad)
       .reads<hq::HubActive>()
       .reads<ui::hud::hints::HintSwitches>()
       .reads<eng::CursorRequest>()

@@ -1,0 +1,14 @@
+#pragma once
+// The settings' appliers as sets, for the features ordered around them.
+#include <cstdint>
+
+namespace settings_engine {
+
+// Frame: the frame's appliers of the settings (Update, the Input phase): the
+// applied settings, the colour grading, the camera effects, the props'
+// shadows and draw distance and the shadows (which find the cameras and
+// lights by name), the window and the mute. The match's sounds come before
+// them: the ambient emitters are spawned with their names.
+enum class ApplySet : std::uint8_t { Frame };
+
+}  // namespace settings_engine
