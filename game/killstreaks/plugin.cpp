@@ -11,6 +11,7 @@
 #include "engine/render/skin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/sim.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
@@ -109,9 +110,11 @@ void KillstreaksPlugin::build(eng::App& app) {
   // the match runs (not on a network guest).
   const auto in_match = eng::in_state(GameState::InGame);
   // After the frame's vision, whose night vision plays its sounds and whose
-  // flare reads the vehicles the streaks move, as it ran.
+  // flare reads the vehicles the streaks move, as it ran; the bots' damage
+  // report counts the streaks' damage of this frame in the next.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
+      .after(bots::bot_damage_statistics)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
       .after(vision::VisionSet::Frame)

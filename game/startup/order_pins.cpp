@@ -22,24 +22,10 @@
 // (scripts/order-pins.py proposes such rows). Every (first, second) pair
 // must find systems on both sides in some start of the strict test, which
 // names the pair that finds none.
-#include <optional>
-
 #include "game/startup/app_order.hpp"
-#include "game/state/game_state.hpp"
 
 namespace startup {
-namespace {
 
-using state::Phase;
-constexpr std::optional<Phase> kAnyPhase;
-
-const OrderPin kOrderPins[] = {
-    // clang-format off
-    // clang-format on
-};
-
-}  // namespace
-
-std::span<const OrderPin> order_pins() { return kOrderPins; }
+std::span<const OrderPin> order_pins() { return {}; }
 
 }  // namespace startup

@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/bipod/bipod.hpp"
+#include "game/bots/sim.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
@@ -130,12 +131,13 @@ void NetLookRunsPlugin::build(eng::App& app) {
   // The host turns to its friend (and moves it) once the frame's input is
   // read, after the mission's HUD and the objectives' use input and before
   // the bipod, the streaks' input, the hub's stations and the pawns' move,
-  // where the networked match ran it; a bot in cover takes its kill up in
-  // the next frame.
+  // where the networked match ran it; a bot in cover and the bots' damage
+  // report take its kill up in the next frame.
   app.add_systems(eng::Update, netlook_bring_or_kill)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .after(::cover::bots::bot_cover)
+      .after(::bots::bot_damage_statistics)
       .after(::campaign::hud::title_fade)
       .after(modes::use_blocks_movement)
       .before(bipod::bipod_update)

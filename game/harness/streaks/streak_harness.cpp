@@ -1,4 +1,5 @@
 #include "game/harness/streaks/streak_harness.hpp"
+#include "game/bots/sim.hpp"
 #include "game/cover/bots.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
 #include "game/harness/streaks/crate_harness.hpp"
@@ -683,13 +684,14 @@ void build_streak_test(eng::App& app, std::string folder) {
   const auto in_match = eng::in_state(GameState::InGame);
   // The script and the dummy drive their pawns after the frame's own holds
   // on them (the objective use, then the bipod), where they ran; the bots'
-  // cover and the bodies take the script's damage and kills up in the next
-  // frame.
+  // cover and damage report and the bodies take the script's damage and
+  // kills up in the next frame.
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
       .in_set(state::Phase::Input)
       .chain()
       .after(player::InputSet::Read)
       .after(::cover::bots::bot_cover)
+      .after(::bots::bot_damage_statistics)
       .after(ragdoll::record_recent_deaths)
       .after(bipod::bipod_hint_visibility)
       .before(killstreaks::StreakSet::Core)
