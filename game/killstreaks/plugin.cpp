@@ -16,6 +16,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/cover/bots.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/match_record/role.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -110,10 +111,12 @@ void KillstreaksPlugin::build(eng::App& app) {
   // the match runs (not on a network guest).
   const auto in_match = eng::in_state(GameState::InGame);
   // After the frame's vision, whose night vision plays its sounds and whose
-  // flare reads the vehicles the streaks move, as it ran; the bots' damage
-  // report counts the streaks' damage of this frame in the next.
+  // flare reads the vehicles the streaks move, as it ran; a bot in cover and
+  // the bots' damage report take the streaks' damage of this frame up in the
+  // next, as they do the match's own shots.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
+      .after(cover::bots::bot_cover)
       .after(bots::bot_damage_statistics)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
