@@ -1433,7 +1433,8 @@ void MapEditorPlugin::build(eng::App& app) {
              map_editor::layout::SyncedLayout, map_editor::thumbs::Thumbs>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>();
+              flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>()
+      .sends<eng::AppExit>();
   step(map_editor_key_gate, map_editor_setup).reads<dev::DevTools>();
   step(map_editor_button_actions, map_editor_key_gate).reads<eng::ButtonInput<eng::MouseButton>>();
   step(map_editor_search_input, map_editor_button_actions)
