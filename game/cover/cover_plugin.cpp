@@ -27,7 +27,6 @@
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
 #include "game/cover/step.hpp"
-#include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/gunplay_style.hpp"
@@ -359,12 +358,12 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame. A hit on one
   // takes it out of cover a frame later: the streaks' damage of this frame
-  // reaches it in the next, as the match's own shots do.
+  // reaches it in the next, as the match's own shots do (the streaks' plugin
+  // orders its core after this step).
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)
       .after(::bots::bot_brain_system)
       .before(movement::MovementSet::Move)
-      .before(killstreaks::StreakSet::Core)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()

@@ -36,6 +36,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/last_stand.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/cover/bots.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx/fx.hpp"
@@ -111,10 +112,13 @@ void KillstreaksPlugin::build(eng::App& app) {
   const auto in_match = eng::in_state(GameState::InGame);
   // After the frame's vision, whose night vision plays its sounds and whose
   // flare reads the vehicles the streaks move, as it ran; the bots' damage
-  // report counts the streaks' damage of this frame in the next.
+  // report and their cover step count the streaks' damage of this frame in
+  // the next (said here, as the streaks already see the cover's folder,
+  // which naming the streaks from there would make a cycle of includes).
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
       .after(bots::bot_damage_statistics)
+      .after(cover::bots::bot_cover)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
       .after(vision::VisionSet::Frame)
