@@ -1389,8 +1389,8 @@ void MapEditorPlugin::build(eng::App& app) {
   // The per-frame chain, each system after the one before it. Beside what
   // the chain shares (its place in the frame and the state it reads and
   // writes as a whole), each system declares what it alone touches. They
-  // keep one place, as one statement's systems do: the order pins name the
-  // chain by one of its systems.
+  // keep one place, as one statement's systems do: the place tie-break
+  // weighs the whole chain by that one place however its lines move.
   const std::source_location chain_at = std::source_location::current();
   const auto step = [&app, chain_at](eng::SystemFn system, std::optional<eng::SystemFn> after) {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, chain_at));

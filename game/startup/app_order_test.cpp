@@ -1065,34 +1065,18 @@ TEST(AppOrder, DumpsTheRunOrders) {
       }
   if (eng::display_available())
     for (AppStart& start : drawn_starts()) starts.push_back(std::move(start));
-  // Beside them, "declared.txt": the pin rows the declarations alone order
-  // in every start, which can go.
-  std::vector<bool> declared(order_pins().size(), true);
   for (const AppStart& start : starts) {
     SCOPED_TRACE(start.name);
     const auto start_switches = start_env(start);
     const FreshOptionalInstalls installs;
     auto in = start_inputs(start);
     ASSERT_TRUE(in);
-    {
-      eng::App app;
-      app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
-      build_game_app(app, *in);
-      app.finish();
-      std::ofstream(std::string(dump) + "/" + start.name + ".txt") << describe_app_order(app);
-    }
-    eng::App unpinned;
-    unpinned.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
-    build_game_base(unpinned, *in);
-    for (const GamePlugin& p : game_plugins(*in)) p.add(unpinned);
-    unpinned.finish();
-    const std::vector<bool> by_declarations = pins_ordered_by_declarations(unpinned);
-    for (std::size_t p = 0; p < declared.size(); ++p) declared[p] = declared[p] && by_declarations[p];
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(start.step));
+    build_game_app(app, *in);
+    app.finish();
+    std::ofstream(std::string(dump) + "/" + start.name + ".txt") << describe_app_order(app);
   }
-  std::ofstream rows(std::string(dump) + "/declared.txt");
-  for (std::size_t p = 0; p < declared.size(); ++p)
-    if (declared[p])
-      rows << p << "\t" << order_pins()[p].schedule.describe() << "\t" << *order_pins()[p].first.begin() << "\n";
 }
 
 // Every schedule's run order, each system with its place.
@@ -1106,10 +1090,9 @@ std::string run_orders(eng::App& app) {
   return out;
 }
 
-// With its order pins and ties broken by place, as the game builds it, the
-// game's plugins added in reverse and in a shuffled order give every schedule
-// the same run order as the usual order, for each start the strict test
-// builds. Each plugin's build is watched too: reading a resource another
+// With ties broken by place, as the game builds it, the game's plugins
+// added in reverse and in a shuffled order give every schedule the same run
+// order as the usual order, for each start the strict test builds. Each plugin's build is watched too: reading a resource another
 // game plugin put in the world would make its build depend on that plugin
 // coming first (a missing resource is fatal, an optional one silently read
 // as absent), so a read of one is a failure, named with both plugins.
@@ -1175,7 +1158,6 @@ TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
       app.world().set_presence_target(nullptr);
       EXPECT_TRUE(reads.empty()) << "plugin builds reading another plugin's resources:" << reads;
       app.finish();
-      pin_game_order(app);
       break_game_ties_by_place(app);
       const std::string orders = run_orders(app);
       if (const char* dump = std::getenv("TARNWICK_ORDER_DUMP"))
@@ -1220,8 +1202,7 @@ std::vector<std::string> flipped_pairs(eng::App& placed,
       order += described + "\t" + std::to_string(r) + "\t" + flip_name(*s, added_order[r]) + "\n";
     // Declared access only: what a run records depends on which systems
     // reached which queries in its frames, which background work can move,
-    // so a pair judged by it would come and go between runs. (The pins were
-    // first drawn from recorded access as well; they stay.)
+    // so a pair judged by it would come and go between runs.
     std::vector<std::vector<eng::TypeAccess>> touches(n);
     for (std::size_t i = 0; i < n; ++i) touches[i] = s->node(i).access;
     for (std::size_t a = 0; a < n; ++a)
@@ -1245,29 +1226,20 @@ std::vector<std::string> flipped_pairs(eng::App& placed,
 // The game breaks ties by place: for each start, no two systems that touch
 // the same state, one writing, run in another order than they did when ties
 // fell to the order of addition. Where the two rules disagree on such a
-// pair, the pair needs a declared order (a phase, a set, .after() or a row
-// of the game's order pins), so neither rule decides it. TARNWICK_FLIPS=<dir>
-// writes each start's pairs found, its order of addition and its run order
-// there. A pin row whose every pair the declarations already order in every
-// start adds nothing and is named to be taken off.
+// pair, the pair needs a declared order (a phase, a set, .before/.after),
+// so neither rule decides it. TARNWICK_FLIPS=<dir> writes each start's pairs
+// found, its order of addition and its run order there.
 TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
   Env hud_log("TARNWICK_HUDLOG", "1");
   ::testing::ScratchDir scratch("app_order_flips");
   const char* dump = std::getenv("TARNWICK_FLIPS");
-  // Which pins found systems on both sides in some start: one that never
-  // does names a moved statement or a gone folder.
-  const std::vector<PinnedPair> pins = pinned_pairs(order_pins());
-  std::vector<bool> pin_found(pins.size(), false);
   // The scenarios' harnesses add systems of their own, whose pairs are
   // judged on their declarations as well.
   const std::vector<AppStart> starts = starts_and_scenarios(scratch.path());
   ASSERT_FALSE(starts.empty());
-  // Which pins the declarations alone order in every start: a row whose
-  // every pair they order one way or the other adds nothing.
-  std::vector<bool> pin_declared(order_pins().size(), true);
-  // The order of addition of a start's app: without its pins and the tie-break.
+  // The order of addition of a start's app: without the tie-break.
   using AddedOrder = std::vector<std::pair<std::string, std::vector<std::size_t>>>;
   const auto order_of_addition = [&](const StartupInputs& in) {
     AddedOrder added;
@@ -1276,41 +1248,12 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
     build_game_base(app, in);
     for (const GamePlugin& p : game_plugins(in)) p.add(app);
     app.finish();
-    const std::vector<bool> declared = pins_ordered_by_declarations(app);
-    for (std::size_t p = 0; p < declared.size(); ++p) pin_declared[p] = pin_declared[p] && declared[p];
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label)) added.emplace_back(label.describe(), run_indices(*s));
     return added;
   };
-  // Marks the pins that found systems on both sides in `app`, and judges its
-  // order against the order of addition.
+  // Judges `app`'s order against the order of addition.
   const auto judge = [&](eng::App& app, const AddedOrder& added, const std::string& name) {
-    struct Systems {
-      std::vector<std::optional<state::Phase>> phases;
-      std::vector<std::string> places, names;
-    };
-    std::map<std::string, Systems> systems;
-    for (const eng::ScheduleLabel& label : app_schedules())
-      if (eng::Schedule* s = app.world().schedules().find(label))
-        for (std::size_t i = 0; i < s->system_count(); ++i) {
-          Systems& of = systems[label.describe()];
-          of.phases.push_back(phase_of(*s, i));
-          of.places.push_back(added_from(s->node(i)));
-          of.names.push_back(system_name(s->node(i)));
-        }
-    for (std::size_t p = 0; p < pins.size(); ++p) {
-      const PinnedPair& pin = pins[p];
-      const Systems& of = systems[pin.schedule.describe()];
-      const std::string first_group = pin_group_in(pin.first, of.places, of.names);
-      const std::string second_group = pin_group_in(pin.second, of.places, of.names);
-      bool first = false, second = false;
-      for (std::size_t i = 0; i < of.places.size(); ++i) {
-        if (pin.phase && of.phases[i] != pin.phase) continue;
-        first = first || in_pin_group(of.places[i], first_group);
-        second = second || in_pin_group(of.places[i], second_group);
-      }
-      if (first && second) pin_found[p] = true;
-    }
     std::string order, flips;
     const std::vector<std::string> found = flipped_pairs(app, added, order);
     for (const std::string& line : found) flips += "\n  " + line;
@@ -1361,21 +1304,6 @@ TEST(AppOrder, BreakingTiesByPlaceFlipsNoConflictingPair) {
       judge(*match.games[g], added, sides[g]);
     }
   }
-  std::string stale;
-  for (std::size_t p = 0; p < pins.size(); ++p)
-    if (!pin_found[p])
-      stale += "\n  " + pins[p].schedule.describe() + ": " + std::string(pins[p].first) + " before " +
-               std::string(pins[p].second);
-  EXPECT_TRUE(stale.empty()) << "order pins finding no system on one side in any start:" << stale;
-  std::string declared;
-  for (std::size_t p = 0; p < pin_declared.size(); ++p)
-    if (pin_declared[p]) {
-      const OrderPin& pin = order_pins()[p];
-      declared += "\n  " + pin.schedule.describe() + ": " + std::string(*pin.first.begin()) + " before " +
-                  std::string(*pin.then.begin()) + " (" + std::string(pin.on) + ")";
-    }
-  EXPECT_TRUE(declared.empty()) << "order pin rows the declarations already order in every start (take them off):"
-                                << declared;
 }
 
 }  // namespace

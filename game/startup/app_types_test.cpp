@@ -277,7 +277,7 @@ void check_every_type_has_both_sides() {
   std::map<eng::TypeId, Queue> queues;
   // Builds the app for `in`, noting what the plugins' build touches. Each
   // step of the app's build (the start-up resources, then each game plugin,
-  // then the order pins) is noted on its own: a type one step inserts and a
+  // then the tie-break) is noted on its own: a type one step inserts and a
   // later one reads is both made and read, which one list for the whole
   // build would note as a write alone.
   const auto build_recorded = [&](eng::App& app, const StartupInputs& in) {
@@ -304,10 +304,7 @@ void check_every_type_has_both_sides() {
     // The steps of build_game_app.
     note_build_step([&] { build_game_base(app, in); });
     for (const GamePlugin& p : game_plugins(in)) note_build_step([&] { p.add(app); });
-    note_build_step([&] {
-      pin_game_order(app);
-      break_game_ties_by_place(app);
-    });
+    note_build_step([&] { break_game_ties_by_place(app); });
   };
   // Notes what every system of the app touched over its frames.
   const auto note_systems = [&](eng::App& app) {

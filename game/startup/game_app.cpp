@@ -504,7 +504,6 @@ void break_game_ties_by_place(eng::App& app) {
 void build_game_app(eng::App& app, const StartupInputs& in) {
   build_game_base(app, in);
   for (const GamePlugin& p : game_plugins(in)) p.add(app);
-  pin_game_order(app);
   break_game_ties_by_place(app);
 }
 

@@ -49,8 +49,8 @@ enum class Ties { ByPlace, ByAddition };
 
 // The simulation log's lines (tallies, summaries, pawns, kill feed) of a
 // 20-second bot match on the sample yard; by addition, the app is built
-// without its order pins and with ties falling to the order of addition, as
-// the game ran before it broke ties by place.
+// with ties falling to the order of addition, as the game ran before it
+// broke ties by place.
 // `load_delay` makes the background loads late, as on a loaded machine;
 // `worker_delay` makes every job and parallel index of the task pools sleep a
 // random time below it first, so work finishes late and out of order.
@@ -265,8 +265,9 @@ TEST(SameSeed, TwoCampaignRunsWithOneSeedPlayTheSameMission) {
   EXPECT_NE(joined(seeded_campaign_log("67")), joined(first)) << "another seed plays another mission";
 }
 
-// The order pins keep every pair of systems touching the same state in the
-// order the plugins' order of addition gave them, so the match plays the same.
+// The plugins' declared orders keep every pair of systems touching the same
+// state in the order the plugins' order of addition gave them, so the match
+// plays the same.
 TEST(SameSeed, BreakingTiesByPlacePlaysTheMatchTheOrderOfAdditionPlayed) {
   const std::vector<std::string> by_place = seeded_sim_log("4242");
   ASSERT_GE(by_place.size(), 10u) << joined(by_place);

@@ -130,7 +130,6 @@ class Game {
     build_game_base(*app_, *inputs);
     app_->add_plugin<eng::InputPlugin>();
     for (const GamePlugin& p : game_plugins(*inputs)) p.add(*app_);
-    pin_game_order(*app_);
     break_game_ties_by_place(*app_);
     eng::Window window;
     window.size = options_.window;
