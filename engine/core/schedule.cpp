@@ -241,10 +241,12 @@ void Schedule::build() {
     auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, std::string_view>> {
       for (const auto& x : systems_[a]->access)
         for (const auto& y : systems_[b]->access)
-          if (x.type == y.type && (x.write || y.write) && !(x.message && y.message))
-            return std::pair{x.name, x.write && y.write       ? std::string_view("both write")
-                                     : x.message || y.message ? std::string_view("one sends into")
-                                                              : std::string_view("one writes")};
+          if (x.type == y.type && (x.write || y.write) && !(x.message && y.message)) {
+            std::string_view how = "one writes";
+            if (x.write && y.write) how = "both write";
+            else if (x.message || y.message) how = "one sends into";
+            return std::pair{x.name, how};
+          }
       return std::nullopt;
     };
     std::string text;

@@ -26,11 +26,6 @@ struct MenuStore {
 // copy of their store runs before, their taking of what was set after.
 enum class MenuSyncSet : std::uint8_t { Sync };
 
-// The camera effects, the props' shadows and draw distance and the shadows,
-// one after another (Update, the Input phase); the menus' set-up of the
-// frame runs before them.
-enum class CameraEffectsSet : std::uint8_t { Apply };
-
 // Resource: the exposure (EV) added to the colour grading now, which the
 // headquarters hub eases towards open sky or cover (0 outside it). Written
 // by the hub, read by the colour grading.

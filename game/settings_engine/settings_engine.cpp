@@ -508,7 +508,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .in_set(ApplySet::Frame)
       .chain()
       .in_set(state::Phase::Input)
-      .in_set(CameraEffectsSet::Apply)
+      .in_set(ApplySet::CameraEffects)
       .before(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
              eng::render::Tonemapping, player::MainCamera, player::ViewModelCamera, splitscreen::SlotViewModelCamera,

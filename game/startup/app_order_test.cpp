@@ -903,14 +903,17 @@ class StrictRecording {
     // Every type any system touched: each system declares every one it
     // reads or writes (the engine's, the look package's and the game's).
     std::vector<eng::TypeId> types = checked_types_;
+    const auto add_type = [&](eng::TypeId type) {
+      if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(type);
+    };
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
-        for (std::size_t i = 0; i < s->system_count(); ++i)
-          for (const std::vector<eng::TypeAccess>* list : {&s->node(i).used, &s->node(i).presence})
-            for (const eng::TypeAccess& used : *list)
-              if ((list == &s->node(i).used || used.message) &&
-                  std::find(types.begin(), types.end(), used.type) == types.end())
-                types.push_back(used.type);
+        for (std::size_t i = 0; i < s->system_count(); ++i) {
+          for (const eng::TypeAccess& used : s->node(i).used) add_type(used.type);
+          // And the queues it sent into or read.
+          for (const eng::TypeAccess& p : s->node(i).presence)
+            if (p.message) add_type(p.type);
+        }
     std::string undeclared;
     for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();
@@ -1092,10 +1095,11 @@ std::string run_orders(eng::App& app) {
 
 // With ties broken by place, as the game builds it, the game's plugins
 // added in reverse and in a shuffled order give every schedule the same run
-// order as the usual order, for each start the strict test builds. Each plugin's build is watched too: reading a resource another
-// game plugin put in the world would make its build depend on that plugin
-// coming first (a missing resource is fatal, an optional one silently read
-// as absent), so a read of one is a failure, named with both plugins.
+// order as the usual order, for each start the strict test builds. Each
+// plugin's build is watched too: reading a resource another game plugin put
+// in the world would make its build depend on that plugin coming first (a
+// missing resource is fatal, an optional one silently read as absent), so a
+// read of one is a failure, named with both plugins.
 TEST(AppOrder, PluginOrderChangesNoSystemOrder) {
   Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
   Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");

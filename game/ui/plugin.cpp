@@ -141,7 +141,7 @@
 #include "game/cover/cover.hpp"
 #include "game/ui/hud/hint.hpp"
 #include "game/server_query/server_query.hpp"
-#include "game/settings_engine/hooks.hpp"
+#include "game/settings_engine/apply_set.hpp"
 #include "game/sound_events/matchflow.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
@@ -1166,7 +1166,7 @@ void UiPlugin::build(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .before(player::grab_cursor)
       .before(flycam::FlycamSet::Toggle)
-      .before(settings_engine::CameraEffectsSet::Apply)
+      .before(settings_engine::ApplySet::CameraEffects)
       .before(sound_events::matchflow::start_ambient_track)
       .before(wardrobe::WardrobeSet::Dress);
   UiSwitches switches;
