@@ -522,8 +522,8 @@ class World {
   // does not count while a check of which types have a reader can. The
   // message queues the system read (read, unread) or sent into go to that
   // list too, as message entries, which the check compares with the
-  // system's declared reads and sends. A system run alone (run_system)
-  // counts as part of the system running it.
+  // system's declared reads and sends. A system run alone (run_system) counts as part of
+  // the system running it.
   void set_access_recording(bool on) { recording_access_ = on; }
   bool access_recording() const { return recording_access_; }
   // Where notes go from now on (null: nowhere); returns the previous list.
