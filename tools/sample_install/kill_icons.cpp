@@ -30,7 +30,7 @@ const Shape kCharge{{"", 16, 16}, {{2, 5, 14, 13}, {11, 1, 12, 5}, {4, 7, 8, 9, 
 // The weapons of the shared zone by their model stems.
 const Shape* weapon_shape(const std::string& model) {
   if (model == "beretta") return &kPistol;
-  if (model == "rpg") return &kLauncher;
+  if (model == "rpg" || model.starts_with("gl_")) return &kLauncher;
   if (model == "c4") return &kCharge;
   if (model.ends_with("grenade")) return &kGrenade;
   return &kRifle;

@@ -1094,6 +1094,8 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"RANK_CPL1", "Corporal"},
       {"CH_RIVAL", "Rival"},
       {"CH_RIVAL_DESC", "Kill the same enemy 5 times."},
+      {"CH_MARKSMAN", "Marksman"},
+      {"CH_EXPERT", "Expert"},
       {"WEAPON_AK47", "AK-47"},
       {"WEAPON_M16", "M16A4"},
       {"WEAPON_BERETTA", "M9"},
@@ -1191,16 +1193,33 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   // the weapon (8) and perk (9) it unlocks, challenges opened (10) and displayed level (14).
   std::vector<std::string> ranks;
   for (auto [id, from, key, to, weapon, perk, opens, level] :
-       {std::tuple{"0", "0", "RANK_PVT1", "30", "", "", "tier_1_rival", "1"},
+       {std::tuple{"0", "0", "RANK_PVT1", "30", "", "", "tier_1_rival;tier_1_marksman;tier_1_expert", "1"},
         {"1", "30", "RANK_PVT2", "120", "ak47", "", "", "2"},
         {"2", "120", "RANK_PVT3", "270", "", "specialty_bulletdamage", "", "3"},
         {"3", "270", "RANK_CPL1", "270", "", "", "", "4"}})
     for (const char* c : {id, "", from, "", "", key, "", to, weapon, perk, opens, "", "", "", level, ""})
       ranks.push_back(c);
   tw::write_string_table(w, "mp/rankTable.csv", 16, ranks);
-  // One challenge of one tier: the fifth kill of the same enemy, 25 XP.
+  // The first tier's challenges: the fifth kill of the same enemy (25 XP),
+  // then each base gun's marksman (25 kills with it, which earns an
+  // attachment) and expert challenge (25 headshots with it): state stat (2),
+  // progress stat (3), target (4), tier count (6), name (7), title key (8),
+  // XP (10), description key (11), reward (13) and the group the rank table
+  // opens (14).
   std::vector<std::string> challenge = {"0",  "", "3100",   "3101", "1",  "", "1",  "ch_rival",
                                         "CH_RIVAL", "", "25", "CH_RIVAL_DESC", "", "", "rival"};
+  int gun_stat = 3110;
+  for (auto [gun, reward] : {std::pair{"ak47", "acog"}, {"m16", "acog"}, {"beretta", "silencer"}, {"sample_sniper", ""}})
+    for (auto [kind, key, with_reward] :
+         {std::tuple{"marksman", "CH_MARKSMAN", true}, {"expert", "CH_EXPERT", false}}) {
+      const std::string state = std::to_string(gun_stat++), progress = std::to_string(gun_stat++);
+      const std::string prize = with_reward && *reward ? fmt::format("{} {}", gun, reward) : std::string();
+      for (const std::string& c : {std::string("0"), std::string(), state, progress, std::string("25"), std::string(),
+                                   std::string("1"), fmt::format("ch_{}_{}", kind, gun), std::string(key),
+                                   std::string(), std::string("50"), std::string(), std::string(), prize,
+                                   std::string(kind)})
+        challenge.push_back(c);
+    }
   tw::write_string_table(w, "mp/challengeTable_tier1.csv", 15, challenge);
   // The attachment table's columns the check items read: key (4), row (9) and bit (10).
   std::vector<std::string> cells;

@@ -88,6 +88,10 @@ std::vector<SampleGun> guns() {
   g.push_back({"rpg_mp", "rpg", 40, rpg, 256, 300, 50,
                ProjectileNumbers{0, 1500, 0, 0, 0, false, "explosions/grenadeexp_default", "smoke/thin_light_smoke_m", 100,
                                  false}});
+  // The rifle grenade the M16's launcher fires: out at 1800 in/s, armed 150
+  // inches on; the related games' launchers take their numbers from it.
+  g.push_back({"gl_m16_mp", "gl_m16", 12, rpg, 256, 300, 50,
+               ProjectileNumbers{0, 1800, 0, 0, 0, false, "explosions/grenadeexp_default", nullptr, 150, false}});
   tw::GunNumbers c4;
   c4.damage = 0, c4.min_damage = 0, c4.clip = 1, c4.max_ammo = 2, c4.start_ammo = 2, c4.fire_type = 1;
   c4.penetrate_type = 0, c4.ads_zoom_fov = 0;

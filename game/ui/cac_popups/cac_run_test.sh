@@ -9,6 +9,8 @@
 # rifle group (titled by the text its rows registered) and to its rifle,
 # shown because the rows gave the rifle its unlock stat, and choosing the
 # rifle writes the class's primary stat and opens the rifle's attachment list.
+# Then a match beside it builds the Ostvald rifle's grenade from the base
+# game's rifle grenade.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1 tool=$2
@@ -38,4 +40,14 @@ for menu in "peskar|game|assault|201|primary" "ulkor|groups|assault|201|" "ulkor
 done
 grep -F "ui: no menu ulkor|" tarnwick.log && fail "an Ostvald popup was not built"
 grep -qx "201 610" "$dir/profile_ostvald/stats.txt" || fail "the class's primary weapon is not the Ostvald rifle in the stats file"
+
+# A match beside the Ostvald install: its rifle's launcher variant names its
+# grenade, which takes the base game's rifle grenade as its template.
+rm -f tarnwick.log
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" OSTVALD_PATH="$dir/ostvald" \
+  TARNWICK_PROFILEDIR="$dir/profile_match" ./tarnwick --map mp_warren --bots 0 >out.txt 2>&1 &
+rt_wait_for $! tarnwick.log "ostvald: [0-9]+ rifle grenades" ||
+  fail "the match beside the Ostvald install did not build its rifle grenades"
+grep -qF "ostvald: 1 rifle grenades" tarnwick.log ||
+  fail "not one rifle grenade built: $(grep -F "rifle grenades" tarnwick.log)"
 echo "cac run: ok (exit status $rc)"

@@ -8,8 +8,9 @@
 # holds the counts and the XP the log gave.
 # Then the challenge test on a new profile: the player's gun is named and
 # its unlock stat logged at 4 s, the scripted kill of the bot at 5 s gives
-# kill XP, the captures make their folder (parents and all) and the run
-# ends by itself with success.
+# kill XP and completes the gun's marksman and expert challenges (prepared
+# one short), whose attachment changes the gun's unlock value, the captures
+# make their folder (parents and all) and the run ends by itself with success.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
@@ -61,5 +62,14 @@ named=$(grep -nE "challenge test: [a-z0-9]+, unlocks (Some\(-?[0-9]+\)|None)$" "
 grep -qE "challenge test: unlocks now (Some\(-?[0-9]+\)|None)$" "$log" || fail "the challenge test logged no unlocks after the kill"
 killed=$(grep -nF "progression: +10 XP" "$log" | head -n 1 | cut -d: -f1)
 [ -n "$killed" ] && [ "$killed" -gt "$named" ] || fail "the scripted kill gave no XP after the gun was named"
+# The gun's marksman and expert challenges were one short: the headshot
+# completes both, and the marksman's attachment raises the gun's unlock value.
+for line in "progression: challenge completed: Marksman (+50 XP)" "progression: challenge completed: Expert (+50 XP)"; do
+  at=$(grep -nF "$line" "$log" | head -n 1 | cut -d: -f1)
+  [ -n "$at" ] && [ "$at" -gt "$named" ] || fail "no line '$line' after the gun was named"
+done
+before=$(sed -nE 's/.*challenge test: [a-z0-9]+, unlocks (.*)$/\1/p' "$log" | head -n 1)
+after=$(sed -nE 's/.*challenge test: unlocks now (.*)$/\1/p' "$log" | head -n 1)
+[ "$before" != "$after" ] || fail "the gun's unlock value stayed $before after its challenges"
 [ -d "$dir/captures/challenges" ] || fail "the captures did not make their folder"
 echo "progression run: ok ($kills kills, $want XP, rank $rank; the challenge test ran)"
