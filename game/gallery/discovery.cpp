@@ -15,10 +15,13 @@
 namespace gallery {
 namespace {
 
+// Grenmark's zones this program knows: its four multiplayer maps, the front
+// end, then its single-player levels.
 constexpr std::string_view kGrenmarkZones[] = {
-    "mp_sample_depot", "mp_outpost", "mp_harbour", "mp_quarry", "frontend",  "level_01", "level_02", "level_03",
-    "level_04",        "level_05",   "level_06",   "level_07",  "level_08",  "level_09", "level_10", "level_11",
-    "level_12",        "level_13",   "level_14",   "level_15",  "level_16",  "level_17",
+    "mp_g_compound", "mp_g_paddy", "mp_g_palmetto",  "mp_g_tundra",   "frontend",       "g_embassy",
+    "g_river_patrol", "g_snow_base", "g_jungle_camp", "g_cargo_ship", "g_tunnels",      "g_airstrip",
+    "g_mountain",    "g_bazaar_city", "g_lab",        "g_village_burn", "g_radio_post", "g_prison_yard",
+    "g_docks_night",
 };
 
 constexpr std::uint8_t kGrenmarkRawFile = 36;

@@ -28,7 +28,7 @@ struct Character {
 using ScriptTexts = std::unordered_map<std::string, std::string>;
 
 // The zones the gallery visits for Grenmark (four multiplayer maps, the
-// front end, seventeen single-player levels), in order.
+// front end, its single-player levels), in order.
 std::span<const std::string_view> grenmark_gallery_zones();
 
 // Harnak: the character scripts ("character/character_...") of a zone's raw files.

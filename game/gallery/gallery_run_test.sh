@@ -10,12 +10,12 @@ rt_need_display
 rt_begin "$@"
 rt_show_output=1
 
-HARNAK_PATH=$install TARNWICK_GALLERY=photos TARNWICK_GALLERY_ZONES=mp_drillyard,sp_level_03 \
+HARNAK_PATH=$install TARNWICK_GALLERY=photos TARNWICK_GALLERY_ZONES=mp_drillyard,frostreach \
   "$with_display" "$rt_follow" ./tarnwick >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the gallery did not end by itself (exit status $rc)"
 grep -q "gallery: mp_drillyard: 2 new characters" out.txt || fail "the drill yard's characters were not found"
-grep -q "gallery: sp_level_03: " out.txt || fail "the missing zone gave no warning"
+grep -q "gallery: frostreach: " out.txt || fail "the missing zone gave no warning"
 grep -q "gallery: 1 pages in photos" out.txt || fail "the closing line is missing"
 [ -f photos/00_mp_drillyard.png ] || fail "the page was not photographed"
 read -r width height colours <<<"$("$check" photos/00_mp_drillyard.png)"

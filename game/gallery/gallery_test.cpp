@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/wardrobe/catalogue.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "testing/scoped_env.hpp"
@@ -62,19 +64,52 @@ TEST(GalleryGame, OnlyTheExactNamesChooseGrenmark) {
 
 TEST(GalleryZones, TheFilterKeepsExactPiecesInTheBuiltInOrder) {
   const auto all = gallery_zone_list(Game::Harnak, std::nullopt);
-  ASSERT_EQ(all.size(), 24u);
+  ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.front(), "mp_drillyard");
-  EXPECT_EQ(gallery_zone_list(Game::Grenmark, std::nullopt).size(), 22u);
   struct Case {
     std::string filter;
     std::vector<std::string> zones;
   };
-  for (const Case& c : {Case{"sp_outpost,mp_drillyard", {"mp_drillyard", "sp_outpost"}},
-                        Case{"mp_drillyard, sp_outpost", {"mp_drillyard"}},  // a blank is part of the name
+  for (const Case& c : {Case{"duskwell,mp_drillyard", {"mp_drillyard", "duskwell"}},
+                        Case{"mp_drillyard, duskwell", {"mp_drillyard"}},  // a blank is part of the name
                         Case{"nowhere", {}}, Case{"", {}}, Case{"MP_DRILLYARD", {}}}) {
     SCOPED_TRACE(c.filter);
     EXPECT_EQ(gallery_zone_list(Game::Harnak, c.filter), c.zones);
   }
+}
+
+// The lists are the zones of each game this program knows, in the order the
+// gallery visits them: the multiplayer maps (three for Harnak, the default
+// map first; four for Grenmark), Grenmark's front end, then the single-player
+// levels. Every level zone the wardrobe takes a character from, and every
+// Grenmark zone it names, is among them, so the gallery (and the Grenmark
+// material index) sees where those live; Harnak's list keeps three maps.
+TEST(GalleryZones, TheListsHoldEveryZoneTheWardrobeNames) {
+  struct Case {
+    Game game;
+    std::size_t maps;
+    std::vector<std::string_view> after_maps;
+  };
+  for (const Case& c : {Case{Game::Harnak, 3, {}}, Case{Game::Grenmark, 4, {"frontend"}}}) {
+    const auto list = gallery_zone_list(c.game, std::nullopt);
+    SCOPED_TRACE(list.front());
+    ASSERT_GT(list.size(), c.maps + c.after_maps.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const bool map = i < c.maps;
+      EXPECT_EQ(list[i].starts_with("mp_"), map) << list[i];
+      EXPECT_EQ(std::count(list.begin(), list.end(), list[i]), 1) << list[i];
+    }
+    for (std::size_t i = 0; i < c.after_maps.size(); ++i) EXPECT_EQ(list[c.maps + i], c.after_maps[i]);
+    for (const wardrobe::CharacterDef& row : wardrobe::CHARACTERS) {
+      if (((row.flags & 0x100) != 0) != (c.game == Game::Grenmark)) continue;
+      if (c.game == Game::Harnak && row.zone.starts_with("mp_")) continue;
+      EXPECT_NE(std::find(list.begin(), list.end(), row.zone), list.end()) << row.key << " lives in " << row.zone;
+    }
+  }
+  // The sample install's level zones are visited too.
+  const auto harnak = gallery_zone_list(Game::Harnak, std::nullopt);
+  for (std::string_view level : {"brannock", "duskwell", "gallowmoor", "thornbury"})
+    EXPECT_NE(std::find(harnak.begin(), harnak.end(), level), harnak.end()) << level;
 }
 
 namespace tw = testing::drelk;

@@ -15,13 +15,13 @@
 namespace gallery {
 namespace {
 
+// Harnak's zones this program knows: the default map and two further
+// multiplayer maps, then the campaign's levels.
 constexpr std::string_view kHarnakZones[] = {
-    state::kDefaultMap, "mp_kestrel",  "mp_warren",   "sp_outpost",  "sp_sample",   "sp_level_03",
-    "sp_level_04",        "sp_level_05", "sp_level_06", "sp_level_07", "sp_level_08", "sp_level_09",
-    "sp_level_10",        "sp_level_11", "sp_level_12", "sp_level_13", "sp_level_14", "sp_level_15",
-    "sp_level_16",        "sp_level_17", "sp_level_18", "sp_level_19", "sp_level_20", "sp_level_21",
+    state::kDefaultMap, "mp_saltmarsh", "mp_kestrel",  "brannock",  "brackwater", "cindervale", "hollowmere",
+    "ironhold",         "ashgrove",     "marrowfield", "stoneharrow", "duskwell", "ravenrock",  "thornbury",
+    "gallowmoor",       "frostreach",
 };
-static_assert(std::size(kHarnakZones) == 24);
 
 constexpr std::uint8_t kReadEverything = 255;
 

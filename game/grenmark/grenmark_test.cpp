@@ -12,7 +12,7 @@
 #include "engine/audio/decode.hpp"
 #include "game/grenmark/grenmark.hpp"
 #include "game/content/zone_loaders.hpp"
-#include "game/gallery/zones.hpp"
+#include "game/gallery/loader.hpp"
 #include "game/audio/grenmark_sounds.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/gunmodel/build_test_support.hpp"
@@ -262,7 +262,7 @@ TEST(GrenmarkOverlay, ImagesOfOverlayMaterials) {
 
 // Extra zones by name: "common_mp" and zones that do not open are left out.
 TEST_F(GrenmarkInstall, ConvertsNamedZonesLeavingOutCommonAndMissing) {
-  const std::vector<std::string> names = {"common_mp", "mp_sample_depot", "missing", "common_mp", "code_post_gfx_mp"};
+  const std::vector<std::string> names = {"common_mp", sample_install::kGrenmarkCharacterZone, "missing", "common_mp", "code_post_gfx_mp"};
   const auto zones = grenmark::convert_grenmark_zones(names, *dir_);
   ASSERT_EQ(zones.size(), 2u);
   EXPECT_TRUE(drelk::zone_find_asset(zones[0], "c_sample_mp_head_a"));
@@ -298,19 +298,19 @@ TEST_F(GrenmarkInstall, RigZoneServesPlayerBodyAnimations) {
 
 // Background zone batches and the gallery's zone for Grenmark.
 TEST_F(GrenmarkInstall, ZoneBatchesAndGalleryZones) {
-  auto batch = content::read_zone_batch({"mp_sample_depot", {"code_post_gfx_mp"}, true}, grenmark::zone_batch_hooks());
+  auto batch = content::read_zone_batch({sample_install::kGrenmarkCharacterZone, {"code_post_gfx_mp"}, true}, grenmark::zone_batch_hooks());
   ASSERT_TRUE(batch) << batch.error().to_string();
   EXPECT_EQ(batch->zones.size(), 2u);
   EXPECT_NE(batch->grenmark_archives, nullptr);
   EXPECT_NE(grenmark::grenmark_common_mp_zone(), nullptr);
-  auto missing = content::read_zone_batch({"mp_sample_depot", {"nowhere", "code_post_gfx_mp"}, true},
+  auto missing = content::read_zone_batch({sample_install::kGrenmarkCharacterZone, {"nowhere", "code_post_gfx_mp"}, true},
                                          grenmark::zone_batch_hooks());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message(), "reading " + (*dir_ / "zone" / "common" / "nowhere.ff").string());
 
   // A multiplayer zone's characters come from its models; their gear
   // material lives in "common_mp", which is never loaded as an extra zone.
-  auto mp = gallery::read_grenmark_gallery_zone_from(*dir_, "mp_sample_depot");
+  auto mp = gallery::gallery_load_zone(gallery::Game::Grenmark, sample_install::kGrenmarkCharacterZone);
   ASSERT_TRUE(mp) << mp.error().to_string();
   ASSERT_EQ(mp->characters.size(), 1u);
   EXPECT_EQ(mp->characters[0].name, "sample body_rifleman");
@@ -319,10 +319,10 @@ TEST_F(GrenmarkInstall, ZoneBatchesAndGalleryZones) {
   EXPECT_TRUE(mp->extra_zones.empty());
   EXPECT_TRUE(drelk::zone_find_asset(mp->zone, "c_sample_mp_body_rifleman"));
   // Any other zone reads its characters from its scripts (this one has none).
-  auto other = gallery::read_grenmark_gallery_zone_from(*dir_, "code_post_gfx_mp");
+  auto other = gallery::gallery_load_zone(gallery::Game::Grenmark, "code_post_gfx_mp");
   ASSERT_TRUE(other) << other.error().to_string();
   EXPECT_TRUE(other->characters.empty());
-  EXPECT_FALSE(gallery::read_grenmark_gallery_zone_from(*dir_, "nowhere"));
+  EXPECT_FALSE(gallery::gallery_load_zone(gallery::Game::Grenmark, "nowhere"));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 namespace sample_install {
 
 inline constexpr const char* kGrenmarkGun = "sample_carbine";
-inline constexpr const char* kGrenmarkCharacterZone = "mp_sample_depot";
+inline constexpr const char* kGrenmarkCharacterZone = "mp_g_compound";
 
 // Writes main/, zone/common/code_post_gfx_mp.ff and common_mp.ff, and
-// zone/english/en_code_post_gfx_mp.ff, zone/common/mp_sample_depot.ff.
+// zone/english/en_code_post_gfx_mp.ff, zone/common/mp_g_compound.ff.
 base::Result<void> write_grenmark_install(const std::filesystem::path& dir);
 
 }  // namespace sample_install
