@@ -609,15 +609,16 @@ TEST(RelayServer, RoomLifecycle) {
     for (int i = 0; i < 50 && is_member(f.handle, w.room, 0); ++i) co_await a->wait(in(20ms));
     EXPECT_FALSE(is_member(f.handle, w.room, 0));
 
-    // The code no longer finds a room.
+    // The code no longer finds a room, and the relay says so: a close of
+    // its own, which the player's game words as "check the code".
     const Hello hello_4 = hello::JoinCode{*w.code};
     auto late = co_await f.member(hello_4);
     const bool late_closed = co_await wait_closed(&*late);
     EXPECT_TRUE(late_closed);
     info = late->close_info();
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->code == kCloseNoSuchLobby);
     if (info) {
-      EXPECT_EQ(info->reason, std::string("session rejected or closed"));
+      EXPECT_EQ(info->reason, std::string(kNoSuchLobby));
     }
   });
 }
@@ -825,7 +826,7 @@ TEST(RelayServer, VanishedMembersLeaveTheirRoom) {
     const bool late_closed = co_await wait_closed(late.get());
     EXPECT_TRUE(late_closed);
     info = late ? late->close_info() : std::nullopt;
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->code == kCloseNoSuchLobby);
 
     host_path->close();
     player_path->close();
