@@ -81,7 +81,7 @@ asio::awaitable<base::Result<std::shared_ptr<transport::Connection>>> handshake(
   bool answered = false;
   std::vector<Attempt> live;
   auto next_attempt = start;
-  std::optional<base::Error> last_error;
+  std::optional<base::Error> last_error, last_refusal;
   auto drop_all = [&] {
     for (auto& a : live) a.connection->close(0, "");
     live.clear();
@@ -105,12 +105,17 @@ asio::awaitable<base::Result<std::shared_ptr<transport::Connection>>> handshake(
       if (a.connection->closed()) {
         const auto info = a.connection->close_info().value_or(transport::CloseInfo{});
         const ConnectFailure why = close_failure(info);
-        if (why == ConnectFailure::Refused || why == ConnectFailure::Untrusted) {
+        // The relay's refusal of the attempt (its address full, the relay
+        // busy) and a failed TLS handshake end the connect. A handshake the
+        // relay let go for a newer one from the same address ends only that
+        // attempt; it is told if nothing else gets through.
+        if ((why == ConnectFailure::Refused && !info.application) || why == ConnectFailure::Untrusted) {
           drop_all();
           set(failure, why);
           co_return std::unexpected(close_error(why, info));
         }
         last_error = close_error(why, info);
+        if (why == ConnectFailure::Refused) last_refusal = last_error;
         it = live.erase(it);
         continue;
       }
@@ -128,6 +133,10 @@ asio::awaitable<base::Result<std::shared_ptr<transport::Connection>>> handshake(
     }
     if (answered && (now - last_heard >= patience.silence || now - start >= patience.patience)) {
       drop_all();
+      if (last_refusal) {
+        set(failure, ConnectFailure::Refused);
+        co_return std::unexpected(*last_refusal);
+      }
       set(failure, ConnectFailure::TimedOut);
       co_return base::fail(last_error ? base::Error("the QUIC handshake timed out", *last_error)
                                       : base::Error("the QUIC handshake timed out"));
