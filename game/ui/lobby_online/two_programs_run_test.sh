@@ -9,7 +9,7 @@
 # soldier; the guest walks at first and aims at the nearest enemy and fires
 # all along. Every wait follows the programs' own lines.
 #
-# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE [LOSSY_LINK], CASE one of
+# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE [LOSSY_LINK [CROWD]], CASE one of
 #   match         the whole match: snapshots and inputs all along, the guest
 #                 moved, its kill on both sides, the same final score
 #   guest_leaves  the guest leaves mid-match from its pause menu and stays
@@ -47,7 +47,6 @@
 #                 never answers (a link that loses everything) says so
 #                 instead
 #
-# Usage's sixth argument: the tarnwick-relay-crowd program.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
