@@ -17,6 +17,7 @@
 
 #include "engine/core/app.hpp"
 #include "game/online/pipe.hpp"
+#include "multiplayer/client/session.hpp"
 #include "multiplayer/online/relay_config.hpp"
 #include "multiplayer/protocol/control.hpp"
 #include "multiplayer/protocol/gameplay.hpp"
@@ -211,6 +212,12 @@ struct RelayClose {
 // role held then (a host election can hand the lobby's opener's role to a
 // player who joined): the host lost the relay; a player lost the host.
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay);
+
+// What a player is told when opening or joining a lobby failed: the relay's
+// no-such-lobby answer alone asks to check the code (`by_code`: the join
+// was by a code); a refusal gives the relay's reason; no answer, a time-out
+// and a lost connection say so; anything else is the error's own message.
+std::string connect_failure_text(multiplayer::client::ConnectFailure why, const base::Error& error, bool by_code);
 
 struct OnlinePlugin : eng::Plugin {
   void build(eng::App& app) override;

@@ -358,6 +358,10 @@ TEST(OnlineSession, GuestLeavingTellsTheHost) {
   online_reset(host);
 }
 
+// Each refusal is worded by what the relay answered: only its no-such-lobby
+// answer asks to check the code; a full lobby and a relay that is not the
+// trusted one are refusals with their reason. A host whose relay answered
+// and refused starts no relay of its own.
 TEST(OnlineSession, RefusedJoinsGiveThePlayersWords) {
   testing_support::TestRelay relay;
   OnlineState host;
@@ -373,10 +377,14 @@ TEST(OnlineSession, RefusedJoinsGiveThePlayersWords) {
   };
   RelayEndpoint impostor = relay.endpoint;
   impostor.cert_file = relay.other_certificate();
+  const char* untrusted = "The relay refused the connection: its certificate isn't the one this game trusts.";
   const std::vector<Case> cases = {
       {relay.endpoint, start::JoinListed{*host.room}, "Couldn't join that lobby: it may be full or gone."},
-      {relay.endpoint, start::JoinCode{*host.code}, "Couldn't join that lobby. Check the code; the lobby may have closed."},
-      {impostor, start::JoinCode{*host.code}, "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {relay.endpoint, start::JoinCode{*host.code}, "The relay refused the connection: the lobby is full."},
+      {relay.endpoint, start::JoinCode{mp::LobbyCode::from("ABCD2345")},
+       "Couldn't join that lobby. Check the code; the lobby may have closed."},
+      {impostor, start::JoinCode{*host.code}, untrusted},
+      {impostor, start::Host{}, untrusted},
   };
   for (const auto& c : cases) {
     OnlineState guest;
@@ -384,9 +392,9 @@ TEST(OnlineSession, RefusedJoinsGiveThePlayersWords) {
     ASSERT_TRUE(poll_until({&guest}, [&] { return std::holds_alternative<status::Failed>(guest.status); }));
     EXPECT_EQ(guest.status, OnlineStatus(status::Failed{c.words}));
   }
+  EXPECT_FALSE(multiplayer::online::test_relay_started());
   online_reset(host);
 }
-
 
 // ---- another version of the game on the other side -----------------------------
 
@@ -516,11 +524,11 @@ TEST(OnlineSession, HostingStartsATestRelayOnlyForALocalRelay) {
   };
   const std::vector<Case> refused = {
       {RelayEndpoint{"far", "192.0.2.1:7777", std::nullopt, std::nullopt}, start::Host{}, "Couldn't reach the relay"},
+      // Nothing told of a lobby: the player is told what is missing, not to check the code.
       {RelayEndpoint{"local", fmt::format("127.0.0.1:{}", free_udp_port()), std::nullopt, std::nullopt},
-       start::JoinCode{mp::LobbyCode::from("ABCD2345")},
-       "Couldn't join that lobby. Check the code; the lobby may have closed."},
+       start::JoinCode{mp::LobbyCode::from("ABCD2345")}, "No relay certificate: nobody is hosting through this relay."},
       {RelayEndpoint{"local", fmt::format("127.0.0.1:{}", free_udp_port()), std::nullopt, std::nullopt},
-       start::JoinListed{7}, "Couldn't join that lobby: it may be full or gone."},
+       start::JoinListed{7}, "No relay certificate: nobody is hosting through this relay."},
   };
   for (const auto& c : refused) {
     OnlineState state;

@@ -15,6 +15,7 @@ namespace online {
 
 namespace {
 
+using multiplayer::client::ConnectFailure;
 using multiplayer::client::Session;
 namespace mo = multiplayer::online;
 
@@ -27,33 +28,36 @@ struct Wake {
 asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, const StartRecord& record) {
   // Nothing answers at the built-in entry: say what to set instead of waiting on it.
   if (record.relay == mo::builtin_relay_endpoint()) co_return base::fail(std::string(mo::kNoRelaySetUp));
+  ConnectFailure why = ConnectFailure::Setup;
   if (std::holds_alternative<start::Host>(record.start)) {
     const mp::Hello hello = mp::hello::Host{"mp_lobby"};
-    auto first = co_await Session::connect(io, record.relay, hello);
+    auto first = co_await Session::connect(io, record.relay, hello, &why);
     if (first) co_return std::move(first);
+    // Only a relay that is not there is started here: one that answered
+    // (refused, or failed the certificate) runs, and keeps its port and the
+    // certificate it wrote.
+    if (why != ConnectFailure::Setup && why != ConnectFailure::NoAnswer)
+      co_return base::fail(base::Error(connect_failure_text(why, first.error(), false), first.error()));
     if (!mo::relay_is_local(record.relay))
       co_return base::fail(base::Error("Couldn't reach the relay", first.error()));
     eng::log::info("online: no relay at {} ({}); starting one", record.relay.address, first.error().to_string());
     auto address = mo::resolve_relay_address(record.relay);
     if (!address) co_return std::unexpected(address.error());
     if (auto started = mo::start_test_relay(*address); !started) co_return std::unexpected(started.error());
-    auto second = co_await Session::connect(io, record.relay, hello);
+    auto second = co_await Session::connect(io, record.relay, hello, &why);
     if (second) co_return std::move(second);
     co_return base::fail(base::Error("Couldn't open a lobby", second.error()));
   }
   mp::Hello hello;
-  const char* words = nullptr;
-  if (const auto* code = std::get_if<start::JoinCode>(&record.start)) {
-    hello = mp::hello::JoinCode{code->code};
-    words = "Couldn't join that lobby. Check the code; the lobby may have closed.";
-  } else {
+  const bool by_code = std::holds_alternative<start::JoinCode>(record.start);
+  if (by_code)
+    hello = mp::hello::JoinCode{std::get<start::JoinCode>(record.start).code};
+  else
     hello = mp::hello::JoinListed{std::get<start::JoinListed>(record.start).room};
-    words = "Couldn't join that lobby: it may be full or gone.";
-  }
-  auto joined = co_await Session::connect(io, record.relay, hello);
+  auto joined = co_await Session::connect(io, record.relay, hello, &why);
   if (joined) co_return std::move(joined);
   eng::log::info("online: join failed: {}", joined.error().to_string());
-  co_return base::fail(words);
+  co_return base::fail(connect_failure_text(why, joined.error(), by_code));
 }
 
 // A lobby message, or the reply to one in another game's format.
@@ -177,6 +181,26 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
 }
 
 }  // namespace
+
+std::string connect_failure_text(ConnectFailure why, const base::Error& error, bool by_code) {
+  switch (why) {
+    case ConnectFailure::NoSuchLobby:
+      return by_code ? "Couldn't join that lobby. Check the code; the lobby may have closed."
+                     : "Couldn't join that lobby: it may be full or gone.";
+    case ConnectFailure::Refused:
+      if (error.cause() != nullptr && !error.cause()->message().empty())
+        return "The relay refused the connection: " + error.cause()->message() + ".";
+      return "The relay refused the connection.";
+    case ConnectFailure::Untrusted:
+      return "The relay refused the connection: its certificate isn't the one this game trusts.";
+    case ConnectFailure::NoAnswer: return "The relay didn't answer. Check its address and your connection.";
+    case ConnectFailure::TimedOut: return "Timed out reaching the relay: the connection is too poor.";
+    case ConnectFailure::Lost: return "Lost the connection to the relay before reaching the lobby.";
+    case ConnectFailure::Setup:
+    case ConnectFailure::Invalid: break;
+  }
+  return error.message();
+}
 
 std::string lost_connection_text(PeerId current_peer, const std::optional<RelayClose>& by_relay) {
   if (!by_relay) return "Lost the connection to the relay.";

@@ -5,9 +5,13 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "base/fs.hpp"
 #include "base/user_files.hpp"
+#include "multiplayer/relay/rooms.hpp"
 
 namespace multiplayer::client {
 
@@ -30,28 +34,159 @@ Udp::endpoint unspecified_like(const Udp::endpoint& remote) {
 struct Opened {
   std::shared_ptr<transport::Endpoint> endpoint;
   std::shared_ptr<transport::Connection> connection;
+  transport::Deadline until;  // the join's last moment: the welcome comes by then
 };
+
+// A connection's end, as the player is told of it, while it joins.
+ConnectFailure close_failure(const transport::CloseInfo& info) {
+  if (info.code >= transport::kCryptoErrorFirst && info.code <= transport::kCryptoErrorLast && !info.application)
+    return ConnectFailure::Untrusted;
+  if (info.by_peer && !info.application && info.code == transport::kConnectionRefused) return ConnectFailure::Refused;
+  if (info.by_peer && info.application && info.code == relay::kCloseNoSuchLobby) return ConnectFailure::NoSuchLobby;
+  if (info.by_peer && info.application && info.code != relay::kCloseOrderly) return ConnectFailure::Refused;
+  if (!info.by_peer && !info.application) return ConnectFailure::TimedOut;  // idle or handshake time-out
+  return ConnectFailure::Lost;
+}
+
+base::Error close_error(ConnectFailure why, const transport::CloseInfo& info) {
+  switch (why) {
+    case ConnectFailure::Refused:
+      if (info.reason.empty()) return base::Error("the relay refused the connection");
+      return base::Error("the relay refused the connection", base::Error(info.reason));
+    case ConnectFailure::NoSuchLobby: return base::Error("the relay has no such lobby");
+    case ConnectFailure::Untrusted:
+      return base::Error("the relay's certificate isn't the one trusted here", base::Error(info.reason));
+    case ConnectFailure::TimedOut: return base::Error("the connection to the relay timed out", base::Error(info.reason));
+    default: break;
+  }
+  return base::Error("the connection to the relay ended", base::Error(info.reason));
+}
+
+void set(ConnectFailure* out, ConnectFailure why) {
+  if (out != nullptr) *out = why;
+}
+
+// Handshakes with the relay with the given patience: the connection of the
+// first attempt that finishes, or why none did.
+asio::awaitable<base::Result<std::shared_ptr<transport::Connection>>> handshake(
+    asio::io_context& io, transport::Endpoint& endpoint, const Udp::endpoint& remote, std::optional<std::uint32_t> tag,
+    const Patience& patience, ConnectFailure* failure) {
+  struct Attempt {
+    std::shared_ptr<transport::Connection> connection;
+    std::uint64_t heard = 0;
+    Clock::time_point last_heard;
+  };
+  const auto start = Clock::now();
+  auto last_heard = start;
+  bool answered = false;
+  std::vector<Attempt> live;
+  auto next_attempt = start;
+  std::optional<base::Error> last_error, last_refusal;
+  auto drop_all = [&] {
+    for (auto& a : live) a.connection->close(0, "");
+    live.clear();
+  };
+  asio::steady_timer tick(io);
+  for (;;) {
+    const auto now = Clock::now();
+    for (auto it = live.begin(); it != live.end();) {
+      auto& a = *it;
+      if (const auto n = a.connection->received_packets(); n != a.heard) {
+        a.heard = n;
+        a.last_heard = last_heard = now;
+        answered = true;
+      }
+      if (a.connection->handshake_done() && !a.connection->closed()) {
+        auto won = a.connection;
+        live.erase(it);
+        drop_all();
+        co_return won;
+      }
+      if (a.connection->closed()) {
+        const auto info = a.connection->close_info().value_or(transport::CloseInfo{});
+        const ConnectFailure why = close_failure(info);
+        // The relay's refusal of the attempt (its address full, the relay
+        // busy) and a failed TLS handshake end the connect. A handshake the
+        // relay let go for a newer one from the same address ends only that
+        // attempt; it is told if nothing else gets through.
+        if ((why == ConnectFailure::Refused && !info.application) || why == ConnectFailure::Untrusted) {
+          drop_all();
+          set(failure, why);
+          co_return std::unexpected(close_error(why, info));
+        }
+        last_error = close_error(why, info);
+        if (why == ConnectFailure::Refused) last_refusal = last_error;
+        it = live.erase(it);
+        continue;
+      }
+      if (now - a.last_heard >= patience.attempt_silence) {
+        a.connection->close(0, "");
+        it = live.erase(it);
+        continue;
+      }
+      ++it;
+    }
+    if (!answered && now - start >= patience.no_answer) {
+      drop_all();
+      set(failure, ConnectFailure::NoAnswer);
+      co_return base::fail("the relay didn't answer");
+    }
+    if (answered && (now - last_heard >= patience.silence || now - start >= patience.patience)) {
+      drop_all();
+      if (last_refusal) {
+        set(failure, ConnectFailure::Refused);
+        co_return std::unexpected(*last_refusal);
+      }
+      set(failure, ConnectFailure::TimedOut);
+      co_return base::fail(last_error ? base::Error("the QUIC handshake timed out", *last_error)
+                                      : base::Error("the QUIC handshake timed out"));
+    }
+    if (live.size() < patience.attempts && now >= next_attempt) {
+      auto dialled = endpoint.dial(remote, transport::kServerName, tag);
+      if (!dialled) {
+        drop_all();
+        set(failure, ConnectFailure::Setup);
+        co_return std::unexpected(dialled.error());
+      }
+      live.push_back(Attempt{*dialled, 0, now});
+      next_attempt = now + patience.attempt_every;
+    }
+    // A handshake takes round trips: looking twenty times a second costs nothing.
+    tick.expires_after(std::chrono::milliseconds(20));
+    asio::error_code ec;
+    co_await tick.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+}
 
 // The steps a session and a browser share: resolve, load the certificate,
 // bind, connect, open the control stream and send the hello.
 asio::awaitable<base::Result<Opened>> open_connection(asio::io_context& io, const RelayEndpoint& relay,
-                                                      const Hello& hello) {
+                                                      const Hello& hello, const Patience& patience,
+                                                      ConnectFailure* failure) {
+  set(failure, ConnectFailure::Setup);
   auto remote = online::resolve_relay_address(relay);
   if (!remote) co_return std::unexpected(remote.error());
   auto certificate = load_relay_certificate(relay);
   if (!certificate) co_return std::unexpected(certificate.error());
   auto endpoint = transport::client_endpoint(io, unspecified_like(*remote), *certificate);
   if (!endpoint) co_return std::unexpected(endpoint.error());
-  Opened opened{*endpoint, nullptr};
+  const auto start = Clock::now();
+  Opened opened{*endpoint, nullptr, start + std::max<Clock::duration>(patience.patience, kNetworkDeadline)};
   // The room the hello names steers the connection to its relay thread.
-  auto connection =
-      co_await opened.endpoint->connect(*remote, transport::kServerName, deadline(), protocol::steering_tag(hello));
+  auto connection = co_await handshake(io, *opened.endpoint, *remote, protocol::steering_tag(hello), patience, failure);
   if (!connection) {
     opened.endpoint->close();
     co_return std::unexpected(connection.error());
   }
   opened.connection = *connection;
   auto fail = [&](base::Error e) -> base::Result<Opened> {
+    if (const auto info = opened.connection->close_info()) {
+      const ConnectFailure why = close_failure(*info);
+      set(failure, why);
+      e = close_error(why, *info);
+    } else {
+      set(failure, ConnectFailure::TimedOut);
+    }
     opened.connection->close(0, "");
     opened.endpoint->close();
     return std::unexpected(std::move(e));
@@ -59,8 +194,9 @@ asio::awaitable<base::Result<Opened>> open_connection(asio::io_context& io, cons
   if (auto r = opened.connection->open_stream(); !r) co_return fail(r.error());
   auto bytes = encode_hello(hello);
   if (!bytes) co_return fail(bytes.error());
-  if (auto r = co_await transport::write_control_frame(*opened.connection, *bytes, deadline()); !r)
+  if (auto r = co_await transport::write_control_frame(*opened.connection, *bytes, opened.until); !r)
     co_return fail(r.error());
+  set(failure, ConnectFailure::Invalid);
   co_return opened;
 }
 
@@ -205,16 +341,28 @@ base::Result<void> check_received(PeerId own, const Gameplay& packet) {
 }
 
 asio::awaitable<base::Result<std::unique_ptr<Session>>> Session::connect(asio::io_context& io,
-                                                                         const RelayEndpoint& relay, const Hello& hello) {
+                                                                         const RelayEndpoint& relay, const Hello& hello,
+                                                                         ConnectFailure* failure) {
+  set(failure, ConnectFailure::Invalid);
   if (std::holds_alternative<hello::Browse>(hello)) co_return base::fail("browsing is a Browser, not a Session");
-  auto opened = co_await open_connection(io, relay, hello);
+  auto opened = co_await open_connection(io, relay, hello, kJoinPatience, failure);
   if (!opened) co_return std::unexpected(opened.error());
   std::unique_ptr<Session> session(new Session());
   session->endpoint_ = opened->endpoint;
   session->connection_ = opened->connection;
-  // From here the session's destructor closes whatever was opened.
-  auto frame = co_await transport::read_control_frame(*session->connection_, deadline());
-  if (!frame) co_return std::unexpected(frame.error());
+  // From here the session's destructor closes whatever was opened. The
+  // welcome may take as long as the join's patience allows; a relay that
+  // turns the join down closes the connection with its reason.
+  auto frame = co_await transport::read_control_frame(*session->connection_, opened->until);
+  if (!frame) {
+    if (const auto info = session->connection_->close_info()) {
+      const ConnectFailure why = close_failure(*info);
+      set(failure, why);
+      co_return std::unexpected(close_error(why, *info));
+    }
+    set(failure, ConnectFailure::TimedOut);
+    co_return std::unexpected(frame.error());
+  }
   auto message = decode_relay_control(*frame);
   if (!message) co_return std::unexpected(message.error());
   const auto* welcome = std::get_if<control::Welcome>(&*message);
@@ -331,7 +479,7 @@ std::chrono::nanoseconds Session::rtt() const { return connection_->rtt(); }
 asio::awaitable<base::Result<std::unique_ptr<Browser>>> Browser::connect(asio::io_context& io,
                                                                          const RelayEndpoint& relay) {
   const Hello browse = hello::Browse{};
-  auto opened = co_await open_connection(io, relay, browse);
+  auto opened = co_await open_connection(io, relay, browse, kBrowsePatience, nullptr);
   if (!opened) co_return std::unexpected(opened.error());
   std::unique_ptr<Browser> browser(new Browser());
   browser->endpoint_ = opened->endpoint;

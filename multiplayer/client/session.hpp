@@ -31,8 +31,41 @@ using protocol::Bytes;
 using protocol::PeerId;
 using protocol::RoomId;
 
-// Every network wait of a session or a browser.
+// Every network wait of a browser, and of a session once it has joined.
 inline constexpr std::chrono::seconds kNetworkDeadline{5};
+
+// How long a connect keeps trying. A browser gives up after one attempt of
+// kNetworkDeadline. A session (opening or joining a lobby) starts a new
+// attempt every `attempt_every` while fewer than `attempts` are going (each
+// attempt's handshake backs off on its own as its packets are lost), drops an
+// attempt that heard nothing for `attempt_silence`, gives up when nothing at
+// all came back within `no_answer`, and otherwise keeps on while the link
+// passes anything: until it has been silent for the idle timeout that would
+// end a match on it, or `patience` has gone by.
+struct Patience {
+  std::size_t attempts = 1;
+  std::chrono::milliseconds attempt_every{5000};
+  std::chrono::milliseconds attempt_silence{5000};
+  std::chrono::milliseconds no_answer{5000};
+  std::chrono::milliseconds silence{5000};
+  std::chrono::milliseconds patience{5000};
+};
+inline constexpr Patience kBrowsePatience{};
+inline constexpr Patience kJoinPatience{3, std::chrono::milliseconds(1500), std::chrono::milliseconds(6000),
+                                        std::chrono::milliseconds(8000), transport::kDefaultIdleTimeout,
+                                        std::chrono::milliseconds(60000)};
+
+// What stopped a connect, so that the game can tell the player.
+enum class ConnectFailure {
+  Setup,        // nothing was sent: the address, the certificate or the socket
+  NoAnswer,     // nothing came back from the relay's address
+  Refused,      // the relay turned the connection or the join down (its reason is the error's cause)
+  Untrusted,    // the TLS handshake failed: not the relay whose certificate is trusted here
+  TimedOut,     // the relay answered, but the join did not finish while the link lasted
+  Lost,         // the connection ended during the join without the relay's word
+  NoSuchLobby,  // the relay has no such lobby
+  Invalid,      // the relay's answer was not a welcome that fits the hello
+};
 inline constexpr std::size_t kIncomingControlQueue = 32;
 inline constexpr std::size_t kMaxBrowseEntries = 120;
 
@@ -62,9 +95,11 @@ class Session {
   // values of the caller: temporaries inside a co_await expression are not
   // safe with this compiler.
   // Connects, sends the hello and checks the relay's Welcome.
+  // `failure`, when given, is set to what stopped a connect that failed.
   static asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io,
                                                                          const RelayEndpoint& relay,
-                                                                         const protocol::Hello& hello);
+                                                                         const protocol::Hello& hello,
+                                                                         ConnectFailure* failure = nullptr);
   // Closes the connection ("left match") and the endpoint ("session dropped").
   ~Session();
   Session(const Session&) = delete;

@@ -275,14 +275,17 @@ TEST(ClientSession, RelayRefusals) {
     RelayEndpoint impostor = loop.relay;
     impostor.cert_file = wrong;
     const Hello join = hello::JoinCode{*(*host)->code()};
-    auto refused = co_await Session::connect(loop.io, impostor, join);
+    ConnectFailure why = ConnectFailure::Invalid;
+    auto refused = co_await Session::connect(loop.io, impostor, join, &why);
     EXPECT_FALSE(refused);
+    EXPECT_EQ(why, ConnectFailure::Untrusted);
 
     // A certificate file that cannot be read names its path.
     RelayEndpoint missing = loop.relay;
     missing.cert_file = loop.dir.path() / "absent.der";
-    auto unread = co_await Session::connect(loop.io, missing, join);
+    auto unread = co_await Session::connect(loop.io, missing, join, &why);
     EXPECT_FALSE(unread);
+    EXPECT_EQ(why, ConnectFailure::Setup);
     if (!unread) {
       EXPECT_EQ(err(unread.error()), std::string("Couldn't read the relay certificate " + missing.cert_file->string()));
     }
@@ -304,18 +307,40 @@ TEST(ClientSession, RelayRefusals) {
                                 relay::AddressKey::ipv4({10, 1, 0, i}));
       EXPECT_TRUE(w);
     }
-    auto full = co_await Session::connect(loop.io, loop.relay, join);
+    // A full lobby is a refusal with its reason; a code no lobby has is the
+    // relay's no-such-lobby answer.
+    auto full = co_await Session::connect(loop.io, loop.relay, join, &why);
     EXPECT_FALSE(full);
+    EXPECT_EQ(why, ConnectFailure::Refused);
+    if (!full) {
+      EXPECT_EQ(full.error().to_string(), "the relay refused the connection: " + std::string(relay::kLobbyFull));
+    }
 
     const Hello unknown = hello::JoinCode{kUnknownCode};
-    auto nobody = co_await Session::connect(loop.io, loop.relay, unknown);
+    auto nobody = co_await Session::connect(loop.io, loop.relay, unknown, &why);
     EXPECT_FALSE(nobody);
+    EXPECT_EQ(why, ConnectFailure::NoSuchLobby);
     const Hello browse_hello = hello::Browse{};
     auto browse = co_await Session::connect(loop.io, loop.relay, browse_hello);
     EXPECT_FALSE(browse);
     if (!browse) {
       EXPECT_EQ(err(browse.error()), std::string("browsing is a Browser, not a Session"));
     }
+  });
+}
+
+// A relay address where nothing answers (a socket that takes every packet
+// and says nothing) is "no answer", not a refusal nor a missing lobby.
+TEST(ClientSession, NothingAnswering) {
+  Loop loop;
+  asio::ip::udp::socket mute(loop.io, Udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  RelayEndpoint nowhere = loop.relay;
+  nowhere.address = address_of(mute.local_endpoint());
+  loop.run([&]() -> asio::awaitable<void> {
+    ConnectFailure why = ConnectFailure::Invalid;
+    auto joined = co_await Session::connect(loop.io, nowhere, kHostHello, &why);
+    EXPECT_FALSE(joined);
+    EXPECT_EQ(why, ConnectFailure::NoAnswer);
   });
 }
 

@@ -166,12 +166,16 @@ base::Result<RelaySetup> prepare_relay(const Udp::endpoint& default_bind) {
     }
   }
   auto identity = TW_TRY(transport::relay_certificate());
-  if (auto path = relay_cert_path()) {
-    auto written = path->has_parent_path() ? base::create_folders(path->parent_path()) : base::Result<void>{};
-    if (written) written = base::atomic_write_file(*path, identity.certificate);
-    if (!written) return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
-  }
   return RelaySetup{bind, std::move(identity)};
+}
+
+base::Result<void> publish_relay_certificate(const transport::RelayIdentity& identity) {
+  auto path = relay_cert_path();
+  if (!path) return {};
+  auto written = path->has_parent_path() ? base::create_folders(path->parent_path()) : base::Result<void>{};
+  if (written) written = base::atomic_write_file(*path, identity.certificate);
+  if (!written) return base::fail(base::Error(fmt::format("Couldn't write {}", path->string()), written.error()));
+  return {};
 }
 
 std::size_t default_relay_threads(unsigned hardware_threads) {
@@ -203,6 +207,10 @@ base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const Udp::e
   auto setup = TW_TRY(prepare_relay(default_bind));
   auto endpoint =
       TW_TRY(transport::server_endpoint(io, setup.bind, setup.identity.certificate, setup.identity.private_key));
+  if (auto published = publish_relay_certificate(setup.identity); !published) {
+    endpoint->close();
+    return std::unexpected(published.error());
+  }
   spdlog::info("online: started a relay on {} for testing", format_endpoint(endpoint->local_endpoint()));
   return RelayServer{std::move(endpoint), relay::new_handle()};
 }

@@ -59,13 +59,16 @@ struct RelayServer {
 };
 
 // Where a relay started here listens (TARNWICK_RELAY_BIND, else the
-// default) and a fresh certificate for it, first written to the shared
-// certificate file.
+// default) and a fresh certificate for it.
 struct RelaySetup {
   asio::ip::udp::endpoint bind;
   transport::RelayIdentity identity;
 };
 base::Result<RelaySetup> prepare_relay(const asio::ip::udp::endpoint& default_bind);
+// Writes a relay's certificate to the shared certificate file. Only a relay
+// that holds its port does: one that could not bind must not replace the
+// certificate of the relay that serves there.
+base::Result<void> publish_relay_certificate(const transport::RelayIdentity& identity);
 
 // The relay program's command line: "--threads N" (1 to 64) sets how many
 // threads serve; without it, half the cores, two to eight.
@@ -73,8 +76,8 @@ inline constexpr std::size_t kMaxRelayThreads = 64;
 std::size_t default_relay_threads(unsigned hardware_threads);
 base::Result<std::size_t> relay_program_threads(std::span<const std::string_view> args, unsigned hardware_threads);
 
-// Opens the test relay's endpoint with a fresh certificate, which is first
-// written to the shared certificate file.
+// Opens the test relay's endpoint with a fresh certificate, which is
+// written to the shared certificate file once the port is bound.
 base::Result<RelayServer> bind_relay_endpoint(asio::io_context& io, const asio::ip::udp::endpoint& default_bind);
 
 // Starts the in-process relay on its own thread "test-relay" once per

@@ -156,13 +156,17 @@ TEST(RelayConfig, BindFailures) {
   EXPECT_EQ(r.error().cause()->message(), "creating " + file.string()) << "the folder that could not be made, not a later write";
   std::filesystem::remove(file);
 
-  // A bind address already in use fails to open.
+  // A bind address already in use fails to open, and leaves the certificate
+  // of the relay that holds the port as it was.
   env.set("TARNWICK_RELAY_CERT", (std::filesystem::temp_directory_path() / ("tw_relay_b_" + std::to_string(::getpid()) + ".der")).c_str());
   auto first = bind_relay_endpoint(io, loopback);
   ASSERT_TRUE(first) << first.error().to_string();
+  const auto serving = base::read_file(std::getenv("TARNWICK_RELAY_CERT"));
+  ASSERT_TRUE(serving);
   const auto taken = first->endpoint->local_endpoint();
   env.set("TARNWICK_RELAY_BIND", ("127.0.0.1:" + std::to_string(taken.port())).c_str());
   EXPECT_FALSE(bind_relay_endpoint(io, loopback));
+  EXPECT_EQ(base::read_file(std::getenv("TARNWICK_RELAY_CERT")), serving);
   first->endpoint->close();
   std::filesystem::remove(std::getenv("TARNWICK_RELAY_CERT"));
 }

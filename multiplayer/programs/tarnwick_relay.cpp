@@ -1,7 +1,8 @@
 // A relay as a process of its own, for tests and for people who host one.
 // The bind address comes from TARNWICK_RELAY_BIND (default 0.0.0.0:7777) and
 // the certificate, made fresh at every start, is written to the path from
-// TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin. It
+// TARNWICK_RELAY_CERT (or the per-user data folder) for clients to pin once
+// the port is bound. It
 // serves on several threads: "--threads N", else half the machine's cores,
 // two to eight, which run ahead of ordinary work where the system allows it.
 #include <pthread.h>
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
                                           *threads, relay::new_handle());
   if (!server) {
     std::fprintf(stderr, "tarnwick-relay: %s\n", server.error().to_string().c_str());
+    return 1;
+  }
+  // The port is this relay's: its certificate may now replace the one clients trust.
+  if (auto published = online::publish_relay_certificate(setup->identity); !published) {
+    std::fprintf(stderr, "tarnwick-relay: %s\n", published.error().to_string().c_str());
+    (*server)->stop();
     return 1;
   }
   // Other work on the machine must not hold datagrams back: the serving

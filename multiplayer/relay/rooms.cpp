@@ -62,13 +62,17 @@ bool same_secret(const protocol::Secret& a, const protocol::Secret& b) {
 
 Duration since(Instant now, Instant then) { return now > then ? now - then : Duration::zero(); }
 
+// "join rejected", with what the player is told as its cause.
+std::unexpected<base::Error> rejected(std::string_view why) {
+  return base::fail(base::Error("join rejected", base::Error(std::string(why))));
+}
+
 // The admission step shared by every kind of join.
 base::Result<protocol::control::Welcome> admit(Room* room, const protocol::Secret& secret, const Member& member) {
-  if (room == nullptr || !same_secret(room->secret, secret) || room->members.empty() ||
-      !room->members.contains(kHostPeer) || room->members.size() > kMaxMembers - 1 ||
-      room->next_peer == kPeerIdsSpent) {
+  if (room == nullptr) return rejected(kNoSuchLobby);
+  if (!same_secret(room->secret, secret) || room->members.empty() || !room->members.contains(kHostPeer))
     return base::fail("join rejected");
-  }
+  if (room->members.size() > kMaxMembers - 1 || room->next_peer == kPeerIdsSpent) return rejected(kLobbyFull);
   const PeerId id = room->next_peer++;
   room->members[id] = member;
   member.cell->store(id);
@@ -111,16 +115,17 @@ base::Result<protocol::control::Welcome> join_locked(const RelayHandle& handle, 
           },
           [&](const protocol::hello::JoinCode& h) -> base::Result<protocol::control::Welcome> {
             auto code = s.codes.find(h.code);
-            if (code == s.codes.end()) return base::fail("join rejected");
+            if (code == s.codes.end()) return rejected(kNoSuchLobby);
             Room* room = find_room(code->second);
-            if (room == nullptr) return base::fail("join rejected");
+            if (room == nullptr) return rejected(kNoSuchLobby);
             return admit(room, room->secret, member);
           },
           [&](const protocol::hello::JoinListed& h) -> base::Result<protocol::control::Welcome> {
             Room* room = find_room(h.room);
-            if (room == nullptr) return base::fail("join rejected");
+            if (room == nullptr) return rejected(kNoSuchLobby);
             auto entry = listing_entry(*room, now, handle.listing_lifetime, 0ns);
-            if (!entry || !joinable(*entry)) return base::fail("join rejected");
+            if (!entry) return rejected(kNoSuchLobby);  // no longer listed
+            if (!joinable(*entry)) return rejected(entry->listing.open == 1 ? kLobbyFull : kLobbyClosed);
             return admit(room, room->secret, member);
           },
           [&](const protocol::hello::JoinInvite& h) -> base::Result<protocol::control::Welcome> {
@@ -205,7 +210,8 @@ RelayState::RelayState()
     : rooms(16, SaltedHash{rng()()}),
       codes(16, SaltedHash{rng()()}),
       open_connections(16, SaltedHash{rng()()}),
-      failed_joins(16, SaltedHash{rng()()}) {}
+      failed_joins(16, SaltedHash{rng()()}),
+      handshakes(16, SaltedHash{rng()()}) {}
 
 RelayHandle new_handle() {
   RelayHandle h;
@@ -227,7 +233,7 @@ base::Result<protocol::control::Welcome> join_room(const RelayHandle& handle, co
   const Instant now = handle.now();
   if (auto it = s.failed_joins.find(address); it != s.failed_joins.end()) {
     if (since(now, it->second.since) < kFailedJoinWindow) {
-      if (it->second.count >= kMaxFailedJoins) return base::fail("join rejected");
+      if (it->second.count >= kMaxFailedJoins) return rejected(kTooManyFailedJoins);
     } else {
       s.failed_joins.erase(it);
     }
@@ -395,14 +401,48 @@ Admission admit_connection(const RelayHandle& handle, security::TokenBucket& acc
                            const AddressKey& address, Instant now) {
   // The address's own limit comes first: an address over it must not spend
   // the budget every other address shares.
-  if (!take_address_slot(handle, address)) return Admission::AddressFull;
-  Admission answer = Admission::Admitted;
-  if (open >= kMaxConnections)
-    answer = Admission::RelayFull;
-  else if (!accepts.try_take(1, now))
-    answer = Admission::RateLimited;
-  if (answer != Admission::Admitted) release_address_slot(handle, address);
-  return answer;
+  {
+    std::lock_guard lock(handle.shared->mutex);
+    const auto& table = handle.shared->state.open_connections;
+    if (auto it = table.find(address); it != table.end() && it->second >= kMaxConnectionsPerAddress)
+      return Admission::AddressFull;
+  }
+  if (open >= kMaxConnections) return Admission::RelayFull;
+  if (!accepts.try_take(1, now)) return Admission::RateLimited;
+  return Admission::Admitted;
+}
+
+std::string_view refusal_reason(Admission admission) {
+  switch (admission) {
+    case Admission::AddressFull: return kTooManyFromAddress;
+    case Admission::RelayFull:
+    case Admission::RateLimited: return kRelayBusy;
+    case Admission::Admitted: break;
+  }
+  return {};
+}
+
+HandshakeTicket begin_handshake(const RelayHandle& handle, const AddressKey& address) {
+  std::lock_guard lock(handle.shared->mutex);
+  RelayState& s = handle.shared->state;
+  HandshakeTicket t;
+  t.ticket = s.next_handshake++;
+  auto& line = s.handshakes[address];
+  if (line.size() >= kMaxHandshakesPerAddress) {
+    t.displaced = line.front();
+    line.pop_front();
+  }
+  line.push_back(t.ticket);
+  return t;
+}
+
+void end_handshake(const RelayHandle& handle, const AddressKey& address, std::uint64_t ticket) {
+  std::lock_guard lock(handle.shared->mutex);
+  auto& table = handle.shared->state.handshakes;
+  auto it = table.find(address);
+  if (it == table.end()) return;
+  std::erase(it->second, ticket);
+  if (it->second.empty()) table.erase(it);
 }
 
 base::Result<void> route_message(const RelayHandle& handle, RoomId room_id, PeerId sender, const Message& message) {

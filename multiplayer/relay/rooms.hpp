@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,7 +44,18 @@ inline constexpr std::size_t kControlQueueSize = 32;
 // Room for every member of the 128 rooms (2,304) with browsers and
 // handshakes besides.
 inline constexpr std::size_t kMaxConnections = 4096;
+// Established connections (handshake done) from one address.
 inline constexpr std::uint32_t kMaxConnectionsPerAddress = 8;
+// Connections of one address still in their handshake have a bound of their
+// own: beyond it the address's oldest handshake gives way to the newest, so
+// that half-open attempts from an address (anyone behind the same household
+// or carrier address can send them) never hold its players out; they only
+// push each other out.
+inline constexpr std::uint32_t kMaxHandshakesPerAddress = 16;
+// How long the relay waits for a handshake, and then for the first stream
+// and for the hello: a client on a poor link (half a second each way, a
+// third of its packets lost) needs many round trips for each.
+inline constexpr auto kHandshakeLimit = std::chrono::seconds(20);
 inline constexpr std::uint32_t kMaxFailedJoins = 10;
 inline constexpr auto kFailedJoinWindow = std::chrono::seconds(60);
 inline constexpr std::size_t kFailedJoinsPruneAt = 4096;
@@ -66,6 +78,18 @@ inline constexpr double kHostDatagramBytesPerSecond = 768000;
 inline constexpr std::uint64_t kCloseOrderly = 0;
 inline constexpr std::uint64_t kCloseRefused = 1;
 inline constexpr std::uint64_t kCloseTooSlow = 2;
+// A join whose lobby does not exist: no such code, room or listing.
+inline constexpr std::uint64_t kCloseNoSuchLobby = 3;
+
+// What the relay tells a connection it turns down (the close's reason; the
+// game shows it to the player).
+inline constexpr std::string_view kTooManyFromAddress = "too many players are connected from your address";
+inline constexpr std::string_view kTooManyHandshakes = "too many connections are starting from your address";
+inline constexpr std::string_view kRelayBusy = "the relay is busy; try again in a moment";
+inline constexpr std::string_view kNoSuchLobby = "no such lobby";
+inline constexpr std::string_view kLobbyFull = "the lobby is full";
+inline constexpr std::string_view kLobbyClosed = "the lobby isn't taking players";
+inline constexpr std::string_view kTooManyFailedJoins = "too many failed joins from your address; wait a minute";
 
 // A member's connection as the relay's tables see it.
 class Link {
@@ -172,6 +196,9 @@ struct RelayState {
   std::unordered_map<protocol::LobbyCode, RoomId, SaltedHash> codes;
   std::unordered_map<AddressKey, std::uint32_t, SaltedHash> open_connections;
   std::unordered_map<AddressKey, FailedJoins, SaltedHash> failed_joins;
+  // The handshakes of each address, oldest first, by ticket.
+  std::unordered_map<AddressKey, std::deque<std::uint64_t>, SaltedHash> handshakes;
+  std::uint64_t next_handshake = 1;
 };
 
 struct SharedState {
@@ -223,14 +250,28 @@ struct Candidate {
 std::optional<PeerId> pick_host(std::span<const Candidate> candidates, std::chrono::nanoseconds margin);
 void hold_election(const RelayHandle& handle, RoomId room);
 
-// Per-address connection counts.
+// Per-address counts of established connections.
 bool take_address_slot(const RelayHandle& handle, const AddressKey& address);
 void release_address_slot(const RelayHandle& handle, const AddressKey& address);
 
+// A handshake of `address` begins: its ticket, and the ticket of the
+// address's oldest handshake when that one has to give way (the caller
+// closes it). end_handshake forgets a ticket (no effect once displaced).
+struct HandshakeTicket {
+  std::uint64_t ticket = 0;
+  std::optional<std::uint64_t> displaced;
+};
+HandshakeTicket begin_handshake(const RelayHandle& handle, const AddressKey& address);
+void end_handshake(const RelayHandle& handle, const AddressKey& address, std::uint64_t ticket);
+
 // The accept loop's answer to a connection attempt whose address the retry
 // has validated. `open` is the number of connections the relay holds now.
-// When admitted, the address slot is taken and the caller gives it back.
+// An address with all its established connections open is refused at once;
+// an admitted attempt takes no address slot: the handshake has a bound of its
+// own (begin_handshake), and the slot is taken when it is done.
 enum class Admission { Admitted, AddressFull, RelayFull, RateLimited };
+// The reason the relay gives with a refusal.
+std::string_view refusal_reason(Admission admission);
 // Fills a full relay (2,304 members) in about ten seconds; one address still
 // gets no more than its eight connections.
 inline constexpr double kAcceptsPerSecond = 240;

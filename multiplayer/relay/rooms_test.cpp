@@ -157,19 +157,24 @@ TEST_F(RelayFixture, AddressSlots) {
   EXPECT_FALSE(handle.shared->state.open_connections.contains(v4));
 }
 
-// One address flooding the relay with attempts over its own limit must not
-// spend the relay-wide budget: others still get in at the same instant.
+// An address whose established connections are all open is refused at
+// once, without spending the relay-wide budget: others still get in at the
+// same instant. An admitted attempt takes no address slot (its handshake
+// is counted apart, see HandshakesOfAnAddressPushEachOtherOut).
 TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
   auto accepts = new_accept_bucket(now);
   const AddressKey flooder = AddressKey::ipv4({127, 0, 0, 1});
-  for (std::uint32_t i = 0; i < kMaxConnectionsPerAddress; ++i)
-    EXPECT_EQ(admit_connection(handle, accepts, i, flooder, now), Admission::Admitted);
+  for (int i = 0; i < 3 * int(kMaxConnectionsPerAddress); ++i)
+    EXPECT_EQ(admit_connection(handle, accepts, 0, flooder, now), Admission::Admitted);
+  EXPECT_FALSE(handle.shared->state.open_connections.contains(flooder));
+  for (std::uint32_t i = 0; i < kMaxConnectionsPerAddress; ++i) EXPECT_TRUE(take_address_slot(handle, flooder));
   int address_full = 0;
   for (int i = 0; i < 1000; ++i)
     address_full += admit_connection(handle, accepts, 8, flooder, now) == Admission::AddressFull;
   EXPECT_EQ(address_full, 1000);
+  EXPECT_EQ(refusal_reason(Admission::AddressFull), kTooManyFromAddress);
 
-  // The budget left after the flooder's eight is the others' to use.
+  // The budget left after the flooder's attempts is the others' to use.
   std::size_t open = kMaxConnectionsPerAddress;
   int admitted = 0;
   auto other = [](int a, std::uint8_t net) {
@@ -184,9 +189,9 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
     ++open;
     ++admitted;
   }
-  EXPECT_EQ(admitted, int(kAcceptBurst) - int(kMaxConnectionsPerAddress));
+  EXPECT_EQ(admitted, int(kAcceptBurst) - 3 * int(kMaxConnectionsPerAddress));
 
-  // A refusal for the budget or a full relay gives the address slot back.
+  // A refusal for the budget or a full relay takes nothing either.
   const AddressKey late = AddressKey::ipv4({10, 9, 9, 9});
   EXPECT_EQ(admit_connection(handle, accepts, open, late, now), Admission::RateLimited);
   EXPECT_EQ(admit_connection(handle, accepts, kMaxConnections, late, now + 1s), Admission::RelayFull);
@@ -198,6 +203,39 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
         Admission::Admitted)
       ++later;
   EXPECT_EQ(later, int(kAcceptsPerSecond));
+}
+
+// Handshakes have a bound per address of their own, apart from the
+// established connections': past it the address's oldest handshake gives
+// way to its newest, so a stream of half-open attempts only pushes itself
+// out and a player's fresh attempt always gets its turn. Other addresses and
+// ended handshakes are untouched.
+TEST_F(RelayFixture, HandshakesOfAnAddressPushEachOtherOut) {
+  const AddressKey crowd = AddressKey::ipv4({203, 0, 113, 7});
+  const AddressKey other = AddressKey::ipv4({203, 0, 113, 8});
+  std::vector<std::uint64_t> tickets;
+  for (std::uint32_t i = 0; i < kMaxHandshakesPerAddress; ++i) {
+    const auto t = begin_handshake(handle, crowd);
+    EXPECT_FALSE(t.displaced);
+    tickets.push_back(t.ticket);
+  }
+  const auto elsewhere = begin_handshake(handle, other);
+  EXPECT_FALSE(elsewhere.displaced);
+  // Each further one displaces the oldest still going.
+  for (std::uint32_t i = 0; i < 3 * kMaxHandshakesPerAddress; ++i) {
+    const auto t = begin_handshake(handle, crowd);
+    ASSERT_TRUE(t.displaced);
+    EXPECT_EQ(*t.displaced, tickets[i]);
+    tickets.push_back(t.ticket);
+  }
+  // A handshake that ended (done or failed) leaves room without displacing.
+  end_handshake(handle, crowd, tickets.back());
+  EXPECT_FALSE(begin_handshake(handle, crowd).displaced);
+  // Ending a displaced ticket changes nothing.
+  end_handshake(handle, crowd, tickets.front());
+  EXPECT_EQ(handle.shared->state.handshakes.at(crowd).size(), kMaxHandshakesPerAddress);
+  end_handshake(handle, other, elsewhere.ticket);
+  EXPECT_FALSE(handle.shared->state.handshakes.contains(other));
 }
 
 TEST_F(RelayFixture, LeavingAndAnnouncing) {

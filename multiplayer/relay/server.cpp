@@ -8,7 +8,9 @@
 #include <future>
 #include <mutex>
 #include <random>
+#include <unordered_map>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
@@ -26,6 +28,7 @@ using transport::Clock;
 using transport::Connection;
 using transport::Deadline;
 
+// Writes of the control stream.
 constexpr auto kWait = 5s;
 
 class QuicLink final : public Link {
@@ -77,6 +80,15 @@ struct Group {
   std::unique_ptr<std::atomic<std::size_t>[]> arriving;
   std::mutex accept_mutex;
   std::optional<security::TokenBucket> accepts;
+  // Connections in their handshake, by ticket (begin_handshake), with the
+  // thread that serves each: an address's newest handshake closes its oldest
+  // there.
+  struct Handshake {
+    asio::any_io_executor executor;
+    std::weak_ptr<Connection> connection;
+  };
+  std::mutex handshakes_mutex;
+  std::unordered_map<std::uint64_t, Handshake> handshakes;
   std::size_t threads() const { return endpoints.size(); }
 };
 
@@ -86,6 +98,37 @@ struct Permit {
   Permit& operator=(const Permit&) = delete;
   ~Permit() { --group->open; }
   std::shared_ptr<Group> group;
+};
+
+// A connection's handshake, counted against its address's bound of
+// handshakes while it lasts.
+struct HandshakeGuard {
+  HandshakeGuard(std::shared_ptr<Group> group, RelayHandle handle, AddressKey address, asio::any_io_executor executor,
+                 const std::shared_ptr<Connection>& c)
+      : group(std::move(group)), handle(std::move(handle)), address(address) {
+    std::lock_guard lock(this->group->handshakes_mutex);
+    const auto t = begin_handshake(this->handle, address);
+    ticket = t.ticket;
+    this->group->handshakes[ticket] = Group::Handshake{std::move(executor), c};
+    if (!t.displaced) return;
+    auto it = this->group->handshakes.find(*t.displaced);
+    if (it == this->group->handshakes.end()) return;
+    asio::post(it->second.executor, [weak = it->second.connection] {
+      if (auto old = weak.lock(); old && !old->handshake_done()) old->close(kCloseRefused, kTooManyHandshakes);
+    });
+    this->group->handshakes.erase(it);
+  }
+  HandshakeGuard(const HandshakeGuard&) = delete;
+  HandshakeGuard& operator=(const HandshakeGuard&) = delete;
+  ~HandshakeGuard() {
+    std::lock_guard lock(group->handshakes_mutex);
+    end_handshake(handle, address, ticket);
+    group->handshakes.erase(ticket);
+  }
+  std::shared_ptr<Group> group;
+  RelayHandle handle;
+  AddressKey address;
+  std::uint64_t ticket = 0;
 };
 
 // Gives the address's connection count back when the task ends.
@@ -219,8 +262,8 @@ asio::awaitable<base::Result<void>> route(RelayHandle handle, std::shared_ptr<Co
 }
 
 asio::awaitable<base::Result<protocol::Hello>> read_hello(std::shared_ptr<Connection> c) {
-  if (auto r = co_await c->accept_stream(in(kWait)); !r) co_return std::unexpected(r.error());
-  auto first = co_await transport::read_control_frame(*c, in(kWait));
+  if (auto r = co_await c->accept_stream(in(kHandshakeLimit)); !r) co_return std::unexpected(r.error());
+  auto first = co_await transport::read_control_frame(*c, in(kHandshakeLimit));
   if (!first) co_return std::unexpected(first.error());
   co_return protocol::decode_hello(*first);
 }
@@ -235,7 +278,14 @@ asio::awaitable<base::Result<void>> run_member(RelayHandle handle, std::shared_p
   auto cell = std::make_shared<PeerCell>(0);
   Member member{link_for(c), queue, cell};
   auto welcome = join_room(handle, hello, member, address_key(c->remote()), thread);
-  if (!welcome) co_return std::unexpected(welcome.error());
+  if (!welcome) {
+    // The player is told why: a lobby that does not exist has a code of its
+    // own, every other refusal its reason.
+    const base::Error& e = welcome.error();
+    const std::string why = e.cause() ? e.cause()->message() : e.message();
+    c->close(why == kNoSuchLobby ? kCloseNoSuchLobby : kCloseRefused, why);
+    co_return std::unexpected(welcome.error());
+  }
   LeaveGuard guard(handle, welcome->room, cell);
   const protocol::RelayControl welcome_message = *welcome;
   if (auto r = co_await write_control(*c, welcome_message); !r) co_return r;
@@ -274,13 +324,24 @@ std::size_t thread_for(const RelayHandle& handle, Group& group, const protocol::
 
 asio::awaitable<void> handle_connection(RelayHandle handle, std::shared_ptr<Group> group, std::size_t thread,
                                         std::unique_ptr<transport::Incoming> incoming,
-                                        std::shared_ptr<Permit> permit, std::shared_ptr<AddressSlot> slot) {
+                                        std::shared_ptr<Permit> permit, AddressKey address) {
   auto tasks = group->tasks[thread];
   auto accepted = incoming->accept();
+  std::shared_ptr<AddressSlot> slot;
   if (accepted) {
     auto c = *accepted;
     tasks->add(c);
-    if (co_await c->handshake(in(kWait))) {
+    bool shaken = false;
+    {
+      const asio::any_io_executor here = co_await asio::this_coro::executor;
+      HandshakeGuard guard(group, handle, address, here, c);
+      shaken = static_cast<bool>(co_await c->handshake(in(kHandshakeLimit)));
+    }
+    // Only now does the connection count against its address's limit.
+    if (shaken && !take_address_slot(handle, address)) {
+      c->close(kCloseRefused, kTooManyFromAddress);
+    } else if (shaken) {
+      slot = std::make_shared<AddressSlot>(handle, address);
       auto hello = co_await read_hello(c);
       if (!hello) {
         c->close(kCloseRefused, "session rejected or closed");
@@ -334,13 +395,12 @@ asio::awaitable<void> serve_thread(std::shared_ptr<Group> group, std::size_t thr
       admission = admit_connection(handle, *group->accepts, group->open.load(), address, handle.now());
     }
     if (admission != Admission::Admitted) {
-      incoming->refuse();
+      incoming->refuse(refusal_reason(admission));
       continue;
     }
     auto permit = std::make_shared<Permit>(group);
-    auto slot = std::make_shared<AddressSlot>(handle, address);
     ++tasks->running;
-    asio::co_spawn(executor, handle_connection(handle, group, thread, std::move(incoming), permit, slot),
+    asio::co_spawn(executor, handle_connection(handle, group, thread, std::move(incoming), permit, address),
                    asio::detached);
   }
   tasks->stopping = true;

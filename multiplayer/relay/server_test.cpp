@@ -14,6 +14,7 @@
 
 #include "multiplayer/protocol/lobby.hpp"
 #include "multiplayer/relay/server.hpp"
+#include "testing/relay/lossy_link.hpp"
 
 namespace multiplayer::relay {
 namespace {
@@ -609,15 +610,16 @@ TEST(RelayServer, RoomLifecycle) {
     for (int i = 0; i < 50 && is_member(f.handle, w.room, 0); ++i) co_await a->wait(in(20ms));
     EXPECT_FALSE(is_member(f.handle, w.room, 0));
 
-    // The code no longer finds a room.
+    // The code no longer finds a room, and the relay says so: a close of
+    // its own, which the player's game words as "check the code".
     const Hello hello_4 = hello::JoinCode{*w.code};
     auto late = co_await f.member(hello_4);
     const bool late_closed = co_await wait_closed(&*late);
     EXPECT_TRUE(late_closed);
     info = late->close_info();
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->code == kCloseNoSuchLobby);
     if (info) {
-      EXPECT_EQ(info->reason, std::string("session rejected or closed"));
+      EXPECT_EQ(info->reason, std::string(kNoSuchLobby));
     }
   });
 }
@@ -825,7 +827,7 @@ TEST(RelayServer, VanishedMembersLeaveTheirRoom) {
     const bool late_closed = co_await wait_closed(late.get());
     EXPECT_TRUE(late_closed);
     info = late ? late->close_info() : std::nullopt;
-    EXPECT_TRUE(info && info->code == 1);
+    EXPECT_TRUE(info && info->code == kCloseNoSuchLobby);
 
     host_path->close();
     player_path->close();
@@ -886,6 +888,61 @@ TEST(RelayServer, ShutdownEndsBrowsersAndSilentConnections) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->code, 0u);
   EXPECT_EQ(info->reason, "relay shutdown");
+}
+
+// Half-open handshakes from one address (the relay's answers after its
+// Retry never reach them) keep none of the address's players out, even
+// more of them than the address's bound of handshakes: the newest pushes
+// the oldest out. Established connections keep their limit of eight, and
+// the ninth player is refused with the reason, until one of the eight goes.
+TEST(RelayServer, HalfOpenHandshakesKeepNoPlayerOut) {
+  Fixture f;
+  f.run([&]() -> asio::awaitable<void> {
+    const Udp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
+    testing_support::LossyLinkSettings cut;
+    cut.answers = 1;
+    testing_support::LossyLink link(f.io, loopback, f.server->local_endpoint(), cut);
+    std::vector<std::shared_ptr<transport::Endpoint>> crowd;
+    std::vector<std::shared_ptr<Connection>> half_open;
+    for (std::uint32_t i = 0; i < kMaxHandshakesPerAddress + 4; ++i) {
+      crowd.push_back(*transport::client_endpoint(f.io, loopback, f.id.certificate));
+      half_open.push_back(*crowd.back()->dial(link.endpoint(), transport::kServerName));
+    }
+    // The relay has answered every ClientHello: it holds them half-open.
+    for (int i = 0; i < 250 && link.senders_cut() < half_open.size(); ++i) {
+      asio::steady_timer t(f.io, 20ms);
+      co_await t.async_wait(asio::use_awaitable);
+    }
+    EXPECT_EQ(link.senders_cut(), half_open.size());
+    std::vector<std::shared_ptr<Connection>> players;
+    for (std::uint32_t i = 0; i < kMaxConnectionsPerAddress; ++i) {
+      auto c = co_await f.clients->connect(f.server->local_endpoint(), transport::kServerName, in(5s));
+      EXPECT_TRUE(c) << "player " << i << ": " << (c ? "" : c.error().to_string());
+      if (c) players.push_back(*c);
+    }
+    auto ninth = co_await f.clients->connect(f.server->local_endpoint(), transport::kServerName, in(5s));
+    EXPECT_FALSE(ninth);
+    if (!ninth) {
+      EXPECT_NE(ninth.error().to_string().find(kTooManyFromAddress), std::string::npos) << ninth.error().to_string();
+    }
+    // One of the eight leaves: the next player gets in.
+    if (!players.empty()) players.front()->close(0, "bye");
+    bool in_again = false;
+    for (int i = 0; i < 50 && !in_again; ++i) {
+      asio::steady_timer t(f.io, 20ms);
+      co_await t.async_wait(asio::use_awaitable);
+      std::lock_guard lock(f.handle.shared->mutex);
+      const auto& open = f.handle.shared->state.open_connections;
+      in_again = open.begin() != open.end() && open.begin()->second < kMaxConnectionsPerAddress;
+    }
+    auto next = co_await f.clients->connect(f.server->local_endpoint(), transport::kServerName, in(5s));
+    EXPECT_TRUE(next) << (next ? "" : next.error().to_string());
+    if (next) (*next)->close(0, "done");
+    for (auto& c : players) c->close(0, "done");
+    for (auto& c : half_open) c->close(0, "done");
+    for (auto& e : crowd) e->close();
+    link.stop();
+  });
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ class Connection {
 
   // Waits for the TLS handshake to finish (client and server).
   virtual asio::awaitable<base::Result<void>> handshake(Deadline deadline) = 0;
+  virtual bool handshake_done() const = 0;
   // Client: opens the control stream. Server: waits for the peer to open it.
   virtual base::Result<void> open_stream() = 0;
   virtual asio::awaitable<base::Result<void>> accept_stream(Deadline deadline) = 0;
@@ -101,8 +102,8 @@ class Incoming {
   virtual ~Incoming() = default;
   virtual Udp::endpoint remote() const = 0;
   virtual base::Result<std::shared_ptr<Connection>> accept() = 0;
-  // Answers the attempt with a CONNECTION_REFUSED close.
-  virtual void refuse() = 0;
+  // Answers the attempt with a CONNECTION_REFUSED close carrying `reason`.
+  virtual void refuse(std::string_view reason = {}) = 0;
 };
 
 class Endpoint {
@@ -116,11 +117,21 @@ class Endpoint {
   virtual asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(
       Udp::endpoint remote, std::string_view server_name, Deadline deadline,
       std::optional<std::uint32_t> steering_tag = std::nullopt) = 0;
+  // Client: starts a connection and returns it before its handshake, which
+  // goes on by itself (handshake(), handshake_done(), close_info()).
+  virtual base::Result<std::shared_ptr<Connection>> dial(Udp::endpoint remote, std::string_view server_name,
+                                                         std::optional<std::uint32_t> steering_tag = std::nullopt) = 0;
   // Server: the next validated attempt, or none once the endpoint is closed.
   virtual asio::awaitable<std::unique_ptr<Incoming>> accept() = 0;
   // Stops accepting and receiving.
   virtual void close() = 0;
 };
+
+// The QUIC transport error a peer refuses a connection with, and the range
+// of the TLS alerts (a handshake that failed its certificate or protocol).
+inline constexpr std::uint64_t kConnectionRefused = 0x2;
+inline constexpr std::uint64_t kCryptoErrorFirst = 0x100;
+inline constexpr std::uint64_t kCryptoErrorLast = 0x1ff;
 
 struct RelayIdentity {
   Bytes certificate;  // DER

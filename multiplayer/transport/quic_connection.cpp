@@ -29,6 +29,9 @@ void apply_settings(ngtcp2_settings& settings, ngtcp2_transport_params& params, 
                     const ConnectionTimers& timers) {
   ngtcp2_settings_default(&settings);
   settings.initial_ts = timestamp();
+  // A handshake lasts as long as its owner waits for it (the relay's limit,
+  // a joining client's patience over a poor link); this is only a backstop.
+  settings.handshake_timeout = nanoseconds(kHandshakeBackstop);
   settings.max_stream_window = kStreamWindow;
   settings.max_window = kConnectionWindow;
   // Acknowledgements wait for a few packets or the ack delay: most then ride

@@ -202,10 +202,12 @@ class IncomingImpl final : public Incoming {
     conn->on_packet(attempt_.packet.data(), attempt_.packet.size());
     return std::shared_ptr<Connection>(conn);
   }
-  void refuse() override {
+  void refuse(std::string_view reason) override {
     std::uint8_t buf[kMaxPacket];
-    const ngtcp2_ssize n = ngtcp2_crypto_write_connection_close(buf, sizeof buf, attempt_.hd.version, &attempt_.hd.scid,
-                                                                &attempt_.hd.dcid, NGTCP2_CONNECTION_REFUSED, nullptr, 0);
+    reason = reason.substr(0, 200);
+    const ngtcp2_ssize n = ngtcp2_crypto_write_connection_close(
+        buf, sizeof buf, attempt_.hd.version, &attempt_.hd.scid, &attempt_.hd.dcid, NGTCP2_CONNECTION_REFUSED,
+        reinterpret_cast<const std::uint8_t*>(reason.data()), reason.size());
     if (n > 0) endpoint_->send_to(buf, static_cast<std::size_t>(n), attempt_.remote);
   }
 
@@ -353,11 +355,10 @@ asio::awaitable<std::unique_ptr<Incoming>> EndpointImpl::accept() {
   co_return make_incoming(std::move(a));
 }
 
-asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect(
-    Udp::endpoint remote, std::string_view server_name, Deadline deadline, std::optional<std::uint32_t> steering_tag) {
-  auto self = shared_from_this();
-  if (stopped) co_return base::fail("the endpoint is closed");
-  auto conn = std::make_shared<ConnectionImpl>(self, remote, false);
+base::Result<std::shared_ptr<Connection>> EndpointImpl::dial(Udp::endpoint remote, std::string_view server_name,
+                                                             std::optional<std::uint32_t> steering_tag) {
+  if (stopped) return base::fail("the endpoint is closed");
+  auto conn = std::make_shared<ConnectionImpl>(shared_from_this(), remote, false);
   ngtcp2_cid dcid = random_cid();
   if (steering_tag) {
     // The tag, then as many random bytes as an untagged id has and more.
@@ -365,13 +366,21 @@ asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect
     random_bytes(dcid.data, dcid.datalen);
     put_tag(dcid.data, *steering_tag);
   }
-  if (auto r = conn->init_client(dcid, server_name); !r) co_return std::unexpected(r.error());
+  TW_TRY_VOID(conn->init_client(dcid, server_name));
   conn->flush();
-  if (auto r = co_await conn->handshake(deadline); !r) {
-    conn->close(0, "");
+  return std::shared_ptr<Connection>(conn);
+}
+
+asio::awaitable<base::Result<std::shared_ptr<Connection>>> EndpointImpl::connect(
+    Udp::endpoint remote, std::string_view server_name, Deadline deadline, std::optional<std::uint32_t> steering_tag) {
+  auto self = shared_from_this();
+  auto conn = dial(remote, server_name, steering_tag);
+  if (!conn) co_return std::unexpected(conn.error());
+  if (auto r = co_await (*conn)->handshake(deadline); !r) {
+    (*conn)->close(0, "");
     co_return std::unexpected(r.error());
   }
-  co_return std::shared_ptr<Connection>(conn);
+  co_return *conn;
 }
 
 }  // namespace detail

@@ -33,6 +33,8 @@ inline constexpr std::uint64_t kConnectionWindow = 4096;
 // unsent: what it carried (a snapshot, a few inputs) is out of date by then,
 // and the ones behind it are newer.
 inline constexpr std::chrono::milliseconds kDatagramMaxWait{250};
+// The longest a handshake may go on however long its owner waits.
+inline constexpr std::chrono::milliseconds kHandshakeBackstop{90000};
 
 inline ngtcp2_duration nanoseconds(std::chrono::milliseconds d) {
   return static_cast<ngtcp2_duration>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
@@ -169,6 +171,7 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   base::Result<void> init_server(const ngtcp2_pkt_hd& hd, const ngtcp2_cid& odcid);
 
   asio::awaitable<base::Result<void>> handshake(Deadline deadline) override;
+  bool handshake_done() const override { return handshake_done_; }
   base::Result<void> open_stream() override;
   base::Result<void> open_extra_stream();
   asio::awaitable<base::Result<void>> accept_stream(Deadline deadline) override;
@@ -359,6 +362,8 @@ class EndpointImpl final : public Endpoint, public std::enable_shared_from_this<
   asio::awaitable<base::Result<std::shared_ptr<Connection>>> connect(
       Udp::endpoint remote, std::string_view server_name, Deadline deadline,
       std::optional<std::uint32_t> steering_tag = std::nullopt) override;
+  base::Result<std::shared_ptr<Connection>> dial(Udp::endpoint remote, std::string_view server_name,
+                                                 std::optional<std::uint32_t> steering_tag = std::nullopt) override;
   asio::awaitable<std::unique_ptr<Incoming>> accept() override;
   // A server stops accepting; its connections go on until they end, and the
   // socket closes after the last. A client closes its connections at once.

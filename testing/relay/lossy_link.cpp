@@ -24,6 +24,7 @@ struct LossyLink::Impl : std::enable_shared_from_this<Impl> {
     Udp::endpoint sender;
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(65536);
     Udp::endpoint from;
+    std::uint64_t answers = 0;  // datagrams from the target for this sender
   };
   // A datagram on its way: it leaves through `socket` for `to` at `due`.
   struct Held {
@@ -107,7 +108,9 @@ struct LossyLink::Impl : std::enable_shared_from_this<Impl> {
     up.socket->async_receive_from(asio::buffer(up.buffer), up.from,
                                   [self = shared_from_this(), &up](const asio::error_code& ec, std::size_t n) {
                                     if (ec || self->stopped) return;
-                                    self->take(self->front, up.sender, up.buffer.data(), n);
+                                    const auto& limit = self->settings.answers;
+                                    if (!limit || up.answers++ < *limit)
+                                      self->take(self->front, up.sender, up.buffer.data(), n);
                                     self->read_upstream(up);
                                   });
   }
@@ -136,5 +139,11 @@ void LossyLink::set_loss(double loss) { impl_->settings.loss = loss; }
 std::uint64_t LossyLink::passed() const { return impl_->passed; }
 std::uint64_t LossyLink::lost() const { return impl_->lost; }
 void LossyLink::stop() { impl_->stop(); }
+std::size_t LossyLink::senders_cut() const {
+  std::size_t n = 0;
+  if (!impl_->settings.answers) return 0;
+  for (const auto& [sender, up] : impl_->upstreams) n += up->answers > *impl_->settings.answers;
+  return n;
+}
 
 }  // namespace testing_support

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
@@ -19,6 +20,11 @@ struct LossyLinkSettings {
   double loss = 0.0;  // the share of datagrams lost, each way
   std::chrono::milliseconds delay{0};  // how long each datagram is held, each way
   std::uint64_t seed = 1;
+  // When set, each sender gets only this many of the target's datagrams back
+  // and the rest are dropped: with 1 a QUIC client sees the relay's Retry and
+  // nothing after it, so its handshake stays half-open for as long as the
+  // relay holds it.
+  std::optional<std::uint64_t> answers;
 };
 
 class LossyLink {
@@ -37,6 +43,9 @@ class LossyLink {
   // Datagrams passed on and lost so far, both ways.
   std::uint64_t passed() const;
   std::uint64_t lost() const;
+  // Senders that the target answered past `answers` (their handshakes the
+  // target holds half-open).
+  std::size_t senders_cut() const;
   // Closes the sockets; what is held is dropped.
   void stop();
 

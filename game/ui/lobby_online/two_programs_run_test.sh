@@ -9,7 +9,7 @@
 # soldier; the guest walks at first and aims at the nearest enemy and fires
 # all along. Every wait follows the programs' own lines.
 #
-# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE [LOSSY_LINK], CASE one of
+# Usage: two_programs_run_test.sh TARNWICK INSTALL RELAY CASE [LOSSY_LINK [CROWD]], CASE one of
 #   match         the whole match: snapshots and inputs all along, the guest
 #                 moved, its kill on both sides, the same final score
 #   guest_leaves  the guest leaves mid-match from its pause menu and stays
@@ -32,6 +32,21 @@
 #                 flight while it goes from its lobby into the match: each
 #                 ends in the match (and the host's match knows it) or is
 #                 told why it is not
+#   refused_host  a relay that answers and refuses is not taken for none: a
+#                 host whose address already holds all its connections
+#                 (tarnwick-relay-crowd's eight browsers), then a host that
+#                 trusts another relay's certificate, are each told the
+#                 relay refused the connection; neither starts a relay and
+#                 the certificate files stay as they were
+#   half_open     half-open handshakes from this address, renewed all
+#                 along (tarnwick-relay-crowd), keep neither a host nor a
+#                 guest of the address out
+#   lossy_join    the guest joins through a bad link (half a second each
+#                 way, two datagrams in five lost) and gets in
+#   wrong_code    a code no lobby has says "check the code"; a relay that
+#                 never answers (a link that loses everything) says so
+#                 instead
+#
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
@@ -40,6 +55,7 @@ install=$(cd "$2" && pwd) || exit 1
 relay=$(abs "$3")
 case=$4
 lossy=${5:+$(abs "$5")}
+crowd=${6:+$(abs "$6")}
 rt_scratch
 cd "$dir" || exit 1
 
@@ -70,6 +86,10 @@ fail() {
   if [ -s "$dir/link.txt" ]; then
     echo "--- lossy link:"
     cat "$dir/link.txt"
+  fi
+  if [ -s "$dir/crowd.txt" ]; then
+    echo "--- relay crowd:"
+    cat "$dir/crowd.txt"
   fi
   exit 1
 }
@@ -139,6 +159,131 @@ no_code() {
 }
 
 start_relay
+
+# ended ROLE: waits for the program to end by itself; its exit status in $rc.
+ended() {
+  local role=$1 pid
+  eval "pid=\$${role}_pid"
+  rt_until "$pid" false
+  kill -0 "$pid" 2>/dev/null && fail "the $role program did not end by itself (no progress in ${rt_stall:-300} s)"
+  wait "$pid"
+  rc=$?
+}
+
+# no_relay_started ROLE: the program took the relay it reached for a running one.
+no_relay_started() {
+  local log=$dir/$1/tarnwick.log
+  if grep -Eq "online: no relay at .*; starting one|online: started a relay on " "$log"; then
+    fail "the $1 program started a relay of its own"
+  fi
+}
+
+# start_link NAME ARGS...: a tarnwick-lossy-link to the relay; its port in $link_port.
+start_link() {
+  local name=$1
+  shift
+  [ -n "$lossy" ] || fail "$case needs the lossy link program"
+  : >"$dir/$name.txt"
+  rt_follow_files="$rt_follow_files $dir/$name.txt"
+  "$lossy" --to "127.0.0.1:$port" "$@" >"$dir/$name.txt" 2>&1 &
+  eval "${name}_pid=$!"
+  wait_line "$dir/$name.txt" "lossy link: listening on port [0-9]+" "the $name's start" "$!"
+  link_port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/$name.txt" | head -1)
+}
+
+# start_crowd ARGS...: tarnwick-relay-crowd from this address to the relay.
+start_crowd() {
+  [ -n "$crowd" ] || fail "$case needs the relay crowd program"
+  : >"$dir/crowd.txt"
+  rt_follow_files="$rt_follow_files $dir/crowd.txt"
+  "$crowd" --to "127.0.0.1:$port" --cert "$cert" --seconds 600 "$@" >"$dir/crowd.txt" 2>&1 &
+  crowd_pid=$!
+}
+
+case $case in
+  refused_host)
+    roles="opener other"
+    cp "$cert" "$dir/cert.before"
+    # Every connection this address may hold is open: the host's own is refused.
+    start_crowd --browsers 8
+    wait_line "$dir/crowd.txt" "relay crowd: 8 browsers connected" "the crowd's browsers" "$crowd_pid"
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file"
+    wait_line "$dir/opener/tarnwick.log" "nettest: no lobby: " "the host told it has no lobby" "$opener_pid"
+    ended opener
+    grep -qF "nettest: no lobby: The relay refused the connection: too many players are connected from your address." \
+      "$dir/opener/tarnwick.log" || fail "the host was not told that the relay refused it, and why"
+    no_relay_started opener
+    cmp -s "$dir/cert.before" "$cert" || fail "the relay's certificate file changed"
+    kill "$crowd_pid"
+    wait "$crowd_pid" 2>/dev/null
+    # A host that trusts another relay's certificate: something answered, so
+    # no relay is started and neither file changes.
+    env TARNWICK_RELAY_BIND=127.0.0.1:0 TARNWICK_RELAY_CERT="$dir/other.der" "$relay" --threads 1 >"$dir/other_relay.txt" 2>&1 &
+    other_relay_pid=$!
+    wait_line "$dir/other_relay.txt" "listening on port [0-9]+" "the other relay's start" "$other_relay_pid"
+    kill -TERM "$other_relay_pid"
+    wait "$other_relay_pid"
+    cp "$dir/other.der" "$dir/other.before"
+    start_program other Cadell TARNWICK_NETTEST_HOST="$code_file" TARNWICK_RELAY_CERT="$dir/other.der"
+    wait_line "$dir/other/tarnwick.log" "nettest: no lobby: " "the second host told it has no lobby" "$other_pid"
+    ended other
+    grep -qF "nettest: no lobby: The relay refused the connection: its certificate isn't the one this game trusts." \
+      "$dir/other/tarnwick.log" || fail "the second host was not told that the relay refused it"
+    no_relay_started other
+    cmp -s "$dir/other.before" "$dir/other.der" || fail "the trusted certificate file changed"
+    cmp -s "$dir/cert.before" "$cert" || fail "the relay's certificate file changed"
+    echo "two programs ($case): ok"
+    exit 0
+    ;;
+  half_open)
+    cp "$cert" "$dir/cert.before"
+    start_crowd --half-open 9
+    wait_line "$dir/crowd.txt" "relay crowd: 9 handshakes half-open" "the crowd's handshakes" "$crowd_pid"
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file"
+    wait_line "$dir/opener/tarnwick.log" "nettest: (the lobby's code is in |no lobby: )" "the lobby's opening" "$opener_pid"
+    grep -qF "nettest: the lobby's code is in " "$dir/opener/tarnwick.log" || fail "the host was kept out"
+    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file"
+    wait_line "$dir/joiner/tarnwick.log" "online: joined a lobby as player [0-9]+|nettest: no lobby: " "the join" "$joiner_pid"
+    grep -Eq "online: joined a lobby as player [0-9]+" "$dir/joiner/tarnwick.log" || fail "the guest was kept out"
+    no_relay_started opener
+    cmp -s "$dir/cert.before" "$cert" || fail "the relay's certificate file changed"
+    kill -0 "$crowd_pid" 2>/dev/null || fail "the crowd ended early"
+    echo "two programs ($case): ok"
+    exit 0
+    ;;
+  lossy_join)
+    start_link link --loss 0.4 --delay-ms 500 --seed 17
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file"
+    wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
+    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_RELAY=127.0.0.1:$link_port
+    wait_line "$dir/joiner/tarnwick.log" "online: joined a lobby as player [0-9]+|nettest: no lobby: " "the join" "$joiner_pid"
+    grep -Eq "online: joined a lobby as player [0-9]+" "$dir/joiner/tarnwick.log" ||
+      fail "the join over the bad link failed: $(sed -nE 's/.*nettest: no lobby: //p' "$dir/joiner/tarnwick.log")"
+    grep -Eq "lossy link: passed [0-9]+, lost [1-9][0-9]*" "$dir/link.txt" ||
+      wait_line "$dir/link.txt" "lossy link: passed [0-9]+, lost [1-9][0-9]*" "the link's losses" "$link_pid"
+    echo "two programs ($case): ok"
+    exit 0
+    ;;
+  wrong_code)
+    roles="joiner silent"
+    # A code no lobby has: the relay's answer is that there is no such lobby.
+    echo "ABCD-EFGH" >"$dir/wrong.txt"
+    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$dir/wrong.txt"
+    wait_line "$dir/joiner/tarnwick.log" "nettest: no lobby: " "the refused join" "$joiner_pid"
+    grep -qF "nettest: no lobby: Couldn't join that lobby. Check the code; the lobby may have closed." \
+      "$dir/joiner/tarnwick.log" || fail "a wrong code did not say to check the code"
+    # A relay that never answers: the same code, and the player hears that.
+    start_link link --loss 1 --delay-ms 0
+    start_program silent Cadell TARNWICK_NETTEST_JOIN="$dir/wrong.txt" TARNWICK_RELAY=127.0.0.1:$link_port
+    wait_line "$dir/silent/tarnwick.log" "nettest: no lobby: " "the unanswered join" "$silent_pid"
+    grep -qF "nettest: no lobby: The relay didn't answer." "$dir/silent/tarnwick.log" ||
+      fail "a relay that never answered was not said to: $(sed -nE 's/.*nettest: no lobby: //p' "$dir/silent/tarnwick.log")"
+    ended joiner
+    ended silent
+    echo "two programs ($case): ok"
+    exit 0
+    ;;
+esac
 
 if [ "$case" = four_join ]; then
   both=(TARNWICK_TIMELIMIT=40 TARNWICK_NETLOOK=fire)
