@@ -101,7 +101,8 @@ void brain_frame_end(BrainCounters& c, std::uint64_t whole_ns, bool setup_frame)
   if (setup_frame) {
     for (std::atomic<std::uint64_t>* n : {&c.shared_ns, &c.perception_ns, &c.decide_ns, &c.act_ns, &c.think_ns,
                                           &c.worst_think_ns, &c.frame_count, &c.route_ns, &c.worst_route_ns,
-                                          &c.route_count, &c.search_count, &c.follow_ns, &c.motion_ns})
+                                          &c.route_count, &c.search_count, &c.follow_ns, &c.motion_ns, &c.sight_ns,
+                                          &c.sight_gather_ns, &c.callouts_ns})
       n->store(0);
     nav::nav_expanded_total().store(0);
     return;
@@ -717,6 +718,7 @@ using SightMemos = std::unordered_map<eng::Entity, perception::SightBlockers>;
 SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots, std::span<const PawnFact> facts,
                             const FactIndex& fact_index, bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now,
                             SightMemos& memos) {
+  const auto start = Clock::now();
   SightScans out;
   out.enemies_of.resize(bots.size());
   out.enemy_index_of.resize(bots.size());
@@ -748,6 +750,7 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
       scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch),
                        &memos[e]});
   }
+  brain_counters().sight_gather_ns += nanos_since(start);
   auto cast_lines = [&](std::size_t k) {
     const Scan& s = scans[k];
     out.lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, out.enemies_of[s.bot], *s.memo);
@@ -810,11 +813,13 @@ void bot_brain_system(eng::World& world) {
   Roster roster = bot_roster(world, fact_index, graph);
   const std::vector<eng::Entity>& bots = roster.bots;
 
+  const auto callouts_start = Clock::now();
   auto& callouts = world.resource_mut<perception::Callouts>();
   std::erase_if(callouts.list, [&](const perception::Callout& c) { return !(c.time > now - 6.0f); });
   std::vector<perception::Callout> new_callouts;
   const std::array<perception::TeamCallouts, 2> team_callouts{perception::team_callouts(callouts, 0, now),
                                                               perception::team_callouts(callouts, 1, now)};
+  counters.callouts_ns += nanos_since(callouts_start);
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
   const auto* objectives = world.try_resource<match_record::Objectives>();
@@ -831,8 +836,10 @@ void bot_brain_system(eng::World& world) {
   std::uint32_t rethinks = 0;
   bool loop_started = false;
 
+  const auto sight_start = Clock::now();
   const SightScans sight =
       cast_sight_scans(world, bots, facts, fact_index, ffa, spatial != nullptr, physics, now, world.local<SightMemos>());
+  counters.sight_ns += nanos_since(sight_start);
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];

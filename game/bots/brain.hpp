@@ -266,10 +266,13 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& view, BotRng& rng);
 // than a microsecond, and whole microseconds would sum to nothing); read by
 // the cost report. `route_ns` is the time of every finished search,
 // `search_count` their number, `route_count` the ones that found a route.
+// Within the shared work: `sight_ns` the frame's sight scans (the bots'
+// enemies gathered and their sight lines cast), `sight_gather_ns` the
+// gathering alone, `callouts_ns` the callouts forgotten and folded per team.
 struct BrainCounters {
   std::atomic<std::uint64_t> shared_ns{0}, perception_ns{0}, decide_ns{0}, act_ns{0}, think_ns{0},
       worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, search_count{0}, follow_ns{0},
-      motion_ns{0};
+      motion_ns{0}, sight_ns{0}, sight_gather_ns{0}, callouts_ns{0};
 };
 BrainCounters& brain_counters();
 
