@@ -1,9 +1,10 @@
 // Bots in a team match for 120 simulated seconds (60 ticks a second) on the
 // sample install's generated warren (5 by 5 rooms joined by doorways, a
 // corridor, crates for cover), against the real movement, weapons and combat
-// systems, at 16, 34, 64 and 128 pawns. The reference in the same run is the
-// same world with the same pawns standing still without brains, so the
-// difference is what the bots cost. Reports the whole tick, the brain's cost
+// systems, at 16, 34, 64 and 128 pawns, and a free-for-all of 34 (every
+// pawn the others' enemy). The reference in the same run is the same world
+// with the same pawns standing still without brains, so the difference is
+// what the bots cost. Reports the whole tick, the brain's cost
 // per bot per tick and its parts, the sight scans' and the callouts' cost per
 // tick, the kills and a digest of every pawn's place and view each tick (two
 // builds that make the same decisions give the same digest); at the end one
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@
 #include "game/bots/draws.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
 #include "game/movement/movement.hpp"
@@ -105,14 +108,17 @@ struct Result {
   std::size_t kills = 0;
   std::uint64_t digest = 0;
 };
-std::map<std::pair<int, bool>, Result>& results() {
-  static std::map<std::pair<int, bool>, Result> r;
+// By pawns, brains (false: the reference) and free-for-all.
+using Key = std::tuple<int, bool, bool>;
+std::map<Key, Result>& results() {
+  static std::map<Key, Result> r;
   return r;
 }
 
 void BM_BotMatch(benchmark::State& state) {
   const int pawns = static_cast<int>(state.range(0));
   const bool brains = state.range(1) == 1;
+  const bool ffa = state.range(2) == 1;
   const int per_team = pawns / 2;
   double tick_ns = 0, brain_us = 0;
   std::size_t kills = 0;
@@ -135,6 +141,7 @@ void BM_BotMatch(benchmark::State& state) {
     app.init_resource<Digest>();
     app.add_systems(eng::Last, {count_kills, digest_pawns}).chain();
     eng::World& world = app.world();
+    world.insert_resource(combat::MatchRules{ffa ? combat::kModeFreeForAll : std::uint8_t(0), false});
     build_warren(world);
     std::vector<content::SpawnPoint> spawns;
     std::vector<glm::vec3> starts[2];
@@ -142,6 +149,7 @@ void BM_BotMatch(benchmark::State& state) {
       const glm::vec3 at = engine_point(sp.origin[0], sp.origin[1], 0.0f);
       const std::string_view cls = sp.classname;
       if (cls == "mp_tdm_spawn") spawns.push_back({at, 0.0f, content::SpawnKind::Tdm});
+      if (cls == "mp_dm_spawn" && ffa) spawns.push_back({at, 0.0f, content::SpawnKind::Dm});
       if (cls == "mp_tdm_spawn_allies_start") starts[0].push_back(at);
       if (cls == "mp_tdm_spawn_axis_start") starts[1].push_back(at);
     }
@@ -217,7 +225,7 @@ void BM_BotMatch(benchmark::State& state) {
   r.kills = kills;
   // Over repetitions each size keeps its cheapest run: a loaded machine only
   // ever adds to a run's time.
-  auto [kept, fresh] = results().try_emplace({pawns, brains}, r);
+  auto [kept, fresh] = results().try_emplace({pawns, brains, ffa}, r);
   if (!fresh && r.brain_us_per_bot_tick < kept->second.brain_us_per_bot_tick) kept->second = r;
   state.counters["pawns"] = pawns;
   state.counters["kills"] = double(kills);
@@ -236,10 +244,12 @@ void BM_BotMatch(benchmark::State& state) {
   }
 }
 
-// Pawns; 0: the same pawns without brains (reference), 1: the bots playing.
-// With --benchmark_repetitions=N the summary takes each size's cheapest run.
+// Pawns; 0: the same pawns without brains (reference), 1: the bots playing;
+// 0: a team match, 1: a free-for-all. With --benchmark_repetitions=N the
+// summary takes each size's cheapest run.
 BENCHMARK(BM_BotMatch)
-    ->ArgsProduct({{16, 34, 64, 128}, {0, 1}})
+    ->ArgsProduct({{16, 34, 64, 128}, {0, 1}, {0}})
+    ->Args({34, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -253,12 +263,12 @@ int main(int argc, char** argv) {
   // The brain's cost per bot at each size beside its cost at 16 pawns (the
   // cheapest run of each where several were made).
   const auto& r = results();
-  const auto base = r.find({16, true});
+  const auto base = r.find({16, true, false});
   if (base != r.end() && base->second.brain_us_per_bot_tick > 0) {
     std::printf("brain per bot per tick:");
     for (const auto& [key, v] : r)
-      if (key.second)
-        std::printf(" %d pawns %.2f us (%.2fx of 16)", key.first, v.brain_us_per_bot_tick,
+      if (std::get<1>(key) && !std::get<2>(key))
+        std::printf(" %d pawns %.2f us (%.2fx of 16)", std::get<0>(key), v.brain_us_per_bot_tick,
                     v.brain_us_per_bot_tick / base->second.brain_us_per_bot_tick);
     std::printf("\n");
   }
@@ -280,18 +290,22 @@ int main(int argc, char** argv) {
     const Result* prev = nullptr;
     int prev_n = 0;
     for (const auto& [key, v] : r) {
-      if (!key.second) continue;
-      const double us = c.per_tick(key.first, v);
-      std::printf(" %d pawns %.2f us", key.first, us);
+      const auto [n, brains, ffa] = key;
+      if (!brains || ffa) continue;
+      const double us = c.per_tick(n, v);
+      std::printf(" %d pawns %.2f us", n, us);
       if (prev && us > 0 && c.per_tick(prev_n, *prev) > 0)
-        std::printf(" (k %.2f)", std::log(us / c.per_tick(prev_n, *prev)) / std::log(double(key.first) / prev_n));
+        std::printf(" (k %.2f)", std::log(us / c.per_tick(prev_n, *prev)) / std::log(double(n) / prev_n));
       prev = &v;
-      prev_n = key.first;
+      prev_n = n;
     }
     std::printf("\n");
   }
-  for (const auto& [key, v] : r)
-    std::printf("digest of %d pawns %s: %016llx, %zu kills\n", key.first, key.second ? "playing" : "standing",
-                static_cast<unsigned long long>(v.digest), v.kills);
+  for (const auto& [key, v] : r) {
+    const auto [n, brains, ffa] = key;
+    std::printf("digest of %d pawns %s: %016llx, %zu kills\n", n,
+                !brains ? "standing" : ffa ? "playing free-for-all" : "playing", static_cast<unsigned long long>(v.digest),
+                v.kills);
+  }
   return 0;
 }
