@@ -318,7 +318,6 @@ const TeamCallouts& Callouts::folded(std::uint8_t team, float now) {
   folded_at_ = now;
   Window& w = windows_.at(team);
   w.advance(now);
-  w.build();
   return w.fold;
 }
 
@@ -329,24 +328,39 @@ void Callouts::rebuild() {
   stale_ = false;
 }
 
+std::size_t Callouts::Window::place_of(std::uint64_t first) const {
+  return std::size_t(std::lower_bound(firsts.begin(), firsts.end(), first) - firsts.begin());
+}
+
 void Callouts::Window::pop_front() {
   if (entered > 0) {
-    // The first callout of age is its enemy's first: the enemy's next one
-    // of age (if any) takes its place in the order.
+    // The first callout of age is its enemy's first, so that enemy leads
+    // the fold: its next callout of age (if any) takes its place in the
+    // order, and the latest time being the first's, the next one has it too.
     const Entry& f = calls.front();
     auto it = enemies.find(f.c.enemy);
-    order.erase(base);
+    const TeamCallouts::Enemy was = fold.enemies.front();
+    fold.enemies.erase(fold.enemies.begin());
+    firsts.erase(firsts.begin());
     if (f.next == kNone) {
       enemies.erase(it);
     } else {
       Enemy& e = it->second;
-      // The latest time being the first's, the next one has it too.
-      if (e.latest == base) e.latest = f.next;
+      const Callout& next = at(f.next).c;
+      TeamCallouts::Enemy now_first = was;
+      now_first.first_pos = next.pos;
+      now_first.first_time = next.time;
+      if (e.latest == base) {
+        e.latest = f.next;
+        now_first.latest_pos = next.pos;
+        now_first.latest_time = next.time;
+      }
       e.first = f.next;
-      order.emplace(f.next, f.c.enemy);
+      const std::size_t at_place = place_of(f.next);
+      fold.enemies.insert(fold.enemies.begin() + std::ptrdiff_t(at_place), now_first);
+      firsts.insert(firsts.begin() + std::ptrdiff_t(at_place), f.next);
     }
     --entered;
-    changed = true;
   }
   calls.pop_front();
   ++base;
@@ -354,28 +368,23 @@ void Callouts::Window::pop_front() {
 
 void Callouts::Window::advance(float now) {
   for (; entered < calls.size() && !(now - calls[entered].c.time < 0.8f); ++entered) {
-    changed = true;
     const std::uint64_t n = base + entered;
     const Callout& c = calls[entered].c;
     auto [it, fresh] = enemies.try_emplace(c.enemy, Enemy{n, n, n});
     if (fresh) {
-      order.emplace_hint(order.end(), n, c.enemy);
+      fold.enemies.push_back({c.enemy, c.pos, c.time, c.pos, c.time});
+      firsts.push_back(n);
       continue;
     }
     Enemy& e = it->second;
     at(e.last).next = n;
     e.last = n;
-    if (c.time > at(e.latest).c.time) e.latest = n;
-  }
-}
-
-void Callouts::Window::build() {
-  if (!std::exchange(changed, false)) return;
-  fold.enemies.clear();
-  for (const auto& [n, enemy] : order) {
-    const Enemy& e = enemies.at(enemy);
-    const Callout &first = at(e.first).c, &latest = at(e.latest).c;
-    fold.enemies.push_back({enemy, first.pos, first.time, latest.pos, latest.time});
+    if (c.time > at(e.latest).c.time) {
+      e.latest = n;
+      TeamCallouts::Enemy& folded = fold.enemies[place_of(e.first)];
+      folded.latest_pos = c.pos;
+      folded.latest_time = c.time;
+    }
   }
 }
 

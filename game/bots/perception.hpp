@@ -7,7 +7,6 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
-#include <map>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -55,8 +54,8 @@ struct TeamCallouts {
 
 // The callouts of the last 6 s, in the order they were made, and team 0's
 // and team 1's folds of them (above), kept up as callouts come of age and are
-// forgotten: a frame's fold costs the callouts that changed and the enemies
-// called out, not a walk of every callout kept.
+// forgotten: a frame's fold costs what came of age or was forgotten, not a
+// walk of every callout kept.
 class Callouts {
  public:
   Callouts() = default;
@@ -74,7 +73,10 @@ class Callouts {
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t(0);
   // One team's callouts not yet forgotten, by number (the first's is
-  // `base`); the first `entered` of them are at least 0.8 s old.
+  // `base`); the first `entered` of them are at least 0.8 s old. The fold's
+  // enemies stay in the order of their first callouts of age (`firsts`, the
+  // numbers of those), each changed only as its callouts come of age or are
+  // forgotten.
   struct Window {
     struct Entry {
       Callout c;
@@ -88,13 +90,12 @@ class Callouts {
     std::uint64_t base = 0;
     std::size_t entered = 0;
     std::unordered_map<eng::Entity, Enemy> enemies;
-    std::map<std::uint64_t, eng::Entity> order;  // each enemy by its first callout of age
+    std::vector<std::uint64_t> firsts;  // by place in fold.enemies
     TeamCallouts fold;
-    bool changed = true;  // callouts came of age or were forgotten since `fold` was made
     Entry& at(std::uint64_t n) { return calls[std::size_t(n - base)]; }
+    std::size_t place_of(std::uint64_t first) const;
     void pop_front();
     void advance(float now);
-    void build();
   };
   void rebuild();
 
