@@ -71,7 +71,7 @@ void bot_match_reset(eng::World& world) {
       list.clear();
       list.shrink_to_fit();
     }
-  if (auto* callouts = world.try_resource_mut<perception::Callouts>()) callouts->list.clear();
+  if (auto* callouts = world.try_resource_mut<perception::Callouts>()) callouts->clear();
   if (auto* trouble = world.try_resource_mut<NavTrouble>()) trouble->counts.clear();
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
@@ -71,8 +72,11 @@ const PawnFact* find_fact(std::span<const PawnFact> facts, eng::Entity e) {
 const PawnFact* find_fact(std::span<const PawnFact> facts, const FactIndex* index, eng::Entity e) {
   return index ? index->find(e) : find_fact(facts, e);
 }
-const PawnFact* find_fact(std::span<const PawnFact> facts, const EnemySet* enemies, eng::Entity e) {
-  return enemies ? enemies->find(e) : find_fact(facts, e);
+const PawnFact* find_fact(perception::PawnList facts, const EnemySet* enemies, eng::Entity e) {
+  if (enemies) return enemies->find(e);
+  for (const PawnFact& f : facts)
+    if (f.entity == e) return &f;
+  return nullptr;
 }
 
 bool is_enemy(const PawnFact& me, const PawnFact& other, bool ffa) {
@@ -101,7 +105,8 @@ void brain_frame_end(BrainCounters& c, std::uint64_t whole_ns, bool setup_frame)
   if (setup_frame) {
     for (std::atomic<std::uint64_t>* n : {&c.shared_ns, &c.perception_ns, &c.decide_ns, &c.act_ns, &c.think_ns,
                                           &c.worst_think_ns, &c.frame_count, &c.route_ns, &c.worst_route_ns,
-                                          &c.route_count, &c.search_count, &c.follow_ns, &c.motion_ns})
+                                          &c.route_count, &c.search_count, &c.follow_ns, &c.motion_ns, &c.sight_ns,
+                                          &c.sight_gather_ns, &c.callouts_ns})
       n->store(0);
     nav::nav_expanded_total().store(0);
     return;
@@ -196,7 +201,7 @@ namespace {
 bool pawn_not_enemy(const MemoryFrame& frame, eng::Entity e) {
   if (frame.pawn_index && frame.enemy_index && frame.enemy_index->index == frame.pawn_index) {
     const auto at = frame.pawn_index->place(e);
-    return at && !frame.enemy_index->flags[*at];
+    return at && !frame.enemy_index->enemy_at(*at);
   }
   return find_fact(frame.pawns, frame.pawn_index, e) && !find_fact(frame.enemies, frame.enemy_index, e);
 }
@@ -703,25 +708,70 @@ Roster bot_roster(const eng::World& world, const FactIndex& facts, const nav::Na
 // Each bot's living enemies and, for the sight scans due this frame, their
 // lines of sight, cast first on the task pool from the eye and view each bot
 // has now (nothing before its own turn changes them). The workers touch only
-// the collision world and these lists.
+// the collision world and these lists. The enemies are gathered once for
+// the frame: each pawn is asked once whether it is dead, and each team's
+// living enemies are listed once for all its bots; in a free-for-all one
+// list of the living pawns serves every bot, its enemies the runs before and
+// after its own pawn.
 struct SightScans {
-  std::vector<std::vector<PawnFact>> enemies_of;
+  std::vector<std::uint8_t> living;  // by place in the facts
+  // What the bots' lists and sets are views of: a list and its flags per
+  // team (in a free-for-all the living pawns, and a list of its own for a
+  // bot whose pawn id more than one living pawn carries).
+  std::deque<std::vector<PawnFact>> lists;
+  std::deque<std::vector<std::uint8_t>> flags;
+  std::vector<perception::PawnList> enemies_of;
   std::vector<EnemySet> enemy_index_of;
   std::vector<std::optional<std::vector<std::uint8_t>>> lines_of;
 };
 
 // Each bot's memo of what blocked its sight lines, kept by the brain from
-// scan to scan (a bot no longer playing loses its own).
-using SightMemos = std::unordered_map<eng::Entity, perception::SightBlockers>;
+// scan to scan (a bot no longer playing loses its own): each memo is marked
+// with the last frame its bot played.
+struct SightMemos {
+  struct Kept {
+    perception::SightBlockers memo;
+    std::uint64_t frame = 0;
+  };
+  std::unordered_map<eng::Entity, Kept> of;
+  std::uint64_t frame = 0;
+};
 
 SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots, std::span<const PawnFact> facts,
                             const FactIndex& fact_index, bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now,
                             SightMemos& memos) {
+  const auto start = Clock::now();
   SightScans out;
   out.enemies_of.resize(bots.size());
   out.enemy_index_of.resize(bots.size());
   out.lines_of.resize(bots.size());
-  std::erase_if(memos, [&](const auto& kv) { return std::find(bots.begin(), bots.end(), kv.first) == bots.end(); });
+  ++memos.frame;
+  for (eng::Entity e : bots)
+    if (auto it = memos.of.find(e); it != memos.of.end()) it->second.frame = memos.frame;
+  std::erase_if(memos.of, [&](const auto& kv) { return kv.second.frame != memos.frame; });
+  if (!bots.empty()) {
+    out.living.resize(facts.size());
+    for (std::size_t i = 0; i < facts.size(); ++i) out.living[i] = !world.has<movement::Dead>(facts[i].entity);
+  }
+  // The living enemies of a bot's team, listed at its first bot (team
+  // matches), or the living pawns with the places of their pawn ids
+  // (free-for-all).
+  std::array<std::int32_t, 256> team_list;
+  team_list.fill(-1);
+  struct IdPlaces {
+    std::uint32_t count = 0;
+    std::size_t place = 0;
+  };
+  std::unordered_map<std::int32_t, IdPlaces> id_places;
+  if (ffa && !bots.empty()) {
+    std::vector<PawnFact>& all = out.lists.emplace_back();
+    for (std::size_t i = 0; i < facts.size(); ++i)
+      if (out.living[i]) {
+        IdPlaces& p = id_places[facts[i].id];
+        if (p.count++ == 0) p.place = all.size();
+        all.push_back(facts[i]);
+      }
+  }
   struct Scan {
     std::size_t bot;
     glm::vec3 eye, facing;
@@ -734,20 +784,45 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
     if (!me) continue;
     EnemySet& set = out.enemy_index_of[bi];
     set.index = &fact_index;
-    set.flags.assign(facts.size(), 0);
-    for (std::size_t i = 0; i < facts.size(); ++i) {
-      const PawnFact& f = facts[i];
-      if (!is_enemy(*me, f, ffa) || world.has<movement::Dead>(f.entity)) continue;
-      out.enemies_of[bi].push_back(f);
-      set.flags[i] = 1;
+    if (ffa) {
+      const std::vector<PawnFact>& all = out.lists.front();
+      set.flags = out.living;
+      set.own_id = me->id;
+      const auto own = id_places.find(me->id);
+      if (own == id_places.end()) {
+        out.enemies_of[bi] = perception::PawnList(all);
+      } else if (own->second.count == 1) {
+        const std::span<const PawnFact> whole(all);
+        out.enemies_of[bi] = perception::PawnList(whole.first(own->second.place), whole.subspan(own->second.place + 1));
+      } else {
+        std::vector<PawnFact>& mine = out.lists.emplace_back();
+        for (const PawnFact& f : all)
+          if (f.id != me->id) mine.push_back(f);
+        out.enemies_of[bi] = perception::PawnList(mine);
+      }
+    } else {
+      std::int32_t& slot = team_list[me->team];
+      if (slot < 0) {
+        slot = std::int32_t(out.lists.size());
+        std::vector<PawnFact>& list = out.lists.emplace_back();
+        std::vector<std::uint8_t>& flags = out.flags.emplace_back(facts.size(), 0);
+        for (std::size_t i = 0; i < facts.size(); ++i)
+          if (out.living[i] && is_enemy(*me, facts[i], false)) {
+            list.push_back(facts[i]);
+            flags[i] = 1;
+          }
+      }
+      out.enemies_of[bi] = perception::PawnList(out.lists[std::size_t(slot)]);
+      set.flags = out.flags[std::size_t(slot)];
     }
     const Bot& bot = *world.get<Bot>(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
     if (have_spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
       scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch),
-                       &memos[e]});
+                       &memos.of.try_emplace(e).first->second.memo});
   }
+  brain_counters().sight_gather_ns += nanos_since(start);
   auto cast_lines = [&](std::size_t k) {
     const Scan& s = scans[k];
     out.lines_of[s.bot] = perception::sight_lines(physics, s.eye, s.facing, out.enemies_of[s.bot], *s.memo);
@@ -810,11 +885,13 @@ void bot_brain_system(eng::World& world) {
   Roster roster = bot_roster(world, fact_index, graph);
   const std::vector<eng::Entity>& bots = roster.bots;
 
+  const auto callouts_start = Clock::now();
   auto& callouts = world.resource_mut<perception::Callouts>();
-  std::erase_if(callouts.list, [&](const perception::Callout& c) { return !(c.time > now - 6.0f); });
+  callouts.forget(now);
   std::vector<perception::Callout> new_callouts;
-  const std::array<perception::TeamCallouts, 2> team_callouts{perception::team_callouts(callouts, 0, now),
-                                                              perception::team_callouts(callouts, 1, now)};
+  const std::array<const perception::TeamCallouts*, 2> team_callouts{&callouts.folded(0, now),
+                                                                     &callouts.folded(1, now)};
+  counters.callouts_ns += nanos_since(callouts_start);
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
   const auto* objectives = world.try_resource<match_record::Objectives>();
@@ -831,8 +908,10 @@ void bot_brain_system(eng::World& world) {
   std::uint32_t rethinks = 0;
   bool loop_started = false;
 
+  const auto sight_start = Clock::now();
   const SightScans sight =
       cast_sight_scans(world, bots, facts, fact_index, ffa, spatial != nullptr, physics, now, world.local<SightMemos>());
+  counters.sight_ns += nanos_since(sight_start);
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {
     const eng::Entity e = bots[bi];
@@ -883,14 +962,14 @@ void bot_brain_system(eng::World& world) {
     view.aim_wander = switches.aim_wander;
     view.aim_net = aim_net.get();
 
-    const std::vector<PawnFact>& enemies = sight.enemies_of[bi];
+    const perception::PawnList enemies = sight.enemies_of[bi];
 
     const auto perceive_start = Clock::now();
     MemoryFrame mf;
     mf.pawns = facts;
     mf.enemies = enemies;
     mf.pawn_index = &fact_index;
-    if (me->team < 2) mf.team_callouts = &team_callouts[me->team];
+    if (me->team < 2) mf.team_callouts = team_callouts[me->team];
     mf.enemy_index = &sight.enemy_index_of[bi];
     mf.hits = hits;
     mf.kills = kills;
@@ -925,7 +1004,7 @@ void bot_brain_system(eng::World& world) {
     bot_output(world, e, bot, cmd, view, facts, *me, ffa, downed, dt, trouble, &roster.mates[bi], rng);
   }
 
-  callouts.list.insert(callouts.list.end(), new_callouts.begin(), new_callouts.end());
+  callouts.add(new_callouts);
   // The first frame that steps bots is the brain's set-up.
   bool& stepped_before = world.local<BrainSetUp>().done;
   const bool setup_frame = !stepped_before && !bots.empty();

@@ -180,14 +180,20 @@ class FactIndex {
 };
 
 // A bot's enemies among the frame's facts (the living pawns of the other
-// team, or every other pawn in a free-for-all): a flag per fact, looked up
-// through the frame's index.
+// team, or every other living pawn in a free-for-all), looked up through the
+// frame's index: a flag per fact shared by the bots of a team (in a
+// free-for-all by every bot, the flag marking the living pawns, the bot's
+// own pawn id left out).
 struct EnemySet {
   const FactIndex* index = nullptr;
-  std::vector<std::uint8_t> flags;  // by place in the facts
+  std::span<const std::uint8_t> flags;  // by place in the facts
+  std::optional<std::int32_t> own_id;  // a free-for-all bot's pawn id: no enemy
+  bool enemy_at(std::size_t place) const {
+    return flags[place] && (!own_id || index->facts()[place].id != *own_id);
+  }
   const PawnFact* find(eng::Entity e) const {
     const auto at = index ? index->place(e) : std::nullopt;
-    return at && flags[*at] ? &index->facts()[*at] : nullptr;
+    return at && enemy_at(*at) ? &index->facts()[*at] : nullptr;
   }
 };
 
@@ -229,7 +235,7 @@ glm::vec3 facing_of(float yaw, float pitch);
 // retaliation and the kill-while-holding rule.
 struct MemoryFrame {
   std::span<const PawnFact> pawns;
-  std::span<const PawnFact> enemies;
+  perception::PawnList enemies;
   std::span<const std::pair<eng::Entity, eng::Entity>> hits;  // victim, attacker
   std::span<const std::pair<eng::Entity, std::optional<eng::Entity>>> kills;
   const perception::ShotTimes* shots = nullptr;
@@ -266,10 +272,13 @@ void bot_step(BotCommand& cmd, Bot& bot, const BotView& view, BotRng& rng);
 // than a microsecond, and whole microseconds would sum to nothing); read by
 // the cost report. `route_ns` is the time of every finished search,
 // `search_count` their number, `route_count` the ones that found a route.
+// Within the shared work: `sight_ns` the frame's sight scans (the bots'
+// enemies gathered and their sight lines cast), `sight_gather_ns` the
+// gathering alone, `callouts_ns` the callouts forgotten and folded per team.
 struct BrainCounters {
   std::atomic<std::uint64_t> shared_ns{0}, perception_ns{0}, decide_ns{0}, act_ns{0}, think_ns{0},
       worst_think_ns{0}, frame_count{0}, route_ns{0}, worst_route_ns{0}, route_count{0}, search_count{0}, follow_ns{0},
-      motion_ns{0};
+      motion_ns{0}, sight_ns{0}, sight_gather_ns{0}, callouts_ns{0};
 };
 BrainCounters& brain_counters();
 

@@ -22,6 +22,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement.hpp"
+#include "game/movement/dead.hpp"
 #include "game/movement/mover.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
@@ -120,6 +121,62 @@ TEST(BotMatch, BotsFindEachOtherAndKill) {
   for (std::size_t i = 0; i < pawns.size(); ++i)
     if (glm::distance(world.get<eng::Transform>(pawns[i])->translation, first[i]) > 2.0f) ++moved;
   EXPECT_GT(moved, 0u) << frames << " frames";
+}
+
+// Whom each bot keeps in mind: five bots on a ring facing its centre, each
+// in every other's view, scan at once and make a memory of every pawn they
+// perceive, which is every living enemy: in a team match the other team's
+// living pawns; in a free-for-all every other living pawn, two pawns with
+// one pawn id being none of each other's. A dead pawn is no one's enemy and
+// its own bot perceives the living ones.
+TEST(BotMatch, EachBotPerceivesItsLivingEnemies) {
+  struct Case {
+    const char* what;
+    bool ffa;
+    std::array<std::vector<int>, 5> enemies;  // by bot: the pawns it keeps in mind
+  };
+  // Pawns 0-2 are allies and 3-4 axis; 4 is dead; 1 and 2 share a pawn id.
+  const Case cases[] = {
+      {"team match", false, {{{3}, {3}, {3}, {0, 1, 2}, {0, 1, 2}}}},
+      {"free-for-all", true, {{{1, 2, 3}, {0, 3}, {0, 3}, {0, 1, 2}, {0, 1, 2, 3}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    add_bot_match(app);
+    eng::World& world = app.world();
+    world.insert_resource(combat::MatchRules{c.ffa ? combat::kModeFreeForAll : std::uint8_t(0), false});
+    wall(world, {0, -0.5f, 0}, {20, 0.5f, 20});
+    world.insert_resource(world::MapInfo{{{{-15, 0, 15}, 0.0f, content::SpawnKind::Tdm},
+                                          {{15, 0, -15}, 0.0f, content::SpawnKind::Tdm}}});
+    BotRng rng(42);
+    std::vector<eng::Entity> pawns;
+    for (int i = 0; i < 5; ++i) {
+      const float a = 2.0f * 3.14159265f * float(i) / 5.0f;
+      const glm::vec3 at{5.0f * std::sin(a), 0.0f, 5.0f * std::cos(a)};
+      eng::Commands cmds = world.commands();
+      // Facing the centre: the view looks along -z turned by yaw.
+      const eng::Entity e = combat::spawn_pawn(cmds, fmt::format("bot{}", i), i < 3 ? combat::Team::Allies : combat::Team::Axis,
+                                               {at.x, at.y, at.z, a});
+      world.apply_commands();
+      Bot b;
+      b.skill = 0.5f;
+      b.aim_profile = aim_profile_for_skill_spread(b.skill, 1.0f, rng);
+      world.insert(e, b);
+      world.insert(e, weapons::WeaponInput{});
+      pawns.push_back(e);
+    }
+    world.get_mut<combat::Pawn>(pawns[2])->id = world.get<combat::Pawn>(pawns[1])->id;
+    app.update();
+    world.insert(pawns[4], movement::Dead{std::nullopt, 1e6f, false});
+    for (int frame = 0; frame < 6; ++frame) app.update();
+    for (std::size_t i = 0; i < pawns.size(); ++i) {
+      std::vector<int> kept;
+      for (std::size_t j = 0; j < pawns.size(); ++j)
+        if (world.get<Bot>(pawns[i])->threats.contains(pawns[j])) kept.push_back(int(j));
+      EXPECT_EQ(kept, c.enemies[i]) << "bot " << i;
+    }
+  }
 }
 
 // An open floor of w x w graph nodes 1 m apart from `corner`, every link

@@ -91,13 +91,13 @@ bool in_view(const SightGeometry& g, float cone) { return g.d < 152.4f && g.cosv
 }  // namespace
 
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
-                                      std::span<const PawnFact> pawns) {
+                                      PawnList pawns) {
   SightBlockers none;
   return sight_lines(physics, eye, facing, pawns, none);
 }
 
 std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
-                                      std::span<const PawnFact> pawns, SightBlockers& memo) {
+                                      PawnList pawns, SightBlockers& memo) {
   const float f = view_cone();
   std::vector<std::uint8_t> lines(pawns.size(), 0);
   for (std::size_t i = 0; i < pawns.size(); ++i) {
@@ -119,7 +119,7 @@ std::vector<std::uint8_t> sight_lines(const eng::physics::CollisionWorld& physic
 
 std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
                                         const eng::physics::CollisionWorld& physics, glm::vec3 eye, glm::vec3 facing,
-                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        PawnList pawns, const ShotTimes& shots, float skill,
                                         float now, float elapsed) {
   return perceive_sight(threats, sight_lines(physics, eye, facing, pawns), eye, facing, pawns, shots, skill, now,
                         elapsed);
@@ -127,7 +127,7 @@ std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMe
 
 std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMemory>& threats,
                                         std::span<const std::uint8_t> lines, glm::vec3 eye, glm::vec3 facing,
-                                        std::span<const PawnFact> pawns, const ShotTimes& shots, float skill,
+                                        PawnList pawns, const ShotTimes& shots, float skill,
                                         float now, float elapsed) {
   std::vector<eng::Entity> recognised;
   const float f = view_cone();
@@ -171,7 +171,7 @@ std::vector<eng::Entity> perceive_sight(std::unordered_map<eng::Entity, ThreatMe
 }
 
 std::vector<std::pair<eng::Entity, bool>> perceive_noises(std::unordered_map<eng::Entity, ThreatMemory>& threats,
-                                                          glm::vec3 feet, std::span<const PawnFact> pawns,
+                                                          glm::vec3 feet, PawnList pawns,
                                                           const ShotTimes& shots, float now, BotRng& rng) {
   std::vector<std::pair<eng::Entity, bool>> out;
   const bool old_listen = bots_lab_has("oldlisten");
@@ -236,7 +236,7 @@ void note_attacker(std::unordered_map<eng::Entity, ThreatMemory>& threats, eng::
 
 void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, std::uint8_t team,
                      const Callouts& callouts, float now) {
-  for (const Callout& c : callouts.list) {
+  for (const Callout& c : callouts.list()) {
     if (c.team != team || now - c.time < 0.8f) continue;
     ThreatMemory& t = find_or_create(threats, c.enemy, c.pos, ThreatSource::Told, c.time, now);
     if (!t.visible && c.time > t.known_at) {
@@ -251,7 +251,7 @@ TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float no
   TeamCallouts out;
   std::unordered_map<eng::Entity, std::size_t> at;
   float last = std::numeric_limits<float>::lowest();
-  for (const Callout& c : callouts.list) {
+  for (const Callout& c : callouts.list()) {
     if (c.time < last) out.in_order = false;
     last = std::max(last, c.time);
     if (c.team != team || now - c.time < 0.8f) continue;
@@ -267,6 +267,124 @@ TeamCallouts team_callouts(const Callouts& callouts, std::uint8_t team, float no
     }
   }
   return out;
+}
+
+namespace {
+// Whether `later` goes back from `earlier` (a time that is no number counts
+// as going back: such a list is taken callout by callout).
+bool goes_back(const Callout& earlier, const Callout& later) { return !(later.time >= earlier.time); }
+bool forgotten(const Callout& c, float now) { return !(c.time > now - 6.0f); }
+}  // namespace
+
+Callouts::Callouts(std::initializer_list<Callout> list) {
+  for (const Callout& c : list) add(c);
+}
+
+void Callouts::add(const Callout& c) {
+  if (!list_.empty() && goes_back(list_.back(), c)) {
+    ++descents_;
+    stale_ = true;
+  }
+  list_.push_back(c);
+  if (!stale_ && c.team < windows_.size()) windows_[c.team].calls.push_back({c});
+}
+
+void Callouts::add(std::span<const Callout> callouts) {
+  for (const Callout& c : callouts) add(c);
+}
+
+void Callouts::forget(float now) {
+  if (descents_ == 0) {
+    // Times never going back, the forgotten ones lead the list.
+    while (!list_.empty() && forgotten(list_.front(), now)) {
+      if (!stale_ && list_.front().team < windows_.size()) windows_[list_.front().team].pop_front();
+      list_.pop_front();
+    }
+    return;
+  }
+  std::erase_if(list_, [&](const Callout& c) { return forgotten(c, now); });
+  descents_ = 0;
+  for (std::size_t i = 1; i < list_.size(); ++i) descents_ += goes_back(list_[i - 1], list_[i]) ? 1 : 0;
+}
+
+void Callouts::clear() { *this = Callouts(); }
+
+const TeamCallouts& Callouts::folded(std::uint8_t team, float now) {
+  if (descents_ > 0) return out_of_order_;
+  // Made afresh after the list went out of order, and when time goes back
+  // (the callouts of age at the last fold may be young again).
+  if (stale_ || now < folded_at_) rebuild();
+  folded_at_ = now;
+  Window& w = windows_.at(team);
+  w.advance(now);
+  return w.fold;
+}
+
+void Callouts::rebuild() {
+  for (Window& w : windows_) w = Window();
+  for (const Callout& c : list_)
+    if (c.team < windows_.size()) windows_[c.team].calls.push_back({c});
+  stale_ = false;
+}
+
+std::size_t Callouts::Window::place_of(std::uint64_t first) const {
+  return std::size_t(std::lower_bound(firsts.begin(), firsts.end(), first) - firsts.begin());
+}
+
+void Callouts::Window::pop_front() {
+  if (entered > 0) {
+    // The first callout of age is its enemy's first, so that enemy leads
+    // the fold: its next callout of age (if any) takes its place in the
+    // order, and the latest time being the first's, the next one has it too.
+    const Entry& f = calls.front();
+    auto it = enemies.find(f.c.enemy);
+    const TeamCallouts::Enemy was = fold.enemies.front();
+    fold.enemies.erase(fold.enemies.begin());
+    firsts.erase(firsts.begin());
+    if (f.next == kNone) {
+      enemies.erase(it);
+    } else {
+      Enemy& e = it->second;
+      const Callout& next = at(f.next).c;
+      TeamCallouts::Enemy now_first = was;
+      now_first.first_pos = next.pos;
+      now_first.first_time = next.time;
+      if (e.latest == base) {
+        e.latest = f.next;
+        now_first.latest_pos = next.pos;
+        now_first.latest_time = next.time;
+      }
+      e.first = f.next;
+      const std::size_t at_place = place_of(f.next);
+      fold.enemies.insert(fold.enemies.begin() + std::ptrdiff_t(at_place), now_first);
+      firsts.insert(firsts.begin() + std::ptrdiff_t(at_place), f.next);
+    }
+    --entered;
+  }
+  calls.pop_front();
+  ++base;
+}
+
+void Callouts::Window::advance(float now) {
+  for (; entered < calls.size() && !(now - calls[entered].c.time < 0.8f); ++entered) {
+    const std::uint64_t n = base + entered;
+    const Callout& c = calls[entered].c;
+    auto [it, fresh] = enemies.try_emplace(c.enemy, Enemy{n, n, n});
+    if (fresh) {
+      fold.enemies.push_back({c.enemy, c.pos, c.time, c.pos, c.time});
+      firsts.push_back(n);
+      continue;
+    }
+    Enemy& e = it->second;
+    at(e.last).next = n;
+    e.last = n;
+    if (c.time > at(e.latest).c.time) {
+      e.latest = n;
+      TeamCallouts::Enemy& folded = fold.enemies[place_of(e.first)];
+      folded.latest_pos = c.pos;
+      folded.latest_time = c.time;
+    }
+  }
 }
 
 void absorb_callouts(std::unordered_map<eng::Entity, ThreatMemory>& threats, const TeamCallouts& folded, float now) {

@@ -213,7 +213,7 @@ TEST(Perception, FoldedCalloutsDoWhatEachCalloutDoes) {
     for (int i = 0; i < n; ++i) {
       if (rng.unit() < 0.6f) t += std::floor(rng.unit() * 4.0f) * 0.25f;
       const eng::Entity enemy{std::uint32_t(10 + int(rng.unit() * 6.0f)), 0};
-      callouts.list.push_back({enemy, {rng.unit() * 10.0f, 0.0f, rng.unit() * 10.0f}, std::uint8_t(rng.unit() < 0.7f ? 0 : 1), t});
+      callouts.add({enemy, {rng.unit() * 10.0f, 0.0f, rng.unit() * 10.0f}, std::uint8_t(rng.unit() < 0.7f ? 0 : 1), t});
     }
     const float now = t + rng.unit() * 1.5f;
     std::unordered_map<eng::Entity, ThreatMemory> known;
@@ -238,6 +238,117 @@ TEST(Perception, FoldedCalloutsDoWhatEachCalloutDoes) {
   // A list whose times go back is not folded.
   Callouts back{{Callout{{10, 0}, {}, 0, 5.0f}, Callout{{11, 0}, {}, 0, 4.0f}}};
   EXPECT_FALSE(team_callouts(back, 0, 9.0f).in_order);
+}
+
+// The folds the callouts keep up frame by frame, as callouts are made, come
+// of age and are forgotten, are the folds of a walk of the list: the same
+// enemies in the same order with the same first and latest callouts. While
+// the list's times go back (a callout made with an earlier time, time
+// itself going back) there is no fold until the callouts out of order are
+// forgotten or the list is cleared. Frames fold both teams, one or none;
+// time stands still now and then; the list itself is what forgetting every
+// callout 6 s old leaves.
+TEST(Perception, TheKeptFoldsAreTheFoldsOfAWalkFrameByFrame) {
+  BotRng rng(11);
+  Callouts kept;
+  std::vector<Callout> walked;  // the list as the plain erase and append leave it
+  float now = 0.0f;
+  std::size_t folds = 0, enemies = 0, out_of_order = 0;
+  for (int frame = 0; frame < 8000; ++frame) {
+    const float u = rng.unit();
+    if (u < 0.001f) now -= 2.0f;
+    else if (u > 0.1f) now += (1.0f + std::floor(rng.unit() * 3.0f)) / 60.0f;
+    if (rng.unit() < 0.0005f) {
+      kept.clear();
+      walked.clear();
+    }
+    kept.forget(now);
+    std::erase_if(walked, [&](const Callout& c) { return !(c.time > now - 6.0f); });
+    ASSERT_EQ(kept.list().size(), walked.size()) << frame;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      ASSERT_EQ(kept.list()[i].enemy, walked[i].enemy) << frame;
+      ASSERT_EQ(kept.list()[i].time, walked[i].time) << frame;
+    }
+    Callouts list;
+    for (const Callout& c : walked) list.add(c);
+    for (std::uint8_t team = 0; team < 2; ++team) {
+      if (rng.unit() < 0.2f) continue;
+      const TeamCallouts walk = team_callouts(list, team, now);
+      const TeamCallouts& f = kept.folded(team, now);
+      ASSERT_EQ(f.in_order, walk.in_order) << frame;
+      if (!walk.in_order) {
+        EXPECT_TRUE(f.enemies.empty());
+        ++out_of_order;
+        continue;
+      }
+      ++folds;
+      enemies += f.enemies.size();
+      ASSERT_EQ(f.enemies.size(), walk.enemies.size()) << frame;
+      for (std::size_t i = 0; i < walk.enemies.size(); ++i) {
+        const TeamCallouts::Enemy &a = f.enemies[i], &b = walk.enemies[i];
+        ASSERT_EQ(a.enemy, b.enemy) << frame << " enemy " << i;
+        EXPECT_EQ(a.first_pos, b.first_pos) << frame;
+        EXPECT_EQ(a.first_time, b.first_time) << frame;
+        EXPECT_EQ(a.latest_pos, b.latest_pos) << frame;
+        EXPECT_EQ(a.latest_time, b.latest_time) << frame;
+      }
+    }
+    const int made = int(rng.unit() * 3.0f);
+    for (int i = 0; i < made; ++i) {
+      const float back = rng.unit() < 0.002f ? 0.5f : 0.0f;
+      const Callout c{eng::Entity{std::uint32_t(10 + int(rng.unit() * 8.0f)), 0},
+                      {rng.unit() * 10.0f, 0.0f, rng.unit() * 10.0f},
+                      std::uint8_t(rng.unit() < 0.45f ? 0 : rng.unit() < 0.9f ? 1 : 2), now - back};
+      kept.add(c);
+      walked.push_back(c);
+    }
+  }
+  EXPECT_GT(folds, 5000u);
+  EXPECT_GT(enemies, 5u * folds);  // most folds name several enemies
+  EXPECT_GT(out_of_order, 100u);
+}
+
+// A list of pawns in two runs (a free-for-all bot's enemies around its own
+// pawn) is perceived as the one list they join into: the same sight lines,
+// the same memories, the same noises heard with the same draws.
+TEST(Perception, AListInTwoRunsIsPerceivedAsTheListTheyJoin) {
+  testing::nav::BoxMap map;
+  map.box({-30, -1, -60}, {30, 0, 30});
+  map.box({-8, 0, -12}, {-2, 3, -11.5f});
+  BotRng rng(5);
+  std::vector<PawnFact> all;
+  for (std::uint32_t i = 0; i < 9; ++i) {
+    PawnFact p = enemy_at({rng.unit() * 40 - 20, 0, -rng.unit() * 40});
+    p.entity = eng::Entity{30 + i, 0};
+    p.vel = {rng.unit() * 6.0f, 0.0f, 0.0f};
+    all.push_back(p);
+  }
+  const glm::vec3 eye(0.0f, 1.524f, 2.0f), facing(0, 0, -1);
+  ShotTimes shots;
+  for (std::size_t i = 0; i < all.size(); i += 2) shots[all[i].entity] = 4.9f;
+  for (std::size_t own = 0; own < all.size(); ++own) {
+    const std::span<const PawnFact> whole(all);
+    const PawnList runs(whole.first(own), whole.subspan(own + 1));
+    std::vector<PawnFact> joined(all);
+    joined.erase(joined.begin() + std::ptrdiff_t(own));
+    ASSERT_EQ(runs.size(), joined.size());
+    std::size_t i = 0;
+    for (const PawnFact& p : runs) EXPECT_EQ(p.entity, joined[i++].entity);
+    EXPECT_EQ(sight_lines(map.world(), eye, facing, runs), sight_lines(map.world(), eye, facing, joined)) << own;
+    std::unordered_map<eng::Entity, ThreatMemory> by_runs, by_list;
+    EXPECT_EQ(perceive_sight(by_runs, map.world(), eye, facing, runs, shots, 0.5f, 5.0f, 0.25f),
+              perceive_sight(by_list, map.world(), eye, facing, joined, shots, 0.5f, 5.0f, 0.25f));
+    BotRng a(own), b(own);
+    EXPECT_EQ(perceive_noises(by_runs, {0, 0, 0}, runs, shots, 5.0f, a),
+              perceive_noises(by_list, {0, 0, 0}, joined, shots, 5.0f, b));
+    EXPECT_EQ(a.next_u32(), b.next_u32());
+    ASSERT_EQ(by_runs.size(), by_list.size());
+    for (const auto& [e, t] : by_list) {
+      EXPECT_EQ(by_runs.at(e).pos, t.pos);
+      EXPECT_EQ(by_runs.at(e).visible, t.visible);
+      EXPECT_EQ(by_runs.at(e).source, t.source);
+    }
+  }
 }
 
 TEST(Perception, CalloutsAreAbsorbedAfterTheirDelayFromOwnTeamOnly) {

@@ -319,7 +319,8 @@ TEST(BrainFrameValues, TheFactIndexFindsWhatAWalkFinds) {
       if (f.entity == e && !walked) walked = &f;
     EXPECT_EQ(index.find(e), walked) << e.index << "v" << e.generation;
   }
-  EnemySet enemies{&index, {0, 1, 0, 1}};
+  const std::uint8_t flags[] = {0, 1, 0, 1};
+  EnemySet enemies{&index, flags, std::nullopt};
   EXPECT_EQ(enemies.find({2, 1}), &facts[1]);
   EXPECT_EQ(enemies.find({0, 0}), &facts[3]);
   EXPECT_EQ(enemies.find({5, 0}), nullptr);
