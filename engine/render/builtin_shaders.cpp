@@ -492,6 +492,7 @@ float material_contact(vec3 p, vec3 to_light);
 // `n` is the geometric normal the normal bias follows; without `shadows` no map is read.
 vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows) {
   vec3 total = vec3(0.0);
+#ifndef TW_NO_DIRECTIONAL_LIGHT
   for (uint i = 0u; i < lights.counts.x; ++i) {
     DirectionalLight D = lights.directional[i];
     float lit = 1.0;
@@ -505,6 +506,7 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
 #endif
     if (lit > 0.0) total += lit * brdf_light(s, D.direction_to_light.xyz, D.color.rgb);
   }
+#endif
 #ifndef TW_NO_LOCAL_LIGHTS
   uvec2 cluster = clustered.clusters[cluster_index(world_position)];
   for (uint k = 0u; k < cluster.y; ++k) {
@@ -520,7 +522,7 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
       float s_att = clamp(cd * L.spot_params.y + L.spot_params.z, 0.0, 1.0);
       atten *= s_att * s_att;
     }
-#ifndef TW_NO_SHADOWS
+#if !defined(TW_NO_SHADOWS) && !defined(TW_NO_LOCAL_SHADOWS)
     if (atten > 0.0 && shadows && L.shadow.x != 0u) atten *= local_shadow(L, world_position, n, l, sqrt(d2));
 #endif
     if (atten > 0.0) total += brdf_light(s, l, L.color.rgb * atten);
@@ -697,6 +699,7 @@ void standard_alpha_test(inout vec4 base, uint alpha_mode, float cutoff) {
 vec3 standard_normal(vec2 uv) {
   vec3 n = normalize(v_world_normal);
   if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) n = -n;
+#ifndef STANDARD_NO_NORMAL_TEXTURE
   if (standard_has(STANDARD_NORMAL_MAP)) {
     vec3 t = normalize(v_world_tangent.xyz - n * dot(n, v_world_tangent.xyz));
     vec3 b = cross(n, t) * v_world_tangent.w;
@@ -705,6 +708,7 @@ vec3 standard_normal(vec2 uv) {
     tn.xy *= material.params1.y;
     n = normalize(mat3(t, b, n) * tn);
   }
+#endif
   return n;
 }
 
@@ -724,14 +728,25 @@ StandardInput standard_input(vec4 base, vec2 uv) {
   s.surface.n = normalize(v_world_normal);
   s.surface.v = normalize(view.camera_position.xyz - v_world_position);
   if (s.unlit) return s;
+  // A stage compiled for materials without some texture (STANDARD_NO_*_TEXTURE)
+  // takes the neutral texture's white for it without a lookup, and one for
+  // materials whose ambient light is their own (STANDARD_NO_INDIRECT) leaves
+  // `indirect` black.
+#ifdef STANDARD_NO_METALLIC_ROUGHNESS_TEXTURE
+  const vec4 mr = vec4(1.0);
+#else
   vec4 mr = texture(metallic_roughness_texture, uv, view.sampling.x);
+#endif
   float metallic = clamp(material.params0.x * mr.b, 0.0, 1.0);
   s.surface.metallic = metallic;
   s.surface.roughness = clamp(material.params0.y * mr.g, 0.089, 1.0);
   float refl = material.params0.z;
   s.surface.f0 = mix(vec3(0.16 * refl * refl), base.rgb, metallic);
   s.surface.n = standard_normal(uv);
+#ifndef STANDARD_NO_OCCLUSION_TEXTURE
   s.occlusion = mix(1.0, texture(occlusion_texture, uv, view.sampling.x).r, material.params0.w);
+#endif
+#ifndef STANDARD_NO_INDIRECT
   int volume = int((v_mesh_flags >> 16) & 255u) - 1;
   if (standard_has(STANDARD_LIGHTMAP))
     s.indirect = texture(lightmap_texture, v_uv1).rgb * material.params1.z;
@@ -739,7 +754,12 @@ StandardInput standard_input(vec4 base, vec2 uv) {
     s.indirect = volume_irradiance(v_world_position, s.surface.n, volume);
   else
     s.indirect = lights.ambient.rgb;
+#endif
+#ifdef STANDARD_NO_EMISSIVE_TEXTURE
+  s.emissive = material.emissive.rgb;
+#else
   s.emissive = material.emissive.rgb * texture(emissive_texture, uv, view.sampling.x).rgb;
+#endif
   return s;
 }
 

@@ -26,11 +26,52 @@ std::optional<std::string_view> include_target(std::string_view line) {
   if (line.size() < 2 || line.front() != '"' || line.back() != '"') return std::string_view{};
   return line.substr(1, line.size() - 2);
 }
+
+// `source` with a #define line for each of `defines` right after its #version
+// line (which must come first in GLSL), or at its start without one.
+std::string with_defines(std::string body, std::span<const std::string> defines) {
+  std::string define_text;
+  for (const std::string& d : defines) define_text += "#define " + d + "\n";
+  std::size_t at = 0;
+  for (std::size_t pos = 0; pos < body.size();) {
+    std::size_t nl = body.find('\n', pos);
+    if (nl == std::string::npos) nl = body.size();
+    if (trim(std::string_view(body).substr(pos, nl - pos)).starts_with("#version")) {
+      at = nl + 1;
+      break;
+    }
+    pos = nl + 1;
+  }
+  body.insert(std::min(at, body.size()), define_text);
+  return body;
+}
 }  // namespace
+
+std::optional<std::pair<std::string, std::vector<std::string>>> split_variant_path(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t at = path.rfind('@');
+  if (at == std::string_view::npos || (slash != std::string_view::npos && at < slash)) return std::nullopt;
+  std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || dot < at) dot = path.size();
+  std::vector<std::string> defines;
+  for (std::string_view rest = path.substr(at + 1, dot - at - 1); !rest.empty();) {
+    const std::size_t comma = std::min(rest.find(','), rest.size());
+    if (comma == 0) return std::nullopt;
+    defines.emplace_back(rest.substr(0, comma));
+    rest.remove_prefix(std::min(comma + 1, rest.size()));
+  }
+  if (defines.empty()) return std::nullopt;
+  return std::pair{std::string(path.substr(0, at)) + std::string(path.substr(dot)), std::move(defines)};
+}
 
 base::Result<void> ShaderRegistry::add(std::string path, std::string source) {
   if (!path.starts_with(kPrefix) || path.size() == kPrefix.size())
     return base::fail("shader path must begin with embedded://: " + path);
+  // Variants made from an earlier source of this path are made again.
+  std::erase_if(sources_, [&](const auto& entry) {
+    auto variant = split_variant_path(entry.first);
+    return variant && variant->first == path;
+  });
   sources_[std::move(path)] = std::move(source);
   ++generation_;
   return {};
@@ -39,6 +80,11 @@ base::Result<void> ShaderRegistry::add(std::string path, std::string source) {
 const std::string* ShaderRegistry::find(std::string_view path) const {
   auto it = sources_.find(path);
   if (it != sources_.end()) return &it->second;
+  if (auto variant = split_variant_path(path)) {
+    const std::string* base = find(variant->first);
+    if (base == nullptr) return nullptr;
+    return &sources_.emplace(std::string(path), with_defines(*base, variant->second)).first->second;
+  }
   if (!fallback_ || !path.starts_with(kPrefix)) return nullptr;
   auto text = fallback_(path);
   if (!text) return nullptr;
@@ -84,21 +130,7 @@ base::Result<std::string> ShaderRegistry::compose(std::string_view path, std::sp
   std::vector<std::string> done, stack;
   TW_TRY_VOID(compose_into(path, body, done, stack));
   if (defines.empty()) return body;
-  // Defines go right after the #version line (which must come first in GLSL).
-  std::string define_text;
-  for (const std::string& d : defines) define_text += "#define " + d + "\n";
-  std::size_t at = 0;
-  for (std::size_t pos = 0; pos < body.size();) {
-    std::size_t nl = body.find('\n', pos);
-    if (nl == std::string::npos) nl = body.size();
-    if (trim(std::string_view(body).substr(pos, nl - pos)).starts_with("#version")) {
-      at = nl + 1;
-      break;
-    }
-    pos = nl + 1;
-  }
-  body.insert(std::min(at, body.size()), define_text);
-  return body;
+  return with_defines(std::move(body), defines);
 }
 
 std::optional<ShaderStage> shader_stage_of(std::string_view path) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -16,9 +17,18 @@ namespace eng::render {
 
 enum class ShaderStage : std::uint8_t { Vertex, Fragment, Compute };
 
+// A path naming a variant of a registered stage: "embedded://dir/name@A,B.frag"
+// is the source of "embedded://dir/name.frag" with "#define A" and "#define B"
+// after its #version line (a definition may carry a value after a space).
+// Materials choose such a variant to have a stage compiled without the code
+// they never take. Gives the base path and the definitions; none for a path
+// without an '@' in its last part.
+std::optional<std::pair<std::string, std::vector<std::string>>> split_variant_path(std::string_view path);
+
 class ShaderRegistry {
  public:
-  // Adds or replaces a source. Paths begin with "embedded://".
+  // Adds or replaces a source. Paths begin with "embedded://". A variant
+  // path (split_variant_path) is found from its base's source.
   base::Result<void> add(std::string path, std::string source);
   // A registered source, else what the fallback gives (kept from then on).
   const std::string* find(std::string_view path) const;

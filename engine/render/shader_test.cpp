@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/post/post_blocks.hpp"
 #include "engine/render/post/post_shaders.hpp"
 
 namespace eng::render {
@@ -46,6 +47,61 @@ TEST(ShaderRegistry, ComposerPastesEachModuleOnceAndPlacesDefines) {
   EXPECT_LT(text->find("#version 460"), text->find("#define VALUE 0.5"));
   EXPECT_LT(text->find("#define VALUE 0.5"), text->find("float a()"));
   EXPECT_TRUE(compile_glsl(*text, ShaderStage::Fragment, "main.frag"));
+}
+
+// A variant path is its base's source with its definitions after the
+// #version line, made again when the base is replaced; a path whose last part
+// has no '@' (or an empty definition) is no variant.
+TEST(ShaderRegistry, VariantPathsAddDefinitionsToTheirBase) {
+  struct Split {
+    const char* path;
+    const char* base;  // null: no variant
+    std::vector<std::string> defines;
+  };
+  const Split splits[] = {
+      {"embedded://dir/s@A,B 2.frag", "embedded://dir/s.frag", {"A", "B 2"}},
+      {"embedded://dir/s@A.glsl", "embedded://dir/s.glsl", {"A"}},
+      {"embedded://dir/s.frag", nullptr, {}},
+      {"embedded://d@ir/s.frag", nullptr, {}},
+      {"embedded://dir/s@.frag", nullptr, {}},
+      {"embedded://dir/s@A,,B.frag", nullptr, {}},
+  };
+  for (const Split& c : splits) {
+    const auto v = split_variant_path(c.path);
+    if (!c.base) {
+      EXPECT_FALSE(v) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(v) << c.path;
+    EXPECT_EQ(v->first, c.base);
+    EXPECT_EQ(v->second, c.defines);
+  }
+  ShaderRegistry r;
+  ASSERT_TRUE(r.add("embedded://s.frag", "// s\n#version 460\nvoid main() {}\n"));
+  auto composed = r.compose("embedded://s@X,Y 3.frag", std::vector<std::string>{"Z"});
+  ASSERT_TRUE(composed) << composed.error().to_string();
+  EXPECT_EQ(*composed, "// s\n#version 460\n#define Z\n#define X\n#define Y 3\nvoid main() {}\n");
+  ASSERT_TRUE(r.add("embedded://s.frag", "#version 460\nvoid main() { }\n"));
+  composed = r.compose("embedded://s@X.frag");
+  ASSERT_TRUE(composed);
+  EXPECT_EQ(*composed, "#version 460\n#define X\nvoid main() { }\n") << "made again from the new base";
+  EXPECT_EQ(r.find("embedded://t@X.frag"), nullptr) << "a variant of nothing";
+  EXPECT_EQ(shader_stage_of("embedded://s@X.frag"), ShaderStage::Fragment);
+}
+
+// The tone-mapping stage compiled for each curve and switch compiles.
+TEST(ShaderRegistry, TonemapVariantsCompile) {
+  ShaderRegistry registry;
+  register_builtin_shaders(registry);
+  register_post_shaders(registry);
+  for (int curve = 0; curve <= 5; ++curve)
+    for (int bits = 0; bits < 16; bits += 5) {
+      const std::string path = tonemap_stage_path({float(curve), float(bits & 1), float((bits >> 1) & 1), float(bits >> 2 & 1)});
+      auto composed = registry.compose(path);
+      ASSERT_TRUE(composed) << path << ": " << composed.error().to_string();
+      auto spirv = compile_glsl(*composed, ShaderStage::Fragment, path);
+      EXPECT_TRUE(spirv) << path << ": " << spirv.error().to_string();
+    }
 }
 
 TEST(ShaderRegistry, ComposerErrors) {

@@ -80,6 +80,8 @@ void material_class(vec3 p, vec3 camera, inout vec4 base_color, inout float roug
   MaterialClassRow k = material_class_row(c);
   float dist = distance(camera, p);
   float rough = roughness;
+  // A stage compiled for materials without the layer (MATERIAL_CLASS_NO_LAYER) leaves its noise out.
+#ifndef MATERIAL_CLASS_NO_LAYER
   if (surface.y > 0.5) {
     float m = mc_noise(p * 0.13).x * 0.65 + mc_noise(p * 0.47 + 17.0).x * 0.35;
     if (c != 9 && c != 12 && c != 20) base_color.rgb *= 1.0 + surface.w * m;
@@ -95,6 +97,7 @@ void material_class(vec3 p, vec3 camera, inout vec4 base_color, inout float roug
       n = normalize(n - tangential * fade * k.freq * 0.12);
     }
   }
+#endif
   float w = min(2.0 * dn, 0.18);
   float r4 = rough * rough * rough * rough;
   roughness = sqrt(sqrt(min(r4 + w, 1.0)));

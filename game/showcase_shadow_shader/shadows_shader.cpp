@@ -22,7 +22,7 @@ float sun_contact(vec3 p, vec4 frag, vec3 to_sun) { return contact_shadow(frag.x
 // The share of baked light left at p with normal n (1: nothing blocks).
 float lamp_shade(vec3 p, vec3 n) {
   float shade = 1.0;
-#if !defined(TW_NO_LOCAL_LIGHTS) && !defined(TW_NO_SHADOWS)
+#if !defined(TW_NO_LOCAL_LIGHTS) && !defined(TW_NO_SHADOWS) && !defined(TW_NO_LOCAL_SHADOWS)
   uvec2 cluster = clustered.clusters[cluster_index(p)];
   for (uint i = 0u; i < cluster.y; ++i) {
     LocalLight L = clustered.local_lights[clustered.cluster_light_indices[cluster.x + i]];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "base/env.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
@@ -104,10 +106,20 @@ std::optional<FilmUniform> camera_film(const MapLook& look, const FilmSettings& 
   return u;
 }
 
+std::string film_stage_path(const FilmUniform& film) {
+  const auto on = [](bool b) { return b ? 1 : 0; };
+  std::string path(kFilmShaderPath.substr(0, kFilmShaderPath.size() - 5));  // without ".frag"
+  return path + fmt::format("@FILM_SWITCHES,FILM_INVERT {},FILM_CURVE {},FILM_GLOW {},FILM_SPLIT {},FILM_DIRT {},"
+                            "FILM_VIGNETTE {},FILM_GRAIN {}.frag",
+                            on(film.tint_base.w > 0.5f), on(film.grade.x > 0.0f), on(film.glow_blur.y > 0.5f),
+                            on(film.split_dark.w > 0.0f), on(film.lens.z > 0.0f), on(film.lens.y > 0.0f),
+                            on(film.lens.x > 0.0f));
+}
+
 eng::render::ScreenGrade screen_grade_for(const FilmUniform& film) {
   eng::render::ScreenGrade grade;
   grade.values = film.vectors();
-  grade.shader = std::string(kFilmShaderPath);
+  grade.shader = film_stage_path(film);
   grade.glow = film.glow_blur.y > 0.5f;
   grade.glow_setup = std::string(kGlowSetupShaderPath);
   grade.glow_blur = std::string(kGlowBlurShaderPath);

@@ -55,6 +55,9 @@ std::optional<FilmUniform> camera_film(const MapLook& look, const FilmSettings& 
                                        const std::optional<LensValues>& lens, bool slot, bool night);
 
 // The engine's grade pass that draws a film: the film and glow shaders with its values.
+// The film stage compiled for this look's switches (inversion, S-curve,
+// glow, split toning, dirt, vignette, grain): a variant path of film.frag.
+std::string film_stage_path(const FilmUniform& film);
 eng::render::ScreenGrade screen_grade_for(const FilmUniform& film);
 
 // Every frame: film values onto the world cameras, the engine's bloom off them.

@@ -45,14 +45,27 @@ float dirt(vec2 uv) {
   float speck = fract(sin(dot(cell, vec2(12.9898, 78.233))) * 43758.5453) >= 0.985 ? 1.0 : 0.0;
   return clamp(smudges + 0.8 * speck, 0.0, 1.0);
 }
+// A variant compiled for one look's switches (FILM_SWITCHES defined, each
+// FILM_* as the block would give it) runs only the steps that look takes:
+// the software driver runs every branch.
+#ifdef FILM_SWITCHES
+const bool film_invert = FILM_INVERT != 0, film_curve = FILM_CURVE != 0, film_glow = FILM_GLOW != 0,
+           film_split = FILM_SPLIT != 0, film_dirt = FILM_DIRT != 0, film_vignette = FILM_VIGNETTE != 0,
+           film_grain = FILM_GRAIN != 0;
+#endif
 void main() {
+#ifndef FILM_SWITCHES
+  bool film_invert = TINT_BASE.w > 0.5, film_curve = GRADE.x > 0.0, film_glow = GLOW_BLUR.y > 0.5,
+       film_split = SPLIT_DARK.w > 0.0, film_dirt = LENS.z > 0.0, film_vignette = LENS.y > 0.0,
+       film_grain = LENS.x > 0.0;
+#endif
   vec2 extent = pass.rect.zw - pass.rect.xy;
   vec2 uv = (v_uv - pass.rect.xy) / extent;
   vec4 src = texture(source, post_clamp(v_uv));
   vec3 c = to_display(clamp(src.rgb, 0.0, 1.0));
   vec3 o = film_grade(c, film_lum(c));
-  if (TINT_BASE.w > 0.5) o = 1.0 - o;
-  if (GRADE.x > 0.0) {
+  if (film_invert) o = 1.0 - o;
+  if (film_curve) {
     float l2 = film_lum(o);
     o = max(l2 + (o - l2) * GRADE.y, 0.0);
     vec3 x = clamp(o, 0.0, 1.0);
@@ -64,18 +77,18 @@ void main() {
   // Above the knee each channel rolls off towards 1 with the same value and slope.
   o = mix(o, 1.0 - 0.2 * exp(-(o - 0.8) / 0.2), greaterThan(o, vec3(0.8)));
   vec3 g = vec3(0.0);
-  bool glow_on = GLOW_BLUR.y > 0.5;
+  bool glow_on = film_glow;
   if (glow_on) {
     g = textureLod(glow_image, uv, 0.0).rgb;
     o += g * GLOW.w;
   }
-  if (SPLIT_DARK.w > 0.0) {
+  if (film_split) {
     float l3 = film_lum(o);
     vec3 toward = mix(SPLIT_DARK.rgb, SPLIT_LIGHT.rgb, smoothstep(0.15, 0.7, l3));
     vec3 toned = toward * l3 / max(film_lum(toward), 0.001);
     o = mix(o, toned, SPLIT_DARK.w * 0.35);
   }
-  if (LENS.z > 0.0) {
+  if (film_dirt) {
     vec3 bright = g;
     if (!glow_on) {
       vec3 sum = vec3(0.0);
@@ -87,11 +100,11 @@ void main() {
     }
     o += bright * dirt(uv) * LENS.z;
   }
-  if (LENS.y > 0.0) {
+  if (film_vignette) {
     vec2 v = uv - 0.5;
     o *= 1.0 - LENS.y * smoothstep(0.25, 0.75, 2.0 * dot(v, v));
   }
-  if (LENS.x > 0.0) {
+  if (film_grain) {
     float amount = LENS.x * mix(1.6, 0.0, smoothstep(0.2, 0.9, film_lum(o)));
     vec2 p = gl_FragCoord.xy;
     float n = fract(52.9829189 * fract(dot(p + 5.588238 * LENS.w, vec2(0.06711056, 0.00583715))));

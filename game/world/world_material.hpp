@@ -4,7 +4,9 @@
 // slots carry the maps Harnak's world surfaces use and, for screen-space
 // reflections, the last frame's image and the prepass's scene depth.
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
@@ -25,10 +27,16 @@ inline constexpr std::string_view kWorldWaterShaderPath = "embedded://tarnwick/w
 std::string_view world_shader_source();
 std::string_view world_surface_shader_source();
 std::string_view world_water_shader_source();
-// Whether a main stage is one of the world material's.
+// Whether a main stage is one of the world material's (a variant of the
+// surface stage included).
 bool is_world_shader(std::string_view path);
-// The main stage a world material of this block draws with.
-std::string_view world_shader_for(const WorldParams& params);
+// The main stage a world material of this block and standard material draws
+// with: the water's, or a variant of the surface stage (eng::render's variant
+// path) defining world_surface_defines.
+std::string world_shader_for(const WorldParams& params, const eng::StandardMaterial& standard);
+// What the surface stage leaves out for this material: a definition for each
+// branch its block and textures never take.
+std::vector<std::string> world_surface_defines(const WorldParams& params, const eng::StandardMaterial& standard);
 std::string_view world_prepass_shader_source();
 std::string_view world_deferred_shader_source();
 

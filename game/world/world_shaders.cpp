@@ -205,6 +205,9 @@ vec4 world_water(vec3 p, vec3 e, float t) {
 
 // ---- Relief mapping from the height map ----
 vec2 relief_uv(vec2 uv, vec3 p, vec3 e, vec3 n) {
+#ifdef WORLD_NO_NORMAL_MAP
+  return uv;
+#endif
   vec2 size = vec2(textureSize(world_height_map, 0));
   float texels = max(length(dFdx(uv) * size), length(dFdy(uv) * size));
   // The height map is in use on weather-tagged meshes (the showcase's rebuilt
@@ -425,6 +428,9 @@ float weather_reflection() { return weather_tagged() ? float(v_mesh_tag >> 24) /
 // r leaves the box, seen from the probe's capture point, turning back to r
 // itself as the surface roughens. Without a box, or outside it, r.
 vec3 probe_box_direction(vec3 p, vec3 r, float roughness) {
+#ifdef WORLD_NO_PROBE_BOX
+  return r;
+#endif
   if (world.probe_box_min.w <= 0.5) return r;
   vec3 lo = world.probe_box_min.xyz, hi = world.probe_box_max.xyz;
   if (any(lessThan(p, lo - 0.25)) || any(greaterThan(p, hi + 0.25))) return r;
@@ -474,22 +480,31 @@ void main() {
 
   standard_alpha_test(base, mode, world_alpha_cutoff(material.params1.x));
 
+#ifndef WORLD_NO_DETAIL
   if (world.detail.z > 0.5) {
     vec3 d = texture(world_detail_map, uv * world.detail.xy).rgb;
     vec3 mean = max(textureLod(world_detail_map, vec2(0.5), world.detail.w).rgb, vec3(0.02));
     base.rgb *= pow(clamp(d / mean, vec3(0.0), vec3(4.0)), vec3(2.2));
   }
+#endif
 
   StandardInput s = standard_input(base, uv);
   vec3 nt = vec3(0.0, 0.0, 1.0);
+#ifndef WORLD_NO_NORMAL_MAP
   if (world.flags.x > 0.5) {
     nt = world_tangent_normal(texture(world_normal_map, uv));
     s.surface.n = world_shading_normal(geo_n, nt);
-  } else {
+  } else
+#endif
+  {
     s.surface.n = geo_n;
   }
   float probe_mip;
+#ifdef WORLD_NO_SPECULAR_MAP
+  if (false) {
+#else
   if (world.flags.y > 0.5) {
+#endif
     vec4 sp = texture(world_specular_map, uv);
     float power = exp2(9.3775 * sp.a) + 7.0;
     s.surface.roughness = pow(2.0 / (power + 2.0), 0.25);
@@ -516,15 +531,22 @@ void main() {
     if (wet > 0.0) probe_mip = min(probe_mip, s.surface.roughness * world.probe.y);
   }
 
+#if defined(WORLD_LIGHTMAP_ON)
+  const bool lightmapped = true;
+#elif defined(WORLD_LIGHTMAP_OFF)
+  const bool lightmapped = false;
+#else
   bool lightmapped = world.flags.z > 0.5;
+#endif
   vec3 baked = vec3(0.0), baked_lm = vec3(0.0);
+#ifndef WORLD_LIGHTMAP_OFF
   if (lightmapped) {
     vec4 A, B;
     world_lightmap_halves(A, B);
     // Moving characters shadow the lightmap's light of the lamps chosen to
     // cast them (not the primary light or the live sun added below).
     vec3 lit = world_lightmap_light(nt, A, B) * lamp_shade(p, geo_n);
-    float primary_visibility = texture(world_primary_map, v_uv1).r;
+#ifndef WORLD_NO_PRIMARY_LIGHT
     if (world.plight_color.w > 0.5) {
       vec3 to = world.plight_pos.xyz - p;
       float dist = length(to);
@@ -542,10 +564,12 @@ void main() {
         float c = clamp(dot(-L, world.plight_dir.xyz) * world.plight_spot.x + world.plight_spot.y, 0.0, 1.0);
         cone = expo > 0.5 ? pow(c, expo) : c;
       }
-      float visibility = world.plight_spot.w > 0.5 ? primary_visibility : 1.0;
+      float visibility = world.plight_spot.w > 0.5 ? texture(world_primary_map, v_uv1).r : 1.0;
       lit += world.plight_color.rgb * ndl * falloff * cone * visibility;
     }
+#endif
     vec3 lit_lm = lit;
+#ifndef WORLD_NO_LIVE_SUN
     if (world.traced.y > 0.5) {
       float ndl = clamp(dot(s.surface.n, world.sun_dir.xyz), 0.0, 1.0);
       float shadow = ndl > 0.0 ? 1.0 : 0.0;
@@ -564,9 +588,11 @@ void main() {
       lit += world.sun_diffuse.rgb * ndl * shadow;
       lit = mix(lit, 1.0 + (lit - 1.0) * 0.35, greaterThan(lit, vec3(1.0)));
     }
+#endif
     baked = pow(max(lit, vec3(0.0)), vec3(2.2)) * world.flags.w;
     baked_lm = min(pow(max(lit_lm, vec3(0.0)), vec3(2.2)) * world.flags.w, baked);
   }
+#endif
 
   // In the linear fog (start, halfway) the occlusion gives way as the fog
   // thickens, so that far surfaces do not show it through the fog.
@@ -592,12 +618,24 @@ void main() {
     color += s.emissive;
     color *= exposure;
     color += baked_occluded * diffuse_color * exposure;
+#ifndef WORLD_NO_ROLL_OFF
     if (lightmapped && world.traced.x > -0.5) color = roll_off(color, diffuse_color, world.flags.w * exposure);
+#endif
 
     // The probe's reflection, else the sky cube's: one cube lookup and one
     // screen-space march serve both (the software driver runs every branch).
+    // A material without a probe and the sky cube reflects nothing.
+#if !defined(WORLD_NO_PROBE) || !defined(WORLD_NO_SKY)
+#ifdef WORLD_NO_PROBE
+    const bool probed = false;
+#else
     bool probed = world.probe.x > 0.5 && (world.flags.y > 0.5 || world.probe_center.w > 1.5 || wet > 0.0);
+#endif
+#ifdef WORLD_NO_SKY
+    const bool sky = false;
+#else
     bool sky = !probed && world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0);
+#endif
     if (probed || sky) {
       vec3 v = normalize(e - p);
       vec3 r = reflect(-v, s.surface.n);
@@ -606,6 +644,7 @@ void main() {
       vec3 radiance;
       if (probed) {
         radiance = pow(max(pr.rgb * pr.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
+#ifndef WORLD_NO_PROBE_NORM
         if (world.probe_norm.y > 0.5) {
           vec4 avg4 = textureLod(world_probe, harnak_dir(s.surface.n), world.probe.y);
           vec3 avg = pow(max(avg4.rgb * avg4.a * 2.0, vec3(0.0)), vec3(2.2)) * world.flags.w;
@@ -621,13 +660,18 @@ void main() {
           float h = clamp(1.0 + 1.3 * dot(r, geo_n), 0.0, 1.0);
           radiance *= h * h;
         }
+#endif
         radiance *= weather_reflection();
       } else {
         // The map's sky cube, stored with z up like the probes.
         radiance = pr.rgb * 800.0 * weather_reflection();
       }
+#ifdef WORLD_NO_PROBE_BOX
+      bool marched = wet > 0.0;
+#else
       bool marched = wet > 0.0 || (probed && world.probe_box_min.w > 0.5 &&
                                    (world.flags.y > 0.5 || world.probe_center.w > 1.5));
+#endif
       if (marched) {
         vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
         radiance = mix(radiance, found.rgb / exposure, found.a);
@@ -636,23 +680,30 @@ void main() {
       reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
       color += reflection;
     }
+#endif
   }
+#ifndef WORLD_NO_REFLECTION_VIEW
   if (world.probe_box_max.w > 0.5) {
     out_color = standard_output(s, vec4(reflection, base.a));
     return;
   }
+#endif
 
+#ifndef WORLD_NO_FALLOFF
   if (world.falloff_parms.z != 0.0) {
     float cf = dot(normalize(p - e), geo_n);
     float t = clamp(cf * cf * world.falloff_parms.z + world.falloff_parms.w, 0.0, 1.0);
     color *= pow(max(t * mix(world.falloff_end.rgb, world.falloff_begin.rgb, t), vec3(0.0)), vec3(2.2));
   }
+#endif
   vec4 result = vec4(color, base.a);
+#ifndef WORLD_NO_DIST_FALLOFF
   if (world.dist_falloff.w > 0.5) {
     float t = clamp(distance(p, e) * world.dist_falloff.x + world.dist_falloff.y, 0.0, 1.0);
     vec3 k = mix(world.falloff_end.rgb, world.falloff_begin.rgb, t) * world.dist_falloff.z;
     result = vec4(pow(max(k, vec3(0.0)), vec3(2.2)) * base.rgb, 1.0);
   }
+#endif
   out_color = standard_output(s, result);
 #endif
 }

@@ -4,6 +4,8 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -397,13 +399,75 @@ TEST(WorldShaders, AMaterialDrawsWithTheStageOfItsKind) {
   EXPECT_EQ(m.fragment_shader, kWorldWaterShaderPath);
   EXPECT_TRUE(is_world_shader(m.fragment_shader));
   set_world_params(m, floor.params);
-  EXPECT_EQ(m.fragment_shader, kWorldSurfaceShaderPath);
-  EXPECT_EQ(make_world_material(eng::StandardMaterial{}, floor).fragment_shader, kWorldSurfaceShaderPath);
+  const auto variant = eng::render::split_variant_path(m.fragment_shader);
+  ASSERT_TRUE(variant) << m.fragment_shader;
+  EXPECT_EQ(variant->first, kWorldSurfaceShaderPath);
+  EXPECT_EQ(variant->second, world_surface_defines(floor.params, eng::StandardMaterial{}));
+  EXPECT_TRUE(is_world_shader(m.fragment_shader));
+  EXPECT_EQ(make_world_material(eng::StandardMaterial{}, floor).fragment_shader, m.fragment_shader);
+  set_world_params(m, water.params);
+  EXPECT_EQ(m.fragment_shader, kWorldWaterShaderPath);
   WorldMaterial other = m;
   other.fragment_shader = "embedded://test/other.frag";
   set_world_params(other, water.params);
   EXPECT_EQ(other.fragment_shader, "embedded://test/other.frag");
   EXPECT_FALSE(is_world_shader(other.fragment_shader));
+}
+
+// Each branch of the surface stage is left out exactly when the material's
+// block or standard textures say it is never taken.
+TEST(WorldShaders, TheSurfaceVariantLeavesOutWhatTheMaterialNeverTakes) {
+  const auto has = [](const std::vector<std::string>& d, std::string_view name) {
+    return std::find(d.begin(), d.end(), name) != d.end();
+  };
+  const std::vector<std::string> bare = world_surface_defines(WorldParams{}, eng::StandardMaterial{});
+  const char* absent[] = {"WORLD_NO_NORMAL_MAP", "WORLD_NO_SPECULAR_MAP", "WORLD_LIGHTMAP_OFF", "WORLD_NO_PRIMARY_LIGHT",
+                          "WORLD_NO_LIVE_SUN", "WORLD_NO_DETAIL", "MATERIAL_CLASS_NO_LAYER", "WORLD_NO_PROBE",
+                          "WORLD_NO_SKY", "WORLD_NO_PROBE_NORM", "WORLD_NO_PROBE_BOX", "WORLD_NO_REFLECTION_VIEW",
+                          "WORLD_NO_FALLOFF", "WORLD_NO_DIST_FALLOFF", "STANDARD_NO_METALLIC_ROUGHNESS_TEXTURE",
+                          "STANDARD_NO_NORMAL_TEXTURE", "STANDARD_NO_OCCLUSION_TEXTURE", "STANDARD_NO_EMISSIVE_TEXTURE"};
+  for (const char* name : absent) EXPECT_TRUE(has(bare, name)) << name;
+  EXPECT_FALSE(has(bare, "WORLD_NO_ROLL_OFF")) << "the roll-off is on at traced.x 0";
+  struct Case {
+    const char* name;
+    std::function<void(WorldParams&, eng::StandardMaterial&)> turn_on;
+  };
+  const eng::ImageRef image{eng::ImageId{1}};
+  const Case cases[] = {
+      {"WORLD_NO_NORMAL_MAP", [](WorldParams& p, auto&) { p.flags.x = 1; }},
+      {"WORLD_NO_SPECULAR_MAP", [](WorldParams& p, auto&) { p.flags.y = 1; }},
+      {"WORLD_LIGHTMAP_OFF", [](WorldParams& p, auto&) { p.flags.z = 1; }},
+      {"WORLD_NO_PRIMARY_LIGHT", [](WorldParams& p, auto&) { p.plight_color.w = 1; }},
+      {"WORLD_NO_LIVE_SUN", [](WorldParams& p, auto&) { p.traced.y = 1; }},
+      {"WORLD_NO_DETAIL", [](WorldParams& p, auto&) { p.detail.z = 1; }},
+      {"MATERIAL_CLASS_NO_LAYER", [](WorldParams& p, auto&) { p.surface.y = 1; }},
+      {"WORLD_NO_PROBE", [](WorldParams& p, auto&) { p.probe.x = 1; }},
+      {"WORLD_NO_SKY", [](WorldParams& p, auto&) { p.probe.z = 1; }},
+      {"WORLD_NO_PROBE_NORM", [](WorldParams& p, auto&) { p.probe_norm.y = 1; }},
+      {"WORLD_NO_PROBE_BOX", [](WorldParams& p, auto&) { p.probe_box_min.w = 1; }},
+      {"WORLD_NO_REFLECTION_VIEW", [](WorldParams& p, auto&) { p.probe_box_max.w = 1; }},
+      {"WORLD_NO_FALLOFF", [](WorldParams& p, auto&) { p.falloff_parms.z = -0.5f; }},
+      {"WORLD_NO_DIST_FALLOFF", [](WorldParams& p, auto&) { p.dist_falloff.w = 1; }},
+      {"STANDARD_NO_METALLIC_ROUGHNESS_TEXTURE", [&](auto&, eng::StandardMaterial& m) { m.metallic_roughness_texture = image; }},
+      {"STANDARD_NO_NORMAL_TEXTURE", [&](auto&, eng::StandardMaterial& m) { m.normal_map_texture = image; }},
+      {"STANDARD_NO_OCCLUSION_TEXTURE", [&](auto&, eng::StandardMaterial& m) { m.occlusion_texture = image; }},
+      {"STANDARD_NO_EMISSIVE_TEXTURE", [&](auto&, eng::StandardMaterial& m) { m.emissive_texture = image; }},
+  };
+  for (const Case& c : cases) {
+    WorldParams p;
+    eng::StandardMaterial m;
+    c.turn_on(p, m);
+    const auto d = world_surface_defines(p, m);
+    EXPECT_FALSE(has(d, c.name)) << c.name;
+    // A lightmap swaps WORLD_LIGHTMAP_OFF for WORLD_LIGHTMAP_ON and STANDARD_NO_INDIRECT.
+    EXPECT_EQ(d.size() + 1, bare.size() + (std::string_view(c.name) == "WORLD_LIGHTMAP_OFF" ? 2 : 0)) << c.name;
+  }
+  WorldParams lit;
+  lit.flags.z = 1;
+  const auto d = world_surface_defines(lit, {});
+  EXPECT_TRUE(has(d, "WORLD_LIGHTMAP_ON") && has(d, "STANDARD_NO_INDIRECT")) << "a lightmapped surface";
+  lit.traced.x = -1;
+  EXPECT_TRUE(has(world_surface_defines(lit, {}), "WORLD_NO_ROLL_OFF")) << "linear lightmaps";
 }
 
 TEST(WorldShaders, AllThreeStagesCompile) {
@@ -428,6 +492,23 @@ TEST(WorldShaders, AllThreeStagesCompile) {
       auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, path);
       EXPECT_TRUE(spirv) << path << " with " << defines.size() << " defines: " << spirv.error().to_string();
     }
+  // The surface stage's variants: each part left out alone and all of them
+  // (lightmapped or not), also without the camera's parts.
+  WorldParams bare, lightmapped;
+  lightmapped.flags.z = 1;
+  std::vector<std::vector<std::string>> sets = {world_surface_defines(bare, {}), world_surface_defines(lightmapped, {})};
+  for (const std::string& d : world_surface_defines(bare, {})) sets.push_back({d});
+  sets.push_back({"WORLD_LIGHTMAP_ON", "STANDARD_NO_INDIRECT"});
+  const std::vector<std::string> camera = {"TW_NO_LOCAL_SHADOWS", "TW_NO_DIRECTIONAL_LIGHT"};
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    std::string path = "embedded://tarnwick/world_surface";
+    for (std::size_t k = 0; k < sets[i].size(); ++k) path += (k == 0 ? "@" : ",") + sets[i][k];
+    path += ".frag";
+    auto src = reg.compose(path, i < 2 ? camera : std::vector<std::string>{});
+    ASSERT_TRUE(src) << src.error().to_string();
+    auto spirv = eng::render::compile_glsl(*src, eng::render::ShaderStage::Fragment, path);
+    EXPECT_TRUE(spirv) << path << ": " << spirv.error().to_string();
+  }
 }
 
 TEST(WorldBuild, AWorldWithoutModelsSaysItDrewNothing) {

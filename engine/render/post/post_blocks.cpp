@@ -1,5 +1,7 @@
 #include "engine/render/post/post_blocks.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,6 +46,12 @@ float bloom_mip_weight(const Bloom& bloom, float frequency) {
   const float boost = (1.0f - std::pow(1.0f - std::clamp(frequency, 0.0f, 1.0f), 1.0f / (1.0f - curvature))) *
                       std::max(bloom.low_frequency_boost, 0.0f);
   return 1.0f + boost;
+}
+
+std::string tonemap_stage_path(glm::vec4 params0) {
+  return fmt::format("embedded://eng/render/post/tonemap@TM_CURVE {},TM_GRADING {},TM_DITHER {},TM_EXPOSURE {}.frag",
+                     int(params0.x + 0.5f), params0.y > 0.5f ? 1 : 0, params0.z > 0.5f ? 1 : 0,
+                     params0.w > 0.5f ? 1 : 0);
 }
 
 void pack_tonemap_params(const PostEffects& post, bool auto_exposure, PostBlock& block) {

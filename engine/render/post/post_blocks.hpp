@@ -2,6 +2,7 @@
 // The parameter block every camera effect pass reads (set 1, binding 0),
 // packed without Vulkan.
 #include <cstdint>
+#include <string>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -22,6 +23,10 @@ static_assert(sizeof(PostBlock) == 256);
 // The tone-mapping pass's parameters: the curve, the grade, the dither and
 // whether an auto-exposure multiplier is bound.
 void pack_tonemap_params(const PostEffects& post, bool auto_exposure, PostBlock& block);
+// The tone-mapping stage compiled for the choices params[0] of its block
+// carries (curve, grading, dither, auto-exposure): a variant path of
+// tonemap.frag whose definitions fix them.
+std::string tonemap_stage_path(glm::vec4 params0);
 
 // The weight a bloom mip is added up with, by its frequency (0 the largest
 // mip, 1 the smallest): 1 plus the low-frequency boost, which grows towards

@@ -139,15 +139,26 @@ layout(location = 0) out vec4 o_color;
 float interleaved_noise(vec2 p) { return fract(52.9829189 * fract(dot(p, vec2(0.06711056, 0.00583715)))); }
 vec3 to_srgb(vec3 c) { return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c)); }
 vec3 from_srgb(vec3 c) { return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c)); }
+// A variant of the stage compiled for one camera's choices (TM_CURVE,
+// TM_GRADING, TM_DITHER and TM_EXPOSURE, each as params[0] would give it)
+// runs only its own curve and steps: the software driver runs every branch.
+#ifdef TM_CURVE
+const uint tm_curve = uint(TM_CURVE);
+const bool tm_exposure = TM_EXPOSURE != 0, tm_grading = TM_GRADING != 0, tm_dither = TM_DITHER != 0;
+#endif
 void main() {
+#ifndef TM_CURVE
+  uint tm_curve = uint(pass.params[0].x + 0.5);
+  bool tm_exposure = pass.params[0].w > 0.5, tm_grading = pass.params[0].y > 0.5, tm_dither = pass.params[0].z > 0.5;
+#endif
   vec3 c = post_fetch(v_uv);
-  if (pass.params[0].w > 0.5) c *= texelFetch(exposure_image, ivec2(0), 0).r;
-  bool grading = pass.params[0].y > 0.5;
+  if (tm_exposure) c *= texelFetch(exposure_image, ivec2(0), 0).r;
+  bool grading = tm_grading;
   vec4 sections[3] = vec4[3](pass.params[3], pass.params[4], pass.params[5]);
   if (grading) c = grade_before(pass.params[1], pass.params[2], sections, pass.params[6], c);
-  c = tonemap_curve(uint(pass.params[0].x + 0.5), c);
+  c = tonemap_curve(tm_curve, c);
   if (grading) c = grade_after(pass.params[2], c);
-  if (pass.params[0].z > 0.5) {
+  if (tm_dither) {
     vec3 e = to_srgb(clamp(c, 0.0, 1.0));
     e += (interleaved_noise(gl_FragCoord.xy) - 0.5) / 255.0;
     c = from_srgb(clamp(e, 0.0, 1.0));

@@ -412,6 +412,13 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
       if (block.directional[i].shadow.x != 0) (block.directional[i].direction_to_light.w > 0.0f ? soft : hard) = true;
     if (soft != hard) camera_features_ |= (soft ? 2u : 1u) << kSoftDirectionalShift;
   }
+  if (std::none_of(cache.lights.local.begin(), cache.lights.local.end(),
+                   [](const LocalBlock& l) { return l.shadow.x != 0; }))
+    camera_features_ |= kNoLocalShadows;
+  bool directional_light = false;
+  for (std::uint32_t i = 0; i < block.counts.x; ++i)
+    directional_light = directional_light || glm::any(glm::notEqual(glm::vec3(block.directional[i].color), glm::vec3(0.0f)));
+  if (!directional_light) camera_features_ |= kNoDirectionalLight;
   // The draws culled last, while the view and the kept orders are as then.
   ViewKey cull_key = key;
   cull_key.lights_version = 0;

@@ -18,6 +18,8 @@ std::vector<std::string> lighting_defines(std::uint32_t features) {
   if (!(features & kProbeLighting)) defines.push_back("TW_NO_PROBES");
   if (!(features & kVolumeLighting)) defines.push_back("TW_NO_VOLUMES");
   if (features & kOpaqueSurface) defines.push_back("TW_OPAQUE_SURFACE");
+  if (features & kNoLocalShadows) defines.push_back("TW_NO_LOCAL_SHADOWS");
+  if (features & kNoDirectionalLight) defines.push_back("TW_NO_DIRECTIONAL_LIGHT");
   if (features & kMaterialTable) defines.push_back("TW_MATERIAL_TABLE");
   if (const std::uint32_t filter = (features & kShadowFilterBits) >> kShadowFilterShift; filter != 0)
     defines.push_back(fmt::format("TW_SHADOW_FILTER {}", filter - 1));

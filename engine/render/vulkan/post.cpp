@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include <spdlog/spdlog.h>
 
@@ -23,6 +25,16 @@ constexpr int kSlotLuminance = 2, kSlotHistogram = 3, kSlotBloom = 4, kSlotSmaaE
 glm::vec4 uv_rect(const ViewRect& r, const GpuImage& img) {
   return {float(r.position.x) / float(img.width), float(r.position.y) / float(img.height),
           float(r.position.x + r.size.x) / float(img.width), float(r.position.y + r.size.y) / float(img.height)};
+}
+
+// The tone-mapping stage of a block's choices; the paths live on for the
+// passes that name them (the render thread's alone).
+const char* tonemap_stage(glm::vec4 params0) {
+  static std::map<std::string, std::string, std::less<>> paths;
+  std::string path = tonemap_stage_path(params0);
+  auto it = paths.find(path);
+  if (it == paths.end()) it = paths.emplace(path, path).first;
+  return it->second.c_str();
 }
 
 }  // namespace
@@ -669,7 +681,7 @@ base::Result<void> VulkanRenderer::run_post(VkCommandBuffer cmd, const CameraVie
         break;
       case Stage::Tonemap:
         pack_tonemap_params(post, exposure != nullptr, block);
-        desc.fragment = "embedded://eng/render/post/tonemap.frag";
+        desc.fragment = tonemap_stage(block.params[0]);
         desc.add_input(exposure ? exposure : current);
         desc.span = "tonemapping";
         break;

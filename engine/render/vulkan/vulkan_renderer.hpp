@@ -326,6 +326,12 @@ constexpr std::uint32_t kShadowFilterShift = 6, kShadowFilterBits = 3u << kShado
 // A main-pass variant for shadowed directional lights that are all hard (1)
 // or all soft (2) in these two bits (0: the whole stage, either per light).
 constexpr std::uint32_t kSoftDirectionalShift = 8, kSoftDirectionalBits = 3u << kSoftDirectionalShift;
+// A main-pass variant for a camera none of whose local lights has a shadow
+// (the local lights' shadow lookups left out), and one for a camera none of
+// whose directional lights gives light (the directional lights' loop left
+// out: each turn would add nothing, and its shadow lookups cost every
+// fragment even where their light is black).
+constexpr std::uint32_t kNoLocalShadows = 1u << 10, kNoDirectionalLight = 1u << 11;
 
 // Set 0's dynamic offsets: the view block, the light block, the clustered lights.
 using ViewOffsets = std::array<std::uint32_t, 3>;
