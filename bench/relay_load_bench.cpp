@@ -54,6 +54,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <optional>
@@ -90,6 +91,17 @@ double thread_cpu_seconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
+
+// The load runs carry up to 128 rooms of 18 members (2,304 connections) and
+// fill them in seconds, past the relay's default cap and accept rate: the
+// relays here run with raised limits, given as the relay's settings (a value
+// already in the environment stays).
+const bool kRaisedRelayLimits = [] {
+  ::setenv("TARNWICK_RELAY_MAX_CONNECTIONS", "4096", 0);
+  ::setenv("TARNWICK_RELAY_ACCEPT_RATE", "240", 0);
+  ::setenv("TARNWICK_RELAY_ACCEPT_BURST", "480", 0);
+  return true;
+}();
 
 // A relay on a thread of its own.
 struct RelayThread {

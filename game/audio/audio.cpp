@@ -235,6 +235,7 @@ void play_sound_requests(eng::World& world) {
     const bank::SoundAlias* picked = bank::sound_alias_pick_variant(*it->second, rng);
     if (!picked) continue;
     const bank::SoundAlias& v = *picked;
+    const bool looping = v.looping || r.loop;
     std::optional<glm::vec3> entity_at;
     if (r.entity) {
       const auto* gt = world.is_alive(*r.entity) ? world.get<const eng::GlobalTransform>(*r.entity) : nullptr;
@@ -247,7 +248,7 @@ void play_sound_requests(eng::World& world) {
     float dist_m = glm::distance(ear.translation(), point);
     float d = dist_m / kInch;
     float wgain = flat ? 1.0f : spatial::distance_gain(v, d);
-    if (!flat && wgain <= 0.001f && !(v.looping && r.entity)) continue;
+    if (!flat && wgain <= 0.001f && !(looping && r.entity)) continue;
     bank::CacheEntry playable = bank::sound_bank_load_alias(b.cache, v.source, b.archives.get(), assets);
     if (!playable) continue;
     float volume = draw(rng, v.vol_min, v.vol_max) * r.volume;
@@ -260,7 +261,7 @@ void play_sound_requests(eng::World& world) {
     float start_volume = silent ? 0.0f : level;
     std::optional<eng::Entity> spawned;
     if (flat) {
-      eng::audio::PlaybackSettings ps = v.looping ? eng::audio::PlaybackSettings::loop() : eng::audio::PlaybackSettings::despawn();
+      eng::audio::PlaybackSettings ps = looping ? eng::audio::PlaybackSettings::loop() : eng::audio::PlaybackSettings::despawn();
       ps.volume = start_volume;
       ps.speed = pitch;
       spawned = cmd.spawn(eng::audio::AudioPlayer<>{*playable}, ps, tf, FlatSound{}).id();
@@ -270,8 +271,8 @@ void play_sound_requests(eng::World& world) {
       auto params = std::make_shared<spatial::EarParams>();
       glm::vec3 p = glm::inverse(glm::mat3(ear.matrix)) * (point - ear.translation());
       params->set(spatial::ear_params(p, d, wgain, 1.0f, 0.0f, silent));
-      auto handle = spatial_assets->add(spatial::SpatialSound{asset->bytes, params, v.looping});
-      eng::audio::PlaybackSettings ps = v.looping ? eng::audio::PlaybackSettings::once() : eng::audio::PlaybackSettings::despawn();
+      auto handle = spatial_assets->add(spatial::SpatialSound{asset->bytes, params, looping});
+      eng::audio::PlaybackSettings ps = looping ? eng::audio::PlaybackSettings::once() : eng::audio::PlaybackSettings::despawn();
       ps.volume = start_volume;
       ps.speed = pitch;
       spawned = cmd.spawn(eng::audio::AudioPlayer<spatial::SpatialSound>{handle}, ps, tf,
@@ -279,7 +280,7 @@ void play_sound_requests(eng::World& world) {
                     .id();
     }
     if (r.entity) cmd.insert(*spawned, eng::ChildOf{*r.entity});
-    if (silent && !v.looping) cmd.insert(*spawned, SilentUntil{now + 3.0f});
+    if (silent && !looping) cmd.insert(*spawned, SilentUntil{now + 3.0f});
     if (v.master) cmd.insert(*spawned, Master{});
     if (v.slave_percentage) cmd.insert(*spawned, Slave{level, *v.slave_percentage});
     if (v.secondary && w.depth <= 1) {

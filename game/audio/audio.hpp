@@ -74,6 +74,8 @@ struct SfxRequest {
   float volume = 1.0f;
   float pitch = 1.0f;
   bool flat = false;
+  // Repeats until its player is despawned, whatever its alias says.
+  bool loop = false;
 };
 struct DelayedSfx {
   float due = 0.0f;

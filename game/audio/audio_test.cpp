@@ -125,6 +125,28 @@ TEST_F(PlayApp, RequestsBecomeFlatOrPlacedSounds) {
   EXPECT_TRUE(sfx().requests.empty());
 }
 
+// A request asked to loop repeats though its alias does not, flat or placed
+// on an entity: its player is not despawned at the sound's end.
+TEST_F(PlayApp, ALoopedRequestRepeatsWhateverItsAlias) {
+  app.world().spawn(eng::Transform{}, player::MainCamera{});
+  add("once", wav_alias());
+  app.update();
+  const eng::Entity holder = app.world().spawn(eng::Transform::from_xyz(0, 0, -10));
+  for (const bool loop : {false, true}) {
+    SfxRequest flat_request{"once", std::nullopt, std::nullopt, 1, 1, false};
+    SfxRequest placed_request{"once", std::nullopt, holder, 1, 1, false};
+    flat_request.loop = placed_request.loop = loop;
+    sfx().requests = {flat_request, placed_request};
+    app.update();
+    std::size_t despawning = 0, kept = 0;
+    for (auto [e, ps] : app.world().query<const eng::audio::PlaybackSettings>())
+      (ps.mode == eng::audio::PlaybackMode::Despawn ? despawning : kept) += 1;
+    EXPECT_EQ(kept, loop ? 2u : 0u) << loop;
+    for (auto [e, ps] : app.world().query<const eng::audio::PlaybackSettings>()) app.world().commands().despawn(e);
+    app.world().apply_commands();
+  }
+}
+
 TEST_F(PlayApp, SecondaryChainsStopAfterTwoSteps) {
   SoundAlias self = wav_alias();
   self.secondary = "echo";

@@ -223,7 +223,16 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
   eng::log::info("campaign: actor {} ({}, {}) spawned", s.ai, s.classname, s.team);
 }
 
+// Ends the looped script sound of a level entity (none: the loop without one).
+void stop_loop_sound(eng::World& world, LevelRunner& r, std::optional<std::uint64_t> ent) {
+  const auto it = r.loop_sounds.find(ent);
+  if (it == r.loop_sounds.end()) return;
+  if (world.is_alive(it->second)) world.commands().despawn(it->second);
+  r.loop_sounds.erase(it);
+}
+
 void delete_actor(eng::World& world, LevelRunner& r, std::uint64_t id) {
+  stop_loop_sound(world, r, id);
   if (const auto fx = r.loop_fx.find(id); fx != r.loop_fx.end()) {
     if (world.is_alive(fx->second)) world.commands().despawn(fx->second);
     r.loop_fx.erase(fx);
@@ -470,7 +479,26 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
     // is gone leaves it at the request's point.
     if (sound.entity) sound.position.reset();
   }
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->requests.push_back(std::move(sound));
+  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  if (!sfx) return;
+  if (s.looped) {
+    // A looped sound repeats until the scripts stop it: it plays on a carrier
+    // of its own, on its entity or at its point, which a stop, a newer loop of
+    // the same entity or the entity's deletion despawns.
+    stop_loop_sound(world, r, s.ent);
+    eng::Transform at = eng::Transform::from_translation(sound.position.value_or(glm::vec3(0)));
+    const eng::Entity carrier =
+        sound.entity ? world.spawn(eng::Name{fmt::format("script sound {}", s.alias)}, eng::Transform{},
+                                   eng::ChildOf{*sound.entity})
+                     : world.spawn(eng::Name{fmt::format("script sound {}", s.alias)}, at);
+    // Without a place (the player's own) it stays unplaced.
+    if (!sound.entity && !sound.position) sound.flat = true;
+    sound.entity = carrier;
+    sound.position.reset();
+    sound.loop = true;
+    r.loop_sounds[s.ent] = carrier;
+  }
+  sfx->requests.push_back(std::move(sound));
 }
 
 // Fog effects that the map's tunable switches off are never played.
@@ -544,6 +572,8 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     vision::script_vision_request(world, v->name, v->time);
   } else if (const auto* snd = std::get_if<PlaySound>(&request)) {
     script_sound(world, r, *snd);
+  } else if (const auto* stop = std::get_if<StopSound>(&request)) {
+    stop_loop_sound(world, r, stop->id);
   } else if (const auto* loop = std::get_if<LoopFx>(&request)) {
     script_loop_effect(world, r, campaign, *loop);
   } else if (const auto* fx = std::get_if<PlayFx>(&request)) {
@@ -910,8 +940,12 @@ bool apply_mission_request(Campaign& c, const lvl::LevelRequest& request, const 
 void campaign_script_reset(eng::World& world) {
   auto& host = world.resource_mut<ScriptRunnerState>();
   host.job = {};  // a running thread ends on its own
-  // The level script's field of view goes with it.
-  if (host.runner) player::set_fov_override(world, 0.0f);
+  // The level script's field of view and its looped sounds go with it.
+  if (host.runner) {
+    player::set_fov_override(world, 0.0f);
+    for (const auto& [ent, carrier] : host.runner->loop_sounds)
+      if (world.is_alive(carrier)) world.commands().despawn(carrier);
+  }
   host.runner.reset();
   input::set_campaign_force_input(world, false, 0);
 }

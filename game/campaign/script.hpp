@@ -111,6 +111,8 @@ struct LevelRunner {
   std::map<eng::Entity, std::uint64_t> grenade_links;  // the player's live grenades and their level entities
   std::optional<std::string> gun_in_hand;  // the loadout's gun in hand last frame
   std::map<std::uint64_t, eng::Entity> loop_fx;  // a level entity's looped effect carrier
+  // A level entity's looped sound's carrier (none: the loop asked for without an entity).
+  std::map<std::optional<std::uint64_t>, eng::Entity> loop_sounds;
   std::vector<std::string> guns;
   std::optional<std::string> pending_switch;  // a gun the scripts switched to, taken once the loadout exists
   bool guns_changed = false;

@@ -1001,6 +1001,59 @@ TEST(ScriptSounds, OnTheirEntityWithoutAPlaceOrAtTheirPoint) {
   }
 }
 
+// A looped script sound repeats until the scripts stop it: it plays on a
+// carrier of its own (on the pawn, at the point, or unplaced for the player),
+// which "stoploopsound", a newer loop of the entity or its deletion despawns.
+TEST(ScriptSounds, ALoopedSoundLoopsUntilStopped) {
+  DrainWorld w;
+  w.world.init_resource<audio::Sfx>();
+  w.drain({spawn_ai(100000, "axis", "actor_axis_rifle", "")});
+  const eng::Entity pawn = w.pawn(100000);
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> ent;
+    std::optional<eng::Entity> parent;  // the carrier's parent
+    bool flat;
+  };
+  const Case cases[] = {{"actor's pawn", 100000, pawn, false},
+                        {"player", lvl::PLAYER_ID, std::nullopt, true},
+                        {"entity without a game entity", 100002, std::nullopt, false},
+                        {"no entity", std::nullopt, std::nullopt, false}};
+  for (const Case& c : cases) {
+    auto& requests = w.world.resource_mut<audio::Sfx>().requests;
+    requests.clear();
+    w.drain({lvl::req::PlaySound{c.ent, "hum", {10, 20, 30}, true, std::nullopt}});
+    ASSERT_EQ(w.world.resource<audio::Sfx>().requests.size(), 1u) << c.name;
+    const audio::SfxRequest sound = w.world.resource<audio::Sfx>().requests[0];
+    EXPECT_TRUE(sound.loop) << c.name;
+    EXPECT_EQ(sound.flat, c.flat) << c.name;
+    ASSERT_TRUE(sound.entity) << c.name;
+    const eng::Entity carrier = *sound.entity;
+    ASSERT_TRUE(w.r.loop_sounds.contains(c.ent)) << c.name;
+    EXPECT_EQ(w.r.loop_sounds.at(c.ent), carrier) << c.name;
+    const auto* link = w.world.get<eng::ChildOf>(carrier);
+    EXPECT_EQ(link ? std::optional(link->parent) : std::nullopt, c.parent) << c.name;
+    // A newer loop of the same entity replaces it; a stop ends that one.
+    w.drain({lvl::req::PlaySound{c.ent, "hum", {10, 20, 30}, true, std::nullopt}});
+    EXPECT_FALSE(w.world.is_alive(carrier)) << c.name;
+    const eng::Entity newer = w.r.loop_sounds.at(c.ent);
+    if (c.ent) {
+      w.drain({lvl::req::StopSound{*c.ent}});
+      EXPECT_FALSE(w.world.is_alive(newer)) << c.name;
+      EXPECT_FALSE(w.r.loop_sounds.contains(c.ent)) << c.name;
+    }
+  }
+  // A plain sound asks for no loop; deleting an entity ends its loop.
+  w.world.resource_mut<audio::Sfx>().requests.clear();
+  w.drain({lvl::req::PlaySound{100000, "shot", {0, 0, 0}, false, std::nullopt}});
+  EXPECT_FALSE(w.world.resource<audio::Sfx>().requests.at(0).loop);
+  w.drain({lvl::req::PlaySound{100000, "hum", {0, 0, 0}, true, std::nullopt}});
+  const eng::Entity on_pawn = w.r.loop_sounds.at(100000);
+  w.drain({lvl::req::Delete{100000}});
+  EXPECT_FALSE(w.world.is_alive(on_pawn));
+  EXPECT_FALSE(w.r.loop_sounds.contains(100000));
+}
+
 // Teleports, goals and snaps of the level's actors move their pawns; calls
 // on entities without a pawn or without vector arguments change nothing.
 TEST(ScriptActors, CallsMovePawnsAndSetGoals) {

@@ -5,7 +5,6 @@
 #include "base/env.hpp"
 #include "base/utf8.hpp"
 #include "drelk/fastfile/fastfile.hpp"
-#include "drelk/generic/access.hpp"
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "game/state/game_state.hpp"
@@ -116,28 +115,11 @@ void append_codescripts(std::vector<std::pair<std::string, std::string>>& script
     if (s.first.starts_with("codescripts")) scripts.push_back(s);
 }
 
-std::vector<StringTableData> zone_string_tables(const drelk::Zone& zone) {
-  std::vector<StringTableData> out;
-  for (const auto& a : zone.assets) {
-    if (a.type != static_cast<std::uint32_t>(drelk::AssetType::StringTable)) continue;
-    const auto* g = std::get_if<drelk::GenericAsset>(&a.value);
-    if (g == nullptr) continue;
-    StringTableData t;
-    t.name = g->name;
-    t.column_count = drelk::generic_get_int(g->value, "columnCount");
-    t.row_count = drelk::generic_get_int(g->value, "rowCount");
-    t.values = drelk::generic_get_strings(g->value, "values");
-    out.push_back(std::move(t));
-  }
-  return out;
-}
-
 base::Result<CommonScriptContent> load_common_script_content_from(const std::filesystem::path& install) {
   CommonScriptContent c;
   c.zone = TW_TRY(read_base_zone(install, "common"));
   c.scripts = zone_level_scripts(c.zone);
   if (auto code = read_base_zone(install, "code_post_gfx")) append_codescripts(c.scripts, zone_level_scripts(*code));
-  c.string_tables = zone_string_tables(c.zone);
   return c;
 }
 

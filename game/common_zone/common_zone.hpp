@@ -61,17 +61,11 @@ struct CommonZonePlugin : eng::Plugin {
 
 // ---- Common script content ----
 
-struct StringTableData {
-  std::string name;
-  std::int64_t column_count = 0;
-  std::int64_t row_count = 0;
-  std::vector<std::optional<std::string>> values;
-};
-
 struct CommonScriptContent {
   drelk::Zone zone;  // the "common" zone; the animation index is built over it by its owner
   std::vector<std::pair<std::string, std::string>> scripts;  // (name, text)
-  std::vector<StringTableData> string_tables;
+  // The zone's string tables are read from `zone` by their one converter
+  // (drelk::zone::generic::zone_string_tables).
 };
 
 // The ".lsc" raw files of a zone (exact case), in zone order, as text.
@@ -79,7 +73,6 @@ std::vector<std::pair<std::string, std::string>> zone_level_scripts(const drelk:
 // Appends the code scripts (names beginning with "codescripts") of another zone's scripts.
 void append_codescripts(std::vector<std::pair<std::string, std::string>>& scripts,
                         const std::vector<std::pair<std::string, std::string>>& code_post_gfx);
-std::vector<StringTableData> zone_string_tables(const drelk::Zone& zone);
 
 // Reads one of Harnak's zones by name from an install folder.
 ZoneResult read_base_zone(const std::filesystem::path& install, std::string_view name);

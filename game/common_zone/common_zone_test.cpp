@@ -6,6 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "drelk/generic/ui_zone.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 
@@ -110,10 +111,12 @@ TEST(CommonScripts, LoadsFromAnInstall) {
   ASSERT_TRUE(c) << c.error().to_string();
   ASSERT_EQ(c->scripts.size(), 1u);  // no code_post_gfx zone: only its code scripts are missing
   EXPECT_EQ(c->scripts[0].second, "main()");
-  ASSERT_EQ(c->string_tables.size(), 1u);
-  EXPECT_EQ(c->string_tables[0].column_count, 2);
-  EXPECT_EQ(c->string_tables[0].row_count, 2);
-  EXPECT_EQ(c->string_tables[0].values.size(), 4u);
+  // Its string table is in the zone, for the one string-table converter.
+  const auto tables = drelk::zone::generic::zone_string_tables(c->zone);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].column_count, 2u);
+  EXPECT_EQ(tables[0].row_count, 2u);
+  EXPECT_EQ(tables[0].values.size(), 4u);
 
   write_zone("code_post_gfx", [](testing::drelk::ZoneWriter& w) {
     w.asset_list({{31}, {31}});

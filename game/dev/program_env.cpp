@@ -10,12 +10,14 @@
 namespace dev {
 namespace {
 
-constexpr std::array<std::string_view, 24> kBenign = {
+constexpr std::array<std::string_view, 27> kBenign = {
     "TARNWICK_TOD",        "TARNWICK_RAIN",        "TARNWICK_RELAY",        "TARNWICK_PHOTO",
     "TARNWICK_MASTER",     "TARNWICK_RELAYS",      "TARNWICK_NETSIM",       "TARNWICK_MM_MAP",
     "TARNWICK_TARGETS",    "TARNWICK_PRESENT",     "TARNWICK_NETGRAPH",     "TARNWICK_SHOWCASE",
     "TARNWICK_ADVERTISE",  "TARNWICK_MM_SEARCH",   "TARNWICK_TOD_SPEED",    "TARNWICK_RELAY_CERT",
     "TARNWICK_RELAY_BIND", "TARNWICK_MM_COUNTDOWN", "TARNWICK_TESTFEATURES", "TARNWICK_FRAMELATENCY",
+    // A relay hosted here for more players: its limits, as TARNWICK_RELAY_BIND is its address.
+    "TARNWICK_RELAY_MAX_CONNECTIONS", "TARNWICK_RELAY_ACCEPT_RATE", "TARNWICK_RELAY_ACCEPT_BURST",
     "TARNWICK_SUMMARYTEST", "TARNWICK_SUMMARYSHOT",  // the match summary's test aids open it over the menus
     // The window's size and place: a player's choice, not a reason to skip the menus or the profile.
     "TARNWICK_RES",         "TARNWICK_WINPOS",

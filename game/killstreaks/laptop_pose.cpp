@@ -75,9 +75,11 @@ void set_local_rotation(eng::World& world, eng::Entity e, glm::quat parent_rotat
   if (auto* tf = world.get_mut<eng::Transform>(e)) tf->rotation = glm::normalize(glm::inverse(parent_rotation) * rotation);
 }
 
-void pose_side(eng::World& world, const models::Skeleton& sk, eng::Entity root, const char* side, float m, float w,
-               glm::vec3 target, glm::vec3 X, glm::vec3 Y, glm::vec3 Z) {
-  const std::string s(side);
+// Bends the arm so that the wrist reaches toward the grip; nothing when the
+// side's arm is skipped (a bone or its parent missing, the grip at the
+// shoulder, bones without length).
+void pose_arm(eng::World& world, const models::Skeleton& sk, eng::Entity root, const std::string& s, float w,
+              glm::vec3 target) {
   const auto shoulder = models::skeleton_bone_entity(sk, "j_shoulder_" + s);
   const auto elbow = models::skeleton_bone_entity(sk, "j_elbow_" + s);
   const auto wrist = models::skeleton_bone_entity(sk, "j_wrist_" + s);
@@ -95,10 +97,17 @@ void pose_side(eng::World& world, const models::Skeleton& sk, eng::Entity root, 
   const glm::quat elbow_new = glm::normalize(turn->elbow * turn->shoulder * E->rotation);
   set_local_rotation(world, *shoulder, parent->rotation, shoulder_new);
   set_local_rotation(world, *elbow, shoulder_new, elbow_new);
+}
 
-  // The hand.
+// Turns the hand so that its fingers and thumb point the tuned ways, by the
+// weight w; it runs whether or not the arm was bent.
+void pose_hand(eng::World& world, const models::Skeleton& sk, eng::Entity root, const std::string& s, float m,
+               float w, glm::vec3 X, glm::vec3 Y, glm::vec3 Z) {
+  const auto elbow = models::skeleton_bone_entity(sk, "j_elbow_" + s);
+  const auto wrist = models::skeleton_bone_entity(sk, "j_wrist_" + s);
   const auto mid = models::skeleton_bone_entity(sk, "j_mid_" + s + "_1");
   const auto thumb = models::skeleton_bone_entity(sk, "j_thumb_" + s + "_1");
+  if (!wrist) return;
   const auto W2 = in_root(world, wrist, root), M = in_root(world, mid, root), H = in_root(world, thumb, root),
              E2 = in_root(world, elbow, root);
   if (!W2 || !M || !H || !E2) return;
@@ -108,6 +117,13 @@ void pose_side(eng::World& world, const models::Skeleton& sk, eng::Entity root, 
   if (!q) return;
   const glm::quat wrist_new = glm::normalize(partial(*q, w) * W2->rotation);
   set_local_rotation(world, *wrist, E2->rotation, wrist_new);
+}
+
+void pose_side(eng::World& world, const models::Skeleton& sk, eng::Entity root, const char* side, float m, float w,
+               glm::vec3 target, glm::vec3 X, glm::vec3 Y, glm::vec3 Z) {
+  const std::string s(side);
+  pose_arm(world, sk, root, s, w, target);
+  pose_hand(world, sk, root, s, m, w, X, Y, Z);
 }
 
 }  // namespace

@@ -116,5 +116,29 @@ TEST(LaptopHold, WristsReachTheGripsAsTheHoldEasesIn) {
   EXPECT_GT(glm::length(r.at(r.wrist) - grip), 1e-4f);
 }
 
+// An arm that cannot be bent leaves its wrist where the animation put it, but
+// its hand still turns to hold the laptop.
+TEST(LaptopHold, TheHandTurnsWhenItsArmIsSkipped) {
+  enum class Skip { NoShoulder, BonesWithoutLength };
+  for (const Skip skip : {Skip::NoShoulder, Skip::BonesWithoutLength}) {
+    SCOPED_TRACE(static_cast<int>(skip));
+    Rig r;
+    eng::World& w = r.app.world();
+    switch (skip) {
+      case Skip::NoShoulder: w.get_mut<models::Skeleton>(r.root)->by_name.erase("j_shoulder_ri"); break;
+      case Skip::BonesWithoutLength:
+        w.get_mut<eng::Transform>(r.elbow)->translation = glm::vec3(0);
+        w.get_mut<eng::Transform>(r.wrist)->translation = glm::vec3(0);
+        break;
+    }
+    const glm::vec3 start = r.at(r.wrist);
+    for (int i = 0; i < 10; ++i) r.frame();  // past the 0.3 s ease
+    const glm::vec3 wrist = r.at(r.wrist);
+    EXPECT_LT(glm::length(wrist - start), 1e-5f);
+    const glm::vec3 f = glm::normalize(r.at(r.mid) - wrist);
+    EXPECT_NEAR(glm::dot(f, glm::normalize(glm::vec3(0.1f, 0, 0.9f))), 1.0f, 1e-3f);
+  }
+}
+
 }  // namespace
 }  // namespace killstreaks::hands

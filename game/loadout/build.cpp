@@ -11,6 +11,7 @@
 #include "game/loadout/stats.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/ostvald/catalog.hpp"
+#include "game/ostvald/grenades.hpp"
 #include "game/weapons/record.hpp"
 #include "base/number.hpp"
 
@@ -99,16 +100,19 @@ std::vector<ResolvedGun> resolve_class_guns(std::span<const drelk::Zone> zones, 
 
 std::optional<AltWeapon> ostvald_alt_weapon(std::string_view gun) {
   const ostvald::OstvaldCatalog* catalog = ostvald::ostvald_catalog();
-  if (!catalog || !gun.starts_with("ulkor_")) return std::nullopt;
-  const ostvald::OstvaldGun* entry = ostvald::ostvald_prefixed_catalog_entry(*catalog, gun);
+  return catalog ? ostvald_alt_weapon_in(*catalog, gun) : std::nullopt;
+}
+
+std::optional<AltWeapon> ostvald_alt_weapon_in(const ostvald::OstvaldCatalog& catalog, std::string_view gun) {
+  if (!gun.starts_with("ulkor_")) return std::nullopt;
+  const ostvald::OstvaldGun* entry = ostvald::ostvald_prefixed_catalog_entry(catalog, gun);
   if (!entry) return std::nullopt;
-  const ulkor::WeaponFile* file = ostvald::ostvald_weapon_def_by_name(*catalog, entry->name + "_gl_mp");
-  if (!file) return std::nullopt;
-  const std::string alt(base::trim_ascii(ulkor::ulkor_weapon_file_value(*file, "altWeapon")));
-  if (alt.empty()) return std::nullopt;
-  const ulkor::WeaponFile* alt_file = ostvald::ostvald_weapon_def_by_name(*catalog, alt);
+  // The grenade's weapon as its explosive definition is keyed.
+  const std::optional<std::string> alt = ostvald::ostvald_rifle_grenade_weapon(catalog, entry->name);
+  if (!alt) return std::nullopt;
+  const ulkor::WeaponFile* alt_file = ostvald::ostvald_weapon_def_by_name(catalog, *alt);
   if (!alt_file) return std::nullopt;
-  AltWeapon out{"ulkor_" + alt, 0.6f};
+  AltWeapon out{"ulkor_" + *alt, 0.6f};
   if (auto t = base::parse_f32(base::trim_ascii(ulkor::ulkor_weapon_file_value(*alt_file, "altRaiseTime")));
       t && *t > 0.0f)
     out.raise_time = *t;

@@ -28,6 +28,10 @@ namespace eng {
 class World;
 }
 
+namespace ostvald {
+struct OstvaldCatalog;
+}
+
 namespace loadout {
 
 // Resource: a class chosen by each local player (split-screen slots 0..3),
@@ -126,6 +130,8 @@ struct AltWeapon {
   float raise_time = 0.6f;
 };
 std::optional<AltWeapon> ostvald_alt_weapon(std::string_view gun);
+// The same from a given catalogue.
+std::optional<AltWeapon> ostvald_alt_weapon_in(const ostvald::OstvaldCatalog& catalog, std::string_view gun);
 
 // Gives a spawned pawn its class: the class becomes its PawnClass and its
 // loadout is built now from the match content (when the pawn has a weapon

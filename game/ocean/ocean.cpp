@@ -133,7 +133,8 @@ void update_ocean(eng::World& world) {
   }
   if (const auto* tod = world.try_resource<atmos::climate::TimeOfDay>(); tod && tod->showcase) {
     const float len = glm::length(tod->moon_direction);
-    const glm::vec3 moon = len > 0.0f && std::isfinite(1.0f / len) ? tod->moon_direction / len : glm::vec3(0, 1, 0);
+    const glm::vec3 moon =
+        len > 0.0f && std::isfinite(len) && std::isfinite(1.0f / len) ? tod->moon_direction / len : glm::vec3(0, 1, 0);
     b.moon = glm::vec4(moon, clamp_num(tod->night, 0, 1));
     b.moon_light = glm::vec4(tod->moon_colour * tod->moon_illuminance, 0);
     b.horizon = glm::vec4(tod->fog_colour, 1);

@@ -21,13 +21,19 @@ std::string prefixed(const ulkor::WeaponFile& f, std::string_view key) {
 
 }  // namespace
 
-std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grenade_def(
-    const OstvaldCatalog& catalog, const weapons::ExplosiveDef& templ, std::string_view gun) {
+std::optional<std::string> ostvald_rifle_grenade_weapon(const OstvaldCatalog& catalog, std::string_view gun) {
   const ulkor::WeaponFile* variant = ostvald_weapon_def_by_name(catalog, std::string(gun) + "_gl_mp");
   if (!variant) return std::nullopt;
-  const std::string alt(base::trim_unicode(ulkor::ulkor_weapon_file_value(*variant, "altWeapon")));
-  const ulkor::WeaponFile* g = ostvald_weapon_def_by_name(catalog, alt);
-  if (!g) return std::nullopt;
+  std::string alt(base::trim_unicode(ulkor::ulkor_weapon_file_value(*variant, "altWeapon")));
+  if (alt.empty() || !ostvald_weapon_def_by_name(catalog, alt)) return std::nullopt;
+  return alt;
+}
+
+std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grenade_def(
+    const OstvaldCatalog& catalog, const weapons::ExplosiveDef& templ, std::string_view gun) {
+  const std::optional<std::string> alt = ostvald_rifle_grenade_weapon(catalog, gun);
+  if (!alt) return std::nullopt;
+  const ulkor::WeaponFile* g = ostvald_weapon_def_by_name(catalog, *alt);
   weapons::ExplosiveDef d = templ;
   d.model = prefixed(*g, "projectileModel");
   if (std::string icon = prefixed(*g, "killIcon"); !icon.empty()) d.kill_icon = std::move(icon);
@@ -44,7 +50,7 @@ std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grena
   d.lifetime = 10.0f;
   d.cone_angle = 180.0f;
   d.kind = weapons::ExplosiveKind::Launched;
-  return std::pair("ulkor_" + alt, std::move(d));
+  return std::pair("ulkor_" + *alt, std::move(d));
 }
 
 std::optional<std::size_t> add_rifle_grenades(const OstvaldCatalog* catalog, weapons::ExplosiveDefs& defs) {

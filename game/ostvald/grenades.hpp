@@ -16,6 +16,12 @@ class World;
 
 namespace ostvald {
 
+// The grenade weapon of a catalogue gun: the "altWeapon" value of its
+// "<gun>_gl_mp" variant, white space around it removed, when the catalogue
+// has that weapon file; the one reading of it, for the explosive's key and
+// the loadout's alternate weapon alike.
+std::optional<std::string> ostvald_rifle_grenade_weapon(const OstvaldCatalog& catalog, std::string_view gun);
+
 std::optional<std::pair<std::string, weapons::ExplosiveDef>> ostvald_rifle_grenade_def(
     const OstvaldCatalog& catalog, const weapons::ExplosiveDef& templ, std::string_view gun);
 

@@ -14,6 +14,7 @@
 #include "game/gunmodel/build_test_support.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/loadout/imported_catalog.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/ostvald/catalog.hpp"
@@ -220,6 +221,38 @@ TEST_F(OstvaldInstall, GunContentLoadsOnceInTheBackground) {
   auto flying = models::spawn_zone_model(*slot.content, grenade->second.model.substr(6), {rig.meshes, rig.materials, rig.images, rig.ibp, {}});
   ASSERT_TRUE(flying);
   EXPECT_FALSE(flying->parts.empty());
+}
+
+// The grenade's weapon is read once: its explosive's key and the loadout's
+// alternate weapon agree, also for a value with white space beyond ASCII
+// around it.
+TEST(OstvaldRifleGrenade, TheExplosiveAndTheAlternateWeaponReadOneName) {
+  struct Case {
+    const char* alt;  // the variant file's "altWeapon"
+    std::optional<std::string> weapon;
+  };
+  const Case cases[] = {{"Sample_GL_mp", "Sample_GL_mp"},
+                        {"  Sample_GL_mp\t", "Sample_GL_mp"},
+                        {"\u00a0Sample_GL_mp\u3000", "Sample_GL_mp"},
+                        {"", std::nullopt},
+                        {"no_such_grenade", std::nullopt}};
+  for (const Case& c : cases) {
+    ostvald::OstvaldCatalog cat;
+    ostvald::OstvaldGun gun;
+    gun.name = "sample_rifle";
+    cat.guns.push_back(gun);
+    cat.weapon_files["sample_rifle_gl_mp"] = ulkor::WeaponFile{"sample_rifle_gl_mp", {{"altWeapon", c.alt}}};
+    cat.weapon_files["sample_gl_mp"] = ulkor::WeaponFile{"Sample_GL_mp", {{"altRaiseTime", "0.9"}}};
+    EXPECT_EQ(ostvald::ostvald_rifle_grenade_weapon(cat, "sample_rifle"), c.weapon) << c.alt;
+    const auto def = ostvald::ostvald_rifle_grenade_def(cat, weapons::ExplosiveDef{}, "sample_rifle");
+    const auto alt = loadout::ostvald_alt_weapon_in(cat, "ulkor_sample_rifle");
+    ASSERT_EQ(def.has_value(), c.weapon.has_value()) << c.alt;
+    ASSERT_EQ(alt.has_value(), c.weapon.has_value()) << c.alt;
+    if (!def) continue;
+    EXPECT_EQ(def->first, "ulkor_" + *c.weapon);
+    EXPECT_EQ(alt->item, def->first);
+    EXPECT_FLOAT_EQ(alt->raise_time, 0.9f);
+  }
 }
 
 TEST(OstvaldGunContent, FailuresAreFinalAndStartNothingMore) {

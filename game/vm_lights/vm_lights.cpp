@@ -143,7 +143,9 @@ std::vector<MapLamp> map_lamps(std::span<const drelk::ComPrimaryLight> lights) {
     m.position = glm::vec3(l.origin[0], l.origin[2], -l.origin[1]) * 0.0254f;
     const glm::vec3 d(l.dir[0], l.dir[1], l.dir[2]);
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len > 0.0f && std::isfinite(1.0f / len)) m.direction = glm::vec3(-d.x, -d.z, d.y) / len;
+    // A length that is zero, too small to divide by, or not finite (an
+    // infinite or NaN part) gives no direction: the default stays.
+    if (len > 0.0f && std::isfinite(len) && std::isfinite(1.0f / len)) m.direction = glm::vec3(-d.x, -d.z, d.y) / len;
     m.colour = {l.color[0], l.color[1], l.color[2]};
     m.range = l.radius * 0.0254f;
     out.push_back(m);

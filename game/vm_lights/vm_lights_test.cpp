@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/content/content.hpp"
@@ -53,6 +55,17 @@ TEST(VmLamps, MapLightsConverted) {
   // The map's direction (towards the lamp) is reversed and turned into engine axes.
   EXPECT_EQ(lamps[1].direction, glm::vec3(0, 1, 0));
   EXPECT_EQ(lamps[2].direction, glm::vec3(0, -1, 0));
+}
+
+// A direction that cannot be made a unit one keeps the straight-down
+// default: an infinite or NaN part, or a length that does not fit a float.
+TEST(VmLamps, ADirectionOfNoFiniteLengthKeepsTheDefault) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const drelk::ComPrimaryLight lights[] = {light(2, 50, {0, 0, 0}, {inf, 0, 0}), light(2, 50, {0, 0, 0}, {inf, inf, -inf}),
+                                           light(2, 50, {0, 0, 0}, {nan, 0, 1}), light(2, 50, {0, 0, 0}, {3e38f, 3e38f, 0})};
+  const auto lamps = map_lamps(lights);
+  ASSERT_EQ(lamps.size(), 4u);
+  for (const MapLamp& lamp : lamps) EXPECT_EQ(lamp.direction, glm::vec3(0, -1, 0));
 }
 
 TEST(VmLamps, TheFourNearestVisibleLamps) {

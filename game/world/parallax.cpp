@@ -72,7 +72,7 @@ bool group_is_large_and_flat(const drelk::GfxWorldAsset& gfx, std::span<const st
       sum += c;
     }
     const float len = glm::length(sum);
-    const glm::vec3 mean = len > 0 && std::isfinite(1.0f / len) ? sum / len : glm::vec3(0);
+    const glm::vec3 mean = len > 0 && std::isfinite(len) && std::isfinite(1.0f / len) ? sum / len : glm::vec3(0);
     bool flat = true;
     for (const glm::vec3& c : crosses) {
       const float l = glm::length(c);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace lsc::level {
 namespace {
 
@@ -450,6 +452,34 @@ TEST(LevelHud, FadesMovesPulsesAndDrawOrder) {
   list = level_hud_elem_list(l.s, l.vm);
   EXPECT_EQ(list[1].alpha, 0);
   EXPECT_EQ(list[1].x, 100);
+}
+
+// A "sort" that is NaN orders as the default 0, so the draw order's
+// comparison stays a strict order and the list comes out sorted and stable.
+TEST(LevelHud, ANanSortOrdersAsTheDefault) {
+  Level l(kWorld, R"(main() {
+  for (i = 0; i < 40; i++) { e = newhudelem(); e.sort = i % 7 - 3; e.foreground = i % 2; }
+})");
+  l.start();
+  l.step(2);
+  ASSERT_EQ(l.s.hud_elems.size(), 40u);
+  std::vector<std::pair<bool, float>> keys;  // the expected keys, in the elements' order
+  int i = 0;
+  for (const auto& [obj, elem] : l.s.hud_elems) {
+    const HudSnapshot before = hud_elem_snapshot(l.s, l.vm, obj, elem, l.s.time);
+    const bool nan = i++ % 3 == 0;
+    if (nan) lsc::vm::vm_set_field(l.vm, obj, "sort", ScriptValue::of_float(std::numeric_limits<float>::quiet_NaN()));
+    keys.push_back({before.foreground, nan ? 0.0f : before.sort});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? !a.first : a.second < b.second;
+  });
+  const auto list = level_hud_elem_list(l.s, l.vm);
+  ASSERT_EQ(list.size(), keys.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    EXPECT_EQ(list[k].foreground, keys[k].first) << k;
+    EXPECT_EQ(list[k].sort, keys[k].second) << k;
+  }
 }
 
 // ---- Actors in a small world.

@@ -300,7 +300,10 @@ HudSnapshot hud_elem_snapshot(const LevelState&, const Vm& vm, vm::ObjId obj, co
   out.vertalign = hud_string_field(vm, obj, "vertalign", "subtop");
   out.text = e.text;
   out.font = hud_string_field(vm, obj, "font", "default");
+  // A "sort" that is no number (NaN) sorts as the default: the draw order's
+  // comparison needs an order that holds between any two elements.
   out.sort = number_field(vm, obj, "sort", 0);
+  if (std::isnan(out.sort)) out.sort = 0;
   out.fontscale = number_field(vm, obj, "fontscale", 1);
   ScriptValue fg = vm::vm_get_field(vm, obj, "foreground");
   out.foreground = (fg.is(ValueTag::Int) && fg.as_int() != 0) || (fg.is(ValueTag::Float) && float_to_int(fg.as_float()) != 0);

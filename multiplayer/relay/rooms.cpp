@@ -4,8 +4,13 @@
 #include <gnutls/gnutls.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
+
+#include "base/ascii.hpp"
+#include "base/env.hpp"
+#include "base/number.hpp"
 
 namespace multiplayer::relay {
 
@@ -213,9 +218,27 @@ RelayState::RelayState()
       failed_joins(16, SaltedHash{rng()()}),
       handshakes(16, SaltedHash{rng()()}) {}
 
+RelayLimits relay_limits_from(const std::function<std::optional<std::string>(const char*)>& env) {
+  RelayLimits out;
+  if (const auto v = env("TARNWICK_RELAY_MAX_CONNECTIONS"))
+    if (const auto n = base::parse_u64(base::trim_ascii(*v)); n && *n >= 1) out.max_connections = static_cast<std::size_t>(*n);
+  const auto rate = [&](const char* name, double& into) {
+    if (const auto v = env(name))
+      if (const auto x = base::parse_f64(base::trim_ascii(*v)); x && std::isfinite(*x) && *x > 0) into = *x;
+  };
+  rate("TARNWICK_RELAY_ACCEPT_RATE", out.accepts_per_second);
+  rate("TARNWICK_RELAY_ACCEPT_BURST", out.accept_burst);
+  return out;
+}
+
+RelayLimits relay_limits_from_env() {
+  return relay_limits_from([](const char* name) { return base::env_text(name); });
+}
+
 RelayHandle new_handle() {
   RelayHandle h;
   h.shared = std::make_shared<SharedState>();
+  h.limits = relay_limits_from_env();
   return h;
 }
 
@@ -393,8 +416,8 @@ void release_address_slot(const RelayHandle& handle, const AddressKey& address) 
   }
 }
 
-security::TokenBucket new_accept_bucket(Instant now) {
-  return security::TokenBucket(kAcceptsPerSecond, kAcceptBurst, now);
+security::TokenBucket new_accept_bucket(const RelayHandle& handle, Instant now) {
+  return security::TokenBucket(handle.limits.accepts_per_second, handle.limits.accept_burst, now);
 }
 
 Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
@@ -407,7 +430,7 @@ Admission admit_connection(const RelayHandle& handle, security::TokenBucket& acc
     if (auto it = table.find(address); it != table.end() && it->second >= kMaxConnectionsPerAddress)
       return Admission::AddressFull;
   }
-  if (open >= kMaxConnections) return Admission::RelayFull;
+  if (open >= handle.limits.max_connections) return Admission::RelayFull;
   if (!accepts.try_take(1, now)) return Admission::RateLimited;
   return Admission::Admitted;
 }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,9 +42,14 @@ inline constexpr PeerId kPeerIdsSpent = 65535;
 inline constexpr std::size_t kMaxRooms = 128;
 inline constexpr std::size_t kMaxMembers = 18;
 inline constexpr std::size_t kControlQueueSize = 32;
-// Room for every member of the 128 rooms (2,304) with browsers and
-// handshakes besides.
-inline constexpr std::size_t kMaxConnections = 4096;
+// The relay's default connection cap; a relay run for more load raises it
+// with TARNWICK_RELAY_MAX_CONNECTIONS (README.md beside this file).
+inline constexpr std::size_t kMaxConnections = 1024;
+// The default accept rate and burst; TARNWICK_RELAY_ACCEPT_RATE and
+// TARNWICK_RELAY_ACCEPT_BURST raise them for a relay run for more load. One
+// address still gets no more than its eight connections.
+inline constexpr double kAcceptsPerSecond = 20;
+inline constexpr double kAcceptBurst = 40;
 // Established connections (handshake done) from one address.
 inline constexpr std::uint32_t kMaxConnectionsPerAddress = 8;
 // Connections of one address still in their handshake have a bound of their
@@ -206,6 +212,20 @@ struct SharedState {
   RelayState state;
 };
 
+// The open-connection cap and the accept rate of one relay.
+struct RelayLimits {
+  std::size_t max_connections = kMaxConnections;
+  double accepts_per_second = kAcceptsPerSecond;
+  double accept_burst = kAcceptBurst;
+  friend bool operator==(const RelayLimits&, const RelayLimits&) = default;
+};
+// The defaults, with TARNWICK_RELAY_MAX_CONNECTIONS (a whole number, at
+// least 1), TARNWICK_RELAY_ACCEPT_RATE (accepts a second) and
+// TARNWICK_RELAY_ACCEPT_BURST (both positive numbers) over them; a value
+// that does not read keeps the default. `env` looks a variable up.
+RelayLimits relay_limits_from(const std::function<std::optional<std::string>(const char*)>& env);
+RelayLimits relay_limits_from_env();
+
 struct RelayHandle {
   std::shared_ptr<SharedState> shared;
   Duration listing_lifetime = std::chrono::seconds(15);
@@ -215,9 +235,11 @@ struct RelayHandle {
   // whose steering tags leave t when divided by it, so that its guests'
   // connections are accepted on t (protocol::steering_tag).
   std::size_t threads = 1;
+  RelayLimits limits;
   Instant now() const { return clock ? clock() : std::chrono::steady_clock::now(); }
 };
 
+// A handle with the limits of the environment (relay_limits_from_env).
 RelayHandle new_handle();
 protocol::Secret new_room_secret();
 
@@ -272,11 +294,8 @@ void end_handshake(const RelayHandle& handle, const AddressKey& address, std::ui
 enum class Admission { Admitted, AddressFull, RelayFull, RateLimited };
 // The reason the relay gives with a refusal.
 std::string_view refusal_reason(Admission admission);
-// Fills a full relay (2,304 members) in about ten seconds; one address still
-// gets no more than its eight connections.
-inline constexpr double kAcceptsPerSecond = 240;
-inline constexpr double kAcceptBurst = 480;
-security::TokenBucket new_accept_bucket(Instant now);
+// The accept loop's token bucket, at the handle's rate and burst.
+security::TokenBucket new_accept_bucket(const RelayHandle& handle, Instant now);
 Admission admit_connection(const RelayHandle& handle, security::TokenBucket& accepts, std::size_t open,
                            const AddressKey& address, Instant now);
 

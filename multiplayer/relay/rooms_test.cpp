@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "multiplayer/relay/rooms.hpp"
 
 namespace multiplayer::relay {
@@ -162,7 +164,7 @@ TEST_F(RelayFixture, AddressSlots) {
 // same instant. An admitted attempt takes no address slot (its handshake
 // is counted apart, see HandshakesOfAnAddressPushEachOtherOut).
 TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
-  auto accepts = new_accept_bucket(now);
+  auto accepts = new_accept_bucket(handle, now);
   const AddressKey flooder = AddressKey::ipv4({127, 0, 0, 1});
   for (int i = 0; i < 3 * int(kMaxConnectionsPerAddress); ++i)
     EXPECT_EQ(admit_connection(handle, accepts, 0, flooder, now), Admission::Admitted);
@@ -180,7 +182,7 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
   auto other = [](int a, std::uint8_t net) {
     return AddressKey::ipv4({10, net, std::uint8_t(a >> 8), std::uint8_t(a & 0xFF)});
   };
-  for (int a = 0; a < int(kAcceptBurst) + 50; ++a) {
+  for (int a = 0; a < int(handle.limits.accept_burst) + 50; ++a) {
     const auto r = admit_connection(handle, accepts, open, other(a, 2), now);
     if (r != Admission::Admitted) {
       EXPECT_EQ(r, Admission::RateLimited);
@@ -189,20 +191,73 @@ TEST_F(RelayFixture, AdmissionChecksTheAddressBeforeTheSharedBudget) {
     ++open;
     ++admitted;
   }
-  EXPECT_EQ(admitted, int(kAcceptBurst) - 3 * int(kMaxConnectionsPerAddress));
+  EXPECT_EQ(admitted, int(handle.limits.accept_burst) - 3 * int(kMaxConnectionsPerAddress));
 
   // A refusal for the budget or a full relay takes nothing either.
   const AddressKey late = AddressKey::ipv4({10, 9, 9, 9});
   EXPECT_EQ(admit_connection(handle, accepts, open, late, now), Admission::RateLimited);
-  EXPECT_EQ(admit_connection(handle, accepts, kMaxConnections, late, now + 1s), Admission::RelayFull);
+  EXPECT_EQ(admit_connection(handle, accepts, handle.limits.max_connections, late, now + 1s), Admission::RelayFull);
   EXPECT_FALSE(handle.shared->state.open_connections.contains(late));
   // A second later the budget has refilled by its rate.
   int later = 0;
-  for (int a = 0; a < int(kAcceptsPerSecond) + 50; ++a)
+  for (int a = 0; a < int(handle.limits.accepts_per_second) + 50; ++a)
     if (admit_connection(handle, accepts, open, other(a, 1), now + 1s) ==
         Admission::Admitted)
       ++later;
-  EXPECT_EQ(later, int(kAcceptsPerSecond));
+  EXPECT_EQ(later, int(handle.limits.accepts_per_second));
+}
+
+// The relay's defaults are a cap of 1,024 connections and 20 accepts a
+// second with a burst of 40; a relay run for more load raises them by its
+// settings, and a setting that does not read keeps the default.
+TEST(RelayLimits, DefaultsAndTheirSettings) {
+  EXPECT_EQ(RelayLimits{}, (RelayLimits{1024, 20, 40}));
+  struct Case {
+    std::map<std::string, std::string> env;
+    RelayLimits want;
+  };
+  const Case cases[] = {
+      {{}, {1024, 20, 40}},
+      {{{"TARNWICK_RELAY_MAX_CONNECTIONS", "4096"}, {"TARNWICK_RELAY_ACCEPT_RATE", "240"}, {"TARNWICK_RELAY_ACCEPT_BURST", " 480 "}},
+       {4096, 240, 480}},
+      {{{"TARNWICK_RELAY_MAX_CONNECTIONS", "0"}, {"TARNWICK_RELAY_ACCEPT_RATE", "-5"}, {"TARNWICK_RELAY_ACCEPT_BURST", "nan"}},
+       {1024, 20, 40}},
+      {{{"TARNWICK_RELAY_MAX_CONNECTIONS", "many"}, {"TARNWICK_RELAY_ACCEPT_RATE", "inf"}, {"TARNWICK_RELAY_ACCEPT_BURST", ""}},
+       {1024, 20, 40}},
+      {{{"TARNWICK_RELAY_ACCEPT_RATE", "2.5"}}, {1024, 2.5, 40}},
+  };
+  for (const Case& c : cases) {
+    const RelayLimits got = relay_limits_from([&](const char* name) -> std::optional<std::string> {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    EXPECT_EQ(got.max_connections, c.want.max_connections);
+    EXPECT_EQ(got.accepts_per_second, c.want.accepts_per_second);
+    EXPECT_EQ(got.accept_burst, c.want.accept_burst);
+  }
+}
+
+// Admission follows the handle's limits: the defaults refuse the 1,025th
+// connection and the 41st attempt of one instant; raised limits admit them.
+TEST_F(RelayFixture, AdmissionFollowsTheHandlesLimits) {
+  auto other = [](int a) { return AddressKey::ipv4({10, 3, std::uint8_t(a >> 8), std::uint8_t(a & 0xFF)}); };
+  struct Case {
+    RelayLimits limits;
+    int admitted_at_once;
+    bool full_at_1024;
+  };
+  for (const Case& c : {Case{RelayLimits{}, 40, true}, Case{RelayLimits{4096, 240, 480}, 480, false}}) {
+    handle.limits = c.limits;
+    auto accepts = new_accept_bucket(handle, now);
+    int admitted = 0;
+    for (int a = 0; a < 1000; ++a)
+      if (admit_connection(handle, accepts, static_cast<std::size_t>(admitted), other(a), now) == Admission::Admitted)
+        ++admitted;
+    EXPECT_EQ(admitted, c.admitted_at_once);
+    EXPECT_EQ(admit_connection(handle, accepts, 1024, AddressKey::ipv4({10, 4, 0, 1}), now + 10s) == Admission::RelayFull,
+              c.full_at_1024);
+    handle.shared->state.open_connections.clear();
+  }
 }
 
 // Handshakes have a bound per address of their own, apart from the

@@ -423,7 +423,7 @@ std::shared_ptr<Group> make_group(std::vector<std::shared_ptr<transport::Endpoin
   group->ios = std::move(ios);
   for (std::size_t i = 0; i < group->endpoints.size(); ++i) group->tasks.push_back(std::make_shared<TaskSet>());
   group->arriving = std::make_unique<std::atomic<std::size_t>[]>(group->endpoints.size());
-  group->accepts.emplace(new_accept_bucket(handle.now()));
+  group->accepts.emplace(new_accept_bucket(handle, handle.now()));
   return group;
 }
 

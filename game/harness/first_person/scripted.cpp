@@ -79,30 +79,31 @@ std::optional<float> env_f32_skip_tilde(const char* name) {
 
 HeldInputs scripted_inputs(std::string_view s, float t, float ads_at) {
   HeldInputs out;
-  auto hold = [&](eng::KeyCode k, bool on) {
-    if (on) out.keys.push_back(k);
-  };
+  // Only the keys the script names are driven; every other key and button is
+  // left to the person at the keyboard.
+  auto drive = [&](eng::KeyCode k, bool held) { out.keys.push_back({k, held}); };
   auto has = [&](std::string_view w) { return s.find(w) != std::string_view::npos; };
   if (has("adscourse")) {
-    hold(eng::KeyCode::KeyW, (t >= 2.6f && t < 5.0f) || (t >= 7.0f && t < 8.2f));
-    hold(eng::KeyCode::ShiftLeft, t >= 4.0f && t < 5.0f);
+    drive(eng::KeyCode::KeyW, (t >= 2.6f && t < 5.0f) || (t >= 7.0f && t < 8.2f));
+    drive(eng::KeyCode::ShiftLeft, t >= 4.0f && t < 5.0f);
     out.right_mouse = t >= 5.6f && t < 8.2f;
   } else if (has("course")) {
-    hold(eng::KeyCode::KeyW, t >= 2.6f && t < 3.6f);
-    hold(eng::KeyCode::KeyD, t >= 4.3f && t < 5.3f);
-    hold(eng::KeyCode::ShiftLeft, t >= 2.6f && t < 3.6f);
-    hold(eng::KeyCode::Space, t >= 5.3f && t < 5.35f);
+    drive(eng::KeyCode::KeyW, t >= 2.6f && t < 3.6f);
+    drive(eng::KeyCode::KeyD, t >= 4.3f && t < 5.3f);
+    drive(eng::KeyCode::ShiftLeft, t >= 2.6f && t < 3.6f);
+    drive(eng::KeyCode::Space, t >= 5.3f && t < 5.35f);
   } else if (has("third")) {
-    hold(eng::KeyCode::F5, t < 2.05f);
+    drive(eng::KeyCode::F5, t < 2.05f);
   } else {
-    out.right_mouse = has("ads") && t >= ads_at;
-    out.left_mouse = has("fire") && t >= ads_at;
-    hold(eng::KeyCode::KeyC, has("crouch") && t < 2.1f);
-    hold(eng::KeyCode::ControlLeft, has("prone") && t < 2.1f);
+    // "ads" and "fire" press their button from the aim time on.
+    if (has("ads") && t >= ads_at) out.right_mouse = true;
+    if (has("fire") && t >= ads_at) out.left_mouse = true;
+    if (has("crouch")) drive(eng::KeyCode::KeyC, t < 2.1f);
+    if (has("prone")) drive(eng::KeyCode::ControlLeft, t < 2.1f);
     if (!has("still") && t >= 2.6f) {
-      hold(eng::KeyCode::KeyW, true);
-      hold(eng::KeyCode::ShiftLeft, has("sprint"));
-      hold(eng::KeyCode::Space, has("jump") && std::fmod(t, 2.0f) < 0.05f);
+      drive(eng::KeyCode::KeyW, true);
+      if (has("sprint")) drive(eng::KeyCode::ShiftLeft, true);
+      if (has("jump")) drive(eng::KeyCode::Space, std::fmod(t, 2.0f) < 0.05f);
     }
   }
   return out;
@@ -162,12 +163,10 @@ void scripted_keys(eng::World& world) {
   const float ads_at = env_f32_skip_tilde("TARNWICK_FP_ADS_AT").value_or(2.5f);
   const HeldInputs held = scripted_inputs(script, t, ads_at);
   if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>())
-    for (eng::KeyCode k : {eng::KeyCode::KeyW, eng::KeyCode::KeyD, eng::KeyCode::KeyC, eng::KeyCode::Space,
-                           eng::KeyCode::ShiftLeft, eng::KeyCode::ControlLeft, eng::KeyCode::F5})
-      set_held(*keys, k, std::find(held.keys.begin(), held.keys.end(), k) != held.keys.end());
+    for (const auto& [k, down] : held.keys) set_held(*keys, k, down);
   if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) {
-    set_held(*mouse, eng::MouseButton::left(), held.left_mouse);
-    set_held(*mouse, eng::MouseButton::right(), held.right_mouse);
+    if (held.left_mouse) set_held(*mouse, eng::MouseButton::left(), *held.left_mouse);
+    if (held.right_mouse) set_held(*mouse, eng::MouseButton::right(), *held.right_mouse);
   }
 }
 

@@ -28,10 +28,12 @@ std::pair<bool, float> scripted_run_clock(ScriptedRunClock& clock, float elapsed
 std::optional<float> env_f32_skip_tilde(const char* name);
 std::optional<float> f32_skip_tilde(std::string_view text);
 
-// What the key script holds at run time t for the value of TARNWICK_FP_MOVE.
+// What the key script drives at run time t for the value of TARNWICK_FP_MOVE:
+// each key it names with whether it is held, and each mouse button it names
+// (none: the button is left as the person holds it).
 struct HeldInputs {
-  std::vector<eng::KeyCode> keys;
-  bool left_mouse = false, right_mouse = false;
+  std::vector<std::pair<eng::KeyCode, bool>> keys;
+  std::optional<bool> left_mouse, right_mouse;
 };
 HeldInputs scripted_inputs(std::string_view script, float t, float ads_at);
 

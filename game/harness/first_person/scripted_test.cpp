@@ -21,25 +21,82 @@
 namespace harness::first_person {
 namespace {
 
-bool holds(const HeldInputs& h, eng::KeyCode k) { return std::find(h.keys.begin(), h.keys.end(), k) != h.keys.end(); }
+bool holds(const HeldInputs& h, eng::KeyCode k) {
+  return std::find(h.keys.begin(), h.keys.end(), std::pair{k, true}) != h.keys.end();
+}
+bool drives(const HeldInputs& h, eng::KeyCode k) {
+  return std::find_if(h.keys.begin(), h.keys.end(), [&](const auto& d) { return d.first == k; }) != h.keys.end();
+}
 
 TEST(ScriptedKeys, ScriptsAndWords) {
   // "adscourse" never falls through to "course".
-  EXPECT_TRUE(scripted_inputs("adscourse", 6.0f, 2.5f).right_mouse);
+  EXPECT_EQ(scripted_inputs("adscourse", 6.0f, 2.5f).right_mouse, std::optional(true));
   EXPECT_FALSE(holds(scripted_inputs("adscourse", 4.5f, 2.5f), eng::KeyCode::KeyD));
   EXPECT_TRUE(holds(scripted_inputs("course", 4.5f, 2.5f), eng::KeyCode::KeyD));
   EXPECT_TRUE(holds(scripted_inputs("third", 2.02f, 2.5f), eng::KeyCode::F5));
   EXPECT_FALSE(holds(scripted_inputs("third", 2.1f, 2.5f), eng::KeyCode::F5));
   // Aims and fires from 2.5 s without moving.
   const HeldInputs still = scripted_inputs("ads fire still", 3.0f, 2.5f);
-  EXPECT_TRUE(still.right_mouse);
-  EXPECT_TRUE(still.left_mouse);
+  EXPECT_EQ(still.right_mouse, std::optional(true));
+  EXPECT_EQ(still.left_mouse, std::optional(true));
   EXPECT_FALSE(holds(still, eng::KeyCode::KeyW));
   EXPECT_FALSE(scripted_inputs("ads", 2.4f, 2.5f).right_mouse);
   // Nothing named: walks forward from 2.6 s; jumps every 2 s with "jump".
   EXPECT_TRUE(holds(scripted_inputs("", 2.7f, 2.5f), eng::KeyCode::KeyW));
   EXPECT_TRUE(holds(scripted_inputs("jump", 4.02f, 2.5f), eng::KeyCode::Space));
   EXPECT_FALSE(holds(scripted_inputs("jump", 4.1f, 2.5f), eng::KeyCode::Space));
+}
+
+// Each script drives only the keys and buttons it names; the others stay as
+// the person at the keyboard holds them.
+TEST(ScriptedKeys, EachScriptDrivesOnlyTheKeysItNames) {
+  using K = eng::KeyCode;
+  struct Case {
+    const char* script;
+    float t;
+    std::vector<K> driven;
+    bool left, right;  // whether the script drives the mouse buttons
+  };
+  const Case cases[] = {
+      {"third", 3.0f, {K::F5}, false, false},
+      {"course", 3.0f, {K::KeyW, K::KeyD, K::ShiftLeft, K::Space}, false, false},
+      {"adscourse", 3.0f, {K::KeyW, K::ShiftLeft}, false, true},
+      {"ads fire still", 3.0f, {}, true, true},
+      {"ads", 2.0f, {}, false, false},  // before the aim time
+      {"crouch", 3.0f, {K::KeyC, K::KeyW}, false, false},
+      {"prone sprint jump", 3.0f, {K::ControlLeft, K::KeyW, K::ShiftLeft, K::Space}, false, false},
+      {"", 2.5f, {}, false, false},
+  };
+  for (const Case& c : cases) {
+    const HeldInputs h = scripted_inputs(c.script, c.t, 2.5f);
+    for (K k : {K::KeyW, K::KeyD, K::KeyC, K::Space, K::ShiftLeft, K::ControlLeft, K::F5})
+      EXPECT_EQ(drives(h, k), std::find(c.driven.begin(), c.driven.end(), k) != c.driven.end())
+          << c.script << " key " << static_cast<int>(k);
+    EXPECT_EQ(h.left_mouse.has_value(), c.left) << c.script;
+    EXPECT_EQ(h.right_mouse.has_value(), c.right) << c.script;
+  }
+}
+
+// Under "third" the developer still walks, jumps and fires: the run leaves
+// the keys and buttons it does not name as they are held.
+TEST(ScriptedKeys, ThirdPersonLeavesThePersonsKeys) {
+  testing::ScopedEnv move("TARNWICK_FP_MOVE", "third");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
+  app.insert_resource(eng::ButtonInput<eng::KeyCode>{});
+  app.insert_resource(eng::ButtonInput<eng::MouseButton>{});
+  app.init_resource<ScriptedRunClock>();
+  app.add_systems(eng::PreUpdate, scripted_keys);
+  app.world().spawn(splitscreen::LocalSlot{}, movement::Mover{});
+  app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::KeyW);
+  app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().press(eng::KeyCode::Space);
+  app.world().resource_mut<eng::ButtonInput<eng::MouseButton>>().press(eng::MouseButton::left());
+  for (int i = 0; i < 32; ++i) app.update();  // 4 s: past the F5 press
+  const auto& keys = app.world().resource<eng::ButtonInput<eng::KeyCode>>();
+  EXPECT_TRUE(keys.pressed(eng::KeyCode::KeyW));
+  EXPECT_TRUE(keys.pressed(eng::KeyCode::Space));
+  EXPECT_FALSE(keys.pressed(eng::KeyCode::F5));
+  EXPECT_TRUE(app.world().resource<eng::ButtonInput<eng::MouseButton>>().pressed(eng::MouseButton::left()));
 }
 
 TEST(ScriptedRuns, StripFieldsAndTildes) {

@@ -109,6 +109,8 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
 void game_command(UiState& state, GameId g, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   const std::string_view prefix = game_prefix(g);
+  // Only the game's own words: a shorter word or another game's is no command.
+  if (!word.starts_with(prefix)) return;
   const std::string_view rest = std::string_view(word).substr(prefix.size());
   if (rest == "list") {
     list_command(state, g, tokens);

@@ -462,6 +462,24 @@ TEST(CacPopupCommands, PicksNeedAKnownWeapon) {
   EXPECT_EQ(stat_get(f.state.stats, -2147483631), 0);
 }
 
+// Each game's command runner reads only its own words: a word shorter than
+// the game's prefix, or another game's, does nothing (and throws nothing).
+TEST(CacPopupCommands, EachGameTakesOnlyItsOwnWords) {
+  Fixture f;
+  menu_open(f.state, "menu_cac_assault");
+  f.state.stats.stats[219] = 7;
+  f.state.stats.changed = false;
+  for (const Names& t : {Names{}, Names{""}, Names{"ul"}, Names{"ulkor"}, Names{"peskarNoCamo", "assault", "213"},
+                         Names{"xxxxxNoCamo", "assault", "213"}})
+    EXPECT_NO_THROW(ulkor_script_command(f.state, t));
+  for (const Names& t : {Names{"tos"}, Names{"ulkorNoCamo", "assault", "213"}})
+    EXPECT_NO_THROW(tosvik_script_command(f.state, t));
+  EXPECT_NO_THROW(peskar_script_command(f.state, Names{"pes"}));
+  EXPECT_EQ(stat_get(f.state.stats, 219), 7);
+  EXPECT_FALSE(f.state.stats.changed);
+  EXPECT_EQ(f.stack(), (Names{"menu_cac_assault"}));
+}
+
 TEST(CacLaserCommand, TogglesTheOpenClassLaser) {
   Fixture f;
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("cac_laser_{}", ::getpid());

@@ -137,6 +137,8 @@ std::optional<Menu> build_attachment_popup_menu(const Menu& popup) {
   std::vector<float> ys;
   for (const Item& item : popup.items)
     if (item.item_type == 1 && near(item.window.rect.x, column)) ys.push_back(item.window.rect.y);
+  // An item placed at NaN is no row (and `<` cannot order it).
+  std::erase_if(ys, [](float y) { return std::isnan(y); });
   std::sort(ys.begin(), ys.end());
   std::vector<float> distinct;
   for (float y : ys)

@@ -76,10 +76,6 @@ bool row_available(const UiState& ui, const OpenMenu& entry, std::string_view na
   return false;
 }
 
-bool variant_equipped(const UiState& ui, std::int32_t slot_stat) {
-  return ui.supply.with([&](const supply::SupplyState& s) { return s.equip.contains(slot_stat); });
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> cac_slot_number(std::string_view item_name) {
@@ -258,8 +254,9 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
     } else if (row.item == "cac_camo") {
       if (weapon) value = std::string(cac_camo_name(weapon->camo & 0xffff));
     } else if (row.item.ends_with("_variant")) {
-      if (weapon)
-        value = variant_equipped(ui, (primary_row ? 201 : 203) + 10 * static_cast<std::int32_t>(*k)) ? "Equipped" : "None";
+      // The variant the class's gun carries: an equip entry for another gun
+      // of the slot, or for a variant not owned, is not worn.
+      if (weapon) value = weapon->variant ? "Equipped" : "None";
     } else if (row.item.ends_with("_laser")) {
       if (weapon) value = laser::weapon_has_irlaser(weapon->spec) ? "On" : "Off";
     } else if (const auto at = std::find(kPerkRows.begin(), kPerkRows.end(), row.item); at != kPerkRows.end()) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "game/loadout/variants.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -116,6 +118,55 @@ TEST(CacScreens, ClassEditorPage) {
   for (const auto& q : ts::quads_of(list, "next:solid"))
     if (std::abs(q.colour[3] - 0.45f) < 1e-4f) dimmed = true;
   EXPECT_TRUE(dimmed);
+}
+
+// A variant row says "Equipped" only for the variant the class's gun wears,
+// the one its name and preview show: an equip entry left from the slot's
+// earlier gun, or for a variant the player does not own, shows "None".
+TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
+  auto content = std::make_shared<UiContent>();
+  content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
+      5, {{"0", "", "", "", "none"}, {"30", "", "weapon_assault", "", "ak47"}, {"2", "", "weapon_pistol", "", "usp_mp"}});
+  UiState ui = ts::fixed_font_state(content);
+  ui.stats.stats[201] = 30;  // custom class 1: the AK-47 and a pistol
+  ui.stats.stats[203] = 2;
+  const loadout::WeaponVariant *ak = nullptr, *m16 = nullptr;
+  for (const auto& v : loadout::weapon_catalog()) {
+    if (!ak && v.weapon == "ak47") ak = &v;
+    if (!m16 && v.weapon == "m16") m16 = &v;
+  }
+  ASSERT_TRUE(ak && m16);
+  Menu m;
+  m.window.name = "next_cac_edit";
+  for (const CacEditorRow& row : CAC_EDITOR_ROWS) m.items.push_back(hit(std::string(row.item), std::string(row.label)));
+  ui.open.push_back(ts::entry_of(m, "menu_cac_assault"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> owned;
+    std::string equipped;  // the primary slot's equip entry, empty for none
+    bool shows_equipped;
+  };
+  const Case cases[] = {{"the gun's own owned variant", {ak->id}, ak->id, true},
+                        {"a variant not owned", {}, ak->id, false},
+                        {"a variant of the slot's earlier gun", {m16->id}, m16->id, false},
+                        {"nothing equipped", {ak->id}, "", false}};
+  for (const Case& c : cases) {
+    ui.supply.with([&](supply::SupplyState& s) {
+      s.equip.clear();
+      if (!c.equipped.empty()) s.equip[201] = c.equipped;
+      s.owned_variants.clear();
+      for (const std::string& id : c.owned) s.owned_variants[id] = 1;
+    });
+    ScreenMemory memory;
+    const std::string letters = ts::joined_letters(paint_edit(ui, ui.open.back(), memory));
+    EXPECT_EQ(ts::drew_letters(letters, "Equipped"), c.shows_equipped) << c.name;
+    // The name shows the variant exactly when the row says it is worn.
+    EXPECT_EQ(ts::drew_letters(letters, ak->display_name), c.shows_equipped) << c.name;
+  }
+  ui.supply.with([](supply::SupplyState& s) {
+    s.equip.clear();
+    s.owned_variants.clear();
+  });
 }
 
 TEST(CacScreens, ClassListPageSlot) {

@@ -89,6 +89,8 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
   std::vector<float> ys;
   for (const Item& item : tmpl.items)
     if (menu_item_filter_side_button(ui, item)) ys.push_back(item.window.rect.y);
+  // An item placed at NaN is no row (and `<` cannot order it).
+  std::erase_if(ys, [](float y) { return std::isnan(y); });
   std::sort(ys.begin(), ys.end());
   std::vector<float> rows;
   for (float y : ys)

@@ -221,23 +221,24 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
   struct Tile {
     std::string label, reference;
   };
-  // Each tile names its slot, so an empty perk 1 leaves "Perk 2" as it is.
-  std::array<std::optional<std::string>, 4> slots;
-  for (std::size_t i = 0; i < summary->perks.size() && i < 3; ++i)
-    if (!summary->perks[i].empty()) slots[i] = summary->perks[i];
+  // Every perk of the class in its place, an empty one too, then the special
+  // grenade when the class has one.
+  std::vector<Tile> tiles;
+  for (const std::string& perk : summary->perks) tiles.push_back({"Perk " + std::to_string(tiles.size() + 1), perk});
   if (summary->grenade) {
     std::string_view g = *summary->grenade;
     if (g.ends_with("_mp")) g.remove_suffix(3);
-    slots[3] = std::string(g);
+    tiles.push_back({"Special grenade", std::string(g)});
   }
-  std::vector<Tile> tiles;
-  for (auto& [label, reference] : class_slot_labels(slots)) tiles.push_back({std::move(label), std::move(reference)});
   const float n = static_cast<float>(std::max<std::size_t>(tiles.size(), 1));
   const float tw = (cw - 16 * (n - 1)) / n;
   const float b = std::max(t, y + rect.h - 190);
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     const float X = x + static_cast<float>(i) * (tw + 16);
     next_draw_text(c, X, b, kSmallLabel, tiles[i].label, kMuted, Align::Left);
+    // An empty slot names no item: a look-up of the empty reference would
+    // find any table row whose name cell is empty.
+    if (tiles[i].reference.empty()) continue;
     const ItemDisplay info = next_item_display_info(c.ui, tiles[i].reference);
     if (!info.image.empty()) {
       box_square(c, {X, b + 20, 84, 84}, 0.6461539f);

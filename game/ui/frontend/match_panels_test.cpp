@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -139,6 +142,42 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
     EXPECT_EQ(image_count(list, "compass_map_mp_drillyard"), k.map_images) << k.campaign;
     EXPECT_EQ(image_count(list, "faction_128_usmc"), k.emblems);
+  }
+}
+
+// The class panel's perk tiles: every perk slot of the class in its place,
+// an empty one labelled too and naming nothing, then the special grenade.
+TEST(MatchPanels, ClassPanelTilesEveryPerkSlotInItsPlace) {
+  auto content = std::make_shared<UiContent>();
+  content->string_tables["mp/statstable.csv"] = testing::drelk::string_table_rows(
+      5, {{"0", "", "", "", "none"},
+          {"30", "", "weapon_assault", "", "ak47"},
+          {"150", "", "", "", "specialty_bulletdamage"},
+          {"151", "", "", "", "specialty_fastreload"},
+          {"152", "", "", "", "flash_grenade"},
+          {"160", "", "", "EMPTY_NAME", ""}});  // a row whose name cell is empty
+  content->localized["EMPTY_NAME"] = "Nameless";
+  UiState ui = fixed_font_state(content);
+  ui.stats.stats[201] = 30;
+  struct Case {
+    const char* name;
+    std::map<std::int32_t, std::int32_t> perks;  // stat -> stats table number
+    std::vector<std::string> labels, absent;
+  };
+  const Case cases[] = {
+      {"perk 1 empty", {{206, 150}, {207, 151}, {208, 152}}, {"PERK1", "PERK2", "PERK3", "SPECIALGRENADE"}, {"Nameless"}},
+      {"only perk 3", {{207, 151}}, {"PERK1", "PERK2", "PERK3"}, {"SPECIALGRENADE", "Nameless"}},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t stat : {205, 206, 207, 208}) ui.stats.stats.erase(stat);
+    for (auto [stat, v] : c.perks) ui.stats.stats[stat] = v;
+    std::vector<draw::DrawCommand> list;
+    NextCanvas canvas = next_canvas(ui, list, 1920, 1080);
+    next_draw_class_panel(canvas, {826, 192, 998, 780}, "custom1", "Custom class", 200);
+    const std::string letters = joined_letters(list);
+    for (const auto& t : c.labels) EXPECT_TRUE(drew_letters(letters, t)) << c.name << ": " << t;
+    for (const auto& t : c.absent) EXPECT_FALSE(drew_letters(letters, t)) << c.name << ": " << t;
+    EXPECT_TRUE(drew_letters(letters, "Fastreload") || drew_letters(letters, "specialty_fastreload")) << c.name;
   }
 }
 

@@ -68,6 +68,8 @@ Menu restyle_combat_record_menu(const Menu& classic, bool is_emblem, std::uint64
   for (const Item& i : classic.items)
     if (i.item_type == 1 && i.window.rect.horz_align == 1 && !base::iequals(i.window.name, "back"))
       ys.push_back(i.window.rect.y);
+  // An item placed at NaN is no row (and `<` cannot order it).
+  std::erase_if(ys, [](float y) { return std::isnan(y); });
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
   // The bands present among the rows' heights.

@@ -8,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
+#include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/widgets.hpp"
@@ -142,8 +143,8 @@ void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, f
   // The record is held only while the two values are copied.
   const VariantsView view = ui.supply.with([&](supply::SupplyState& s) {
     VariantsView out;
-    if (auto it = s.equip.find(*slot); it != s.equip.end())
-      if (const auto* v = loadout::weapon_catalog_find(it->second); v && base::iequals(v->weapon, weapon)) out.equipped = v->id;
+    // The variant the slot's gun wears: of that gun and owned, as in the class editor.
+    if (const auto* v = camos::slot_equipped_variant(s, *slot, weapon)) out.equipped = v->id;
     out.owned = ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()).size();
     return out;
   });

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "game/loadout/variants.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -125,6 +127,36 @@ TEST(VariantsScreen, NothingEquipped) {
   std::vector<draw::DrawCommand> list;
   draw_next_variants_page(ui, e, 1920, 1080, list, {"none", 0});
   EXPECT_TRUE(drew_letters(joined_letters(list), "Selecttoequip."));
+}
+
+// The slot's equip entry counts only for a variant of the slot's gun that
+// the player owns: otherwise the standard weapon is the one in use.
+TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
+  auto content = std::make_shared<UiContent>();
+  content->string_tables["mp/statstable.csv"] =
+      testing::drelk::string_table_rows(5, {{"30", "", "weapon_assault", "", "ak47"}});
+  UiState ui = fixed_font_state(content);
+  ui.stats.stats[201] = 30;
+  dvar_set(ui, "ui_supply_slot", "201");
+  const loadout::WeaponVariant* ak = nullptr;
+  for (const auto& v : loadout::weapon_catalog())
+    if (!ak && v.weapon == "ak47") ak = &v;
+  ASSERT_TRUE(ak);
+  const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
+  for (const bool owned : {false, true}) {
+    ui.supply.with([&](supply::SupplyState& s) {
+      s.equip = {{201, ak->id}};
+      s.owned_variants.clear();
+      if (owned) s.owned_variants[ak->id] = 1;
+    });
+    std::vector<draw::DrawCommand> list;
+    draw_next_variants(ui, e, 1920, 1080, list);
+    EXPECT_EQ(drew_letters(joined_letters(list), "STANDARDISSUE"), !owned) << owned;
+  }
+  ui.supply.with([](supply::SupplyState& s) {
+    s.equip.clear();
+    s.owned_variants.clear();
+  });
 }
 
 }  // namespace

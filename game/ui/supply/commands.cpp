@@ -78,8 +78,13 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   if (browsing) variant_name = dvar_get(state, "ui_variant_highlighted");
   else
     variant_name = state.supply.with([&](SupplyState& st) -> std::optional<std::string> {
+      // The equipped variant counts only when the player owns it, as for the
+      // class's gun (its weapon is checked below).
       auto it = st.equip.find(*slot);
-      return it == st.equip.end() ? std::nullopt : std::optional<std::string>(it->second);
+      if (it == st.equip.end()) return std::nullopt;
+      const loadout::WeaponVariant* v = loadout::weapon_catalog_find_in(catalogue, it->second);
+      if (!v || !st.owned_variants.contains(v->id)) return std::nullopt;
+      return std::optional<std::string>(v->id);
     });
   if (!variant_name) return std::nullopt;
   const loadout::WeaponVariant* variant = loadout::weapon_catalog_find_in(catalogue, *variant_name);

@@ -219,6 +219,8 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
     const loadout::WeaponVariant catalogue[] = {v};
     return attribute_bar_bonus(state, "m16", column, plain, catalogue).value_or(plain);
   };
+  EXPECT_EQ(bar_with(2, gold), "60");  // equipped but not owned: not worn
+  state.supply.with([](SupplyState& s) { s.owned_variants["m16_gold"] = 1; });
   EXPECT_EQ(bar_with(2, gold), "76");   // kind 1: 60 + 16
   EXPECT_EQ(bar_with(3, gold), "100");  // kind 4: 95 + 8, clamped
   EXPECT_EQ(bar_with(4, gold), "0");    // kind 2: 50 - 160, clamped
