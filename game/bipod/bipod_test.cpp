@@ -196,7 +196,8 @@ struct HintScene {
   }
   void set(bool show, bool pad) {
     app.world().resource_mut<BipodHint>().show = show;
-    app.world().resource_mut<pads::device::ActiveDevice>().kind = pad ? pads::device::kXbox : pads::device::kKeyboardMouse;
+    app.world().resource_mut<pads::device::ActiveDevice>().kind =
+        pad ? pads::device::kXbox : pads::device::kKeyboardMouse;
     app.update();
   }
 };

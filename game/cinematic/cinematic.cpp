@@ -456,6 +456,7 @@ void CinematicPlugin::build(eng::App& app) {
       .after(cinematic_playback)
       .in_set(state::Phase::Simulate)
       .in_set(CinematicSet::Play)
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
       .writes<cinematic::Cinematic, eng::Children, eng::Transform>();
   // After the skip: a video that ended leaves, and the queue's next one

@@ -283,6 +283,7 @@ void FlycamPlugin::build(eng::App& app) {
       // skeletons and bodies are posed and the killcam records them.
       .after(player::update_player_camera)
       .before(models::animate_skeletons)
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
              eng::State<state::GameState>, eng::Window>()
       .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>();

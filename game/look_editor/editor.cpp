@@ -410,6 +410,7 @@ void LookEditorPlugin::build(eng::App& app) {
                                look_editor_buttons, look_panel_refresh, water_look}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system)
                               .in_set(state::Phase::Present)
+                              .reads<pads::device::sony::SonyPads>()
                               .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
                               .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
                               .reads<atmos::climate::GenericClimateRow>();

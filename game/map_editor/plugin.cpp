@@ -1418,6 +1418,7 @@ void MapEditorPlugin::build(eng::App& app) {
         .reads<gunmodel::CustomCamos>()
         .in_set(state::Phase::Input)
         .reads<splitscreen::LocalPlayerCount>()
+        .reads<pads::device::sony::SonyPads>()
         .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
                eng::Time, map_editor::layout::Layout, world::CampaignLevelRunning>()
         .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,

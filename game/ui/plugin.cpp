@@ -934,6 +934,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .reads<eng::State<state::GameState>>()
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
       .writes<ui::UiState>()
@@ -1041,6 +1042,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .writes<splitscreen::LocalPlayers>()
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
       .writes<ui::UiState>()

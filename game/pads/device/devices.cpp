@@ -29,7 +29,8 @@ void apply_pad_change(eng::Gamepad& pad, const pads::playstation::PadChange& c) 
 namespace {
 
 world::PadCandidate candidate(const eng::World& world, eng::Entity e, const eng::Gamepad& pad) {
-  const std::optional<std::uint16_t> vendor = pad.vendor_id ? std::optional<std::uint16_t>(pad.vendor_id) : std::nullopt;
+  std::optional<std::uint16_t> vendor;
+  if (pad.vendor_id) vendor = pad.vendor_id;
   return {e, vendor, world.has<test::VirtualPad>(e) || world.has<sony::HidPad>(e)};
 }
 

@@ -250,6 +250,8 @@ TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
         app.world().despawn(pads[st.unplug]);
       }
       app.update();
+      // The frame's marks go, as the engine's input clears them.
+      app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().clear();
       if (st.pad >= 0 && st.unplug != st.pad) {
         auto& buttons = app.world().get_mut<eng::Gamepad>(pads[st.pad])->buttons;
         buttons.release(st.button);
