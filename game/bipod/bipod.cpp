@@ -29,7 +29,8 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
-#include "game/gamepad/menu_device.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/laser/units.hpp"
@@ -370,8 +371,7 @@ void bipod_spawn_hint(eng::World& world) {
 
 void bipod_hint_visibility(eng::World& world) {
   const auto* hint = world.try_resource<BipodHint>();
-  const auto* device = world.try_resource<ui::pad::ActiveDevice>();
-  const HintShown shown = hint_shown(hint && hint->show, device && device->pad);
+  const HintShown shown = hint_shown(hint && hint->show, gamepad::pad_in_use(world));
   auto want = [](bool on) { return on ? eng::Visibility::Inherited : eng::Visibility::Hidden; };
   std::vector<std::pair<eng::Entity, eng::Visibility>> wanted;
   for (auto [e] : world.query<>(eng::With<HintText, eng::Visibility>{})) wanted.push_back({e, want(shown.text)});
@@ -415,7 +415,7 @@ void BipodPlugin::build(eng::App& app) {
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
-             loadout::Loadout, ui::pad::ActiveDevice>()
+             loadout::Loadout, pads::device::ActiveDevice>()
       .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>();
   if (base::env_present("TARNWICK_BIPODSCAN"))
     app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React).reads<eng::Time>();

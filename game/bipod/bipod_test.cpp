@@ -17,7 +17,7 @@
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/ui/pad/pad.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bipod {
@@ -177,7 +177,7 @@ struct HintScene {
   int changed = 0;  // hint entities whose visibility was written in the last frame
   HintScene() {
     app.init_resource<BipodHint>();
-    app.init_resource<ui::pad::ActiveDevice>();
+    app.init_resource<pads::device::ActiveDevice>();
     app.add_systems(eng::Startup, bipod_spawn_hint);
     app.add_systems(eng::Update, {bipod_hint_visibility, count_changed}).chain();
     app.world().insert_resource(this);
@@ -196,7 +196,8 @@ struct HintScene {
   }
   void set(bool show, bool pad) {
     app.world().resource_mut<BipodHint>().show = show;
-    app.world().resource_mut<ui::pad::ActiveDevice>().pad = pad;
+    app.world().resource_mut<pads::device::ActiveDevice>().kind =
+        pad ? pads::device::kXbox : pads::device::kKeyboardMouse;
     app.update();
   }
 };

@@ -31,6 +31,8 @@
 #include "game/state/state.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/pad/pad.hpp"
+#include "game/gamepad/active_device_test_support.hpp"
+#include "game/gamepad/in_use.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
 #include "testing/scoped_env.hpp"
@@ -555,6 +557,7 @@ TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
     testing::ScratchDir dir("bugreport");
     Cwd cwd(dir.path());
     Rig rig;
+    gamepad::test_support::add_active_device(rig.app);
     rig.app.add_plugin<ui::pad::PadPlugin>();
     const eng::Entity pad = rig.w().spawn(eng::Gamepad{});
     // One update with `b` pressed on the pad; the keys the menus see after it.
@@ -587,7 +590,7 @@ TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
       const auto south = press(eng::GamepadButton::South);
       EXPECT_FALSE(south.pressed(eng::KeyCode::Enter)) << "South would confirm a menu under the report";
       EXPECT_TRUE(rig.w().resource<ui::pad::PadInjected>().keys.empty());
-      EXPECT_TRUE(rig.w().resource<ui::pad::ActiveDevice>().pad) << "the prompts still follow the pad";
+      EXPECT_TRUE(gamepad::pad_in_use(rig.w())) << "the prompts still follow the pad";
     }
     ASSERT_NE(rig.report().state, BugReportState::Closed) << "the pad does not close the report";
 

@@ -1,4 +1,5 @@
 #include "game/campaign/flow.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/campaign/menu_return.hpp"
 
 #include <cmath>
@@ -225,9 +226,9 @@ void campaign_mission_end(eng::World& world) {
   if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
     confirmed = keys->just_pressed(eng::KeyCode::Enter) || keys->just_pressed(eng::KeyCode::Space) ||
                 keys->just_pressed(eng::KeyCode::Escape);
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    confirmed = confirmed || pad.buttons.just_pressed(eng::GamepadButton::South) ||
-                pad.buttons.just_pressed(eng::GamepadButton::Start);
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    confirmed = confirmed || pad->buttons.just_pressed(eng::GamepadButton::South) ||
+                pad->buttons.just_pressed(eng::GamepadButton::Start);
   if (!confirmed) return;
   if (now_secs(world) - world.resource<Campaign>().end_time < 2.5f) return;
   if (latch) return;

@@ -1,4 +1,5 @@
 #include "game/campaign/loading.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <pthread.h>
 
@@ -119,8 +120,9 @@ void loading_bar(eng::World& world) {
   bool go = movie->done;
   if (const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>())
     go = go || keys->just_pressed(eng::KeyCode::Enter) || keys->just_pressed(eng::KeyCode::Escape);
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    go = go || pad.buttons.just_pressed(eng::GamepadButton::South) || pad.buttons.just_pressed(eng::GamepadButton::Start);
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    go = go || pad->buttons.just_pressed(eng::GamepadButton::South) ||
+         pad->buttons.just_pressed(eng::GamepadButton::Start);
   if (!go) return;
   const std::string level = world.has_resource<Campaign>() ? world.resource<Campaign>().mission.level : std::string();
   eng::log::info("campaign: into {} (movie at frame {} of {})", level,
@@ -210,6 +212,7 @@ void campaign_loading_systems(eng::App& app) {
       .after(nimbra::modern_water::WaterSet::Copies)
       .in_set(MissionSet::Screens)
       .writes<state::CampaignLoadingScreen>()
+      .reads<pads::device::sony::SonyPads>()
       .reads<campaign::loading::LoadingStarted, eng::Time, eng::ButtonInput<eng::KeyCode>, eng::Gamepad,
              campaign::Campaign>()
       .writes<cinematic::Cinematic, eng::Node, eng::BackgroundColor, campaign::loading::BarFrame, eng::ChildOf,

@@ -1,5 +1,6 @@
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/mission_set.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/flycam/flycam_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
@@ -276,6 +277,7 @@ void add_level_frame_systems(eng::App& app) {
         .writes<ScreenShock, vision::ScriptVisionRequest>()
         .reads<input::ForcedInput>()
         .reads<combat::MatchRules, weapons::StockWeapon>()
+        .reads<pads::device::sony::SonyPads>()
         .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
                eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
                pawn_body::Body, world::ScriptBrushPart>()
@@ -331,6 +333,7 @@ void add_level_frame_systems(eng::App& app) {
   end_step(campaign_objectives_update).after(campaign_player_death);
   end_step(campaign_mission_end)
       .after(campaign_objectives_update)
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad>();
   // The forced aim and throw of this frame's campaign input, on the pawn's
   // weapon and grenade input before the objective use, the bipod, the

@@ -1,4 +1,5 @@
 #include "game/campaign/scripted_fire.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -96,8 +97,8 @@ bool campaign_fire_held(const eng::World& world) {
   if (input::forced_input(world).fire) return true;
   if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
     if (mouse->pressed(eng::MouseButton::left())) return true;
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    if (pad.buttons.pressed(eng::GamepadButton::RightTrigger2)) return true;
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    if (pad->buttons.pressed(eng::GamepadButton::RightTrigger2)) return true;
   return false;
 }
 

@@ -1,4 +1,5 @@
 #include "game/cinematic/cinematic.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -268,8 +269,8 @@ bool skip_pressed(const eng::World& world) {
       return true;
   if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
     if (mouse->just_pressed(eng::MouseButton::left())) return true;
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    if (pad.buttons.just_pressed(eng::GamepadButton::South) || pad.buttons.just_pressed(eng::GamepadButton::Start))
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    if (pad->buttons.just_pressed(eng::GamepadButton::South) || pad->buttons.just_pressed(eng::GamepadButton::Start))
       return true;
   return false;
 }
@@ -455,6 +456,7 @@ void CinematicPlugin::build(eng::App& app) {
       .after(cinematic_playback)
       .in_set(state::Phase::Simulate)
       .in_set(CinematicSet::Play)
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
       .writes<cinematic::Cinematic, eng::Children, eng::Transform>();
   // After the skip: a video that ended leaves, and the queue's next one

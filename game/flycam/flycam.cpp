@@ -1,4 +1,5 @@
 #include "game/flycam/flycam.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -152,8 +153,8 @@ void flycam_fly(eng::World& world) {
       fc.pitch -= motion->delta.y * 0.0022f;
     }
   const eng::Gamepad* pad = nullptr;
-  for (auto [e, g] : world.query<eng::Gamepad>()) {
-    pad = &g;
+  for (const auto& usable : pads::device::usable_pads(world)) {
+    pad = usable.pad;
     break;
   }
   if (pad) {
@@ -282,6 +283,7 @@ void FlycamPlugin::build(eng::App& app) {
       // skeletons and bodies are posed and the killcam records them.
       .after(player::update_player_camera)
       .before(models::animate_skeletons)
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
              eng::State<state::GameState>, eng::Window>()
       .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>();

@@ -1,13 +1,12 @@
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/in_use.hpp"
 #include "game/combat/combat.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
-#include "game/world/pad_filter.hpp"
 
-#include <unordered_set>
 #include <algorithm>
 #include <cmath>
 
@@ -162,12 +161,22 @@ std::uint8_t pad_context(const eng::World& world) {
   return pads::device::kContextNone;
 }
 
-bool hidden_sony_duplicate(const eng::World& world, eng::Entity e) {
-  const eng::Gamepad* pad = world.get<eng::Gamepad>(e);
-  if (!pad || pad->vendor_id != pads::device::kSonyVendor) return false;
-  if (world.has<pads::device::test::VirtualPad>(e) || world.has<pads::device::sony::HidPad>(e)) return false;
-  const auto* hid = world.try_resource<pads::device::sony::SonyPads>();
-  return hid && !hid->pads.empty();
+bool pad_in_use(const eng::World& world) {
+  const auto* active = world.try_resource<pads::device::ActiveDevice>();
+  return active && active->kind != pads::device::kKeyboardMouse;
+}
+
+PadFamily glyph_family(const eng::World& world) {
+  const auto* active = world.try_resource<pads::device::ActiveDevice>();
+  if (!active) return PadFamily::Xbox;
+  std::uint8_t kind = active->kind;
+  // Keyboard and mouse in use: the glyphs stay those of the pad used last.
+  if (kind == pads::device::kKeyboardMouse && active->pad && world.is_alive(*active->pad))
+    if (const eng::Gamepad* pad = world.get<eng::Gamepad>(*active->pad)) {
+      const auto* settings = world.try_resource<PadSettings>();
+      kind = kind_of(settings ? *settings : PadSettings{}, *pad);
+    }
+  return kind == pads::device::kPlayStation ? PadFamily::PlayStation : PadFamily::Xbox;
 }
 
 void apply_pad_settings(eng::World& world) {
@@ -207,18 +216,23 @@ void update_active_device(eng::World& world) {
       if (active.pad == c.gamepad) active = pads::device::ActiveDevice{};
     }
   }
+  // A pad gone without its message, or one the vendor filter now keeps out
+  // (its HID copy took over), is no longer the one in use.
+  if (const auto& active = world.resource<pads::device::ActiveDevice>();
+      active.pad && !pads::device::usable_pad(world, *active.pad))
+    world.resource_mut<pads::device::ActiveDevice>() = pads::device::ActiveDevice{};
   bool kbm = !world.read<eng::KeyboardInput>().empty() || !world.read<eng::MouseButtonInput>().empty();
   if (const auto* m = world.try_resource<eng::AccumulatedMouseMotion>())
     kbm |= m->delta.x * m->delta.x + m->delta.y * m->delta.y > 4.0f;
 
   std::optional<eng::Entity> chosen;
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
-    if (hidden_sony_duplicate(world, e)) continue;
-    const bool now = sticks_active(pad);
+  // Only the pads the vendor filter passes count as use.
+  for (const auto& [e, pad] : pads::device::usable_pads(world)) {
+    const bool now = sticks_active(*pad);
     auto it = was_active.find(e);
     const bool pushed = it != was_active.end() && !it->second && now;
     was_active[e] = now;
-    if (!chosen && (!pad.buttons.get_just_pressed().empty() || pushed)) chosen = e;
+    if (!chosen && (!pad->buttons.get_just_pressed().empty() || pushed)) chosen = e;
   }
   auto& active = world.resource_mut<pads::device::ActiveDevice>();
   if (chosen) {
@@ -233,21 +247,9 @@ void update_active_device(eng::World& world) {
 }
 
 void update_devices(eng::World& world) {
-  // The vendor filter: the test's virtual pads and the HID-read PlayStation
-  // pads are marked and always pass; keyboard-and-mouse vendors' devices stay
-  // out; other PlayStation pads stay out while HID reads some (their
-  // duplicates), the HID pads being the given set.
-  std::vector<world::PadCandidate> candidates;
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    candidates.push_back({e, id_of(pad.vendor_id), world.has<pads::device::test::VirtualPad>(e) || world.has<pads::device::sony::HidPad>(e)});
-  std::unordered_set<eng::Entity> hid;
-  if (const auto* sony_pads = world.try_resource<pads::device::sony::SonyPads>())
-    for (const auto& [id, p] : sony_pads->pads) hid.insert(p.entity);
   std::vector<PadInfo> pads;
-  for (eng::Entity e : world::filter_pads(candidates, &hid)) {
-    const eng::Gamepad& pad = *world.get<eng::Gamepad>(e);
-    pads.push_back({e, pad.name, id_of(pad.vendor_id), id_of(pad.product_id)});
-  }
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    pads.push_back({e, pad->name, id_of(pad->vendor_id), id_of(pad->product_id)});
   std::vector<pads::device::DeviceEntry> list = device_list(std::move(pads));
   if (world.resource<pads::device::Devices>().list != list) world.resource_mut<pads::device::Devices>().list = std::move(list);
 }
@@ -326,7 +328,8 @@ void update_slot_pads(eng::World& world) {
       const bool own = slot < focus.slot_menu_open.size() && focus.slot_menu_open[slot];
       context = own ? pads::device::kContextMenu : pads::device::kContextPlay;
     }
-    const eng::Gamepad* pad = world.is_alive(entity) ? world.get<eng::Gamepad>(entity) : nullptr;
+    // A slot's pad drives it only while the vendor filter passes it.
+    const eng::Gamepad* pad = pads::device::usable_pad(world, entity) ? world.get<eng::Gamepad>(entity) : nullptr;
     if (pad && (context == pads::device::kContextPlay || context == pads::device::kContextMenu)) {
       rec.family = kind_of(settings, *pad);
       rec.frame = pads::device::read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs(),
@@ -425,7 +428,7 @@ void GamepadPlugin::build(eng::App& app) {
       .after(inject_pad_bindings)
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
-      .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers>()
+      .reads<killstreaks::StreakSelectorOpen, splitscreen::LocalPlayers, pads::device::sony::SonyPads>()
       .reads<combat::MatchRules>()
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()

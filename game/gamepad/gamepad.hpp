@@ -62,8 +62,6 @@ struct Bindings : pads::device::BindingState {};
 
 // The pad context of the app: 0 play, 1 in-game menu, 2 front end, 3 none.
 std::uint8_t pad_context(const eng::World& world);
-// Whether the pad is the same physical pad as a HID pad seen again through the platform.
-bool hidden_sony_duplicate(const eng::World& world, eng::Entity pad);
 
 void apply_pad_settings(eng::World& world);
 void update_active_device(eng::World& world);

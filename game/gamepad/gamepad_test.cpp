@@ -15,6 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/world.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "game/pads/device/bindings.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/pads/device/frame.hpp"
@@ -287,11 +288,22 @@ TEST(PadDevices, OrderAndNumbering) {
   EXPECT_EQ(list, want);
 }
 
-// The device list walks the pads through the vendor filter: a marked pad
-// (the test's virtual pad, a HID-read PlayStation pad) passes whatever its
-// vendor; keyboard vendors' devices stay out; a PlayStation pad stays out
-// while HID reads pads, as their duplicate.
-TEST(PadDevices, TheListTakesThePadsTheVendorFilterPasses) {
+// What the device list and the device in use read.
+void add_device_records(eng::World& world) {
+  world.insert_resource(pads::device::Devices{});
+  world.insert_resource(pads::device::ActiveDevice{});
+  world.insert_resource(PadSettings{});
+  world.add_message<eng::GamepadConnection>();
+  world.add_message<eng::KeyboardInput>();
+  world.add_message<eng::MouseButtonInput>();
+}
+
+// The device list and the device in use walk the pads through the vendor
+// filter: a marked pad (the test's virtual pad, a HID-read PlayStation pad)
+// passes whatever its vendor; keyboard vendors' devices stay out, and their
+// buttons make no pad the one in use; a PlayStation pad stays out while HID
+// reads pads, as their duplicate.
+TEST(PadDevices, TheListAndTheDeviceInUseTakeThePadsTheVendorFilterPasses) {
   struct Case {
     const char* what;
     std::uint16_t vendor;
@@ -308,10 +320,11 @@ TEST(PadDevices, TheListTakesThePadsTheVendorFilterPasses) {
   };
   for (const Case& c : cases) {
     eng::World world;
-    world.insert_resource(pads::device::Devices{});
+    add_device_records(world);
     eng::Gamepad pad;
     pad.name = "Pad";
     pad.vendor_id = c.vendor;
+    pad.buttons.press(B::South);
     const eng::Entity e = world.spawn(pad);
     if (c.virtual_pad) world.insert(e, pads::device::test::VirtualPad{});
     if (c.hid_pad) world.insert(e, pads::device::sony::HidPad{});
@@ -320,10 +333,38 @@ TEST(PadDevices, TheListTakesThePadsTheVendorFilterPasses) {
       hid.pads[1].entity = c.hid_pad ? e : world.spawn(eng::Gamepad{});
       world.insert_resource(std::move(hid));
     }
+    update_active_device(world);
     update_devices(world);
     bool listed = false;
     for (const pads::device::DeviceEntry& d : world.resource<pads::device::Devices>().list) listed = listed || d.pad == e;
     EXPECT_EQ(listed, c.listed) << c.what;
+    const auto& active = world.resource<pads::device::ActiveDevice>();
+    EXPECT_EQ(active.kind != pads::device::kKeyboardMouse, c.listed) << c.what;
+    EXPECT_EQ(active.pad == e, c.listed) << c.what;
+  }
+}
+
+// A pad gone without its message, or one the filter now keeps out as the
+// platform's copy of a pad HID has begun to read, is no longer the one in use.
+TEST(PadDevices, APadGoneOrHiddenIsNoLongerTheDeviceInUse) {
+  for (const bool hid_takes_over : {false, true}) {
+    eng::World world;
+    add_device_records(world);
+    eng::Gamepad pad;
+    pad.vendor_id = 0x054C;
+    pad.buttons.press(B::South);
+    const eng::Entity e = world.spawn(pad);
+    update_active_device(world);
+    ASSERT_EQ(world.resource<pads::device::ActiveDevice>().pad, e);
+    if (hid_takes_over) {
+      pads::device::sony::SonyPads hid;
+      hid.pads[1].entity = world.spawn(eng::Gamepad{}, pads::device::sony::HidPad{});
+      world.insert_resource(std::move(hid));
+    } else {
+      world.despawn(e);
+    }
+    update_active_device(world);
+    EXPECT_EQ(world.resource<pads::device::ActiveDevice>(), pads::device::ActiveDevice{}) << hid_takes_over;
   }
 }
 

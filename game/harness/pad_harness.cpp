@@ -98,7 +98,6 @@ void run_pad_test(eng::World& world) {
     const bool ps = kind && base::iequals(*kind, "ps");
     const eng::Entity e = pads::device::spawn_virtual_gamepad(world, ps ? "DualSense Wireless Controller" : "Xbox Controller",
                                                 ps ? 0x054C : 0x045E, 0);
-    world.insert(e, pads::device::test::VirtualPad{});
     world.resource_mut<PadTest>().pad = e;
     if (!world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{}).empty())
       eng::request_cursor_position(world, {0.0f, 0.0f});

@@ -189,7 +189,7 @@ void add_split_test(eng::App& app) {
       .writes<LocalPlayers>()
       .in_set(state::Phase::Input)
       .reads<eng::Time>()
-      .writes<eng::Gamepad, harness::SplitTest>()
+      .writes<eng::Gamepad, harness::SplitTest, pads::device::test::VirtualPad>()
       .reads<movement::Dead, combat::Pawn, eng::Transform, ::grenades::Grenades, movement::Mover, movement::ViewAngles,
              splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>()
       .sends<eng::AppExit, eng::GamepadConnection, eng::ScreenshotRequest>();

@@ -1,4 +1,5 @@
 #include "game/look_editor/editor.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -53,8 +54,8 @@ float now_of(const eng::World& world) {
 }
 
 bool any_pad(const eng::World& world, bool (*test)(const eng::Gamepad&)) {
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    if (test(pad)) return true;
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    if (test(*pad)) return true;
   return false;
 }
 
@@ -154,8 +155,8 @@ void look_editor_keys(eng::World& world) {
   const eng::ButtonInput<KeyCode>& k = key_input ? *key_input : no_keys;
   bool lb = false, rb = false, up = false, down = false, right = false, left = false, a = false, x = false, y = false,
        lt = false;
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
-    const auto& b = pad.buttons;
+  for (const auto& [e, pad] : pads::device::usable_pads(world)) {
+    const auto& b = pad->buttons;
     lb |= b.just_pressed(GamepadButton::LeftTrigger);
     rb |= b.just_pressed(GamepadButton::RightTrigger);
     up |= b.just_pressed(GamepadButton::DPadUp);
@@ -409,6 +410,7 @@ void LookEditorPlugin::build(eng::App& app) {
                                look_editor_buttons, look_panel_refresh, water_look}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system)
                               .in_set(state::Phase::Present)
+                              .reads<pads::device::sony::SonyPads>()
                               .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
                               .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
                               .reads<atmos::climate::GenericClimateRow>();

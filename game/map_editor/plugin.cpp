@@ -1,4 +1,5 @@
 #include "game/map_editor/map_editor.hpp"
+#include "game/pads/device/devices.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -302,8 +303,8 @@ void raise_nav_rebuild(eng::World& world) { world.init_resource<bots::LayoutChan
 
 void map_editor_key_gate(eng::World& world) {
   bool from_pad = false;
-  for (auto [e, pad] : world.query<const eng::Gamepad>())
-    if (pad.buttons.pressed(eng::GamepadButton::Select) && pad.buttons.just_pressed(eng::GamepadButton::DPadUp)) {
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    if (pad->buttons.pressed(eng::GamepadButton::Select) && pad->buttons.just_pressed(eng::GamepadButton::DPadUp)) {
       from_pad = true;
       break;
     }
@@ -569,7 +570,8 @@ void map_editor_update(eng::World& world) {
   // Pads: buttons of pads whose Select is not held, any stick past 0.3.
   bool pad_a = false, pad_b = false, pad_x = false, pad_y = false, pad_up = false, pad_down = false, pad_left = false,
        pad_right = false, stick = false;
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+  for (const auto& usable : pads::device::usable_pads(world)) {
+    const eng::Gamepad& pad = *usable.pad;
     for (float v : {pad.left_stick().x, pad.left_stick().y, pad.right_stick().x, pad.right_stick().y})
       stick |= std::abs(v) > 0.3f;
     if (pad.buttons.pressed(eng::GamepadButton::Select)) continue;
@@ -1416,6 +1418,7 @@ void MapEditorPlugin::build(eng::App& app) {
         .reads<gunmodel::CustomCamos>()
         .in_set(state::Phase::Input)
         .reads<splitscreen::LocalPlayerCount>()
+        .reads<pads::device::sony::SonyPads>()
         .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
                eng::Time, map_editor::layout::Layout, world::CampaignLevelRunning>()
         .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,

@@ -1,4 +1,5 @@
 #include "game/campaign/campaign_flags.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/loading_card.hpp"
 #include "base/env.hpp"
@@ -370,8 +371,8 @@ MenuInputFrame input_frame(eng::World& world) {
 // The input devices the lobby offers its local players: the keyboard and mouse, then each pad.
 std::vector<ConnectedDevice> connected_devices(const eng::World& world) {
   std::vector<ConnectedDevice> out{{false, 0, "Keyboard and mouse"}};
-  for (auto [e, pad] : world.query<eng::Gamepad>())
-    out.push_back({true, static_cast<std::uint32_t>(pad.instance_id), pad.name});
+  for (const auto& [e, pad] : pads::device::usable_pads(world))
+    out.push_back({true, static_cast<std::uint32_t>(pad->instance_id), pad->name});
   return out;
 }
 
@@ -423,7 +424,7 @@ void ui_input_update(eng::World& world) {
     world.insert_resource(std::move(*result.match_config));
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
-    for (auto [e, pad] : world.query<const eng::Gamepad>()) pads.emplace_back(std::uint32_t(pad.instance_id), e);
+    for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
     world.insert_resource(players_from_lobby(world.resource<UiState>().lobby, pads));
   }
   if (result.start_hub) {
@@ -933,6 +934,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .reads<eng::State<state::GameState>>()
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
       .writes<ui::UiState>()
@@ -1040,6 +1042,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
       .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
       .writes<splitscreen::LocalPlayers>()
+      .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
       .writes<ui::UiState>()

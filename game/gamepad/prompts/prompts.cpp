@@ -1,12 +1,6 @@
 #include "game/gamepad/prompts/prompts.hpp"
 
-namespace gamepad {
-
-PadFamily pad_family_of_vendor(std::uint16_t vendor_id) {
-  return vendor_id == 0x054C ? PadFamily::PlayStation : PadFamily::Xbox;
-}
-
-namespace prompts {
+namespace gamepad::prompts {
 
 std::string glyph_image_name(PadButton button, PadFamily family) {
   const bool ps = family == PadFamily::PlayStation;
@@ -34,5 +28,4 @@ std::string glyph_image_name(PadButton button, PadFamily family) {
   return std::string("next:buttons2/") + (ps ? "playstation_" : "xbox_") + name;
 }
 
-}  // namespace prompts
-}  // namespace gamepad
+}  // namespace gamepad::prompts

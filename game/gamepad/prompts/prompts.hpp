@@ -11,9 +11,6 @@ namespace gamepad {
 // The families of pads whose button glyphs differ.
 enum class PadFamily : std::uint8_t { Xbox, PlayStation };
 
-// The family of a pad by its USB vendor id (Sony's pads are PlayStation ones).
-PadFamily pad_family_of_vendor(std::uint16_t vendor_id);
-
 namespace prompts {
 
 enum class PadButton : std::uint8_t {

@@ -83,9 +83,24 @@ enum class PadSet : std::uint8_t { Update };
 // The first-schedule sets in which invented pads are fed.
 enum class PadFeed : std::uint8_t { Produce };
 
+// The engine's pads that may drive the game, in the engine's order: the
+// walk through the vendor filter, whose marker is the harnesses' virtual pad
+// and the HID-read PlayStation pad (both always pass). Keyboard-and-mouse
+// vendors' devices stay out, and so does a PlayStation pad seen a second time
+// through the platform while HID reads pads. Every walk of the pads that
+// drives input goes through here.
+struct UsablePad {
+  eng::Entity entity;
+  const eng::Gamepad* pad;
+};
+std::vector<UsablePad> usable_pads(const eng::World& world);
+// Whether this pad is one of them.
+bool usable_pad(const eng::World& world, eng::Entity pad);
+
 // Feeding an engine pad a raw change, as its hardware would.
 void apply_pad_change(eng::Gamepad& pad, const pads::playstation::PadChange& change);
-// A new engine pad with this name and ids, announced as connected.
+// A new engine pad with this name and ids, announced as connected; it
+// carries test::VirtualPad.
 eng::Entity spawn_virtual_gamepad(eng::World& world, std::string name, std::uint16_t vendor, std::uint16_t product);
 
 }  // namespace pads::device

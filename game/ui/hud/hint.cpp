@@ -27,7 +27,8 @@
 #include "game/combat/dead.hpp"
 #include "game/cover/cover.hpp"
 #include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/menu_device.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/hint_font/hint_font.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -42,7 +43,6 @@
 #include "game/ui/state.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "engine/core/transform.hpp"
-#include "game/gamepad/menu_device.hpp"
 #include "game/hint_font/hint_font.hpp"
 #include "game/world/load_data.hpp"
 #include "nimbra/modern_water/water_set.hpp"
@@ -69,10 +69,7 @@ void set_visible(eng::World& world, bool on) {
   for (eng::Entity e : hints) world.set_if_changed(e, shown(on));
 }
 
-bool pad_active(const eng::World& world) {
-  const auto* device = world.try_resource<ui::pad::ActiveDevice>();
-  return device && device->pad;
-}
+bool pad_active(const eng::World& world) { return gamepad::pad_in_use(world); }
 
 }  // namespace
 
@@ -183,7 +180,7 @@ void HudPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<world::CampaignLevelRunning>()
         .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-               movement::Mover, ui::UiState, ui::pad::ActiveDevice>()
+               movement::Mover, ui::UiState, pads::device::ActiveDevice>()
         .writes<eng::Visibility>();
     return c;
   };

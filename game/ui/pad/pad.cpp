@@ -33,8 +33,10 @@
 #include "engine/ui/images.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/menu_device.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/in_use.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::pad {
@@ -291,7 +293,8 @@ const eng::Window* primary_window(const eng::World& world) {
 }
 
 // The pad layer's part the menus need: steps from the d-pad and the left
-// stick, south and east as Enter and Escape, and which device was used last.
+// stick, south and east as Enter and Escape. Which device is in use is the
+// gamepad layer's record.
 struct PadLayer {
   std::vector<eng::KeyCode> injected;  // pressed last frame, released this frame
   bool stick_held = false;
@@ -305,12 +308,12 @@ void menu_pad_input(eng::World& world) {
   layer.injected.clear();
 
   // Under a modal dialog the pad neither presses keys for the menus below it
-  // nor moves their focus; which device was used last still follows it.
+  // nor moves their focus; which device is in use still follows it.
   const bool modal = state::modal_held(world);
   PadFrame frame;
-  bool pad_used = false;
-  gamepad::PadFamily used_family = gamepad::PadFamily::Xbox;
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
+  // Only the pads the vendor filter passes work the menus.
+  for (const auto& [e, found] : pads::device::usable_pads(world)) {
+    const eng::Gamepad& pad = *found;
     const auto& b = pad.buttons;
     auto step = [&](int dx, int dy) {
       if (frame.step) return;
@@ -332,10 +335,6 @@ void menu_pad_input(eng::World& world) {
     const glm::vec2 r = pad.right_stick();
     if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
     if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
-    if (!b.get_just_pressed().empty() || held || frame.right_x != 0 || frame.right_y != 0) {
-      pad_used = true;
-      used_family = gamepad::pad_family_of_vendor(pad.vendor_id);
-    }
     if (modal || !keys) continue;
     if (b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
     if (b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
@@ -344,22 +343,10 @@ void menu_pad_input(eng::World& world) {
     for (eng::KeyCode k : layer.injected) keys->press(k);
   world.resource_mut<PadInjected>().keys = layer.injected;
 
-  auto& device = world.resource_mut<ActiveDevice>();
-  bool kbm_used = false;
-  if (keys && keys->get_just_pressed().size() > layer.injected.size()) kbm_used = true;
-  if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>())
-    if (!mouse->get_just_pressed().empty()) kbm_used = true;
-  if (const auto* motion = world.try_resource<eng::AccumulatedMouseMotion>())
-    if (motion->delta.x != 0 || motion->delta.y != 0) kbm_used = true;
-  if (pad_used) {
-    device.pad = true;
-    if (device.family != used_family) device.family = used_family;
-  }
-  else if (kbm_used) device.pad = false;
-
   if (!world.try_resource<UiState>()) return;
-  const bool pad_active = device.pad;
-  if (const bool ps = device.family == gamepad::PadFamily::PlayStation; world.resource<UiState>().pad_playstation != ps)
+  const bool pad_active = gamepad::pad_in_use(world);
+  if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
+      world.resource<UiState>().pad_playstation != ps)
     world.resource_mut<UiState>().pad_playstation = ps;
   if (modal) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
@@ -413,7 +400,7 @@ void pad_prompt_parts(eng::World& world) {
     bool complete = false;
   };
   auto& shown = world.local<Shown>();
-  const gamepad::PadFamily family = world.resource<ActiveDevice>().family;
+  const gamepad::PadFamily family = gamepad::glyph_family(world);
   std::vector<std::pair<eng::Entity, gamepad::prompts::PadPrompt>> prompts;
   if (shown.family == family && shown.complete) {
     // Prompts spawned since (a match's hints) and prompts given new parts
@@ -485,7 +472,7 @@ void set_visibility(eng::World& world, eng::Entity e, bool shown) {
 void pad_footer_visibility(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
-  const FooterGroups g = pad_footer_groups(world.try_resource<UiState>(), loading, world.resource<ActiveDevice>().pad);
+  const FooterGroups g = pad_footer_groups(world.try_resource<UiState>(), loading, gamepad::pad_in_use(world));
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
   for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
@@ -509,7 +496,6 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 }
 
 void PadPlugin::build(eng::App& app) {
-  app.init_resource<ActiveDevice>();
   app.init_resource<PadInjected>();
   // The pad's menu presses follow the match summary's keys and the flat
   // map's click, as they ran.
@@ -519,10 +505,10 @@ void PadPlugin::build(eng::App& app) {
       .after(frontend::match_summary_system)
       .after(hud::airstrike_map_click)
       .before(MenuSet::MenuInput)
-      .reads<eng::AccumulatedMouseMotion, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
-             eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::CursorRequest, ui::UiState, ui::pad::ActiveDevice,
-              ui::pad::PadInjected>();
+      .reads<eng::Gamepad, eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog,
+             pads::device::ActiveDevice, pads::device::sony::SonyPads, pads::device::sony::HidPad,
+             pads::device::test::VirtualPad, gamepad::PadSettings>()
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::CursorRequest, ui::UiState, ui::pad::PadInjected>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::start_forced_cinematic)
@@ -538,7 +524,8 @@ void PadPlugin::build(eng::App& app) {
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
-      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, ui::pad::ActiveDevice>()
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, pads::device::ActiveDevice,
+             eng::Gamepad, gamepad::PadSettings>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
@@ -547,7 +534,7 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
-      .reads<eng::State<state::GameState>, ui::UiState, ui::pad::ActiveDevice>()
+      .reads<eng::State<state::GameState>, ui::UiState, pads::device::ActiveDevice>()
       .writes<eng::Visibility>();
 }
 

@@ -15,7 +15,6 @@
 
 #include "engine/core/app.hpp"
 #include "engine/input/key_code.hpp"
-#include "game/gamepad/menu_device.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
@@ -36,7 +35,8 @@ struct PadFrame {
   float right_x = 0, right_y = 0;
 };
 
-// Which kind of device drives the menus (ActiveDevice): gamepad/menu_device.hpp.
+// Which kind of device drives the menus is the gamepad layer's record
+// (pads::device::ActiveDevice; gamepad/in_use.hpp asks it).
 
 // The pad footer: its root node, and the prompts shown only for figure
 // previews (rotate) and on the custom camo editor (change).

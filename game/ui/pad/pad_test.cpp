@@ -15,8 +15,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
+#include "game/gamepad/active_device_test_support.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/in_use.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
@@ -78,11 +81,26 @@ class PadNavTest : public ::testing::Test {
     f.dy = dy;
     return menu_pad_step(state, nav, f, true, false, placement, 1.0f / 60);
   }
-  std::string focused_name() const {
-    if (!state.focus_menu) return "";
-    for (const auto& e : state.open)
-      if (e.name == *state.focus_menu) return e.menu->items[state.focus_item].window.name;
+  // The focused item's name in a state ("": no focus).
+  static std::string focused_in(const UiState& ui) {
+    if (!ui.focus_menu) return "";
+    for (const auto& e : ui.open)
+      if (e.name == *ui.focus_menu) return e.menu->items[ui.focus_item].window.name;
     return "";
+  }
+  std::string focused_name() const { return focused_in(state); }
+  // An app of the pad plugin over this state, with the gamepad layer's
+  // device in use kept as in the game, a 640 x 480 window and the keys.
+  void build_app(eng::App& app) const {
+    app.add_plugin(state::StatePlugin(GameState::Frontend));
+    gamepad::test_support::add_active_device(app);
+    app.add_plugin<PadPlugin>();
+    app.world().insert_resource(state);
+    app.world().init_resource<UiImageCaches>();
+    app.world().init_resource<eng::ButtonInput<eng::KeyCode>>();
+    eng::Window window;
+    window.size = {640, 480};
+    app.world().spawn(std::move(window), eng::PrimaryWindow{});
   }
   std::shared_ptr<const UiContent> content;
   UiState state;
@@ -138,15 +156,8 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     eng::App app;
-    app.add_plugin(state::StatePlugin(GameState::Frontend));
-    app.add_plugin<PadPlugin>();
-    app.world().insert_resource(state);
-    app.world().init_resource<UiImageCaches>();
-    app.world().init_resource<eng::ButtonInput<eng::KeyCode>>();
+    build_app(app);
     app.world().init_resource<state::ModalDialog>();
-    eng::Window window;
-    window.size = {640, 480};
-    app.world().spawn(std::move(window), eng::PrimaryWindow{});
     const eng::Entity pad = app.world().spawn(eng::Gamepad{});
     auto press = [&](B b) {
       app.world().get_mut<eng::Gamepad>(pad)->buttons.press(b);
@@ -157,19 +168,103 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
     };
     // A first press makes the pad the device and focuses the menu's first item.
     press(B::North);
-    ASSERT_TRUE(app.world().resource<ActiveDevice>().pad);
+    ASSERT_TRUE(gamepad::pad_in_use(app.world()));
     app.world().resource_mut<state::ModalDialog>().set("dialog", c.modal);
     press(c.button);
     const auto& keys = app.world().resource<eng::ButtonInput<eng::KeyCode>>();
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
-    EXPECT_TRUE(app.world().resource<ActiveDevice>().pad);
-    const UiState& ui = app.world().resource<UiState>();
-    ASSERT_TRUE(ui.focus_menu);
-    std::string focused;
-    for (const auto& e : ui.open)
-      if (e.name == *ui.focus_menu) focused = e.menu->items[ui.focus_item].window.name;
-    EXPECT_EQ(focused, c.focused);
+    EXPECT_TRUE(gamepad::pad_in_use(app.world()));
+    EXPECT_EQ(focused_in(app.world().resource<UiState>()), c.focused);
+  }
+}
+
+// The footer and the pad's menu steps follow the gamepad layer's device in
+// use, frame by frame: a mouse jitter of a pixel keeps the footer while a pad
+// is in use and a longer move hides it; an unplugged pad hides it; a
+// keyboard vendor's device that reports itself as a pad works nothing, unless
+// it is a harness's virtual pad; the platform's copy of a PlayStation pad
+// read over HID is skipped and the HID pad works the menus.
+TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
+  enum class Kind { Plain, Hid, Virtual };
+  struct Pad {
+    std::uint16_t vendor;
+    Kind kind = Kind::Plain;
+  };
+  struct Step {
+    int pad = -1;  // the pad pressing `button`; -1: none
+    eng::GamepadButton button = eng::GamepadButton::South;
+    glm::vec2 motion{0, 0};  // the frame's mouse motion
+    int unplug = -1;         // the pad unplugged in this frame
+    bool footer = false;     // shown after the frame
+  };
+  struct Case {
+    const char* what;
+    std::vector<Pad> pads;
+    std::vector<Step> steps;
+    const char* focused;  // at the end ("": no focus)
+  };
+  using B = eng::GamepadButton;
+  constexpr std::uint16_t kXbox = 0x045E, kSony = 0x054C, kKeyboards = 0x1B1C;
+  const Case cases[] = {
+      {"a one-pixel jitter keeps the footer", {{kXbox}},
+       {{0, B::South, {}, -1, true}, {-1, B::South, {1, 0}, -1, true}, {-1, B::South, {1, 1}, -1, true}}, "start"},
+      {"a longer mouse move hides it", {{kXbox}}, {{0, B::South, {}, -1, true}, {-1, B::South, {3, 0}, -1, false}},
+       "start"},
+      {"an unplugged pad hides it", {{kXbox}}, {{0, B::South, {}, -1, true}, {-1, B::South, {}, 0, false}}, "start"},
+      {"a keyboard vendor's pad moves no focus", {{kXbox}, {kKeyboards}},
+       {{0, B::South, {}, -1, true}, {1, B::DPadDown, {}, -1, true}}, "start"},
+      {"a keyboard vendor's pad alone", {{kKeyboards}}, {{0, B::DPadDown, {}, -1, false}}, ""},
+      {"a harness's virtual pad with a keyboard vendor's id", {{kKeyboards, Kind::Virtual}},
+       {{0, B::South, {}, -1, true}, {0, B::DPadDown, {}, -1, true}}, "options"},
+      {"the platform's copy of a HID pad is skipped", {{kSony}, {kSony, Kind::Hid}},
+       {{0, B::South, {}, -1, false}, {0, B::DPadDown, {}, -1, false}}, ""},
+      {"the HID pad works the menus", {{kSony}, {kSony, Kind::Hid}},
+       {{1, B::South, {}, -1, true}, {1, B::DPadDown, {}, -1, true}}, "options"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    build_app(app);
+    std::vector<eng::Entity> pads;
+    pads::device::sony::SonyPads hid;
+    for (const Pad& p : c.pads) {
+      eng::Gamepad pad;
+      pad.vendor_id = p.vendor;
+      const eng::Entity e = app.world().spawn(std::move(pad));
+      if (p.kind == Kind::Virtual) app.world().insert(e, pads::device::test::VirtualPad{});
+      if (p.kind == Kind::Hid) {
+        app.world().insert(e, pads::device::sony::HidPad{});
+        hid.pads[static_cast<std::uint32_t>(hid.pads.size() + 1)].entity = e;
+      }
+      pads.push_back(e);
+    }
+    if (!hid.pads.empty()) app.world().insert_resource(std::move(hid));
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& st = c.steps[i];
+      SCOPED_TRACE(testing::Message() << "frame " << i);
+      if (st.pad >= 0) app.world().get_mut<eng::Gamepad>(pads[st.pad])->buttons.press(st.button);
+      app.world().resource_mut<eng::AccumulatedMouseMotion>().delta = st.motion;
+      if (st.unplug >= 0) {
+        app.world().send(eng::GamepadConnection{pads[st.unplug], false});
+        app.world().despawn(pads[st.unplug]);
+      }
+      app.update();
+      // The frame's marks go, as the engine's input clears them.
+      app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().clear();
+      if (st.pad >= 0 && st.unplug != st.pad) {
+        auto& buttons = app.world().get_mut<eng::Gamepad>(pads[st.pad])->buttons;
+        buttons.release(st.button);
+        buttons.clear();
+      }
+      std::size_t footers = 0;
+      for (auto [e, v] : app.world().query<const eng::Visibility>(eng::With<MenuFooter>{})) {
+        ++footers;
+        EXPECT_EQ(v, st.footer ? eng::Visibility::Inherited : eng::Visibility::Hidden);
+      }
+      EXPECT_EQ(footers, 1u);
+    }
+    EXPECT_EQ(focused_in(app.world().resource<UiState>()), c.focused);
   }
 }
 
@@ -314,6 +409,7 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
 // An app of the pad plugin alone (no renderer) with the main menu open.
 void open_main_menu(eng::App& app) {
   app.add_plugin(state::StatePlugin(GameState::Frontend));
+  app.init_resource<pads::device::ActiveDevice>();
   app.add_plugin<PadPlugin>();
   auto content = std::make_shared<UiContent>();
   auto main = std::make_shared<Menu>();
@@ -357,7 +453,7 @@ TEST(PadFooter, PromptNodesShowTheGlyphsOfThePadInUse) {
   }
   EXPECT_EQ(footers, 1u);
 
-  app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, gamepad::PadFamily::PlayStation};
+  app.world().resource_mut<pads::device::ActiveDevice>().kind = pads::device::kPlayStation;
   app.update();
   EXPECT_EQ(glyphs(), (Rows{{"next:buttons2/playstation_dpad_left", "next:buttons2/playstation_dpad_right", "Change"},
                             {"next:buttons2/playstation_r3", "Rotate"},
@@ -414,7 +510,8 @@ TEST(PadFooter, PromptsShowTheSheetsButtonGlyphs) {
   ASSERT_TRUE(glyphs.uploaded);
   for (gamepad::PadFamily family : {gamepad::PadFamily::Xbox, gamepad::PadFamily::PlayStation}) {
     SCOPED_TRACE(int(family));
-    app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, family};
+    app.world().resource_mut<pads::device::ActiveDevice>().kind =
+        family == gamepad::PadFamily::PlayStation ? pads::device::kPlayStation : pads::device::kXbox;
     app.update();
     const gamepad::glyphs::Glyph* select = glyphs.find(family, gamepad::PadButton::South);
     ASSERT_TRUE(select && !select->label);
@@ -441,7 +538,8 @@ TEST(PadFooter, PromptsWithoutARendererDecodeNoGlyphPicture) {
     return assets::decode_builtin_picture(png);
   };
   for (gamepad::PadFamily family : {gamepad::PadFamily::Xbox, gamepad::PadFamily::PlayStation}) {
-    app.world().resource_mut<ActiveDevice>() = ActiveDevice{true, family};
+    app.world().resource_mut<pads::device::ActiveDevice>().kind =
+        family == gamepad::PadFamily::PlayStation ? pads::device::kPlayStation : pads::device::kXbox;
     app.update();
     const std::size_t glyph_nodes = app.world().query<const gamepad::prompts::PromptGlyph>().count();
     EXPECT_EQ(glyph_nodes, 5u);
