@@ -1201,6 +1201,7 @@ void UiPlugin::build(eng::App& app) {
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
+      .reads<pads::device::sony::SonyPads>()
       .writes<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);

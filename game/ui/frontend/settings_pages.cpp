@@ -10,6 +10,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "game/light_bin/cache.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
@@ -164,9 +165,9 @@ void settings_page_switch(eng::World& world) {
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   bool left = keys && keys->just_pressed(eng::KeyCode::KeyQ);
   bool right = keys && keys->just_pressed(eng::KeyCode::KeyE);
-  for (auto [e, pad] : world.query<const eng::Gamepad>()) {
-    left = left || pad.buttons.just_pressed(eng::GamepadButton::LeftTrigger);
-    right = right || pad.buttons.just_pressed(eng::GamepadButton::RightTrigger);
+  for (const auto& [e, pad] : pads::device::usable_pads(world)) {
+    left = left || pad->buttons.just_pressed(eng::GamepadButton::LeftTrigger);
+    right = right || pad->buttons.just_pressed(eng::GamepadButton::RightTrigger);
   }
   const int step = left ? -1 : right ? 1 : 0;
   if (step == 0) return;
