@@ -87,6 +87,14 @@ struct GuestState {
   // copy of the match ended, and the host's match start of the last one.
   std::uint32_t restarts = 0;
   std::optional<float> restart_start;
+  // Real seconds since a snapshot was taken in, counted only while this
+  // game's own link to the relay is up: the host's silence, not the link's.
+  float host_silent_live = 0;
+  // Since when the host's snapshots have come with none among them that
+  // could be used (unreadable, or ticks that follow on from nothing), and
+  // why the last could not; none while they can be used.
+  std::optional<float> unusable_since;
+  std::string unusable_reason;
 };
 
 // A guest's cover tap asked for by a script rather than the X key (the
@@ -141,8 +149,41 @@ std::optional<std::size_t> bot_to_make_way(std::span<const BotCandidate> bots, s
 // and the player gets a pawn at the next spawn pass.
 void join_in_progress(HostState& host, const RosterRecord& record);
 // Host: each player that matchmaking brings into the running match takes a
-// bot's place (matchmaking::JoinInProgress).
+// bot's place (matchmaking::JoinInProgress), or the place of its own silent
+// old connection (rejoin_replaces).
 void host_join_in_progress(eng::World& world);
+
+// A guest whose input packets have stopped for kGuestSilenceOut is taken out
+// of the match: its soldier waits as a dead one does (no body standing as a
+// target, no kill counted) until its inputs come again, when it respawns.
+// The transport's idle timeout ends a connection that stays silent, and a
+// bot then takes the player's place.
+inline constexpr float kGuestSilenceOut = 4.0f;
+enum class SilenceStep { Keep, TakeOut, BringBack };
+// What to do with a guest's soldier whose inputs last came `silent_for`
+// seconds ago, `out` telling whether it is out of the match already.
+SilenceStep guest_silence_step(float silent_for, bool out);
+// Component: the remote pawn is out of the match for its guest's silence.
+struct SilentOut {};
+// Host: takes silent guests' soldiers out of the match and brings them back.
+void host_guest_silence(eng::World& world);
+
+// A player joining while a guest of the same name has sent no input for
+// kRejoinSilence is that player back on a new connection (its program was
+// restarted, its old connection not yet timed out): it takes the old one's
+// place and team, and the old one is let go.
+inline constexpr float kRejoinSilence = 1.0f;
+struct SeatedGuest {
+  std::int16_t player = -1;
+  std::string name;
+  std::uint8_t team = 0;
+  float silent_for = 0;  // s since its last input packet
+};
+// The seated guest a player joining as `joining` under `name` takes the
+// place of: of those named so and silent for kRejoinSilence or more (other
+// than `joining` itself), the one silent longest; none otherwise.
+std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
+                                           std::int16_t joining);
 
 // Host systems.
 void assign_net_ids(eng::World& world);
