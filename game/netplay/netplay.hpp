@@ -68,6 +68,14 @@ struct HostState {
   std::uint64_t cover_count = 0;
   float next_snapshot = 0;
   std::uint16_t next_pawn_id = 1;
+  // A player back on a new connection, by its player number: the player
+  // number of its old connection and when the new one came (real time),
+  // until the old one is let go (rejoin_replaces).
+  struct Rejoin {
+    std::int16_t old = -1;
+    float at = 0;
+  };
+  std::map<std::int16_t, Rejoin> rejoined;
 };
 
 struct GuestState {
@@ -168,11 +176,16 @@ struct SilentOut {};
 // Host: takes silent guests' soldiers out of the match and brings them back.
 void host_guest_silence(eng::World& world);
 
-// A player joining while a guest of the same name has sent no input for
-// kRejoinSilence is that player back on a new connection (its program was
-// restarted, its old connection not yet timed out): it takes the old one's
-// place and team, and the old one is let go.
+// A player joining under the name of a guest in the match is taken for that
+// player back on a new connection (its program was restarted, and its old
+// connection has not timed out yet; a restarted program can be back within
+// a fraction of a second): it plays on the old one's team, taking its place
+// (no bot makes way), and once the old connection has sent no input for
+// kRejoinSilence it is let go, with no bot taking its place. An old one that
+// goes on sending for kRejoinWait was another player of the same name: both
+// play on.
 inline constexpr float kRejoinSilence = 1.0f;
+inline constexpr float kRejoinWait = 10.0f;
 struct SeatedGuest {
   std::int16_t player = -1;
   std::string name;
@@ -180,8 +193,8 @@ struct SeatedGuest {
   float silent_for = 0;  // s since its last input packet
 };
 // The seated guest a player joining as `joining` under `name` takes the
-// place of: of those named so and silent for kRejoinSilence or more (other
-// than `joining` itself), the one silent longest; none otherwise.
+// place of: of those named so exactly (other than `joining` itself), the one
+// silent longest; none without one.
 std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
                                            std::int16_t joining);
 

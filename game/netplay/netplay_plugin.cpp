@@ -355,7 +355,7 @@ std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, 
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < seated.size(); ++i) {
     const SeatedGuest& g = seated[i];
-    if (g.player == joining || g.name != name || !(g.silent_for >= kRejoinSilence)) continue;
+    if (g.player == joining || g.name != name) continue;
     if (!best || g.silent_for > seated[*best].silent_for) best = i;
   }
   return best;
@@ -364,6 +364,41 @@ std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, 
 void host_guest_silence(eng::World& world) {
   const float now = real_now(world);
   auto& host = world.resource_mut<HostState>();
+  // Old connections of players back on new ones: let go once silent.
+  for (auto it = host.rejoined.begin(); it != host.rejoined.end();) {
+    const std::int16_t player = it->first, old = it->second.old;
+    const auto old_slot = host.inputs.find(old);
+    const auto new_slot = host.inputs.find(player);
+    if (old_slot == host.inputs.end() || new_slot == host.inputs.end()) {
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    if (now - old_slot->second.heard_at >= kRejoinSilence) {
+      std::string name = "a player";
+      for (auto [e, rp, id] : world.query<const RemotePlayer, const NetIdentity*>()) {
+        if (rp.id != old) continue;
+        if (id) name = id->name;
+        world.commands().despawn(e);
+      }
+      eng::log::info("netplay: {}'s old connection (player {}) is silent; let go", name, old);
+      std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == old; });
+      std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == old; });
+      host.inputs.erase(old_slot);
+      if (auto* stats = world.try_resource_mut<NetStats>()) {
+        stats->peer_ping.erase(old);
+        stats->peer_cmd_rate.erase(old);
+        stats->peer_loss.erase(old);
+      }
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    // Still sending long after the new one came: another player of that name.
+    if (now - it->second.at > kRejoinWait) {
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    ++it;
+  }
   struct Change {
     eng::Entity pawn;
     SilenceStep step;
@@ -431,20 +466,12 @@ void host_join_in_progress(eng::World& world) {
     const std::string name = mp::sanitize_player_name(j.name);
     eng::log::info("netplay: {} joins the match in progress", name);
     if (auto back = rejoin_replaces(seated, name, j.player)) {
-      // Its old connection goes quiet and is let go: no bot takes its place.
+      // Its place is its own: no bot makes way, and its old connection is
+      // let go once silent (host_guest_silence).
       const SeatedGuest old = seated[*back];
-      eng::log::info("netplay: {} is back on a new connection; their old one (player {}, silent {:.1f} s) is let go, "
-                     "and they play on {}",
-                     name, old.player, old.silent_for, old.team == 0 ? "Allies" : "Axis");
-      world.commands().despawn(seated_pawns[*back]);
-      std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == old.player; });
-      std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == old.player; });
-      host.inputs.erase(old.player);
-      if (auto* stats = world.try_resource_mut<NetStats>()) {
-        stats->peer_ping.erase(old.player);
-        stats->peer_cmd_rate.erase(old.player);
-        stats->peer_loss.erase(old.player);
-      }
+      eng::log::info("netplay: {} is back on a new connection (their old one was player {}); they play on {}", name,
+                     old.player, old.team == 0 ? "Allies" : "Axis");
+      host.rejoined[j.player] = {old.player, now};
       seated.erase(seated.begin() + static_cast<std::ptrdiff_t>(*back));
       seated_pawns.erase(seated_pawns.begin() + static_cast<std::ptrdiff_t>(*back));
       join_in_progress(host, {name, j.value, j.player, old.team});
@@ -1209,7 +1236,9 @@ void guest_leave_match(eng::World& world) {
     return;
   }
   if (!connected) {
-    reason = "the host left; back to the menus";
+    // A connection that ended while the relay had gone quiet was this game's own link.
+    reason = session && session->relay_quiet ? "lost the connection to the relay; back to the menus"
+                                             : "the host left; back to the menus";
   } else if (over) {
     reason = "match over";
   } else if (broken_for && *broken_for >= kBrokenHostLimit) {

@@ -570,6 +570,25 @@ TEST(NetMatch, ADroppedLinkKeepsTheGuestInItsMatchAndTheHostTakesItsSoldierOutMe
   EXPECT_FALSE(log.contains("a bot takes their place"));
 }
 
+// A guest whose connection ends: its host left, unless the relay had gone
+// quiet first (its own link was down until the transport gave up).
+TEST(NetMatch, AGuestSaysWhetherItsHostOrItsOwnLinkWentAway) {
+  const struct {
+    bool quiet;
+    const char* reason;
+  } cases[] = {{false, "the host left; back to the menus"}, {true, "lost the connection to the relay; back to the menus"}};
+  for (const auto& c : cases) {
+    NetMatch m;
+    Game& g = *m.guests[0];
+    m.frames(10);
+    g.world().resource_mut<OnlineSession>().relay_quiet = c.quiet;
+    m.link.drop_host();
+    m.frames(3);
+    ASSERT_TRUE(g.world().has_resource<LeftMatch>()) << c.reason;
+    EXPECT_EQ(g.world().resource<LeftMatch>().reason, c.reason);
+  }
+}
+
 // With its own link up, a guest whose host's snapshots keep coming but can't
 // be used leaves after five seconds and tells its player that the host's game
 // is broken, rather than waiting fifteen seconds to call the host silent
@@ -610,10 +629,11 @@ TEST(NetMatch, AGuestLeavesAHostWhoseSnapshotsCantBeUsedAndSaysWhy) {
 }
 
 // A guest's program is killed and started again: it joins the running match
-// on a new connection while the old one, silent, has not yet timed out. It
-// takes its old soldier's place on its old team (not the side the lobby's
-// balance gave it), no bot makes way, and when the relay later lets the old
-// connection go no bot takes a place either.
+// on a new connection at once, while the old one has not yet timed out. It
+// plays on its old team (not the side the lobby's balance gave it), no bot
+// makes way, its old soldier goes once the old connection has been silent for
+// a second, and when the relay later lets the old connection go no bot takes
+// a place either.
 TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
   eng::log::Capture log;
   NetMatch m;
@@ -622,17 +642,19 @@ TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
   const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
   ASSERT_TRUE(m.remote_pawn(1));
   ASSERT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(1))->team, match::Team::Allies);
-  // The guest's program is gone: nothing comes from it.
+  // The guest's program is gone: nothing comes from it; it is back at once.
   m.link.guests.clear();
   m.guests.clear();
-  m.frames(90);
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[0]->world()});
   hw.send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::string("Baker")});
   m.frames(30);
-  EXPECT_TRUE(log.contains("netplay: Guesty is back on a new connection; their old one (player 1, silent 1.5 s) is "
-                           "let go, and they play on Allies"));
+  EXPECT_TRUE(log.contains("netplay: Guesty is back on a new connection (their old one was player 1); they play on "
+                           "Allies"));
+  EXPECT_TRUE(m.remote_pawn(1)) << "the old connection let go before it was silent for a second";
+  m.frames(40);
+  EXPECT_TRUE(log.contains("netplay: Guesty's old connection (player 1) is silent; let go"));
   EXPECT_FALSE(m.remote_pawn(1)) << "the old soldier stands on";
   ASSERT_TRUE(m.remote_pawn(2));
   EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, match::Team::Allies);
@@ -648,8 +670,25 @@ TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
   EXPECT_TRUE(!fill || fill->teams.empty());
 }
 
+// A player who joins under the name of one who plays on (another player of
+// that name) plays beside it on its team; the one already there stays.
+TEST(NetMatch, ANamesakeWhoGoesOnSendingIsNotLetGo) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(20);
+  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
+  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
+  m.link.guests.push_back({2, &m.guests[1]->world()});
+  m.host->world().send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::nullopt});
+  m.frames(12 * 60);
+  EXPECT_FALSE(log.contains("is silent; let go"));
+  EXPECT_TRUE(m.remote_pawn(1));
+  EXPECT_TRUE(m.remote_pawn(2));
+  EXPECT_TRUE(m.host->world().resource<HostState>().rejoined.empty());
+}
+
 // The two decisions about a silent guest, alone.
-TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinReplacesOnlyASilentNamesake) {
+TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinTakesTheSilentestNamesake) {
   using S = SilenceStep;
   const struct {
     float silent_for;
@@ -667,10 +706,9 @@ TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinReplacesOnlyAS
     std::int16_t joining;
     std::optional<std::size_t> replaces;
   } joins[] = {
-      {"Ada", 9, std::nullopt},  // its namesake is playing
-      {"Bo", 9, 1},              // the one silent longest
-      {"Cy", 9, std::nullopt},   // not yet silent for a second
-      {"Di", 9, 4},              // silent for exactly the bound
+      {"Ada", 9, 0},             // a restarted program is back before its old connection falls silent
+      {"Bo", 9, 1},              // of two, the one silent longest
+      {"Cy", 9, 3},
       {"Di", 5, std::nullopt},   // the joining player itself
       {"di", 9, std::nullopt},   // names match exactly
       {"Eve", 9, std::nullopt},

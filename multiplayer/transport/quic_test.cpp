@@ -871,6 +871,36 @@ TEST(Quic, TaggedClientIsServedByItsTagsEndpoint) {
   });
 }
 
+// A client of `client` connected to `server` through `link`, with the
+// control stream open, and the server's side once it has seen the stream;
+// nulls when either failed.
+asio::awaitable<std::pair<std::shared_ptr<Connection>, std::shared_ptr<Connection>>> connect_through(
+    asio::io_context& io, Endpoint& client, Endpoint& server, const testing_support::LossyLink& link) {
+  auto s = std::make_shared<std::shared_ptr<Connection>>();
+  asio::co_spawn(
+      io,
+      [&server, s]() -> asio::awaitable<void> {
+        auto incoming = co_await server.accept();
+        auto conn = incoming ? incoming->accept() : base::fail("no attempt");
+        if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s))) co_return;
+        *s = *conn;
+      },
+      asio::detached);
+  auto conn = co_await client.connect(link.endpoint(), kServerName, in(20s));
+  EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+  if (!conn) co_return std::pair<std::shared_ptr<Connection>, std::shared_ptr<Connection>>{};
+  auto c = *conn;
+  EXPECT_TRUE(c->open_stream());
+  const Bytes hello = {'h', 'i'};
+  co_await write_control_frame(*c, hello, in(20s));
+  for (int i = 0; i < 2000 && !*s; ++i) {
+    asio::steady_timer t(io, 10ms);
+    co_await t.async_wait(asio::use_awaitable);
+  }
+  EXPECT_TRUE(*s) << "the server never saw the control stream";
+  co_return std::pair{c, *s};
+}
+
 // Through a link that loses a fifth of the datagrams each way and holds the
 // rest for 300 ms, a server sending 40 datagrams a second to a client that
 // sends 60 of its own: the congestion window shrinks and datagrams thin out
@@ -894,31 +924,9 @@ TEST(Quic, DatagramsKeepComingThroughALossySlowLink) {
         EXPECT_TRUE(server);
         if (!server) co_return;
         testing_support::LossyLink link(io, kLoopback, (*server)->local_endpoint(), {0.2, 300ms, 7});
-        std::shared_ptr<Connection> s;
-        asio::co_spawn(
-            io,
-            [&]() -> asio::awaitable<void> {
-              auto incoming = co_await (*server)->accept();
-              auto conn = incoming ? incoming->accept() : base::fail("no attempt");
-              if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s)))
-                co_return;
-              s = *conn;
-            },
-            asio::detached);
         auto client = client_endpoint(io, kLoopback, id->certificate);
-        auto conn = co_await (*client)->connect(link.endpoint(), kServerName, in(20s));
-        EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-        if (!conn) co_return;
-        auto c = *conn;
-        EXPECT_TRUE(c->open_stream());
-        const Bytes hello = {'h', 'i'};
-        co_await write_control_frame(*c, hello, in(20s));
-        for (int i = 0; i < 2000 && !s; ++i) {
-          asio::steady_timer t(io, 10ms);
-          co_await t.async_wait(asio::use_awaitable);
-        }
-        EXPECT_TRUE(s) << "the server never saw the control stream";
-        if (!s) co_return;
+        auto [c, s] = co_await connect_through(io, **client, **server, link);
+        if (!c || !s) co_return;
         auto take = [&] {
           while (auto d = c->recv_datagram())
             if (d->size() >= 4) got.push_back(std::uint32_t((*d)[0]) | std::uint32_t((*d)[1]) << 8 |
@@ -993,31 +1001,9 @@ TEST(Quic, DatagramsComeBackWithinASecondOfADroppedLink) {
         EXPECT_TRUE(server);
         if (!server) co_return;
         testing_support::LossyLink link(io, kLoopback, (*server)->local_endpoint(), {0.0, 0ms, 11});
-        std::shared_ptr<Connection> s;
-        asio::co_spawn(
-            io,
-            [&]() -> asio::awaitable<void> {
-              auto incoming = co_await (*server)->accept();
-              auto conn = incoming ? incoming->accept() : base::fail("no attempt");
-              if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s)))
-                co_return;
-              s = *conn;
-            },
-            asio::detached);
         auto client = client_endpoint(io, kLoopback, id->certificate);
-        auto conn = co_await (*client)->connect(link.endpoint(), kServerName, in(20s));
-        EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-        if (!conn) co_return;
-        auto c = *conn;
-        EXPECT_TRUE(c->open_stream());
-        const Bytes hello = {'h', 'i'};
-        co_await write_control_frame(*c, hello, in(20s));
-        for (int i = 0; i < 2000 && !s; ++i) {
-          asio::steady_timer t(io, 10ms);
-          co_await t.async_wait(asio::use_awaitable);
-        }
-        EXPECT_TRUE(s) << "the server never saw the control stream";
-        if (!s) co_return;
+        auto [c, s] = co_await connect_through(io, **client, **server, link);
+        if (!c || !s) co_return;
         // Datagrams carry the phase they were sent in: 0 before the link is
         // back, 1 after.
         std::uint8_t phase = 0;

@@ -22,6 +22,10 @@
 #   guest_rejoins the guest's program is killed (SIGKILL) mid-match and
 #                 started again, joining by the same code: on the host it
 #                 takes its old soldier's place, on its old team, at once
+#   broken_host   the host's snapshots carry bytes no guest can read
+#                 (TARNWICK_NETTEST_BROKEN): the guest leaves within seconds
+#                 because the host's snapshots can't be used, not because
+#                 nothing came from the host
 #   link_drop     the joiner reaches the relay through a link that passes
 #                 nothing for 12 s mid-match (tarnwick-lossy-link
 #                 --drop-from-signal): the guest stays in its match, saying
@@ -216,6 +220,7 @@ case $case in
   guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
   host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
   netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+  broken_host) both+=(TARNWICK_NETTEST_BROKEN=1) ;;
   lossy_link)
     # The joiner's way to the relay: seeded, delayed from the first datagram,
     # losing once the programs have met (the handshake's own deadlines are
@@ -294,8 +299,10 @@ case $case in
     # The same player again, from a program started anew, joining by the code.
     start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
     wait_line "$dir/rejoined/tarnwick.log" "nettest: in the match as a guest" "the restarted guest's match" "$rejoined_pid"
-    wait_line "$host_log" "netplay: $guest_name is back on a new connection; their old one \(player [0-9]+, silent [0-9.]+ s\) is let go, and they play on $side" \
+    wait_line "$host_log" "netplay: $guest_name is back on a new connection \(their old one was player [0-9]+\); they play on $side" \
       "the host giving the restarted guest its old place on $side" "$host_pid"
+    wait_line "$host_log" "netplay: $guest_name's old connection \(player [0-9]+\) is silent; let go" \
+      "the host letting the guest's old connection go" "$host_pid"
     finish rejoined
     finish "$host"
     grep -qF "netplay: $guest_name left; a bot takes their place" "$host_log" &&
@@ -304,6 +311,13 @@ case $case in
     host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
     guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$dir/rejoined/tarnwick.log" | tail -1)
     [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", restarted guest \"$guest_score\""
+    ;;
+  broken_host)
+    wait_line "$guest_log" "netplay: the host's snapshots can't be used \(no world state\) for 5 s; back to the menus" \
+      "the guest leaving the broken host" "$guest_pid"
+    finish "$guest"
+    finish "$host"
+    grep -qF "netplay: nothing from the host" "$guest_log" && fail "the guest took the broken host for a silent one"
     ;;
   link_drop)
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
