@@ -47,8 +47,9 @@ void online_to_netplay(eng::World& world) {
   }
   netplay::trim_inbox(inbox);
   if (ended) world.resource_mut<netplay::OnlineSession>().connected = false;
+  // An ended session keeps what it last said of the relay's silence.
   const bool quiet = state->link && state->link->relay_quiet->load(std::memory_order_relaxed);
-  if (world.resource<netplay::OnlineSession>().relay_quiet != quiet)
+  if (state->link && world.resource<netplay::OnlineSession>().relay_quiet != quiet)
     world.resource_mut<netplay::OnlineSession>().relay_quiet = quiet;
 }
 

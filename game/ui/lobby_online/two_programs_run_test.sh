@@ -235,10 +235,12 @@ case $case in
     ;;
   link_drop)
     # The joiner's way to the relay: a clean link that drops everything for
-    # 12 s when told (under the transport's idle time-out of 15 s).
+    # 12 s when told (under the transport's idle time-out of 15 s), 30 ms
+    # long each way so that the relay's election keeps the opener, nearer,
+    # as the host.
     [ -n "$lossy" ] || fail "link_drop needs the lossy link program"
     : >"$dir/link.txt"
-    "$lossy" --to "127.0.0.1:$port" --drop-from-signal 12 >"$dir/link.txt" 2>&1 &
+    "$lossy" --to "127.0.0.1:$port" --delay-ms 30 --drop-from-signal 12 >"$dir/link.txt" 2>&1 &
     link_pid=$!
     wait_line "$dir/link.txt" "lossy link: listening on port [0-9]+" "the lossy link's start" "$link_pid"
     link_port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/link.txt" | head -1)
