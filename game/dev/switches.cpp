@@ -240,6 +240,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_NETLOOK", "game/harness/netplay", "test drives of a networked match (\"fire\" also fires)"},
     {"TARNWICK_NETSIM", "game/online", "simulated network \"latency ms, loss %, jitter ms\""},
     {"TARNWICK_NETTEST_BOTS", "game/harness/netplay", "networked test: bots the host adds (at most 8)"},
+    {"TARNWICK_NETTEST_BROKEN", "game/harness/netplay", "networked test: \"1\" makes a host send snapshots no guest can read"},
     {"TARNWICK_NETTEST_CLASS", "game/harness/netplay", "networked test: the guns the local player's first changed class gets"},
     {"TARNWICK_NETTEST_GIVE", "game/harness/netplay", "networked test: \"1\" gives the host's players streaks"},
     {"TARNWICK_NETTEST_HOST", "game/harness/lobby_online",

@@ -25,9 +25,11 @@ struct LinkNotice {
   std::string text;
 };
 // While the match runs: after this long without a snapshot from the host the
-// player is told so, and after kHostSilenceLimit the guest leaves. The limit
-// is the transport's idle timeout: a host whose program is gone has been
-// noticed by the relay by then.
+// player is told so, and after kHostSilenceLimit the guest leaves, counting
+// only the time its own link to the relay was up (while the link is down the
+// match goes on, and the transport ends the connection if it stays down).
+// The limit is the transport's idle timeout: a host whose program is gone
+// has been noticed by the relay by then.
 inline constexpr float kHostSilenceNotice = 2.0f;
 inline constexpr float kHostSilenceLimit =
     std::chrono::duration<float>(multiplayer::transport::kDefaultIdleTimeout).count();
@@ -37,6 +39,12 @@ inline constexpr float kHostSilenceLimit =
 inline constexpr float kPoorLinkLoss = 0.3f;
 inline constexpr float kFairLinkLoss = 0.2f;
 inline constexpr std::string_view kHostSilentText = "The host stopped answering.";
+// Snapshots that keep coming for this long without one the guest can use
+// are a broken host's (a faulty or hostile game): the guest leaves and says
+// so, rather than waiting to call the host silent.
+inline constexpr float kBrokenHostLimit = 5.0f;
+inline constexpr std::string_view kBrokenHostText =
+    "The host's game is sending match data this game can't read. Left the match.";
 inline constexpr std::string_view kPoorLinkText = "Poor connection to the host";
 inline constexpr std::string_view kSilentLinkText = "Connection problem: nothing from the host for ";  // then "N s"
 // What the guest tells its player: nothing, that the connection is poor, or

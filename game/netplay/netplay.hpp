@@ -68,6 +68,14 @@ struct HostState {
   std::uint64_t cover_count = 0;
   float next_snapshot = 0;
   std::uint16_t next_pawn_id = 1;
+  // A player back on a new connection, by its player number: the player
+  // number of its old connection and when the new one came (real time),
+  // until the old one is let go (rejoin_replaces).
+  struct Rejoin {
+    std::int16_t old = -1;
+    float at = 0;
+  };
+  std::map<std::int16_t, Rejoin> rejoined;
 };
 
 struct GuestState {
@@ -87,6 +95,14 @@ struct GuestState {
   // copy of the match ended, and the host's match start of the last one.
   std::uint32_t restarts = 0;
   std::optional<float> restart_start;
+  // Real seconds since a snapshot was taken in, counted only while this
+  // game's own link to the relay is up: the host's silence, not the link's.
+  float host_silent_live = 0;
+  // Since when the host's snapshots have come with none among them that
+  // could be used (unreadable, or ticks that follow on from nothing), and
+  // why the last could not; none while they can be used.
+  std::optional<float> unusable_since;
+  std::string unusable_reason;
 };
 
 // A guest's cover tap asked for by a script rather than the X key (the
@@ -141,8 +157,46 @@ std::optional<std::size_t> bot_to_make_way(std::span<const BotCandidate> bots, s
 // and the player gets a pawn at the next spawn pass.
 void join_in_progress(HostState& host, const RosterRecord& record);
 // Host: each player that matchmaking brings into the running match takes a
-// bot's place (matchmaking::JoinInProgress).
+// bot's place (matchmaking::JoinInProgress), or the place of its own silent
+// old connection (rejoin_replaces).
 void host_join_in_progress(eng::World& world);
+
+// A guest whose input packets have stopped for kGuestSilenceOut is taken out
+// of the match: its soldier waits as a dead one does (no body standing as a
+// target, no kill counted) until its inputs come again, when it respawns.
+// The transport's idle timeout ends a connection that stays silent, and a
+// bot then takes the player's place.
+inline constexpr float kGuestSilenceOut = 4.0f;
+enum class SilenceStep { Keep, TakeOut, BringBack };
+// What to do with a guest's soldier whose inputs last came `silent_for`
+// seconds ago, `out` telling whether it is out of the match already.
+SilenceStep guest_silence_step(float silent_for, bool out);
+// Component: the remote pawn is out of the match for its guest's silence.
+struct SilentOut {};
+// Host: takes silent guests' soldiers out of the match and brings them back.
+void host_guest_silence(eng::World& world);
+
+// A player joining under the name of a guest in the match is taken for that
+// player back on a new connection (its program was restarted, and its old
+// connection has not timed out yet; a restarted program can be back within
+// a fraction of a second): it plays on the old one's team, taking its place
+// (no bot makes way), and once the old connection has sent no input for
+// kRejoinSilence it is let go, with no bot taking its place. An old one that
+// goes on sending for kRejoinWait was another player of the same name: both
+// play on.
+inline constexpr float kRejoinSilence = 1.0f;
+inline constexpr float kRejoinWait = 10.0f;
+struct SeatedGuest {
+  std::int16_t player = -1;
+  std::string name;
+  std::uint8_t team = 0;
+  float silent_for = 0;  // s since its last input packet
+};
+// The seated guest a player joining as `joining` under `name` takes the
+// place of: of those named so exactly (other than `joining` itself), the one
+// silent longest; none without one.
+std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
+                                           std::int16_t joining);
 
 // Host systems.
 void assign_net_ids(eng::World& world);

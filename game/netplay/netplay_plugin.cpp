@@ -260,7 +260,10 @@ void host_message_loop(eng::World& world) {
   for (SessionEvent& ev : events) {
     if (auto* in = std::get_if<event::Inputs>(&ev)) {
       auto slot = host.inputs.find(in->player);
-      if (slot != host.inputs.end()) queue_input_records(slot->second, in->records);
+      if (slot != host.inputs.end()) {
+        slot->second.heard_at = now;
+        queue_input_records(slot->second, in->records);
+      }
     } else if (auto* m = std::get_if<event::Message>(&ev)) {
       if (std::holds_alternative<mp::lobby::SwitchTeam>(m->message)) {
         if (auto e = pawn_of(m->player)) switching.push_back(*e);
@@ -340,10 +343,117 @@ void join_in_progress(HostState& host, const RosterRecord& record) {
   host.joining.push_back(record);
 }
 
+SilenceStep guest_silence_step(float silent_for, bool out) {
+  const bool silent = !(silent_for < kGuestSilenceOut);
+  if (silent && !out) return SilenceStep::TakeOut;
+  if (!silent && out) return SilenceStep::BringBack;
+  return SilenceStep::Keep;
+}
+
+std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
+                                           std::int16_t joining) {
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < seated.size(); ++i) {
+    const SeatedGuest& g = seated[i];
+    if (g.player == joining || g.name != name) continue;
+    if (!best || g.silent_for > seated[*best].silent_for) best = i;
+  }
+  return best;
+}
+
+void host_guest_silence(eng::World& world) {
+  const float now = real_now(world);
+  auto& host = world.resource_mut<HostState>();
+  // Old connections of players back on new ones: let go once silent.
+  for (auto it = host.rejoined.begin(); it != host.rejoined.end();) {
+    const std::int16_t player = it->first, old = it->second.old;
+    const auto old_slot = host.inputs.find(old);
+    const auto new_slot = host.inputs.find(player);
+    if (old_slot == host.inputs.end() || new_slot == host.inputs.end()) {
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    if (now - old_slot->second.heard_at >= kRejoinSilence) {
+      std::string name = "a player";
+      for (auto [e, rp, id] : world.query<const RemotePlayer, const NetIdentity*>()) {
+        if (rp.id != old) continue;
+        if (id) name = id->name;
+        world.commands().despawn(e);
+      }
+      eng::log::info("netplay: {}'s old connection (player {}) is silent; let go", name, old);
+      std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == old; });
+      std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == old; });
+      host.inputs.erase(old_slot);
+      if (auto* stats = world.try_resource_mut<NetStats>()) {
+        stats->peer_ping.erase(old);
+        stats->peer_cmd_rate.erase(old);
+        stats->peer_loss.erase(old);
+      }
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    // Still sending long after the new one came: another player of that name.
+    if (now - it->second.at > kRejoinWait) {
+      it = host.rejoined.erase(it);
+      continue;
+    }
+    ++it;
+  }
+  struct Change {
+    eng::Entity pawn;
+    SilenceStep step;
+    std::string name;
+    float silent_for;
+  };
+  std::vector<Change> changes;
+  for (auto [e, rp, id, out] : world.query<const RemotePlayer, const NetIdentity*, const SilentOut*>()) {
+    auto slot = host.inputs.find(rp.id);
+    if (slot == host.inputs.end()) continue;
+    const float silent_for = now - slot->second.heard_at;
+    const SilenceStep step = guest_silence_step(silent_for, out != nullptr);
+    if (step == SilenceStep::Keep) continue;
+    if (step == SilenceStep::TakeOut) {
+      // Its last input does not go on driving the soldier.
+      slot->second.queue.clear();
+      slot->second.has_latest = false;
+      slot->second.latched_buttons = 0;
+    }
+    changes.push_back({e, step, id ? id->name : std::string("a player"), silent_for});
+  }
+  for (const Change& c : changes) {
+    if (c.step == SilenceStep::TakeOut) {
+      eng::log::info("netplay: {} sent nothing for {:.0f} s; out of the match until they do", c.name, c.silent_for);
+      world.commands().insert(c.pawn, SilentOut{}, waiting_dead(), weapons::WeaponInput{}, movement::MoveInput{});
+      continue;
+    }
+    eng::log::info("netplay: {} is sending again; back in the match", c.name);
+    world.commands().remove<SilentOut>(c.pawn);
+    movement::Dead* dead = world.get_mut<movement::Dead>(c.pawn);
+    const combat::Pawn* p = world.get<combat::Pawn>(c.pawn);
+    if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) continue;
+    if (combat::respawn_held(world, p->team == match::Team::Axis ? 1 : 0)) continue;
+    dead->respawn_at = engine_now(world);
+  }
+}
+
 void host_join_in_progress(eng::World& world) {
   std::vector<matchmaking::JoinInProgress> joins;
   for (const matchmaking::JoinInProgress& j : world.read<matchmaking::JoinInProgress>()) joins.push_back(j);
   if (joins.empty()) return;
+  // The guests in the match, for a player coming back on a new connection.
+  const float now = real_now(world);
+  std::vector<SeatedGuest> seated;
+  std::vector<eng::Entity> seated_pawns;
+  {
+    const auto& host = world.resource<HostState>();
+    for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity*>()) {
+      const auto slot = host.inputs.find(rp.id);
+      const float silent_for = slot == host.inputs.end() ? 0.0f : now - slot->second.heard_at;
+      seated.push_back({rp.id, id ? id->name : pawn.name,
+                        static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0), silent_for});
+      seated_pawns.push_back(e);
+    }
+  }
   std::vector<BotCandidate> bots;
   std::vector<eng::Entity> entities;
   for (auto [e, pawn, dead] : world.query<const combat::Pawn, const movement::Dead*>(eng::With<bots::Bot>{})) {
@@ -355,6 +465,18 @@ void host_join_in_progress(eng::World& world) {
   for (const matchmaking::JoinInProgress& j : joins) {
     const std::string name = mp::sanitize_player_name(j.name);
     eng::log::info("netplay: {} joins the match in progress", name);
+    if (auto back = rejoin_replaces(seated, name, j.player)) {
+      // Its place is its own: no bot makes way, and its old connection is
+      // let go once silent (host_guest_silence).
+      const SeatedGuest old = seated[*back];
+      eng::log::info("netplay: {} is back on a new connection (their old one was player {}); they play on {}", name,
+                     old.player, old.team == 0 ? "Allies" : "Axis");
+      host.rejoined[j.player] = {old.player, now};
+      seated.erase(seated.begin() + static_cast<std::ptrdiff_t>(*back));
+      seated_pawns.erase(seated_pawns.begin() + static_cast<std::ptrdiff_t>(*back));
+      join_in_progress(host, {name, j.value, j.player, old.team});
+      continue;
+    }
     const std::uint8_t team = j.team == 0 ? 0 : 1;
     if (auto i = bot_to_make_way(bots, team, j.replaces)) {
       eng::log::info("netplay: {} makes way for {}", bots[*i].name, name);
@@ -406,6 +528,7 @@ void spawn_remote_players(eng::World& world) {
                     std::move(provisional));
     RemoteInputs slot;
     slot.stats_time = now;
+    slot.heard_at = now;
     host.inputs[r.player] = std::move(slot);
     eng::log::info("netplay: {} joined the match on {}", name, r.team == 0 ? "Allies" : "Axis");
   }
@@ -635,6 +758,15 @@ std::optional<float> host_silence(const eng::World& world, const GuestState& gue
   return std::max(now - *guest.last_arrival, 0.0f);
 }
 
+// A snapshot from the host that can't be used: the first of a run is logged.
+void note_unusable_snapshot(GuestState& guest, float now, std::string why) {
+  if (!guest.unusable_since) {
+    eng::log::warn("netplay: a snapshot from the host can't be used: {}", why);
+    guest.unusable_since = now;
+  }
+  guest.unusable_reason = std::move(why);
+}
+
 // The HUD's line on the link, and a log line when it changes.
 void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float loss) {
   const std::string& shown = world.resource<LinkNotice>().text;
@@ -665,9 +797,17 @@ void guest_message_loop(eng::World& world) {
     if (auto* in = std::get_if<event::SnapshotIn>(&ev)) {
       const Snapshot& s = in->snapshot;
       count_snapshot_sequence(guest.sequences, guest.stream.loss, s.sequence);
-      const TickVerdict verdict =
-          judge_snapshot_tick(guest.ticks, guest.latest ? std::optional(guest.latest->tick) : std::nullopt, s.tick);
-      if (verdict == TickVerdict::Refuse) continue;
+      const std::optional<std::uint32_t> newest = guest.latest ? std::optional(guest.latest->tick) : std::nullopt;
+      const float since_newest = guest.last_arrival ? now - *guest.last_arrival : 0.0f;
+      const TickVerdict verdict = judge_snapshot_tick(guest.ticks, newest, s.tick, since_newest);
+      if (verdict == TickVerdict::Refuse) {
+        // A late one is the stream's own; one far from it follows on from nothing.
+        const std::int32_t lead = newest ? seq_diff(s.tick, *newest) : 0;
+        if (lead > 0 || lead < -kLateTickWindow) note_unusable_snapshot(guest, now, "its ticks follow on from nothing");
+        continue;
+      }
+      if (auto why = snapshot_extra_error(s.extra)) note_unusable_snapshot(guest, now, *why);
+      else guest.unusable_since.reset();
       if (verdict == TickVerdict::Restart) {
         // The newest accepted was the odd one out: what came after it is the stream.
         eng::log::warn("netplay: the host's snapshots went from tick {} to {}; following them from there",
@@ -689,6 +829,7 @@ void guest_message_loop(eng::World& world) {
         }
       }
       guest.last_arrival = now;
+      guest.host_silent_live = 0;
       guest.arrivals.push_back(now);
       (void)snapshot_buffer_push(guest.ring, s);
       guest.latest = s;
@@ -712,6 +853,10 @@ void guest_message_loop(eng::World& world) {
       }
     }
   }
+  // The host's silence counts while this game's own link is up.
+  const auto* session = world.try_resource<OnlineSession>();
+  if (guest.last_arrival && match_running(world) && !(session && session->relay_quiet))
+    guest.host_silent_live += real_dt(world);
   while (!guest.arrivals.empty() && guest.arrivals.front() < now - 1.0f) guest.arrivals.pop_front();
   auto& stats = world.resource_mut<NetStats>();
   stats.snap_rate = static_cast<float>(guest.arrivals.size());
@@ -1079,18 +1224,31 @@ void guest_leave_match(eng::World& world) {
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;
   const auto* guest = world.try_resource<GuestState>();
-  const std::optional<float> silent = guest ? host_silence(world, *guest, real_now(world)) : std::nullopt;
+  const bool running = match_running(world);
+  const std::optional<float> silent =
+      guest && guest->last_arrival && running ? std::optional(guest->host_silent_live) : std::nullopt;
+  const std::optional<float> broken_for = guest && guest->unusable_since && running
+                                              ? std::optional(real_now(world) - *guest->unusable_since)
+                                              : std::nullopt;
   std::string reason, message;
   if (over && connected && killcam::killcam_busy(world)) {
     done = false;
     return;
   }
   if (!connected) {
-    reason = "the host left; back to the menus";
+    // A connection that ended while the relay had gone quiet was this game's own link.
+    reason = session && session->relay_quiet ? "lost the connection to the relay; back to the menus"
+                                             : "the host left; back to the menus";
   } else if (over) {
     reason = "match over";
+  } else if (broken_for && *broken_for >= kBrokenHostLimit) {
+    // Snapshots come, but none can be used: a broken host, not a silent one.
+    reason = fmt::format("the host's snapshots can't be used ({}) for {:.0f} s; back to the menus",
+                         guest->unusable_reason, kBrokenHostLimit);
+    message = std::string(kBrokenHostText);
   } else if (silent && *silent >= kHostSilenceLimit) {
-    // The relay still has the host, but the host sends nothing.
+    // This game's link to the relay is up, and the relay still has the
+    // host, but the host sends nothing.
     reason = fmt::format("nothing from the host for {:.0f} s; back to the menus", kHostSilenceLimit);
     message = std::string(kHostSilentText);
   }
@@ -1387,7 +1545,8 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<player::NetRole>();
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
-  app.add_systems(eng::Update, {host_message_loop, host_join_in_progress, assign_net_ids, spawn_remote_players})
+  app.add_systems(eng::Update,
+                  {host_message_loop, host_guest_silence, host_join_in_progress, assign_net_ids, spawn_remote_players})
       .in_set(player::NetStep::Receive)
       .chain()
       .after(publish_net_role)
@@ -1402,7 +1561,9 @@ void NetReceivePlugin::build(eng::App& app) {
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
               loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles,
               netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
-              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState>()
+              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState,
+              netplay::SilentOut>()
+      .reads<eng::Time>()
       .reads<eng::Messages<matchmaking::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(player::NetStep::Receive)

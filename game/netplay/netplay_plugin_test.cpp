@@ -516,6 +516,206 @@ TEST(NetMatch, AGuestTellsOfASilentHostAndLeavesWhenTheSilenceLasts) {
   EXPECT_EQ(g.world().resource<LinkNotice>().text, "") << "the notice goes with the match";
 }
 
+// Frames of both games with the link between them down: what either sends is lost.
+void frames_unlinked(NetMatch& m, int n) {
+  for (int i = 0; i < n; ++i) {
+    m.host->app.update();
+    for (auto& g : m.guests) g->app.update();
+    m.host->world().resource_mut<OnlineSession>().outbox.clear();
+    for (auto& g : m.guests) g->world().resource_mut<OnlineSession>().outbox.clear();
+  }
+}
+
+// The guest's link drops for sixteen seconds, its online layer telling it
+// after a second that the relay has gone quiet; the host's snapshots come
+// again two seconds after the link. While its own link is down the guest
+// stays in the match (its transport decides when the connection is gone),
+// saying how long nothing has come; the host takes the guest's soldier out
+// of the match four seconds into the silence and brings it back when its
+// inputs come again; the guest takes the host's snapshots at once, however
+// far its clock ran on, and no bot takes the guest's place.
+TEST(NetMatch, ADroppedLinkKeepsTheGuestInItsMatchAndTheHostTakesItsSoldierOutMeanwhile) {
+  eng::log::Capture log;
+  NetMatch m;
+  Game& g = *m.guests[0];
+  g.world().insert_resource(match_record::MatchState{});
+  m.frames(20);
+  ASSERT_TRUE(m.remote_pawn(1));
+  auto quiet = [&](bool q) { g.world().resource_mut<OnlineSession>().relay_quiet = q; };
+  frames_unlinked(m, 60);  // a second before the online layer tells
+  quiet(true);
+  frames_unlinked(m, 4 * 60);
+  EXPECT_TRUE(log.contains("netplay: Guesty sent nothing for 4 s; out of the match until they do"));
+  ASSERT_TRUE(m.remote_pawn(1));
+  EXPECT_TRUE(m.host->world().has<SilentOut>(*m.remote_pawn(1)));
+  EXPECT_TRUE(m.host->world().has<movement::Dead>(*m.remote_pawn(1))) << "no soldier standing for the silent guest";
+  frames_unlinked(m, 9 * 60);
+  EXPECT_EQ(g.world().resource<LinkNotice>().text, "Connection problem: nothing from the host for 13 s");
+  frames_unlinked(m, 60);
+  quiet(false);  // the link is back, the host's stream not yet
+  frames_unlinked(m, 2 * 60);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>()) << "the guest left while its own link was down";
+  EXPECT_EQ(g.world().resource<eng::State<GameState>>().get(), GameState::InGame);
+  m.frames(60);
+  EXPECT_FALSE(g.world().has_resource<LeftMatch>());
+  // The snapshots lost in the drop count as lost for a while.
+  EXPECT_FALSE(g.world().resource<LinkNotice>().text.starts_with(kSilentLinkText));
+  ASSERT_TRUE(g.world().resource<GuestState>().latest);
+  const std::uint32_t host_tick = tick_of(real_now(m.host->world()));
+  EXPECT_LT(seq_diff(host_tick, g.world().resource<GuestState>().latest->tick), 10) << "the guest follows the host";
+  EXPECT_FALSE(log.contains("following them from there")) << "the stream was taken for another";
+  EXPECT_TRUE(log.contains("netplay: Guesty is sending again; back in the match"));
+  ASSERT_TRUE(m.remote_pawn(1));
+  EXPECT_FALSE(m.host->world().has<SilentOut>(*m.remote_pawn(1)));
+  EXPECT_FALSE(log.contains("a bot takes their place"));
+}
+
+// A guest whose connection ends: its host left, unless the relay had gone
+// quiet first (its own link was down until the transport gave up).
+TEST(NetMatch, AGuestSaysWhetherItsHostOrItsOwnLinkWentAway) {
+  const struct {
+    bool quiet;
+    const char* reason;
+  } cases[] = {{false, "the host left; back to the menus"}, {true, "lost the connection to the relay; back to the menus"}};
+  for (const auto& c : cases) {
+    NetMatch m;
+    Game& g = *m.guests[0];
+    m.frames(10);
+    g.world().resource_mut<OnlineSession>().relay_quiet = c.quiet;
+    m.link.drop_host();
+    m.frames(3);
+    ASSERT_TRUE(g.world().has_resource<LeftMatch>()) << c.reason;
+    EXPECT_EQ(g.world().resource<LeftMatch>().reason, c.reason);
+  }
+}
+
+// With its own link up, a guest whose host's snapshots keep coming but can't
+// be used leaves after five seconds and tells its player that the host's game
+// is broken, rather than waiting fifteen seconds to call the host silent
+// (ticks that follow on from nothing) or playing on (unreadable extras).
+TEST(NetMatch, AGuestLeavesAHostWhoseSnapshotsCantBeUsedAndSaysWhy) {
+  const struct {
+    const char* what;
+    void (*spoil)(mp::Snapshot&, std::uint32_t);
+    const char* why;
+  } cases[] = {
+      {"an extra that is not a world state", [](mp::Snapshot& s, std::uint32_t) { s.extra = {0xFF, 0xFF, 1}; },
+       "no world state"},
+      {"ticks all over the place",
+       [](mp::Snapshot& s, std::uint32_t n) { s.tick = static_cast<std::uint32_t>(n * 2654435761u); },
+       "its ticks follow on from nothing"},
+  };
+  for (const auto& c : cases) {
+    eng::log::Capture log;
+    NetMatch m;
+    Game& g = *m.guests[0];
+    g.world().insert_resource(match_record::MatchState{});
+    m.frames(20);
+    std::uint32_t n = 1;
+    for (int i = 0; i < 8 * 60 && !g.world().has_resource<LeftMatch>(); ++i) {
+      m.host->app.update();
+      g.app.update();
+      for (Outgoing& o : m.host->world().resource_mut<OnlineSession>().outbox)
+        if (auto* s = std::get_if<outgoing::Snapshot>(&o)) c.spoil(s->snapshot, ++n);
+      m.link.pump();
+    }
+    ASSERT_TRUE(g.world().has_resource<LeftMatch>()) << c.what;
+    EXPECT_EQ(g.world().resource<LeftMatch>().message, kBrokenHostText) << c.what;
+    EXPECT_EQ(g.world().resource<LeftMatch>().reason,
+              std::string("the host's snapshots can't be used (") + c.why + ") for 5 s; back to the menus")
+        << c.what;
+    EXPECT_TRUE(log.contains(std::string("netplay: a snapshot from the host can't be used: ") + c.why)) << c.what;
+  }
+}
+
+// A guest's program is killed and started again: it joins the running match
+// on a new connection at once, while the old one has not yet timed out. It
+// plays on its old team (not the side the lobby's balance gave it), no bot
+// makes way, its old soldier goes once the old connection has been silent for
+// a second, and when the relay later lets the old connection go no bot takes
+// a place either.
+TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(20);
+  eng::World& hw = m.host->world();
+  const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
+  ASSERT_TRUE(m.remote_pawn(1));
+  ASSERT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(1))->team, match::Team::Allies);
+  // The guest's program is gone: nothing comes from it; it is back at once.
+  m.link.guests.clear();
+  m.guests.clear();
+  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
+  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
+  m.link.guests.push_back({2, &m.guests[0]->world()});
+  hw.send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::string("Baker")});
+  m.frames(30);
+  EXPECT_TRUE(log.contains("netplay: Guesty is back on a new connection (their old one was player 1); they play on "
+                           "Allies"));
+  EXPECT_TRUE(m.remote_pawn(1)) << "the old connection let go before it was silent for a second";
+  m.frames(40);
+  EXPECT_TRUE(log.contains("netplay: Guesty's old connection (player 1) is silent; let go"));
+  EXPECT_FALSE(m.remote_pawn(1)) << "the old soldier stands on";
+  ASSERT_TRUE(m.remote_pawn(2));
+  EXPECT_EQ(hw.get<combat::Pawn>(*m.remote_pawn(2))->team, match::Team::Allies);
+  EXPECT_TRUE(hw.is_alive(axis_bot)) << "a bot made way for a player who had a place";
+  EXPECT_EQ(hw.resource<HostState>().players.size(), 1u);
+  EXPECT_FALSE(hw.resource<HostState>().inputs.contains(1));
+  EXPECT_TRUE(m.guests[0]->world().resource<GuestState>().own_pawn);
+  // The relay lets the old connection go at its idle timeout.
+  hw.resource_mut<SessionInbox>().events.push_back(event::PlayerLeft{1});
+  m.frames(5);
+  EXPECT_FALSE(log.contains("a bot takes their place"));
+  const auto* fill = hw.try_resource<match::FillInRequests>();
+  EXPECT_TRUE(!fill || fill->teams.empty());
+}
+
+// A player who joins under the name of one who plays on (another player of
+// that name) plays beside it on its team; the one already there stays.
+TEST(NetMatch, ANamesakeWhoGoesOnSendingIsNotLetGo) {
+  eng::log::Capture log;
+  NetMatch m;
+  m.frames(20);
+  std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
+  m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
+  m.link.guests.push_back({2, &m.guests[1]->world()});
+  m.host->world().send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::nullopt});
+  m.frames(12 * 60);
+  EXPECT_FALSE(log.contains("is silent; let go"));
+  EXPECT_TRUE(m.remote_pawn(1));
+  EXPECT_TRUE(m.remote_pawn(2));
+  EXPECT_TRUE(m.host->world().resource<HostState>().rejoined.empty());
+}
+
+// The two decisions about a silent guest, alone.
+TEST(GuestSilence, OutAfterFourSecondsBackWhenInputsComeAndARejoinTakesTheSilentestNamesake) {
+  using S = SilenceStep;
+  const struct {
+    float silent_for;
+    bool out;
+    S step;
+  } steps[] = {{0.0f, false, S::Keep}, {3.99f, false, S::Keep}, {4.0f, false, S::TakeOut}, {30.0f, false, S::TakeOut},
+               {4.0f, true, S::Keep},  {0.0f, true, S::BringBack}, {3.99f, true, S::BringBack},
+               {std::nanf(""), false, S::TakeOut}};
+  for (const auto& c : steps) EXPECT_EQ(guest_silence_step(c.silent_for, c.out), c.step) << c.silent_for << " " << c.out;
+
+  const std::vector<SeatedGuest> seated = {
+      {1, "Ada", 0, 0.2f}, {2, "Bo", 1, 6.0f}, {3, "Bo", 0, 2.0f}, {4, "Cy", 1, 0.99f}, {5, "Di", 0, 1.0f}};
+  const struct {
+    const char* name;
+    std::int16_t joining;
+    std::optional<std::size_t> replaces;
+  } joins[] = {
+      {"Ada", 9, 0},             // a restarted program is back before its old connection falls silent
+      {"Bo", 9, 1},              // of two, the one silent longest
+      {"Cy", 9, 3},
+      {"Di", 5, std::nullopt},   // the joining player itself
+      {"di", 9, std::nullopt},   // names match exactly
+      {"Eve", 9, std::nullopt},
+  };
+  for (const auto& j : joins) EXPECT_EQ(rejoin_replaces(seated, j.name, j.joining), j.replaces) << j.name;
+}
+
 TEST(LinkNotice, SaysWhatIsWrongWithTheLink) {
   const std::string poor(kPoorLinkText);
   const struct {

@@ -64,6 +64,7 @@ struct RemoteInputs {
   float stats_time = 0;
   std::uint16_t latched_buttons = 0;
   std::uint16_t snapshot_sequence = 0;
+  float heard_at = 0;  // s, real time: when the guest's last input packet came (its spawn before the first)
 };
 inline constexpr std::size_t kMaxQueuedInputs = 30;
 

@@ -67,6 +67,9 @@ using Outgoing = std::variant<outgoing::Lobby, outgoing::Inputs, outgoing::Snaps
 // The running session: present while the game is online.
 struct OnlineSession {
   bool connected = true;  // ends when the host is gone
+  // The relay has sent nothing for a second: this game's own link is down
+  // (its transport gives up in time, if the link stays down).
+  bool relay_quiet = false;
   std::vector<Outgoing> outbox;
 };
 

@@ -140,16 +140,22 @@ std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::u
   return entry(snaps.back());
 }
 
-TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick) {
+TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick,
+                                float since_newest) {
   if (!newest) {
     watch = {};
     return TickVerdict::Accept;
   }
+  // The host's clock runs on while nothing comes: a silence adds its ticks.
+  const float waited = std::isfinite(since_newest) ? std::clamp(since_newest, 0.0f, 3600.0f) : 0.0f;
+  const std::int32_t max_lead = kMaxTickLead + static_cast<std::int32_t>(waited * 60.0f);
   const std::int32_t lead = seq_diff(tick, *newest);
-  if (lead >= 1 && lead <= kMaxTickLead) {
+  if (lead >= 1 && lead <= max_lead) {
     watch = {};
     return TickVerdict::Accept;
   }
+  // A late one neither starts a run of refusals nor breaks one.
+  if (lead <= 0 && lead >= -kLateTickWindow) return TickVerdict::Refuse;
   return refused_run_restarts(watch, tick) ? TickVerdict::Restart : TickVerdict::Refuse;
 }
 

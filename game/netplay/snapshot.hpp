@@ -87,13 +87,19 @@ std::optional<PawnState> snapshot_buffer_sample(const SnapshotRing& ring, std::u
 // ---- a guest's intake of the host's snapshot stream ----
 
 // A snapshot whose tick runs further ahead of the newest accepted than this
-// (ten seconds of the host's 60 ticks a second) is refused: one faulty or
-// forged far-ahead tick would otherwise make every real snapshot after it
-// look old.
+// (ten seconds of the host's 60 ticks a second), beyond the ticks of the
+// real time since that one came, is refused: one faulty or forged far-ahead
+// tick would otherwise make every real snapshot after it look old.
 inline constexpr std::int32_t kMaxTickLead = 600;
+// A refused snapshot at most this far behind the newest accepted (two
+// seconds of ticks) is a late one, reordered or held up on the way: the
+// stream's next snapshots pass the newest soon, so late ones, however many
+// come together, never start the stream again.
+inline constexpr std::int32_t kLateTickWindow = 120;
 // This many snapshots refused in a row, each a little newer than the one
-// before, are a stream of their own: the intake starts again from them (the
-// newest accepted was the odd one, or the host's clock jumped).
+// before, and each ahead of the newest accepted or far behind it, are a
+// stream of their own: the intake starts again from them (the newest
+// accepted was the odd one, or the host's clock jumped).
 inline constexpr std::uint32_t kRestartAfterRefused = 8;
 
 struct TickWatch {
@@ -102,9 +108,10 @@ struct TickWatch {
 };
 enum class TickVerdict { Accept, Refuse, Restart };
 // What to do with a snapshot of `tick` when the newest accepted has `newest`
-// (none before the first): accept it, refuse it, or start the stream again
-// from it.
-TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick);
+// (none before the first) and came `since_newest` real seconds ago: accept
+// it, refuse it, or start the stream again from it.
+TickVerdict judge_snapshot_tick(TickWatch& watch, std::optional<std::uint32_t> newest, std::uint32_t tick,
+                                float since_newest = 0.0f);
 // Counts one refused number of a stream (a tick, an input's sequence
 // number): true when it ends a run of kRestartAfterRefused refused ones,
 // each newer than the one before by at most `max_step`, so that the stream

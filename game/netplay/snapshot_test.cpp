@@ -219,10 +219,12 @@ TEST(SnapshotSequences, LossCountsMissingSnapshotsNotReorderedOnes) {
 }
 
 // The ticks a guest takes in: each newer than the newest accepted and at most
-// ten seconds of ticks ahead of it. A far-ahead tick (a faulty or forged
-// snapshot) is refused, so the real ones after it still count; a run of
-// eight refused ticks that follow one another starts the stream again from
-// them, whichever way they lie.
+// ten seconds of ticks ahead of it, plus the ticks of the real time since it
+// came. A far-ahead tick (a faulty or forged snapshot) is refused, so the
+// real ones after it still count; a run of eight refused ticks that follow
+// one another starts the stream again from them when they lie ahead of the
+// newest or far behind it, but late ones just behind it (a burst held up on
+// the way) are only refused.
 TEST(SnapshotTicks, AFarTickIsRefusedAndARunOfRefusedOnesRestartsTheStream) {
   using V = TickVerdict;
   struct Case {
@@ -230,6 +232,7 @@ TEST(SnapshotTicks, AFarTickIsRefusedAndARunOfRefusedOnesRestartsTheStream) {
     std::optional<std::uint32_t> newest;  // the newest accepted before the first tick
     std::vector<std::uint32_t> ticks;
     std::vector<V> verdicts;
+    float since_newest = 0.0f;  // real seconds since the newest accepted came
   };
   const auto accepted = [](std::size_t n) { return std::vector<V>(n, V::Accept); };
   std::vector<V> seven_refused(7, V::Refuse);
@@ -251,13 +254,26 @@ TEST(SnapshotTicks, AFarTickIsRefusedAndARunOfRefusedOnesRestartsTheStream) {
        restart_after_seven},
       {"refusals that do not follow one another", 100, {5000, 90, 6000, 80, 7000, 70, 8000, 60, 9000},
        std::vector<V>(9, V::Refuse)},
+      // A burst held up on the way, all behind the newest: refused, and the stream goes on.
+      {"a late burst just behind the newest", 4518,
+       {4503, 4505, 4506, 4508, 4509, 4511, 4512, 4514, 4515, 4517, 4519},
+       [] { auto v = std::vector<V>(10, V::Refuse); v.push_back(V::Accept); return v; }()},
+      {"a late burst two seconds behind", 4518, {4398, 4400, 4401, 4403, 4404, 4406, 4407, 4409},
+       std::vector<V>(8, V::Refuse)},
+      {"late ones between the ticks of a run ahead", 100,
+       {100000, 99, 100002, 98, 100003, 100005, 100006, 100007, 100009, 100010},
+       [&] { auto v = std::vector<V>(9, V::Refuse); v.push_back(V::Restart); return v; }()},
+      // Twelve seconds without snapshots (a dropped link): the host's clock ran on.
+      {"after twelve silent seconds", 100, {100 + 12 * 60 + 10}, accepted(1), 12.0f},
+      {"twelve seconds ahead at once", 100, {100 + 12 * 60 + 10}, {V::Refuse}},
+      {"a silence that is not a number", 100, {701}, {V::Refuse}, std::nanf("")},
   };
   for (const Case& c : cases) {
     TickWatch watch;
     std::optional<std::uint32_t> newest = c.newest;
     std::vector<V> got;
     for (std::uint32_t t : c.ticks) {
-      const V v = judge_snapshot_tick(watch, newest, t);
+      const V v = judge_snapshot_tick(watch, newest, t, c.since_newest);
       if (v != V::Refuse) newest = t;
       got.push_back(v);
     }

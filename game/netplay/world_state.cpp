@@ -533,6 +533,14 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
 
 }  // namespace
 
+std::optional<std::string> snapshot_extra_error(std::span<const std::uint8_t> extra) {
+  const auto bytes = world_state_bytes(extra);
+  if (!bytes) return std::string("no world state");
+  if (const WorldBlock b = decode_world_state(*bytes); b.error) return *b.error;
+  if (auto mirrors = read_mirror_section(extra); !mirrors) return mirrors.error().message();
+  return std::nullopt;
+}
+
 void world_state_apply(eng::World& world) {
   std::optional<std::uint32_t>& last_tick = world.local<std::optional<std::uint32_t>>();
   const auto* g = world.try_resource<GuestState>();

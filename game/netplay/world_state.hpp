@@ -149,6 +149,10 @@ WorldBlock decode_world_state(std::span<const std::uint8_t> block);
 // The block inside a snapshot's extra bytes, or none when the length prefix is
 // missing or larger than what follows.
 std::optional<std::span<const std::uint8_t>> world_state_bytes(std::span<const std::uint8_t> extra);
+// Why a snapshot's extra bytes can't be read (no world-state block, a block
+// that does not decode, or kill-streak objects after it that do not), none
+// when they can.
+std::optional<std::string> snapshot_extra_error(std::span<const std::uint8_t> extra);
 
 // A fraction 0..1 as a byte (clamped, x 255, truncated).
 std::uint8_t progress_byte(float fraction);

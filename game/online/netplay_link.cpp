@@ -47,6 +47,10 @@ void online_to_netplay(eng::World& world) {
   }
   netplay::trim_inbox(inbox);
   if (ended) world.resource_mut<netplay::OnlineSession>().connected = false;
+  // An ended session keeps what it last said of the relay's silence.
+  const bool quiet = state->link && state->link->relay_quiet->load(std::memory_order_relaxed);
+  if (state->link && world.resource<netplay::OnlineSession>().relay_quiet != quiet)
+    world.resource_mut<netplay::OnlineSession>().relay_quiet = quiet;
 }
 
 void netplay_to_online(eng::World& world) {
@@ -74,8 +78,7 @@ void netplay_to_online(eng::World& world) {
 void OnlineNetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, online_to_netplay)
       .in_set(state::Phase::Input)
-      .reads<netplay::OnlineSession>()
-      .writes<online::OnlineState, netplay::SessionInbox>();
+      .writes<online::OnlineState, netplay::SessionInbox, netplay::OnlineSession>();
   app.add_systems(eng::Last, netplay_to_online)
       .in_set(state::Phase::React)
       .writes<netplay::OnlineSession, online::OnlineState>();

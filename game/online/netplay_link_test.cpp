@@ -76,6 +76,28 @@ TEST(OnlineNetplay, EventsReachMatchNetworking) {
   EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
 }
 
+// The session task's word on the relay's silence reaches match networking
+// each frame, and an ended session keeps the last word (its guest tells its
+// own lost link from a host that left).
+TEST(OnlineNetplay, TheRelaysSilenceReachesMatchNetworking) {
+  Linked l(3);
+  const auto quiet = [&] { return l.world.resource<netplay::OnlineSession>().relay_quiet; };
+  online_to_netplay(l.world);
+  EXPECT_FALSE(quiet());
+  l.state().link->relay_quiet->store(true);
+  online_to_netplay(l.world);
+  EXPECT_TRUE(quiet());
+  l.state().link->relay_quiet->store(false);
+  online_to_netplay(l.world);
+  EXPECT_FALSE(quiet());
+  l.state().link->relay_quiet->store(true);
+  online_to_netplay(l.world);
+  l.state().link.reset();
+  online_to_netplay(l.world);
+  EXPECT_FALSE(l.world.resource<netplay::OnlineSession>().connected);
+  EXPECT_TRUE(quiet());
+}
+
 // Past kMaxInboxEvents waiting, the oldest inputs and snapshots go first;
 // players leaving and lobby messages stay, and so do the newest inputs.
 TEST(OnlineNetplay, FullInboxDropsTheOldestInputsAndSnapshotsFirst) {

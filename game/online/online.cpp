@@ -209,6 +209,7 @@ void begin_online_match(OnlineState& state, RelayEndpoint relay, SessionStart st
   Pipe<OnlineCommand> commands;
   Pipe<OnlineEvent> events;
   StartRecord record{std::move(relay), std::move(start), commands, events};
+  const QuietFlag quiet = record.relay_quiet;
   try {
     std::thread([record = std::move(record)]() mutable {
       pthread_setname_np(pthread_self(), "online");
@@ -220,7 +221,7 @@ void begin_online_match(OnlineState& state, RelayEndpoint relay, SessionStart st
     state.status = status::Failed{"Couldn't start networking: " + std::string(e.what())};
     return;
   }
-  state.link = std::make_unique<Link>(std::move(commands), std::move(events));
+  state.link = std::make_unique<Link>(std::move(commands), std::move(events), quiet);
   state.status = status::Connecting{};
   state.code.reset();
 }

@@ -5,6 +5,7 @@
 // status the menus show, the lobby code when hosting, an inbox of events
 // for match networking and the optional connection simulation
 // (TARNWICK_NETSIM). online_poll_events drains the events once per frame.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -95,12 +96,19 @@ struct Ended {
 using OnlineEvent = std::variant<event::Joined, event::HostSwap, event::PeerJoined, event::PeerLeft, event::Message,
                                  event::InputDelivery, event::Snapshot, event::Ended>;
 
+// Whether the relay has sent nothing for kRelayQuiet: the session task
+// keeps it, the game reads it (a guest does not take a host for silent
+// while its own link to the relay is down).
+inline constexpr std::chrono::milliseconds kRelayQuiet{1000};
+using QuietFlag = std::shared_ptr<std::atomic<bool>>;
+
 // What the session thread is given.
 struct StartRecord {
   RelayEndpoint relay;
   SessionStart start;
   Pipe<OnlineCommand> commands;
   Pipe<OnlineEvent> events;
+  QuietFlag relay_quiet = std::make_shared<std::atomic<bool>>(false);
 };
 
 namespace status {
@@ -136,8 +144,10 @@ NetSim parse_netsim(const std::optional<std::string>& value);
 struct Link {
   Pipe<OnlineCommand> commands;
   Pipe<OnlineEvent> events;
+  QuietFlag relay_quiet = std::make_shared<std::atomic<bool>>(false);
   Link() = default;
-  Link(Pipe<OnlineCommand> c, Pipe<OnlineEvent> e) : commands(std::move(c)), events(std::move(e)) {}
+  Link(Pipe<OnlineCommand> c, Pipe<OnlineEvent> e, QuietFlag quiet = std::make_shared<std::atomic<bool>>(false))
+      : commands(std::move(c)), events(std::move(e)), relay_quiet(std::move(quiet)) {}
   ~Link() {
     commands.close();
     events.close();

@@ -173,6 +173,7 @@ asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, co
         }
       }
     }
+    record.relay_quiet->store(session.quiet_for() >= kRelayQuiet, std::memory_order_relaxed);
     if (!handled) {
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
       co_await session.wait(until);

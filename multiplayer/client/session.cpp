@@ -475,6 +475,7 @@ void Session::notify() { connection_->notify(); }
 bool Session::is_closed() const { return connection_->closed(); }
 std::optional<transport::CloseInfo> Session::close_info() const { return connection_->close_info(); }
 std::chrono::nanoseconds Session::rtt() const { return connection_->rtt(); }
+std::chrono::nanoseconds Session::quiet_for() const { return connection_->quiet_for(); }
 
 asio::awaitable<base::Result<std::unique_ptr<Browser>>> Browser::connect(asio::io_context& io,
                                                                          const RelayEndpoint& relay) {

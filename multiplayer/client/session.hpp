@@ -134,6 +134,8 @@ class Session {
   // How the connection ended, once it has: by whom, the close code and reason.
   std::optional<transport::CloseInfo> close_info() const;
   std::chrono::nanoseconds rtt() const;
+  // How long nothing has come from the relay.
+  std::chrono::nanoseconds quiet_for() const;
 
  private:
   Session() = default;

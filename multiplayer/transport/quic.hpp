@@ -83,6 +83,9 @@ class Connection {
   virtual std::optional<CloseInfo> close_info() const = 0;
 
   virtual std::chrono::nanoseconds rtt() const = 0;
+  // How long nothing has come from the peer: since its last packet, or
+  // since the connection was made when none has come.
+  virtual std::chrono::nanoseconds quiet_for() const = 0;
   // QUIC packets sent and received on this connection.
   virtual std::uint64_t sent_packets() const = 0;
   virtual std::uint64_t received_packets() const = 0;

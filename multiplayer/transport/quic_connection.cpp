@@ -232,6 +232,8 @@ void ConnectionImpl::flush() {
   bool stream_blocked = false;
   const std::uint64_t sent_before = sent_packets_;
   drop_stale_datagrams(ts);
+  // Over a link that answers nothing, datagrams would only fill the window.
+  const bool link_down = link_unanswered(ts);
   bool packet_open = false;  // the library is still adding to the packet it began
   for (int guard = 0; guard < 4096; ++guard) {
     // Packets are written straight into the endpoint's outgoing bytes. A
@@ -243,7 +245,7 @@ void ConnectionImpl::flush() {
     ngtcp2_pkt_info pi;
     ngtcp2_ssize n;
     const std::uint64_t unsent = send_end_ - written_;
-    if (!dgram_out_.empty() && handshake_done_) {
+    if (!dgram_out_.empty() && handshake_done_ && !link_down) {
       // A packet of datagrams alone is never sent again nor probed for when
       // it goes unanswered; see needs_retransmitted_frame.
       if (!packet_open && needs_retransmitted_frame()) ngtcp2_conn_extend_max_offset(conn_, kConnectionWindow);
@@ -294,6 +296,14 @@ void ConnectionImpl::flush() {
     ++sent_packets_;
   }
   in_flush_ = false;
+  if (sent_packets_ != sent_before && unanswered_since_ == UINT64_MAX && handshake_done_) {
+    ngtcp2_conn_stat stat;
+    ngtcp2_conn_get_conn_stat(conn_, &stat);
+    if (stat.bytes_in_flight > 0) {
+      unanswered_since_ = ts;
+      next_probe_ = ts + quiet_bound();
+    }
+  }
   // The library puts the acknowledgement into the packets it writes once its
   // own ack delay (the smaller of the delay we allow and an eighth of the
   // round trip) has passed since the first unacknowledged arrival, or once
@@ -419,6 +429,10 @@ void ConnectionImpl::on_packet(const std::uint8_t* data, std::size_t len) {
     return;
   }
   note_rtt();
+  // The link answers: what waits is answered, or will be soon.
+  last_received_ = ts;
+  unanswered_since_ = UINT64_MAX;
+  next_probe_ = UINT64_MAX;
   if (ack_since_ == UINT64_MAX) {
     ack_since_ = ts;
     ack_held_ = ack_hold_ > 0;
@@ -486,6 +500,10 @@ asio::awaitable<base::Result<void>> ConnectionImpl::handshake(Deadline deadline)
     co_await signal_.wait(*io_, deadline);
   }
   co_return base::Result<void>{};
+}
+
+ngtcp2_duration ConnectionImpl::quiet_bound() const {
+  return std::max(nanoseconds(kQuietLink), 2 * ngtcp2_conn_get_pto(conn_));
 }
 
 std::chrono::nanoseconds ConnectionImpl::rtt() const { return std::chrono::nanoseconds(rtt_ns_.load(std::memory_order_relaxed)); }

@@ -35,6 +35,15 @@ inline constexpr std::uint64_t kConnectionWindow = 4096;
 inline constexpr std::chrono::milliseconds kDatagramMaxWait{250};
 // The longest a handshake may go on however long its owner waits.
 inline constexpr std::chrono::milliseconds kHandshakeBackstop{90000};
+// A connection whose packets that want an answer have gone unanswered this
+// long (or twice its probe timeout, when that is longer) takes its link for
+// down: it holds its datagrams back, so that they do not fill the congestion
+// window with packets nobody will acknowledge, and sends a probe of its own
+// at that pace until something comes. The library's own probes back off,
+// doubling each time, and once the window is full they are all that goes:
+// after a drop of a few seconds the stream came back only seconds after the
+// link.
+inline constexpr std::chrono::milliseconds kQuietLink{500};
 
 inline ngtcp2_duration nanoseconds(std::chrono::milliseconds d) {
   return static_cast<ngtcp2_duration>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
@@ -202,6 +211,9 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   bool closed() const override { return closed_.load(std::memory_order_relaxed); }
   std::optional<CloseInfo> close_info() const override { return close_info_; }
   std::chrono::nanoseconds rtt() const override;
+  std::chrono::nanoseconds quiet_for() const override {
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(timestamp() - last_received_));
+  }
   std::uint64_t sent_packets() const override { return sent_packets_; }
   std::uint64_t received_packets() const override { return received_packets_; }
   std::uint64_t lost_packets() const override;
@@ -238,6 +250,11 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   // When the timer has to run next: the library's expiry, but not before a
   // held acknowledgement is due.
   ngtcp2_tstamp next_wake() const;
+  // The bound after which an unanswered link counts as down, and whether it is.
+  ngtcp2_duration quiet_bound() const;
+  bool link_unanswered(ngtcp2_tstamp now) const {
+    return unanswered_since_ != UINT64_MAX && now >= unanswered_since_ + quiet_bound();
+  }
   void end_ack_hold() {
     ack_since_ = UINT64_MAX;
     ack_held_ = false;
@@ -293,6 +310,12 @@ class ConnectionImpl final : public Connection, public std::enable_shared_from_t
   ngtcp2_tstamp ack_since_ = UINT64_MAX;
   bool ack_held_ = false;
   std::uint32_t held_packets_ = 0;  // received since ack_since_
+  // The link: when what we sent began waiting for an answer with nothing
+  // received since (none while nothing waits), and when our next own probe
+  // is due while the link counts as down.
+  ngtcp2_tstamp unanswered_since_ = UINT64_MAX;
+  ngtcp2_tstamp next_probe_ = UINT64_MAX;
+  ngtcp2_tstamp last_received_ = timestamp();
   bool urgent_ = false;  // set by the callbacks of the packet being read
   Signal signal_;
   std::vector<CidKey> cids_;

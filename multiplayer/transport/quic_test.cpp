@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -870,6 +871,36 @@ TEST(Quic, TaggedClientIsServedByItsTagsEndpoint) {
   });
 }
 
+// A client of `client` connected to `server` through `link`, with the
+// control stream open, and the server's side once it has seen the stream;
+// nulls when either failed.
+asio::awaitable<std::pair<std::shared_ptr<Connection>, std::shared_ptr<Connection>>> connect_through(
+    asio::io_context& io, Endpoint& client, Endpoint& server, const testing_support::LossyLink& link) {
+  auto s = std::make_shared<std::shared_ptr<Connection>>();
+  asio::co_spawn(
+      io,
+      [&server, s]() -> asio::awaitable<void> {
+        auto incoming = co_await server.accept();
+        auto conn = incoming ? incoming->accept() : base::fail("no attempt");
+        if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s))) co_return;
+        *s = *conn;
+      },
+      asio::detached);
+  auto conn = co_await client.connect(link.endpoint(), kServerName, in(20s));
+  EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
+  if (!conn) co_return std::pair<std::shared_ptr<Connection>, std::shared_ptr<Connection>>{};
+  auto c = *conn;
+  EXPECT_TRUE(c->open_stream());
+  const Bytes hello = {'h', 'i'};
+  co_await write_control_frame(*c, hello, in(20s));
+  for (int i = 0; i < 2000 && !*s; ++i) {
+    asio::steady_timer t(io, 10ms);
+    co_await t.async_wait(asio::use_awaitable);
+  }
+  EXPECT_TRUE(*s) << "the server never saw the control stream";
+  co_return std::pair{c, *s};
+}
+
 // Through a link that loses a fifth of the datagrams each way and holds the
 // rest for 300 ms, a server sending 40 datagrams a second to a client that
 // sends 60 of its own: the congestion window shrinks and datagrams thin out
@@ -893,31 +924,9 @@ TEST(Quic, DatagramsKeepComingThroughALossySlowLink) {
         EXPECT_TRUE(server);
         if (!server) co_return;
         testing_support::LossyLink link(io, kLoopback, (*server)->local_endpoint(), {0.2, 300ms, 7});
-        std::shared_ptr<Connection> s;
-        asio::co_spawn(
-            io,
-            [&]() -> asio::awaitable<void> {
-              auto incoming = co_await (*server)->accept();
-              auto conn = incoming ? incoming->accept() : base::fail("no attempt");
-              if (!conn || !co_await (*conn)->handshake(in(20s)) || !co_await (*conn)->accept_stream(in(20s)))
-                co_return;
-              s = *conn;
-            },
-            asio::detached);
         auto client = client_endpoint(io, kLoopback, id->certificate);
-        auto conn = co_await (*client)->connect(link.endpoint(), kServerName, in(20s));
-        EXPECT_TRUE(conn) << (conn ? "" : conn.error().to_string());
-        if (!conn) co_return;
-        auto c = *conn;
-        EXPECT_TRUE(c->open_stream());
-        const Bytes hello = {'h', 'i'};
-        co_await write_control_frame(*c, hello, in(20s));
-        for (int i = 0; i < 2000 && !s; ++i) {
-          asio::steady_timer t(io, 10ms);
-          co_await t.async_wait(asio::use_awaitable);
-        }
-        EXPECT_TRUE(s) << "the server never saw the control stream";
-        if (!s) co_return;
+        auto [c, s] = co_await connect_through(io, **client, **server, link);
+        if (!c || !s) co_return;
         auto take = [&] {
           while (auto d = c->recv_datagram())
             if (d->size() >= 4) got.push_back(std::uint32_t((*d)[0]) | std::uint32_t((*d)[1]) << 8 |
@@ -969,6 +978,81 @@ TEST(Quic, DatagramsKeepComingThroughALossySlowLink) {
   EXPECT_GE(got.size(), kSent / 10) << "datagrams received";
   const std::uint32_t last = got.empty() ? 0 : *std::max_element(got.begin(), got.end());
   EXPECT_GE(last, kSent * 3 / 4) << "the newest datagram received; " << got.size() << " received in all";
+}
+
+
+// A link that passes nothing for six seconds, then everything again, between
+// a server sending 40 datagrams a second and a client sending 60: both sides'
+// windows fill with unanswered packets of datagrams during the drop, and the
+// probe timer backs off. Once the link is back, datagrams flow both ways again
+// within a second: a connection that hears nothing probes at a bounded pace,
+// not at the library's doubling one (which had the stream start again only
+// seconds after the link).
+TEST(Quic, DatagramsComeBackWithinASecondOfADroppedLink) {
+  auto id = relay_certificate();
+  ASSERT_TRUE(id) << id.error().to_string();
+  asio::io_context io;
+  bool done = false, closed = false;
+  std::optional<std::chrono::milliseconds> to_client, to_server;
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        auto server = server_endpoint(io, kLoopback, id->certificate, id->private_key);
+        EXPECT_TRUE(server);
+        if (!server) co_return;
+        testing_support::LossyLink link(io, kLoopback, (*server)->local_endpoint(), {0.0, 0ms, 11});
+        auto client = client_endpoint(io, kLoopback, id->certificate);
+        auto [c, s] = co_await connect_through(io, **client, **server, link);
+        if (!c || !s) co_return;
+        // Datagrams carry the phase they were sent in: 0 before the link is
+        // back, 1 after.
+        std::uint8_t phase = 0;
+        bool client_got = false, server_got = false;
+        auto take = [&] {
+          while (auto d = c->recv_datagram())
+            if (!d->empty() && (*d)[0] == 1) client_got = true;
+          while (auto d = s->recv_datagram())
+            if (!d->empty() && (*d)[0] == 1) server_got = true;
+        };
+        const auto start = Clock::now();
+        std::optional<Clock::time_point> back;
+        for (std::uint32_t tick = 0; !c->closed() && !s->closed(); ++tick) {
+          asio::steady_timer t(io, 8ms);
+          co_await t.async_wait(asio::use_awaitable);
+          const auto now = Clock::now();
+          if (!back && now - start >= 2s && link.lost() == 0) link.set_loss(1.0);
+          if (!back && now - start >= 8s) {
+            link.set_loss(0.0);
+            back = now;
+            phase = 1;
+          }
+          if (tick % 3 == 0) s->send_datagram(Bytes(600, phase));
+          if (tick % 2 == 0) c->send_datagram(Bytes(80, phase));
+          take();
+          if (back) {
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - *back);
+            if (client_got && !to_client) to_client = since;
+            if (server_got && !to_server) to_server = since;
+            if ((to_client && to_server) || since > 10s) break;
+          }
+        }
+        closed = c->closed() || s->closed();
+        link.stop();
+        (*server)->close();
+        (*client)->close();
+        done = true;
+        io.stop();
+      },
+      asio::detached);
+  io.run_for(60s);
+  ASSERT_TRUE(done) << "the test did not finish in time";
+  EXPECT_FALSE(closed) << "the connection ended";
+  ASSERT_TRUE(to_client) << "no datagram reached the client after the link came back";
+  ASSERT_TRUE(to_server) << "no datagram reached the server after the link came back";
+  std::printf("after the link came back: to the client in %lld ms, to the server in %lld ms\n",
+              static_cast<long long>(to_client->count()), static_cast<long long>(to_server->count()));
+  EXPECT_LE(to_client->count(), 1000);
+  EXPECT_LE(to_server->count(), 1000);
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ void ConnectionImpl::arm_timer(ngtcp2_tstamp now) {
 }
 
 ngtcp2_tstamp ConnectionImpl::next_wake() const {
-  const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
-  if (!ack_held_ || ack_since_ == UINT64_MAX) return expiry;
-  return std::max(expiry, ack_since_ + ack_hold_);
+  ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_);
+  if (ack_held_ && ack_since_ != UINT64_MAX) expiry = std::max(expiry, ack_since_ + ack_hold_);
+  return std::min(expiry, next_probe_);
 }
 
 void ConnectionImpl::arm_at(ngtcp2_tstamp expiry, ngtcp2_tstamp now) {
@@ -76,7 +76,15 @@ void ConnectionImpl::arm_at(ngtcp2_tstamp expiry, ngtcp2_tstamp now) {
     // The hold is over whether or not the library has anything due: what
     // arrives next starts a new one.
     if (self->ack_since_ != UINT64_MAX && now >= self->ack_since_ + self->ack_hold_) self->end_ack_hold();
-    if (const ngtcp2_tstamp due = self->next_wake(); due > now) {
+    // A link that answers nothing gets a probe of ours at a steady pace: a
+    // flow-control update, which the library sends and resends, and which
+    // the peer acknowledges at once when it gets it.
+    const bool probe = self->next_probe_ != UINT64_MAX && now >= self->next_probe_;
+    if (probe) {
+      ngtcp2_conn_extend_max_offset(self->conn_, kConnectionWindow);
+      self->next_probe_ = now + self->quiet_bound();
+    }
+    if (const ngtcp2_tstamp due = self->next_wake(); !probe && due > now) {
       self->arm_at(due, now);
       return;
     }

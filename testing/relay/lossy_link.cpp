@@ -136,6 +136,7 @@ LossyLink::~LossyLink() { impl_->stop(); }
 
 asio::ip::udp::endpoint LossyLink::endpoint() const { return impl_->front.local_endpoint(); }
 void LossyLink::set_loss(double loss) { impl_->settings.loss = loss; }
+double LossyLink::loss() const { return impl_->settings.loss; }
 std::uint64_t LossyLink::passed() const { return impl_->passed; }
 std::uint64_t LossyLink::lost() const { return impl_->lost; }
 void LossyLink::stop() { impl_->stop(); }

@@ -38,8 +38,9 @@ class LossyLink {
 
   // Where senders send to.
   asio::ip::udp::endpoint endpoint() const;
-  // The share lost from now on.
+  // The share lost from now on, and the share lost now.
   void set_loss(double loss);
+  double loss() const;
   // Datagrams passed on and lost so far, both ways.
   std::uint64_t passed() const;
   std::uint64_t lost() const;

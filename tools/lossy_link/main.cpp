@@ -5,11 +5,15 @@
 //
 //   tarnwick-lossy-link --to HOST:PORT [--port N] [--loss FRACTION]
 //                       [--delay-ms MS] [--seed N] [--loss-from-signal 1]
+//                       [--drop-from-signal SECONDS]
 //
 // Prints "lossy link: listening on port N" once it is ready, then its counts
 // every five seconds; runs until it is stopped. With --loss-from-signal the
 // link only delays until it gets SIGUSR1, and loses its share from then on
-// (a run test turns the loss on once its programs have met).
+// (a run test turns the loss on once its programs have met). With
+// --drop-from-signal each SIGUSR2 drops everything for SECONDS, then the link
+// passes as before ("lossy link: dropping everything for N s", then
+// "lossy link: passing again").
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +35,7 @@ struct Options {
   std::uint16_t port = 0;
   testing_support::LossyLinkSettings link;
   bool loss_from_signal = false;
+  std::uint64_t drop_seconds = 0;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -57,6 +62,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.link.delay = std::chrono::milliseconds(*ms);
     } else if (key == "--loss-from-signal") {
       o.loss_from_signal = value == "1";
+    } else if (key == "--drop-from-signal") {
+      const auto seconds = base::parse_u64(value);
+      if (!seconds || *seconds == 0 || *seconds > 600) return false;
+      o.drop_seconds = *seconds;
     } else if (key == "--seed") {
       const auto seed = base::parse_u64(value);
       if (!seed) return false;
@@ -74,7 +83,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
-                 "usage: tarnwick-lossy-link --to HOST:PORT [--port N] [--loss FRACTION] [--delay-ms MS] [--seed N]\n");
+                 "usage: tarnwick-lossy-link --to HOST:PORT [--port N] [--loss FRACTION] [--delay-ms MS] [--seed N]"
+                 " [--loss-from-signal 1] [--drop-from-signal SECONDS]\n");
     return 2;
   }
   asio::io_context io(1);
@@ -91,6 +101,31 @@ int main(int argc, char** argv) {
         std::printf("lossy link: losing %g of the datagrams from now on\n", o.link.loss);
         std::fflush(stdout);
       });
+    // Each SIGUSR2: nothing passes for the given time, then the loss as it was.
+    asio::signal_set drops(io, SIGUSR2);
+    asio::steady_timer drop_end(io);
+    double loss_before = 0.0;
+    bool dropping = false;
+    std::function<void()> await_drop = [&] {
+      drops.async_wait([&](const asio::error_code& ec, int) {
+        if (ec) return;
+        if (!dropping) loss_before = link.loss();
+        dropping = true;
+        link.set_loss(1.0);
+        std::printf("lossy link: dropping everything for %llu s\n", static_cast<unsigned long long>(o.drop_seconds));
+        std::fflush(stdout);
+        drop_end.expires_after(std::chrono::seconds(o.drop_seconds));
+        drop_end.async_wait([&](const asio::error_code& e) {
+          if (e) return;
+          dropping = false;
+          link.set_loss(loss_before);
+          std::printf("lossy link: passing again\n");
+          std::fflush(stdout);
+        });
+        await_drop();
+      });
+    };
+    if (o.drop_seconds > 0) await_drop();
     std::printf("lossy link: listening on port %u\n", link.endpoint().port());
     std::fflush(stdout);
     asio::steady_timer report(io);

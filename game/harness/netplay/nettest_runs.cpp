@@ -10,6 +10,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/online/netplay_link.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/mixed_content.hpp"
@@ -79,6 +80,14 @@ void nettest_class(eng::World& world) {
   loadout::issue_loadout(world, first->first, std::move(cls));
 }
 
+void nettest_break_snapshots(eng::World& world) {
+  const auto* scripts = world.try_resource<NetTestScripts>();
+  auto* session = world.try_resource_mut<::netplay::OnlineSession>();
+  if (!scripts || !scripts->broken_snapshots || !session) return;
+  for (::netplay::Outgoing& o : session->outbox)
+    if (auto* s = std::get_if<::netplay::outgoing::Snapshot>(&o)) s->snapshot.extra = {0xFF, 0xFF, 0x01};
+}
+
 void NetTestRunsPlugin::build(eng::App& app) {
   if (auto o = nettest_overrides(base::env_text("TARNWICK_NETTEST_SNAPHZ"),
                                  base::env_present("TARNWICK_NETTEST_NOLAGCOMP"),
@@ -87,7 +96,8 @@ void NetTestRunsPlugin::build(eng::App& app) {
   NetTestScripts scripts;
   scripts.give_streaks = base::env_text("TARNWICK_NETTEST_GIVE") == std::optional<std::string>("1");
   scripts.test_class = base::env_text("TARNWICK_NETTEST_CLASS");
-  if (scripts.give_streaks || scripts.test_class) app.insert_resource(std::move(scripts));
+  scripts.broken_snapshots = base::env_text("TARNWICK_NETTEST_BROKEN") == std::optional<std::string>("1");
+  if (scripts.give_streaks || scripts.test_class || scripts.broken_snapshots) app.insert_resource(std::move(scripts));
   const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
   const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
   // The test class is given once the loadout chain has handed out the
@@ -111,6 +121,14 @@ void NetTestRunsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<harness::netplay::NetTestScripts, player::RemotePlayer>()
       .writes<streak_records::Killstreak>();
+  // The snapshots are spoilt once the frame has queued everything, before it goes out.
+  app.add_systems(eng::Last, nettest_break_snapshots)
+      .in_set(state::Phase::React)
+      .before(online::netplay_to_online)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<harness::netplay::NetTestScripts>()
+      .writes<::netplay::OnlineSession>();
 }
 
 }  // namespace harness::netplay

@@ -6,7 +6,9 @@
 // to each team). Scripted here: TARNWICK_NETTEST_GIVE exactly "1" gives every
 // guest's pawn, once it has its streak record, every kill streak on the host;
 // TARNWICK_NETTEST_CLASS's guns (split at commas) replace those of the local
-// player's first changed class, once per app, in either role.
+// player's first changed class, once per app, in either role;
+// TARNWICK_NETTEST_BROKEN exactly "1" makes a host a broken one, whose
+// snapshots carry extra bytes no guest can read.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,7 +34,12 @@ loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view val
 struct NetTestScripts {
   bool give_streaks = false;
   std::optional<std::string> test_class;
+  bool broken_snapshots = false;
 };
+
+// Host: with broken_snapshots, the snapshots going out carry extra bytes
+// that are not a world-state block.
+void nettest_break_snapshots(eng::World& world);
 
 // Host: with give_streaks, every guest's pawn just given its streak record
 // holds every kill streak.

@@ -17,7 +17,21 @@
 #                 and its match goes on
 #   host_leaves   the host leaves mid-match; the guest is sent to the menus
 #   guest_killed  the guest's program is killed (SIGKILL) mid-match; the host
-#                 notices within its time-out and goes on
+#                 takes its soldier out of the match within seconds, notices
+#                 the guest gone within its time-out and goes on
+#   guest_rejoins the guest's program is killed (SIGKILL) mid-match and
+#                 started again, joining by the same code: on the host it
+#                 takes its old soldier's place, on its old team, at once
+#   broken_host   the host's snapshots carry bytes no guest can read
+#                 (TARNWICK_NETTEST_BROKEN): the guest leaves within seconds
+#                 because the host's snapshots can't be used, not because
+#                 nothing came from the host
+#   link_drop     the joiner reaches the relay through a link that passes
+#                 nothing for 12 s mid-match (tarnwick-lossy-link
+#                 --drop-from-signal): the guest stays in its match, saying
+#                 nothing came from the host, its snapshots come again within
+#                 seconds of the link, and the final score is the same on
+#                 both sides
 #   relay_restart the relay is stopped mid-match and started again; both
 #                 report it and go back to the menus
 #   netsim        datagrams lost and delayed both ways; the match stays
@@ -73,6 +87,7 @@ trap cleanup EXIT
 
 roles="opener joiner"
 [ "$case" = four_join ] && roles="opener joiner1 joiner2 joiner3 joiner4"
+[ "$case" = guest_rejoins ] && roles="opener joiner rejoined"
 fail() {
   echo "$1"
   for role in $roles; do
@@ -350,6 +365,7 @@ case $case in
   guest_leaves) both+=(TARNWICK_NETTEST_LEAVE=guest:12) ;;
   host_leaves) both+=(TARNWICK_NETTEST_LEAVE=host:12) ;;
   netsim) both+=(TARNWICK_NETSIM="60, 10, 20") ;;
+  broken_host) both+=(TARNWICK_NETTEST_BROKEN=1) ;;
   lossy_link)
     # The joiner's way to the relay: seeded, delayed from the first datagram,
     # losing once the programs have met (the handshake's own deadlines are
@@ -357,6 +373,19 @@ case $case in
     [ -n "$lossy" ] || fail "lossy_link needs the lossy link program"
     : >"$dir/link.txt"
     "$lossy" --to "127.0.0.1:$port" --loss 0.2 --delay-ms 300 --seed 93 --loss-from-signal 1 >"$dir/link.txt" 2>&1 &
+    link_pid=$!
+    wait_line "$dir/link.txt" "lossy link: listening on port [0-9]+" "the lossy link's start" "$link_pid"
+    link_port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/link.txt" | head -1)
+    joiner_relay=(TARNWICK_RELAY=127.0.0.1:$link_port)
+    ;;
+  link_drop)
+    # The joiner's way to the relay: a clean link that drops everything for
+    # 12 s when told (under the transport's idle time-out of 15 s), 30 ms
+    # long each way so that the relay's election keeps the opener, nearer,
+    # as the host.
+    [ -n "$lossy" ] || fail "link_drop needs the lossy link program"
+    : >"$dir/link.txt"
+    "$lossy" --to "127.0.0.1:$port" --delay-ms 30 --drop-from-signal 12 >"$dir/link.txt" 2>&1 &
     link_pid=$!
     wait_line "$dir/link.txt" "lossy link: listening on port [0-9]+" "the lossy link's start" "$link_pid"
     link_port=$(sed -nE 's/.*listening on port ([0-9]+).*/\1/p' "$dir/link.txt" | head -1)
@@ -376,9 +405,11 @@ else
   host=joiner guest=opener host_name=Brannock guest_name=Hollis
 fi
 grep -qF "nettest: in the match as a guest" "$dir/$guest/tarnwick.log" || fail "both programs host the match"
-if [ "$case" = lossy_link ]; then
+if [ "$case" = lossy_link ] || [ "$case" = link_drop ]; then
   # The bad link is the guest's: the relay's election keeps the host on its good one.
   [ "$guest" = joiner ] || fail "the program behind the lossy link hosts the match"
+fi
+if [ "$case" = lossy_link ]; then
   kill -USR1 "$link_pid"
   wait_line "$dir/link.txt" "lossy link: losing " "the lossy link's losses" "$link_pid"
 fi
@@ -391,6 +422,12 @@ case $case in
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
     kill -9 "$guest_pid"
     killed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    # No soldier stands for the silent guest while the relay waits out its time-out.
+    wait_line "$host_log" "netplay: $guest_name sent nothing for [0-9]+ s; out of the match until they do" \
+      "the host taking the silent guest's soldier out" "$host_pid"
+    out_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
+    [ $((out_at - killed_at)) -le 6 ] ||
+      fail "the host took the silent guest's soldier out after $((out_at - killed_at)) s (from t=${killed_at}s to t=${out_at}s)"
     wait_line "$host_log" "netplay: $guest_name left; a bot takes their place" "the host noticing the guest gone" "$host_pid"
     noticed_at=$(sed -nE 's/.*nettest: t=([0-9]+)s .*/\1/p' "$host_log" | tail -1)
     # The relay's idle time-out is 15 s; a second of lines either side.
@@ -398,6 +435,62 @@ case $case in
       fail "the host noticed the lost guest after $((noticed_at - killed_at)) s (from t=${killed_at}s to t=${noticed_at}s)"
     finish "$host"
     grep -qF "nettest: back in the menus; final score" "$host_log" || fail "the host did not finish its match"
+    ;;
+  guest_rejoins)
+    # The side the host's match put the guest on at its start.
+    side=$(sed -nE "s/.*netplay: $guest_name joined the match on (Allies|Axis).*/\\1/p" "$host_log" | head -1)
+    [ -n "$side" ] || fail "the host never put the guest on a side"
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    kill -9 "$guest_pid"
+    wait "$guest_pid" 2>/dev/null
+    # The same player again, from a program started anew, joining by the code.
+    start_program rejoined "$guest_name" TARNWICK_NETTEST_JOIN="$code_file" "${both[@]}"
+    wait_line "$dir/rejoined/tarnwick.log" "nettest: in the match as a guest" "the restarted guest's match" "$rejoined_pid"
+    wait_line "$host_log" "netplay: $guest_name is back on a new connection \(their old one was player [0-9]+\); they play on $side" \
+      "the host giving the restarted guest its old place on $side" "$host_pid"
+    wait_line "$host_log" "netplay: $guest_name's old connection \(player [0-9]+\) is silent; let go" \
+      "the host letting the guest's old connection go" "$host_pid"
+    finish rejoined
+    finish "$host"
+    grep -qF "netplay: $guest_name left; a bot takes their place" "$host_log" &&
+      fail "a bot took the place of the guest's old connection beside the guest"
+    grep -qF "nettest: back in the menus; final score" "$host_log" || fail "the host did not finish its match"
+    host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
+    guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$dir/rejoined/tarnwick.log" | tail -1)
+    [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", restarted guest \"$guest_score\""
+    ;;
+  broken_host)
+    wait_line "$guest_log" "netplay: the host's snapshots can't be used \(no world state\) for 5 s; back to the menus" \
+      "the guest leaving the broken host" "$guest_pid"
+    finish "$guest"
+    finish "$host"
+    grep -qF "netplay: nothing from the host" "$guest_log" && fail "the guest took the broken host for a silent one"
+    ;;
+  link_drop)
+    wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
+    kill -USR2 "$link_pid"
+    wait_line "$dir/link.txt" "lossy link: dropping everything for 12 s" "the link's drop" "$link_pid"
+    wait_line "$guest_log" "netplay: no snapshot from the host for " "the guest telling of the silence" "$guest_pid"
+    wait_line "$dir/link.txt" "lossy link: passing again" "the link's return" "$link_pid"
+    back_at=$SECONDS
+    # The silence ends: the notice goes, or says what the drop cost.
+    after="netplay: (the host's snapshots come as they should again|poor connection to the host)"
+    told=$(grep -cE "$after" "$guest_log")
+    rt_until "$guest_pid" "[ \$(grep -cE \"$after\" \"$guest_log\") -gt $told ]" ||
+      fail "the host's snapshots again: not seen"
+    # The transport probes a silent link at a steady pace: the stream comes
+    # back within a second or so of the link, not after backed-off probes.
+    [ $((SECONDS - back_at)) -le 3 ] || fail "the snapshots came back $((SECONDS - back_at)) s after the link"
+    finish "$guest"
+    finish "$host"
+    for line in "netplay: nothing from the host" "netplay: the host left" "following them from there"; do
+      grep -qF "$line" "$guest_log" && fail "the guest's match broke over the dropped link: $(grep -F "$line" "$guest_log" | head -1)"
+    done
+    grep -qF "netplay: $guest_name left; a bot takes their place" "$host_log" && fail "the host let the guest go"
+    host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
+    guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$guest_log" | tail -1)
+    [ -n "$host_score" ] || fail "the host logged no final score"
+    [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", guest \"$guest_score\""
     ;;
   relay_restart)
     wait_line "$guest_log" "nettest: t=8s " "eight seconds of the guest's match" "$guest_pid"
