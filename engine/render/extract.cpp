@@ -342,8 +342,8 @@ SystemConfig& declare_extraction_access(SystemConfig& system) {
              FogBeforeTransparents, GlobalTransform, GpuSpanName, InheritedVisibility, IrradianceVolume, LitColorCopy,
              Mesh3d, MeshMaterial3d, MeshTag, MipBias, MotionVectorPrepass, NoFrustumCulling, NormalPrepass,
              NotShadowCaster, NotShadowReceiver, OrthographicProjection, PerspectiveProjection, PointLight>()
-      .reads<ReflectionProbe, RenderLayers, ShadowCascadeLimit, SkinnedMesh, Skybox, SpotLight, Time, UpscaleSource,
-             VisibilityRange>()
+      .reads<HiddenFrames, ReflectionProbe, RenderLayers, ShadowCascadeLimit, SkinnedMesh, Skybox, SpotLight, Time,
+             UpscaleSource, VisibilityRange>()
       .reads<render::AutoExposure, render::Bloom, render::ChromaticAberration, render::ColorGrading,
              render::ContactShadows, render::ContrastAdaptiveSharpening, render::DebandDither, render::DepthOfField,
              render::FilmGrain, render::FogVolume, render::Fxaa, render::GodRays, render::LensDistortion,
@@ -379,6 +379,7 @@ void extract_render_world(World& world) {
     f.delta_seconds = time->delta_secs();
     f.elapsed_seconds = time->elapsed_secs_f64();
   }
+  f.hidden = world.resource<const HiddenFrames>().hidden;
   const glm::vec4 default_clear = world.resource<const ClearColor>().color;
   bool any_motion = false;
   for (auto [e, cam, gt, proj, exposure, layers, fog, sky] :

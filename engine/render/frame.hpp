@@ -406,6 +406,10 @@ struct Frame {
   // sky before its blended draws go on (a window in front of the air stays
   // clear of it); otherwise over the finished lit colour.
   bool fog_before_transparents = false;
+  // Not shown (a loading card covers it): draws wait for the pipeline
+  // variants they ask for instead of drawing with the whole program
+  // meanwhile, so the driver builds each stage once (HiddenFrames).
+  bool hidden = false;
 };
 
 }  // namespace eng::render

@@ -715,6 +715,7 @@ void after_render(World& world, RendererState& st, const base::Result<void>& ok,
   stats.draws = r.stats().draws;
   stats.validation_errors = r.stats().validation_errors;
   stats.pipelines = r.stats().pipelines;
+  stats.pipelines_compiling = r.stats().pipelines_compiling;
   const auto& labels = r.stats().pipeline_labels;
   if (labels.size() < stats.pipeline_labels.size()) stats.pipeline_labels.clear();
   stats.pipeline_labels.insert(stats.pipeline_labels.end(),
@@ -1096,6 +1097,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<ExtractedFrame>();
   track_draw_changes(app);
   app.init_resource<RenderStats>();
+  app.init_resource<HiddenFrames>();
   app.init_resource<RenderDiagnostics>();
   app.init_resource<GpuSpanTimes>();
   app.init_resource<LightClustering>();

@@ -464,11 +464,21 @@ struct RenderStats {
   // (the list only grows: each frame appends the new ones).
   std::uint32_t pipelines = 0;
   std::vector<std::string> pipeline_labels;
+  // Pipelines and shader variants still being made on the renderer's workers.
+  std::uint32_t pipelines_compiling = 0;
   std::string device;
   // How each view's draws were grouped, while RenderDiagnostics::view_stats is on.
   std::vector<render::ViewDraws> views;
   // The device memory the renderer holds, by kind.
   render::GpuMemoryUse memory;
+};
+
+// Set while the frames drawn are hidden from view (a loading card covers the
+// window): the renderer then waits for a camera's pipeline variants rather
+// than drawing with the whole program while they are made, since no one
+// sees the frame and a software device would compile both.
+struct HiddenFrames {
+  bool hidden = false;
 };
 
 // GPU time per camera, published while `gpu_timing` is on: one series per

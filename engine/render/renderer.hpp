@@ -109,6 +109,9 @@ struct FrameStats {
   std::uint32_t instances = 0;  // meshes they drew (repeats of a mesh and material share a call)
   std::uint32_t gpu_clusterings = 0;  // cameras whose lights compute passes sorted into clusters
   std::uint32_t pipelines = 0;  // material pipelines in the cache
+  // Pipelines and shader variants still being made on worker threads as the
+  // frame was submitted.
+  std::uint32_t pipelines_compiling = 0;
   std::uint64_t mesh_buffer_bytes = 0;  // the shared vertex and index buffers meshes are placed in
   // Their labels (fragment shader and variant), in the order they were made.
   std::vector<std::string> pipeline_labels;

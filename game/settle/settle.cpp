@@ -40,7 +40,8 @@ std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float&
   else s.calm_frames = 0;
   s.settle_time += std::min(d, 0.05f);
   progress = std::min(1.0f, std::max(static_cast<float>(s.calm_frames) / 10.0f, s.settle_time / 5.0f));
-  const std::uint32_t pending = in.compiling + (in.quiet_frames <= 29 && !in.perf_settle ? 1u : 0u);
+  const std::uint32_t pending =
+      in.compiling + (in.renderer && in.quiet_frames <= 29 && !in.perf_settle ? 1u : 0u);
   const bool most = s.settle_time >= 5.0f;
   const bool calm = !in.prewarm_running && s.calm_frames >= 10 && pending == 0;
   if (!calm && !most) return std::nullopt;
@@ -83,6 +84,7 @@ void settle_check(eng::World& world) {
   const SettleGate& gate = world.resource<SettleGate>();
   in.compiling = gate.pipelines_compiling;
   in.quiet_frames = gate.pipeline_quiet_frames;
+  in.renderer = world.has_resource<eng::RenderStats>();
   const auto* prewarm = world.try_resource<PrewarmHold>();
   in.prewarm_running = prewarm && prewarm->running;
   float progress = 0.0f;
@@ -93,32 +95,41 @@ void settle_check(eng::World& world) {
   spdlog::info("{}", *opened);
 }
 
-// The renderer makes its pipelines as it records, so none is ever queued:
-// the watch counts the cache and the render frames without a new one.
+// The watch counts the cache, the pipelines the renderer is still making on
+// its workers, and the render frames without a new one and their real time.
 void settle_watch_pipelines(eng::World& world) {
   const auto* stats = world.try_resource<eng::RenderStats>();
   if (!stats) return;
   struct Seen {
     std::uint64_t frame = 0;
     std::uint32_t previous = 0;
+    double last_new_at = 0.0;  // real time the last new pipeline was seen
   };
   Seen& seen = world.local<Seen>();
   if (stats->frames == seen.frame) return;  // no render frame since the last look
   seen.frame = stats->frames;
+  const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   SettleGate& gate = world.resource_mut<SettleGate>();
-  gate.pipelines_compiling = 0;
+  gate.pipelines_compiling = stats->pipelines_compiling;
   bool grew = false;
   const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, gate.closed,
                                    base::env_present("TARNWICK_PERF"), grew);
-  if (grew) gate.pipeline_quiet_frames = 0;
-  else ++gate.pipeline_quiet_frames;
+  if (grew || gate.pipeline_quiet_frames == 0) seen.last_new_at = now;
+  if (grew) {
+    gate.pipeline_quiet_frames = 0;
+    gate.pipeline_quiet_seconds = 0.0f;
+  } else {
+    ++gate.pipeline_quiet_frames;
+    gate.pipeline_quiet_seconds = static_cast<float>(now - seen.last_new_at);
+  }
   if (line) spdlog::info("{}", *line);
   seen.previous = stats->pipelines;
 }
 
 bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running) {
-  return gate.closed && covered && gate.pipelines_compiling == 0 && gate.pipeline_quiet_frames >= 30 &&
-         !prewarm_running;
+  const bool quiet = gate.pipeline_quiet_frames >= 30 ||
+                     (gate.pipeline_quiet_frames >= 1 && gate.pipeline_quiet_seconds >= kRestQuietSeconds);
+  return gate.closed && covered && gate.pipelines_compiling == 0 && quiet && !prewarm_running;
 }
 
 void settle_rest_world(eng::World& world) {
@@ -128,8 +139,12 @@ void settle_rest_world(eng::World& world) {
   Rested& rested = world.local<Rested>();
   const bool covered = std::exchange(world.resource_mut<CardCover>().covered, false);
   const auto* prewarm = world.try_resource<PrewarmHold>();
-  const bool rest = world.has_resource<eng::RenderStats>() &&
-                    world_may_rest(world.resource<SettleGate>(), covered, prewarm && prewarm->running);
+  const SettleGate& gate = world.resource<SettleGate>();
+  // What the hold draws under the card is never seen: the renderer need not
+  // stand in for pipelines it is still making.
+  if (auto* hidden = world.try_resource_mut<eng::HiddenFrames>(); hidden && hidden->hidden != (gate.closed && covered))
+    hidden->hidden = gate.closed && covered;
+  const bool rest = world.has_resource<eng::RenderStats>() && world_may_rest(gate, covered, prewarm && prewarm->running);
   if (rest) {
     std::vector<eng::Entity> drawing;
     for (auto [e, cam] : world.query<const eng::Camera>())
@@ -176,7 +191,7 @@ void SettlePlugin::build(eng::App& app) {
       .in_set(state::Phase::Present)
       .after(settle_check)
       .reads<SettleGate, PrewarmHold, eng::RenderStats>()
-      .writes<CardCover, eng::Camera>();
+      .writes<CardCover, eng::Camera, eng::HiddenFrames>();
   // After the match's clear, which lets go of every hold on the clock.
   app.add_systems(eng::OnExit(GameState::InGame), settle_end_on_exit)
       .after(match_exit::MatchExitSet::Clear)

@@ -22,14 +22,16 @@ struct Settle {
 
 // Resource: the gate as others see it. `closed` while the fresh world is
 // held back, `progress` how far settling has come (0 to 1); the render
-// pipelines still compiling and the render frames in a row without a new
-// one (kept by the pipeline watch across matches). Written by the gate's
-// systems, read by the kill streaks' prewarm and the loading card.
+// pipelines still compiling, the render frames in a row without a new one
+// and the real seconds they took (kept by the pipeline watch across
+// matches). Written by the gate's systems, read by the kill streaks'
+// prewarm and the loading card.
 struct SettleGate {
   bool closed = false;
   float progress = 0.0f;
   std::uint32_t pipelines_compiling = 0;
   std::uint32_t pipeline_quiet_frames = 0;
+  float pipeline_quiet_seconds = 0.0f;
 };
 
 // Resource: raised while the kill streaks' prewarm draws its models ahead of
@@ -47,11 +49,14 @@ struct CardCover {
 };
 
 // Whether the world's window cameras may rest (draw nothing) this frame
-// while the gate holds: the card covers the whole window, the render
-// pipelines have been quiet for the 30 render frames the calm rule asks, and
-// no prewarm is drawing under the card. Everything the hold is for has then
-// been drawn once; drawing the held, hidden world again only makes the
-// frames slow.
+// while the gate holds: the card covers the whole window, no pipeline is
+// compiling, at least one whole render frame made no new pipeline and the
+// pipelines have been quiet for kRestQuietSeconds of real time or for the
+// 30 render frames the calm rule asks, and no prewarm is drawing under the
+// card. Everything the hold is for has then been drawn; drawing the held,
+// hidden world again only makes the frames slow (on a slow device one such
+// frame can take a second).
+inline constexpr float kRestQuietSeconds = 0.5f;
 bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running);
 
 // Resource: "all" or "settle" among the perf words (TARNWICK_PERF), read as
@@ -63,8 +68,10 @@ struct SettleSwitches {
 };
 
 // One frame of the gate. `calm_rule`: menus are loaded or the perf words
-// name "all" or "settle"; `perf_settle`: they do. Returns the log line when
-// the gate opens this frame; `progress` gets the new progress.
+// name "all" or "settle"; `perf_settle`: they do; `renderer`: a renderer
+// draws the frames (without one no pipeline is ever made, so the quiet
+// count is not waited for). Returns the log line when the gate opens this
+// frame; `progress` gets the new progress.
 struct FrameInputs {
   float frame_seconds = 0.0f;
   bool calm_rule = false;
@@ -72,6 +79,7 @@ struct FrameInputs {
   std::uint32_t compiling = 0;
   std::uint32_t quiet_frames = 0;
   bool prewarm_running = false;
+  bool renderer = true;
 };
 std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float& progress);
 

@@ -51,6 +51,12 @@ TEST(SettleGate, WhenTheGateOpens) {
        "settle: match shown after 5.00 s (the most; 2 pipelines still compiling)"},
       {"the prewarm running", {1.0f / 60, true, false, 0, 40, true}, 300,
        "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
+      {"no renderer, menus loaded: no pipeline to wait for, ten calm frames", {1.0f / 60, true, false, 0, 0, false, false},
+       10, "settle: match shown after 0.17 s"},
+      {"no renderer, no menus: the five-second rule, nothing pending", {1.0f / 60, false, false, 0, 0, false, false},
+       300, "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
+      {"no renderer, the prewarm running", {1.0f / 60, true, false, 0, 0, true, false}, 300,
+       "settle: match shown after 5.00 s (the most; 0 pipelines still compiling)"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.in);
@@ -155,49 +161,87 @@ TEST(SettleGate, TheWorldMayRestOnlyUnderTheCardOnceEverythingWasDrawn) {
   SettleGate open = quiet;
   open.closed = false;
   EXPECT_FALSE(world_may_rest(open, true, false));
-  SettleGate fresh = quiet;
-  fresh.pipeline_quiet_frames = 29;
-  EXPECT_FALSE(world_may_rest(fresh, true, false)) << "a new pipeline less than 30 render frames ago";
   SettleGate compiling = quiet;
   compiling.pipelines_compiling = 1;
   EXPECT_FALSE(world_may_rest(compiling, true, false));
+  // Quiet by the count of render frames or by their real time, whichever comes first.
+  struct Case {
+    const char* what;
+    std::uint32_t frames;
+    float seconds;
+    bool rest;
+  };
+  const Case cases[] = {
+      {"fast frames: 29 quiet ones in 0.48 s", 29, 0.48f, false},
+      {"fast frames: 30 quiet ones", 30, 0.3f, true},
+      {"one slow quiet frame of a second", 1, 1.0f, true},
+      {"half a second in two quiet frames", 2, 0.5f, true},
+      {"a new pipeline in the last render frame, however long ago", 0, 2.0f, false},
+  };
+  for (const Case& c : cases) {
+    SettleGate g = quiet;
+    g.pipeline_quiet_frames = c.frames;
+    g.pipeline_quiet_seconds = c.seconds;
+    EXPECT_EQ(world_may_rest(g, true, false), c.rest) << c.what;
+  }
 }
 
 // A drawn match under the loading card: once its pipelines have been quiet
-// for 30 render frames the window's cameras rest (an image's camera keeps
-// drawing), they wake when the card is gone, while a prewarm draws and in
-// the frame the gate opens; a camera switched off by another stays off.
-TEST(SettleGate, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
+// (for 30 render frames or half a second of them, and none compiling) the
+// window's cameras rest (an image's camera keeps drawing), they wake when
+// the card is gone, while a prewarm draws and in the frame the gate opens;
+// a camera switched off by another stays off. The frames under the card are
+// hidden ones for the renderer.
+struct RestCase {
+  const char* what;
+  int frame_ms;
+  int min_frames, max_frames;  // render frames drawn before the cameras rest
+};
+class SettleRest : public ::testing::TestWithParam<RestCase> {};
+
+TEST_P(SettleRest, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
+  const RestCase& c = GetParam();
   ::unsetenv("TARNWICK_PERF");
   eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(c.frame_ms)));
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<SettlePlugin>();
   eng::World& w = app.world();
   w.init_resource<eng::RenderStats>();
+  w.init_resource<eng::HiddenFrames>();
   eng::Camera window_cam;
   eng::Camera image_cam;
   image_cam.target = eng::RenderTarget::to_image(eng::ImageRef(eng::Handle<eng::Image>{}));
   eng::Camera off_cam;
   off_cam.is_active = false;
   const eng::Entity main = w.spawn(window_cam), image = w.spawn(image_cam), off = w.spawn(off_cam);
+  w.resource_mut<eng::RenderStats>().pipelines = 12;
   auto frame = [&](bool covered) {
     w.resource_mut<eng::RenderStats>().frames += 1;
-    w.resource_mut<eng::RenderStats>().pipelines = 12;
     w.resource_mut<CardCover>().covered = covered;
     app.update();
   };
   auto active = [&](eng::Entity e) { return w.get<eng::Camera>(e)->is_active; };
+  auto hidden = [&] { return w.resource<eng::HiddenFrames>().hidden; };
+  // The first render frame makes the pipelines; workers still make two more
+  // for a while after it: no rest meanwhile, however long.
+  w.resource_mut<eng::RenderStats>().pipelines_compiling = 2;
+  for (int i = 0; i < 40; ++i) frame(true);
+  EXPECT_TRUE(active(main)) << c.what << ": pipelines still compiling";
+  EXPECT_TRUE(hidden()) << c.what;
+  w.resource_mut<eng::RenderStats>().pipelines = 14;
+  w.resource_mut<eng::RenderStats>().pipelines_compiling = 0;
   int frames = 0;
   while (active(main) && frames < 40) frame(true), ++frames;
-  EXPECT_GE(frames, 30);
-  EXPECT_LE(frames, 33);
+  EXPECT_GE(frames, c.min_frames) << c.what;
+  EXPECT_LE(frames, c.max_frames) << c.what;
   EXPECT_TRUE(closed(app));
   EXPECT_FALSE(active(main));
   EXPECT_TRUE(active(image));
   EXPECT_FALSE(active(off));
   frame(false);
   EXPECT_TRUE(active(main)) << "no card this frame: the world shows";
+  EXPECT_FALSE(hidden()) << "no card this frame: the world shows";
   EXPECT_FALSE(active(off));
   frame(true);
   EXPECT_FALSE(active(main));
@@ -214,8 +258,14 @@ TEST(SettleGate, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   }
   EXPECT_FALSE(closed(app));
   EXPECT_TRUE(active(main)) << "the frame the gate opens draws the world";
+  EXPECT_FALSE(hidden()) << "the frame the gate opens is shown";
   EXPECT_FALSE(active(off));
 }
+
+// 30 render frames of 10 ms are quiet by their count; a slow device's
+// frames of a second each are quiet after the first whole one.
+INSTANTIATE_TEST_SUITE_P(FrameTimes, SettleRest,
+                         ::testing::Values(RestCase{"fast frames", 10, 30, 33}, RestCase{"slow frames", 1000, 1, 3}));
 
 }  // namespace
 }  // namespace settle

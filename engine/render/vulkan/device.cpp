@@ -4,6 +4,7 @@
 #include "engine/render/post/post_shaders.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include <spdlog/spdlog.h>
@@ -380,6 +381,15 @@ void VulkanRenderer::destroy_device() {
   spdlog::warn("render: destroying the GPU device on request");
   shutdown();
   lost_ = true;
+}
+
+std::uint32_t VulkanRenderer::jobs_running() const {
+  std::uint32_t n = 0;
+  for (const auto& [_, job] : pipeline_jobs_)
+    if (job.valid() && job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++n;
+  for (const auto& [_, job] : module_jobs_)
+    if (job.words.valid() && job.words.wait_for(std::chrono::seconds(0)) != std::future_status::ready) ++n;
+  return n;
 }
 
 void VulkanRenderer::finish_jobs() {

@@ -566,7 +566,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
   for (std::size_t i = 0; i < items.size();) {
     const DrawRef& it = items[i];
     if (it.material != looked_up) {
-      program = prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_);
+      program = prepass ? it.material->prepass_program : program_variant(it.material->program, camera_features_, hidden_);
       looked_up = it.material;
       // A variant still being compiled (its program stands in) is not the program to stay.
       if (!prepass && camera_features_ != kAllLighting && !programs_[it.material->program].frag_path.empty() &&
@@ -594,7 +594,7 @@ base::Result<void> VulkanRenderer::record_draws(VkCommandBuffer cmd, std::span<c
                       depth_loaded, camera_samples_};
       // A variant's pipeline is made on a worker; the whole program draws
       // meanwhile while it was compiled from the sources as they stand.
-      if (!prepass && program != it.material->program && !pipeline_ready(key) &&
+      if (!hidden_ && !prepass && program != it.material->program && !pipeline_ready(key) &&
           whole_module_current(programs_[it.material->program])) {
         key.program = it.material->program;
         settled = false;

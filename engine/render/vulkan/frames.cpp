@@ -372,6 +372,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
   recording_views_.clear();
   counting_ = Counting::None;
   frame_delta_seconds_ = frame.delta_seconds;
+  hidden_ = frame.hidden;
   prune_post_states();
 
   std::vector<const CameraView*> cameras;
@@ -536,6 +537,7 @@ base::Result<void> VulkanRenderer::render(const Frame& frame) {
     return fail_vk("vkQueueSubmit", r);
   }
   frame_pending_ = true;
+  stats_.pipelines_compiling = jobs_running();
   stats_.record_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++stats_.frames;
   if (view_stats_) stats_.views.swap(recording_views_);

@@ -702,6 +702,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   bool pipeline_ready(const PipelineKey& key);
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> variants_;
   std::uint32_t camera_features_ = kAllLighting;
+  bool hidden_ = false;  // the frame being drawn is not shown (Frame::hidden)
   base::Result<void> write_standard_part(GpuMaterial& m, const StandardMaterialDesc& desc);
   base::Result<void> write_extension_set(GpuMaterial& m, std::span<const ExtensionTexture> textures);
   base::Result<VkPipeline> pipeline_for(const PipelineKey& key);
@@ -710,6 +711,8 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   // Pipelines being made on worker threads (waited for when drawn with, and at shutdown).
   std::map<PipelineKey, std::future<VkPipeline>> pipeline_jobs_;
   void finish_jobs();
+  // The pipeline and module jobs not finished yet (finished ones wait to be taken).
+  std::uint32_t jobs_running() const;
   // A descriptor set of `layout` from the per-frame pool (freed when the next frame begins).
   base::Result<VkDescriptorSet> frame_set(VkDescriptorSetLayout layout);
   base::Result<VkDescriptorSet> allocate_material_set(VkDescriptorSetLayout layout, VkDescriptorPool& pool_out);
