@@ -15,6 +15,7 @@
 #include <expected>
 #include <utility>
 
+#include "base/fs.hpp"
 #include "base/utf8.hpp"
 
 namespace base {
@@ -116,7 +117,15 @@ Result<std::optional<std::string>> read_text_file_if_present(const std::filesyst
   return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
 }
 
-Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& path) {
+Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& link) {
+  // A link to a regular file keeps its place: the file it leads to is moved
+  // aside, so the next write through the link makes that file anew. A link to
+  // anything else (a device, a pipe, nowhere) is itself what goes aside.
+  std::filesystem::path path = link;
+  if (auto target = link_target(link); target && *target != link) {
+    struct stat st;
+    if (::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) path = *target;
+  }
   std::filesystem::path aside;
   for (int n = 0;; ++n) {
     aside = path;
