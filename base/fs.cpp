@@ -1,5 +1,6 @@
 #include "base/fs.hpp"
 
+#include "base/links.hpp"
 #include "base/user_files.hpp"
 
 #include <fcntl.h>

@@ -15,7 +15,7 @@
 #include <expected>
 #include <utility>
 
-#include "base/fs.hpp"
+#include "base/links.hpp"
 #include "base/utf8.hpp"
 
 namespace base {

@@ -48,8 +48,7 @@ Result<std::optional<std::string>> read_user_text(const std::filesystem::path& p
 //
 // Renames `path` to the first free name of "<name>.unreadable",
 // "<name>.unreadable.1", ... and returns that name; errors read "keeping
-// <path> aside as <name>" with the system's reason. A symbolic link to a
-// regular file stays: the file it leads to is the one renamed, beside itself.
+// <path> aside as <name>" with the system's reason.
 Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& path);
 
 // An exclusive lock on a folder, held for as long as the value lives. The
