@@ -42,13 +42,6 @@ int sync_folder(const std::filesystem::path& folder) {
   ::close(fd);
   return err == EINVAL || err == ENOTSUP ? 0 : err;
 }
-const char* not_regular_kind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "it leads to a named pipe, not a regular file";
-  if (S_ISDIR(mode)) return "it leads to a folder, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it leads to a device, not a regular file";
-  if (S_ISSOCK(mode)) return "it leads to a socket, not a regular file";
-  return "it leads to something that is not a regular file";
-}
 }  // namespace
 
 Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
@@ -71,7 +64,7 @@ Result<void> atomic_write_file(const std::filesystem::path& link, std::span<cons
   if (path != link) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-      return fail(Error("writing " + link.string(), Error(not_regular_kind(st.st_mode))));
+      return fail(Error("writing " + link.string(), Error(std::string("it leads to ") + file_kind(st.st_mode))));
   }
   std::filesystem::path tmp;
   int fd = open_unique_temp(path, tmp);

@@ -17,4 +17,8 @@ namespace base {
 // ("following <path>" with the system's reason) for a loop of links.
 Result<std::filesystem::path> link_target(const std::filesystem::path& path);
 
+// What a file of this `st_mode` is when it is no regular file: "a named pipe,
+// not a regular file", "a device, ...", "a folder, ...", "a socket, ...".
+const char* file_kind(unsigned mode);
+
 }  // namespace base

@@ -46,20 +46,20 @@ std::expected<std::vector<std::uint8_t>, int> read_all(const std::filesystem::pa
   return out;
 }
 
-const char* file_kind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
-  if (S_ISDIR(mode)) return "a folder, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
-}
-
 std::string size_text(std::uint64_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
+
+const char* file_kind(unsigned mode) {
+  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+  if (S_ISDIR(mode)) return "a folder, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
 
 Result<std::optional<std::string>> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   // Opened without blocking, so a named pipe with no writer cannot hold the
