@@ -1,8 +1,10 @@
 #include "base/fs.hpp"
 
+#include "base/links.hpp"
 #include "base/user_files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,7 +44,28 @@ int sync_folder(const std::filesystem::path& folder) {
 }
 }  // namespace
 
-Result<void> atomic_write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<std::filesystem::path> link_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  // As many links as the system itself follows before it gives up.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+    if (ec) return fail(Error("following " + path.string(), Error(ec.message())));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return fail(Error("following " + path.string(), Error(std::strerror(ELOOP))));
+}
+
+Result<void> atomic_write_file(const std::filesystem::path& link, std::span<const std::uint8_t> bytes) {
+  // Through a link, the file it leads to is replaced and the link stays.
+  const std::filesystem::path path = TW_TRY(link_target(link));
+  if (path != link) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return fail(Error("writing " + link.string(), Error(std::string("it leads to ") + file_kind(st.st_mode))));
+  }
   std::filesystem::path tmp;
   int fd = open_unique_temp(path, tmp);
   if (fd < 0) return fail(os_error("writing", tmp, errno));

@@ -301,6 +301,70 @@ TEST(KeepFileAside, TakesTheFirstFreeName) {
   std::filesystem::remove_all(dir);
 }
 
+// A per-user file that is a symbolic link stays one: the write and the
+// keeping aside reach the file it leads to. A link to something that is not a
+// regular file is not written through.
+TEST(AtomicWrite, WritesThroughSymbolicLinksAndKeepsThem) {
+  namespace fs = std::filesystem;
+  const auto dir = fresh_dir("tw_fs_links");
+  fs::create_directories(dir / "elsewhere");
+  ASSERT_TRUE(base::atomic_write_file(dir / "elsewhere/stats.txt", std::string_view("old\n")));
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("elsewhere/stats.txt", dir / "relative.txt");
+  fs::create_symlink(dir / "relative.txt", dir / "chain.txt");
+  fs::create_symlink(dir / "elsewhere/new.txt", dir / "dangling.txt");
+  fs::create_symlink("/dev/null", dir / "device.txt");
+  fs::create_symlink(dir / "pipe", dir / "pipe.txt");
+  fs::create_symlink(dir / "loop_b.txt", dir / "loop_a.txt");
+  fs::create_symlink(dir / "loop_a.txt", dir / "loop_b.txt");
+  const struct {
+    const char* link;
+    const char* lands;   // the file that holds the new text, else null
+    const char* reason;  // the refusal's cause, else null
+  } cases[] = {
+      {"relative.txt", "elsewhere/stats.txt", nullptr},
+      {"chain.txt", "elsewhere/stats.txt", nullptr},
+      {"dangling.txt", "elsewhere/new.txt", nullptr},
+      {"device.txt", nullptr, "it leads to a device, not a regular file"},
+      {"pipe.txt", nullptr, "it leads to a named pipe, not a regular file"},
+      {"loop_a.txt", nullptr, "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    const auto link = dir / c.link;
+    auto w = base::atomic_write_file(link, std::string_view(c.link));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << c.link << ": the link stays a link";
+    if (c.reason) {
+      ASSERT_FALSE(w) << c.link;
+      EXPECT_EQ(w.error().cause() ? w.error().cause()->message() : "", c.reason) << c.link;
+      continue;
+    }
+    ASSERT_TRUE(w) << c.link << ": " << w.error().to_string();
+    EXPECT_EQ(base::read_text_file(dir / c.lands).value_or(""), c.link) << c.link;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.lands))) << c.link;
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(dir / "pipe")));
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    EXPECT_NE(e.path().extension(), ".tmp") << e.path() << " left behind";
+
+  // Kept aside through a link to a regular file: the file moves beside
+  // itself and the link stays, so the next write makes the file anew.
+  auto kept = base::keep_file_aside(dir / "chain.txt");
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_EQ(*kept, dir / "elsewhere/stats.txt.unreadable");
+  EXPECT_EQ(base::read_text_file(*kept).value_or(""), "chain.txt");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir / "chain.txt")));
+  ASSERT_TRUE(base::atomic_write_file(dir / "chain.txt", std::string_view("new\n")));
+  EXPECT_EQ(base::read_text_file(dir / "elsewhere/stats.txt").value_or(""), "new\n");
+  // A link to a device is itself what goes aside; the device stays.
+  kept = base::keep_file_aside(dir / "device.txt");
+  ASSERT_TRUE(kept) << kept.error().to_string();
+  EXPECT_EQ(*kept, dir / "device.txt.unreadable");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "device.txt")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  fs::remove_all(dir);
+}
+
 TEST(StaleTempFiles, OnlyThoseOfEndedWritersGo) {
   const struct {
     const char* name;

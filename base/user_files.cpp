@@ -15,6 +15,7 @@
 #include <expected>
 #include <utility>
 
+#include "base/links.hpp"
 #include "base/utf8.hpp"
 
 namespace base {
@@ -45,20 +46,20 @@ std::expected<std::vector<std::uint8_t>, int> read_all(const std::filesystem::pa
   return out;
 }
 
-const char* file_kind(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
-  if (S_ISDIR(mode)) return "a folder, not a regular file";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
-  if (S_ISSOCK(mode)) return "a socket, not a regular file";
-  return "not a regular file";
-}
-
 std::string size_text(std::uint64_t bytes) {
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
+
+const char* file_kind(unsigned mode) {
+  if (S_ISFIFO(mode)) return "a named pipe, not a regular file";
+  if (S_ISDIR(mode)) return "a folder, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a regular file";
+  if (S_ISSOCK(mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
 
 Result<std::optional<std::string>> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   // Opened without blocking, so a named pipe with no writer cannot hold the
@@ -116,7 +117,15 @@ Result<std::optional<std::string>> read_text_file_if_present(const std::filesyst
   return std::optional<std::string>(std::string(bytes->begin(), bytes->end()));
 }
 
-Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& path) {
+Result<std::filesystem::path> keep_file_aside(const std::filesystem::path& link) {
+  // A link to a regular file keeps its place: the file it leads to is moved
+  // aside, so the next write through the link makes that file anew. A link to
+  // anything else (a device, a pipe, nowhere) is itself what goes aside.
+  std::filesystem::path path = link;
+  if (auto target = link_target(link); target && *target != link) {
+    struct stat st;
+    if (::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) path = *target;
+  }
   std::filesystem::path aside;
   for (int n = 0;; ++n) {
     aside = path;

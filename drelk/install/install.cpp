@@ -145,15 +145,27 @@ std::size_t game_paths_lines_not_understood(std::string_view text) {
 }
 }  // namespace
 
-std::vector<GamePathEntry> read_game_paths() {
+GamePathsRead read_game_paths_file() {
+  GamePathsRead out;
   auto file = game_paths_file();
-  if (!file) return {};
-  // A file that cannot be used (a named pipe, one too large) gives no entries;
-  // save_game_paths keeps it aside before it writes.
-  auto text = base::read_user_file(*file);
-  if (!text || !*text || !base::is_valid_utf8(**text)) return {};
-  return parse_game_paths(**text);
+  if (!file) return out;
+  // A file that cannot be used (a named pipe, one too large, one that is not
+  // UTF-8 text) gives no entries, and says why; save_game_paths keeps it
+  // aside before it writes.
+  auto text = base::read_user_text(*file);
+  if (!text) {
+    out.problem = text.error().to_string();
+    return out;
+  }
+  if (!*text) return out;
+  out.entries = parse_game_paths(**text);
+  if (const std::size_t n = game_paths_lines_not_understood(**text); n > 0)
+    out.problem = display(*file) + ": " + std::to_string(n) + (n == 1 ? " line is" : " lines are") +
+                  " not \"game = folder\"";
+  return out;
 }
+
+std::vector<GamePathEntry> read_game_paths() { return read_game_paths_file().entries; }
 
 std::optional<fs::path> remembered_game_folder(OutsideGame game) {
   const std::string_view key = game_info(game).key;
@@ -247,8 +259,13 @@ namespace {
 base::Result<fs::path> install_dir(OutsideGame game) {
   if (auto p = find_game_install(game)) return *p;
   const GameInfo& info = game_info(game);
-  return base::fail(std::string("could not find a ") + info.title_word + " install; pick its folder (the one with " +
-                    info.executable + ") in the launcher's or Options' Game Folders, or set " + info.path_variable);
+  std::string message = std::string("could not find a ") + info.title_word + " install; pick its folder (the one with " +
+                        info.executable + ") in the launcher's or Options' Game Folders, or set " + info.path_variable;
+  // The folders the player picked may be what is missing: say why they were not used.
+  if (!game_skipped(game))
+    if (std::string problem = read_game_paths_file().problem; !problem.empty())
+      message += " (the saved game folders were not all read: " + problem + ")";
+  return base::fail(message);
 }
 
 int game_rank(std::string_view key) {

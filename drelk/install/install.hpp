@@ -50,6 +50,15 @@ using GamePathEntry = std::pair<std::string, std::string>;
 std::optional<std::filesystem::path> game_paths_file();
 std::vector<GamePathEntry> parse_game_paths(std::string_view text);
 std::vector<GamePathEntry> read_game_paths();
+// The entries, and what was wrong with a file that is there: one that cannot
+// be read or is not UTF-8 text (no entries: "reading <file>: <why>"), or has
+// lines that are no entries ("<file>: N lines are not "game = folder"");
+// empty when the file is whole or absent.
+struct GamePathsRead {
+  std::vector<GamePathEntry> entries;
+  std::string problem;
+};
+GamePathsRead read_game_paths_file();
 std::optional<std::filesystem::path> remembered_game_folder(OutsideGame game);
 // True when TARNWICK_NOGAME names one of the game's skip tokens.
 bool game_skipped(OutsideGame game);

@@ -148,6 +148,47 @@ TEST(GamePaths, AFileNotReadWholeIsKeptAside) {
   EXPECT_EQ(remembered_game_folder(OutsideGame::Harnak), h);
 }
 
+// A file of saved folders that cannot be used is not dropped without a word:
+// reading it says what is wrong, and so does the not-found message of a game
+// it might have named.
+TEST(GamePaths, AFileThatCannotBeUsedIsSaid) {
+  TempDir t;
+  ScopedEnv local("LOCALAPPDATA", t.path().c_str());
+  ScopedEnv var("HARNAK_PATH", nullptr);
+  ScopedEnv skip("TARNWICK_NOGAME", nullptr);
+  ScopedEnv steam_home("HOME", (t.path() / "home").c_str());
+  const fs::path file = t.path() / "tarnwick/game_paths.txt";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string problem;
+    std::size_t entries;
+  } cases[] = {
+      {"whole", "# mine\nharnak = /nowhere\n", "", 1},
+      {"absent", "", "", 0},
+      {"not UTF-8", "harnak = /games/h\xe9\n", "reading " + file.string() + ": not UTF-8 text", 0},
+      {"lines that are no entries", "harnak = /nowhere\nsorrel at /s\nostvald =\n",
+       file.string() + ": 2 lines are not \"game = folder\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    if (!c.text.empty()) t.file("tarnwick/game_paths.txt", c.text);
+    const GamePathsRead read = read_game_paths_file();
+    EXPECT_EQ(read.problem, c.problem);
+    EXPECT_EQ(read.entries.size(), c.entries);
+    auto missing = drelk_install_dir();
+    ASSERT_FALSE(missing);
+    const std::string plain = "or set HARNAK_PATH";
+    if (c.problem.empty())
+      EXPECT_TRUE(missing.error().message().ends_with(plain)) << missing.error().message();
+    else
+      EXPECT_TRUE(missing.error().message().ends_with(plain + " (the saved game folders were not all read: " +
+                                                      c.problem + ")"))
+          << missing.error().message();
+  }
+}
+
 TEST(GamePaths, SaveRewritesSortedAndForgets) {
   TempDir t;
   fs::path h = make_harnak(t, "h");

@@ -1,7 +1,9 @@
 #include "engine/core/log.hpp"
+#include "engine/core/log_end.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -85,8 +87,16 @@ class RepeatGate final : public spdlog::sinks::base_sink<std::mutex> {
   }
   void set_rule(RepeatRule rule) {
     std::lock_guard lock(mutex_);
+    // The counts of the old rule's windows are said before they go.
+    summarise_ended(rule_.now(), /*all=*/true);
     rule_ = std::move(rule);
     kinds_.clear();
+  }
+  // Every count not yet said, whether or not its window has ended.
+  void summarise_all() {
+    std::lock_guard lock(mutex_);
+    summarise_ended(rule_.now(), /*all=*/true);
+    for (auto& o : outputs_) o->flush();
   }
 
  protected:
@@ -214,6 +224,9 @@ State& state() {
   static State* s = [] {
     auto* st = new State();  // never destroyed: logging may run during exit
     st->rebuild();
+    // A run that ends inside a window still says what it left out. Registered
+    // after spdlog's own records exist, so it runs before they go.
+    std::atexit([] { summarise_left_out(); });
     return st;
   }();
   return *s;
@@ -328,6 +341,8 @@ base::Result<void> add_file_layer(const std::filesystem::path& path, bool trunca
 }
 
 void set_repeat_rule(RepeatRule rule) { state().gate->set_rule(std::move(rule)); }
+
+void summarise_left_out() { state().gate->summarise_all(); }
 
 void remove_extra_layers() {
   State& s = state();

@@ -1,4 +1,5 @@
 #include "engine/core/log.hpp"
+#include "engine/core/log_end.hpp"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,46 @@ TEST(Log, RepeatedWarningsAreCountedAndSummarised) {
   EXPECT_EQ(lines.back(), "match: over");
   std::filesystem::remove_all(dir);
   eng::log::set_repeat_rule({});
+  eng::log::init();
+}
+
+// A run that ends inside a window still says how many lines it left out:
+// at std::exit (the way the program's last frame or a harness ends it) the
+// count is written, with the time since the window began.
+TEST(Log, CountsLeftOutAreSaidWhenTheRunEndsInsideTheirWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto now = std::chrono::steady_clock::time_point{};
+        eng::log::init(eng::log::Filter{}, true);
+        eng::log::set_repeat_rule({2, std::chrono::seconds(60), [&] { return now; }});
+        for (int i = 0; i < 7; ++i) {
+          eng::log::warn("netplay: a snapshot of tick {} is refused", i);
+          now += std::chrono::seconds(1);
+        }
+        eng::log::info("match: over");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "match: over\n.*log: 5 more like \"netplay: a snapshot of tick 6 is refused\" in the last 7 s");
+  // A new rule says the counts of the old one's windows before it drops them.
+  auto now = std::chrono::steady_clock::time_point{};
+  eng::log::init(eng::log::Filter{}, false);
+  eng::log::set_repeat_rule({1, std::chrono::seconds(60), [&] { return now; }});
+  eng::log::Capture capture;
+  auto dir = std::filesystem::temp_directory_path() / ("eng_log_left_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(eng::log::add_file_layer(dir / "tarnwick.log").has_value());
+  for (int i = 0; i < 3; ++i) eng::log::warn("audio: device {} lost", i);
+  now += std::chrono::seconds(2);
+  eng::log::set_repeat_rule({});
+  eng::log::flush();
+  eng::log::remove_extra_layers();
+  const auto lines = file_lines(dir / "tarnwick.log");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "log: 2 more like \"audio: device 2 lost\" in the last 2 s");
+  std::filesystem::remove_all(dir);
   eng::log::init();
 }
 

@@ -17,7 +17,7 @@ fail() { echo "$1"; echo "--- log:"; grep -E "headquarters|hqrun|ui: |custom cam
 
 mkdir -p data
 camo="2,4,c44024.181816.60683a.baa074,5,90,1,Marsh"
-printf 'dvar tarnwick_ccamo_2 %s\n201 25\n209 302\n' "$camo" > data/stats.txt
+printf 'dvar tarnwick_ccamo_2 %s\ndvar tarnwick_unlocks all\n201 25\n209 302\n' "$camo" > data/stats.txt
 stat() { sed -nE "s/^$1 (-?[0-9]+)$/\1/p" data/stats.txt; }
 
 for run in 1 2; do

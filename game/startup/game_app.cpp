@@ -2,10 +2,14 @@
 
 #include "game/bake/bake.hpp"
 
+#include "drelk/install/install.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <spdlog/spdlog.h>
@@ -167,7 +171,9 @@
 #include "game/terrain/terrain_index.hpp"
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/tod_light/tod_light.hpp"
+#include "engine/core/log_end.hpp"
 #include "game/tune/store.hpp"
+#include "game/tune/unread_keys.hpp"
 #include "game/tune/tune.hpp"
 #include "game/ui/combat_record/tracking.hpp"
 #include "game/ui/hud/hint.hpp"
@@ -539,14 +545,31 @@ int run_program(int argc, char** argv) {
   auto inputs = read_startup_inputs(args);
   if (!inputs) {
     const std::string msg = inputs.error().to_string();
+    warmup.threads.clear();  // joined first: what they log comes before the last line
     std::fprintf(stderr, "%s\n", msg.c_str());
     log_refused_start(log_path, append_log, msg);
     return 1;
   }
   inputs->append_log = append_log;
   tune::quiet_test_run() = !inputs->engine_audio;
+  // The folders the player saved are read at every search; a file that
+  // cannot be used is said once here.
+  if (const std::string problem = drelk::read_game_paths_file().problem; !problem.empty())
+    eng::log::warn("installs: {}", problem);
+  // A map named on the command line needs the Harnak install: without one the
+  // program says so as its last line and starts nothing.
+  if (inputs->cli.map_given)
+    if (auto install = drelk::drelk_install_dir(); !install) {
+      const std::string msg = "startup: can't play " + inputs->cli.map +
+                              ": Harnak install not found (set HARNAK_PATH): " + install.error().to_string();
+      warmup.threads.clear();
+      std::fprintf(stderr, "%s\n", msg.c_str());
+      log_refused_start(log_path, append_log, msg);
+      return 1;
+    }
 
   int code = 0;
+  std::optional<std::string> load_failure;
   {
     eng::App app;
     // SDL is asked only when the environment names a display at all.
@@ -560,9 +583,16 @@ int run_program(int argc, char** argv) {
     app.add_systems(eng::First, stop_on_signal).in_set(state::Phase::Input);
     install_stop_signals();
     code = app.run();
+    if (inputs->cli.map_given)
+      if (const auto* failed = app.world().try_resource<world::MapLoadFailure>()) load_failure = failed->message;
   }
   // The app goes first: its background work (reads still running when the
-  // match ends) finishes while the loggers it writes to still exist.
+  // match ends) finishes while the loggers it writes to still exist. Then
+  // what the run leaves to say: tuning keys nothing read, the counts of
+  // warnings left out, and why a map of the command line did not load.
+  tune::warn_unread_file_keys();
+  eng::log::summarise_left_out();
+  if (load_failure) eng::log::error("startup: can't play {}: {}", inputs->cli.map, *load_failure);
   spdlog::shutdown();
   return code;
 }

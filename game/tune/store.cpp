@@ -1,11 +1,18 @@
 #include "game/tune/store.hpp"
 
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "game/tune/unread_keys.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
 
 #include <spdlog/spdlog.h>
 
+#include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/guarded.hpp"
@@ -56,6 +63,28 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// What makes a line junk whatever else it holds: "NUL bytes" or "a control
+// character" (a tab is none), else null.
+const char* control_character_in(std::string_view line) {
+  for (char c : line) {
+    if (c == '\0') return "NUL bytes";
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) return "a control character";
+  }
+  return nullptr;
+}
+
+// The line of the file that set each file value, and the keys already said
+// to be read by nothing; taken after the store's lock when both are held.
+struct FileLines {
+  std::mutex m;
+  std::map<std::string, std::size_t, std::less<>> line_of;
+  std::set<std::string, std::less<>> said;
+};
+FileLines& file_lines() {
+  static FileLines f;
+  return f;
+}
+
 }  // namespace
 
 std::atomic<bool>& stock_look_shown() {
@@ -76,6 +105,7 @@ std::filesystem::path tuning_path() {
 }
 
 float tune_get(std::string_view key, float default_value) {
+  std::optional<float> file_value;
   {
     auto r = guarded().read();
     if (r.poisoned()) return default_value;
@@ -83,14 +113,21 @@ float tune_get(std::string_view key, float default_value) {
     if (!stock_look_shown().load(std::memory_order_relaxed)) {
       if (auto it = s.overlay.find(key); it != s.overlay.end()) return it->second;
     }
-    if (auto it = s.file_values.find(key); it != s.file_values.end()) return it->second;
-    if (s.known_defaults.find(key) != s.known_defaults.end()) return default_value;
+    const bool known = s.known_defaults.find(key) != s.known_defaults.end();
+    if (auto it = s.file_values.find(key); it != s.file_values.end()) {
+      // A key the file sets is registered too at its first read, so the end
+      // of the run can tell the file's keys that nothing read.
+      if (known) return it->second;
+      file_value = it->second;
+    } else if (known) {
+      return default_value;
+    }
   }
   with_write([&](TuneStore& s) {
     s.known_defaults.insert_or_assign(std::string(key), default_value);
     s.dirty = true;
   });
-  return default_value;
+  return file_value.value_or(default_value);
 }
 
 bool tune_has(std::string_view key) {
@@ -100,6 +137,7 @@ bool tune_has(std::string_view key) {
 }
 
 std::optional<TuneLine> parse_tune_line(std::string_view line) {
+  if (control_character_in(line)) return std::nullopt;
   std::string_view content = line, comment;
   bool has_comment = false;
   if (auto hash = line.find('#'); hash != std::string_view::npos) {
@@ -135,7 +173,10 @@ std::string rewrite_key_of(std::string_view line) {
 
 bool is_junk_tune_line(std::string_view line) {
   // Blank lines and comments are the file's own; anything else that is not
-  // "key = number" is a typo the player would otherwise never learn of.
+  // "key = number" is a typo the player would otherwise never learn of. NUL
+  // bytes and other control characters are never the player's text (a file
+  // filled with zeros after a crash, a binary saved over it), comment or not.
+  if (control_character_in(line)) return true;
   const std::string_view rest = base::trim_unicode(line);
   return !rest.empty() && !rest.starts_with('#') && !parse_tune_line(line);
 }
@@ -194,19 +235,28 @@ bool load_tuning_file() {
     if (s.file_stamp == stamp) return;
     s.file_stamp = stamp;
     s.file_values.clear();
+    FileLines& lines_of = file_lines();
+    std::lock_guard lines_lock(lines_of.m);
+    lines_of.line_of.clear();
+    lines_of.said.clear();
     loaded = true;
-    auto text = base::read_user_file(path);
+    auto text = base::read_user_text(path);
     if (!text) eng::log::warn("tuning: {}; the defaults stand", text.error().to_string());
     if (!text || !*text) return;
     const auto lines = split_lines(**text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       auto l = parse_tune_line(lines[i]);
       if (!l) {
-        if (is_junk_tune_line(lines[i]))
+        if (const char* what = control_character_in(lines[i]))
+          eng::log::warn("tuning: line {} of {} holds {}; it is ignored", i + 1, path.string(), what);
+        else if (is_junk_tune_line(lines[i]))
           eng::log::warn("tuning: line {} of {} is not \"key = number\"; it is ignored", i + 1, path.string());
         continue;
       }
-      if (!l->shows_default) s.file_values.insert_or_assign(l->key, l->value);
+      if (!l->shows_default) {
+        lines_of.line_of.insert_or_assign(l->key, i + 1);
+        s.file_values.insert_or_assign(std::move(l->key), l->value);
+      }
     }
     count = s.file_values.size();
     spdlog::info("tuning: {} values from {}", count, path.string());
@@ -225,7 +275,7 @@ void write_check() {
   with_write([&](TuneStore& s) {
     if (!s.dirty) return;
     s.dirty = false;
-    auto t = base::read_user_file(path);
+    auto t = base::read_user_text(path);
     if (t && *t) current = std::move(**t);
     unreadable = !t;
     needing = keys_needing_lines(s.known_defaults, current);
@@ -267,10 +317,43 @@ void write_check() {
   });
 }
 
+std::vector<std::pair<std::string, std::size_t>> unread_file_keys() {
+  std::vector<std::pair<std::string, std::size_t>> out;
+  auto r = guarded().read();
+  if (r.poisoned()) return out;
+  FileLines& lines_of = file_lines();
+  std::lock_guard lock(lines_of.m);
+  for (const auto& [key, value] : r->file_values)
+    if (r->known_defaults.find(key) == r->known_defaults.end()) {
+      auto line = lines_of.line_of.find(key);
+      out.emplace_back(key, line == lines_of.line_of.end() ? 0 : line->second);
+    }
+  return out;
+}
+
+void warn_unread_file_keys() {
+  const auto unread = unread_file_keys();
+  const auto path = tuning_path();
+  for (const auto& [key, line] : unread) {
+    FileLines& lines_of = file_lines();
+    bool fresh = false;
+    {
+      std::lock_guard lock(lines_of.m);
+      fresh = lines_of.said.insert(key).second;
+    }
+    if (fresh)
+      eng::log::warn("tuning: nothing in this run read {} (line {} of {}); a key the game does not know?",
+                     base::debug_quote(key), line, path.string());
+  }
+}
+
 void reset_store_for_tests() {
   auto w = guarded().write();
   w.clear_poison();
   *w = TuneStore{};
+  std::lock_guard lock(file_lines().m);
+  file_lines().line_of.clear();
+  file_lines().said.clear();
 }
 
 void look_values_replace(KeyMap values) {

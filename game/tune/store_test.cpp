@@ -1,4 +1,5 @@
 #include "game/tune/store.hpp"
+#include "game/tune/unread_keys.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -217,11 +218,15 @@ TEST_F(TuneStoreTest, AFileThatCannotBeReadIsKeptAsideNotWrittenOver) {
 // game writes and kept, with the rest of the old file, in the copy set aside;
 // comments and blank lines stay.
 TEST_F(TuneStoreTest, JunkLinesAreLeftOutOfTheRewriteAndKeptAside) {
+  using namespace std::string_view_literals;
   const struct {
     const char* name;
-    const char* text;
-    const char* kept;  // the lines of the old file the new one still has
+    std::string_view text;
+    std::string_view kept;  // the lines of the old file the new one still has
   } cases[] = {
+      // Zeros where a crash left the file's end unwritten, a NUL inside a key.
+      {"NUL bytes", "fog.tone = 2\n\0\0\0\0\nk\0ey = 3\n# a note\0\n"sv, "fog.tone = 2\n"sv},
+      {"a control character", "fog.tone = 2\x01\n"sv, ""sv},
       {"a word where the number goes", "# mine\ncover.speed = fast\nfog.tone = 2\n", "# mine\nfog.tone = 2\n"},
       {"no equals sign", "k 6\n\n  # note\n", "\n  # note\n"},
       {"a number with junk after it", "j = 1e3x\nm = 2\n", "m = 2\n"},
@@ -232,14 +237,14 @@ TEST_F(TuneStoreTest, JunkLinesAreLeftOutOfTheRewriteAndKeptAside) {
     SCOPED_TRACE(c.name);
     reset_store_for_tests();
     std::filesystem::remove_all(path_.string() + ".unreadable");
-    write(c.text);
+    write(std::string(c.text));
     load_tuning_file();
     eng::log::Capture log;
     tune_get("fog.reach", 2);
     write_check();
     EXPECT_EQ(read(), std::string(c.kept) + "fog.reach = 2   # default 2\n");
     const auto aside = path_.string() + ".unreadable";
-    EXPECT_EQ(base::read_text_file(aside).value_or(""), c.text) << "the old file as it was";
+    EXPECT_EQ(base::read_text_file(aside).value_or(""), std::string(c.text)) << "the old file as it was";
     EXPECT_TRUE(log.contains("tuning: " + path_.string() + " holds lines that are not \"key = number\"; kept as " + aside));
   }
   // A file without junk is rewritten in place, nothing kept aside.
@@ -251,6 +256,74 @@ TEST_F(TuneStoreTest, JunkLinesAreLeftOutOfTheRewriteAndKeptAside) {
   write_check();
   EXPECT_EQ(read(), "# mine\n\nk = 1\nfog.reach = 2   # default 2\n");
   EXPECT_FALSE(std::filesystem::exists(path_.string() + ".unreadable"));
+}
+
+// Lines holding NUL bytes or control characters are never applied, comment
+// or not, and are said by number; a file that is not UTF-8 is not read, is
+// said and is kept aside before the game writes the file again.
+TEST_F(TuneStoreTest, NulBytesControlCharactersAndNonTextAreSaid) {
+  using namespace std::string_view_literals;
+  write(std::string("k = 5\nj\0 = 6\nm = 7\0\n# note\x1b\nn = 8\tx\n"sv));
+  eng::log::Capture log;
+  load_tuning_file();
+  EXPECT_EQ(tune_get("k", 1), 5);
+  EXPECT_EQ(tune_get("m", 1), 1) << "a value followed by NUL bytes is not applied";
+  EXPECT_EQ(tune_get(std::string("j\0"sv), 1), 1);
+  const auto warned = [&](int line, const char* what) {
+    return log.contains("tuning: line " + std::to_string(line) + " of " + path_.string() + " holds " + what +
+                        "; it is ignored");
+  };
+  EXPECT_TRUE(warned(2, "NUL bytes"));
+  EXPECT_TRUE(warned(3, "NUL bytes"));
+  EXPECT_TRUE(warned(4, "a control character"));
+  EXPECT_TRUE(log.contains("tuning: line 5 of " + path_.string() + " is not \"key = number\""));
+
+  reset_store_for_tests();
+  write("k = 5\n\xff\xfe = 1\n");
+  eng::log::Capture text_log;
+  load_tuning_file();
+  EXPECT_EQ(tune_get("k", 1), 1) << "a file that is not UTF-8 text is not read";
+  EXPECT_TRUE(text_log.contains("tuning: reading " + path_.string() + ": not UTF-8 text; the defaults stand"));
+  write_check();
+  EXPECT_EQ(base::read_text_file(path_.string() + ".unreadable").value_or(""), "k = 5\n\xff\xfe = 1\n");
+  EXPECT_EQ(read(), std::string("# Live tuning: change a number, save, and the game picks it up within a second.\n"
+                                "# A line still showing its default follows the game's default; delete a line\n"
+                                "# (or put its default back) to undo a change.\n"
+                                "k = 1   # default 1\n"));
+}
+
+// The keys the file sets that nothing read in the run are said at its end,
+// once each, with their lines; keys read through their file value count as read.
+TEST_F(TuneStoreTest, KeysTheFileSetsThatNothingReadAreSaid) {
+  write("# notes\ncover.stand_off = 20\ncover.stand_of = 30\nfog.reach = 2   # default 2\nfog.tone = 1\n");
+  load_tuning_file();
+  EXPECT_EQ(tune_get("cover.stand_off", 12), 20);
+  EXPECT_EQ(tune_get("fog.reach", 2), 2);
+  EXPECT_EQ(tune_get("cover.stand_off", 12), 20) << "the second read answers the file's value too";
+  using Unread = std::vector<std::pair<std::string, std::size_t>>;
+  EXPECT_EQ(unread_file_keys(), (Unread{{"cover.stand_of", 3}, {"fog.tone", 5}}));
+  EXPECT_EQ(tune_get("fog.tone", 0.5f), 1);
+  eng::log::Capture log;
+  warn_unread_file_keys();
+  warn_unread_file_keys();
+  const std::string line = "tuning: nothing in this run read \"cover.stand_of\" (line 3 of " + path_.string() +
+                           "); a key the game does not know?";
+  EXPECT_EQ(log.lines(), std::vector<std::string>{line}) << "said once, and only of the key nothing read";
+  write_check();
+  EXPECT_EQ(read().find("cover.stand_off = 12"), std::string::npos) << "a key the file sets gets no default line";
+}
+
+// A tuning file that is a symbolic link stays one when the game adds lines.
+TEST_F(TuneStoreTest, ALinkedFileStaysALink) {
+  std::filesystem::create_directories(dir_ / "kept");
+  ASSERT_TRUE(base::atomic_write_file(dir_ / "kept" / "tuning.txt", std::string_view("k = 3\n")));
+  std::filesystem::create_symlink("kept/tuning.txt", path_);
+  load_tuning_file();
+  EXPECT_EQ(tune_get("k", 1), 3);
+  tune_get("fog.reach", 2);
+  write_check();
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(path_)));
+  EXPECT_EQ(base::read_text_file(dir_ / "kept" / "tuning.txt").value_or(""), "k = 3\nfog.reach = 2   # default 2\n");
 }
 
 }  // namespace

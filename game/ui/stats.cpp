@@ -1,8 +1,11 @@
 #include "game/ui/stats.hpp"
 
-#include <spdlog/spdlog.h>
+#include "engine/core/log.hpp"
+
+#include <mutex>
 
 #include "base/ascii.hpp"
+#include "base/debug_text.hpp"
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/number.hpp"
@@ -84,7 +87,30 @@ std::string unescape_value(std::string_view v) {
   return out;
 }
 
+// The text after the last line feed: a line a save never leaves unfinished.
+std::string_view unfinished_line(std::string_view text) {
+  const std::size_t nl = text.rfind('\n');
+  return nl == std::string_view::npos ? text : text.substr(nl + 1);
+}
+
 }  // namespace
+
+const char* stats_file_cut_short(std::string_view text) {
+  // A save always writes stat 260 and the unlock mode, each line ending in a
+  // line feed: a file without them lost its end (a disk that filled up, a
+  // crash of the machine while the file was written, a cut copy).
+  if (base::trim_ascii(text).empty()) return "it is empty";
+  if (!unfinished_line(text).empty()) return "it ends inside a line";
+  bool unlock_line = false;
+  for (std::size_t at = 0; at < text.size() && !unlock_line;) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) nl = text.size();
+    unlock_line = text.substr(at, nl - at).starts_with("dvar tarnwick_unlocks ");
+    at = nl + 1;
+  }
+  if (!unlock_line) return "it ends before its unlock line";
+  return nullptr;
+}
 
 std::int32_t stat_get(const StatsStore& store, std::int32_t index) {
   auto it = store.stats.find(index);
@@ -152,27 +178,43 @@ StatsStore stats_store_load(const UiContent* content, std::optional<std::filesys
   if (content) unlock_defaults = table_defaults(*content, store);
   bool read = false;
   if (read_path) {
-    // A file that cannot be read, or that holds lines this store does not
-    // understand, is kept aside by the first save (base::keep_file_aside).
+    // A file that cannot be read, that holds lines this store does not
+    // understand, or that ends short of what a save writes, is kept aside by
+    // the first save (base::keep_file_aside).
     const bool own_file = save_path && *save_path == *read_path;
+    const char* kept_note = own_file ? "; the file is kept aside at the next save" : "";
     auto text = base::read_user_file(*read_path);
     if (text && *text && base::is_valid_utf8(**text)) {
       const std::size_t not_understood = stats_file_parse(store, **text);
       read = true;
       if (not_understood > 0) {
-        spdlog::warn("ui: {} lines of the stats file {} were not understood{}", not_understood, read_path->string(),
-                     own_file ? "; the file is kept aside at the next save" : "");
+        eng::log::warn("ui: {} lines of the stats file {} were not understood{}", not_understood, read_path->string(),
+                     kept_note);
         if (own_file) store.keep_old_file = true;
       }
+      if (own_file)
+        if (const char* why = stats_file_cut_short(**text)) {
+          // What was read is used; the unlocks follow the player's progress
+          // rather than a mode the missing lines may have held.
+          if (unfinished_line(**text).starts_with("dvar tarnwick_unlocks")) store.dvars.erase("tarnwick_unlocks");
+          eng::log::warn("ui: the stats file {} is damaged ({}); what it holds is used, the unlocks follow the "
+                       "progression{}",
+                       read_path->string(), why, kept_note);
+          store.keep_old_file = true;
+        }
     } else if (!text || *text) {
-      spdlog::warn("ui: can't read the stats file {} ({}); starting from the defaults", read_path->string(),
-                   text ? std::string("not UTF-8 text") : text.error().to_string());
+      eng::log::warn("ui: can't read the stats file {} ({}); starting from the defaults{}", read_path->string(),
+                   text ? std::string("not UTF-8 text") : text.error().to_string(), kept_note);
       if (own_file) store.keep_old_file = true;
     }
   }
   store.save_path = std::move(save_path);
   store.changed = false;
 
+  // A profile's file read without its unlock line (one cut short, or written
+  // by hand) follows the progression: only the line itself unlocks everything.
+  // A store that is never saved (developer and test runs) has everything
+  // unlocked unless its file says otherwise.
   std::string mode;
   auto env = base::env_text("TARNWICK_UNLOCKS");
   auto file_mode = store.dvars.find("tarnwick_unlocks");
@@ -181,7 +223,7 @@ StatsStore stats_store_load(const UiContent* content, std::optional<std::filesys
   else if (read && file_mode != store.dvars.end())
     mode = file_mode->second;
   else
-    mode = persistent && !read ? "harnak" : "all";
+    mode = persistent ? "harnak" : "all";
   stats_set_dvar(store, "tarnwick_unlocks", mode);
   if (mode != "harnak")
     for (auto [index, value] : unlock_defaults) {
@@ -193,7 +235,7 @@ StatsStore stats_store_load(const UiContent* content, std::optional<std::filesys
       }
     }
   if (content) challenges::apply_unlocks(store, *content);
-  spdlog::info("ui: unlocks: {}", mode);
+  eng::log::info("ui: unlocks: {}", mode);
   return store;
 }
 
@@ -211,7 +253,7 @@ base::Result<void> stats_save_if_dirty(StatsStore& store) {
   }
   const std::filesystem::path& path = *store.save_path;
   auto failed = [&](const base::Error& e) -> base::Result<void> {
-    if (!store.save_failed) spdlog::warn("ui: can't save stats to {}: {}", path.string(), e.to_string());
+    if (!store.save_failed) eng::log::warn("ui: can't save stats to {}: {}", path.string(), e.to_string());
     store.save_failed = true;
     return std::unexpected(e);
   };
@@ -222,7 +264,7 @@ base::Result<void> stats_save_if_dirty(StatsStore& store) {
     if (std::filesystem::exists(path, ec)) {
       auto aside = base::keep_file_aside(path);
       if (!aside) return failed(aside.error());
-      spdlog::warn("ui: the unreadable stats file was kept as {}", aside->string());
+      eng::log::warn("ui: the old stats file was kept as {}", aside->string());
     }
     store.keep_old_file = false;
   }
@@ -237,16 +279,42 @@ std::optional<std::filesystem::path> stats_data_dir() {
   return base::user_data_dir();
 }
 
+namespace {
+// The menus ask for the active profile while they paint: a warning about the
+// same file is written once, not every frame.
+void warn_profile_once(const std::string& text) {
+  static std::mutex m;
+  static std::string last;
+  std::lock_guard lock(m);
+  if (text == last) return;
+  last = text;
+  eng::log::warn("{}", text);
+}
+}  // namespace
+
 std::string profile_file_path(const std::filesystem::path& data_dir) {
   const auto path = data_dir / "profile.txt";
   auto text = base::read_user_file(path);
-  if (!text) spdlog::warn("ui: {}; the default profile is used", text.error().to_string());
+  if (!text) warn_profile_once("ui: " + text.error().to_string() + "; the default profile is used");
   if (!text || !*text) return {};
   std::string name(base::trim_ascii(**text));
+  if (name.empty()) return {};
   // A name from the file becomes a folder: refuse separators and dot names.
-  if (name.empty() || !base::is_safe_path_component(name)) return {};
+  // A file holding more than one name, bytes that are no text, or a name
+  // that is no folder name was not written by a profile switch: said, and
+  // the default profile used.
+  if (!base::is_valid_utf8(name) || !base::is_safe_path_component(name) ||
+      name.find_first_of("\n\r") != std::string::npos) {
+    warn_profile_once("ui: " + path.string() + " is damaged (it names no profile folder: " +
+                      base::debug_quote(base::utf8_lossy(name)) + "); the default profile is used");
+    return {};
+  }
   std::error_code ec;
-  if (!std::filesystem::exists(profile_stats_path(data_dir, name), ec)) return {};
+  if (!std::filesystem::exists(profile_stats_path(data_dir, name), ec)) {
+    warn_profile_once("ui: " + path.string() + " names the profile " + base::debug_quote(name) +
+                      ", which has no stats file; the default profile is used");
+    return {};
+  }
   return name;
 }
 

@@ -29,8 +29,9 @@ struct StatsStore {
   std::map<std::string, std::string> dvars;  // persistent named settings
   bool changed = false;
   // The file at the save path was there but could not be read (unreadable
-  // or not UTF-8) or held lines that were not understood: the first save
-  // moves it aside (base::keep_file_aside) before writing a new one.
+  // or not UTF-8), held lines that were not understood or ended short of
+  // what a save writes: the first save moves it aside (base::keep_file_aside)
+  // before writing a new one.
   bool keep_old_file = false;
   // The last save failed and its warning was logged; the store stays
   // changed, so the next save tries again, without a second warning.
@@ -56,12 +57,18 @@ std::string stats_file_text(const StatsStore& store);
 // Reads the lines written above; lines that do not read are skipped and
 // counted (the count is returned; blank lines are not counted).
 std::size_t stats_file_parse(StatsStore& store, std::string_view text);
+// Why a stats file's text ends short of what a save writes (empty, its last
+// line unfinished, no unlock line), or null when it does not.
+const char* stats_file_cut_short(std::string_view text);
 // A fresh store: stat 260 = 1, the class table's and the stats table's
 // defaults (when `content` has them), then the file at `read_path` (a
 // missing or unreadable one counts as absent), the unlock mode
 // (TARNWICK_UNLOCKS "harnak" or "all", else the file's, else "harnak" for a
-// new `persistent` profile and "all" otherwise), the all-unlocked defaults
-// outside "harnak" mode and the unlocks of the rank and the challenges.
+// `persistent` profile, new or read without one, and "all" for a store that
+// is never saved), the all-unlocked defaults outside "harnak" mode and the
+// unlocks of the rank and the challenges. The store's own file cut short
+// (stats_file_cut_short) is said in the log and kept aside at the next save;
+// an unlock line it left unfinished is not used.
 StatsStore stats_store_load(const UiContent* content, std::optional<std::filesystem::path> save_path,
                             const std::optional<std::filesystem::path>& read_path, bool persistent);
 // The store of another stats file beside a persistent `current` one; none

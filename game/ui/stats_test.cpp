@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/fs.hpp"
+#include "engine/core/log.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
@@ -134,7 +135,10 @@ TEST(UiStats, UnlockModes) {
   const std::vector<Case> cases = {
       {"new profile", std::nullopt, true, std::nullopt, "harnak", true},
       {"no profile", std::nullopt, false, std::nullopt, "all", true},
-      {"file without the setting", "dvar x 1\n", true, std::nullopt, "all", true},
+      // A profile's file read without its unlock line follows the
+      // progression; a file a test run only reads keeps everything unlocked.
+      {"file without the setting", "dvar x 1\n", true, std::nullopt, "harnak", true},
+      {"read-only file without the setting", "dvar x 1\n", false, std::nullopt, "all", true},
       {"file says harnak", "dvar tarnwick_unlocks harnak\n", true, std::nullopt, "harnak", false},
       {"file says something else", "dvar tarnwick_unlocks maybe\n10 1\n3000 7999\n3400 268369919\n-4 1\n", true,
        std::nullopt, "maybe", false},
@@ -174,7 +178,9 @@ TEST(UiStats, LinesNotUnderstoodKeepTheFileAsideLikeAnUnreadableOne) {
     std::size_t not_understood;
   };
   const Case cases[] = {
-      {"2301 1500\ndvar a b\n\n9 10 11\n", 0}, {"2301 1500\nnext_format 1\n", 1}, {"2301 1500\n12\ndvar lonely\n", 2}};
+      {"2301 1500\ndvar a b\n\n9 10 11\ndvar tarnwick_unlocks harnak\n", 0},
+      {"2301 1500\nnext_format 1\ndvar tarnwick_unlocks harnak\n", 1},
+      {"2301 1500\n12\ndvar lonely\ndvar tarnwick_unlocks harnak\n", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     StatsStore parsed;
@@ -193,6 +199,69 @@ TEST(UiStats, LinesNotUnderstoodKeepTheFileAsideLikeAnUnreadableOne) {
     // A file named only for reading is never moved.
     StatsStore reader = stats_store_load(nullptr, std::nullopt, dir.path / "stats.txt.unreadable", false);
     EXPECT_FALSE(reader.keep_old_file);
+  }
+}
+
+// A file that ends short of what a save writes (cut at a line end, cut
+// inside a line, emptied) unlocks nothing: it is said, read as far as it goes
+// in the progression's mode, and kept aside before the next save writes over
+// it. The same for a profile's own file.
+TEST(UiStats, FilesCutShortAreSaidKeptAsideAndUnlockNothing) {
+  const UiContent content = table_content();
+  CleanEnv env;
+  StatsStore saved;
+  saved.stats = {{260, 1}, {2301, 1500}, {3000, 5}};
+  saved.dvars = {{"cg_fov", "80"}, {"tarnwick_player_name", "Ann"}, {"tarnwick_unlocks", "harnak"},
+                 {"ui_menustyle", "classic"}};
+  const std::string whole = stats_file_text(saved);
+  const std::size_t unlock_at = whole.find("dvar tarnwick_unlocks");
+  ASSERT_NE(unlock_at, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* why;  // null: the file is whole
+    std::optional<std::string> player;
+  };
+  const Case cases[] = {
+      {"whole", whole, nullptr, "Ann"},
+      {"cut at a line end before the unlock line", whole.substr(0, unlock_at), "it ends before its unlock line", "Ann"},
+      {"cut among the stats", whole.substr(0, whole.find("dvar ")), "it ends before its unlock line", std::nullopt},
+      {"cut inside the unlock line", whole.substr(0, unlock_at + 24), "it ends inside a line", "Ann"},
+      {"emptied", "", "it is empty", std::nullopt},
+      {"blanks only", "\n\n", "it is empty", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(stats_file_cut_short(c.text), c.why);
+    for (const char* where : {"stats.txt", "profiles/ann/stats.txt"}) {
+      SCOPED_TRACE(where);
+      TempDir dir;
+      const fs::path file = dir.path / where;
+      ASSERT_TRUE(base::create_folders(file.parent_path()));
+      ASSERT_TRUE(base::atomic_write_file(file, c.text));
+      eng::log::Capture log;
+      StatsStore persistent;
+      persistent.save_path = dir.path / "stats.txt";
+      StatsStore s = std::string_view(where) == "stats.txt"
+                         ? stats_store_load(&content, file, file, true)
+                         : stats_store_for_path(persistent, &content, file).value_or(StatsStore{});
+      EXPECT_EQ(s.dvars.at("tarnwick_unlocks"), "harnak") << "nothing is unlocked by the missing lines";
+      if (std::string_view(c.text).find("3000 5") != std::string_view::npos)
+        EXPECT_EQ(stat_get(s, 3000), 5) << "the unlock stat read is not raised to everything unlocked";
+      if (c.player) EXPECT_EQ(s.dvars.at("tarnwick_player_name"), *c.player);
+      if (std::string_view(c.text).find("2301 1500") != std::string_view::npos) EXPECT_EQ(stat_get(s, 2301), 1500);
+      EXPECT_EQ(s.keep_old_file, c.why != nullptr);
+      const std::string warning = "ui: the stats file " + file.string() + " is damaged (" + (c.why ? c.why : "") +
+                                  "); what it holds is used, the unlocks follow the progression; the file is kept "
+                                  "aside at the next save";
+      EXPECT_EQ(log.contains(warning), c.why != nullptr) << warning;
+      s.changed = true;
+      ASSERT_TRUE(stats_save_if_dirty(s));
+      EXPECT_EQ(base::read_text_file(file.string() + ".unreadable").value_or("none"), c.why ? c.text : "none");
+      const std::string now = base::read_text_file(file).value_or("");
+      EXPECT_NE(now.find("dvar tarnwick_unlocks harnak\n"), std::string::npos) << now;
+      EXPECT_EQ(stats_file_cut_short(now), nullptr) << now;
+    }
   }
 }
 
@@ -311,6 +380,43 @@ TEST(UiStats, ProfileNamesNeverLeaveTheDataFolder) {
   ASSERT_TRUE(base::atomic_write_file(dir.path / "profile.txt", "bob"));
   EXPECT_EQ(profile_file_path(dir.path), "") << "a profile without a stats file is the default one";
   EXPECT_EQ(profile_stats_path(dir.path, ""), dir.path / "stats.txt");
+}
+
+// A profile.txt that names no usable profile falls back to the default
+// profile with a word in the log, once for each thing wrong with it, while
+// the menus ask for the active profile every frame. A missing or empty file
+// is the default profile and says nothing.
+TEST(UiStats, ADamagedProfileFileIsSaid) {
+  CleanEnv env;
+  TempDir dir;
+  ASSERT_TRUE(base::create_folders(dir.path / "profiles" / "alice"));
+  ASSERT_TRUE(base::atomic_write_file(dir.path / "profiles" / "alice" / "stats.txt", "dvar tarnwick_unlocks harnak\n"));
+  const std::string file = (dir.path / "profile.txt").string();
+  const struct {
+    std::optional<std::string> text;  // none: no file
+    std::string profile;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {std::nullopt, "", ""},
+      {"", "", ""},
+      {" alice\n", "alice", ""},
+      {"a/b", "", "ui: " + file + " is damaged (it names no profile folder: \"a/b\"); the default profile is used"},
+      {"alice\nbob", "",
+       "ui: " + file + " is damaged (it names no profile folder: \"alice\\nbob\"); the default profile is used"},
+      {"al\xffice", "",
+       "ui: " + file + " is damaged (it names no profile folder: \"al\xef\xbf\xbdice\"); the default profile is used"},
+      {"bob", "", "ui: " + file + " names the profile \"bob\", which has no stats file; the default profile is used"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.value_or("(no file)"));
+    std::filesystem::remove(dir.path / "profile.txt");
+    if (c.text) ASSERT_TRUE(base::atomic_write_file(dir.path / "profile.txt", *c.text));
+    eng::log::Capture log;
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(profile_file_path(dir.path), c.profile);
+    std::vector<std::string> want;
+    if (!c.warning.empty()) want.push_back(c.warning);
+    EXPECT_EQ(log.lines(), want);
+  }
 }
 
 TEST(UiStats, AttachmentChoice) {

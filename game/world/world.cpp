@@ -384,11 +384,13 @@ void load_world(eng::World& world) {
   if (r) return;
   const std::string message = r.error().to_string();
   eng::log::log_to(eng::log::Level::Error, "tarnwick::world", "{}", message);
+  // Kept for the front end to show, or, when the failure ends the program,
+  // for its last word.
+  world.commands().insert_resource(MapLoadFailure{message});
   if (world.has_resource<ExitOnLoadFailure>()) {
     world.send(eng::AppExit::error(1));
     return;
   }
-  world.commands().insert_resource(MapLoadFailure{message});
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
 
