@@ -1,4 +1,5 @@
 #include "game/dev/dev.hpp"
+#include "game/dev/timing.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -76,6 +77,30 @@ TEST(DevTables, SrgbTable) {
   EXPECT_EQ(t[0], 0.0f);
   EXPECT_EQ(t[255], 1.0f);
   EXPECT_NEAR(t[128], 0.2158605f, 1e-6);
+}
+
+int g_probe_runs = 0;
+
+// A probe measures only into an installed sink, and without TARNWICK_ANIMBLEND
+// (unset in the test runs) only while the report is on.
+TEST(DevSwitches, TimingProbesFollowTheReport) {
+  const bool animblend = anim_blend_timing();
+  const auto sink = [](std::string_view name, double) {
+    EXPECT_EQ(name, "probe");
+    ++g_probe_runs;
+  };
+  struct Case {
+    TimingSink sink;
+    bool report_on;
+    int runs;
+  };
+  for (const Case& c : {Case{nullptr, true, 0}, Case{sink, false, animblend ? 1 : 0}, Case{sink, true, 1}}) {
+    g_probe_runs = 0;
+    install_timing_sink(c.sink, c.report_on);
+    { const TimingProbe probe("probe"); }
+    EXPECT_EQ(g_probe_runs, c.runs) << c.report_on;
+  }
+  install_timing_sink(nullptr, false);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_ADVERTISE", "net", "\"1\": the match answers server queries and sends heartbeats to the master"},
     {"TARNWICK_AIMWANDER", "game/bots", "the bots' aim wander factor (1 by default)"},
     {"TARNWICK_AI_TRACE", "game/campaign", "campaign: logs each script actor's state in the driver's summaries"},
+    {"TARNWICK_ANIMBLEND", "game/dev",
+     "times the animation-heavy systems (skeletons, bodies, headquarters idles, effects) into the performance table"},
     {"TARNWICK_ATMOSHOURS", "game/harness/atmos",
      "atmosphere test: the hours of day to photograph, instead of the variants"},
     {"TARNWICK_ATMOSSCOUT", "game/harness/atmos",

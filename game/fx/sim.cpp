@@ -16,6 +16,7 @@
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
+#include "game/dev/timing.hpp"
 #include "game/fx/runtime.hpp"
 #include "game/fx/tunables.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -283,6 +284,7 @@ void fx_place_map_effects(eng::World& world) {
 }
 
 void fx_update(eng::World& world) {
+  const dev::TimingProbe probe("effects");
   const auto started = Clock::now();
   if (!world.has_resource<FxState>()) return;
   std::optional<glm::mat4> cam;

@@ -462,9 +462,22 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   auto record = models::spawn_zone_model(content, source->model, model_assets);
   auto at = find_model(zones, source->model);
   if (!record || !at) return std::nullopt;
+  const bool improved = gun_look_improved();
+  // The record drawn: with the new look a copy whose surfaces are dressed
+  // again (normal maps with tangents), made once per loaded model and kept
+  // only when it has every surface; the tables stay keyed by the loaded one.
+  std::shared_ptr<const models::ZoneModel> drawn = record;
+  if (improved && !record->parts.empty()) {
+    auto [memo, fresh] = caches.look_memo.try_emplace(asset_key(record->parts[0].mesh.id()));
+    if (fresh) {
+      auto copy = models::build_zone_model(caches.model_cache, content, source->model, *record, model_assets);
+      memo->second = copy && copy->parts.size() == record->parts.size() ? std::move(copy) : record;
+    }
+    drawn = memo->second;
+  }
 
   BuildState st{content, caches, stores, commands, {}, source->source, source->finish, custom, camo,
-                gun_look_improved(), std::move(custom_camos)};
+                improved, std::move(custom_camos)};
   // 6: the tables.
   if (source->source == WeaponSource::Grenmark)
     st.tables.camo = grenmark_camo_table(content, *at, spec.weapon, camo_id >= 100 ? camo_id - 100 : 0, stores);
@@ -530,7 +543,7 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   // 9: the main bone tree and meshes.
   models::SkeletonSpawnRequest req;
   if (attach.render_layers) req.render_layers = std::vector<std::uint64_t>{attach.render_layers->mask};
-  req.model = record;
+  req.model = drawn;
   req.parent = attach.root;
   req.root_parent = attach.anchor;
   req.reuse_from = attach.own_bones ? skeleton.bones.size() : 0;
@@ -555,9 +568,9 @@ std::optional<BuiltGunModel> build_gun_model(eng::Commands& commands, content::C
   }
 
   // 11: the main meshes' markers and materials.
-  for (std::size_t i = 0; i < meshes.size() && i < record->parts.size(); ++i) {
-    const eng::AssetId spawned = record->parts[i].material.id();
-    const MaterialKey key = asset_key(spawned);
+  for (std::size_t i = 0; i < meshes.size() && i < record->parts.size() && i < drawn->parts.size(); ++i) {
+    const eng::AssetId spawned = drawn->parts[i].material.id();
+    const MaterialKey key = asset_key(record->parts[i].material.id());
     commands.entity(meshes[i]).insert(GunSurface{});
     if (apply_sight(st, meshes[i], key, false)) continue;
     if (!apply_custom(st, meshes[i], key, spawned) && !apply_mastery(st, meshes[i], key, spawned))

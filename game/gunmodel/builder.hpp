@@ -27,6 +27,7 @@
 #include "game/gunmodel/sources.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/models/asset_records.hpp"
+#include "game/models/model_cache.hpp"
 #include "game/models/skeleton.hpp"
 
 namespace gunmodel {
@@ -71,6 +72,10 @@ struct GunContentCaches {
   CamoMaterialCache camo_materials;
   CustomCamoImages custom_camo_images;
   std::optional<eng::Handle<eng::Image>> mastery_texture;
+  // The new look: the record drawn for each loaded model (by the asset key of
+  // its first surface's mesh), and the cache of the dressed copies.
+  std::unordered_map<std::uint64_t, std::shared_ptr<const models::ZoneModel>> look_memo;
+  models::ModelCache model_cache;
 };
 
 struct BuiltGunModel {

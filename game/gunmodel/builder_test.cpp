@@ -78,6 +78,16 @@ tw::MaterialSpec camo_body(std::string name, std::string detail, std::string spe
   return m;
 }
 
+// A plain material with a normal map ("ak47_nml").
+tw::MaterialSpec normal_mapped(std::string name) {
+  tw::MaterialSpec m = material(std::move(name));
+  tw::TextureSpec normal = tw::texture(2, image("ak47_nml"));
+  normal.name_start = 'n';
+  normal.name_end = 'p';
+  m.textures.push_back(normal);
+  return m;
+}
+
 tw::MaterialSpec reflex(std::string name, std::string dot, bool scale) {
   tw::MaterialSpec m;
   m.name = std::move(name);
@@ -129,6 +139,8 @@ std::vector<tw::ModelSpec> models() {
       model("viewmodel_m16_gl", {surface(0)}, {material("mc/mtl_weapon_m16_gl")}),
       model("viewmodel_dragunov_x", {surface(0)}, {material("mc/mtl_weapon_dragunov")}),
       model("Viewmodel_Empty", {}, {}),
+      // A body with a normal map and a plain part.
+      model("viewmodel_ak47", {surface(0), surface(70)}, {normal_mapped("mc/mtl_weapon_ak47"), material("mc/mtl_ak47_strap")}),
   };
 }
 
@@ -148,6 +160,7 @@ const std::vector<WeaponDefSpec> kWeapons = {
     {"m4_silencer_mp", {"viewmodel_m4_silencer"}, {}, {}},
     {"dragunov_mp", {"viewmodel_dragunov_x"}, {}, {}},
     {"empty_mp", {"Viewmodel_Empty"}, {}, {}},
+    {"ak47_mp", {"viewmodel_ak47"}, {}, {}},
 };
 
 // A weapon definition as the zone reader gives it: the model lists as asset
@@ -192,7 +205,11 @@ struct GunZone {
     std::vector<testing::QzdEntry> e;
     for (const char* n : {"detail_m16", "m16_spec", "reflex_dot", "reflex_grain", "camo_gold_spec"})
       e.push_back({.name = std::string("images/") + n + ".qzi", .data = qzi_rgba(200, 100, 50)});
-    testing::write_qzd_file(dir / "main.qzd", e);
+    // The normal map: one DXT5 block.
+    testing::QziHeader nml{.version = 6, .format = 13, .flags = 0, .width = 4, .height = 4};
+    const std::vector<std::uint8_t> block = {200, 40, 0, 0, 0, 0, 0, 0, 0xE0, 0x07, 0, 0, 0, 0, 0, 0};
+    e.push_back({.name = "images/ak47_nml.qzi", .data = testing::write_qzi(nml, block)});
+        testing::write_qzd_file(dir / "main.qzd", e);
     auto set = drelk::qzd_mount_archives(std::vector{dir / "main.qzd"});
     EXPECT_TRUE(set);
 
@@ -251,6 +268,32 @@ class GunBuilderTest : public ::testing::Test {
   eng::World& world_ = rig_.world;
   models::Skeleton skeleton_;
 };
+
+// The new look draws a copy of the model whose normal-mapped surface got its
+// decoded map (a material of its own); the plain surface keeps the loaded
+// material. The copy is made once: a second build draws the same materials.
+TEST_F(GunBuilderTest, TheNewLookDrawsTheModelWithItsMaterialsConvertedAgain) {
+  ASSERT_TRUE(gun_look_improved()) << "the test runs with the default look";
+  auto material_of = [&](eng::Entity e) -> const eng::StandardMaterial* {
+    const auto* mm = world_.get<eng::MeshMaterial3d>(e);
+    return mm ? rig_.materials.get(mm->material) : nullptr;
+  };
+  auto gun = build("ak47");
+  ASSERT_TRUE(gun);
+  ASSERT_EQ(gun->parts.size(), 2u);
+  const auto* body = material_of(gun->parts[0]);
+  const auto* strap = material_of(gun->parts[1]);
+  ASSERT_TRUE(body && strap);
+  EXPECT_TRUE(body->normal_map_texture.valid());
+  EXPECT_FALSE(strap->normal_map_texture.valid());
+  for (eng::Entity e : gun->parts) EXPECT_TRUE(world_.has<GunSurface>(e));
+  const auto body_handle = world_.get<eng::MeshMaterial3d>(gun->parts[0])->material;
+  const std::size_t materials = rig_.materials.size();
+  auto again = build("ak47");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(world_.get<eng::MeshMaterial3d>(again->parts[0])->material, body_handle);
+  EXPECT_EQ(rig_.materials.size(), materials);
+}
 
 TEST_F(GunBuilderTest, PartChoiceWithAndWithoutAttachments) {
   struct Case {

@@ -10,6 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/dev/timing.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
@@ -180,6 +181,7 @@ std::optional<ThinningView> thinning_view(eng::World& world) {
 }  // namespace
 
 void animate_skeletons(eng::World& world) {
+  const dev::TimingProbe probe("animate_skeletons");
   const float dt = world.resource<eng::Time>().delta_secs();
   Locals& local = world.local<Locals>();
   local.fps = local.fps <= 0.0f ? 60.0f : local.fps + (1.0f / std::max(dt, 0.0001f) - local.fps) * 0.05f;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/dev/timing.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/viewer.hpp"
 #include "game/models/zone_model.hpp"
@@ -92,6 +96,29 @@ TEST(AnimPlayback, AClipMovesABoneToTheSampledPose) {
   // The pose reaches the world transform in the same frame.
   const auto* g = r.app.world().get<eng::GlobalTransform>(r.sk.bones[1].entity);
   EXPECT_NEAR(g->matrix[3].x, r.arm().translation.x, 1e-5f);
+}
+
+std::vector<std::string> g_timed;
+
+// With the report's sink installed each run is timed under its name; without
+// a sink nothing is measured.
+TEST(AnimPlayback, EachRunIsTimedIntoTheReportsTable) {
+  Rig r;
+  AnimPlayer p;
+  animator_play(p, slide("walk", "j_arm", 100), 0);
+  r.app.world().insert(r.root, p);
+  g_timed.clear();
+  dev::install_timing_sink([](std::string_view name, double seconds) {
+    EXPECT_GE(seconds, 0.0);
+    g_timed.emplace_back(name);
+  }, true);
+  r.app.update();
+  r.app.update();
+  dev::install_timing_sink(nullptr, false);
+  EXPECT_EQ(std::count(g_timed.begin(), g_timed.end(), "animate_skeletons"), 2);
+  g_timed.clear();
+  r.app.update();
+  EXPECT_TRUE(g_timed.empty());
 }
 
 TEST(AnimPlayback, CrossfadeHalfwayAndSnapshot) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "engine/core/time.hpp"
 #include "game/netplay/netplay.hpp"
@@ -29,13 +30,17 @@ void send_chat(eng::World& world, int target, const ChatLine& line) {
 
 struct GuestPawn {
   std::int16_t player;
-  std::uint8_t team;
+  std::optional<std::uint8_t> team;  // none in free-for-all
   std::string name;
 };
 std::vector<GuestPawn> guest_pawns(const eng::World& world) {
+  const bool teams = combat::match_mode(world) != combat::kModeFreeForAll;
   std::vector<GuestPawn> out;
-  for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity>())
-    out.push_back({rp.id, static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0), id.name});
+  for (auto [e, rp, pawn, id] : world.query<const RemotePlayer, const combat::Pawn, const NetIdentity>()) {
+    std::optional<std::uint8_t> team;
+    if (teams) team = static_cast<std::uint8_t>(pawn.team == match::Team::Axis ? 1 : 0);
+    out.push_back({rp.id, team, id.name});
+  }
   return out;
 }
 
@@ -60,7 +65,7 @@ void host_world_inbox(eng::World& world) {
       auto pawn = std::find_if(pawns.begin(), pawns.end(), [&](const GuestPawn& p) { return p.player == e.player; });
       if (pawn == pawns.end()) continue;
       world.resource_mut<ChatEcho>().host.push_back({pawn->name, chat->text, e.player});
-      raised.push_back({pawn->name, chat->text, pawn->team, chat->team_only, true});
+      raised.push_back({pawn->name, chat->text, pawn->team.value_or(0), chat->team_only, true});
     }
   }
   for (ChatLine& l : raised) world.send(std::move(l));
@@ -85,6 +90,7 @@ void host_chat_relay(eng::World& world) {
     }
     for (const GuestPawn& p : pawns) {
       if (p.player == skip) continue;
+      // A team-only line reaches its team only: nobody in free-for-all.
       if (l.team_only && p.team != l.team) continue;
       send_chat(world, p.player, l);
     }

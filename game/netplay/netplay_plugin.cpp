@@ -1478,7 +1478,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .reads<netplay::NetOverrides>()
-      .reads<combat::RespawnHolds, netplay::PingTable>()
+      .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
       .writes<streak_records::Killstreak, streak_records::HardpointInput, killstreaks::hands::CallingIn,
               netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,

@@ -947,18 +947,25 @@ TEST(NetMatch, TwoJoinsOfOnePlayerNumberLeaveOneRosterRecord) {
   EXPECT_FALSE(m.guests[0]->world().has_resource<matchmaking::AcceptsJoinInProgress>()) << "guests take no joins";
 }
 
-TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
-  NetMatch m;
+// A second guest, player 2 "Late", joined in progress on `team`.
+void add_late_guest(NetMatch& m, std::uint8_t team) {
   m.frames(1);
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Late")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[1]->world()});
-  join_in_progress(m.host->world().resource_mut<HostState>(), {"Late", 0, 2, 1});
+  join_in_progress(m.host->world().resource_mut<HostState>(), {"Late", 0, 2, team});
   m.frames(10);
-  auto heard = [](Game& g, std::string_view text) {
-    return std::count_if(g.world().resource<Heard>().lines.begin(), g.world().resource<Heard>().lines.end(),
-                         [&](const ChatLine& l) { return l.text == text; });
-  };
+}
+
+// How many of the chat lines a game heard carry `text`.
+std::ptrdiff_t heard(Game& g, std::string_view text) {
+  const auto& lines = g.world().resource<Heard>().lines;
+  return std::count_if(lines.begin(), lines.end(), [&](const ChatLine& l) { return l.text == text; });
+}
+
+TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
+  NetMatch m;
+  add_late_guest(m, 1);
   Game& ann = *m.guests[0];
   Game& late = *m.guests[1];
   // A guest's line, sent under a forged name: the host shows it under its
@@ -984,6 +991,25 @@ TEST(NetMatch, ChatReachesEveryGameOnceAndNeverBouncesBack) {
   m.frames(6);
   EXPECT_EQ(heard(*m.host, "push left"), 1);
   EXPECT_EQ(heard(late, "push left"), 0);
+}
+
+// In free-for-all nobody shares a team: a team-only line, a guest's or the
+// host's own, is shown where it was said and reaches no other game.
+TEST(NetMatch, ATeamOnlyLineInFreeForAllReachesNoOtherGame) {
+  NetMatch m;
+  m.host->world().insert_resource(combat::MatchRules{combat::kModeFreeForAll, false});
+  add_late_guest(m, 0);  // an allies pawn, as the first guest's
+  Game& ann = *m.guests[0];
+  Game& late = *m.guests[1];
+  ann.world().send(ChatLine{"Guesty", "camping here", 0, true});
+  m.host->world().send(ChatLine{"Hosty", "my spot", 0, true});
+  ann.world().send(ChatLine{"Guesty", "open line", 0, false});
+  m.frames(6);
+  EXPECT_EQ(heard(*m.host, "camping here"), 1);
+  EXPECT_EQ(heard(late, "camping here"), 0);
+  EXPECT_EQ(heard(ann, "my spot"), 0);
+  EXPECT_EQ(heard(late, "my spot"), 0);
+  EXPECT_EQ(heard(late, "open line"), 1) << "a line for everyone still reaches everyone";
 }
 
 // The lines the host's bots say (their chat messages) reach the guest once,

@@ -26,6 +26,7 @@
 #include "engine/window/window.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
+#include "game/dev/timing.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
@@ -610,6 +611,9 @@ PerfSwitches PerfSwitches::from_env() {
 void PerfPlugin::build(eng::App& app) {
   auto list = base::env_text("TARNWICK_PERF");
   app.insert_resource(HudHidden{list && perf_option_set(*list, "nohud")});
+  // Probes of the lower layers time into the spans' table: every probe while
+  // the report is on, the animation-heavy ones under TARNWICK_ANIMBLEND.
+  if (list || dev::anim_blend_timing()) dev::install_timing_sink(perf_span_add, list.has_value());
   if (!list) return;
   const Without without = without_from(*list);
   // Frame timings stay comparable whatever window is in front.

@@ -15,13 +15,13 @@
 #include "game/combat/dead.hpp"
 #include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
+#include "game/dev/timing.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
-#include "game/perf/spans.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/state/match_random.hpp"
 #include "game/thirdperson/body_rules.hpp"
@@ -302,7 +302,7 @@ base::ChaCha12Rng death_pick_generator(const state::MatchRandom* source) {
 }
 
 void drive_body_anims(eng::World& world) {
-  perf::ScopedSpan span("drive_body_anims");
+  const dev::TimingProbe probe("drive_body_anims");
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto& states = world.local<std::unordered_map<eng::Entity, BodyAnimState>>();
 

@@ -15,7 +15,7 @@
 #include "game/models/anim_clip.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
-#include "game/wardrobe/model_cache.hpp"
+#include "game/models/model_cache.hpp"
 
 namespace ui {
 namespace {
@@ -143,11 +143,11 @@ PosedFigure figure_pose(eng::Commands& commands, FigureLoads& loads, content::Co
 
   const models::ModelAssets assets{stores.meshes, stores.materials, stores.images, stores.inverse_bindposes,
                                    stores.records};
-  wardrobe::ModelCache cache;
+  models::ModelCache cache;
   models::Skeleton skeleton;
   std::size_t spawned = 0;
   for (std::string_view name : row.models()) {
-    auto model = wardrobe::model_cache_get_or_build(cache, *it->content, name, assets);
+    auto model = models::model_cache_get_or_build(cache, *it->content, name, assets);
     if (!model) continue;
     models::SkeletonSpawnRequest req;
     req.render_layers = std::vector<std::uint64_t>{layer.mask};

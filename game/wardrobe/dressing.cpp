@@ -28,11 +28,11 @@ std::optional<ZoneSet> arms_zone_set(const Wardrobe& w) {
 
 }  // namespace
 
-bool dress_character(Wardrobe& w, ModelCache& cache, const CharacterDef& row, content::Content& zones,
+bool dress_character(Wardrobe& w, models::ModelCache& cache, const CharacterDef& row, content::Content& zones,
                      models::ModelAssets assets) {
   Outfit kept;
   for (std::string_view name : row.models())
-    if (auto m = model_cache_get_or_build(cache, zones, name, assets); m && !m->parts.empty()) kept.push_back(std::move(m));
+    if (auto m = models::model_cache_get_or_build(cache, zones, name, assets); m && !m->parts.empty()) kept.push_back(std::move(m));
   if (kept.empty()) {
     spdlog::warn("wardrobe: {} has no models in {}", row.key, row.zone);
     return false;
@@ -41,11 +41,11 @@ bool dress_character(Wardrobe& w, ModelCache& cache, const CharacterDef& row, co
   return true;
 }
 
-void dress_arms(Wardrobe& w, ModelCache& cache, content::Content& zones, models::ModelAssets assets) {
+void dress_arms(Wardrobe& w, models::ModelCache& cache, content::Content& zones, models::ModelAssets assets) {
   if (!w.arms) return;
   for (const std::string& name : w.arms->candidates) {
     if (!holds_asset(zones, name)) continue;
-    auto m = model_cache_get_or_build(cache, zones, name, assets);
+    auto m = models::model_cache_get_or_build(cache, zones, name, assets);
     if (m && !m->parts.empty()) {
       w.arms_model = std::move(m);
       w.arms.reset();
@@ -68,7 +68,7 @@ void dress_from_zones(Wardrobe& w, const ZoneSet& set, JobOutcome<ReadZones> out
   auto archives = set.origin == 1 ? read.archives : (ctx.map ? ctx.map->archives : nullptr);
   content::Content zones = content::new_model_spawn_ctx(
       std::make_shared<const std::vector<drelk::Zone>>(std::move(read.zones)), std::move(archives));
-  ModelCache cache;
+  models::ModelCache cache;
   for (const CharacterDef* row : worn_characters(w)) {
     if (from_map(*row, ctx.map_key)) continue;
     if (row_has_zone_set(*row, set)) dress_character(w, cache, *row, zones, *ctx.assets);
@@ -84,7 +84,7 @@ double finish_dressing(Wardrobe& w, const DressContext& ctx) {
     if (!ok || !*ok) spdlog::warn("wardrobe: no Grenmark animations; its characters use Harnak's");
   }
   if (ctx.map && ctx.assets) {
-    ModelCache cache;
+    models::ModelCache cache;
     for (const CharacterDef* row : worn_characters(w))
       if (from_map(*row, ctx.map_key)) dress_character(w, cache, *row, *ctx.map, *ctx.assets);
     if (w.local && !w.local->grenmark()) dress_arms(w, cache, *ctx.map, *ctx.assets);

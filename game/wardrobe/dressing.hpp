@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/wardrobe/model_cache.hpp"
+#include "game/models/model_cache.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 
 namespace wardrobe {
@@ -18,10 +18,10 @@ struct DressContext {
 
 // Builds a row's outfit from these zones; false (and a warning) when none
 // of its models has a mesh.
-bool dress_character(Wardrobe& w, ModelCache& cache, const CharacterDef& row, content::Content& zones,
+bool dress_character(Wardrobe& w, models::ModelCache& cache, const CharacterDef& row, content::Content& zones,
                      models::ModelAssets assets);
 // Builds the arms model from the first usable candidate and drops the choice.
-void dress_arms(Wardrobe& w, ModelCache& cache, content::Content& zones, models::ModelAssets assets);
+void dress_arms(Wardrobe& w, models::ModelCache& cache, content::Content& zones, models::ModelAssets assets);
 // Consumes one finished read of `set`.
 void dress_from_zones(Wardrobe& w, const ZoneSet& set, JobOutcome<ReadZones> outcome, const DressContext& ctx);
 // The match-start pass: the rig warm-up, the map's own characters, then the

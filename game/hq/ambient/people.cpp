@@ -15,6 +15,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/dev/timing.hpp"
 #include "game/hq/ambient/figures.hpp"
 #include "game/hq/ambient/kit.hpp"
 #include "game/killstreaks/targetnames.hpp"
@@ -310,7 +311,7 @@ constexpr std::uint64_t kRecruitSalt = 0x72656372756974ull;
 }  // namespace
 
 void cycle_worker_idles(eng::World& world) {
-  perf::ScopedSpan span("hq idle");
+  const dev::TimingProbe probe("hq idle");
   const float now = world.resource<eng::Time>().elapsed_secs();
   for (auto [e, idles, player] : world.query<eng::Mut<Idles>, eng::Mut<models::AnimPlayer>>()) {
     if (idles.clips.empty() || idles.next > now) continue;

@@ -7,12 +7,16 @@
 #include "base/ascii.hpp"
 #include "drelk/zone/kinds.hpp"
 #include "game/ui/assets/builtin.hpp"
+#include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"
+#include "game/ostvald/catalog.hpp"
+#include "game/sorrel/tables.hpp"
 #include "game/ui/assets/generated.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/modern/art.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
+#include "tosvik/guns/tables.hpp"
 
 namespace ui::assets {
 namespace {
@@ -73,7 +77,76 @@ std::optional<UiImage> custom_camo_swatch(const UiContent& content, ImageCache& 
   return found;
 }
 
+// An image of an optional game's own archives, through that game's cache.
+std::optional<UiImage> load_from(textures::TextureCache<UiImage>& cache, const std::string& image_name,
+                                 const drelk::QzdArchiveSet* archives, const ImageAdder& add) {
+  if (archives == nullptr) return std::nullopt;
+  return textures::load_game_texture(
+      cache, image_name, true, archives, [&](textures::CpuImage image) { return add_picture(std::move(image), add); },
+      textures::UpscaleSource{});
+}
+
+std::optional<std::string> ostvald_image_name(const ostvald::OstvaldCatalog& catalog, const std::string& rest) {
+  if (auto it = catalog.weapon_icons.find(rest); it != catalog.weapon_icons.end()) return it->second;
+  if (!catalog.hud_icons || catalog.hud_icons->poisoned()) return std::nullopt;
+  return catalog.hud_icons->with([&](const ostvald::TextMap& map) -> std::optional<std::string> {
+    auto it = map.find(rest);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+  });
+}
+
+// A picture of the Sorrel index: block-compressed levels stay compressed,
+// the others become RGBA from the first level (as the game's textures do).
+std::optional<UiImage> sorrel_picture(const tosvik::TextureLevels& levels, const ImageAdder& add) {
+  drelk::QziImage image;
+  image.levels = levels.levels;
+  image.width = levels.width;
+  image.height = levels.height;
+  image.format = static_cast<drelk::QziFormat>(levels.format);
+  auto cpu = textures::qzi_to_texture(image, true, textures::texture_filter());
+  if (!cpu) return std::nullopt;
+  return add_picture(std::move(*cpu), add);
+}
+
+const GameImageIndexes& indexes_of(ImageCache& cache) {
+  if (!cache.game_images) cache.game_images = run_game_image_indexes();
+  return *cache.game_images;
+}
+
+// "ulkor/", "tosvik/" and "peskar/" names: looked up in that game's index
+// and read from its archives. A miss is not remembered (the indexes fill
+// while the games' content loads).
+std::optional<std::optional<UiImage>> optional_game_image(ImageCache& cache, const std::string& key,
+                                                          const ImageAdder& add) {
+  std::optional<UiImage> found;
+  if (key.starts_with("ulkor/")) {
+    const ostvald::OstvaldCatalog* catalog = indexes_of(cache).ostvald;
+    if (catalog == nullptr) return found;
+    if (auto name = ostvald_image_name(*catalog, key.substr(6)))
+      found = load_from(cache.ostvald_textures, *name, catalog->archives.get(), add);
+  } else if (key.starts_with("tosvik/")) {
+    const tosvik::SorrelTables* tables = indexes_of(cache).sorrel;
+    if (tables == nullptr) return found;
+    auto it = tables->images.find(key.substr(7));
+    if (it != tables->images.end() && it->second) found = sorrel_picture(*it->second, add);
+  } else if (key.starts_with("peskar/")) {
+    const grenmark::GrenmarkTables* tables = indexes_of(cache).grenmark;
+    if (tables == nullptr) return found;
+    if (auto name = grenmark::grenmark_overlay_image(*tables, key.substr(7)))
+      found = load_from(cache.grenmark_textures, *name, tables->archives.get(), add);
+  } else {
+    return std::nullopt;
+  }
+  if (found) cache.by_key[key] = found;
+  return found;
+}
+
 }  // namespace
+
+GameImageIndexes run_game_image_indexes() {
+  return {ostvald::ostvald_catalog(), sorrel::sorrel_tables_if_built(), grenmark::grenmark_tables()};
+}
 
 std::string ui_image_key(std::string_view name) {
   while (name.starts_with(',')) name.remove_prefix(1);
@@ -160,6 +233,8 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
     return cache.by_key[key] = found;
   }
 
+  if (auto optional = optional_game_image(cache, key, add)) return *optional;
+
   // The base game's images: the material's image, an alias, or the key itself.
   std::string image_name = key;
   if (auto m = content.materials.find(key); m != content.materials.end()) {
@@ -171,6 +246,10 @@ std::optional<UiImage> ui_assets_load(const UiContent& content, ImageCache& cach
       cache.harnak_textures, image_name, true, content.archives.get(),
       [&](textures::CpuImage image) { return add_picture(std::move(image), add); },
       textures::UpscaleSource{});
+  // Grenmark's menus name their images as the base game's do.
+  if (!found)
+    if (const grenmark::GrenmarkTables* grenmark = indexes_of(cache).grenmark)
+      found = load_from(cache.grenmark_textures, image_name, grenmark->archives.get(), add);
   if (!found) spdlog::debug("ui material {} not found", key);
   cache.by_key[key] = found;
   return found;

@@ -27,6 +27,16 @@ namespace ui::frontend {
 struct FontAtlases;
 }
 
+namespace grenmark {
+struct GrenmarkTables;
+}
+namespace ostvald {
+struct OstvaldCatalog;
+}
+namespace tosvik {
+struct SorrelTables;
+}
+
 namespace ui::assets {
 
 struct UiImage {
@@ -42,9 +52,26 @@ using ImageAdder = std::function<std::optional<eng::render::ImageId>(textures::C
 using PictureDecoder = std::function<std::optional<textures::CpuImage>(std::span<const std::uint8_t>)>;
 
 // The lookup's caches, one per content.
+// The optional games' image indexes that the lookup reads for the names
+// "ulkor/...", "tosvik/..." and "peskar/..." and for the Grenmark retry of
+// the base game's names; null where that game's index does not exist.
+struct GameImageIndexes {
+  const ostvald::OstvaldCatalog* ostvald = nullptr;
+  const tosvik::SorrelTables* sorrel = nullptr;
+  const grenmark::GrenmarkTables* grenmark = nullptr;
+};
+// The run's indexes (each built once, on first use).
+GameImageIndexes run_game_image_indexes();
+
 struct ImageCache {
   std::unordered_map<std::string, std::optional<UiImage>> by_key;
+  // The mounted archive set's images (the base game's, the user maps' and
+  // Sorrel's, and Sorrel's named images).
   textures::TextureCache<UiImage> harnak_textures;
+  textures::TextureCache<UiImage> ostvald_textures;
+  textures::TextureCache<UiImage> grenmark_textures;
+  // None: the run's indexes, asked for when a name needs them.
+  std::optional<GameImageIndexes> game_images;
   // Custom camo swatches by key, with the design each was drawn from: drawn
   // again only when the design stored under the key is another one.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const gunmodel::CustomCamo>, std::optional<UiImage>>>

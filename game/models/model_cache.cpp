@@ -1,4 +1,4 @@
-#include "game/wardrobe/model_cache.hpp"
+#include "game/models/model_cache.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +15,9 @@
 #include "game/content/zone_routines.hpp"
 #include "game/models/model_mesh.hpp"
 
-namespace wardrobe {
+namespace models {
 namespace {
 
-using models::ModelPart;
 
 std::uint8_t unit_to_byte(float v) {
   const float scaled = std::round(v * 255.0f);  // halves away from zero
@@ -73,7 +72,7 @@ std::size_t owning_zone(const content::Content& zones, const drelk::MaterialAsse
 
 // Dressed pair, the base pair, or none for a dropped surface.
 std::optional<ModelPart> dress_surface(ModelCache& cache, content::Content& zones, const Surface& s,
-                                       const ModelPart& base, models::ModelAssets assets) {
+                                       const ModelPart& base, ModelAssets assets) {
   auto found = surface_material(zones, s);
   if (!found) return base;
   const drelk::MaterialAsset* mat = *found;
@@ -93,13 +92,13 @@ std::optional<ModelPart> dress_surface(ModelCache& cache, content::Content& zone
   if (!entry->second) return base;
   const eng::StandardMaterial* base_material = assets.materials.get(base.material);
   if (!base_material) return base;
-  auto mesh = models::surface_to_mesh(*s.model, s.surface, true);
+  auto mesh = surface_to_mesh(*s.model, s.surface, true);
   if (!mesh) return base;
   const auto& vertices = s.model->surfaces[s.surface].vertices;
   if (mesh->positions.size() != vertices.size()) base::panic("character mesh lost its vertices before its tangents");
   mesh->tangents = content::unpack_vertex_tangents(vertices);
   ModelPart out = base;
-  out.mesh = models::add_mesh_with_bounds(assets.meshes, assets.records.boxes, std::move(*mesh));
+  out.mesh = add_mesh_with_bounds(assets.meshes, assets.records.boxes, std::move(*mesh));
   eng::StandardMaterial copy = *base_material;
   copy.normal_map_texture = *entry->second;
   out.material = assets.materials.add(std::move(copy));
@@ -153,9 +152,9 @@ std::optional<std::vector<std::uint8_t>> decode_dxt5_normal(std::span<const std:
   return out;
 }
 
-std::shared_ptr<const models::ZoneModel> build_zone_model(ModelCache& cache, content::Content& zones,
-                                                          std::string_view name, const models::ZoneModel& base,
-                                                          models::ModelAssets assets) {
+std::shared_ptr<const ZoneModel> build_zone_model(ModelCache& cache, content::Content& zones,
+                                                          std::string_view name, const ZoneModel& base,
+                                                          ModelAssets assets) {
   for (std::size_t zi = 0; zi < zones.zone_count(); ++zi)
     for (const auto& a : zones.zone(zi).assets) {
       const auto* m = drelk::asset_if<drelk::XModelAsset>(&a.value);
@@ -163,7 +162,7 @@ std::shared_ptr<const models::ZoneModel> build_zone_model(ModelCache& cache, con
       if (m->lods.empty()) return nullptr;
       const std::size_t first = m->lods[0].first_surf, count = m->lods[0].surf_count;
       if (count != base.parts.size() || first + count > m->surfaces.size()) return nullptr;
-      auto out = std::make_shared<models::ZoneModel>(base);
+      auto out = std::make_shared<ZoneModel>(base);
       out->parts.clear();
       for (std::size_t k = 0; k < count; ++k)
         if (auto part = dress_surface(cache, zones, {m, zi, first + k}, base.parts[k], assets)) out->parts.push_back(*part);
@@ -172,14 +171,14 @@ std::shared_ptr<const models::ZoneModel> build_zone_model(ModelCache& cache, con
   return nullptr;
 }
 
-std::shared_ptr<const models::ZoneModel> model_cache_get_or_build(ModelCache& cache, content::Content& zones,
-                                                                  std::string_view name, models::ModelAssets assets) {
+std::shared_ptr<const ZoneModel> model_cache_get_or_build(ModelCache& cache, content::Content& zones,
+                                                                  std::string_view name, ModelAssets assets) {
   if (auto it = cache.models.find(std::string(name)); it != cache.models.end()) return it->second;
-  auto model = models::spawn_zone_model(zones, name, assets);
+  auto model = spawn_zone_model(zones, name, assets);
   if (!model) return nullptr;
   if (auto dressed = build_zone_model(cache, zones, name, *model, assets)) model = std::move(dressed);
   cache.models.emplace(std::string(name), model);
   return model;
 }
 
-}  // namespace wardrobe
+}  // namespace models

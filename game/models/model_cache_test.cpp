@@ -1,8 +1,8 @@
-#include "game/wardrobe/model_cache.hpp"
+#include "game/models/model_cache.hpp"
 
 #include <gtest/gtest.h>
 
-namespace wardrobe {
+namespace models {
 namespace {
 
 TEST(NormalMaps, PixelsFromAlphaAndGreen) {
@@ -63,4 +63,4 @@ TEST(NormalMaps, SizesThatAreNoBlocksAreRefused) {
 }
 
 }  // namespace
-}  // namespace wardrobe
+}  // namespace models
