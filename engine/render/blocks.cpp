@@ -244,7 +244,10 @@ PackedLights pack_lights(std::span<const LightData> lights, std::uint64_t camera
     const LightData& l = *local[i];
     LocalBlock& b = packed.local[i];
     const bool point = l.kind == LightKind::Point;
-    if (point ? points >= kMaxShadowedPoint : spots >= kMaxShadowedSpot) continue;
+    if (point ? points >= kMaxShadowedPoint : spots >= kMaxShadowedSpot) {
+      ++packed.unshadowed;
+      continue;
+    }
     const std::uint32_t first = point ? kMaxShadowedSpot + 6 * points++ : spots++;
     const float texel = (point ? 2.0f : 2 * std::tan(std::clamp(l.outer_angle, 0.005f, 1.55f))) / kLocalShadowMapSize;
     for (int f = 0; f < (point ? 6 : 1); ++f) {

@@ -25,11 +25,14 @@ constexpr std::uint32_t kClusterX = 16, kClusterY = 9, kClusterZ = 24;
 constexpr std::uint32_t kClusters = kClusterX * kClusterY * kClusterZ;
 constexpr std::uint32_t kMaxClusterIndices = 1u << 16;
 // Shadowed lights: directional ones with up to four cascades each, spot
-// lights with one map, point lights with six (one per cube face).
+// lights with one map, point lights with six (one per cube face). Eight of
+// each kind: the game's lamp shadows place up to eight lamps, all of one
+// kind or mixed. Past a kind's eight the nearest keep their maps and
+// PackedLights::unshadowed counts the rest.
 constexpr std::uint32_t kMaxShadowedDirectional = 2;
 constexpr std::uint32_t kMaxCascades = 4;
 constexpr std::uint32_t kMaxShadowedSpot = 8;
-constexpr std::uint32_t kMaxShadowedPoint = 4;
+constexpr std::uint32_t kMaxShadowedPoint = 8;
 constexpr std::uint32_t kLocalShadowMapSize = 512;
 constexpr std::uint32_t kLocalShadowLayers = kMaxShadowedSpot + 6 * kMaxShadowedPoint;
 
@@ -97,6 +100,9 @@ struct LightsBlock {
 struct PackedLights {
   LightsBlock block{};
   std::vector<LocalBlock> local;
+  // Local lights that asked for a shadow map and got none: more of their
+  // kind than kMaxShadowedSpot or kMaxShadowedPoint were nearer.
+  std::uint32_t unshadowed = 0;
 };
 
 // The local lights of each cluster of a camera's view: the grid's header as

@@ -308,11 +308,11 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
     sun.cascades.count = 3;
     lights.push_back(sun);
   }
-  // Ten shadowed spots and six shadowed points, farther the later they come.
-  for (int i = 0; i < 16; ++i) {
+  // Ten shadowed spots and ten shadowed points, nearer the later they come.
+  for (int i = 0; i < 20; ++i) {
     LightData l;
     l.kind = i < 10 ? LightKind::Spot : LightKind::Point;
-    l.position = {0, 0, -float(16 - i)};  // the last ones are nearest
+    l.position = {0, 0, -float(20 - i)};  // the last ones are nearest
     l.shadows = true;
     lights.push_back(l);
   }
@@ -329,19 +329,69 @@ TEST(LightsBlock, ShadowSlotsGoToTheFirstSunsAndTheNearestLocalLights) {
     const LocalBlock& b = packed.local[i];
     if (b.shadow.x == 0) continue;
     (b.shadow.y ? points : spots)++;
-    // Spots 0..9 are the farthest lights: the nearest eight (2..9) have maps.
-    if (!b.shadow.y) {
-      EXPECT_GE(-b.position_range.z, 16.0f - 9.0f);
-    }
+    // Spots 0..9 are the farthest lights: the nearest eight (2..9) have maps;
+    // so do the nearest eight points (12..19).
+    if (!b.shadow.y) EXPECT_GE(-b.position_range.z, 20.0f - 9.0f);
+    else EXPECT_LE(-b.position_range.z, 20.0f - 12.0f);
   }
   EXPECT_EQ(spots, kMaxShadowedSpot);
   EXPECT_EQ(points, kMaxShadowedPoint);
+  EXPECT_EQ(packed.unshadowed, 4u);  // two spots and two points past the maps
   EXPECT_EQ(views.size(), 2 * 3 + kMaxShadowedSpot + 6 * kMaxShadowedPoint);
   // Without a shadow context nothing is shadowed.
   views.clear();
   const PackedLights plain = pack_lights(lights, 1, {0, 0, 0}, {}, nullptr, &views);
   EXPECT_EQ(plain.block.directional[0].shadow.x, 0u);
   EXPECT_TRUE(views.empty());
+}
+
+// The game's lamp shadows place up to eight lamps, omni or spot lights or
+// both: each of them gets its shadow map, and only past eight of one kind
+// does one go without (counted, so that it is said).
+TEST(LightsBlock, EightShadowedLampsOfEitherKindAllGetMaps) {
+  struct Case {
+    const char* what;
+    int points, spots;
+    std::uint32_t mapped_points, mapped_spots, unshadowed;
+  };
+  const Case cases[] = {
+      {"eight omni lamps", 8, 0, 8, 0, 0},
+      {"eight spot lamps", 0, 8, 0, 8, 0},
+      {"five omni and three spot lamps", 5, 3, 5, 3, 0},
+      {"nine omni lamps", 9, 0, 8, 0, 1},
+  };
+  CameraView cam;
+  const ShadowContext context{&cam, 1.0f, 1024};
+  for (const Case& c : cases) {
+    std::vector<LightData> lights;
+    for (int i = 0; i < c.points + c.spots; ++i) {
+      LightData l;
+      l.kind = i < c.points ? LightKind::Point : LightKind::Spot;
+      l.position = {float(i), 2, -5};
+      l.range = 6;
+      l.intensity = 0.01f;
+      l.shadows = true;
+      lights.push_back(l);
+    }
+    std::vector<ShadowView> views;
+    const PackedLights packed = pack_lights(lights, 1, {0, 0, 0}, {}, &context, &views);
+    std::uint32_t points = 0, spots = 0;
+    std::vector<std::uint32_t> firsts;
+    for (std::uint32_t i = 0; i < packed.block.counts.y; ++i) {
+      const LocalBlock& b = packed.local[i];
+      if (b.shadow.x == 0) continue;
+      (b.shadow.y ? points : spots)++;
+      firsts.push_back(b.shadow.x - 1);
+    }
+    EXPECT_EQ(points, c.mapped_points) << c.what;
+    EXPECT_EQ(spots, c.mapped_spots) << c.what;
+    EXPECT_EQ(packed.unshadowed, c.unshadowed) << c.what;
+    EXPECT_EQ(views.size(), c.mapped_spots + 6 * c.mapped_points) << c.what;
+    // No two lights share a layer, and every layer is one the block holds.
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end()) << c.what;
+    for (const ShadowView& v : views) EXPECT_LT(v.layer, kLocalShadowLayers) << c.what;
+  }
 }
 
 // A view's cascades end with the first one reaching its far plane: the

@@ -65,7 +65,7 @@ layout(set = 0, binding = 1, std140) uniform Lights {
   ReflectionProbe probes[8];
   IrradianceVolume volumes[4];
   DirectionalShadow directional_shadows[2];
-  LocalShadow local_shadows[32];
+  LocalShadow local_shadows[56];  // kLocalShadowLayers: 8 spot maps, then 8 point lights' six faces
 } lights;
 )glsl";
 
@@ -83,7 +83,7 @@ layout(location = 2) MESH_VARYING vec4 v_world_tangent;
 layout(location = 3) MESH_VARYING vec2 v_uv0;
 layout(location = 4) MESH_VARYING vec2 v_uv1;
 layout(location = 5) MESH_VARYING vec4 v_color;
-layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe; 16..23: 1 + irradiance volume
+layout(location = 6) flat MESH_VARYING uint v_mesh_flags;  // bit 1: receives shadows; bits 8..15: 1 + reflection probe; 16..23: 1 + irradiance volume; bit 24: the mesh has its own second UV set
 layout(location = 7) MESH_VARYING vec4 v_clip;            // this frame's clip position
 layout(location = 8) MESH_VARYING vec4 v_previous_clip;   // last frame's, for motion
 // The mesh's tag (eng::MeshTag); kept clear of the low locations that
@@ -533,10 +533,6 @@ vec3 light_surface_shadowed(Surface s, vec3 world_position, vec3 n, bool shadows
 
 vec3 light_surface(Surface s, vec3 world_position) { return light_surface_shadowed(s, world_position, s.n, true); }
 
-#ifndef TW_NO_PROBES
-// Reflection probes: their cube maps (set 0, binding 7), one for each draw.
-layout(set = 0, binding = 7) uniform samplerCube reflection_probes[8];
-
 // An approximation of the split-sum environment BRDF: scale and bias of f0.
 vec2 env_brdf_approx(float roughness, float n_v) {
   const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
@@ -545,6 +541,10 @@ vec2 env_brdf_approx(float roughness, float n_v) {
   float a004 = min(r.x * r.x, exp2(-9.28 * n_v)) * r.x + r.y;
   return vec2(-1.04, 1.04) * a004 + r.zw;
 }
+
+#ifndef TW_NO_PROBES
+// Reflection probes: their cube maps (set 0, binding 7), one for each draw.
+layout(set = 0, binding = 7) uniform samplerCube reflection_probes[8];
 
 // Where probe `index` is looked up for the reflection `r` at `p`: with box
 // projection the point the ray leaves the box, seen from the box's centre.
@@ -671,6 +671,8 @@ struct StandardInput {
 };
 
 bool standard_has(uint flag) { return (material.flags.x & flag) != 0u; }
+// The mesh came with a second texture-coordinate set (else v_uv1 repeats the first).
+bool mesh_has_uv1() { return (v_mesh_flags & (1u << 24)) != 0u; }
 
 uint standard_alpha_mode() {
   uint mode = uint(material.params1.w + 0.5);

@@ -396,6 +396,13 @@ Calibration calibrate_to_harnak(const drelk::GfxWorldAsset& world, Pages& pages,
   Calibration c;
   c.cubes = harnak_grid_cubes(world.light_grid);
   grid.scale = fit_grid_scale(c.cubes, grid.probes, sky_fit);
+  // How well one scale fits the sky-lit grid points: the spread of Harnak's
+  // light over the bake's that the scale's median is taken from.
+  const RatioSpread spread = ratio_spread(grid_calibration_ratios(c.cubes, grid.probes, sky_fit));
+  eng::log::info_to(kTarget,
+                    "bake: grid calibration, Harnak/bake light at {} sky-lit points: 10% {:.2f}, median {:.2f}, "
+                    "90% {:.2f}; grid scale {:.3f}",
+                    spread.count, spread.low, spread.median, spread.high, grid.scale);
   if (keep_local) {
     const std::size_t kept_points = keep_harnak_grid_light(grid, c.cubes, sky_fit);
     eng::log::info_to(kTarget, "bake: Harnak's own light kept at {} texels and {} grid points", kept_texels,

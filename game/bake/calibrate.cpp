@@ -121,13 +121,30 @@ std::optional<float> grid_point_ratio(const GridCube& cube, const ProbeFaces& pr
   return std::nullopt;
 }
 
-float fit_grid_scale(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes, float sky) {
+std::vector<float> grid_calibration_ratios(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes,
+                                           float sky) {
   std::vector<float> ratios;
   for (std::size_t i = 0; i < std::min(cubes.size(), probes.size()); ++i)
     if (auto r = grid_point_ratio(cubes[i], probes[i], sky)) ratios.push_back(*r);
-  if (ratios.empty()) return 1.0f;
+  return ratios;
+}
+
+RatioSpread ratio_spread(std::vector<float> ratios) {
+  RatioSpread out;
+  out.count = ratios.size();
+  if (ratios.empty()) return out;
   std::sort(ratios.begin(), ratios.end());
-  return std::clamp(ratios[ratios.size() / 2], 0.05f, 20.0f);
+  auto at = [&](double q) { return ratios[std::min(ratios.size() - 1, std::size_t(q * double(ratios.size())))]; };
+  out.low = at(0.1);
+  out.median = ratios[ratios.size() / 2];
+  out.high = at(0.9);
+  return out;
+}
+
+float fit_grid_scale(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes, float sky) {
+  const std::vector<float> ratios = grid_calibration_ratios(cubes, probes, sky);
+  if (ratios.empty()) return 1.0f;
+  return std::clamp(ratio_spread(ratios).median, 0.05f, 20.0f);
 }
 
 Floors final_floors(std::span<const BakePage> pages, std::span<const std::optional<HarnakLightmap>> images, float sky_used,

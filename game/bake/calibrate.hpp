@@ -37,7 +37,21 @@ std::vector<GridCube> harnak_grid_cubes(const drelk::WorldLightGrid& grid);
 float fit_sky_brightness(std::span<const BakePage> pages, std::span<const std::optional<HarnakLightmap>> images);
 
 std::optional<float> grid_point_ratio(const GridCube& cube, const ProbeFaces& probe, float sky);
+// The grid-point ratios of the pairs that count (cube i with probe i, as
+// many pairs as the shorter list), in order.
+std::vector<float> grid_calibration_ratios(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes,
+                                           float sky);
+// The grid scale: the median of those ratios, clamped into 0.05..20; 1 without any.
 float fit_grid_scale(std::span<const GridCube> cubes, std::span<const ProbeFaces> probes, float sky);
+// The 10%, median and 90% of the calibration ratios, each the element at
+// index floor(q n) of the sorted n ratios (the median the grid scale takes);
+// all 0 without ratios.
+struct RatioSpread {
+  float low = 0.0f, median = 0.0f, high = 0.0f;
+  std::size_t count = 0;
+  bool operator==(const RatioSpread&) const = default;
+};
+RatioSpread ratio_spread(std::vector<float> ratios);
 
 struct Floors {
   float floor = 0.3f, dark_floor = 0.5f;

@@ -142,6 +142,43 @@ TEST(Calibration, SkyFitAndGridScaleMedians) {
   EXPECT_EQ(fit_grid_scale(cubes, probes, 1.0f), 20.0f);
 }
 
+// The calibration line reports the spread of the ratios the grid scale is
+// the median of: Harnak's light over the bake's at the points the sky
+// lights, the lamp-lit and invalid points left out.
+TEST(Calibration, TheCalibrationSpreadIsOfTheSkyLitPointsRatios) {
+  std::vector<GridCube> cubes;
+  std::vector<ProbeFaces> probes;
+  auto add = [&](bool valid, float harnak, float sky, float other) {
+    GridCube cube;
+    cube.valid = valid;
+    cube.faces.fill(Vec3(harnak));
+    ProbeFaces probe{};
+    for (auto& f : probe) f = {Vec3(sky), Vec3(other)};
+    cubes.push_back(cube);
+    probes.push_back(probe);
+  };
+  // Ten sky-lit points with ratios 10, 9, .., 1 (sky 1 at sky scale 0.5).
+  for (int i = 10; i >= 1; --i) add(true, 0.5f * float(i), 1.0f, 0.0f);
+  add(true, 40.0f, 0.2f, 1.0f);   // lit mostly by a lamp: does not count
+  add(false, 40.0f, 1.0f, 0.0f);  // no Harnak cube
+  add(true, 0.0f, 1.0f, 0.0f);    // Harnak dark
+  probes.push_back(probes[0]);    // a probe without a cube: past the pairs
+  const std::vector<float> ratios = grid_calibration_ratios(cubes, probes, 0.5f);
+  ASSERT_EQ(ratios.size(), 10u);
+  EXPECT_NEAR(ratios.front(), 10.0f, 1e-4f);  // in the grid's order
+  const RatioSpread spread = ratio_spread(ratios);
+  EXPECT_EQ(spread.count, 10u);
+  EXPECT_NEAR(spread.low, 2.0f, 1e-4f);     // index 1 of 10
+  EXPECT_NEAR(spread.median, 6.0f, 1e-4f);  // index 5: the grid scale's median
+  EXPECT_NEAR(spread.high, 10.0f, 1e-4f);   // index 9
+  EXPECT_NEAR(fit_grid_scale(cubes, probes, 0.5f), spread.median, 1e-6f);
+  EXPECT_EQ(ratio_spread({}), RatioSpread{});
+  const RatioSpread one = ratio_spread({3.0f});
+  EXPECT_EQ(one.low, 3.0f);
+  EXPECT_EQ(one.median, 3.0f);
+  EXPECT_EQ(one.high, 3.0f);
+}
+
 TEST(Calibration, GridValuesAreRaisedToTheFloorOfHarnaksCube) {
   ProbeGrid grid;
   grid.cells = {{1, 2, 3}};

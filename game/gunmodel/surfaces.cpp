@@ -161,7 +161,8 @@ std::string_view camo_shader_source() {
 // power) times the reflection probe, sampled sharper the glossier; the
 // outside game's sun glint left out because this renderer has no matching
 // shadowing; and the improved look, off with TARNWICK_GUNLOOK=harnak.
-// Also the gold, platinum and custom camo modes and micro-detail.
+// Also the gold, platinum, diamond and custom camo modes, micro-detail,
+// the diamond's clear-coated studs and polished metal's light-grid reflection.
 #include "embedded://eng/render/standard_material.glsl"
 layout(set = 2, binding = 0, std140) uniform Camo {
   vec4 detail_scale;
@@ -192,11 +193,29 @@ float micro_noise(vec2 p) {
   return mix(mix(a, b, u.x), mix(c, d, u.x), u.y);
 }
 
+// The light a clear coat over the surface reflects, before the exposure:
+// a thin dielectric layer (f0 0.04) on the normal n, from every light and
+// the draw's reflection probe.
+vec3 clearcoat_light(Surface base, vec3 n, float roughness) {
+  Surface coat = base;
+  coat.albedo = vec3(0.0);
+  coat.metallic = 0.0;
+  coat.roughness = roughness;
+  coat.f0 = vec3(0.04);
+  coat.n = n;
+  return light_surface_shadowed(coat, v_world_position, n, (v_mesh_flags & 1u) != 0u) +
+         probe_specular(coat, v_world_position, int((v_mesh_flags >> 8) & 255u) - 1);
+}
+
 void main() {
   vec4 base = standard_base_color(v_uv0);
   float mode = camo.detail_scale.z;
   vec2 uv = v_uv0;
   float gold = 0.0;
+  // Diamond studs: the crystal facets appended to a diamond model carry 1
+  // in their second UV set's u, the gun's own vertices 0.
+  bool diamond = abs(mode - 5.0) <= 0.5;
+  bool stud = diamond && mesh_has_uv1() && v_uv1.x > 0.5;
   if (camo.detail_scale.w > 0.5) {
     vec3 around = to_gamma(textureLod(color_map, uv, 5.0).rgb);
     if (mode > 5.5) {
@@ -232,7 +251,39 @@ void main() {
   }
   standard_alpha_test(base, standard_alpha_mode(), material.params1.x);
   StandardInput s = standard_input(base, uv);
+  // The diamond finish has no clear coat but on its studs; each facet
+  // reflects from its own face (the normal map left out).
+  float coat = 0.0;
+  if (stud && !s.unlit) {
+    vec3 facet = normalize(v_world_normal);
+    if (standard_has(STANDARD_DOUBLE_SIDED) && !gl_FrontFacing) facet = -facet;
+    s.base = vec4(0.30, 0.34, 0.39, 1.0);
+    base = s.base;
+    s.surface.albedo = s.base.rgb;
+    s.surface.metallic = 0.05;
+    s.surface.roughness = 0.09;
+    s.surface.f0 = mix(vec3(0.16 * 0.17 * 0.17), s.base.rgb, 0.05);
+    s.surface.n = facet;
+    coat = 1.0;
+  }
   vec3 c = standard_lighting(s);
+  if (coat > 0.0) {
+    float fc = f_schlick(vec3(0.04), max(dot(s.surface.n, s.surface.v), 1e-4)).x * coat;
+    c = c * (1.0 - fc) + clearcoat_light(s.surface, s.surface.n, 0.05) * coat * view.misc.x;
+  }
+  // Polished metal (gold, platinum, diamond) reflects the map's light grid
+  // in place of the flat ambient: it has no diffuse colour, so the flat
+  // term was nearly all its light and glowed alike in shade and open.
+  int volume = int((v_mesh_flags >> 16) & 255u) - 1;
+  if (mode > 2.5 && mode < 5.5 && !s.unlit && volume >= 0 && uint(volume) < lights.counts.w) {
+    float nv = max(dot(s.surface.n, s.surface.v), 0.0001);
+    vec3 flat_ambient = s.indirect * s.surface.albedo * (1.0 - s.surface.metallic) * s.occlusion;
+    vec3 r = reflect(-s.surface.v, s.surface.n);
+    vec3 grid = volume_irradiance(v_world_position, r, volume);
+    vec2 ab = env_brdf_approx(s.surface.roughness, nv);
+    vec3 reflected = (s.surface.f0 * ab.x + ab.y) * grid * s.occlusion;
+    c = max(c + (reflected - flat_ambient) * view.misc.x, vec3(0.0));
+  }
   if (camo.shine.x > 0.5 && !s.unlit) {
     vec4 sp = texture(specular_map, uv);
     vec3 sc = sp.rgb;
@@ -249,11 +300,15 @@ void main() {
         sc *= vec3(0.95, 0.70, 0.28);
         gloss = 0.64;
       }
+      if (stud) {
+        sc = vec3(0.72);
+        gloss = 0.95;
+      }
     } else {
       sc *= mode > 1.5 ? gold : 1.0;
       gloss = mix(sp.a, 0.48, gold);
     }
-    if (camo.micro.w > 0.5) {
+    if (camo.micro.w > 0.5 && !stud) {
       float g = micro_noise(uv * camo.micro.z) * 0.65 + micro_noise(uv * camo.micro.z * 3.1 + 7.0) * 0.35;
       float grime = mix(1.0, 0.55 + 0.9 * g, camo.micro.x);
       float bend = 1.0 - dot(normalize(s.surface.n), normalize(v_world_normal));

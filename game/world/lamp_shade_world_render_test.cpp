@@ -1,7 +1,8 @@
 // The lamp shadows on a lightmapped world floor, drawn offscreen: a box
 // stands between a lamp shadow light and the floor. The lamp shadow takes
-// away the lightmap's light behind the box, but not the live sun's, which
-// the lamp never lit.
+// away the baked light behind the box, the lightmap's and the primary
+// light's (a night look's lamp), but not the live sun's, which has its own
+// shadow maps.
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ struct Case {
   const char* what;
   std::uint8_t lightmap;  // the lightmap's grey (both halves)
   bool live_sun;
+  bool primary;  // the primary light on, a lamp straight above the box
   bool shadowed;  // darker behind the box
 };
 
@@ -39,6 +41,11 @@ std::pair<int, int> behind_and_open(const Case& c) {
   WorldLighting l;
   l.params.flags = {0, 0, 1, 1};
   l.params.traced.x = -1;  // no light roll-off
+  if (c.primary) {
+    l.params.plight_pos = {0, 6, 0, 1.0f / 30.0f};
+    l.params.plight_color = {0.6f, 0.6f, 0.6f, 1};
+    l.params.plight_dir = {0, -1, 0, 100};  // no window: full strength inside the radius
+  }
   if (c.live_sun) {
     l.params.traced.y = 1;
     l.params.sun_dir = {0, 1, 0, 0};
@@ -71,10 +78,11 @@ std::pair<int, int> behind_and_open(const Case& c) {
   return {red_at({1.5f, 0, 0}), red_at({-1.5f, 0, 1.8f})};
 }
 
-TEST(WorldLampShade, TheLampShadowTakesTheLightmapsLightButNotTheLiveSuns) {
+TEST(WorldLampShade, TheLampShadowTakesTheBakedLightButNotTheLiveSuns) {
   const Case cases[] = {
-      {"lightmap light", 120, false, true},
-      {"the live sun alone", 0, true, false},
+      {"lightmap light", 120, false, false, true},
+      {"the primary light alone", 0, false, true, true},
+      {"the live sun alone", 0, true, false, false},
   };
   for (const Case& c : cases) {
     const auto [behind, open] = behind_and_open(c);

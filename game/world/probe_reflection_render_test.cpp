@@ -2,7 +2,8 @@
 // (metallic white, so that it has no diffuse light) seen from above, with
 // nothing to light it but what its cube reflects: a model's probe
 // reflection, normalised against the light where it stands, keeps its light
-// inside an irradiance volume.
+// inside an irradiance volume; the sky cube, bound where no probe is, shows
+// on a model's glossy surface but not on a dry lightmapped world surface.
 #include <array>
 
 #include <glm/gtc/quaternion.hpp>
@@ -70,6 +71,32 @@ TEST(WorldProbeReflection, AModelInAnIrradianceVolumeKeepsItsNormalisedReflectio
     // stays at its most (1) and the probe shows as it is; with no light
     // about the model (no volume, no lightmap) nothing is reflected.
     if (c.in_volume) EXPECT_GT(red, 40) << c.what;
+    else EXPECT_LT(red, 10) << c.what;
+  }
+}
+
+TEST(WorldProbeReflection, TheSkyCubeShowsOnModelsButOnADryWorldSurfaceNot) {
+  struct Case {
+    const char* what;
+    bool lightmapped;
+    bool reflects;
+  } const cases[] = {{"a static model's fallback cube", false, true}, {"a dry world surface", true, false}};
+  for (const Case& c : cases) {
+    MirrorFloor s(1.0f / 800.0f);  // the sky cube's 800 cd/m2 brought to about its own grey
+    auto& images = s.w.resource_mut<eng::Assets<eng::Image>>();
+    WorldLighting l;
+    l.params.flags = {0, 1, c.lightmapped ? 1.0f : 0.0f, 1};
+    l.params.probe = {0, 0, 1, 0};  // no probe: the sky cube in its place
+    l.params.traced.x = -1;         // no light roll-off
+    l.specular_map = images.add(eng::Image::solid(1, 1, {255, 255, 255, 255}, eng::ImageFormat::Rgba8Unorm));
+    if (c.lightmapped)
+      l.lightmap = images.add(eng::Image::solid(1, 1, {120, 120, 120, 130}, eng::ImageFormat::Rgba8Unorm));
+    l.reflection_probe = s.grey_cube();
+    s.floor(l, 0);
+    const int red = s.centre_red();
+    // Metallic white has no diffuse colour: the lightmap adds nothing, and
+    // all that shows is the reflection.
+    if (c.reflects) EXPECT_GT(red, 40) << c.what;
     else EXPECT_LT(red, 10) << c.what;
   }
 }

@@ -74,14 +74,6 @@ vec3 world_lightmap_light(vec3 nt, vec4 A, vec4 B) {
   if (world.traced.z > 0.5) lit = pow(max(lit, vec3(0.0)), vec3(1.0 / 2.2));
   return lit;
 }
-// The split-sum environment BRDF approximation: scale and bias of f0.
-vec2 world_env_brdf(float roughness, float n_v) {
-  const vec4 c0 = vec4(-1.0, -0.0275, -0.572, 0.022);
-  const vec4 c1 = vec4(1.0, 0.0425, 1.04, -0.04);
-  vec4 r = roughness * c0 + c1;
-  float a004 = min(r.x * r.x, exp2(-9.28 * n_v)) * r.x + r.y;
-  return vec2(-1.04, 1.04) * a004 + r.zw;
-}
 float world_alpha_cutoff(float cutoff) {
   float d = distance(v_world_position, view.camera_position.xyz);
   return cutoff * mix(1.0, 0.45, smoothstep(8.0, 40.0, d));
@@ -543,9 +535,10 @@ void main() {
   if (lightmapped) {
     vec4 A, B;
     world_lightmap_halves(A, B);
-    // Moving characters shadow the lightmap's light of the lamps chosen to
-    // cast them (not the primary light or the live sun added below).
-    vec3 lit = world_lightmap_light(nt, A, B) * lamp_shade(p, geo_n);
+    // Moving characters shadow the baked light, the lightmap's and the
+    // primary light's, where the lamps chosen to cast them stand behind
+    // (not the live sun added below, which has its own shadow maps).
+    vec3 lit = world_lightmap_light(nt, A, B);
 #ifndef WORLD_NO_PRIMARY_LIGHT
     if (world.plight_color.w > 0.5) {
       vec3 to = world.plight_pos.xyz - p;
@@ -568,6 +561,7 @@ void main() {
       lit += world.plight_color.rgb * ndl * falloff * cone * visibility;
     }
 #endif
+    lit *= lamp_shade(p, geo_n);
     vec3 lit_lm = lit;
 #ifndef WORLD_NO_LIVE_SUN
     if (world.traced.y > 0.5) {
@@ -624,7 +618,10 @@ void main() {
 
     // The probe's reflection, else the sky cube's: one cube lookup and one
     // screen-space march serve both (the software driver runs every branch).
-    // A material without a probe and the sky cube reflects nothing.
+    // A material without a probe and the sky cube reflects nothing. The
+    // sky cube stands in for a missing probe on wet world surfaces only
+    // (dry ones keep their baked look); props and static models, which it
+    // is handed as their fallback cube, reflect it like a probe.
 #if !defined(WORLD_NO_PROBE) || !defined(WORLD_NO_SKY)
 #ifdef WORLD_NO_PROBE
     const bool probed = false;
@@ -634,7 +631,7 @@ void main() {
 #ifdef WORLD_NO_SKY
     const bool sky = false;
 #else
-    bool sky = !probed && world.probe.z > 0.5 && (world.flags.y > 0.5 || wet > 0.0);
+    bool sky = !probed && world.probe.z > 0.5 && (wet > 0.0 || (!lightmapped && world.flags.y > 0.5));
 #endif
     if (probed || sky) {
       vec3 v = normalize(e - p);
@@ -676,7 +673,7 @@ void main() {
         vec4 found = screen_reflection(p, r, s.surface.roughness, gl_FragCoord.xy, false);
         radiance = mix(radiance, found.rgb / exposure, found.a);
       }
-      vec2 ab = world_env_brdf(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
+      vec2 ab = env_brdf_approx(s.surface.roughness, max(dot(s.surface.n, v), 1e-4));
       reflection = radiance * (s.surface.f0 * ab.x + ab.y) * ao * exposure;
       color += reflection;
     }

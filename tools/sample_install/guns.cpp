@@ -39,6 +39,15 @@ tw::MaterialSpec camo_body(std::string name, std::string colour) {
   return s;
 }
 
+// The rifle's barrel in the diamond finish (detailScale's third value 5):
+// polished gold-backed metal that reflects the map's light grid, and
+// clear-coated crystal studs wherever a mesh marks facets in a second UV set.
+tw::MaterialSpec diamond_barrel() {
+  tw::MaterialSpec s = camo_body("mc/mtl_weapon_sample_rifle_barrel", "sample_rifle_col");
+  s.constants = {{0, "detailScale", {2, 2, 5, 0}}, {0, "envMapParms", {3.0f, 4.5f, 5.0f, 0.625f}}};
+  return s;
+}
+
 tw::MaterialSpec reflex_sight() {
   tw::MaterialSpec s;
   s.name = "mc/mtl_sample_reflex_lens";
@@ -73,8 +82,7 @@ tw::ModelSpec rifle(const Bones& b, const char* name, bool reflex) {
   m.surfaces = {tw::box_surface({-6, -0.8f, -1.2f}, {8, 0.8f, 1.8f}, 0),
                 tw::box_surface({8, -0.35f, 0.6f}, {22, 0.35f, 1.3f}, 0),
                 tw::box_surface({-2, -0.5f, -4.5f}, {0.5f, 0.5f, -1.2f}, 0)};
-  m.materials = {camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
-                 camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"),
+  m.materials = {camo_body("mc/mtl_weapon_sample_rifle", "sample_rifle_col"), diamond_barrel(),
                  material("mc/mtl_sample_rifle_grip", "sample_grip_col")};
   if (reflex) {
     m.surfaces.push_back(tw::box_surface({2, -0.6f, 1.8f}, {4, 0.6f, 3.2f}, 2));

@@ -375,6 +375,10 @@ base::Result<void> VulkanRenderer::draw_camera(VkCommandBuffer cmd, const Frame&
                                 cam.max_cascades};
     cache.lights = pack_lights(frame.lights, cam.render_layers, glm::vec3(vb.camera_position),
                                frame.ambient_color * frame.ambient_brightness, &shadows, &cache.shadow_views);
+    if (cache.lights.unshadowed > 0 && !std::exchange(local_shadow_overflow_warned_, true))
+      spdlog::warn("render: {} shadowed point or spot lights in view past the {} of each kind with shadow maps; "
+                   "the farthest cast no shadow",
+                   cache.lights.unshadowed, kMaxShadowedPoint);
   }
   shadow_views_ = cache.shadow_views;
   LightsBlock& block = block_scratch_;

@@ -249,7 +249,8 @@ void VulkanRenderer::resolve_draws(const Frame& frame) {
     const int probe = probe_at(frame.reflection_probes, info.center);
     const int volume = volume_at(frame.irradiance_volumes, info.center);
     info.mesh_flags =
-        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) | (std::uint32_t(volume + 1) << 16);
+        (d.receives_shadows ? 1u : 0u) | (std::uint32_t(probe + 1) << 8) | (std::uint32_t(volume + 1) << 16) |
+        (mi->second.has_uv1 ? 1u << 24 : 0u);
     record.skin = {d.skin_offset, d.skin_joints, info.mesh_flags, d.tag};
     record.previous_world_from_local = d.previous_world_from_local.value_or(d.world_from_local);
     record.material = {ma->second.slot == ~0u ? 0u : ma->second.slot, 0, 0, 0};

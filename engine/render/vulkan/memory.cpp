@@ -394,6 +394,7 @@ base::Result<MeshId> VulkanRenderer::create_mesh(const Mesh& mesh) {
   for (const glm::u16vec4& j : mesh.joints)
     gm.joint_limit = std::max<std::uint32_t>({gm.joint_limit, j.x + 1u, j.y + 1u, j.z + 1u, j.w + 1u});
   gm.center = (lo + hi) * 0.5f;
+  gm.has_uv1 = !mesh.uv1.empty();
   for (const glm::vec3& p : mesh.positions) gm.radius = std::max(gm.radius, glm::distance(p, gm.center));
   // Indices are 32-bit in the shared blocks; a mesh without indices draws its vertices in order.
   std::vector<std::uint32_t> indices;

@@ -201,6 +201,7 @@ struct GpuMesh {
   glm::vec3 center{0};
   float radius = 0;  // of the bounding sphere around center
   std::uint32_t joint_limit = 0;  // highest joint index + 1; 0 without joints
+  bool has_uv1 = false;  // its own second UV set (else the first is repeated there)
 };
 
 struct Program {
@@ -893,6 +894,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
   std::uint32_t cluster_cursor_ = 0;
   ClusterGrid grid_;
   bool cluster_overflow_warned_ = false;
+  bool local_shadow_overflow_warned_ = false;  // more shadowed local lights than maps, said once
   std::uint64_t cluster_epoch_ = 1;  // counts cluster buffers made
   base::Result<void> reserve_clusters(std::size_t cameras);
   base::Result<std::uint32_t> push_clusters(VkCommandBuffer cmd, const PackedLights& lights, const ViewBlock& vb,
