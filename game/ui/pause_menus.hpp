@@ -40,11 +40,11 @@ void remove_figure_rows(PauseItems& items, std::span<const float> rows);
 void remove_duplicate_leave_buttons(PauseItems& items);
 
 // One item of the hub's pause menu on its way from the in-match menu: items
-// of the left-hand column below `cut_y` move up by `a - b`; the leave, team
+// of the left-hand column below `cut_y` move up by `shift`; the leave, team
 // and first class buttons become the hub's; later class buttons are dropped
 // (the answer is false).
 struct HqItemsContext {
-  float cut_y = 0, a = 0, b = 0;
+  float cut_y = 0, shift = 0;  // left-column items below cut_y move up by shift
   bool class_seen = false;
 };
 bool hq_menu_items(HqItemsContext& context, drelk::zone::generic::Item& item);
