@@ -264,8 +264,10 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
 
   switch (*kind) {
     case MatchMenuKind::PauseMenu:
+      // The hub is no team's match on a map: its panel shows neither.
       next_draw_match_panel(c, ui, entry, game_type.value_or(""), map,
-                            campaign.running ? std::nullopt : std::optional<std::string_view>(faction), campaign.running);
+                            campaign.running || hq ? std::nullopt : std::optional<std::string_view>(faction),
+                            campaign.running, !hq);
       break;
     case MatchMenuKind::TeamMenu:
       if (focused_text && team_emblem_for_name(ui, items, *focused_text))
