@@ -173,7 +173,7 @@ frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
   }
   // The hub (requested or running) is no match of a mode and has no limits:
   // its card shows its own title and line, not a team game's score line.
-  if (world.try_resource<hq::Headquarters>() || hq::hub_active(world)) {
+  if (world.try_resource<hq::Headquarters>()) {
     info.mode = 255;
     info.mission_title = std::string(kHqPauseTitle);
     info.briefing = std::string(kHqPauseLine);
