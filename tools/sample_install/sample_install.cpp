@@ -326,14 +326,8 @@ tw::ClipMapSpec clip_spec() {
     c.brushes.push_back(tw::clip_brush(kWorldBrushes[i].mins, kWorldBrushes[i].maxs, 0, i == 5 ? 6 : 0));
   }
   c.brushes.push_back(tw::clip_brush(kBrushModel.mins, kBrushModel.maxs));
-  // Node 0 holds the world's brushes (the yard's, then the hub's floors and
-  // desks after the brush model's), node 1 the brush model's.
-  std::vector<std::uint16_t> world_brushes = {0, 1, 2, 3, 4, 5};
-  for (const HubBox& box : hub_solid_boxes()) {
-    c.brushes.push_back(tw::clip_brush(box.mins, box.maxs));
-    world_brushes.push_back(static_cast<std::uint16_t>(c.brushes.size() - 1));
-  }
-  c.leaf_brush_nodes = {{world_brushes, {}}, {{6}, {}}};
+  // Node 0 holds the world's brushes, node 1 the brush model's.
+  c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
   const float radius = 0.5f * std::hypot(kHubWorldMaxs[0] - kHubWorldMins[0], kHubWorldMaxs[1] - kHubWorldMins[1],
                                          kHubWorldMaxs[2] - kHubWorldMins[2]);
   c.submodels = {{kHubWorldMins, kHubWorldMaxs, radius, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
@@ -354,6 +348,11 @@ tw::ClipMapSpec clip_spec() {
   add_collision_content(c);
   add_movement_course(c);
   add_yard_cover(c);
+  // The hub's floors and desks, world brushes after all of the yard's.
+  for (const HubBox& box : hub_solid_boxes()) {
+    c.brushes.push_back(tw::clip_brush(box.mins, box.maxs));
+    c.leaf_brush_nodes[0].brushes.push_back(static_cast<std::uint16_t>(c.brushes.size() - 1));
+  }
   return c;
 }
 
