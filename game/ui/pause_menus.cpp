@@ -95,10 +95,16 @@ void remove_vote_mute_rows(PauseItems& items, float vote_row, float mute_row) {
   remove_listed_rows(items, rows);
 }
 
+bool team_emblem_item(const Item& item) {
+  const auto& r = item.window.rect;
+  return !is_button(item) && r.horz_align == 1 && r.w >= 100 && std::fabs(r.w - r.h) <= 1;
+}
+
 void hq_pause_filter(PauseItems& items, float vote_row, float mute_row) {
   remove_where(items, [&](const Item& item) {
     const float y = item.window.rect.y;
-    if (is_map_item(item)) return true;
+    // The hub is no team's match: no map and no faction.
+    if (is_map_item(item) || team_emblem_item(item)) return true;
     if (item.window.rect.horz_align == 3 && y >= 110 && y <= 380) return true;
     return left_column_item(item) && (same_row(y, vote_row) || same_row(y, mute_row));
   });

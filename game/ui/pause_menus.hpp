@@ -32,6 +32,9 @@ std::optional<float> menu_find_button_row(std::span<const drelk::zone::generic::
 // The removal rules; each removes in place, keeping the others' order. Rows
 // are the same within 0.5.
 void remove_vote_mute_rows(PauseItems& items, float vote_row, float mute_row);
+// The in-match menu's team emblem: a square item (not a button), at least 100
+// wide, placed from the left; it shows the player's faction.
+bool team_emblem_item(const drelk::zone::generic::Item& item);
 void hq_pause_filter(PauseItems& items, float vote_row, float mute_row);
 void remove_endgame_buttons(PauseItems& items);
 void remove_listed_rows(PauseItems& items, std::span<const float> rows);

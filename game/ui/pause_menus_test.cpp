@@ -245,9 +245,14 @@ TEST(PauseMenus, HeadquartersPauseFromTheClassMenu) {
 // The base game's order, with options, controls and the end of the match
 // between the mute and the leave rows: every row the hub keeps stands on a row
 // of its own, one step under the other (the rows under the mute row close the
-// vote and mute rows' gap rather than move up by leave - vote).
+// vote and mute rows' gap rather than move up by leave - vote), and no team
+// is shown.
 TEST(PauseMenus, HeadquartersRowsKeepRowsOfTheirOwn) {
+  // And the player's faction's emblem, which the hub (no team's match) drops.
+  Item emblem = label("Marines", 300, 20, 1);
+  emblem.window.rect.w = emblem.window.rect.h = 100;
   const auto m = hq_pause_menu_build(class_menu({
+      emblem,
       item("Resume Game", 120, "close class"),
       item("@MPUI_CHOOSE_CLASS", 160, "\"scriptMenuResponse\" \"changeclass_marines\""),
       item("@MPUI_CHANGE_TEAM", 200, "\"scriptMenuResponse\" \"changeteam\""),

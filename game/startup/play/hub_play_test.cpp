@@ -21,22 +21,31 @@ std::optional<glm::vec3> player_position(Game& game) {
   return t->translation();
 }
 
-TEST(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
+// In either menu style: the new one, and the classic one a player has chosen.
+class PlayHub : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
+  if (GetParam()) {
+    game.frame();
+    ui::dvar_set(game.world().resource_mut<ui::UiState>(), "ui_menustyle", "classic");
+  }
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no
   // team game's mode or score line.
   bool named = false, score_line = false, team_mode = false;
   ASSERT_TRUE(game.frames_until(
       [&] {
-        named = named || (!game.in_match() && game.shows("Headquarters"));
+        const bool card = game.shows_containing("Loading  ") || game.shows("Ready");
+        named = named || (card && game.shows("Headquarters"));
         score_line = score_line || game.shows_containing(" to win");
         team_mode = team_mode || game.shows_containing("Team Deathmatch");
         return game.in_match() && player_position(game) && !game.shows_containing("Loading ");
       },
       2400))
       << game.screen();
-  EXPECT_TRUE(named) << "the loading card never named the hub";
+  // (The classic style's loading screen is the level's picture alone, with no texts.)
+  if (!GetParam()) EXPECT_TRUE(named) << "the loading card never named the hub";
   EXPECT_FALSE(score_line) << "the hub's card showed a score line";
   EXPECT_FALSE(team_mode) << "the hub's card named a team game";
 
@@ -75,7 +84,7 @@ TEST(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Leave Headquarters"); }, 60)) << game.screen();
   EXPECT_TRUE(game.menu_open("hq_pause") || game.top_menu()->ends_with("hq_pause")) << *game.top_menu();
   for (const char* row : {"Create a Class", "Supply Drops"}) EXPECT_TRUE(game.shows(row)) << row << "\n" << game.screen();
-  for (const char* other : {"Choose Class", "Change Team", "Your team", "Team Deathmatch"})
+  for (const char* other : {"Choose Class", "Change Team", "Your team", "Marines", "Team Deathmatch"})
     EXPECT_FALSE(game.shows(other)) << other << " in the hub's pause menu:\n" << game.screen();
   // One menu's rows: no two of them on the same line.
   std::vector<ShownText> rows;
@@ -88,6 +97,9 @@ TEST(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
           << "\"" << rows[i].text << "\" is drawn over \"" << rows[j].text << "\"\n"
           << game.screen();
 }
+
+INSTANTIATE_TEST_SUITE_P(Styles, PlayHub, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Classic" : "New"; });
 
 }  // namespace
 }  // namespace startup::play
