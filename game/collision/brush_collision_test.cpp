@@ -83,9 +83,9 @@ TEST_F(CollisionApp, SampleMapAnswersRaysOntoTheFloorAndIntoAWall) {
   const ClipMapAsset clip = sample_clip_map();
   const BrushCollisionCounts counts = build(clip);
   // Floor, four walls, the box, the ladder and the movement course's step,
-  // two ramps and low wall; the ceiling is player clip; the brush model
-  // belongs to its entity.
-  EXPECT_EQ(counts.solid, 11u);
+  // two ramps and low wall, the hub's five floors and seven station desks;
+  // the ceiling is player clip; the brush model belongs to its entity.
+  EXPECT_EQ(counts.solid, 23u);
   EXPECT_EQ(counts.player_clip, 1u);
   EXPECT_EQ(counts.other_skipped, 1u);
   EXPECT_EQ(counts.mantles, 1u);

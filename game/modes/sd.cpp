@@ -345,7 +345,8 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState>();
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState>()
+      .sends<ui::progression::Award>();
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)

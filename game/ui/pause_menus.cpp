@@ -58,6 +58,20 @@ void remove_where(PauseItems& items, Pred pred) {
   items.resize(kept);
 }
 
+// How far the rows under the mute row move up to close the gap the vote and
+// mute rows leave: they follow the last left-column button above the vote row
+// (two row steps when there is none).
+float vote_mute_gap(std::span<const Item> items, float yv, float ym) {
+  const float d = ym - yv;
+  std::optional<float> above;
+  for (const Item& item : items) {
+    const float y = item.window.rect.y;
+    if (!is_button(item) || !left_column_item(item) || std::isnan(y) || !(y < yv)) continue;
+    if (!above || y > *above) above = y;
+  }
+  return above ? (ym + d) - (d + *above) : d + d;
+}
+
 constexpr std::string_view kClickClose = "\"play\" \"mouse_click\" ; \"close\" \"self\" ; ";
 
 }  // namespace
@@ -81,10 +95,16 @@ void remove_vote_mute_rows(PauseItems& items, float vote_row, float mute_row) {
   remove_listed_rows(items, rows);
 }
 
+bool team_emblem_item(const Item& item) {
+  const auto& r = item.window.rect;
+  return !is_button(item) && r.horz_align == 1 && r.w >= 100 && std::fabs(r.w - r.h) <= 1;
+}
+
 void hq_pause_filter(PauseItems& items, float vote_row, float mute_row) {
   remove_where(items, [&](const Item& item) {
     const float y = item.window.rect.y;
-    if (is_map_item(item)) return true;
+    // The hub is no team's match: no map and no faction.
+    if (is_map_item(item) || team_emblem_item(item)) return true;
     if (item.window.rect.horz_align == 3 && y >= 110 && y <= 380) return true;
     return left_column_item(item) && (same_row(y, vote_row) || same_row(y, mute_row));
   });
@@ -124,7 +144,7 @@ void remove_duplicate_leave_buttons(PauseItems& items) {
 }
 
 bool hq_menu_items(HqItemsContext& context, Item& item) {
-  if (left_column_item(item) && item.window.rect.y > context.cut_y) item.window.rect.y -= context.a - context.b;
+  if (left_column_item(item) && item.window.rect.y > context.cut_y) item.window.rect.y -= context.shift;
   if (!is_button(item)) return true;
   const std::string text = item_display_text(item);
   if (text == "@MENU_LEAVE_GAME") {
@@ -151,14 +171,7 @@ std::optional<Menu> class_pause_menu_build(Menu menu, bool campaign, bool guest)
   const float yv = *vote, ym = *mute;
   remove_vote_mute_rows(menu.items, yv, ym);
   // Close the gap: the rows under the mute row move up to follow the last row above the vote row.
-  const float d = ym - yv;
-  std::optional<float> above;
-  for (const Item& item : menu.items) {
-    const float y = item.window.rect.y;
-    if (!is_button(item) || !left_column_item(item) || std::isnan(y) || !(y < yv)) continue;
-    if (!above || y > *above) above = y;
-  }
-  const float shift = above ? (ym + d) - (d + *above) : d + d;
+  const float shift = vote_mute_gap(menu.items, yv, ym);
   for (Item& item : menu.items)
     if (left_column_item(item) && item.window.rect.y > ym) item.window.rect.y -= shift;
   if (guest && !campaign) remove_endgame_buttons(menu.items);
@@ -217,12 +230,16 @@ std::optional<Menu> hq_pause_menu_build(Menu menu) {
   const std::optional<float> leave = menu_find_button_row(menu.items, "@MENU_LEAVE_GAME");
   if (!vote || !mute || !leave) return std::nullopt;
   menu.window.name = std::string(kHqPauseMenu);
+  // The rows under the mute row close the vote and mute rows' gap, as in the
+  // match's pause menu: whatever stands between the mute and the leave row
+  // (options, controls) keeps a row of its own.
+  const float shift = vote_mute_gap(menu.items, *vote, *mute);
   hq_pause_filter(menu.items, *vote, *mute);
   for (Item& item : menu.items) {
     if (second_entry_is_op(item.text_exp, kOpGameTypeDescription)) set_literal_text(item, kHqPauseLine);
     else if (second_entry_is_op(item.text_exp, kOpGameTypeName)) set_literal_text(item, kHqPauseTitle);
   }
-  HqItemsContext context{*mute, *leave, *vote};
+  HqItemsContext context{*mute, shift};
   remove_where(menu.items, [&](Item& item) { return !hq_menu_items(context, item); });
   remove_duplicate_leave_buttons(menu.items);
   return menu;

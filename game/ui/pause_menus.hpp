@@ -32,6 +32,9 @@ std::optional<float> menu_find_button_row(std::span<const drelk::zone::generic::
 // The removal rules; each removes in place, keeping the others' order. Rows
 // are the same within 0.5.
 void remove_vote_mute_rows(PauseItems& items, float vote_row, float mute_row);
+// The in-match menu's team emblem: a square item (not a button), at least 100
+// wide, placed from the left; it shows the player's faction.
+bool team_emblem_item(const drelk::zone::generic::Item& item);
 void hq_pause_filter(PauseItems& items, float vote_row, float mute_row);
 void remove_endgame_buttons(PauseItems& items);
 void remove_listed_rows(PauseItems& items, std::span<const float> rows);
@@ -40,11 +43,11 @@ void remove_figure_rows(PauseItems& items, std::span<const float> rows);
 void remove_duplicate_leave_buttons(PauseItems& items);
 
 // One item of the hub's pause menu on its way from the in-match menu: items
-// of the left-hand column below `cut_y` move up by `a - b`; the leave, team
+// of the left-hand column below `cut_y` move up by `shift`; the leave, team
 // and first class buttons become the hub's; later class buttons are dropped
 // (the answer is false).
 struct HqItemsContext {
-  float cut_y = 0, a = 0, b = 0;
+  float cut_y = 0, shift = 0;  // left-column items below cut_y move up by shift
   bool class_seen = false;
 };
 bool hq_menu_items(HqItemsContext& context, drelk::zone::generic::Item& item);

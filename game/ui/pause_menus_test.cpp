@@ -242,8 +242,39 @@ TEST(PauseMenus, HeadquartersPauseFromTheClassMenu) {
   }
 }
 
+// The base game's order, with options, controls and the end of the match
+// between the mute and the leave rows: every row the hub keeps stands on a row
+// of its own, one step under the other (the rows under the mute row close the
+// vote and mute rows' gap rather than move up by leave - vote), and no team
+// is shown.
+TEST(PauseMenus, HeadquartersRowsKeepRowsOfTheirOwn) {
+  // And the player's faction's emblem, which the hub (no team's match) drops.
+  Item emblem = label("Marines", 300, 20, 1);
+  emblem.window.rect.w = emblem.window.rect.h = 100;
+  const auto m = hq_pause_menu_build(class_menu({
+      emblem,
+      item("Resume Game", 120, "close class"),
+      item("@MPUI_CHOOSE_CLASS", 160, "\"scriptMenuResponse\" \"changeclass_marines\""),
+      item("@MPUI_CHANGE_TEAM", 200, "\"scriptMenuResponse\" \"changeteam\""),
+      item("@MPUI_CALL_VOTE", 240),
+      item("@MPUI_MUTE_PLAYERS", 280),
+      item("@MENU_OPTIONS", 320, "open main_options"),
+      item("@MENU_CONTROLS", 360, "open main_controls"),
+      item("@MPUI_END_GAME", 400, "open popup_endgame"),
+      item("@MENU_LEAVE_GAME", 440, "open popup_leavegame"),
+  }));
+  ASSERT_TRUE(m);
+  expect_rows(*m, {{"RESUME GAME", 120},
+                   {"CREATE A CLASS", 160},
+                   {"SUPPLY DROPS", 200},
+                   {"@MENU_OPTIONS", 240},
+                   {"@MENU_CONTROLS", 280},
+                   {"@MPUI_END_GAME", 320},
+                   {"LEAVE HEADQUARTERS", 360}});
+}
+
 TEST(PauseMenus, HeadquartersItemsOneAtATime) {
-  HqItemsContext context{280, 320, 240};
+  HqItemsContext context{280, 80};
   Item below = label("moved", 300);
   EXPECT_TRUE(hq_menu_items(context, below));
   EXPECT_FLOAT_EQ(below.window.rect.y, 220);

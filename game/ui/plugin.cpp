@@ -91,6 +91,7 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/frontend/loading.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/frontend/menu_dump.hpp"
 #include "game/ui/frontend/settings_pages.hpp"
 #include "game/ui/frontend/summary.hpp"
@@ -170,6 +171,14 @@ frontend::LoadingCardInfo loading_card_info(eng::World& world, bool loading) {
     info.score_limit = config->score_limit;
     info.hardcore = config->hardcore;
     info.mode = config->mode;
+  }
+  // The hub (requested or running) is no match of a mode and has no limits:
+  // its card shows its own title and line, not a team game's score line.
+  if (world.try_resource<hq::Headquarters>()) {
+    info.mode = 255;
+    info.mission_title = std::string(kHqPauseTitle);
+    info.briefing = std::string(kHqPauseLine);
+    info.briefing_label = frontend::loading_card_title(info.map, std::nullopt);  // the level it plays on
   }
   // A campaign mission is no multiplayer mode and has no limits: its card shows the briefing.
   if (const auto* mission = world.try_resource<campaign::Campaign>()) {

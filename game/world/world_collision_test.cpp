@@ -79,7 +79,7 @@ TEST_F(SampleMapCollision, RaysFindTheLoadedMap) {
   // The collision lines come after the render data and before the spawn points.
   std::size_t at = 0;
   for (const char* text :
-       {"built render data in ", "collision: 11 solid brushes, 1 player clip, 0 shot clip, ",
+       {"built render data in ", "collision: 23 solid brushes, 1 player clip, 0 shot clip, ",
         "collision: 2 brushes and meshes of 1 brush entities",
         "collision: 1 solid and 1 foliage static models: 2 triangles, 1 boxes (bullets and sight only)",
         "34 spawn points; map ready in "}) {

@@ -661,8 +661,9 @@ TEST_F(SampleMapLoad, EveryStageOnTheSampleMap) {
   ASSERT_EQ(cells->cells.size(), 1u);
   EXPECT_NEAR(cells->cells[0].min.y, -32 * 0.0254f, 1e-4f);
   EXPECT_NEAR(cells->cells[0].max.y, 1024 * 0.0254f, 1e-4f);
-  EXPECT_NEAR(cells->cells[0].min.x, -512 * 0.0254f, 1e-4f);
-  EXPECT_NEAR(cells->cells[0].max.z, 512 * 0.0254f, 1e-4f);
+  // Over the yard and the hub's grounds, from the helipad in the west and south.
+  EXPECT_NEAR(cells->cells[0].min.x, -3000 * 0.0254f, 1e-4f);
+  EXPECT_NEAR(cells->cells[0].max.z, 2950 * 0.0254f, 1e-4f);
 
   // Surface groups: one entity per material under "world", each with its
   // lightmap bound; the brush model's metal joins the world groups.

@@ -29,6 +29,7 @@
 #include "tools/sample_install/sniper.hpp"
 #include "tools/sample_install/streak_vehicles.hpp"
 #include "tools/sample_install/heli_routes.hpp"
+#include "tools/sample_install/hub_level.hpp"
 #include "tools/sample_install/hub_life.hpp"
 #include "tools/sample_install/laser_unit.hpp"
 #include "tools/sample_install/world.hpp"
@@ -157,11 +158,13 @@ drelk::WorldLightGrid sample_light_grid() {
   for (std::uint32_t i = 4081; i <= 4111; i += 6)
     for (std::uint32_t j = 4081; j <= 4111; j += 6)
       for (std::uint32_t k = 2048; k <= 2050; ++k) points.push_back({{i, j, k}, static_cast<std::uint16_t>(i == 4081 ? 1 : 0)});
+  // The hub's grounds outside the walls, in the open light.
+  add_hub_light_points(points, 0);
   const std::array<std::uint8_t, 3> warm{150, 140, 125}, sky{235, 228, 210}, ground{90, 84, 76};
   const std::array<std::uint8_t, 3> dim{70, 66, 60};
   auto colour = tw::light_grid_colour({warm, warm, warm, warm, sky, ground}, warm);
   auto shade = tw::light_grid_colour({dim, dim, dim, dim, warm, ground}, dim);
-  return tw::light_grid_of(points, {4070, 4070, 2040}, {4122, 4122, 2060}, {colour, shade});
+  return tw::light_grid_of(points, kHubGridMins, kHubGridMaxs, {colour, shade});
 }
 
 tw::WorldSpec world_spec() {
@@ -176,19 +179,21 @@ tw::WorldSpec world_spec() {
   b.quad_facing(kBrick, {480, 480, 0}, {0, -960, 0}, {0, 0, 192}, kTextureInches);     // east wall, facing -x
   b.quad_facing(kBrick, {-480, -480, 0}, {0, 960, 0}, {0, 0, 192}, kTextureInches);    // west wall, facing +x
   b.box_facing(kCrate, kWorldBrushes[5].mins, kWorldBrushes[5].maxs, kTextureInches);
+  // The headquarters hub's grounds around the yard (the hub plays on this level).
+  add_hub_level_surfaces(b, kConcrete, kCrate, kMetal, kTextureInches);
   const auto world_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size());
   b.box_facing(kMetal, kBrushModel.mins, kBrushModel.maxs, kTextureInches);
   const auto model_surfaces = static_cast<std::uint16_t>(b.spec.surfaces.size() - world_surfaces);
-  b.spec.models = {{{-512, -512, -32}, {512, 512, 192}, world_surfaces, 0},
+  b.spec.models = {{kHubWorldMins, kHubWorldMaxs, world_surfaces, 0},
                    {kBrushModel.mins, kBrushModel.maxs, model_surfaces, world_surfaces}};
-  b.spec.mins = {-512, -512, -32};
-  b.spec.maxs = {512, 512, 192};
+  b.spec.mins = kHubWorldMins;
+  b.spec.maxs = kHubWorldMaxs;
   b.spec.lightmaps = {{lightmap("sample_lightmap_primary", 50, 1, 200),
                        lightmap("sample_lightmap_secondary", 21, 4, 160)}};
   b.spec.probes = {{probe_image(), {0, 0, 96}}};
-  // One cell around the courtyard and well above its walls: the camera in
-  // it sees everything its view does.
-  b.spec.cells = {{{-512, -512, -32}, {512, 512, 1024}, {}}};
+  // One cell around the courtyard and the hub's grounds, well above the
+  // walls: the camera in it sees everything its view does.
+  b.spec.cells = {{kHubWorldMins, {kHubWorldMaxs[0], kHubWorldMaxs[1], 1024}, {}}};
   b.spec.sky_image = sky_image();
   b.spec.sun_name = "sample_sun";
   b.spec.sun_color = {1.0f, 0.95f, 0.85f};
@@ -323,7 +328,9 @@ tw::ClipMapSpec clip_spec() {
   c.brushes.push_back(tw::clip_brush(kBrushModel.mins, kBrushModel.maxs));
   // Node 0 holds the world's brushes, node 1 the brush model's.
   c.leaf_brush_nodes = {{{0, 1, 2, 3, 4, 5}, {}}, {{6}, {}}};
-  c.submodels = {{{-512, -512, -32}, {512, 512, 192}, 730, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
+  const float radius = 0.5f * std::hypot(kHubWorldMaxs[0] - kHubWorldMins[0], kHubWorldMaxs[1] - kHubWorldMins[1],
+                                         kHubWorldMaxs[2] - kHubWorldMins[2]);
+  c.submodels = {{kHubWorldMins, kHubWorldMaxs, radius, 0}, {kBrushModel.mins, kBrushModel.maxs, 46, 1}};
   c.map_ents = std::pair<std::string, std::string>{kBspName, entity_text()};
   // Loose clutter in front of the allied start: a pushable can and a
   // breakable jar, each with its physics preset.
@@ -341,6 +348,11 @@ tw::ClipMapSpec clip_spec() {
   add_collision_content(c);
   add_movement_course(c);
   add_yard_cover(c);
+  // The hub's floors and desks, world brushes after all of the yard's.
+  for (const HubBox& box : hub_solid_boxes()) {
+    c.brushes.push_back(tw::clip_brush(box.mins, box.maxs));
+    c.leaf_brush_nodes[0].brushes.push_back(static_cast<std::uint16_t>(c.brushes.size() - 1));
+  }
   return c;
 }
 

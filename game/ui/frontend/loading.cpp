@@ -155,7 +155,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   if (mode) y = 316 + next_draw_wrapped_text(c, 96, 316, 780, kBody, mode_description(*mode).text, kMuted, 1.35f) + 24;
   else if (!info.briefing.empty()) {
     // A mission's card: its briefing where a match shows its mode.
-    next_draw_text(c, 96, 170, kCaps, "Briefing", kAccent, Align::Left);
+    next_draw_text(c, 96, 170, kCaps, info.briefing_label, kAccent, Align::Left);
     y = 316 + next_draw_wrapped_text(c, 96, 316, 780, kBody, info.briefing, kMuted, 1.35f) + 24;
   }
   float x = 96;

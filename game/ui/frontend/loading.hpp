@@ -22,9 +22,10 @@ struct LoadingCardInfo {
   bool hardcore = false;
   bool loading = false;  // the world load has begun
   float settle_progress = 0;  // how far the fresh match has settled (0 to 1)
-  // A campaign mission's briefing (its objectives); the mode is then unknown and no limits show.
+  // A campaign mission's briefing (its objectives), or the hub's line; the mode is then unknown and no limits show.
   std::string briefing;
-  // The title of the campaign mission being loaded, when there is one.
+  std::string briefing_label = "Briefing";  // the caption over the title on a card with a briefing
+  // The title of the campaign mission, or of the hub, being loaded, when there is one.
   std::optional<std::string> mission_title;
 };
 

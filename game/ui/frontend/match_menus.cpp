@@ -11,6 +11,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/match_panels.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
 namespace ui::frontend {
@@ -134,8 +135,7 @@ std::optional<Menu> build_next_match_menu(const UiState& ui, const Menu& tmpl, s
       menu.items.push_back(std::move(row));
       continue;
     }
-    const auto& r = item.window.rect;
-    if (item.item_type != kButton && r.horz_align == 1 && r.w >= 100 && std::fabs(r.w - r.h) <= 1) {
+    if (team_emblem_item(item)) {
       std::string text = menu_item_text_expr(ui, item);
       if (!text.empty()) {
         Item faction = data_item(item, "m_faction");
@@ -266,8 +266,10 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
 
   switch (*kind) {
     case MatchMenuKind::PauseMenu:
+      // The hub is no team's match on a map: its panel shows neither.
       next_draw_match_panel(c, ui, entry, game_type.value_or(""), map,
-                            campaign.running ? std::nullopt : std::optional<std::string_view>(faction), campaign.running);
+                            campaign.running || hq ? std::nullopt : std::optional<std::string_view>(faction),
+                            campaign.running, !hq);
       break;
     case MatchMenuKind::TeamMenu:
       if (focused_text && team_emblem_for_name(ui, items, *focused_text))

@@ -159,22 +159,24 @@ void next_draw_team_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entr
 
 void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::string_view title,
                            std::optional<std::string_view> map_text, std::optional<std::string_view> team_text,
-                           bool campaign_running) {
+                           bool campaign_running, bool show_map) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, campaign_running ? "Mission" : "Game type", kAccent, Align::Left);
   next_draw_text(c, 870, 252, kPanelTitle, title, kText, Align::Left);
   const std::string description = campaign_running ? std::string() : next_item_text(ui, entry, "m_gamedesc").value_or("");
   next_draw_wrapped_text(c, 870, 328, 490, kDescription, description, kMuted, 1.3f);
-  std::string map = dvar_get(ui, "mapname");
-  if (map.empty()) map = dvar_get(ui, "ui_mapname");
-  const NextRect box{1400, 236, 380, 380};
-  next_draw_solid(c, box, kMapFill);
-  if (!campaign_running && !map.empty()) next_draw_image(c, box, "compass_map_" + map, kWhite);
-  next_draw_solid(c, {1400, 236, 380, 1}, kMapEdge);
-  next_draw_solid(c, {1400, 615, 380, 1}, kMapEdge);
-  next_draw_solid(c, {1400, 237, 1, 378}, kMapEdge);
-  next_draw_solid(c, {1779, 237, 1, 378}, kMapEdge);
-  if (map_text) next_draw_text(c, 1400, 630, kCaption, *map_text, kMuted, Align::Left);
+  if (show_map) {
+    std::string map = dvar_get(ui, "mapname");
+    if (map.empty()) map = dvar_get(ui, "ui_mapname");
+    const NextRect box{1400, 236, 380, 380};
+    next_draw_solid(c, box, kMapFill);
+    if (!campaign_running && !map.empty()) next_draw_image(c, box, "compass_map_" + map, kWhite);
+    next_draw_solid(c, {1400, 236, 380, 1}, kMapEdge);
+    next_draw_solid(c, {1400, 615, 380, 1}, kMapEdge);
+    next_draw_solid(c, {1400, 237, 1, 378}, kMapEdge);
+    next_draw_solid(c, {1779, 237, 1, 378}, kMapEdge);
+    if (map_text) next_draw_text(c, 1400, 630, kCaption, *map_text, kMuted, Align::Left);
+  }
   if (!team_text) return;
   next_draw_image_region(c, {870, 722, 60, 14}, "next:panels/divider", {0, 0, 0.33898306f, 1}, kWhite);
   next_draw_image_region(c, {930, 722, 790, 14}, "next:panels/divider", {0.33898306f, 0, 0.66101694f, 1}, kWhite);

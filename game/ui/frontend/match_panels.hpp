@@ -43,9 +43,11 @@ std::vector<Chip> next_weapon_attachment_chips(const UiState& ui, const camos::C
 float next_draw_attachment_chips(NextCanvas& c, float x, float y, float right, const std::vector<Chip>& chips);
 
 void next_draw_team_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::string_view team, bool own);
+// The match's panel: its game type and description, the map's box (unless
+// `show_map` is off: the hub shows no match map) and the player's team.
 void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::string_view title,
                            std::optional<std::string_view> map_text, std::optional<std::string_view> team_text,
-                           bool campaign_running);
+                           bool campaign_running, bool show_map = true);
 // The class of the response word in the rectangle: its name, weapons and perk tiles; the frame only
 // when the word names no class.
 void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view response, std::string_view caption,
