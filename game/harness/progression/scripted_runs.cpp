@@ -176,12 +176,27 @@ NoticeStep notice_test_step(std::uint8_t stage, float now) {
 }
 
 void run_notice_test(eng::World& world) {
-  std::uint8_t& stage = world.local<std::uint8_t>();
-  // The class menu at the spawn is answered, and waited for, so that it
-  // covers none of the captures before the script opens the pause menu.
-  if (stage < static_cast<std::uint8_t>(NoticeStep::ClassMenu) && answer_class_menu(world)) return;
+  struct Script {
+    std::uint8_t stage = 0;
+    bool held = false;  // the player waited at the class menu
+    float from = 0;     // the stages' times count from here
+  };
+  Script& script = world.local<Script>();
+  std::uint8_t& stage = script.stage;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const NoticeStep step = notice_test_step(stage, now);
+  // The class menu at the spawn is answered, and waited for, so that it
+  // covers none of the captures before the script opens the pause menu; a
+  // player held there plays from when its class came, and the stages count
+  // from then, so that each still has its time to be drawn.
+  if (stage < static_cast<std::uint8_t>(NoticeStep::ClassMenu) && answer_class_menu(world)) {
+    script.held = true;
+    return;
+  }
+  if (script.held) {
+    script.held = false;
+    script.from = now;
+  }
+  const NoticeStep step = notice_test_step(stage, now - script.from);
   if (step == NoticeStep::Wait) return;
   if (step == NoticeStep::Exit) {
     world.send(eng::AppExit::success());  // again every frame until the app ends

@@ -192,6 +192,19 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     EXPECT_FALSE(held.stats.stats.contains(3200)) << what;
     EXPECT_TRUE(w.resource<::ui::hud::HudState>().awards.empty()) << what;
     EXPECT_FALSE(app.exit_requested()) << what;
+    if (!notice) continue;
+    // The class comes: the notice test's stages count from then.
+    for (auto [e] : w.query<>(eng::With<player::AwaitingClass>{})) w.commands().remove<player::AwaitingClass>(e);
+    w.resource_mut<::ui::UiState>().open.clear();
+    app.update();
+    const float played_from = w.resource<eng::Time>().elapsed_secs();
+    for (int frame = 0; frame < 80 && !app.exit_requested(); ++frame) app.update();
+    const auto& shots = w.resource<Seen>().shots;
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots.front().second.filename(), "n1.png");
+    EXPECT_GE(shots.front().first, played_from + 8.8f - 0.25f);
+    EXPECT_LT(shots.front().first, played_from + 8.8f + 0.5f);
+    EXPECT_TRUE(app.exit_requested());
   }
   ::unsetenv("TARNWICK_NOTICETEST");
   std::filesystem::remove_all(folder);
