@@ -33,6 +33,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/harness/pawn_wait.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_exit/match_exit.hpp"
@@ -40,6 +41,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settle/settle.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
@@ -317,15 +319,28 @@ void bugreport_toast(eng::World& world) {
 }
 
 // The scripted run: F10 at 8 s, the text at 9.5 s, an extra screenshot at
-// 10.2 s, Enter at 10.8 s, the end after 13 s (real seconds from its first run).
+// 10.2 s, Enter at 10.8 s, the end after 13 s (real seconds from the first
+// frame in which the match shows).
 void bugreport_test(eng::World& world) {
   struct Local {
     std::optional<float> start;
     int step = 0;
+    harness::PawnWait wait;
   };
   Local& local = world.local<Local>();
   const float now = real_now(world);
-  if (!local.start) local.start = now;
+  if (!local.start) {
+    // The report is of the match: its clock starts once the loading card's
+    // hold is over and the one local player plays (alive, at no class menu);
+    // the run gives up when no such player comes after the hold.
+    if (const auto* gate = world.try_resource<settle::SettleGate>(); gate && gate->closed) return;
+    std::size_t playing = 0;
+    for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{})) ++playing;
+    if (harness::pawn_wait_from_first_frame(world, local.wait, "bug report test", now, playing) !=
+        harness::PawnWaitStep::Go)
+      return;
+    local.start = now;
+  }
   const float t = now - *local.start;
   auto press = [&](eng::KeyCode key, bool down = true) {
     world.send(eng::KeyboardInput{key, 0, down ? eng::ButtonState::Pressed : eng::ButtonState::Released, false});
@@ -610,11 +625,17 @@ void BugReportPlugin::build(eng::App& app) {
       .after(bugreport_start)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, ui::BugReportView>();
-  if (harness)
+  if (harness) {
+    // The run reports on the map as the spawned player sees it: no class
+    // menu holds the player, and the controls hint stays out of the pictures.
+    app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
+    app.insert_resource(::ui::hud::hints::PhotographedRun{});
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input);
+        .in_set(state::Phase::Input)
+        .reads<settle::SettleGate, movement::Dead>();
+  }
 }
 
 }  // namespace bugreport

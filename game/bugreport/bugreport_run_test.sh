@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The scripted bug report on the sample map under a virtual display: the
-# harness presses F10, types its text, takes the extra screenshot of the
-# dialog, presses Enter and ends the program. The "bugreports" folder of the
-# working folder then holds one text report and its screenshot beside it.
+# The scripted bug report on the sample map under a virtual display: once
+# the match shows (the loading card gone, the player alive and held by no
+# class menu) the harness presses F10, types its text, takes the extra
+# screenshot of the dialog, presses Enter and ends the program. The
+# "bugreports" folder of the working folder then holds one text report and
+# its screenshot beside it.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -38,7 +40,8 @@ expect_line 3 "^What's wrong:$"
 expect_line 4 "^$text$"
 expect_line 6 "^Screenshot: $name\\.png$"
 expect_line 8 '^Map: mp_drillyard$'
-expect_line 9 '^Game time: [0-9]+\.[0-9] s$'
+# The report is of the match under way, not of its loading card.
+expect_line 9 '^Game time: ([1-9][0-9]*\.[0-9]|0\.[1-9]) s$'
 expect_line 10 '^Game: .*tarnwick \(file modified at unix time [1-9][0-9]*, version 0\.1\.0\)$'
 expect_line 11 '^Game type: Team Deathmatch$'
 expect_line 12 '^Score: Marines [0-9]+ - OpFor [0-9]+ \([0-9]+:[0-9]{2} left\)$'

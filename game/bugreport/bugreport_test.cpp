@@ -659,24 +659,33 @@ TEST(BugReportFlow, FailedOrMissingScreenshot) {
 
 // The scripted harness: F10 at 8 s, its text at 9.5 s, Enter at 10.8 s, the
 // end after 13 s; the report carries the text.
+// The script's clock starts when the local player plays: held as dead (at
+// the class menu) for its first 2 s, the player is reported on from then.
 TEST(BugReportFlow, HarnessPlaysTheSequence) {
   testing::ScratchDir dir("bugreport");
   Cwd cwd(dir.path());
   testing::ScopedEnv text("TARNWICK_BUGTEST", "scripted r\xC3\xA9port");
   testing::ScopedEnv shot("TARNWICK_BUGTEST_SHOT", nullptr);
   Rig rig;
+  const eng::Entity me = rig.w().spawn(movement::LocalPlayer{}, movement::Dead{"", 0.0f, false});
   bool exited = false;
-  std::optional<float> exit_at;
-  for (int i = 0; i < 160 && !exited; ++i) {
+  std::optional<float> exit_at, pressed_at;
+  for (int i = 0; i < 220 && !exited; ++i) {
+    if (i == 20) rig.w().remove<movement::Dead>(me);
     rig.app.update();
+    if (!pressed_at && rig.report().state != BugReportState::Closed)
+      pressed_at = static_cast<float>(rig.w().resource<eng::RealTime>().elapsed_secs_f64());
     if (rig.report().state == BugReportState::Capturing && rig.w().read<eng::ScreenshotRequest>().size() > 0)
       rig.deliver();
     for ([[maybe_unused]] const auto& e : rig.w().read<eng::AppExit>()) exited = true;
     if (exited) exit_at = static_cast<float>(rig.w().resource<eng::RealTime>().elapsed_secs_f64());
   }
   ASSERT_TRUE(exited);
-  EXPECT_GT(*exit_at, 13.0f);
-  EXPECT_LT(*exit_at, 13.5f);
+  ASSERT_TRUE(pressed_at);
+  EXPECT_GT(*pressed_at, 10.0f);
+  EXPECT_LT(*pressed_at, 10.5f);
+  EXPECT_GT(*exit_at, 15.0f);
+  EXPECT_LT(*exit_at, 15.5f);
   const std::filesystem::path txt = std::filesystem::path(rig.report().stem).replace_extension("txt");
   ASSERT_TRUE(std::filesystem::exists(txt));
   EXPECT_NE(read_file(txt).find("What's wrong:\nscripted r\xC3\xA9port\n"), std::string::npos) << read_file(txt);

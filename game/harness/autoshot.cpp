@@ -27,6 +27,7 @@
 #include "game/player/player.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/ingame.hpp"
 #include "game/world/world_params.hpp"
 
 namespace harness {
@@ -244,6 +245,8 @@ void AutoShotPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_SHOT");
   if (!folder) return;
   app.insert_resource(ShotDir{*folder});
+  // The tour photographs the map from the spawned player's eye: no class menu holds it.
+  app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
   app.add_systems(eng::Update, auto_shot)
       .in_set(state::Phase::Present)
       // The tour turns the pawn before the HUD reads its view.

@@ -242,7 +242,7 @@ void lift_hold(eng::World& world, eng::Entity pawn) {
 bool hold_for_menus(eng::World& world, MatchMenusLoading& coming, std::optional<eng::Entity> added) {
   if (added && !coming.spawned) {
     coming.spawned = *added;
-    if (!campaign::campaign_active(world) && !hub_on(world))
+    if (!campaign::campaign_active(world) && !hub_on(world) && !world.has_resource<SpawnClassMenuSkipped>())
       for (eng::Entity e : class_menu_pawns(world, *added)) {
         if (world.has<player::AwaitingClass>(e)) continue;
         put_into_wait(world, e);
@@ -296,8 +296,8 @@ void spawn_class_menu_open(eng::World& world) {
   // The wait state is taken only when the class menu did open: a player
   // with no menu to answer would never spawn.
   std::vector<eng::Entity> waiting;
-  if (hub_on(world)) {
-    // The hub opens no class menu.
+  if (hub_on(world) || world.has_resource<SpawnClassMenuSkipped>()) {
+    // The hub opens no class menu, nor a harness that drives the spawned player with its given class.
   } else if (players < 2) {
     menu_open(*state, kClassMenu);
     if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
@@ -440,6 +440,7 @@ void ingame_menus_register(eng::App& app) {
       .reads<hq::HubActive>()
       .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
+      .reads<SpawnClassMenuSkipped>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
              splitscreen::LocalSlot>()
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,

@@ -85,6 +85,11 @@ struct MatchMenusLoading {
   std::vector<eng::Entity> held;            // the pawns held for the menus
 };
 
+// Resource: a harness that drives the local player from its spawn with the
+// class the start gave it (the developer class of TARNWICK_LOADOUT, else the
+// starting class) has the spawn open no class menu.
+struct SpawnClassMenuSkipped {};
+
 // When the local player's pawn appears: the class menu and the wait for its
 // answer, or the starting class; held while the match's menus load.
 void spawn_class_menu_open(eng::World& world);

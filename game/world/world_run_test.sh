@@ -2,7 +2,8 @@
 # Loads the sample map from the command line: without a display every stage
 # of the load is logged in order; under a virtual display with TARNWICK_SHOT
 # set the program writes its four screenshots of the map (not one flat
-# colour) and ends by itself.
+# colour, each of another side of the map, no menu over them) and ends by
+# itself.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -46,5 +47,11 @@ for i in 0 1 2 3; do
   [ -f "$f" ] || fail "no $f"
   read -r w h colours < <("$image_check" "$f") || fail "unreadable $f"
   [ "$colours" -gt 16 ] || fail "$f looks blank: $colours colours in ${w}x$h"
+done
+# The tour turns the view four ways: each shot shows another side of the
+# map, where a menu over the view would make them alike.
+for i in 1 2 3; do
+  d=$("$image_check" "$dir/shots/shot0.png" "$dir/shots/shot$i.png" 0 0 1 1) || fail "cannot compare shot0 and shot$i"
+  awk -v d="$d" 'BEGIN { exit !(d > 8) }' || fail "shot$i looks like shot0 (mean difference $d): the tour did not show the map"
 done
 echo "world run: ok"

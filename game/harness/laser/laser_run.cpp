@@ -25,6 +25,8 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/ui/hud/hint.hpp"
+#include "game/ui/ingame.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/vision/night_vision.hpp"
@@ -186,6 +188,10 @@ void LaserRunPlugin::build(eng::App& app) {
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});
   app.insert_resource(::laser::BeamLog{});
+  // The script drives the player from its spawn with the class it was given
+  // (the developer class names the gun under test): no class menu holds it.
+  app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
+  app.insert_resource(::ui::hud::hints::PhotographedRun{});
   app.add_systems(eng::Update, run_laser_test)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)

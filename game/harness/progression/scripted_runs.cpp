@@ -17,6 +17,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/hq/hub.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/player/local_player.hpp"
@@ -25,6 +26,7 @@
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/pause_menus.hpp"
+#include "game/ui/hud/hint.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
@@ -112,6 +114,10 @@ void run_challenge_test(eng::World& world) {
     float kill_time = 0;
   };
   Script& script = world.local<Script>();
+  // The class menu at the spawn is answered as a player would; the script
+  // waits for the class, so that the menu covers none of the captures and
+  // the gun it names is the one the player plays with.
+  if (answer_class_menu(world)) return;
   std::optional<eng::Entity> me;
   std::size_t locals = 0;
   for (auto [e] : world.query<>(eng::With<movement::LocalPlayer>{}, eng::With<combat::Pawn>{})) {
@@ -170,9 +176,27 @@ NoticeStep notice_test_step(std::uint8_t stage, float now) {
 }
 
 void run_notice_test(eng::World& world) {
-  std::uint8_t& stage = world.local<std::uint8_t>();
+  struct Script {
+    std::uint8_t stage = 0;
+    bool held = false;  // the player waited at the class menu
+    float from = 0;     // the stages' times count from here
+  };
+  Script& script = world.local<Script>();
+  std::uint8_t& stage = script.stage;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const NoticeStep step = notice_test_step(stage, now);
+  // The class menu at the spawn is answered, and waited for, so that it
+  // covers none of the captures before the script opens the pause menu; a
+  // player held there plays from when its class came, and the stages count
+  // from then, so that each still has its time to be drawn.
+  if (stage < static_cast<std::uint8_t>(NoticeStep::ClassMenu) && answer_class_menu(world)) {
+    script.held = true;
+    return;
+  }
+  if (script.held) {
+    script.held = false;
+    script.from = now;
+  }
+  const NoticeStep step = notice_test_step(stage, now - script.from);
   if (step == NoticeStep::Wait) return;
   if (step == NoticeStep::Exit) {
     world.send(eng::AppExit::success());  // again every frame until the app ends
@@ -233,15 +257,18 @@ void run_notice_test(eng::World& world) {
 void ChallengeNoticeRunsPlugin::build(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_CHALLENGETEST")) {
     app.insert_resource(ChallengeTestFolder{*folder});
+    app.insert_resource(::ui::hud::hints::PhotographedRun{});
     // After the airstrike map's click, where it ran among the UI's systems.
     app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
         .after(::ui::hud::airstrike_map_click)
         .reads<combat::MatchRules>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
-  if (base::env_present("TARNWICK_NOTICETEST"))
+  if (base::env_present("TARNWICK_NOTICETEST")) {
+    app.insert_resource(::ui::hud::hints::PhotographedRun{});
     app.add_systems(eng::Update, run_notice_test).in_set(state::Phase::Present).after(::ui::hud::hud_update)
         .reads<splitscreen::LocalPlayerCount>();
+  }
 }
 
 }  // namespace harness::progression

@@ -21,7 +21,9 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/local_player.hpp"
+#include "game/ui/ingame.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
@@ -146,6 +148,66 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     EXPECT_TRUE(std::filesystem::is_directory(folder)) << what;
     std::filesystem::remove_all(folder.parent_path());
   }
+}
+
+// A player held at the class menu of the spawn: both scripts answer the
+// menu with the first default class (once, however many frames the answer
+// waits) and do nothing else until the class has come, so that the menu
+// covers no capture and the challenge test names the gun played with.
+TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tarnwick_scripted_class_menu";
+  std::filesystem::remove_all(folder);
+  ::setenv("TARNWICK_NOTICETEST", folder.c_str(), 1);
+  for (const bool notice : {false, true}) {
+    eng::App app;
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
+    app.add_message<combat::Damage>();
+    app.add_message<eng::ScreenshotRequest>();
+    app.init_resource<Seen>();
+    app.init_resource<::ui::hud::HudState>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.insert_resource(ChallengeTestFolder{folder});
+    app.insert_resource(combat::MatchRules{0, false});
+    app.add_systems(eng::Update, notice ? run_notice_test : run_challenge_test);
+    app.add_systems(eng::Last, collect);
+    ::ui::UiState ui;
+    ui.content = content();
+    ui.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
+    app.insert_resource(std::move(ui));
+    eng::World& w = app.world();
+    w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
+    auto gun = std::make_shared<weapons::WeaponStats>();
+    gun->name = "m16_mp";
+    weapons::WeaponState state;
+    state.stats = gun;
+    w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, state,
+            player::AwaitingClass{});
+    for (int frame = 0; frame < 60; ++frame) app.update();  // 15 s
+    const std::string what = notice ? "notice test" : "challenge test";
+    const auto& held = w.resource<::ui::UiState>();
+    const std::vector<std::pair<std::string, std::string>> answer = {{"changeclass", "assault_mp,0"}};
+    EXPECT_EQ(held.menu_responses, answer) << what;
+    EXPECT_TRUE(w.resource<Seen>().shots.empty()) << what;
+    EXPECT_TRUE(w.resource<Seen>().damage.empty()) << what;
+    EXPECT_FALSE(held.stats.stats.contains(3200)) << what;
+    EXPECT_TRUE(w.resource<::ui::hud::HudState>().awards.empty()) << what;
+    EXPECT_FALSE(app.exit_requested()) << what;
+    if (!notice) continue;
+    // The class comes: the notice test's stages count from then.
+    for (auto [e] : w.query<>(eng::With<player::AwaitingClass>{})) w.commands().remove<player::AwaitingClass>(e);
+    w.resource_mut<::ui::UiState>().open.clear();
+    app.update();
+    const float played_from = w.resource<eng::Time>().elapsed_secs();
+    for (int frame = 0; frame < 80 && !app.exit_requested(); ++frame) app.update();
+    const auto& shots = w.resource<Seen>().shots;
+    ASSERT_EQ(shots.size(), 4u);
+    EXPECT_EQ(shots.front().second.filename(), "n1.png");
+    EXPECT_GE(shots.front().first, played_from + 8.8f - 0.25f);
+    EXPECT_LT(shots.front().first, played_from + 8.8f + 0.5f);
+    EXPECT_TRUE(app.exit_requested());
+  }
+  ::unsetenv("TARNWICK_NOTICETEST");
+  std::filesystem::remove_all(folder);
 }
 
 // What the notice test has put up when each capture is asked for.

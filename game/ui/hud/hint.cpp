@@ -116,6 +116,7 @@ void hud_hint_update(eng::World& world) {
   f.hub = hq::hub_active(world);
   f.campaign = campaign::campaign_active(world);
   if (const auto* switches = world.try_resource<HintSwitches>()) f.shot_run = switches->shot_run;
+  f.shot_run = f.shot_run || world.has_resource<PhotographedRun>();
   f.spectating = world.has_resource<bots::spectate::Spectator>();
   set_visible<HintText>(world, controls_hint_shown(f));
 }
@@ -188,7 +189,7 @@ void HudPlugin::build(eng::App& app) {
   hint_step(hud_hint_update)
       .before(gamepad::lock_cursor_for_pad)
       .reads<hq::HubActive>()
-      .reads<ui::hud::hints::HintSwitches>()
+      .reads<ui::hud::hints::HintSwitches, ui::hud::hints::PhotographedRun>()
       .reads<eng::CursorRequest>()
       .reads<bots::spectate::Spectator>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);

@@ -41,6 +41,10 @@ bool controls_hint_shown(const ControlsHintFacts& f);
 struct HintSwitches {
   bool shot_run = false;
 };
+// Resource: a harness that photographs the match keeps the controls hint
+// out of its pictures, as the screenshot tour does (nobody clicks into a
+// scripted run, so the mouse stays free and the hint would cover the view).
+struct PhotographedRun {};
 
 // What decides the cover hint: cover play on, a spot to take and not yet in
 // cover, a keyboard-and-mouse player alone on the screen.

@@ -11,10 +11,18 @@
 # kill XP and completes the gun's marksman and expert challenges (prepared
 # one short), whose attachment changes the gun's unlock value, the captures
 # make their folder (parents and all) and the run ends by itself with success.
+# Under a display (a virtual one where there is none) the challenge test
+# answers the sample's class menu at the spawn and its three captures show
+# the notices it exists to show, in the notices' yellow over the upper middle
+# of the view: the completed challenge twice, then the promotion. Then the
+# notice test there: its first three captures show the promotion notice over
+# the match (the streak notices, the death screen, the scoreboard drawn
+# before each), the fourth the pause menu it opens.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 exe=$1
 install=$(cd "$2" && pwd)
+image_check=$3
 rt_scratch
 # A hard link where it can be (the program is large); the log file is written beside it.
 rt_program "$exe"
@@ -53,8 +61,39 @@ want=$(sed -nE 's/.*progression: \+([0-9]+) XP$/\1/p; s/.*progression: challenge
 [ "$(stat 2302)" = "$want" ] || fail "the score total is $(stat 2302), not $want"
 
 mv tarnwick.log first.log
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data2" \
-  TARNWICK_CHALLENGETEST="$dir/captures/challenges" bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out2.txt 2>&1
+# The captures need a window; without a display the script runs headless and
+# only its log is checked.
+shown=
+if command -v Xvfb >/dev/null || [ -n "${DISPLAY:-}" ]; then shown=1; fi
+run_shown() {
+  if [ -n "$shown" ]; then
+    env TARNWICK_UIDUMP=1 TARNWICK_RES=640x360 "$@" "$with_display" "$rt_follow" ./tarnwick --map "$map" --bots "$bots"
+  else
+    env -u DISPLAY -u WAYLAND_DISPLAY "$@" bash "$rt_follow" ./tarnwick --map "$map" --bots "$bots"
+  fi
+}
+# The share of a capture's upper middle in the notices' yellow title colour.
+yellow() {
+  "$image_check" "$1" --near 236 196 72 16 0.3 0.28 0.7 0.36 || fail "unreadable capture $1"
+}
+# A capture shows a notice: a title's worth of its yellow, where a menu over
+# the view leaves none.
+notice_shown() {
+  local share
+  share=$(yellow "$1")
+  awk -v s="$share" 'BEGIN { exit !(s >= 0.01) }' || fail "$2 ($share of the upper middle in the notices' yellow)"
+}
+# The line of the log that says capture $1 was saved; the text $2 drawn
+# (TARNWICK_UIDUMP) after line $3 and before it.
+saved_at() { grep -nF "render: screenshot saved to $1" "$log" | head -n 1 | cut -d: -f1; }
+drawn_before() {
+  local at
+  at=$(grep -nxE ".* ui text: $2" "$log" | cut -d: -f1 | awk -v from="$3" -v to="$1" '$1 > from && $1 < to' | head -n 1)
+  [ -n "$at" ] || fail "$4"
+}
+
+map=mp_warren bots=1 run_shown HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data2" \
+  TARNWICK_CHALLENGETEST="$dir/captures/challenges" >out2.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the challenge test ended with status $rc"
 named=$(grep -nE "challenge test: [a-z0-9]+, unlocks (Some\(-?[0-9]+\)|None)$" "$log" | head -n 1 | cut -d: -f1)
@@ -72,4 +111,44 @@ before=$(sed -nE 's/.*challenge test: [a-z0-9]+, unlocks (.*)$/\1/p' "$log" | he
 after=$(sed -nE 's/.*challenge test: unlocks now (.*)$/\1/p' "$log" | head -n 1)
 [ "$before" != "$after" ] || fail "the gun's unlock value stayed $before after its challenges"
 [ -d "$dir/captures/challenges" ] || fail "the captures did not make their folder"
-echo "progression run: ok ($kills kills, $want XP, rank $rank; the challenge test ran)"
+if [ -z "$shown" ]; then
+  echo "progression run: ok ($kills kills, $want XP, rank $rank; the challenge test ran headless: no display)"
+  exit 0
+fi
+c="$dir/captures/challenges"
+for n in 2_first 3_second 4_promoted; do
+  [ -f "$c/challenge_$n.png" ] || fail "no capture challenge_$n.png"
+done
+first=$(saved_at "$c/challenge_2_first.png")
+second=$(saved_at "$c/challenge_3_second.png")
+promoted=$(saved_at "$c/challenge_4_promoted.png")
+[ -n "$first" ] && [ -n "$second" ] && [ -n "$promoted" ] || fail "a challenge capture was never saved"
+drawn_before "$first" "CHALLENGE COMPLETED!" 0 "no challenge notice was drawn before the first capture"
+drawn_before "$first" "Marksman" 0 "the marksman challenge's notice was not drawn before the first capture"
+drawn_before "$second" "Expert" "$first" "the expert challenge's notice was not drawn before the second capture"
+drawn_before "$promoted" "PROMOTED!" "$second" "no promotion notice was drawn before the last capture"
+notice_shown "$c/challenge_2_first.png" "the first capture shows no challenge notice"
+notice_shown "$c/challenge_3_second.png" "the second capture shows no challenge notice"
+notice_shown "$c/challenge_4_promoted.png" "the last capture shows no promotion notice"
+mv tarnwick.log challenges.log
+
+# The notice test on the sample install, with its class menu answered at the spawn.
+map=mp_drillyard bots=2 run_shown HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data3" \
+  TARNWICK_NOTICETEST="$dir/captures/notices" >out3.txt 2>&1
+rc=$?
+[ "$rc" = 0 ] || fail "the notice test ended with status $rc"
+n="$dir/captures/notices"
+for k in 1 2 3 4; do
+  [ -f "$n/n$k.png" ] || fail "no capture n$k.png"
+done
+n1=$(saved_at "$n/n1.png") n2=$(saved_at "$n/n2.png") n3=$(saved_at "$n/n3.png") n4=$(saved_at "$n/n4.png")
+[ -n "$n1" ] && [ -n "$n2" ] && [ -n "$n3" ] && [ -n "$n4" ] || fail "a notice capture was never saved"
+drawn_before "$n1" "PROMOTED!" 0 "the promotion notice was not drawn before n1"
+drawn_before "$n1" "3 KILL STREAK!" 0 "the streak reward notice was not drawn before n1"
+drawn_before "$n2" "Killed by Sample Killer" "$n1" "the death screen was not drawn before n2"
+drawn_before "$n3" "SCORE" "$n2" "the scoreboard was not drawn before n3"
+drawn_before "$n4" "PAUSED" "$n3" "the pause menu was not drawn before n4"
+for k in 1 2 3; do
+  notice_shown "$n/n$k.png" "n$k shows no promotion notice over the match"
+done
+echo "progression run: ok ($kills kills, $want XP, rank $rank; the challenge and notice tests' captures show their notices)"
