@@ -175,8 +175,10 @@ void campaign_player_death(eng::World& world) {
     if (player && k.victim == *player) {
       eng::log::info("campaign: the player was killed by {} ({})", entity_text(k.attacker), k.weapon);
     } else if (player && k.attacker == player) {
+      // The level's actors are counted by the level's runner when they die
+      // in the level, however they fell; the other pawns here.
       const auto* pawn = world.get<combat::Pawn>(k.victim);
-      if (pawn && pawn->team == combat::Team::Axis) ++c.kills;
+      if (pawn && pawn->team == combat::Team::Axis && !world.has<script::ScriptEnt>(k.victim)) ++c.kills;
     }
   }
   std::vector<eng::Entity> died;

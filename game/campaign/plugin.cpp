@@ -329,7 +329,7 @@ void add_level_frame_systems(eng::App& app) {
         .writes<campaign::NextMission, state::SelectedMap, eng::NextState<state::GameState>, movement::ViewAngles>();
     return c;
   };
-  end_step(campaign_player_death).reads<eng::Messages<combat::Killed>>();
+  end_step(campaign_player_death).reads<eng::Messages<combat::Killed>>().reads<script::ScriptEnt>();
   end_step(campaign_objectives_update).after(campaign_player_death);
   end_step(campaign_mission_end)
       .after(campaign_objectives_update)

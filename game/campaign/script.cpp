@@ -146,9 +146,11 @@ void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
     const auto last = r.last_health.find(e);
     const float previous = last == r.last_health.end() ? health.hp : last->second;
     r.last_health[e] = health.hp;
-    if (!world.has<movement::Dead>(e) && previous > health.hp)
+    if (!world.has<movement::Dead>(e) && previous > health.hp) {
+      r.hurt_by_player.insert(it->second);
       lvl::level_damage_torso_upper(r.level, r.vm, it->second, saturate_i32(previous - health.hp), lvl::PLAYER_ID,
                                     {}, {});
+    }
   }
   for (const combat::Killed& k : world.read<combat::Killed>()) {
     const auto it = r.script_ents.find(k.victim);
@@ -157,6 +159,7 @@ void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
     const std::int32_t amount = rec ? std::max(rec->health, 1) : 0;
     std::optional<std::uint64_t> attacker;
     if (k.attacker && *k.attacker == player) attacker = lvl::PLAYER_ID;
+    if (attacker) r.hurt_by_player.insert(it->second);
     if (amount > 0) lvl::level_damage_torso_upper(r.level, r.vm, it->second, amount, attacker, {}, {});
   }
 }
@@ -209,7 +212,10 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
   std::string weapon = text_field("weapon").value_or(std::string());
   if (weapon.empty()) weapon = s.classname;
   commands.insert(pawn, ScriptEnt{s.ai}, actor_pawn_class(content::campaign_weapon_key(weapon)), weapons::WeaponInput{});
-  if (!allied) commands.insert(pawn, Actor{text_field("targetname").value_or(std::string()), false});
+  if (!allied) {
+    commands.insert(pawn, Actor{text_field("targetname").value_or(std::string()), false});
+    r.hostile_actors.insert(s.ai);
+  }
   if (!s.model.empty()) {
     std::vector<std::string> models{s.model};
     if (const auto it = attached.find(s.ai); it != attached.end()) {
@@ -1202,11 +1208,16 @@ bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player,
 // them, stand where their records are; linked ones do not walk. A dead
 // actor's pawn stops where it fell: its goal is dropped, its input let go and
 // it is frozen, so no walk or stale input carries the body on.
-void actors_follow_records(eng::World& world, LevelRunner& r) {
+void actors_follow_records(eng::World& world, LevelRunner& r, Campaign* campaign) {
   for (const auto& [id, pawn] : r.ent_by_id) {
     const lvl::LevelEntity* rec = lvl::level_entity_record(r.level, id);
     if (!world.is_alive(pawn)) continue;
     if (rec && !rec->alive) {
+      // A level actor dies in the level, whether its pawn fell to the game's
+      // damage or the level's own record gave out first: the player's kill
+      // when he hurt it and it was of the other side, counted once.
+      if (campaign && r.hostile_actors.contains(id) && r.hurt_by_player.contains(id) && r.kills_counted.insert(id).second)
+        ++campaign->kills;
       if (world.has<Goal>(pawn)) world.commands().remove<Goal>(pawn);
       if (!world.has<movement::Frozen>(pawn)) world.commands().insert(pawn, movement::Frozen{});
       if (auto* input = world.get<movement::MoveInput>(pawn);
@@ -1282,7 +1293,7 @@ void run_level_scripts(eng::World& world) {
     if (!r.guns.empty() && campaign) rebuild_player_class(world, r, *player, campaign->mission);
   }
   hold_player_link(world, r, *player);
-  actors_follow_records(world, r);
+  actors_follow_records(world, r, campaign);
 }
 
 std::optional<std::string> actor_weapon_model(const lvl::LevelState& level,
@@ -1354,6 +1365,7 @@ void run_script_runtime(eng::World& world) {
         dir = {victim->origin[0] - p->origin[0], victim->origin[1] - p->origin[1], 0};
     }
     const lvl::Vec3 point = {victim->origin[0], victim->origin[1], victim->origin[2] + 48};
+    if (attacker) r.hurt_by_player.insert(*id);
     lvl::level_damage_entity(r.level, r.vm, *id, saturate_i32(std::round(d.amount)), attacker, dir, point,
                              damage_location_name(static_cast<std::uint8_t>(d.location)));
   }

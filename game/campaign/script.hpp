@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <span>
@@ -108,6 +109,9 @@ struct LevelRunner {
   std::map<std::uint64_t, eng::Entity> ent_by_id;
   std::map<eng::Entity, std::uint64_t> script_ents;
   std::map<eng::Entity, float> last_health;
+  // The level's actors of the other side, those the player has hurt, and
+  // those whose death the mission has counted as the player's kill.
+  std::set<std::uint64_t> hostile_actors, hurt_by_player, kills_counted;
   std::map<eng::Entity, std::uint64_t> grenade_links;  // the player's live grenades and their level entities
   std::optional<std::string> gun_in_hand;  // the loadout's gun in hand last frame
   std::map<std::uint64_t, eng::Entity> loop_fx;  // a level entity's looped effect carrier
@@ -241,8 +245,10 @@ bool drain_level_requests(eng::World& world, LevelRunner& r, eng::Entity player,
 void place_player(lsc::level::LevelState& level, const std::array<float, 4>& at);
 
 // Actor pawns after the level's frame: linked ones and those the level moves
-// stand at their records; dead ones stop (no goal, no input, frozen).
-void actors_follow_records(eng::World& world, LevelRunner& r);
+// stand at their records; dead ones stop (no goal, no input, frozen). With
+// `campaign`, an actor of the other side that died after the player hurt it
+// is one more of the mission's kills, once.
+void actors_follow_records(eng::World& world, LevelRunner& r, Campaign* campaign = nullptr);
 
 // The systems (registered by the campaign plugin).
 void campaign_common_zone_start(eng::World& world);

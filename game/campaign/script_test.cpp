@@ -1134,6 +1134,31 @@ TEST(ScriptActors, ADeadActorsPawnStopsWalkingToItsGoal) {
   }
 }
 
+// A level actor of the other side that dies in the level after the player
+// hurt it is the player's kill, counted once however long it lies there; an
+// allied actor, or one the player never hurt, is none.
+TEST(ScriptActors, AHostileActorThePlayerHurtCountsOnceAsAKill) {
+  struct Case {
+    const char* what;
+    const char* team;
+    bool hurt;
+    std::uint32_t kills;
+  };
+  for (const Case& c : {Case{"axis, hurt", "axis", true, 1}, Case{"axis, never hurt", "axis", false, 0},
+                        Case{"allies, hurt", "allies", true, 0}}) {
+    SCOPED_TRACE(c.what);
+    DrainWorld w;
+    w.drain({spawn_ai(100000, c.team, "actor_axis_rifle", "")});
+    lvl::LevelEntity rec = lvl::level_entity_new("actor_axis_rifle", {0, 0, 0});
+    rec.alive = false;
+    lvl::level_store_entity_as(w.r.level, rec, 100000);
+    if (c.hurt) w.r.hurt_by_player.insert(100000);
+    Campaign campaign;
+    for (int frame = 0; frame < 3; ++frame) actors_follow_records(w.world, w.r, &campaign);
+    EXPECT_EQ(campaign.kills, c.kills);
+  }
+}
+
 // A thrown grenade leaves from the staged model or the pawn of its entity
 // with the frag's fuse (3.5 s without a definition); without a thrower or
 // without two vectors nothing is thrown.

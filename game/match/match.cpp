@@ -100,10 +100,13 @@ std::uint32_t& team_score(match_record::MatchState& state, Team team) {
 }
 
 EndDecision check_match_end(const match_record::MatchState& state, float now,
-                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets) {
+                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets,
+                            bool ended_now) {
   EndDecision d;
   if (state.outcome != match_record::kRunning) return d;
-  const bool time_up = !(state.time_limit - (now - state.start_time) > 0.0f);
+  // Ended now: as if the clock had run out, and the practice targets do not hold it.
+  const bool time_up = ended_now || !(state.time_limit - (now - state.start_time) > 0.0f);
+  if (ended_now) targets = false;
   if (state.mode == match_record::kFreeForAll) {
     std::vector<std::pair<std::string, std::uint32_t>> ranked(kills.begin(), kills.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
@@ -330,12 +333,17 @@ void tdm_score_kills(eng::World& world) {
 void match_end(eng::World& world) {
   if (!world.try_resource<match_record::MatchState>()) return;
   const float now = now_secs(world);
+  // End Game from the menus: taken once, whatever the match's state.
+  const bool ended_now = world.has_resource<match_record::EndMatchNow>();
+  if (ended_now) world.remove_resource<match_record::EndMatchNow>();
   if (world.resource<match_record::MatchState>().outcome == match_record::kRunning) {
     std::vector<std::pair<std::string, std::uint32_t>> kills;
     if (world.resource<match_record::MatchState>().mode == match_record::kFreeForAll)
       for (auto [e, pawn] : world.query<const combat::Pawn>()) kills.emplace_back(pawn.name, pawn.kills);
-    const EndDecision d = check_match_end(world.resource<match_record::MatchState>(), now, kills, targets_configured());
+    const EndDecision d =
+        check_match_end(world.resource<match_record::MatchState>(), now, kills, targets_configured(), ended_now);
     if (!d.over) return;
+    if (ended_now) eng::log::info("match: ended by the host");
     match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
     if (state.mode == match_record::kFreeForAll) {
       eng::log::info("match: {} wins with {}", d.winner ? *d.winner : std::string("nobody (a tie)"), d.best);
@@ -438,7 +446,8 @@ void MatchPlugin::build(eng::App& app) {
       .before(killcam::killcam_flow)
       .reads<combat::MatchRules, match_record::MatchState>()
       .writes<killcam::MatchView>();
-  match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided>(app);
+  match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided,
+                                 match_record::EndMatchNow>(app);
   // The match's pawns are set up before the body camera's overlay is spawned, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
@@ -475,7 +484,7 @@ void MatchPlugin::build(eng::App& app) {
       .before(combat::CombatSet::Chain)
       .run_if(match_record::match_authority)
       .reads<killcam::KillcamBusy, match_record::NetStart>()
-      .writes<combat::MatchStart, combat::MatchDecided>()
+      .writes<combat::MatchStart, combat::MatchDecided, match_record::EndMatchNow>()
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Phase::Input)

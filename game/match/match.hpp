@@ -38,7 +38,8 @@ constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return 
 
 // The end check of one update. `kills` is every pawn's (name, kill count) in
 // query order (read in free-for-all only); `targets` is whether practice
-// targets are configured, which keeps the match running.
+// targets are configured, which keeps the match running; `ended_now` is a
+// host's End Game, which ends it at once whatever the limits and targets.
 struct EndDecision {
   bool over = false;
   std::uint8_t outcome = match_record::kRunning;
@@ -46,7 +47,8 @@ struct EndDecision {
   std::uint32_t best = 0;  // free-for-all: the best kill count
 };
 EndDecision check_match_end(const match_record::MatchState& state, float now,
-                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets);
+                            std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets,
+                            bool ended_now = false);
 
 // Seconds from the later of a match's end and its final killcam's finish to
 // the return to the lobby or the restart in place.

@@ -127,6 +127,40 @@ TEST(MatchEnd, FreeForAllRanksKillsAndNamesTheWinnerUnlessTied) {
   }
 }
 
+// End Game ends a running match at once with the scores it has, in every
+// mode and also with practice targets; a match already over stays as it is.
+TEST(MatchEnd, EndedNowEndsARunningMatchWithItsScores) {
+  using Kills = std::vector<std::pair<std::string, std::uint32_t>>;
+  struct Case {
+    const char* what;
+    std::uint8_t mode;
+    std::uint32_t allies, axis;
+    Kills kills;
+    std::uint8_t outcome;
+    std::optional<std::string> winner;
+  };
+  const Case cases[] = {
+      {"war: Allies ahead", match_record::kWar, 3, 1, {}, 0, std::nullopt},
+      {"war: no score yet is a tie", match_record::kWar, 0, 0, {}, match_record::kNoTeam, std::nullopt},
+      {"sd: no clock, Axis ahead", match_record::kSearchDestroy, 0, 1, {}, 1, std::nullopt},
+      {"dom: Axis ahead", match_record::kDomination, 10, 40, {}, 1, std::nullopt},
+      {"ffa: the best alone wins", match_record::kFreeForAll, 0, 0, {{"a", 1}, {"b", 2}}, match_record::kNoTeam, "b"},
+      {"ffa: a tie has no winner", match_record::kFreeForAll, 0, 0, {{"a", 0}, {"b", 0}}, match_record::kNoTeam, std::nullopt},
+  };
+  for (const Case& c : cases)
+    for (const bool targets : {false, true}) {
+      const match_record::MatchState s = running(c.mode, 75, 600, c.allies, c.axis);
+      EXPECT_FALSE(check_match_end(s, 20, c.kills, targets).over) << c.what;
+      const EndDecision d = check_match_end(s, 20, c.kills, targets, true);
+      EXPECT_TRUE(d.over) << c.what;
+      EXPECT_EQ(d.outcome, c.outcome) << c.what;
+      EXPECT_EQ(d.winner, c.winner) << c.what;
+    }
+  match_record::MatchState over = running(match_record::kWar, 75, 600, 1, 0);
+  over.outcome = 0;
+  EXPECT_FALSE(check_match_end(over, 20, {}, false, true).over);
+}
+
 TEST(MatchEnd, TheLeaveWaitsTenSecondsAfterTheEndAndTheKillcam) {
   match_record::MatchState s = running(match_record::kWar, 75, 600, 0, 0);
   const float none = -kInf;

@@ -38,6 +38,11 @@ struct MatchState {
 
 // Present: the match is to be left now; the menus remove it.
 struct MatchOver {};
+// Present: the host (or the only game of a local match) ends the match now,
+// for everyone, as its rules end it at a limit: the result of the scores so
+// far, the final board, the summary. The menus' End Game inserts it; the
+// match's end takes it.
+struct EndMatchNow {};
 // The running match's mode.
 struct MatchMode {
   std::uint8_t mode = 0;

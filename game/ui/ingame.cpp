@@ -30,6 +30,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
+#include "game/match_record/match_state.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -362,6 +363,15 @@ void ingame_menu_input(eng::World& world) {
     world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
     return;
   }
+  // End Game: the menus close and the match ends now, its final board and
+  // summary following as after any end (also from a split-screen player's menu).
+  if (state->end_match_requested) {
+    state->end_match_requested = false;
+    close_all_menus(*state);
+    for (LocalPlayerUi& p : state->local_player_uis) p.open.clear(), p.last_top_menu.reset();
+    world.insert_resource(match_record::EndMatchNow{});
+    return;
+  }
   if (splitscreen::local_player_count(world) > 1) return;
   const PlayerFacts facts = slot_player_facts(world, 0);
   apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
@@ -445,7 +455,8 @@ void ingame_menus_register(eng::App& app) {
              splitscreen::LocalSlot>()
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
               ui::ingame::MatchMenusLoading>()
-      .writes<combat::Respawned>();
+      .writes<combat::Respawned>()
+      .writes<match_record::EndMatchNow>();
 }
 
 }  // namespace ui::ingame

@@ -35,7 +35,8 @@ gen::Expression text_expression(std::string_view text) {
 std::optional<FirstMission> first_campaign_mission() {
   const auto& missions = campaign::campaign_missions();
   if (missions.empty()) return std::nullopt;
-  return FirstMission{missions.front().title, missions.front().level};
+  const auto& first = missions.front();
+  return FirstMission{first.title, first.level, first.objectives.empty() ? std::string() : first.objectives.front().text};
 }
 
 std::optional<Menu> main_menu_add_entries(const Menu& menu, bool test_features,

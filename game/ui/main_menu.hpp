@@ -12,9 +12,11 @@
 
 namespace ui {
 
-// The first campaign mission's title and map key, for its main-menu row.
+// The first campaign mission's title and map key, for its main-menu row,
+// and its first objective's text (empty without one), for its preview.
 struct FirstMission {
   std::string title, map;
+  std::string objective{};
 };
 // The first row of the installed campaign's mission table; none without one.
 std::optional<FirstMission> first_campaign_mission();

@@ -594,12 +594,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
   } else if ((word == "startcampaign" || word == "startsingleplayer") && state.switches.test_features) {
     if (tok(1).empty() && state.content && ui_menu_find(*state.content, "sp:main")) {
-      // The campaign's own menu, with the player's progress in the settings.
-      for (const auto& [name, value] : campaign::campaign_progress_dvars()) dvar_set(state, name, value);
-      dvar_set(state, "com_playerProfile", "player");
-      dvar_set(state, "ui_playerProfileCount", "1");
-      dvar_set(state, "ui_playerProfileAlreadyChosen", "1");
-      menu_open(state, "sp:main");
+      campaign_menu_open(state, "sp:main");
     } else if (const auto& missions = campaign::campaign_missions(); !missions.empty()) {
       const campaign::Mission* m = campaign::mission_lookup(missions, tok(1));
       state.pending_map = (m ? m : &missions.front())->level;
@@ -681,6 +676,15 @@ void console_unhandled(const std::vector<std::string>& command) {
 
 }  // namespace
 
+void campaign_menu_open(UiState& state, std::string_view name) {
+  // The campaign's own menu, with the player's progress in the settings.
+  for (const auto& [key, value] : campaign::campaign_progress_dvars()) dvar_set(state, key, value);
+  dvar_set(state, "com_playerProfile", "player");
+  dvar_set(state, "ui_playerProfileCount", "1");
+  dvar_set(state, "ui_playerProfileAlreadyChosen", "1");
+  menu_open(state, name);
+}
+
 void console_commands_run(UiState& state, std::string_view text) {
   for (const auto& command : menu_script_split_commands(text)) {
     std::string word = base::to_ascii_lower(command[0]);
@@ -752,6 +756,12 @@ void console_commands_run(UiState& state, std::string_view text) {
       // hears of it at once and gives its soldier to a bot.
       if (state.in_match && state.as_guest && (state.lobby.in_lobby || state.lobby.connecting))
         state.lobby.pending_action = 2;
+    } else if (word == "endround") {
+      // The hub has no match to end: its End Game leaves it as Leave does. A
+      // mission has no end of game, and a guest cannot end the host's match.
+      if (!state.in_match || state.in_campaign || state.as_guest) console_unhandled(command);
+      else if (state.in_hub) state.leave_match_requested = true;
+      else state.end_match_requested = true;
     } else {
       console_unhandled(command);
     }

@@ -31,6 +31,9 @@ std::optional<OpenMenu> open_menu_entry(const UiState& state, std::string_view n
 bool menu_style_setting(const UiState& state);
 
 void menu_open(UiState& state, std::string_view name);
+// Opens the campaign's menu `name` ("sp:main", or "sp:main_text" of an
+// install without it) with the player's campaign progress in the settings.
+void campaign_menu_open(UiState& state, std::string_view name);
 void menu_close(UiState& state, std::string_view name);
 void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus);
 std::string menu_resolve_open_name(const UiState& state, std::string_view name, std::string_view context);

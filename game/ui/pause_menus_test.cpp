@@ -389,6 +389,34 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
     }
 }
 
+// End Game's Yes runs "endround": the match's host (or a local match) asks
+// the match to end now; the hub's End Game leaves the hub as its Leave does;
+// a mission, a guest and the front end have no match of theirs to end.
+TEST(PauseMenus, EndGameEndsTheMatchWhereThereIsOneToEnd) {
+  struct Case {
+    const char* where;
+    bool in_match, hub, campaign, guest;
+    bool end, leave;
+  };
+  const Case cases[] = {
+      {"a local match or a host", true, false, false, false, true, false},
+      {"the hub", true, true, false, false, false, true},
+      {"a mission", true, false, true, false, false, false},
+      {"a guest", true, false, false, true, false, false},
+      {"the front end", false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    UiState state;
+    state.in_match = c.in_match;
+    state.in_hub = c.hub;
+    state.in_campaign = c.campaign;
+    state.as_guest = c.guest;
+    console_commands_run(state, "\"endround\" ; ");
+    EXPECT_EQ(state.end_match_requested, c.end) << c.where;
+    EXPECT_EQ(state.leave_match_requested, c.leave) << c.where;
+  }
+}
+
 // The classic leave popup asks the question of where the player is: its
 // first message item reads it, a second message item is emptied, the buttons
 // keep their texts and scripts.

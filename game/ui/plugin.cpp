@@ -261,9 +261,15 @@ void ui_start(eng::World& world) {
     state->open.clear();
     state->focus_menu.reset();
     menu_open(*state, "main");
-    if (campaign_menu && state->content && ui_menu_find(*state->content, "sp:main")) {
-      if (world.has_resource<state::ReopenPrivateMatch>()) world.remove_resource<state::ReopenPrivateMatch>();
-      menu_run_script(*state, "uiScript startCampaign", "main");
+    // Back from a mission: the campaign's menu (an install without "sp:main"
+    // has its "sp:main_text"), never the private match's lobby.
+    if (campaign_menu && state->content) {
+      const bool main = ui_menu_find(*state->content, "sp:main") != nullptr;
+      if (main || ui_menu_find(*state->content, "sp:main_text")) {
+        if (world.has_resource<state::ReopenPrivateMatch>()) world.remove_resource<state::ReopenPrivateMatch>();
+        if (main) menu_run_script(*state, "uiScript startCampaign", "main");
+        else campaign_menu_open(*state, "sp:main_text");
+      }
     }
     if (world.has_resource<state::ReopenPrivateMatch>()) {
       world.remove_resource<state::ReopenPrivateMatch>();
@@ -1077,7 +1083,7 @@ void add_match_draw_systems(eng::App& app) {
              settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
-      .reads<campaign::CampaignFlags, ::world::CampaignLevelRunning>()
+      .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<photo::PhotoMode>()
       .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()

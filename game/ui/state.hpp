@@ -262,6 +262,9 @@ struct UiState {
   float click_x = 0;
   std::int64_t browser_scroll = 0;
   bool leave_match_requested = false;
+  // Set by the console's "endround" (the pause menu's End Game, answered
+  // yes): the in-game menus hand it to the match, which ends at once.
+  bool end_match_requested = false;
   // Shown once by the front end after a failed start (for example a map that did not load).
   std::optional<std::string> front_end_message;
   std::uint64_t focus_item = 0, edit_item = 0;

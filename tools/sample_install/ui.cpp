@@ -733,8 +733,9 @@ void class_team_menus(std::vector<MenuSpec>& out) {
          {"controls", "@MENU_CONTROLS", "!open main_controls"},
          {"endgame", "@MPUI_END_GAME", "!open popup_endgame"},
          {"leave", "@MENU_LEAVE_GAME", "!open popup_leavegame"}});
-  // The question before ending the match, and the one before leaving it.
-  out.push_back(question_popup("popup_endgame", "@MPUI_END_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
+  // The question before ending the match (for everyone: the match ends, its
+  // final board and summary follow), and the one before leaving it.
+  out.push_back(question_popup("popup_endgame", "@MPUI_END_GAME_QUESTION", "\"exec\" \"endround\" ; "));
   out.push_back(question_popup("popup_leavegame", "@MENU_LEAVE_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
 }
 

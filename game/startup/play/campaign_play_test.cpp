@@ -3,8 +3,9 @@
 // home screen): after its card the mission's objective shows and the gun the
 // script gives is in hand and in view, the screen's blur clears, the pause
 // menu covers the mission's HUD, the guard falls to the player's shots, the
-// mission is complete, and Enter goes back to the menus. The view turns with
-// the mouse and stays turned.
+// mission is complete with the guard among its kills, and Enter goes back to
+// the campaign's menu. The view turns with the mouse and stays turned. The
+// home screen's tile of the mission tells of it.
 #include "game/startup/play/play_test_support.hpp"
 
 #include <cmath>
@@ -101,6 +102,10 @@ bool aim_at(Game& game, glm::vec3 target, int budget) {
 
 TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
   Game game({.settings = {{"TARNWICK_TESTFEATURES", "1"}}});
+  // The home screen's tile of the first mission tells of that mission.
+  ASSERT_TRUE(game.point_at_text("Outpost"));
+  EXPECT_TRUE(game.frames_until([&] { return game.shows_containing(kObjective); }, 60))
+      << "the Outpost tile describes another mission:\n" << game.screen();
   ASSERT_TRUE(game.click_text("Campaign"));
   // After the card: the objective, the gun in hand and in view.
   ASSERT_TRUE(game.frames_until([&] { return game.shows_containing("OBJECTIVE") && !game.shows("BRIEFING"); }, 1500))
@@ -170,12 +175,17 @@ TEST(PlayCampaign, TheMissionIsWonByAimingAndFiring) {
       60))
       << "the guard never fell";
   EXPECT_GT(me(game)->shots, shots_before);
-  // The mission is complete; Enter, once offered, goes back to the menus.
+  // The mission is complete, the guard (a level actor) counted among the
+  // kills; Enter, once offered, goes back to the campaign's menu.
   ASSERT_TRUE(game.frames_until([&] { return game.shows("MISSION COMPLETE"); }, 300)) << game.screen();
   ASSERT_TRUE(game.frames_until([&] { return game.shows_containing("Press ENTER to continue"); }, 300))
       << game.screen();
+  EXPECT_TRUE(game.shows_containing("Kills  1")) << game.screen();
   game.press(eng::KeyCode::Enter);
-  EXPECT_TRUE(game.frames_until([&] { return !game.in_match() && game.top_menu(); }, 600)) << game.screen();
+  ASSERT_TRUE(game.frames_until([&] { return !game.in_match() && game.top_menu(); }, 600)) << game.screen();
+  EXPECT_TRUE(game.frames_until([&] { return game.shows("Mission Select"); }, 120))
+      << "not the campaign's menu (" << game.top_menu().value_or("") << "):\n" << game.screen();
+  EXPECT_FALSE(game.shows("Start Match")) << game.screen();
 }
 
 }  // namespace

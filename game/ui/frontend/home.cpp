@@ -126,7 +126,7 @@ HomePreview home_preview(std::string_view label) {
     std::string_view label;
     HomePreview preview;
   };
-  static constexpr Row kRows[] = {
+  static const Row kRows[] = {
       {"Campaign", {"Story", "next:preview_campaign", "Play the whole campaign, from its first mission to its last."}},
       {"Single Player", {"Story", "next:preview_campaign", "Harnak's own single player."}},
       {"Headquarters",
@@ -155,8 +155,15 @@ HomePreview home_preview(std::string_view label) {
 }
 
 HomePreview home_tile_preview(std::uint32_t tile) {
-  if (tile == kMissionTile)
-    return {"Story", "next:preview_campaign", "Act 1: a soldier's last drive through the city, then the briefing film."};
+  // The installed campaign's own first mission, as its mission table tells it.
+  if (tile == kMissionTile) {
+    const auto first = first_campaign_mission();
+    std::string description = "The campaign's first mission";
+    if (first && !first->title.empty()) description += ": " + first->title;
+    description += ".";
+    if (first && !first->objective.empty()) description += " " + first->objective + ".";
+    return {"Story", "next:preview_campaign", std::move(description)};
+  }
   return home_preview(home_tile_label(tile));
 }
 

@@ -42,7 +42,8 @@ std::optional<Menu> build_next_home_menu(const UiState& ui, const Menu& tmpl, bo
 
 // The home screen's preview table entry for a tile label.
 struct HomePreview {
-  std::string_view heading, image, description;
+  std::string_view heading, image;
+  std::string description;
 };
 HomePreview home_preview(std::string_view label);
 // The entry a tile previews: the first-mission tile's own, else its label's.

@@ -118,7 +118,9 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
   Menu m = base_menu({"Start New Server", "Options"});
   m.items[1].action = "\"createserver\"";
   {
-    MissionTable table({mission("sp_outpost", "Outpost"), mission("sp_yard", "Yard")});
+    campaign::Mission outpost = mission("sp_outpost", "Outpost");
+    outpost.objectives.push_back({"clear", "Clear the outpost of its guard", {}});
+    MissionTable table({outpost, mission("sp_yard", "Yard")});
     const auto first = first_campaign_mission();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->title, "Outpost");
@@ -145,7 +147,8 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
     const HomePreview preview = home_tile_preview(1);
     EXPECT_EQ(preview.heading, "Story");
     EXPECT_EQ(preview.image, "next:preview_campaign");
-    EXPECT_EQ(preview.description.size(), 71u);
+    // The mission's own words, not another game's first mission.
+    EXPECT_EQ(preview.description, "The campaign's first mission: Outpost. Clear the outpost of its guard.");
     EXPECT_EQ(home_tile_preview(10).description, home_preview("Options").description);
   }
   {

@@ -156,7 +156,7 @@ std::optional<MinimapView> hud_draw(HudPainter& p, const HudInputs& in) {
         }
       }
       // Crosshair and hitmarkers.
-      if (!in.suppress_crosshair) {
+      if (!in.suppress_crosshair && !sw.mission_over) {
         const bool laptop = in.slot == 0 && sw.laptop_up;
         if (in.camera && in.camera->perspective && !pl.hide_crosshair && !sw.hardcore && sw.crosshair && !laptop) {
           std::array<float, 3> tint{1, 1, 1};

@@ -97,6 +97,9 @@ struct HudSwitches {
   bool hardcore = false;
   std::uint8_t mode = 0;
   bool campaign = false, hide_compass = false, no_weapons = false;
+  // The mission is over (complete or failed): its end screen's text stands
+  // where the crosshair would be drawn.
+  bool mission_over = false;
   bool hub = false;
   bool laptop_up = false;
   bool networked = false;

@@ -187,6 +187,12 @@ TEST(HudDraw, ShowAndHideConditions) {
       {"aimed", [](HudInputs& in) { in.player->weapon.ads = 1; }, false, true, true, nullptr},
       {"full health", [](HudInputs& in) { in.player->health = 100; }, true, true, false, nullptr},
       {"campaign", [](HudInputs& in) { in.switches.campaign = true; }, true, false, true, nullptr},
+      {"campaign, the mission over",
+       [](HudInputs& in) {
+         in.switches.campaign = true;
+         in.switches.mission_over = true;
+       },
+       false, false, true, nullptr},
       {"no player", [](HudInputs& in) { in.player.reset(); }, false, false, false, nullptr},
   };
   for (const auto& c : cases) {

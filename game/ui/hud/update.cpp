@@ -209,6 +209,8 @@ HudSwitches hud_read_switches(const eng::World& world) {
   sw.campaign = campaign::campaign_active(world);
   sw.no_weapons = campaign.weapons_taken;
   sw.hide_compass = campaign.hud_hidden;
+  if (const auto* mission = world.try_resource<campaign::Campaign>())
+    sw.mission_over = sw.campaign && mission->state != campaign::MissionState::Playing;
   sw.hub = hq::hub_active(world);
   sw.laptop_up = laptop_screen::laptop_screen_on(world);
   sw.networked = netplay::hud_netplay_flag(world);
