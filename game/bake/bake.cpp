@@ -563,7 +563,7 @@ base::Result<void> bake_map(std::string_view map, const BakeSettings& settings) 
 
   const auto scene_started = Clock::now();
   // A bake runs outside any campaign mission: the layout the map is played with.
-  const BakeLayout layout = layout_read_lights(map, false);
+  const BakeLayout layout = layout_read_lights(map, false, nullptr);
   const auto profile_name = light_bin::bake_profile_from_env();
   BakeScene scene = build_scene(*sources, layout, settings.profile, profile_name, scene_started);
   diag_ray(scene);

@@ -182,7 +182,8 @@ void gi_trace_links(GiLiveScene& live, eng::TaskPool& pool, const std::function<
   live.point_sky = s.point_radiance;
 }
 
-base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running, eng::TaskPool& pool,
+base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running,
+                                        const map_editor::layout::SyncedLayout* synced, eng::TaskPool& pool,
                                         const std::function<void()>& pause) {
   const auto t0 = Clock::now();
   auto install = drelk::drelk_install_dir();
@@ -199,7 +200,7 @@ base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_runn
   pause();
 
   GiLiveScene live;
-  live.scene = bake_scene_build(zones, archives->get(), layout_read_lights(map, campaign_running));
+  live.scene = bake_scene_build(zones, archives->get(), layout_read_lights(map, campaign_running, synced));
   std::string sky_name;
   if (world->sky_image.index && *world->sky_image.index < zones[0].assets.size() &&
       drelk::asset_if<drelk::ImageAsset>(&zones[0].assets[*world->sky_image.index].value))

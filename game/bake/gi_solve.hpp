@@ -54,9 +54,11 @@ std::pair<Vec3, Vec3> gi_world_sun(const drelk::GfxWorldAsset& world);
 void gi_trace_links(GiLiveScene& live, eng::TaskPool& pool, const std::function<void()>& pause = gi_pause);
 
 // The whole solve of the named map on `pool`, with the layout it is played
-// with (a campaign mission's when `campaign_running`); errors: the install's,
-// the zones', "{} has no GfxWorld", "no sky cube {}".
-base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running, eng::TaskPool& pool,
+// with (a campaign mission's when `campaign_running`, the host's on a guest
+// that holds it in `synced`); errors: the install's, the zones', "{} has no
+// GfxWorld", "no sky cube {}".
+base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running,
+                                        const map_editor::layout::SyncedLayout* synced, eng::TaskPool& pool,
                                         const std::function<void()>& pause = gi_pause);
 
 // A page of RGBA half-float texels (layer 0 rows, then layer 1 rows) brought

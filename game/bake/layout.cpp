@@ -26,8 +26,10 @@ BakeLayout from_editor(const map_editor::layout::BakeLayout& in) {
 
 BakeLayout layout_from_text(std::string_view text) { return from_editor(map_editor::layout::layout_lights_from_text(text)); }
 
-BakeLayout layout_read_lights(std::string_view map, bool campaign_running) {
-  return from_editor(map_editor::layout::layout_read_lights(map_editor::layout::map_name_normalize(map, campaign_running)));
+BakeLayout layout_read_lights(std::string_view map, bool campaign_running,
+                              const map_editor::layout::SyncedLayout* synced) {
+  return from_editor(
+      map_editor::layout::layout_read_lights(synced, map_editor::layout::map_name_normalize(map, campaign_running)));
 }
 
 }  // namespace bake

@@ -5,13 +5,17 @@
 #include <string_view>
 
 #include "game/bake/scene.hpp"
+#include "game/layout/layout_text.hpp"
+
 
 namespace bake {
 
 // From the layout's text; an absent layout gives an empty record.
 BakeLayout layout_from_text(std::string_view text);
 // The layout of the map as it is played outside a campaign mission (a bake
-// run, a showcase), or in one when `campaign_running`.
-BakeLayout layout_read_lights(std::string_view map, bool campaign_running);
+// run, a showcase), or in one when `campaign_running`; with `synced`, the
+// host's layout when a guest holds one for the map.
+BakeLayout layout_read_lights(std::string_view map, bool campaign_running,
+                              const map_editor::layout::SyncedLayout* synced);
 
 }  // namespace bake

@@ -27,6 +27,7 @@
 #include "game/fire/fire.hpp"
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
+#include "game/layout/layout_text.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/scatter/scatter.hpp"
@@ -93,6 +94,8 @@ struct WorkerData {
   eng::Channel<GiResult> results;
   std::string map;
   bool campaign_running = false;
+  // The host's layout a guest plays, copied for the worker.
+  map_editor::layout::SyncedLayout synced;
   GiRequest start;
   std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>> targets;
   SolveFn solve;
@@ -106,7 +109,7 @@ void gi_live_worker(WorkerData& d, eng::TaskPool& pool, std::stop_token stop) {
     if (stop.stop_requested()) throw Stopped{};
   };
   const auto t0 = Clock::now();
-  auto traced = d.solve ? d.solve(d.map, pool) : bake::gi_live_solve(d.map, d.campaign_running, pool, pause);
+  auto traced = d.solve ? d.solve(d.map, pool) : bake::gi_live_solve(d.map, d.campaign_running, &d.synced, pool, pause);
   if (!traced) {
     eng::log::warn_to(kTarget, "live lighting: {} couldn't be traced: {}", d.map, traced.error().to_string());
     return;
@@ -457,6 +460,7 @@ void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Han
   d.results = gi.link->results;
   d.map = std::string(map);
   d.campaign_running = campaign_running;
+  if (const auto* synced = world.try_resource<map_editor::layout::SyncedLayout>()) d.synced.layout = synced->layout;
   d.solve = std::move(solve);
   const auto& images = world.resource<eng::Assets<eng::Image>>();
   for (const auto& h : gi.page_images) {
@@ -506,7 +510,7 @@ void GiLivePlugin::build(eng::App& app) {
       .in_set(world::LoadAnswerSet::Answer)
       .after(model_lighting::answer_model_lighting)
       .after(world::load_world)
-      .reads<eng::Assets<eng::Image>>()
+      .reads<eng::Assets<eng::Image>, map_editor::layout::SyncedLayout>()
       .writes<gi_live::GiLive, world::LiveLightingStart>();
   // The worker's answers are installed, then the sun's light of the frame is
   // asked for.

@@ -175,8 +175,8 @@ BakeLayout layout_lights_from_text(std::string_view text) {
   return out;
 }
 
-BakeLayout layout_read_lights(std::string_view key) {
-  if (auto text = read_map_layout(nullptr, key)) return layout_lights_from_text(*text);
+BakeLayout layout_read_lights(const SyncedLayout* synced, std::string_view key) {
+  if (auto text = read_map_layout(synced, key)) return layout_lights_from_text(*text);
   return {};
 }
 

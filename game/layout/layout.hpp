@@ -108,9 +108,12 @@ struct BakeLayout {
   std::uint64_t hash = 0;
 };
 BakeLayout layout_lights_from_text(std::string_view text);
-// The layout file of a map key (map_layout_dir, else the development folder;
-// the host's override is not consulted); empty when neither can be read.
-BakeLayout layout_read_lights(std::string_view key);
+// The lights of a map key's layout as read_map_layout finds it: the host's
+// override in `synced` when it is for this key (a guest plays the host's
+// lamps), else the layout file (map_layout_dir, else the development
+// folder); empty when none can be read.
+struct SyncedLayout;
+BakeLayout layout_read_lights(const SyncedLayout* synced, std::string_view key);
 
 // The spawn entries of the layout's "@spawn:" records, in record order:
 // "dm" a free-for-all spawn; "axis" an axis start and a team spawn; "allies"

@@ -1308,7 +1308,9 @@ namespace {
 void hand_layout_lights_hash(eng::World& world) {
   std::string key = world::map_load_key(world);
   const std::uint64_t hash =
-      layout::layout_read_lights(layout::map_name_normalize(key, campaign::campaign_active(world))).hash;
+      layout::layout_read_lights(world.try_resource<layout::SyncedLayout>(),
+                                 layout::map_name_normalize(key, campaign::campaign_active(world)))
+          .hash;
   world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
 }
 
@@ -1323,7 +1325,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .after(campaign::campaign_active_mark)
       .before(world::load_world)
-      .reads<state::SelectedMap, world::CampaignLevelRunning>()
+      .reads<state::SelectedMap, world::CampaignLevelRunning, layout::SyncedLayout>()
       .writes<world::LayoutLightsHash>();
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.

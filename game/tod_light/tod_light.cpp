@@ -18,6 +18,7 @@
 #include "engine/core/task.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bake/layout.hpp"
+#include "game/layout/layout_text.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -142,12 +143,13 @@ void log_grid_stats(const Keyframe& key) {
 }  // namespace
 
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
-                                                   float hour, eng::Assets<eng::Image>& images) {
+                                                   float hour, eng::Assets<eng::Image>& images,
+                                                   const map_editor::layout::SyncedLayout* synced) {
   const auto t0 = std::chrono::steady_clock::now();
   const std::size_t cores = static_cast<std::size_t>(eng::usable_cores());  // at least 1
   const auto serial = base::env_text("TARNWICK_SERIALTOD");
   const std::size_t n = keyframe_threads(serial ? std::optional<std::string_view>(*serial) : std::nullopt, cores);
-  const auto stamp = light_bin::map_light_stamp(source, bake::layout_read_lights(map, false).lights_hash);
+  const auto stamp = light_bin::map_light_stamp(source, bake::layout_read_lights(map, false, synced).lights_hash);
   std::vector<std::optional<Keyframe>> read(kKeyframes.size());
   for (std::size_t first = 0; first < kKeyframes.size(); first += n) {
     std::vector<std::jthread> batch;
@@ -268,7 +270,7 @@ void hand_showcase_lighting(eng::World& world) {
   const float tuned = tune::get(world::tunable::kTodHour);
   const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();
-  auto tod = read_showcase_keyframes(key, source, hour, images);
+  auto tod = read_showcase_keyframes(key, source, hour, images, world.try_resource<map_editor::layout::SyncedLayout>());
   if (!tod) return;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
   world.insert_resource(std::move(*tod));
@@ -281,7 +283,7 @@ void TodLightPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hand_showcase_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::load_world)
-      .reads<state::SelectedMap>()
+      .reads<state::SelectedMap, map_editor::layout::SyncedLayout>()
       .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, update_tod_lighting)

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "engine/core/app.hpp"
+#include "game/layout/layout_text.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/render/image.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/world/lightmaps.hpp"
+
 
 namespace tod_light {
 
@@ -78,9 +80,12 @@ struct TodLighting {
 };
 
 // The map's keyframes blended for `hour`, with one image per page; none (and
-// a log line naming the first missing one) unless all seven are baked.
+// a log line naming the first missing one) unless all seven are baked. The
+// bakes' stamp takes the layout's lamps as the map is played: the host's
+// layout on a guest that holds it in `synced`.
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
-                                                   float hour, eng::Assets<eng::Image>& images);
+                                                   float hour, eng::Assets<eng::Image>& images,
+                                                   const map_editor::layout::SyncedLayout* synced = nullptr);
 
 // The map lighting the world is built with: the blended pages (an empty page
 // as a black one) and the blended grid by cell.

@@ -137,7 +137,7 @@ TEST_F(LayoutRemoval, TheHubAndACampaignMissionOnTheTrainingLevelKeepLayoutsApar
     const LayoutRemovals removals = map_layout_removals(nullptr, c.campaign);
     EXPECT_TRUE(layout_removes_model(removals, c.hidden, {0, 0, 0})) << c.campaign;
     EXPECT_FALSE(layout_removes_model(removals, c.kept, {0, 0, 0})) << c.campaign;
-    const bake::BakeLayout lit = bake::layout_read_lights(training, c.campaign);
+    const bake::BakeLayout lit = bake::layout_read_lights(training, c.campaign, nullptr);
     ASSERT_EQ(lit.removed.size(), 1u) << c.campaign;
     EXPECT_EQ(lit.removed[0].model, c.hidden);
     EXPECT_EQ(lit.lights.size(), c.lights) << c.campaign;
@@ -169,6 +169,27 @@ TEST_F(RecordsPerApp, EachGuestPlaysItsOwnHostsLayout) {
   EXPECT_TRUE(removes_in(guests[0], "barrel", {5, 0, 0})) << "back to its own files";
   EXPECT_TRUE(removes_in(guests[1], "lamp", {10, 0, 0}));
   EXPECT_FALSE(removes_in(guests[1], "barrel", {5, 0, 0}));
+}
+
+// A guest lights the map with its host's lamps: the bake's stamp, live
+// lighting and the time-of-day stamp read the layout's lights through the
+// override as the removals do, and without one the guest's own file's.
+TEST_F(RecordsPerApp, AGuestsLightsAreItsHostsLamps) {
+  write("mp_yard", "@light 0 0 100 0 0 0 1 1\n");
+  const bake::BakeLayout own = bake::layout_read_lights("mp_yard", false, nullptr);
+  ASSERT_EQ(own.lights.size(), 1u);
+  eng::World guest;
+  auto& synced = guest.init_resource<layout::SyncedLayout>();
+  for (const auto& part :
+       netplay::layout_sync_pack_text("mp_yard", "@light 0 0 100 0 0 0 1 1\n@light 50 0 100 0 0 0 1 1\n"))
+    netplay::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
+  const bake::BakeLayout hosts = bake::layout_read_lights("mp_yard", false, guest.try_resource<layout::SyncedLayout>());
+  EXPECT_EQ(hosts.lights.size(), 2u);
+  EXPECT_NE(hosts.lights_hash, own.lights_hash) << "a bake of the guest's own lamps is stale for the host's";
+  // The override names one map: another map's lights are the files'.
+  EXPECT_TRUE(bake::layout_read_lights("mp_other", false, &synced).lights.empty());
+  netplay::clear_synced_layout(synced);
+  EXPECT_EQ(bake::layout_read_lights("mp_yard", false, &synced).lights_hash, own.lights_hash);
 }
 
 TEST(LayoutLines, ParseAsTheFormatSays) {
