@@ -49,16 +49,19 @@ inline void light(Position& p, const Velocity& v) {
   p.z += v.z;
 }
 
+// The plain vector of structs doing what `update` does to each.
+template <void (*update)(Position&, Velocity&)>
 void BM_PlainVector(benchmark::State& state) {
   std::vector<Body> bodies(kEntities);
   for (std::size_t i = 0; i < kEntities; ++i) bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
   for (auto _ : state) {
-    for (Body& b : bodies) step(b.p, b.v);
+    for (Body& b : bodies) update(b.p, b.v);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(bodies.data());
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
+void light_step(Position& p, Velocity& v) { light(p, v); }
 
 struct QueryFixture {
   eng::World world;
@@ -112,17 +115,6 @@ void BM_SpawnDespawn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100'000);
 }
 
-void BM_PlainVectorLight(benchmark::State& state) {
-  std::vector<Body> bodies(kEntities);
-  for (std::size_t i = 0; i < kEntities; ++i) bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
-  for (auto _ : state) {
-    for (Body& b : bodies) light(b.p, b.v);
-    benchmark::ClobberMemory();
-  }
-  benchmark::DoNotOptimize(bodies.data());
-  state.SetItemsProcessed(state.iterations() * kEntities);
-}
-
 void BM_QueryLight(benchmark::State& state) {
   QueryFixture f;
   for (auto _ : state) {
@@ -142,9 +134,9 @@ void BM_QueryForEachLight(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
 
-BENCHMARK(BM_PlainVector)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainVector<step>)->Name("BM_PlainVector")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainVectorLight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainVector<light_step>)->Name("BM_PlainVectorLight")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QueryForEachLight)->Unit(benchmark::kMillisecond);
 
