@@ -74,39 +74,6 @@ Entry binary_run(Form form, const Instr& bin, const Instr* after, const Instr* l
 }
 }  // namespace
 
-namespace {
-// The multiply-add run starting at a Mul run `first` (see LSC_MULADD_RUNS), or none.
-Entry muladd_run(Entry first, Entry next) {
-  struct Pair {
-    Entry first, next, run;
-  };
-  static constexpr Pair kPairs[] = {
-#define LSC_MULADD_PAIR(f, e, op) {Entry::f##_Push_Mul, Entry::LS_##e##_##op, Entry::MulAdd_##f##_##e##_##op},
-      LSC_MULADD_RUNS(LSC_MULADD_PAIR)
-#undef LSC_MULADD_PAIR
-  };
-  for (const Pair& p : kPairs)
-    if (p.first == first && p.next == next) return p.run;
-  return Entry::Count;
-}
-std::size_t run_length(Entry mul) {
-  return mul == Entry::LL_Push_Mul || mul == Entry::LF_Push_Mul ? 3 : 2;
-}
-
-// Joins each Mul run to the Add or Sub run after it where they make a multiply-add run.
-void mark_multiply_adds(std::vector<Instr>& code) {
-  for (std::size_t i = 0; i < code.size(); ++i) {
-    const Entry x = code[i].xop;
-    if (x != Entry::LL_Push_Mul && x != Entry::LF_Push_Mul && x != Entry::SL_Push_Mul && x != Entry::SF_Push_Mul)
-      continue;
-    const std::size_t next = i + run_length(x);
-    if (next >= code.size()) continue;
-    const Entry run = muladd_run(x, code[next].xop);
-    if (run != Entry::Count) code[i].xop = run;
-  }
-}
-}  // namespace
-
 void mark_fused_runs(std::vector<Instr>& code) {
   const std::size_t n = code.size();
   auto at = [&](std::size_t i) -> const Instr* { return i < n ? &code[i] : nullptr; };
@@ -164,7 +131,6 @@ void mark_fused_runs(std::vector<Instr>& code) {
       }
     }
   }
-  mark_multiply_adds(code);
 }
 
 

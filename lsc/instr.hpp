@@ -82,15 +82,6 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 #define LSC_BINARY_RUNS(X)                                                                                    \
   LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_LOCAL_RUN_ENDS(X, LL)       \
   LSC_LOCAL_RUN_ENDS(X, LK) LSC_LOCAL_RUN_ENDS(X, LF) LSC_LOCAL_RUN_ENDS(X, LS)
-// A product pushed by a binary run of Mul (forms LL, LF, SL, SF) that the
-// next instruction, a LocalBinary Add or Sub ending in Store or Update,
-// takes at once (`x = x + v * dt`) is a multiply-add run: the product goes
-// from one operation to the next without the stack.
-#define LSC_MULADD_RUNS(X)                                                                               \
-  X(LL, Store, Add) X(LL, Store, Sub) X(LL, Update, Add) X(LL, Update, Sub) X(LF, Store, Add)            \
-  X(LF, Store, Sub) X(LF, Update, Add) X(LF, Update, Sub) X(SL, Store, Add) X(SL, Store, Sub)            \
-  X(SL, Update, Add) X(SL, Update, Sub) X(SF, Store, Add) X(SF, Store, Sub) X(SF, Update, Add)           \
-  X(SF, Update, Sub)
 // The other runs:
 //   LocalLocalIndex   LoadLocal (an array), LoadLocal (an Int key), Index
 //   LocalStore        LoadLocal, Assign to a local without keys
@@ -121,10 +112,7 @@ enum class Entry : std::uint16_t {
 #define LSC_ENTRY_OP(name, path) name,
 #define LSC_ENTRY_BINARY(f, e, op) f##_##e##_##op,
 #define LSC_ENTRY_OTHER(name) name,
-#define LSC_ENTRY_MULADD(f, e, op) MulAdd_##f##_##e##_##op,
   LSC_OPS(LSC_ENTRY_OP) LSC_BINARY_RUNS(LSC_ENTRY_BINARY) LSC_OTHER_RUNS(LSC_ENTRY_OTHER)
-      LSC_MULADD_RUNS(LSC_ENTRY_MULADD)
-#undef LSC_ENTRY_MULADD
 #undef LSC_ENTRY_OP
 #undef LSC_ENTRY_BINARY
 #undef LSC_ENTRY_OTHER

@@ -89,10 +89,8 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     {
 #define LSC_LABEL_BINARY(f, e, op) &&run_##f##_##e##_##op,
 #define LSC_LABEL_OTHER(name) &&run_##name,
-#define LSC_LABEL_MULADD(f, e, op) &&run_MulAdd_##f##_##e##_##op,
       static const void* const kDispatch[] = {LSC_OPS(LSC_LABEL) LSC_BINARY_RUNS(LSC_LABEL_BINARY)
-                                                  LSC_OTHER_RUNS(LSC_LABEL_OTHER) LSC_MULADD_RUNS(LSC_LABEL_MULADD)};
-#undef LSC_LABEL_MULADD
+                                                  LSC_OTHER_RUNS(LSC_LABEL_OTHER)};
       static_assert(std::size(kDispatch) == static_cast<std::size_t>(Entry::Count), "one dispatch entry per entry");
       // The entity and field of an entity field read (see entity_field_read).
       ObjId entity_obj;
@@ -214,47 +212,6 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   LSC_NEXT();
         LSC_BINARY_RUNS(LSC_RUN_BODY)
 #undef LSC_RUN_BODY
-        // Multiply-add: the Mul run's product, held, is the right operand of
-        // the LocalBinary after it, which goes on to its Assign. When the
-        // Add or Sub's shortcut does not apply, the product is pushed as the
-        // Mul run would have and the LocalBinary runs from its own entry.
-#define LSC_MULADD_DEST_Update(lb) r.locals[lb->slot]
-#define LSC_MULADD_DEST_Store(lb) r.locals[lb[1].slot]
-#define LSC_MULADD_SINK_Update PutSink
-#define LSC_MULADD_SINK_Store StoreSink
-#define LSC_MULADD_BODY(F, E, OP)                                                     \
-  run_MulAdd_##F##_##E##_##OP : {                                                     \
-    if (short_of<LSC_RUN_POP_##F>(r)) goto LSC_RUN_ALONE_##F;                         \
-    HeldResult product;                                                               \
-    if (!LSC_RUN_EVAL_##F(Mul, product)) goto LSC_RUN_ALONE_##F;                      \
-    const Instr* lb = r.ip + (LSC_RUN_LEN_##F - 1);                                   \
-    count += LSC_RUN_LEN_##F;                                                         \
-    LSC_MULADD_SINK_##E sink{LSC_MULADD_DEST_##E(lb)};                                \
-    if (!eval_op<BinOp::OP>(r.locals[lb->slot], product, sink)) {                     \
-      if constexpr (LSC_RUN_POP_##F > 0) {                                            \
-        PutSink top{r.sp[-LSC_RUN_POP_##F]};                                          \
-        product.put(top);                                                             \
-        r.sp -= LSC_RUN_POP_##F - 1;                                                  \
-      } else {                                                                        \
-        room(r, stack);                                                               \
-        FreshSink top{r.sp};                                                          \
-        product.put(top);                                                             \
-        ++r.sp;                                                                       \
-      }                                                                               \
-      r.ip = lb;                                                                      \
-      LSC_DISPATCH();                                                                 \
-    }                                                                                 \
-    r.sp -= LSC_RUN_POP_##F;                                                          \
-    r.ip = lb + 2;                                                                    \
-    count += 3;                                                                       \
-  }                                                                                   \
-  LSC_DISPATCH();
-        LSC_MULADD_RUNS(LSC_MULADD_BODY)
-#undef LSC_MULADD_BODY
-#undef LSC_MULADD_SINK_Store
-#undef LSC_MULADD_SINK_Update
-#undef LSC_MULADD_DEST_Store
-#undef LSC_MULADD_DEST_Update
         run_LocalStore:
           r.locals[r.ip[0].slot] = r.locals[in->slot];
           ++r.ip;

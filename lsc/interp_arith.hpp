@@ -113,28 +113,6 @@ struct FloatLiteral {
   const float* vec() const { return nullptr; }
 };
 
-// A run's result held between two operations (a multiply-add's product):
-// a sink for the first and an operand of the second.
-struct HeldResult {
-  ValueTag t = ValueTag::Undefined;
-  std::int32_t i = 0;
-  float v[3] = {0, 0, 0};
-  void set_int(std::int32_t x) { t = ValueTag::Int, i = x; }
-  void set_float(float x) { t = ValueTag::Float, v[0] = x; }
-  void set_vector(float x, float y, float z) { t = ValueTag::Vector, v[0] = x, v[1] = y, v[2] = z; }
-  ValueTag tag() const { return t; }
-  std::int32_t as_int() const { return i; }
-  float as_float() const { return v[0]; }
-  float number() const { return t == ValueTag::Int ? static_cast<float>(i) : v[0]; }
-  const float* vec() const { return v; }
-  // The value, into room that holds none.
-  template <class Sink>
-  void put(Sink& out) const {
-    if (t == ValueTag::Int) out.set_int(i);
-    else if (t == ValueTag::Float) out.set_float(v[0]);
-    else out.set_vector(v[0], v[1], v[2]);
-  }
-};
 
 template <BinOp OP, class Sink, class L, class R>
 [[gnu::always_inline]] inline bool eval_op(const L& l, const R& r, Sink& out) {
@@ -142,11 +120,11 @@ template <BinOp OP, class Sink, class L, class R>
                          OP == BinOp::Shr;
   constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||
                             OP == BinOp::Eq || OP == BinOp::Ne;
-  // The arithmetic operators and the orderings try two floats first: a
-  // float operation then goes straight through, and an integer one pays one
-  // untaken test (equality, modulo and the bit operators stay integer first).
-  constexpr bool kFloatsFirst = OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div ||
-                                OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge;
+  // The arithmetic operators try two floats first: a float operation then
+  // goes straight through, and an integer one pays one untaken test (the
+  // comparisons, modulo and the bit operators stay integer first: loops'
+  // tests and counters).
+  constexpr bool kFloatsFirst = OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div;
   const ValueTag lt = l.tag(), rt = r.tag();
   if constexpr (kFloatsFirst)
     if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
