@@ -428,6 +428,13 @@ void report_ratio() {
     for (int r = 0; r < kSmallWalks; ++r) each_light(w);
   };
 
+  auto spawn_half = [](eng::World& w) {
+    for (std::size_t i = 0; i < kEntities; ++i) {
+      eng::Entity e = w.spawn(Position{float(i), 0, 0});
+      if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
+    }
+  };
+
   const Layout layouts[] = {
       {"in step", nothing, spawn_pv, each_pv, loop_pv, each_pv, plain_bodies},
       {"after 1% churn", spawn_pv, churn, each_pv, loop_pv, each_pv, plain_bodies},
@@ -440,24 +447,10 @@ void report_ratio() {
        },
        each_pv, loop_pv, each_pv, plain_bodies},
       {"five, mixed orders (SoA)", nothing, mixed5, each5, loop5, each5, plain5},
-      {"half carry Velocity", nothing,
-       [](eng::World& w) {
-         for (std::size_t i = 0; i < kEntities; ++i) {
-           eng::Entity e = w.spawn(Position{float(i), 0, 0});
-           if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
-         }
-       },
-       each_pv, loop_pv, each_pv, plain_half},
+      {"half carry Velocity", nothing, spawn_half, each_pv, loop_pv, each_pv, plain_half},
       {"in step, light body", nothing, spawn_pv, each_light, loop_light, each_light, plain_light},
       {"after 1% churn, light body", spawn_pv, churn, each_light, loop_light, each_light, plain_light},
-      {"half carry Velocity, light", nothing,
-       [](eng::World& w) {
-         for (std::size_t i = 0; i < kEntities; ++i) {
-           eng::Entity e = w.spawn(Position{float(i), 0, 0});
-           if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
-         }
-       },
-       each_light, loop_light, each_light, plain_half_light},
+      {"half carry Velocity, light", nothing, spawn_half, each_light, loop_light, each_light, plain_half_light},
       {"2,000 in step, light, 500 walks", nothing, spawn_small, each_light, loop_light_small, each_light_small,
        plain_light_small},
       {"2,000 after churn, light, 500", spawn_small, churn, each_light, loop_light_small, each_light_small,
