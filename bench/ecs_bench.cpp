@@ -41,16 +41,27 @@ inline void step(Position& p, Velocity& v) {
   v.z *= 0.999f;
 }
 
+// The shape of most of the game's walks: a few adds per entity, one
+// component written and one read.
+inline void light(Position& p, const Velocity& v) {
+  p.x += v.x;
+  p.y += v.y;
+  p.z += v.z;
+}
+
+// The plain vector of structs doing what `update` does to each.
+template <void (*update)(Position&, Velocity&)>
 void BM_PlainVector(benchmark::State& state) {
   std::vector<Body> bodies(kEntities);
   for (std::size_t i = 0; i < kEntities; ++i) bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
   for (auto _ : state) {
-    for (Body& b : bodies) step(b.p, b.v);
+    for (Body& b : bodies) update(b.p, b.v);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(bodies.data());
   state.SetItemsProcessed(state.iterations() * kEntities);
 }
+void light_step(Position& p, Velocity& v) { light(p, v); }
 
 struct QueryFixture {
   eng::World world;
@@ -104,8 +115,31 @@ void BM_SpawnDespawn(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100'000);
 }
 
-BENCHMARK(BM_PlainVector)->Unit(benchmark::kMillisecond);
+void BM_QueryLight(benchmark::State& state) {
+  QueryFixture f;
+  for (auto _ : state) {
+    for (auto [e, p, v] : f.world.query<eng::Mut<Position>, Velocity>()) light(p, v);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+
+void BM_QueryForEachLight(benchmark::State& state) {
+  QueryFixture f;
+  for (auto _ : state) {
+    f.world.query<eng::Mut<Position>, Velocity>().for_each(
+        [](eng::Entity, Position& p, const Velocity& v) { light(p, v); });
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kEntities);
+}
+
+BENCHMARK(BM_PlainVector<step>)->Name("BM_PlainVector")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainVector<light_step>)->Name("BM_PlainVectorLight")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryLight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryForEachLight)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_QueryForEach)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuerySparseDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpawnDespawn)->Unit(benchmark::kMillisecond);
@@ -355,6 +389,52 @@ void report_ratio() {
     benchmark::ClobberMemory();
   };
 
+  // Light bodies: the walk's own cost per entity is most of the work. Also
+  // over a world of the game's size (a few thousand), walked many times.
+  auto plain_light = [&] {
+    for (Body& b : bodies) light(b.p, b.v);
+    benchmark::ClobberMemory();
+  };
+  auto loop_light = [](eng::World& w) {
+    for (auto [e, p, v] : w.query<eng::Mut<Position>, Velocity>()) light(p, v);
+    benchmark::ClobberMemory();
+  };
+  auto each_light = [](eng::World& w) {
+    w.query<eng::Mut<Position>, Velocity>().for_each([](eng::Entity, Position& p, const Velocity& v) { light(p, v); });
+    benchmark::ClobberMemory();
+  };
+  auto plain_half_light = [&] {
+    for (Flagged& x : flagged)
+      if (x.moving) light(x.b.p, x.b.v);
+    benchmark::ClobberMemory();
+  };
+  constexpr std::size_t kSmall = 2'000;
+  constexpr int kSmallWalks = 500;
+  std::vector<Body> small_bodies(kSmall);
+  for (std::size_t i = 0; i < kSmall; ++i) small_bodies[i] = {{float(i), 0, 0}, {1, 2, 3}};
+  auto spawn_small = [](eng::World& w) {
+    for (std::size_t i = 0; i < kSmall; ++i) w.spawn(Position{float(i), 0, 0}, Velocity{1, 2, 3});
+  };
+  auto plain_light_small = [&] {
+    for (int r = 0; r < kSmallWalks; ++r) {
+      for (Body& b : small_bodies) light(b.p, b.v);
+      benchmark::ClobberMemory();
+    }
+  };
+  auto loop_light_small = [&](eng::World& w) {
+    for (int r = 0; r < kSmallWalks; ++r) loop_light(w);
+  };
+  auto each_light_small = [&](eng::World& w) {
+    for (int r = 0; r < kSmallWalks; ++r) each_light(w);
+  };
+
+  auto spawn_half = [](eng::World& w) {
+    for (std::size_t i = 0; i < kEntities; ++i) {
+      eng::Entity e = w.spawn(Position{float(i), 0, 0});
+      if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
+    }
+  };
+
   const Layout layouts[] = {
       {"in step", nothing, spawn_pv, each_pv, loop_pv, each_pv, plain_bodies},
       {"after 1% churn", spawn_pv, churn, each_pv, loop_pv, each_pv, plain_bodies},
@@ -367,14 +447,14 @@ void report_ratio() {
        },
        each_pv, loop_pv, each_pv, plain_bodies},
       {"five, mixed orders (SoA)", nothing, mixed5, each5, loop5, each5, plain5},
-      {"half carry Velocity", nothing,
-       [](eng::World& w) {
-         for (std::size_t i = 0; i < kEntities; ++i) {
-           eng::Entity e = w.spawn(Position{float(i), 0, 0});
-           if (i % 2 == 0) w.insert(e, Velocity{1, 2, 3});
-         }
-       },
-       each_pv, loop_pv, each_pv, plain_half},
+      {"half carry Velocity", nothing, spawn_half, each_pv, loop_pv, each_pv, plain_half},
+      {"in step, light body", nothing, spawn_pv, each_light, loop_light, each_light, plain_light},
+      {"after 1% churn, light body", spawn_pv, churn, each_light, loop_light, each_light, plain_light},
+      {"half carry Velocity, light", nothing, spawn_half, each_light, loop_light, each_light, plain_half_light},
+      {"2,000 in step, light, 500 walks", nothing, spawn_small, each_light, loop_light_small, each_light_small,
+       plain_light_small},
+      {"2,000 after churn, light, 500", spawn_small, churn, each_light, loop_light_small, each_light_small,
+       plain_light_small},
   };
   for (const Layout& l : layouts) report_layout(l, true);
   // A walk the game has never run before meets a world already out of step.
@@ -385,6 +465,7 @@ void report_ratio() {
   benchmark::DoNotOptimize(bodies.data());
   benchmark::DoNotOptimize(soa.p.data());
   benchmark::DoNotOptimize(flagged.data());
+  benchmark::DoNotOptimize(small_bodies.data());
   std::printf("ecs: %zu entities; slowest frame of reordering %.3f ms (budget %zu a frame)\n", kEntities,
               g_worst_upkeep_ms, eng::World::kRealignBudget);
 }

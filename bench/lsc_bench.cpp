@@ -94,6 +94,27 @@ const Program kPrograms[] = {
      "  end\n"
      "  return p.x + p.y + p.hits\n"
      "end"},
+    // Many small fields of one struct read and written each turn, ints and
+    // floats, as a level script's state record.
+    {"many_fields",
+     "main() {\n"
+     "  s = spawnstruct(); s.a = 0; s.b = 1; s.c = 2; s.d = 3; s.e = 0.5; s.f = 1.5; s.g = 0; s.h = 0;\n"
+     "  for (i = 0; i < 40000; i++) {\n"
+     "    s.a = s.a + s.b; s.b = s.c - s.a % 7; s.c = s.d + i % 3; s.d = s.a & 255;\n"
+     "    s.e = s.e * 0.5 + s.f; s.f = s.f - s.e * 0.25; s.g = s.g + s.h; s.h = s.h + 1;\n"
+     "    if (s.h > 10) { s.h = 0; s.g = s.g % 100; }\n"
+     "  }\n"
+     "  level.result = s.a + s.b + s.c + s.d + s.e + s.f + s.g + s.h;\n"
+     "}",
+     "function main()\n"
+     "  local s = {} s.a = 0 s.b = 1 s.c = 2 s.d = 3 s.e = 0.5 s.f = 1.5 s.g = 0 s.h = 0\n"
+     "  for i = 0, 39999 do\n"
+     "    s.a = s.a + s.b s.b = s.c - s.a % 7 s.c = s.d + i % 3 s.d = s.a & 255\n"
+     "    s.e = s.e * 0.5 + s.f s.f = s.f - s.e * 0.25 s.g = s.g + s.h s.h = s.h + 1\n"
+     "    if s.h > 10 then s.h = 0 s.g = s.g % 100 end\n"
+     "  end\n"
+     "  return s.a + s.b + s.c + s.d + s.e + s.f + s.g + s.h\n"
+     "end"},
     {"float_math",
      "main() {\n"
      "  x = 0.5; v = 1.5; dt = 0.05; peak = 0.0;\n"

@@ -79,6 +79,36 @@ TEST_F(Conformance, OperatorMatrix) {
        "  if (::main) print(\"function\");\n"
        "}",
        "print: lsc: array\nprint: lsc: vector\nprint: lsc: space\nprint: lsc: function"},
+      {"a local updated in place by its own operator",
+       "main() {\n"
+       "  i = 5; f = 0.5; v = (1, 2, 3); s = \"s\"; k = 2; u = undefined;\n"
+       "  i = i + k; i += 3; i = i * k; i = i - 1; k = k * k; f = f * 2.5; f -= k; f = f / 4;\n"
+       "  v = v * 2; v = v + (1, 1, 1); v = v / 2; s = s + k; s += 1.5; s = s + s; u = u + \"x\";\n"
+       "  print(i, k, f, v, s, u);\n"
+       "  for (j = 0; j < 3; j++) { k = k * 3; f = f + 0.25; i = i % 4; i = i < 3; }\n"
+       "  print(k, f, i);\n"
+       "  a = [];\n"
+       "  thread bad(a); thread zero(7); thread zero(7.5);\n"
+       "}\n"
+       "bad(a) { a = a + 1; print(\"not reached\"); }\n"
+       "zero(x) { x = x / 0; print(\"not reached\"); }\n",
+       "print: lsc: 19 4 -0.6875 (1.5, 2.5, 3.5) s41.5s41.5 undefinedx\n"
+       "print: lsc: 108 0.0625 1\n"
+       "error: test::bad line 11: + of array and int\n"
+       "error: test::zero line 12: divide by 0\n"
+       "error: test::zero line 12: divide by 0"},
+      {"a product added at once",
+       "main() {\n"
+       "  x = 1.5; v = 2; dt = 0.25; p = (1, 2, 3); s = \"s\"; n = 7;\n"
+       "  x = x + v * dt; x = x - dt * 2; y = x + v * v; z = n - v * 3; n = n + v * 2;\n"
+       "  p = p + (1, 1, 1) * dt; p = p - 2 * (1, 0, 1); s = s + v * dt; q = s + n * 2;\n"
+       "  print(x, y, z, n, p, s, q);\n"
+       "  thread bad(s); thread bad(p);\n"
+       "}\n"
+       "bad(s) { s = s - 0.5 * 2; print(\"not reached\"); }\n",
+       "print: lsc: 1.5 5.5 1 11 (-0.75, 2.25, 1.25) s0.5 s0.522\n"
+       "error: test::bad line 8: - of string and float\n"
+       "error: test::bad line 8: - of vector and float"},
       {"operator errors",
        "main() {\n"
        "  thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); thread e6();\n"

@@ -32,13 +32,27 @@ std::string call_flags(const Instr& in) {
 namespace {
 // Binary runs: the forms and ends in the order of LSC_BINARY_RUNS.
 enum class Form : std::uint16_t { S, SK, SF, SL, LL, LK, LF, LS };
-enum class End : std::uint16_t { Push, Branch, Store };
+enum class End : std::uint16_t { Push, Branch, Store, Update };
 constexpr std::uint16_t kRunOps = 16;  // BitOr .. Mod, in BinOp order
-static_assert(static_cast<std::uint16_t>(Entry::S_Push_Mod) - static_cast<std::uint16_t>(Entry::S_Push_BitOr) + 1 ==
-              kRunOps);
-static_assert(static_cast<std::uint16_t>(Entry::LS_Store_Mod) + 1 == static_cast<std::uint16_t>(Entry::LocalLocalIndex));
-static_assert(static_cast<std::uint16_t>(Entry::SK_Branch_Lt) ==
-              static_cast<std::uint16_t>(Entry::S_Push_BitOr) + (1 * 3 + 1) * kRunOps + 5);
+constexpr std::size_t kForms = 8, kEnds = 4;
+
+// The entry of each form, end and operator (Entry::Count where the form has no such end).
+struct RunTable {
+  Entry at[kForms][kEnds][kRunOps];
+  constexpr RunTable() : at{} {
+    for (auto& f : at)
+      for (auto& e : f)
+        for (Entry& x : e) x = Entry::Count;
+#define LSC_RUN_TABLE(f, e, op)                                                                     \
+  at[static_cast<std::size_t>(Form::f)][static_cast<std::size_t>(End::e)]                           \
+    [static_cast<std::size_t>(BinOp::op) - static_cast<std::size_t>(BinOp::BitOr)] = Entry::f##_##e##_##op;
+    LSC_BINARY_RUNS(LSC_RUN_TABLE)
+#undef LSC_RUN_TABLE
+  }
+};
+constexpr RunTable kRuns;
+static_assert(kRuns.at[static_cast<std::size_t>(Form::LS)][static_cast<std::size_t>(End::Update)][kRunOps - 1] ==
+              Entry::LS_Update_Mod);
 
 bool run_op(const Instr& in) {
   return in.op == Op::Binary && in.a >= static_cast<std::uint8_t>(BinOp::BitOr) &&
@@ -49,14 +63,14 @@ bool store_to_local(const Instr& in) {
 }
 bool literal(const Instr& in) { return in.op == Op::PushInt || in.op == Op::PushFloat; }
 
-// The entry of a binary run whose Binary is `bin` and whose next instruction is `after`.
-Entry binary_run(Form form, const Instr& bin, const Instr* after) {
+// The entry of a binary run whose Binary is `bin` and whose next instruction
+// is `after`; `left` is the local the form's left operand is, if any.
+Entry binary_run(Form form, const Instr& bin, const Instr* after, const Instr* left = nullptr) {
   End end = End::Push;
   if (after && after->op == Op::JumpIfFalse) end = End::Branch;
-  else if (after && store_to_local(*after)) end = End::Store;
-  const auto base = static_cast<std::uint16_t>(Entry::S_Push_BitOr);
-  const auto k = static_cast<std::uint16_t>(static_cast<std::uint16_t>(form) * 3 + static_cast<std::uint16_t>(end));
-  return static_cast<Entry>(base + k * kRunOps + (bin.a - static_cast<std::uint8_t>(BinOp::BitOr)));
+  else if (after && store_to_local(*after)) end = left && left->slot == after->slot ? End::Update : End::Store;
+  return kRuns.at[static_cast<std::size_t>(form)][static_cast<std::size_t>(end)]
+                 [bin.a - static_cast<std::uint8_t>(BinOp::BitOr)];
 }
 }  // namespace
 
@@ -81,7 +95,7 @@ void mark_fused_runs(std::vector<Instr>& code) {
       in.xop = binary_run(Form::S, in, b);
     } else if (in.op == Op::LocalBinary && in.a >= static_cast<std::uint8_t>(BinOp::BitOr) &&
                in.a <= static_cast<std::uint8_t>(BinOp::Mod)) {
-      in.xop = binary_run(Form::LS, in, b);
+      in.xop = binary_run(Form::LS, in, b, &in);
     } else if (literal(in) && b && run_op(*b)) {
       in.xop = binary_run(in.op == Op::PushInt ? Form::SK : Form::SF, *b, c);
     } else if (in.op == Op::LoadLocal && b) {
@@ -97,20 +111,28 @@ void mark_fused_runs(std::vector<Instr>& code) {
         const Instr* d = at(i + 3);
         in.xop = d && d->op == Op::GetField ? Entry::LocalIndexField : Entry::LocalLocalIndex;
       } else if (c && run_op(*c) && b->op == Op::LoadLocal) {
-        in.xop = binary_run(Form::LL, *c, at(i + 3));
+        in.xop = binary_run(Form::LL, *c, at(i + 3), &in);
       } else if (c && run_op(*c) && literal(*b)) {
         const Instr* d = at(i + 3);
         const Instr* e = at(i + 4);
         const bool step = b->op == Op::PushInt && d && store_to_local(*d) && e && e->op == Op::Jump &&
                           (c->a == static_cast<std::uint8_t>(BinOp::Add) || c->a == static_cast<std::uint8_t>(BinOp::Sub));
-        if (step)
+        if (step) {
           in.xop = c->a == static_cast<std::uint8_t>(BinOp::Add) ? Entry::StepAdd : Entry::StepSub;
+          // The loop's test, already marked: the jump goes back to it.
+          const std::size_t head = e->n.u;
+          if (in.xop == Entry::StepAdd && head < i) {
+            if (code[head].xop == Entry::LK_Branch_Lt) in.xop = Entry::StepAddLtK;
+            else if (code[head].xop == Entry::LL_Branch_Lt) in.xop = Entry::StepAddLtL;
+          }
+        }
         else
-          in.xop = binary_run(b->op == Op::PushInt ? Form::LK : Form::LF, *c, d);
+          in.xop = binary_run(b->op == Op::PushInt ? Form::LK : Form::LF, *c, d, &in);
       }
     }
   }
 }
+
 
 const char* op_name(Op op) {
   const auto i = static_cast<std::size_t>(op);

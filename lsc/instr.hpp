@@ -68,15 +68,20 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   LK  LoadLocal, PushInt, Binary      a local and the Int literal
 //   LF  LoadLocal, PushFloat, Binary    a local and the Float literal
 //   LS  LocalBinary                     the local and the top
-// then Push (the result on the stack), Branch (a JumpIfFalse on the result)
-// or Store (an Assign of the result to a local without keys).
+// then Push (the result on the stack), Branch (a JumpIfFalse on the result),
+// Store (an Assign of the result to a local without keys) or, for the forms
+// whose left operand is a local, Update (that Assign to the left operand's
+// own local: `x = x + e`, `x += e`). An Update writes over a value the run
+// has just found to be a number or a vector, so it has nothing to release.
 #define LSC_RUN_BINOPS(X, F, E)                                                                          \
   X(F, E, BitOr) X(F, E, BitXor) X(F, E, BitAnd) X(F, E, Eq) X(F, E, Ne) X(F, E, Lt) X(F, E, Gt)          \
   X(F, E, Le) X(F, E, Ge) X(F, E, Shl) X(F, E, Shr) X(F, E, Add) X(F, E, Sub) X(F, E, Mul) X(F, E, Div)   \
   X(F, E, Mod)
 #define LSC_RUN_ENDS(X, F) LSC_RUN_BINOPS(X, F, Push) LSC_RUN_BINOPS(X, F, Branch) LSC_RUN_BINOPS(X, F, Store)
-#define LSC_BINARY_RUNS(X) \
-  LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_RUN_ENDS(X, LL) LSC_RUN_ENDS(X, LK) LSC_RUN_ENDS(X, LF) LSC_RUN_ENDS(X, LS)
+#define LSC_LOCAL_RUN_ENDS(X, F) LSC_RUN_ENDS(X, F) LSC_RUN_BINOPS(X, F, Update)
+#define LSC_BINARY_RUNS(X)                                                                                    \
+  LSC_RUN_ENDS(X, S) LSC_RUN_ENDS(X, SK) LSC_RUN_ENDS(X, SF) LSC_RUN_ENDS(X, SL) LSC_LOCAL_RUN_ENDS(X, LL)       \
+  LSC_LOCAL_RUN_ENDS(X, LK) LSC_LOCAL_RUN_ENDS(X, LF) LSC_LOCAL_RUN_ENDS(X, LS)
 // The other runs:
 //   LocalLocalIndex   LoadLocal (an array), LoadLocal (an Int key), Index
 //   LocalStore        LoadLocal, Assign to a local without keys
@@ -85,6 +90,9 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   SelfField         PushSelf, GetField
 //   LevelField        PushLevel, GetField
 //   StepAdd, StepSub  LoadLocal, PushInt, Binary Add or Sub, Assign to a local, Jump
+//   StepAddLtK, StepAddLtL  a StepAdd whose Jump goes back to a loop's test
+//                     `local < Int literal` (LK_Branch_Lt) or `local < local`
+//                     (LL_Branch_Lt): the step, the jump and the test in one
 //   ReturnLocal       LoadLocal, ReturnValue
 // and the Assign instructions by the shape of their path:
 //   AssignLocal       a local without keys
@@ -96,7 +104,7 @@ inline constexpr std::uint8_t kHasPathFlag = 4;  // Unresolved callee written wi
 //   CallFunc          a plain call: the callee's self is the caller's
 //   CallMethod        a method call: the receiver below the arguments is the callee's self
 #define LSC_OTHER_RUNS(X)                                                                              \
-  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub) X(ReturnLocal) \
+  X(LocalLocalIndex) X(LocalIndexField) X(LocalStore) X(LocalField) X(SelfField) X(LevelField) X(StepAdd) X(StepSub) X(StepAddLtK) X(StepAddLtL) X(ReturnLocal) \
   X(AssignLocal) X(AssignField) X(AssignIndexField) X(AssignIndex) X(CallFunc) X(CallMethod)
 
 // The threaded loop's entries: one per instruction kind, then the runs.

@@ -25,6 +25,16 @@ namespace {
     o.fields.slot(id) = std::move(v);
 }
 
+// Fewer than N values on the operand stack (a run's operands taken from it);
+// no test at all for a run that takes none.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool short_of(const Regs& r) {
+  if constexpr (N == 0)
+    return false;
+  else
+    return reinterpret_cast<std::uintptr_t>(r.sp) < reinterpret_cast<std::uintptr_t>(r.base) + N * sizeof(ScriptValue);
+}
+
 }  // namespace
 
 std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
@@ -184,9 +194,19 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
     r.ip += LSC_RUN_LEN_##F;                                               \
     count += LSC_RUN_LEN_##F + LSC_RUN_EXTRA_##F;                          \
   }
+// The result written over the left operand's local, whose value the run
+// found to be a number or a vector: nothing to release.
+#define LSC_RUN_END_Update(F, OP)                                          \
+  {                                                                        \
+    PutSink sink{r.locals[in->slot]};                                      \
+    if (!LSC_RUN_EVAL_##F(OP, sink)) goto LSC_RUN_ALONE_##F;               \
+    r.sp -= LSC_RUN_POP_##F;                                               \
+    r.ip += LSC_RUN_LEN_##F;                                               \
+    count += LSC_RUN_LEN_##F + LSC_RUN_EXTRA_##F;                          \
+  }
 #define LSC_RUN_BODY(F, E, OP)                                          \
   run_##F##_##E##_##OP : {                                              \
-    if (r.sp - r.base < LSC_RUN_POP_##F) goto LSC_RUN_ALONE_##F;        \
+    if (short_of<LSC_RUN_POP_##F>(r)) goto LSC_RUN_ALONE_##F;           \
     LSC_RUN_END_##E(F, OP)                                              \
   }                                                                     \
   LSC_NEXT();
@@ -294,6 +314,31 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         LSC_STEP_RUN(Add)
         LSC_STEP_RUN(Sub)
 #undef LSC_STEP_RUN
+        // A StepAdd and the loop's test it jumps back to (LoadLocal, then
+        // PushInt or LoadLocal, Binary Lt, JumpIfFalse), each counted as
+        // itself; the test goes through its own entry when its shortcut does
+        // not apply, and the budget's check comes at the jump as it would.
+#define LSC_STEP_LOOP_RUN(NAME, RIGHT)                                                      \
+  run_##NAME : {                                                                            \
+    {                                                                                       \
+      StoreSink sink{r.locals[r.ip[2].slot]};                                               \
+      if (!eval_op<BinOp::Add>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink))          \
+        goto plain_load;                                                                    \
+    }                                                                                       \
+    r.ip = code + r.ip[3].n.u;                                                              \
+    count += 5;                                                                             \
+    if (count >= limit) [[unlikely]]                                                        \
+      goto careful;                                                                         \
+    const Instr* head = r.ip;                                                               \
+    TruthSink sink;                                                                         \
+    if (!eval_op<BinOp::Lt>(r.locals[head->slot], RIGHT, sink)) LSC_DISPATCH();             \
+    r.ip = sink.truth ? head + 4 : code + head[3].n.u;                                      \
+    count += 4;                                                                             \
+  }                                                                                         \
+  LSC_DISPATCH();
+        LSC_STEP_LOOP_RUN(StepAddLtK, IntLiteral{head[1].n.i})
+        LSC_STEP_LOOP_RUN(StepAddLtL, r.locals[head[1].slot])
+#undef LSC_STEP_LOOP_RUN
         op_PushInt:
           do_push_int(r, stack, *in);
           LSC_NEXT();
@@ -493,7 +538,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
           }
           store_field(o, in->n.u, r.sp[-1]);
           (--r.sp)->~ScriptValue();
-          (--r.sp)->~ScriptValue();
+          (--r.sp)->end_here();  // the field's name
           if (stack_root) (--r.sp)->~ScriptValue();
           LSC_NEXT();
         }

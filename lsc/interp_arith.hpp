@@ -44,11 +44,14 @@ struct PutSink {
   void set_vector(float x, float y, float z) { v.put_vector(x, y, z); }
 };
 // Raw room on top of the stack, made a value.
+// (Made Undefined and then overwritten, so that only the tag and the
+// payload are stored: a copy of a whole made value would store its 16 bytes
+// first.)
 struct FreshSink {
   void* at;
-  void set_int(std::int32_t i) { new (at) ScriptValue(ScriptValue::of_int(i)); }
-  void set_float(float f) { new (at) ScriptValue(ScriptValue::of_float(f)); }
-  void set_vector(float x, float y, float z) { new (at) ScriptValue(ScriptValue::of_vector(x, y, z)); }
+  void set_int(std::int32_t i) { (new (at) ScriptValue)->put_int(i); }
+  void set_float(float f) { (new (at) ScriptValue)->put_float(f); }
+  void set_vector(float x, float y, float z) { (new (at) ScriptValue)->put_vector(x, y, z); }
 };
 // A local, whose old value is released.
 struct StoreSink {
@@ -110,13 +113,21 @@ struct FloatLiteral {
   const float* vec() const { return nullptr; }
 };
 
+
 template <BinOp OP, class Sink, class L, class R>
 [[gnu::always_inline]] inline bool eval_op(const L& l, const R& r, Sink& out) {
   constexpr bool kBits = OP == BinOp::BitOr || OP == BinOp::BitXor || OP == BinOp::BitAnd || OP == BinOp::Shl ||
                          OP == BinOp::Shr;
   constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||
                             OP == BinOp::Eq || OP == BinOp::Ne;
+  // The arithmetic operators try two floats first: a float operation then
+  // goes straight through, and an integer one pays one untaken test (the
+  // comparisons, modulo and the bit operators stay integer first: loops'
+  // tests and counters).
+  constexpr bool kFloatsFirst = OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div;
   const ValueTag lt = l.tag(), rt = r.tag();
+  if constexpr (kFloatsFirst)
+    if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
   if (lt == ValueTag::Int && rt == ValueTag::Int) {
     const std::int32_t a = l.as_int(), b = r.as_int();
     const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
@@ -147,7 +158,8 @@ template <BinOp OP, class Sink, class L, class R>
   if constexpr (kBits) {
     return false;
   } else {
-    if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
+    if constexpr (!kFloatsFirst)
+      if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
     const bool ln = lt == ValueTag::Int || lt == ValueTag::Float;
     const bool rn = rt == ValueTag::Int || rt == ValueTag::Float;
     if (ln && rn) return float_op<OP>(l.number(), r.number(), out);

@@ -59,11 +59,11 @@ struct Regs {
 }
 [[gnu::always_inline]] inline void do_push_int(Regs& r, ValueStack& stack, const Instr& in) {
   room(r, stack);
-  new (r.sp++) ScriptValue(ScriptValue::of_int(in.n.i));
+  (new (r.sp++) ScriptValue)->put_int(in.n.i);  // tag and payload alone (see FreshSink)
 }
 [[gnu::always_inline]] inline void do_push_float(Regs& r, ValueStack& stack, const Instr& in) {
   room(r, stack);
-  new (r.sp++) ScriptValue(ScriptValue::of_float(in.n.f));
+  (new (r.sp++) ScriptValue)->put_float(in.n.f);
 }
 [[gnu::always_inline]] inline void do_push_str(Regs& r, ValueStack& stack, const Instr& in) {
   room(r, stack);

@@ -188,7 +188,7 @@ struct AnimRep {
 
 class ScriptValue {
  public:
-  ScriptValue() {
+  constexpr ScriptValue() {
     r_.n.tag = ValueTag::Undefined;
     r_.n.i = 0;
   }
@@ -217,6 +217,16 @@ class ScriptValue {
     return *this;
   }
   [[gnu::always_inline]] ~ScriptValue() { release(); }
+  // Ends the value as the destructor does, a text's share given back here
+  // rather than out of line (the field name an assignment pushed).
+  [[gnu::always_inline]] void end_here() {
+    if ((1u << static_cast<unsigned>(r_.n.tag)) & kTextMask) {
+      reinterpret_cast<Text*>(&r_.q.p)->~Text();
+      r_.n.tag = ValueTag::Undefined;
+      return;
+    }
+    release();
+  }
 
   static ScriptValue of_int(std::int32_t v) { ScriptValue r; r.r_.n.tag = ValueTag::Int; r.r_.n.i = v; return r; }
   static ScriptValue of_float(float v) { ScriptValue r; r.r_.n.tag = ValueTag::Float; r.r_.n.f = v; return r; }

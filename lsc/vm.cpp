@@ -12,8 +12,10 @@
 
 namespace lsc {
 
-ScriptValue& FieldTable::slot(FieldId id) {
-  if (ScriptValue* v = find(id)) return *v;
+// Constant-initialised: tables made before dynamic initialisation probe it too.
+constinit const FieldTable::Slot FieldTable::kNoSlots[1] = {};
+
+ScriptValue& FieldTable::add(FieldId id) {
   if ((count_ + 1) * 2 > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(id, mask);
@@ -49,6 +51,7 @@ void FieldTable::erase(FieldId id) {
 void FieldTable::grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_ = std::vector<Slot>(old.empty() ? 8 : old.size() * 2);
+  point();
   value_memory::add(static_cast<std::int64_t>((slots_.size() - old.size()) * sizeof(Slot)));
   const std::size_t mask = slots_.size() - 1;
   for (Slot& s : old) {

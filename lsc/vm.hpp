@@ -32,21 +32,28 @@ struct StringHash {
 using FieldId = std::uint32_t;
 
 // An object's fields by name number: open addressing with linear probing,
-// at most half full, so that a lookup is a multiply and a short scan.
+// at most half full, so that a lookup is a multiply and a short scan. An
+// empty table probes one shared empty slot, so a lookup needs no test for it.
 class FieldTable {
  public:
   // The slots are tallied in value_memory.
   FieldTable() = default;
-  FieldTable(const FieldTable& o) : slots_(o.slots_), count_(o.count_) { value_memory::add(bytes()); }
+  FieldTable(const FieldTable& o) : slots_(o.slots_), count_(o.count_) {
+    point();
+    value_memory::add(bytes());
+  }
   FieldTable(FieldTable&& o) noexcept : slots_(std::move(o.slots_)), count_(o.count_) {
+    point();
     o.slots_.clear();
     o.count_ = 0;
+    o.point();
   }
   FieldTable& operator=(const FieldTable& o) {
     if (this != &o) {
       value_memory::sub(bytes());
       slots_ = o.slots_;
       count_ = o.count_;
+      point();
       value_memory::add(bytes());
     }
     return *this;
@@ -56,39 +63,53 @@ class FieldTable {
       value_memory::sub(bytes());
       slots_ = std::move(o.slots_);
       count_ = o.count_;
+      point();
       o.slots_.clear();
       o.count_ = 0;
+      o.point();
     }
     return *this;
   }
   ~FieldTable() { value_memory::sub(bytes()); }
   [[gnu::always_inline]] const ScriptValue* find(FieldId id) const {
-    if (slots_.empty()) return nullptr;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = home(id, mask);; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
+    for (std::size_t i = home(id, mask_);; i = (i + 1) & mask_) {
+      const Slot& s = data_[i];
       if (s.id == id) return &s.value;
       if (s.id == kEmpty) return nullptr;
     }
   }
   ScriptValue* find(FieldId id) { return const_cast<ScriptValue*>(std::as_const(*this).find(id)); }
   // The field's value, Undefined when it was not there.
-  ScriptValue& slot(FieldId id);
+  [[gnu::always_inline]] ScriptValue& slot(FieldId id) {
+    if (ScriptValue* v = find(id)) return *v;
+    return add(id);
+  }
   void erase(FieldId id);
   std::size_t size() const { return count_; }
 
  private:
+  // No name has this number (a machine would need 2^32 names).
   static constexpr FieldId kEmpty = 0xFFFFFFFFu;
   struct Slot {
     FieldId id = kEmpty;
     ScriptValue value;
   };
+  static const Slot kNoSlots[1];
   static std::size_t home(FieldId id, std::size_t mask) {
     return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 40) & mask;
   }
+  // A new field `id`, Undefined.
+  ScriptValue& add(FieldId id);
   void grow();
+  // data_ and mask_ after slots_ changed.
+  void point() {
+    data_ = slots_.empty() ? kNoSlots : slots_.data();
+    mask_ = slots_.empty() ? 0 : slots_.size() - 1;
+  }
   std::int64_t bytes() const { return static_cast<std::int64_t>(slots_.size() * sizeof(Slot)); }
   std::vector<Slot> slots_;  // empty, or a power of two in size
+  const Slot* data_ = kNoSlots;
+  std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };
 

@@ -75,14 +75,35 @@ TEST(FieldTable, AgreesWithAMap) {
       }
       ASSERT_EQ(table.size(), want.size()) << "span " << span << " step " << step;
     }
-    for (FieldId id = 0; id < span; ++id) {
-      const ScriptValue* got = table.find(id);
-      auto it = want.find(id);
-      ASSERT_EQ(got != nullptr, it != want.end()) << "span " << span << " id " << id;
-      if (got) {
-        EXPECT_EQ(got->as_int(), it->second);
+    auto agrees = [&](const FieldTable& t, const char* which) {
+      for (FieldId id = 0; id < span; ++id) {
+        const ScriptValue* got = t.find(id);
+        auto it = want.find(id);
+        ASSERT_EQ(got != nullptr, it != want.end()) << which << " span " << span << " id " << id;
+        if (got) {
+          EXPECT_EQ(got->as_int(), it->second);
+        }
       }
-    }
+    };
+    agrees(table, "table");
+    // Copies and moves find through their own slots; what was moved from is
+    // empty and takes new fields.
+    FieldTable copy = table;
+    FieldTable assigned;
+    assigned.slot(span + 1) = ScriptValue::of_int(-1);
+    assigned = copy;
+    FieldTable moved = std::move(copy);
+    table.slot(span + 2) = ScriptValue::of_int(-2);  // the copies keep their own
+    agrees(assigned, "assigned");
+    agrees(moved, "moved");
+    EXPECT_EQ(assigned.find(span + 1), nullptr);
+    EXPECT_EQ(moved.find(span + 2), nullptr);
+    EXPECT_EQ(copy.size(), 0u);
+    for (FieldId id = 0; id < span; ++id) ASSERT_EQ(copy.find(id), nullptr) << "moved-from span " << span;
+    copy.slot(3) = ScriptValue::of_int(33);
+    ASSERT_NE(copy.find(3), nullptr);
+    EXPECT_EQ(copy.find(3)->as_int(), 33);
+    EXPECT_EQ(FieldTable().find(0), nullptr);
   }
 }
 

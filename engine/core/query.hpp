@@ -7,7 +7,7 @@
 // slot i of every term. This aligned path is what makes a walk cost what a
 // plain loop costs: bench/ecs_bench (a million entities, two components
 // written) measures for_each at 1.0x a plain vector-of-structs loop and the
-// range-for at 1.35x with it; with every term looked up through its sparse
+// range-for at 1.1x to 1.2x with it; with every term looked up through its sparse
 // array instead, 2.2x to 2.5x and 5x to 7x. Removing it would put those
 // factors on every walk over components spawned together, the common case,
 // and on every walk brought back in step (below). A query asks the world to
@@ -189,6 +189,12 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
   // 0, 1, 2, ... of a term in order, nothing is written per entity, and when
   // it has covered the whole storage one storage-wide tick is set instead.
   // A gap writes the ticks of the prefix and falls back to per-entity marks.
+  // The range-for over one written term marks each item as it hands it out
+  // instead (kEagerMarks): its iterator following the prefix step by step
+  // cost a light body (a few adds) half again the plain loop's time, and one
+  // store a step costs a tenth; with two written terms or more the stores
+  // cost a walk over a large world more than the prefix does (bench/ecs_bench).
+  static constexpr bool kEagerMarks = kWriteTerms == 1;
   struct Marker {
     std::uint32_t prefix = 0;
     bool deferred = false;
@@ -324,7 +330,7 @@ class Query<Const, TypeList<Ts...>, TypeList<Fs...>> {
           i_(i),
           n_(n),
           aligned_(q->driver_ ? q->aligned_count() : 0) {
-      if constexpr (kWriteTerms > 0) marker_.start();
+      if constexpr (kWriteTerms > 0 && !kEagerMarks) marker_.start();
       q_->hold();
       settle();
     }

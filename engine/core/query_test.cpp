@@ -556,6 +556,77 @@ TEST_F(AlignedMarks, PartialAndFilteredLoopsMarkOnlyWhatTheyHandOut) {
   EXPECT_EQ(changed(), pick({2, 4}));
 }
 
+// Whatever way a range-for steps, exactly the items it hands out are marked
+// changed: over storages in step and over a part found through lookups.
+TEST(RangeForMarks, OnlyTheItemsHandedOut) {
+  using Walk = std::function<std::vector<eng::Entity>(eng::World&)>;
+  struct WalkCase {
+    const char* name;
+    Walk walk;  // answers the entities whose B it handed out
+  };
+  // One written term (marked as handed out) or two (marks deferred).
+  auto manual = [](int every, int stop_after, auto query) {
+    return [every, stop_after, query](eng::World& wr) {
+      std::vector<eng::Entity> out;
+      auto q = query(wr);
+      int k = 0;
+      for (auto it = q.begin(); it != q.end() && int(out.size()) < stop_after; ++it)
+        if (k++ % every == 0) {
+          auto [e, a, b] = *it;
+          b.v++;
+          out.push_back(e);
+        }
+      return out;
+    };
+  };
+  auto one = [](eng::World& wr) { return wr.query<const A, eng::Mut<B>>(); };
+  auto two = [](eng::World& wr) { return wr.query<eng::Mut<A>, eng::Mut<B>>(); };
+  const WalkCase walks[] = {
+      {"whole", manual(1, 100, one)},
+      {"every second", manual(2, 100, one)},
+      {"every third, stopping", manual(3, 1, one)},
+      {"whole, two written", manual(1, 100, two)},
+      {"every second, two written", manual(2, 100, two)},
+      {"every third, stopping, two written", manual(3, 1, two)},
+      {"none", [](eng::World& wr) {
+         EXPECT_EQ((wr.query<const A, eng::Mut<B>>().count()), 6u);
+         return std::vector<eng::Entity>{};
+       }},
+      {"twice the first", [](eng::World& wr) {
+         auto q = wr.query<const A, eng::Mut<B>>();
+         auto it = q.begin();
+         auto again = it;
+         std::get<2>(*it).v++;
+         std::get<2>(*again).v++;
+         ++again;
+         return std::vector<eng::Entity>{std::get<0>(*it)};
+       }},
+  };
+  for (bool out_of_step : {false, true}) {
+    for (const WalkCase& c : walks) {
+      eng::World w;
+      w.init_resource<Seen>();
+      if (out_of_step) keep_apart<A>(w);
+      std::vector<eng::Entity> es;
+      for (int i = 0; i < 6; ++i) es.push_back(w.spawn(A{i}, B{i}));
+      if (out_of_step) {
+        w.remove<B>(es[1]);
+        w.insert(es[1], B{1});
+        ASSERT_FALSE(in_step(w));
+      }
+      w.run_system(read_changed_b);  // consume the additions
+      // The walk runs as a system (its own change tick); systems are plain functions.
+      static const Walk* walk;
+      static std::vector<eng::Entity> handed;
+      walk = &c.walk;
+      w.run_system([](eng::World& wr) { handed = (*walk)(wr); });
+      std::sort(handed.begin(), handed.end());
+      w.run_system(read_changed_b);
+      EXPECT_EQ(w.resource<Seen>().list, handed) << c.name << (out_of_step ? ", out of step" : "");
+    }
+  }
+}
+
 TEST_F(AlignedMarks, ChangedAndAddedFilters) {
   w.get_mut<B>(es[3])->v = 30;
   w.get_mut<B>(es[1])->v = 10;
