@@ -15,6 +15,7 @@
 #include "game/bake/gi.hpp"
 #include "game/bake/scene.hpp"
 #include "game/bake/texels.hpp"
+#include "game/layout/layout_text.hpp"
 
 namespace eng {
 class TaskPool;
