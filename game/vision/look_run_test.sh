@@ -14,8 +14,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u TARNWICK_NOVISION HARNAK_PATH="$install" TA
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
 grep -qF "vision: film on, glow on, sun flare on" tarnwick.log || fail "no line 'vision: film on, glow on, sun flare on'"
-grep -qF "light grid: 108 points, irradiance volume 35x19x35 (0.6 MB)" tarnwick.log ||
-  fail "no line 'light grid: 108 points, irradiance volume 35x19x35 (0.6 MB)'"
+grep -qF "light grid: 588 points, irradiance volume 218x19x112 (11.1 MB)" tarnwick.log ||
+  fail "no line 'light grid: 588 points, irradiance volume 218x19x112 (11.1 MB)'"
 
 # Without the vision files the map has no look; the grid stays.
 rm -f tarnwick.log
@@ -24,5 +24,5 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=3 TARNWICK
 rc=$?
 [ "$rc" = 0 ] || fail "the run with TARNWICK_NOVISION ended with status $rc"
 if grep -qF "vision: film" tarnwick.log; then fail "a look was read with TARNWICK_NOVISION set"; fi
-grep -qF "light grid: 108 points" tarnwick.log || fail "no light grid with TARNWICK_NOVISION set"
+grep -qF "light grid: 588 points" tarnwick.log || fail "no light grid with TARNWICK_NOVISION set"
 echo "vision run: ok"

@@ -180,10 +180,15 @@ void run_notice_test(eng::World& world) {
     std::uint8_t stage = 0;
     bool held = false;  // the player waited at the class menu
     float from = 0;     // the stages' times count from here
+    // Frames run since the last stage: a stage also waits for a few, so that
+    // what the last one set up has been drawn (the renderer draws a frame
+    // behind) however long a frame takes on a loaded machine.
+    std::uint32_t frames = 0;
   };
   Script& script = world.local<Script>();
   std::uint8_t& stage = script.stage;
   const float now = world.resource<eng::Time>().elapsed_secs();
+  ++script.frames;
   // The class menu at the spawn is answered, and waited for, so that it
   // covers none of the captures before the script opens the pause menu; a
   // player held there plays from when its class came, and the stages count
@@ -196,8 +201,10 @@ void run_notice_test(eng::World& world) {
     script.held = false;
     script.from = now;
   }
+  constexpr std::uint32_t kFramesDrawnBetweenStages = 4;
   const NoticeStep step = notice_test_step(stage, now - script.from);
-  if (step == NoticeStep::Wait) return;
+  if (step == NoticeStep::Wait || script.frames < kFramesDrawnBetweenStages) return;
+  script.frames = 0;
   if (step == NoticeStep::Exit) {
     world.send(eng::AppExit::success());  // again every frame until the app ends
     return;

@@ -132,8 +132,9 @@ notice_shown "$c/challenge_3_second.png" "the second capture shows no challenge 
 notice_shown "$c/challenge_4_promoted.png" "the last capture shows no promotion notice"
 mv tarnwick.log challenges.log
 
-# The notice test on the sample install, with its class menu answered at the spawn.
-map=mp_drillyard bots=2 run_shown HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data3" \
+# The notice test on the sample install, with its class menu answered at the
+# spawn, and no bots: its death and its notices are the script's own.
+map=mp_drillyard bots=0 run_shown HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/data3" \
   TARNWICK_NOTICETEST="$dir/captures/notices" >out3.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the notice test ended with status $rc"
