@@ -878,6 +878,58 @@ class StrictRecording {
       // touched ("r:"/"w:" recorded, "R:"/"W:" declared; a queue's recorded
       // reads and sends "m:"/"s:", its declared sends "S:"): the pairs a
       // change of order flips that touch the same state are found from it.
+      // And the graph the order came from: each system ("N"), the sets it
+      // joins, its own edges ("E", to a system's index or a set) and each
+      // set's parents and edges ("S"), for a change of how order is stated.
+      {
+        std::ofstream graph(std::string(dump) + "/" + name + ".graph.txt");
+        const auto target = [](eng::Schedule& s, const eng::OrderTarget& t) {
+          if (const auto* fn = std::get_if<eng::SystemFn>(&t.v)) {
+            std::string out = "fn";
+            for (std::size_t j = 0; j < s.system_count(); ++j)
+              if (s.node(j).fn == *fn) out += " " + std::to_string(j);
+            return out;
+          }
+          const auto& l = std::get<eng::SetLabel>(t.v);
+          return "set " + std::string(l.type_name) + "=" + std::to_string(l.value);
+        };
+        for (const eng::ScheduleLabel& label : app_schedules())
+          if (eng::Schedule* s = app.world().schedules().find(label)) {
+            const std::string sl = label.describe();
+            const std::vector<eng::SystemFn> order = s->order();
+            for (std::size_t i = 0; i < s->system_count(); ++i) {
+              eng::Schedule::SystemNode& nd = s->node(i);
+              const auto at = std::find(order.begin(), order.end(), nd.fn);
+              graph << "N\t" << sl << "\t" << i << "\t" << (at - order.begin()) << "\t" << system_name(nd) << "\t"
+                    << added_from(nd) << "\t";
+              for (const eng::SetLabel& l : nd.sets) graph << " " << l.type_name << "=" << l.value;
+              graph << "\t";
+              for (const eng::TypeAccess& d : nd.access)
+                graph << (d.message ? " S:" : d.write ? " W:" : " R:") << d.name;
+              graph << "\n";
+              for (const auto& t : nd.before) graph << "E\t" << sl << "\t" << i << "\tbefore\t" << target(*s, t) << "\n";
+              for (const auto& t : nd.after) graph << "E\t" << sl << "\t" << i << "\tafter\t" << target(*s, t) << "\n";
+            }
+            // The sets systems join, with their parents', walked up.
+            std::vector<eng::SetLabel> labels;
+            for (std::size_t i = 0; i < s->system_count(); ++i)
+              for (const eng::SetLabel& l : s->node(i).sets) labels.push_back(l);
+            for (std::size_t k = 0; k < labels.size(); ++k)
+              for (const eng::SetLabel& p : s->set(labels[k]).parents)
+                if (std::find(labels.begin(), labels.end(), p) == labels.end()) labels.push_back(p);
+            for (std::size_t k = 0; k < labels.size(); ++k) {
+              if (std::find(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(k), labels[k]) !=
+                  labels.begin() + static_cast<std::ptrdiff_t>(k))
+                continue;
+              const eng::Schedule::SetNode& sn = s->set(labels[k]);
+              const std::string me = std::string(sn.label.type_name) + "=" + std::to_string(sn.label.value);
+              for (const eng::SetLabel& p : sn.parents)
+                graph << "S\t" << sl << "\t" << me << "\tin\tset " << p.type_name << "=" << p.value << "\n";
+              for (const auto& t : sn.before) graph << "S\t" << sl << "\t" << me << "\tbefore\t" << target(*s, t) << "\n";
+              for (const auto& t : sn.after) graph << "S\t" << sl << "\t" << me << "\tafter\t" << target(*s, t) << "\n";
+            }
+          }
+      }
       std::ofstream access(std::string(dump) + "/" + name + ".access.txt");
       for (const eng::ScheduleLabel& label : app_schedules())
         if (eng::Schedule* s = app.world().schedules().find(label)) {
