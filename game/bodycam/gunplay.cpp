@@ -189,7 +189,6 @@ void BodycamPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, player::Gunplay,
              bodycam::Overlay, state::MatchRandom>();
   app.add_systems(eng::PostUpdate, place_bodycam_views)
-      .after(player::update_player_camera)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)

@@ -359,7 +359,6 @@ void CoverPlugin::build(eng::App& app) {
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
       .in_set(state::Phase::Input)
-      .after(::bots::bot_brain_system)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()

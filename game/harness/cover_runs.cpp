@@ -376,7 +376,6 @@ void CoverRunsPlugin::build(eng::App& app) {
   app.insert_resource(cover_run_switches_from_env());
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, cover_botshot_test)
-      .after(::cover::bots::cover_map_build)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<CoverRunSwitches>()
@@ -384,7 +383,6 @@ void CoverRunsPlugin::build(eng::App& app) {
   // The scripted run writes the inputs that the cover step then reads.
   app.add_systems(eng::Update, {cover_test, cover_bugs_test})
       .after(player::InputSet::Read)
-      .before(::cover::cover_take_local)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .in_set(state::Phase::Input)

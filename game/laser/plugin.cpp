@@ -140,7 +140,6 @@ void LaserPlugin::build(eng::App& app) {
       .before(wardrobe::WardrobeSet::Dress)
       .in_set(state::Phase::Input)
       .chain()
-      .before(vision::apply_vision_set)
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,

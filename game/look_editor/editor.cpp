@@ -387,7 +387,6 @@ void LookEditorPlugin::build(eng::App& app) {
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.
   app.add_systems(eng::Update, look_editor_input_context)
-      .after(ui::publish_input_context)
       .after(campaign::campaign_input_context)
       .after(hq::hub_input_context)
       .before(splitscreen::InputGathered::Gather)

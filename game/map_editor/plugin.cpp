@@ -1330,7 +1330,6 @@ void MapEditorPlugin::build(eng::App& app) {
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.
   app.add_systems(eng::Update, map_editor_input_context)
-      .after(ui::publish_input_context)
       .after(campaign::campaign_input_context)
       .after(hq::hub_input_context)
       .before(splitscreen::InputGathered::Gather)

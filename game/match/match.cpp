@@ -480,7 +480,6 @@ void MatchPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(tdm_score_kills)
       .before(killcam::killcam_flow)
-      .after(supply::supply_notice_animate)
       .before(combat::CombatSet::Chain)
       .run_if(match_record::match_authority)
       .reads<killcam::KillcamBusy, match_record::NetStart>()

@@ -699,7 +699,7 @@ void ViewModelPlugin::build(eng::App& app) {
           .in_set(state::Phase::React)
           .after(weapons::WeaponSet::Fire)
           .before(clutter::clutter_shots)
-          .before(fx::fx_take_play_requests)  // the effects' requests are taken after it, as they were
+            // the effects' requests are taken after it, as they were
           .before(fx::fx_place_map_effects)
           .before(killcam::killcam_flow)
           .before(killcam::killcam_replay)
@@ -721,8 +721,6 @@ void ViewModelPlugin::build(eng::App& app) {
       .in_set(state::Phase::React)
       .after(assemble_view_models)
       .after(weapons::WeaponSet::Fire)
-      .before(clutter::clutter_shots)
-      .before(fx::fx_place_map_effects)
       .before(killcam::killcam_flow)
       .before(killcam::killcam_replay)
       .before(pickups::PickupSet::Take)

@@ -285,7 +285,6 @@ void WardrobePlugin::build(eng::App& app) {
       .after(player::update_player_camera)
       .after(bots::spectate::SpectateSet::Place)
       .after(models::animate_skeletons)
-      .before(cover::cover_aim_fov)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)

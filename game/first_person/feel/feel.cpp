@@ -280,7 +280,6 @@ void first_person_add_feel_systems(eng::App& app) {
       .in_set(state::Phase::Present)
       .chain()
       .before(player::split_viewports)
-      .before(viewmodel::pose_view_models)
       .before(player::update_player_camera)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

@@ -181,7 +181,6 @@ void first_person_add_hand_systems(eng::App& app) {
       // The hands are posed before the scope's eye relief moves the held gun
       // back, and before the hub's reveal camera and health restore, as they ran.
       .before(scope3d::scope3d_eye_relief)
-      .before(hq::reveal::reveal_camera)
       .before(hq::hub_health_restore)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)

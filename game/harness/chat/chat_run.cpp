@@ -96,7 +96,6 @@ void ChatTestPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_CHATTEST"))
     app.add_systems(eng::Update, chat_test_script)
         .in_set(state::Phase::Input)
-        .after(::ui::match_menu_settings)
         .before(::ui::chat::collect_chat_lines)
         .run_if(eng::in_state(GameState::InGame))
         .writes<::ui::chat::ChatInput>()

@@ -223,7 +223,7 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .reads<StripPlan>()
         .reads<eng::Time>()
         .writes<ScriptedRunClock>()
-        .before(::settle::settle_watch_pipelines);
+        ;
   }
   if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
     app.init_resource<ScriptedRunClock>();

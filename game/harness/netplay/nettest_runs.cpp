@@ -106,7 +106,6 @@ void NetTestRunsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, nettest_class)
       .in_set(state::Phase::Simulate)
       .after(loadout::LoadoutSet::Chain)
-      .after(::netplay::guest_cover_sync)
       .before(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match_record::NetStart>()

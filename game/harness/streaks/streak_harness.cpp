@@ -713,7 +713,6 @@ void build_streak_test(eng::App& app, std::string folder) {
       // Where it ran while the kill streaks added it: after the hub's health
       // guard, before the pads' bindings (the tie-break by place would now
       // put it ahead of the guard).
-      .after(::hq::hub_health_guard)
       .before(gamepad::PadKeysSet::Inject)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()

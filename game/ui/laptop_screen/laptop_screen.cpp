@@ -448,7 +448,6 @@ void laptop_screen_register(eng::App& app) {
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Phase::Input)
       .after(laptop_screen_update)
-      .after(killstreaks::hands::advance_hardpoint_hands)
       .before(hud::hud_update)
       .run_if(in_match)
       .reads<LaptopScreenOn>()
