@@ -111,7 +111,8 @@ TEST(LoadLeDeathTest, ALoadPastTheEndIsRefused) {
   const std::uint8_t data[] = {1, 2, 3, 4};
   const std::span<const std::uint8_t> b(data);
   EXPECT_EQ(base::load_le<std::uint32_t>(b, 0), 0x04030201u);
-  EXPECT_DEATH(base::load_le<std::uint32_t>(b, 1), "assertion failed");
+  // The place reads from the checkout's root whatever the build folder.
+  EXPECT_DEATH(base::load_le<std::uint32_t>(b, 1), "assertion failed: .* at base/bytes.hpp:[0-9]+\n");
   EXPECT_DEATH(base::load_le<std::uint16_t>(b, 4), "assertion failed");
   EXPECT_DEATH(base::load_le<std::uint8_t>(b, std::size_t(-1)), "assertion failed");
 }

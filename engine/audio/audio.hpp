@@ -122,7 +122,7 @@ struct AudioOutput {
 // spatial gains follow the entities, ended sounds are dealt with.
 enum class AudioSystems { Start, Update };
 
-struct AudioPlugin : Plugin {
+struct AudioPlugin : EnginePlugin {
   enum class Device : std::uint8_t { Default, Loopback, Silent };
   Device device = Device::Default;
   std::uint32_t loopback_rate = 48000;
@@ -159,6 +159,7 @@ void start_players(World& world) {
 template <class T>
 void add_audio_source(App& app) {
   init_asset<T>(app);
+  const App::LayerScope engine(app, kEngineLayer);
   app.add_systems(PostUpdate, &detail::start_players<T>)
       .in_set(AudioSystems::Start)
       .template reads<Assets<T>, AudioPlayer<T>, PlaybackSettings, GlobalTransform>()

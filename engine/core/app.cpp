@@ -30,6 +30,7 @@ void App::add_boxed(TypeId type, std::string_view name, std::unique_ptr<Plugin> 
     if (p.type == type) base::panic(fmt::format("app: plugin {} was added twice", name));
   plugins_.push_back({type, name, std::move(plugin)});
   Plugin* raw = plugins_.back().plugin.get();
+  const LayerScope scope(*this, raw->layer());
   raw->build(*this);
 }
 
@@ -43,14 +44,14 @@ App& App::add_plugins(PluginGroup& group) {
 
 SystemConfig App::add_systems(const ScheduleLabel& label, SystemItem system) {
   Schedule& s = world_->schedules().get(label);
-  std::size_t i = s.add_system(std::move(system));
+  std::size_t i = s.add_system(std::move(system), layer_);
   return SystemConfig(&s, {i});
 }
 
 SystemConfig App::add_systems(const ScheduleLabel& label, std::initializer_list<SystemItem> systems) {
   Schedule& s = world_->schedules().get(label);
   std::vector<std::size_t> nodes;
-  for (const auto& item : systems) nodes.push_back(s.add_system(item));
+  for (const auto& item : systems) nodes.push_back(s.add_system(item, layer_));
   return SystemConfig(&s, std::move(nodes));
 }
 
@@ -64,6 +65,7 @@ void App::finish() {
   // By index: a finish step may add plugins, whose finish then runs too.
   while (finished_plugins_ < plugins_.size()) {
     Plugin* p = plugins_[finished_plugins_++].plugin.get();
+    const LayerScope scope(*this, p->layer());
     p->finish(*this);
   }
   if (!started_) {

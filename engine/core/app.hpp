@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/schedule.hpp"
@@ -36,7 +37,23 @@ struct Plugin {
   virtual void build(App& app) = 0;
   // Runs once after every plugin is built, before Startup (in add order).
   virtual void finish(App&) {}
+  // The layer (library) the plugin belongs to, which every system its build
+  // and finish steps add records (a name with static storage). Empty: the
+  // app's own.
+  virtual std::string_view layer() const { return {}; }
 };
+
+// The layer of the engine's own plugins and of the systems its helpers add
+// on a plugin's behalf (init_state, init_asset).
+inline constexpr std::string_view kEngineLayer = "engine";
+
+// A plugin of a library below the app: its systems record `Layer`.
+//   struct CloudsPlugin : eng::LayerPlugin<nimbra::kLayer> { ... };
+template <const std::string_view& Layer>
+struct LayerPlugin : Plugin {
+  std::string_view layer() const final { return Layer; }
+};
+using EnginePlugin = LayerPlugin<kEngineLayer>;
 
 // A message that ends App::run with the given exit status.
 struct AppExit {
@@ -122,8 +139,25 @@ class App {
     return nullptr;
   }
 
+  // The systems record the layer being added (adding_layer()).
   SystemConfig add_systems(const ScheduleLabel& label, SystemItem system);
   SystemConfig add_systems(const ScheduleLabel& label, std::initializer_list<SystemItem> systems);
+  // The layer the systems added now record: the plugin's being built or
+  // finished, or the one a LayerScope names; empty for the app's own.
+  std::string_view adding_layer() const { return layer_; }
+  // While alive, the systems added record `layer`: what a library's helper
+  // adds on a plugin's behalf is the library's, not the plugin's.
+  class LayerScope {
+   public:
+    LayerScope(App& app, std::string_view layer) : app_(app), outer_(std::exchange(app.layer_, layer)) {}
+    ~LayerScope() { app_.layer_ = outer_; }
+    LayerScope(const LayerScope&) = delete;
+    LayerScope& operator=(const LayerScope&) = delete;
+
+   private:
+    App& app_;
+    std::string_view outer_;
+  };
   SetConfig configure_sets(const ScheduleLabel& label, std::initializer_list<SetLabel> sets);
   Schedule& schedule(const ScheduleLabel& label) { return world_->schedules().get(label); }
 
@@ -158,6 +192,7 @@ class App {
     if (world_->has_resource<State<S>>()) return *this;
     world_->insert_resource(State<S>(initial));
     world_->insert_resource(NextState<S>{});
+    const LayerScope engine(*this, kEngineLayer);
     add_systems(StateTransition, &apply_state_transition<S>)
         .in_set(StateTransitionSet::Apply)
         .template reads<DespawnOnExit<S>>()
@@ -204,6 +239,7 @@ class App {
   std::chrono::steady_clock::time_point last_instant_{};
   std::uint64_t frames_ = 0;
   std::function<int(App&)> runner_;
+  std::string_view layer_;
   MessageCursor<AppExit> exit_cursor_;
   std::optional<AppExit> exit_;
   std::atomic<bool> exit_flag_{false};
@@ -212,7 +248,7 @@ class App {
 
 // Replaces the default loop with one that runs at most one frame per
 // `frame` (sleeping the rest), for headless programs that should not spin.
-struct ScheduleRunnerPlugin : Plugin {
+struct ScheduleRunnerPlugin : EnginePlugin {
   ScheduleRunnerPlugin() = default;
   explicit ScheduleRunnerPlugin(Duration f) : frame(f) {}
   Duration frame = std::chrono::microseconds(16667);

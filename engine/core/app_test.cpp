@@ -957,6 +957,59 @@ TEST(App, PluginGroupDisable) {
   EXPECT_FALSE(app.has_plugin<CountingPlugin>());
 }
 
+// Systems record the layer that added them: the plugin's whose build or
+// finish step added them (restored once a plugin added from inside another
+// is built), the engine's for what its helpers add on a plugin's behalf, and
+// none for the app's own. The place they were added from plays no part:
+// this file lies under engine/ and adds systems of no layer.
+constexpr std::string_view kLookLayer = "look";
+enum class Mode { A };
+void look_system(eng::World&) {}
+void look_finish_system(eng::World&) {}
+void game_system(eng::World&) {}
+void game_after_look(eng::World&) {}
+struct LookPlugin : eng::LayerPlugin<kLookLayer> {
+  void build(eng::App& app) override { app.add_systems(eng::Update, look_system); }
+  void finish(eng::App& app) override { app.add_systems(eng::Update, look_finish_system); }
+};
+struct GamePlugin : eng::Plugin {
+  void build(eng::App& app) override {
+    app.add_systems(eng::Update, game_system);
+    app.init_state(Mode::A);
+    app.add_plugin<LookPlugin>();
+    app.add_plugin<eng::TransformPlugin>();
+    app.add_systems(eng::Update, game_after_look);
+  }
+};
+
+TEST(App, SystemsRecordTheLayerThatAddedThem) {
+  eng::App app;
+  app.add_plugin<GamePlugin>();
+  app.add_systems(eng::Update, mark<'a'>);
+  app.finish();
+  EXPECT_TRUE(app.adding_layer().empty());
+  std::vector<std::string> seen;
+  for (const eng::ScheduleLabel& label : {eng::Update, eng::StateTransition, eng::PostUpdate}) {
+    eng::Schedule& s = app.schedule(label);
+    for (std::size_t i = 0; i < s.system_count(); ++i) {
+      // The state machinery is named as the compiler spells its template.
+      std::string name = label == eng::StateTransition ? "state" : s.node(i).describe();
+      name.resize(std::min(name.size(), name.find(" (")));
+      seen.push_back(label.describe() + " " + name + ": " + std::string(s.node(i).layer));
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Update game_system: ",
+                      "Update look_system: look",
+                      "Update game_after_look: ",
+                      "Update mark<(char)97>: ",
+                      "Update look_finish_system: look",
+                      "StateTransition state: engine",
+                      "PostUpdate eng::propagate_transforms: engine",
+                      "PostUpdate eng::propagate_visibility: engine",
+                  }));
+}
+
 void exit_on_third(eng::World& w) {
   if (++w.local<int>() == 3) w.send(eng::AppExit::error(4));
 }

@@ -312,7 +312,7 @@ enum class AssetSystems { Process, Events };
 
 // Inserts the AssetServer (and the task pools when missing) and the system
 // that takes in finished loads.
-struct AssetPlugin : Plugin {
+struct AssetPlugin : EnginePlugin {
   AssetPlugin() = default;
   explicit AssetPlugin(std::filesystem::path r) : root(std::move(r)) {}
   std::filesystem::path root = "assets";
@@ -334,6 +334,7 @@ void init_asset(App& app) {
   if (app.world().has_resource<Assets<T>>()) return;
   app.init_resource<Assets<T>>();
   app.add_message<AssetEvent<T>>();
+  const App::LayerScope engine(app, kEngineLayer);
   app.add_systems(PreUpdate, &asset_events_system<T>)
       .in_set(AssetSystems::Events)
       .after(AssetSystems::Process)

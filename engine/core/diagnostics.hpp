@@ -31,7 +31,7 @@ struct FrameTimeDiagnostics {
   std::uint64_t frames = 0;
 };
 
-struct FrameTimeDiagnosticsPlugin : Plugin {
+struct FrameTimeDiagnosticsPlugin : EnginePlugin {
   std::size_t max_history = 120;
   double smoothing = 2.0 / 121.0;
   FrameTimeDiagnosticsPlugin() = default;

@@ -133,7 +133,7 @@ namespace eng {
 
 // Sets up logging when the app is built: the filter, the console layer and
 // an optional extra layer made by `extra_layer` (the shell's log file).
-struct LogPlugin : Plugin {
+struct LogPlugin : EnginePlugin {
   LogPlugin() = default;
   explicit LogPlugin(log::Filter f, std::function<void()> extra = {}) : filter(std::move(f)), extra_layer(std::move(extra)) {}
   log::Filter filter;

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
-#include "engine/core/symbols.hpp"
 
 namespace eng {
 
@@ -14,9 +13,8 @@ std::vector<std::string> outside_required_set(Schedule& schedule, const Required
   std::vector<std::string> out;
   for (std::size_t i = 0; i < schedule.system_count(); ++i) {
     Schedule::SystemNode& node = schedule.node(i);
-    const std::string place = detail::source_place(node.where.file_name(), node.where.line());
-    if (std::any_of(required.exempt_sources.begin(), required.exempt_sources.end(),
-                    [&](std::string_view prefix) { return place.starts_with(prefix); }))
+    if (std::find(required.exempt_layers.begin(), required.exempt_layers.end(), node.layer) !=
+        required.exempt_layers.end())
       continue;
     // Every set the system belongs to, through the sets' parents.
     std::vector<SetLabel> seen;

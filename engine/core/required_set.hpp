@@ -2,10 +2,10 @@
 // A required set: in a strict build every system of the schedules named sits
 // in exactly one set of one enum (a game's phases), directly or through its
 // sets' parents, and one in none (or in two) stops the build naming it and
-// its place. What the engine adds for itself knows nothing of a game's sets,
-// so systems added from the exempt sources (by default the engine's own,
-// "engine/": its plugins and the helpers that add systems on a plugin's
-// behalf, such as init_state and init_asset) need none.
+// its place. What a library below the game adds knows nothing of the game's
+// sets, so systems whose recorded layer (App::adding_layer) is exempt need
+// none: by default the engine's, which its plugins and the helpers that add
+// systems on a plugin's behalf (init_state, init_asset) record.
 //
 //   eng::require_set(app, eng::required_set<state::Phase>(), {eng::Update});
 #include <initializer_list>
@@ -23,14 +23,14 @@ namespace eng {
 struct RequiredSet {
   TypeId type = 0;
   std::string_view name;
-  // Source path prefixes ("engine/") of the add_systems calls that are exempt.
-  std::vector<std::string_view> exempt_sources;
+  // The layers whose systems are exempt.
+  std::vector<std::string_view> exempt_layers;
 };
 
 template <class E>
-requires std::is_enum_v<E> RequiredSet required_set(std::initializer_list<std::string_view> exempt_sources = {
-                                                        "engine/"}) {
-  return {type_id<E>(), type_name<E>(), std::vector<std::string_view>(exempt_sources)};
+requires std::is_enum_v<E> RequiredSet required_set(std::initializer_list<std::string_view> exempt_layers = {
+                                                        kEngineLayer}) {
+  return {type_id<E>(), type_name<E>(), std::vector<std::string_view>(exempt_layers)};
 }
 
 // The schedule's systems that break the requirement, in the order added:

@@ -31,8 +31,9 @@ struct GameAlarmPlugin : eng::Plugin {
 // directly or through a set's parent, or the strict build stops naming it and
 // where it was added; other schedules and exempt sources need none.
 TEST(RequiredSet, NamesSystemsOutsideItAndWhereTheyWereAdded) {
-  // Nothing the test adds lies under this prefix, so nothing is exempt.
-  const eng::RequiredSet strict = eng::required_set<Phase>({"nowhere/"});
+  // Nothing the test adds is the engine's, though this file lies under
+  // engine/: the layer that added a system decides, not its place.
+  const eng::RequiredSet strict = eng::required_set<Phase>();
   struct Case {
     const char* what;
     std::function<void(eng::App&)> add;
@@ -89,21 +90,34 @@ TEST(RequiredSet, NamesSystemsOutsideItAndWhereTheyWereAdded) {
   }
 }
 
-// What the engine adds for itself (the state machinery of init_state) needs
-// no set under the default exemption, while a system added from elsewhere
-// does; an exempt prefix covers the systems added from under it.
+// What the engine adds for itself (the state machinery of init_state, here
+// asked for by the app and by a plugin of another layer) needs no set under
+// the default exemption, while a system of any other layer does; a layer
+// named exempt covers the systems its plugins add.
+constexpr std::string_view kLookLayer = "look";
+enum class LookMode { A };
+struct LookAlarmPlugin : eng::LayerPlugin<kLookLayer> {
+  void build(eng::App& app) override {
+    app.init_state(LookMode::A);
+    app.add_systems(eng::Update, sound_alarm);
+  }
+};
+
 TEST(RequiredSet, TheEnginesOwnSystemsAreExempt) {
   eng::App app;
   app.init_state(Mode::A);
-  eng::Schedule& transition = app.schedule(eng::StateTransition);
-  ASSERT_EQ(transition.system_count(), 1u);
-  EXPECT_TRUE(eng::outside_required_set(transition, eng::required_set<Phase>()).empty());
-  EXPECT_EQ(eng::outside_required_set(transition, eng::required_set<Phase>({"nowhere/"})).size(), 1u);
+  app.add_plugin<LookAlarmPlugin>();
   app.add_systems(eng::Update, lost_alarm);
-  EXPECT_EQ(eng::outside_required_set(app.schedule(eng::Update), eng::required_set<Phase>({"nowhere/"})).size(), 1u);
-  EXPECT_TRUE(
-      eng::outside_required_set(app.schedule(eng::Update), eng::required_set<Phase>({"engine/core/required_set_test"}))
-          .empty());
+  eng::Schedule& transition = app.schedule(eng::StateTransition);
+  ASSERT_EQ(transition.system_count(), 2u);
+  EXPECT_TRUE(eng::outside_required_set(transition, eng::required_set<Phase>()).empty());
+  EXPECT_EQ(eng::outside_required_set(transition, eng::required_set<Phase>({})).size(), 2u);
+  eng::Schedule& update = app.schedule(eng::Update);
+  EXPECT_EQ(eng::outside_required_set(update, eng::required_set<Phase>()).size(), 2u);
+  const std::vector<std::string> outside =
+      eng::outside_required_set(update, eng::required_set<Phase>({eng::kEngineLayer, kLookLayer}));
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_TRUE(outside[0].starts_with("lost_alarm (engine/core/required_set_test.cpp:")) << outside[0];
 }
 
 }  // namespace

@@ -53,13 +53,14 @@ std::string ScheduleLabel::describe() const {
   return name;
 }
 
-std::size_t Schedule::add_system(SystemItem item) {
+std::size_t Schedule::add_system(SystemItem item, std::string_view layer) {
   if (running_) base::panic(fmt::format("schedule: systems added to {} while it runs", label_.describe()));
   auto node = std::make_unique<SystemNode>();
   node->fn = item.fn;
   node->callable = std::move(item.callable);
   node->callable_type = item.callable_type;
   node->where = item.where;
+  node->layer = layer;
   systems_.push_back(std::move(node));
   dirty_ = true;
   return systems_.size() - 1;

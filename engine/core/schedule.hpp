@@ -161,6 +161,8 @@ class Schedule {
     std::function<void(World&)> callable;
     const std::type_info* callable_type = nullptr;
     std::source_location where;
+    // The layer that added it (App::adding_layer): empty for the app's own.
+    std::string_view layer;
     std::string label;  // name (place), made when first asked for
     SystemContext ctx;
     // "game::shake::collect_requests (game/shake/shake.cpp:115)".
@@ -191,7 +193,7 @@ class Schedule {
 
   explicit Schedule(ScheduleLabel label) : label_(label) {}
 
-  std::size_t add_system(SystemItem item);
+  std::size_t add_system(SystemItem item, std::string_view layer = {});
   SetNode& set(const SetLabel& label);
   SystemNode& node(std::size_t i) { return *systems_[i]; }
   std::size_t system_count() const { return systems_.size(); }

@@ -188,7 +188,6 @@ std::string type_display_name(const std::type_info& type) { return tidy(demangle
 
 std::string source_place(const char* file, unsigned line) {
   std::string_view f = file ? file : "";
-  while (f.starts_with("../")) f.remove_prefix(3);
   while (f.starts_with("./")) f.remove_prefix(2);
   return fmt::format("{}:{}", f, line);
 }

@@ -11,8 +11,9 @@ namespace eng::detail {
 std::string function_name(const void* address);
 // The readable name of a type ("shake::build(eng::App&)::{lambda(eng::World&)#1}").
 std::string type_display_name(const std::type_info& type);
-// A source path as written for messages: relative to the build's
-// source tree when it lies inside it.
+// A source path as written for messages, "engine/core/app.cpp:12": the
+// build maps the checkout's root out of every source path the compiler
+// names (cmake/source_places.cmake), so this only tidies it.
 std::string source_place(const char* file, unsigned line);
 
 }  // namespace eng::detail

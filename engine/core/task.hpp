@@ -160,7 +160,7 @@ class TaskPools {
 };
 
 // Inserts the TaskPools resource.
-struct TaskPoolPlugin : Plugin {
+struct TaskPoolPlugin : EnginePlugin {
   TaskPoolPlugin() = default;
   TaskPoolPlugin(int compute, int async, int io) : compute_threads(compute), async_threads(async), io_threads(io) {}
   int compute_threads = 0;

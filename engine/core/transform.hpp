@@ -115,7 +115,7 @@ void propagate_visibility(World& world);
 
 // Adds the two propagation systems to PostUpdate and the required
 // companions (Transform -> GlobalTransform, Visibility -> InheritedVisibility).
-struct TransformPlugin : Plugin {
+struct TransformPlugin : EnginePlugin {
   void build(App& app) override;
 };
 

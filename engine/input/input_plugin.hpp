@@ -31,7 +31,7 @@ struct GamepadRumbleRequest {
 // PreUpdate set in which the button resources are brought up to date.
 enum class InputSystems { Update };
 
-struct InputPlugin : Plugin {
+struct InputPlugin : EnginePlugin {
   void build(App& app) override;
 };
 

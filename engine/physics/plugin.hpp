@@ -153,7 +153,7 @@ void maintain_collider_tree(World& world);
 // axis' scale is its column's length, x taking the sign of the determinant.
 Pose pose_of_matrix(const glm::mat4& m);
 
-struct PhysicsPlugin : Plugin {
+struct PhysicsPlugin : EnginePlugin {
   void build(App& app) override;
 };
 

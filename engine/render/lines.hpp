@@ -57,7 +57,7 @@ void draw_gizmo_lines(World& world);
 
 // The Gizmos resource and the system that turns it into the lines' mesh
 // (in Last); needs the render plugin's stores to draw, none runs headless.
-struct GizmoPlugin : Plugin {
+struct GizmoPlugin : EnginePlugin {
   void build(App& app) override;
 };
 

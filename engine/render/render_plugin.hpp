@@ -498,7 +498,7 @@ struct LightClustering {
   bool gpu = true;
 };
 
-struct RenderPlugin : Plugin {
+struct RenderPlugin : EnginePlugin {
   bool validation = false;  // Vulkan validation layers, when installed
   // Records and submits each frame on a render thread of its own, one frame
   // behind the main world: the main thread extracts and resolves the next

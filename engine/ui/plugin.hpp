@@ -44,7 +44,7 @@ struct Sprite {
 
 enum class UiSystems { Layout, Extract };
 
-struct UiPlugin : Plugin {
+struct UiPlugin : EnginePlugin {
   void build(App& app) override;
 };
 

@@ -181,7 +181,7 @@ struct WindowMoved {
 
 enum class ExitCondition : std::uint8_t { OnPrimaryClosed, OnAllClosed, DontExit };
 
-struct WindowPlugin : Plugin {
+struct WindowPlugin : EnginePlugin {
   std::optional<Window> primary_window = Window{};
   ExitCondition exit_condition = ExitCondition::OnPrimaryClosed;
   // A close request despawns the window (else the app decides).

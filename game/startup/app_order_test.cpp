@@ -100,6 +100,7 @@
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
+#include "nimbra/atmos.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 #include "tools/sample_install/grenmark.hpp"
@@ -631,9 +632,9 @@ std::vector<AppStart> drawn_starts() {
   return {bots, scoped};
 }
 
-// Where the systems added need no phase: the engine and the look package,
+// The layers whose systems need no phase: the engine and the look package,
 // libraries below the game.
-const std::initializer_list<std::string_view> kOutsideThePhases = {"engine/", "nimbra/"};
+const std::initializer_list<std::string_view> kOutsideThePhases = {eng::kEngineLayer, nimbra::kLayer};
 
 // The state that moved into resources: each is written and read by systems
 // that say so, so the strict check has pairs to look at.

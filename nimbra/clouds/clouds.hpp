@@ -149,7 +149,7 @@ const char* layer_shader_source();
 // The layer quad's material for these values.
 eng::CustomMaterial layer_material(const CloudLayer& layer);
 
-struct CloudsPlugin : eng::Plugin {
+struct CloudsPlugin : eng::LayerPlugin<kLayer> {
   // Starts the noise worker while the app is built.
   bool noise_worker = true;
   // The worker's cache file (none: always built, never kept).

@@ -242,7 +242,7 @@ struct WaterShelter {
 
 // ---- the plugin -------------------------------------------------------------------------------
 
-struct ModernWaterPlugin : eng::Plugin {
+struct ModernWaterPlugin : eng::LayerPlugin<kLayer> {
   void build(eng::App& app) override;
 };
 

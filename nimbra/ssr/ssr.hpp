@@ -40,7 +40,7 @@ bool ssr_ready();
 inline constexpr const char* kSsrShader = "embedded://nimbra/ssr.glsl";
 const char* ssr_shader_source();
 
-struct SsrPlugin : eng::Plugin {
+struct SsrPlugin : eng::LayerPlugin<kLayer> {
   void build(eng::App& app) override;
 };
 
