@@ -24,11 +24,14 @@
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/models/anim_player.hpp"
+#include "game/loadout/class.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/movement/dead.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/net_role.hpp"
 #include "game/startup/app_order.hpp"
@@ -246,7 +249,7 @@ void hold_local_trigger(eng::World& world) {
   for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<movement::LocalPlayer>{})) input.fire = true;
 }
 
-// A war match's local player shoots a bot standing still in front of it at
+// A war match's local player shoots a bot held still in front of it at
 // point-blank range: the frame whose shot kills it has applied the damage,
 // scored the kill for the shooter's team, put the kill's line in the HUD's
 // feed and the match's kill feed, and shown the hit marker.
@@ -275,16 +278,27 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
     return game && game->get() == state::GameState::InGame && find(true) && find(false) &&
            world.has_resource<match_record::MatchState>();
   };
-  for (int frame = 0; frame < 600 && !in_match(); ++frame) testing_support::update_settled(app);
+  // The shooter answers the class menu with a rifle and takes no damage, so
+  // the bot cannot kill it first.
+  const auto ready = [&] {
+    for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+      if (!world.has<combat::DamageScale>(e)) world.insert(e, combat::DamageScale{0.0f});
+      auto* pending = world.try_resource_mut<loadout::PendingClasses>();
+      if (world.has<player::AwaitingClass>(e) && pending && !pending->slots[0])
+        pending->slots[0] = loadout::PawnClass{"Rifle", {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0}}, {}};
+    }
+  };
+  for (int frame = 0; frame < 600 && !in_match(); ++frame) {
+    testing_support::update_settled(app);
+    ready();
+  }
   ASSERT_TRUE(in_match()) << "the match did not start";
-  for (int frame = 0; frame < 3; ++frame) testing_support::update_settled(app);
   const eng::Entity shooter = *find(true);
   const eng::Entity victim = *find(false);
   const std::string victim_name = world.get<combat::Pawn>(victim)->name;
   const combat::Team team = world.get<combat::Pawn>(shooter)->team;
-  // The bot is an enemy that any hit kills; the shooter takes no damage.
+  // The bot is an enemy that any hit kills.
   world.get_mut<combat::Pawn>(victim)->team = team == combat::Team::Allies ? combat::Team::Axis : combat::Team::Allies;
-  world.insert(shooter, combat::DamageScale{0.0f});
   const auto score = [&] {
     const auto& m = world.resource<match_record::MatchState>();
     return team == combat::Team::Allies ? m.allies_score : m.axis_score;
@@ -292,11 +306,10 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
   bool killed = false;
   for (int frame = 0; frame < 240 && !killed; ++frame) {
     // Each frame the bot stands 1.5 m in front of the shooter, who looks at
-    // its chest, and the shooter holds the trigger.
+    // its chest and holds the trigger.
     const glm::vec3 at = world.get<eng::Transform>(shooter)->translation;
     const float yaw = world.get<movement::ViewAngles>(shooter)->yaw;
-    glm::vec3 ahead = movement::view_direction(yaw, 0.0f);
-    world.get_mut<eng::Transform>(victim)->translation = at + 1.5f * ahead;
+    world.get_mut<eng::Transform>(victim)->translation = at + 1.5f * movement::view_direction(yaw, 0.0f);
     world.insert(victim, movement::Frozen{});
     world.get_mut<combat::Health>(victim)->hp = 1.0f;
     world.get_mut<movement::ViewAngles>(shooter)->pitch = -0.1f;
@@ -308,19 +321,18 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
     if (!world.has<movement::Dead>(victim)) continue;
     killed = true;
     const float now = world.resource<eng::Time>().elapsed_secs();
-    EXPECT_GT(world.get<weapons::WeaponState>(shooter)->shots, shots) << "the victim died in a frame without a shot";
+    EXPECT_GT(world.get<weapons::WeaponState>(shooter)->shots, shots) << "the bot died in a frame without a shot";
     EXPECT_EQ(score(), score_before + 1) << "the kill was not scored in the frame of its shot";
     EXPECT_EQ(world.resource<combat::KillFeed>().added, feed_before + 1) << "no kill-feed line in the frame of the shot";
     const auto& hud = world.resource<ui::hud::HudState>();
     EXPECT_EQ(hud.hit_time, now) << "the hit marker did not show in the frame of the shot";
     EXPECT_EQ(hud.kill_time, now);
     const bool told = std::any_of(hud.notices.begin(), hud.notices.end(), [&](const ui::hud::Notice& n) {
-                                    return n.time == now &&
-                                           std::any_of(n.parts.begin(), n.parts.end(), [&](const ui::hud::NoticePart& p) {
-                                             const auto* t = std::get_if<ui::hud::NoticePart::Text>(&p.value);
-                                             return t && t->text == victim_name;
-                                           });
-                                  });
+      return n.time == now && std::any_of(n.parts.begin(), n.parts.end(), [&](const ui::hud::NoticePart& p) {
+               const auto* t = std::get_if<ui::hud::NoticePart::Text>(&p.value);
+               return t && t->text == victim_name;
+             });
+    });
     EXPECT_TRUE(told) << "the HUD's feed had no line naming " << victim_name << " in the frame of the shot";
   }
   EXPECT_TRUE(killed) << "no shot killed the bot";
