@@ -197,6 +197,23 @@ TEST(AppOrder, TheOpenBugReportWipesTheKeysLast) {
 // hit sound plays: the HUD takes the frame's hits after the shots are fired.
 // A system beside the shots confirms a hit by the local player on one frame;
 // that frame's HUD holds it.
+// The whole game on the sample yard under a fixed seed, in 16 ms frames,
+// built from `args` (`built` says whether the command line was taken).
+struct SampleYard {
+  Env install{"HARNAK_PATH", ui::testing_support::sample_install_dir().c_str()};
+  Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
+  Env seed{"TARNWICK_SEED", "67"};
+  eng::App app;
+  bool built = false;
+  explicit SampleYard(std::vector<std::string> args) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    auto in = read_startup_inputs(args);
+    if (!in) return;
+    build_game_app(app, *in);
+    built = true;
+  }
+};
+
 // Set by the test below: a hit by the local player is confirmed beside the
 // frame's shots.
 struct ConfirmHit {
@@ -211,14 +228,9 @@ void confirm_local_hit(eng::World& world) {
 }
 
 TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
-  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
-  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
-  Env seed("TARNWICK_SEED", "67");
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
-  ASSERT_TRUE(in);
-  build_game_app(app, *in);
+  SampleYard yard({"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(yard.built);
+  eng::App& app = yard.app;
   app.insert_resource(ConfirmHit{});
   app.add_systems(eng::Update, confirm_local_hit)
       .in_set(state::Phase::Simulate)
@@ -254,14 +266,9 @@ void hold_local_trigger(eng::World& world) {
 // scored the kill for the shooter's team, put the kill's line in the HUD's
 // feed and the match's kill feed, and shown the hit marker.
 TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
-  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
-  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
-  Env seed("TARNWICK_SEED", "67");
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--mode", "war", "--bots", "1"});
-  ASSERT_TRUE(in);
-  build_game_app(app, *in);
+  SampleYard yard({"--map", "mp_drillyard", "--mode", "war", "--bots", "1"});
+  ASSERT_TRUE(yard.built);
+  eng::App& app = yard.app;
   app.insert_resource(HoldTrigger{});
   app.add_systems(eng::Update, hold_local_trigger)
       .in_set(state::Phase::Simulate)
