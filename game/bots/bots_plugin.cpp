@@ -35,6 +35,7 @@
 #include "game/bots/spectate.hpp"
 #include "game/bots/tactical.hpp"
 #include "game/collision/collision.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -114,7 +115,17 @@ void BotsPlugin::build(eng::App& app) {
     // trouble counts gathered on the old graph.
     if (knowledge[i] == nav_reset_after_edit) c.writes<bots::Bot, bots::NavTrouble, bots::tactical::TeamIntel>();
   }
-  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bots_kill_reactions, bot_grenades, bot_equipment,
+  // The bots remember a kill (streaks, grudges, the killer's place) in the
+  // frame it is made, once the damage is resolved; their next decision acts
+  // on it.
+  app.add_systems(eng::Update, bots_kill_reactions)
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Resolve)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::State<state::GameState>, eng::Time, eng::Transform>()
+      .writes<bots::Bot, bots::BotRandom, state::MatchRandom>()
+      .reads<eng::Messages<combat::Killed>>();
+  app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bot_grenades, bot_equipment,
                                 bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
                                 objective_use_system})
       .in_set(state::Phase::Input)

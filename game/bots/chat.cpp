@@ -25,7 +25,6 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/match/match.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -435,11 +434,10 @@ void chat_register(eng::App& app) {
   // The lines queued this frame are sent and logged in the same frame, before
   // the bots' knowledge of the map and their decisions (they share the bots
   // and the match's random source), and after the water's copies are placed,
-  // as they ran.
+  // as they ran; they read the score of the frame before.
   app.add_systems(eng::Update, bot_chatter)
       .in_set(state::Phase::Input)
       .after(nimbra::modern_water::WaterSet::Copies)
-      .after(match::tdm_score_kills)
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
@@ -452,7 +450,6 @@ void chat_register(eng::App& app) {
       .in_set(state::Phase::Input)
       .chain()
       .after(bot_chatter)
-      .after(match::tdm_score_kills)
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
@@ -460,6 +457,7 @@ void chat_register(eng::App& app) {
              match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::BotSwitches>()
+      .sends<bots::chat::ChatMessage>()
       .reads<eng::Messages<bots::chat::ChatMessage>>();
 }
 

@@ -62,6 +62,7 @@
 #include "game/hint_font/hint_font.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/match_exit.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/loadout_view.hpp"
@@ -357,6 +358,7 @@ void add_level_frame_systems(eng::App& app) {
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
       .in_set(state::Phase::Simulate)
       .after(grenades::GrenadeSet::Chain)
+      .after(combat::CombatSet::Resolve)
       .after(pawn_body::BodyAnimSet::Anim)
       .after(modes::ModeSet::Play)
       .run_if(campaign_running)

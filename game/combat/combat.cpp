@@ -364,26 +364,34 @@ void CombatPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .writes<combat::CombatReady>();
   app.add_systems(eng::OnExit(GameState::InGame), remove_ready).writes<combat::CombatReady>();
-  app.add_systems(eng::Update,
-                  {falling_damage, apply_damage, regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
+  app.add_systems(eng::Update, {regenerate_health, respawn_dead, mark_spawned, pose_hit_locations})
       .chain()
       .in_set(CombatSet::Chain)
       .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided, SdAttackingSide>()
       .reads<CombatSwitches>()
-      .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate)
       .reads<movement::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
-             movement::Mover, world::MapInfo>()
+             movement::Mover, world::MapInfo, combat::LastHostileDamage>()
       .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
               eng::physics::SpatialQuery>()
-      .reads<combat::LastStandRule, combat::Downed, combat::DamageScale>()
       .writes<combat::Health>()
       .reads<combat::LoadoutFacts, combat::SpawnDanger, combat::SpawnFlags, eng::GlobalTransform, combat::LiveGrenade>()
-      .writes<movement::Dead, combat::KillFeed, combat::Pawn, combat::Respawned, movement::Frozen, movement::Mover,
-              movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
-      .writes<combat::Downed>()
-      .reads<weapons::StockWeapon>()
+      .writes<movement::Dead, combat::Respawned, movement::Frozen, movement::Mover, movement::ViewAngles,
+              state::MatchRandom, weapons::WeaponState>()
+      .reads<weapons::StockWeapon>();
+  // The frame's damage, from falls and from every shot, blast and blade of
+  // the frame: the senders run before the set, so a hit and its kill are
+  // taken up in the frame they are made.
+  app.add_systems(eng::Update, {falling_damage, apply_damage})
+      .chain()
+      .in_set(CombatSet::Resolve)
+      .after(CombatSet::Chain)
+      .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
+      .writes<LastHostileDamage>()
+      .in_set(state::Phase::Simulate)
+      .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts>()
+      .writes<combat::Health, combat::Downed, combat::Pawn, combat::KillFeed, movement::Dead, movement::Frozen>()
       .sends<combat::Damage, combat::Killed>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<movement::Landed>>();
 }

@@ -108,9 +108,14 @@ struct CombatSwitches {
   bool sim = false;
 };
 
-// The combat chain's set in the update schedule (after the movement); the
-// fire system runs after it so shots meet hit locations posed this tick.
-enum class CombatSet : std::uint8_t { Chain };
+// The combat chain's sets in the update schedule. `Chain` (after the
+// movement) regenerates, respawns and poses hit locations; the fire system
+// runs after it so shots meet hit locations posed this tick. `Resolve`
+// applies the frame's damage: every sender of `Damage` in the simulation
+// (the fire system, the knife, the grenades, the streaks) runs before it, and
+// the readers of `Killed` (score, streaks, feeds) run after it in the same
+// frame.
+enum class CombatSet : std::uint8_t { Chain, Resolve };
 
 inline constexpr float kRegenDelay = 5.0f;
 inline constexpr float kRegenThreshold = 0.55f;
@@ -133,9 +138,10 @@ std::string_view killstreak_display_name(std::string_view weapon);
 
 // The last hostile damage's time: combat::LastHostileDamage (match_rules.hpp).
 
-// The combat chain's systems, in their order.
+// The resolve set's systems, in their order.
 void falling_damage(eng::World& world);
 void apply_damage(eng::World& world);
+// The combat chain's systems, in their order.
 void regenerate_health(eng::World& world);
 void respawn_dead(eng::World& world);
 void mark_spawned(eng::World& world);

@@ -45,6 +45,7 @@ void ExplosivesPlugin::build(eng::App& app) {
           // After the grenades' step: both blast the pawns and draw from the
           // match's random stream.
           .after(grenades::GrenadeSet::Chain)
+          .before(combat::CombatSet::Resolve)
           .run_if(eng::in_state(GameState::InGame))
           .in_set(state::Phase::Simulate)
           .reads<combat::MatchRules>()

@@ -18,6 +18,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
 
 namespace grenades {
@@ -52,6 +53,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .in_set(GrenadeSet::Throw)
       .after(player::InputSet::Read)
       .after(combat::CombatSet::Chain)
+      .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
@@ -67,6 +69,9 @@ void GrenadesPlugin::build(eng::App& app) {
       .chain()
       .in_set(GrenadeSet::Chain)
       .after(GrenadeSet::Throw)
+      // After the frame's shots; the blasts' damage is taken up with theirs.
+      .after(weapons::WeaponSet::Fire)
+      .before(combat::CombatSet::Resolve)
       .run_if(in_game)
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
@@ -79,7 +84,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
       .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()
-      .writes<eng::Children>()
+      .writes<eng::Children, eng::GlobalTransform, eng::Name>()
       .sends<combat::Damage, grenades::Exploded, grenades::WentOff>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)

@@ -92,12 +92,11 @@ void KillstreaksPlugin::build(eng::App& app) {
   if (!w.has_resource<models::StreakProps>()) app.init_resource<models::StreakProps>();
   // The respawn counts the airstrikes under way as danger: copied for it
   // after this frame's strikes were called in and moved, before it runs
-  // (and before the frame's damage, as it ran).
+  // (and before the combat chain's other steps, as it ran).
   app.init_resource<combat::SpawnDanger>();
   app.add_systems(eng::Update, airstrike::lend_spawn_danger)
       .in_set(state::Phase::Simulate)
-      .before(combat::falling_damage)
-      .before(combat::respawn_dead)
+      .before(combat::CombatSet::Chain)
       .reads<airstrike::Airstrikes>()
       .writes<combat::SpawnDanger>();
 
@@ -129,10 +128,12 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, movement::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
       .writes<streak_records::HardpointInput, streak_records::Killstreak, KeyLabels, state::MatchRandom>();
+  // A kill counts toward its killer's streak in the frame it is made, once
+  // the damage is resolved.
   app.add_systems(eng::Update, earn_streaks)
-      .in_set(state::Phase::Input)
-      .in_set(StreakSet::Core)
-      .after(refresh_key_labels)
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Resolve)
+      .run_if(in_match)
       .run_if(match_record::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<movement::Dead, eng::State<state::GameState>, match_record::NetStart>()
@@ -146,7 +147,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, streak_input)
       .in_set(state::Phase::Input)
       .in_set(StreakSet::Core)
-      .after(earn_streaks)
+      .after(refresh_key_labels)
       .writes<StreakSelectorOpen>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, airstrike::Selecting,

@@ -466,19 +466,18 @@ void MatchPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, match_record::PracticeDummy, bots::persona::BotLobby>()
       .reads<photo::PhotoMode, match::RosterSwitches>();
-  // The supply clock reads the outcome the match end writes after this.
+  // A kill is scored in the frame it is made, after the damage is resolved.
   app.add_systems(eng::Update, tdm_score_kills)
-      .in_set(state::Phase::Input)
-      .after(supply::supply_notice_animate)
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Resolve)
       .run_if(match_record::match_authority)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .writes<match_record::MatchState>()
       .reads<combat::Pawn>()
       .reads<eng::Messages<combat::Killed>>();
-  // The match end sees the killcam of the frame before.
+  // The match end sees the killcam and the score of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Phase::Input)
-      .after(tdm_score_kills)
       .before(killcam::killcam_flow)
       .before(combat::CombatSet::Chain)
       .run_if(match_record::match_authority)

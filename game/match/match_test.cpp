@@ -647,6 +647,9 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   EXPECT_TRUE(m.world().get<grenades::GrenadeInput>(dask)->frag);
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
+  // The kill is scored in its frame; the match end sees the score in the
+  // next frame's input.
+  m.app.update();
   m.app.update();
   ASSERT_NE(m.state().outcome, match_record::kRunning);
   pull();
@@ -676,6 +679,8 @@ TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
     m.app.update();
     EXPECT_FALSE(m.state().restarts_in_place) << "a running match";
     m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+    // Scored in the kill's frame, ended in the next, told in the one after.
+    m.app.update();
     m.app.update();
     m.app.update();
     ASSERT_NE(m.state().outcome, match_record::kRunning);
@@ -734,6 +739,8 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
   const glm::vec3 dummy_at = m.world().get<eng::Transform>(dummy)->translation;
   m.world().get_mut<combat::Pawn>(m.named("You"))->kills = 3;
   m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
+  // Scored in the kill's frame; the match end sees it in the next.
+  m.app.update();
   m.app.update();
   const float end = m.state().end_time;
   ASSERT_EQ(m.state().outcome, 0);

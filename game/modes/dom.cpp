@@ -278,7 +278,7 @@ void DomPlugin::build(eng::App& app) {
   // The captures, their awards and the score are decided where the match
   // has authority: a networked guest takes the flags and the score from the
   // host's snapshots and its awards from the host's messages.
-  app.add_systems(eng::Update, {dom_capture, dom_flag_kills, dom_score_flags})
+  app.add_systems(eng::Update, {dom_capture, dom_score_flags})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
@@ -289,6 +289,15 @@ void DomPlugin::build(eng::App& app) {
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>()
+      .sends<ui::progression::Award>();
+  // A kill by a flag is awarded in the frame it is made, once the frame's
+  // damage is resolved.
+  app.add_systems(eng::Update, dom_flag_kills)
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Resolve)
+      .run_if([](const eng::World& w) { return mode_is_dom(w) && match_record::not_net_guest(w); })
+      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
+             match_record::Objectives>()
       .sends<ui::progression::Award>()
       .reads<eng::Messages<combat::Killed>>();
   // The flags' models follow the owners the capture gave them this frame.

@@ -338,7 +338,17 @@ void KothPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, match_record::MatchState>()
       .writes<match_record::Objectives, modes::koth::KothState>();
-  app.add_systems(eng::Update, {koth_update, koth_kill_awards, koth_respawn_hold})
+  // A kill on the hill is awarded in the frame it is made, once the frame's
+  // damage is resolved.
+  app.add_systems(eng::Update, koth_kill_awards)
+      .in_set(state::Phase::Simulate)
+      .after(combat::CombatSet::Resolve)
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
+      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
+             match_record::Objectives>()
+      .sends<ui::progression::Award>()
+      .reads<eng::Messages<combat::Killed>>();
+  app.add_systems(eng::Update, {koth_update, koth_respawn_hold})
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)
       .chain()
@@ -351,8 +361,7 @@ void KothPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::NetStart,
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::koth::KothState, state::MatchRandom,
-              match_record::MatchState>()
-      .reads<eng::Messages<combat::Killed>>();
+              match_record::MatchState>();
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Phase::Simulate)
       .in_set(ModeSet::Play)

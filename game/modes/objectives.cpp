@@ -221,19 +221,18 @@ void ModesPlugin::build(eng::App& app) {
       .in_set(ModeSet::Spawn)
       .reads<content::Content>()
       .writes<modes::AnnouncerPrefixes>();
-  // The objectives are judged on the frame's damage, deaths, classes,
-  // grenades and explosives, and what they move or show (held pawns, the
-  // objective models) is in place before the bodies are posed, the shots
-  // fired and the host keeps the frame's poses (the host's and the
-  // campaign's statements say so).
+  // The objectives are judged on the frame's respawns and classes, and what
+  // they move or show (held pawns, the objective models) is in place before
+  // the bodies are posed, the shots fired and the host keeps the frame's
+  // poses (the host's and the campaign's statements say so); the shots,
+  // grenades and explosives follow.
   app.configure_sets(eng::Update, {ModeSet::Play})
       .in_set(state::Phase::Simulate)
       .after(combat::CombatSet::Chain)
       .after(loadout::LoadoutSet::Chain)
       .after(loadout::last_stand_sidearm)
       .after(match::hold_fire_after_match_end)
-      .after(grenades::GrenadeSet::Chain)
-      .after(explosives::ExplosiveSet::Chain)
+      .after(grenades::GrenadeSet::Throw)
       .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire);
   app.add_plugin<sd::SdPlugin>();

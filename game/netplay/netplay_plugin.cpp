@@ -1407,14 +1407,11 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .writes<eng::Transform, movement::Mover, movement::NetDriven, netplay::predict::Prediction>()
       .sends<movement::Landed>();
   // The poses are kept before this frame's shots look back into them, once
-  // the pawns have moved and the frame's grenades and explosives have flown,
-  // before the bodies are posed.
+  // the pawns have moved, before the bodies are posed.
   app.add_systems(eng::Update, record_pose_history)
       .in_set(state::Phase::Simulate)
       .after(movement::MovementSet::Move)
       .after(modes::ModeSet::Play)
-      .after(grenades::GrenadeSet::Chain)
-      .after(explosives::ExplosiveSet::Chain)
       .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::fire_weapons)
       .run_if(host)
@@ -1422,17 +1419,15 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
       .writes<weapons::PoseHistory>();
   // The host's word on pawns overrides what this frame made of them here (the
-  // prediction, damage, classes, grenades and explosives) and reaches the
-  // bodies in the same frame.
+  // prediction, respawns and classes) and reaches the bodies in the same
+  // frame; the frame's shots, grenades and explosives, after the bodies, see it.
   app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
       .in_set(state::Phase::Simulate)
       .chain()
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
       .after(loadout::LoadoutSet::Chain)
-      .after(grenades::GrenadeSet::Chain)
-      .after(grenades::record_last_view)
-      .after(explosives::ExplosiveSet::Chain)
+      .after(grenades::GrenadeSet::Throw)
       .after(record_pose_history)
       .before(pawn_body::BodyAnimSet::Anim)
       .run_if(guest)

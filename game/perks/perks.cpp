@@ -113,6 +113,7 @@ void PerksPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()
       .after(weapons::WeaponSet::Fire)
+      .after(combat::CombatSet::Resolve)
       .in_set(state::Phase::Simulate)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()

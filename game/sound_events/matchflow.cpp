@@ -464,9 +464,7 @@ void register_matchflow(eng::App& app) {
       .in_set(state::Phase::Input)
       .after(spawn_ambient_emitters)
       .before(nimbra::modern_water::WaterSet::Copies)
-      // The callouts read the score before the frame's kills are scored
-      // into it, and come before the settings' appliers too, as they ran.
-      .before(match::tdm_score_kills)
+      // The callouts come before the settings' appliers, as they ran.
       .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()

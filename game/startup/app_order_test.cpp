@@ -702,26 +702,28 @@ struct PreviousFrameReader {
   std::string_view reader;   // "file(name)", as the idle list names a system
   std::string_view why;
 };
-// The match's own order: a frame's shots, blasts and kills are taken up
-// (damage applied, kills scored, bots, streaks and sentries told) in the next
-// frame's simulation, as every seeded match has played.
-constexpr std::string_view kSimulation = "the simulation takes a frame's shots, blasts and kills up in the next frame";
+// A bot decides its frame's moves and shots in the input phase, before the
+// frame's shots and their damage are made: what it hears and feels of them
+// is in its next decision.
+constexpr std::string_view kBotDecision =
+    "a bot decides the frame's moves and shots before they are made: it hears a shot and feels a hit in its next decision";
+// The streaks' machines (the helicopter, the sentries) fly, aim and take
+// their hits in the streaks' step of the input phase, with the calls that
+// make them, before the frame's shots.
+constexpr std::string_view kStreakMachines =
+    "the streaks' machines move and take hits with the streaks' calls in the input phase: a frame's shots and blasts reach them in the next frame";
 constexpr std::string_view kMission = "the mission's scripts run in the simulation's order, a frame after its shots";
 constexpr std::string_view kAssetEvents = "asset events are made at the end of the frame, after every reader";
+constexpr std::string_view kChat = "a chat line that came in shows a frame later";
 const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
-    {"combat::Damage", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
-    {"combat::Killed", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
-    {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kSimulation},
-    {"combat::Killed", "game/bots/bots_plugin.cpp(bots::bots_kill_reactions)", kSimulation},
-    {"combat::Damage", "game/combat/combat.cpp(combat::apply_damage)", kSimulation},
-    {"combat::Damage", "game/cover/cover_plugin.cpp(cover::bots::bot_cover)", kSimulation},
-    {"combat::Damage", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kSimulation},
-    {"grenades::Exploded", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kSimulation},
-    {"combat::Damage", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kSimulation},
-    {"grenades::Exploded", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kSimulation},
-    {"combat::Killed", "game/killstreaks/plugin.cpp(killstreaks::earn_streaks)", kSimulation},
-    {"combat::Killed", "game/match/match.cpp(match::tdm_score_kills)", kSimulation},
-    {"weapons::ShotFired", "game/explosives/plugin.cpp(explosives::chain_explosives)", kSimulation},
+    {"combat::Damage", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kBotDecision},
+    {"combat::Killed", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kBotDecision},
+    {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::bot_brain_system)", kBotDecision},
+    {"combat::Damage", "game/cover/cover_plugin.cpp(cover::bots::bot_cover)", kBotDecision},
+    {"combat::Damage", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kStreakMachines},
+    {"grenades::Exploded", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kStreakMachines},
+    {"combat::Damage", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kStreakMachines},
+    {"grenades::Exploded", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kStreakMachines},
     {"combat::Damage", "game/campaign/plugin.cpp(campaign::script::run_script_runtime)", kMission},
     {"weapons::BulletPath", "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)", kMission},
     {"combat::Damage", "game/gamepad/gamepad.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
@@ -735,7 +737,10 @@ const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
     {"combat::Damage", "game/bots/bots_plugin.cpp(bots::bot_damage_statistics)", "a report of the match's counts: a frame later changes no count"},
     {"weapons::ShotFired", "game/bots/bots_plugin.cpp(bots::sim_shot_report)", "a report of the match's counts: a frame later changes no count"},
     {"netplay::ChatLine", "game/netplay/netplay_plugin.cpp(netplay::host_chat_relay)", "a bot's chat line goes out to the guests with the next frame's relay"},
-    {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", "a chat line that came in shows a frame later"},
+    {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", kChat},
+    {"bots::chat::ChatMessage", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", kChat},
+    {"killstreaks::StreakNotice", "game/killstreaks/hands.cpp(killstreaks::hands::start_hands_from_selection_and_notices)",
+     "the hands start only from a call-in's notice, sent by the frame's input before them; an earned streak's notice, sent after the frame's kills, they pass over"},
     {"eng::AssetEvent<eng::ExtendedMaterial>", "game/gunmodel/plugin.cpp(gunmodel::assign_gun_probes)", kAssetEvents},
     {"eng::AssetEvent<eng::Mesh>", "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)", kAssetEvents},
 };

@@ -2,8 +2,9 @@
 // frame that players see: a vehicle's turret aims over its animation, a
 // networked host's shots trace against the poses and view times of their
 // frame, the network receives before the frame uses what came and sends what
-// it made, an open bug report wipes the keys after every other writer, and a
-// confirmed hit shows on the HUD in its own frame.
+// it made, an open bug report wipes the keys after every other writer, a
+// confirmed hit shows on the HUD in its own frame, and a kill is scored and
+// told in the frame of its shot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,9 +22,17 @@
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/loadout/class.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/movement/dead.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/input_set.hpp"
 #include "game/player/net_role.hpp"
 #include "game/startup/app_order.hpp"
 #include "game/startup/frame_test_support.hpp"
@@ -37,6 +46,7 @@
 #include "game/weapons/fire.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -187,6 +197,23 @@ TEST(AppOrder, TheOpenBugReportWipesTheKeysLast) {
 // hit sound plays: the HUD takes the frame's hits after the shots are fired.
 // A system beside the shots confirms a hit by the local player on one frame;
 // that frame's HUD holds it.
+// The whole game on the sample yard under a fixed seed, in 16 ms frames,
+// built from `args` (`built` says whether the command line was taken).
+struct SampleYard {
+  Env install{"HARNAK_PATH", ui::testing_support::sample_install_dir().c_str()};
+  Env tuning{"TARNWICK_TUNING", "/nonexistent-dir/tuning.txt"};
+  Env seed{"TARNWICK_SEED", "67"};
+  eng::App app;
+  bool built = false;
+  explicit SampleYard(std::vector<std::string> args) {
+    app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
+    auto in = read_startup_inputs(args);
+    if (!in) return;
+    build_game_app(app, *in);
+    built = true;
+  }
+};
+
 // Set by the test below: a hit by the local player is confirmed beside the
 // frame's shots.
 struct ConfirmHit {
@@ -201,14 +228,9 @@ void confirm_local_hit(eng::World& world) {
 }
 
 TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
-  Env install("HARNAK_PATH", ui::testing_support::sample_install_dir().c_str());
-  Env tuning("TARNWICK_TUNING", "/nonexistent-dir/tuning.txt");
-  Env seed("TARNWICK_SEED", "67");
-  eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(16ms));
-  auto in = read_startup_inputs(std::vector<std::string>{"--map", "mp_drillyard", "--bots", "0"});
-  ASSERT_TRUE(in);
-  build_game_app(app, *in);
+  SampleYard yard({"--map", "mp_drillyard", "--bots", "0"});
+  ASSERT_TRUE(yard.built);
+  eng::App& app = yard.app;
   app.insert_resource(ConfirmHit{});
   app.add_systems(eng::Update, confirm_local_hit)
       .in_set(state::Phase::Simulate)
@@ -228,6 +250,99 @@ TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
   const float now = app.world().resource<eng::Time>().elapsed_secs();
   EXPECT_NE(before, now);
   EXPECT_EQ(app.world().resource<ui::hud::HudState>().hit_time, now) << "the hitmarker came a frame late";
+}
+
+// Set by the test below: the local player holds the trigger this frame.
+struct HoldTrigger {
+  bool now = false;
+};
+void hold_local_trigger(eng::World& world) {
+  if (!std::exchange(world.resource_mut<HoldTrigger>().now, false)) return;
+  for (auto [e, input] : world.query<eng::Mut<weapons::WeaponInput>>(eng::With<movement::LocalPlayer>{})) input.fire = true;
+}
+
+// A war match's local player shoots a bot held still in front of it at
+// point-blank range: the frame whose shot kills it has applied the damage,
+// scored the kill for the shooter's team, put the kill's line in the HUD's
+// feed and the match's kill feed, and shown the hit marker.
+TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
+  SampleYard yard({"--map", "mp_drillyard", "--mode", "war", "--bots", "1"});
+  ASSERT_TRUE(yard.built);
+  eng::App& app = yard.app;
+  app.insert_resource(HoldTrigger{});
+  app.add_systems(eng::Update, hold_local_trigger)
+      .in_set(state::Phase::Simulate)
+      .after(player::InputSet::Read)
+      .before(weapons::WeaponSet::Fire);
+  eng::World& world = app.world();
+  const auto find = [&](bool local) -> std::optional<eng::Entity> {
+    for (auto [e, pawn] : world.query<const combat::Pawn>())
+      if (world.has<movement::LocalPlayer>(e) == local && !world.has<movement::Dead>(e)) return e;
+    return std::nullopt;
+  };
+  const auto in_match = [&] {
+    const auto* game = world.try_resource<eng::State<state::GameState>>();
+    return game && game->get() == state::GameState::InGame && find(true) && find(false) &&
+           world.has_resource<match_record::MatchState>();
+  };
+  // The shooter answers the class menu with a rifle and takes no damage, so
+  // the bot cannot kill it first.
+  const auto ready = [&] {
+    for (auto [e, pawn] : world.query<const combat::Pawn>(eng::With<movement::LocalPlayer>{})) {
+      if (!world.has<combat::DamageScale>(e)) world.insert(e, combat::DamageScale{0.0f});
+      auto* pending = world.try_resource_mut<loadout::PendingClasses>();
+      if (world.has<player::AwaitingClass>(e) && pending && !pending->slots[0])
+        pending->slots[0] = loadout::PawnClass{"Rifle", {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0}}, {}};
+    }
+  };
+  for (int frame = 0; frame < 600 && !in_match(); ++frame) {
+    testing_support::update_settled(app);
+    ready();
+  }
+  ASSERT_TRUE(in_match()) << "the match did not start";
+  const eng::Entity shooter = *find(true);
+  const eng::Entity victim = *find(false);
+  const std::string victim_name = world.get<combat::Pawn>(victim)->name;
+  const combat::Team team = world.get<combat::Pawn>(shooter)->team;
+  // The bot is an enemy that any hit kills.
+  world.get_mut<combat::Pawn>(victim)->team = team == combat::Team::Allies ? combat::Team::Axis : combat::Team::Allies;
+  const auto score = [&] {
+    const auto& m = world.resource<match_record::MatchState>();
+    return team == combat::Team::Allies ? m.allies_score : m.axis_score;
+  };
+  bool killed = false;
+  for (int frame = 0; frame < 240 && !killed; ++frame) {
+    // Each frame the bot stands 1.5 m in front of the shooter, who looks at
+    // its chest and holds the trigger.
+    const glm::vec3 at = world.get<eng::Transform>(shooter)->translation;
+    const float yaw = world.get<movement::ViewAngles>(shooter)->yaw;
+    world.get_mut<eng::Transform>(victim)->translation = at + 1.5f * movement::view_direction(yaw, 0.0f);
+    world.insert(victim, movement::Frozen{});
+    world.get_mut<combat::Health>(victim)->hp = 1.0f;
+    world.get_mut<movement::ViewAngles>(shooter)->pitch = -0.1f;
+    world.resource_mut<HoldTrigger>().now = true;
+    const std::uint32_t shots = world.get<weapons::WeaponState>(shooter)->shots;
+    const std::uint32_t score_before = score();
+    const std::uint64_t feed_before = world.resource<combat::KillFeed>().added;
+    testing_support::update_settled(app);
+    if (!world.has<movement::Dead>(victim)) continue;
+    killed = true;
+    const float now = world.resource<eng::Time>().elapsed_secs();
+    EXPECT_GT(world.get<weapons::WeaponState>(shooter)->shots, shots) << "the bot died in a frame without a shot";
+    EXPECT_EQ(score(), score_before + 1) << "the kill was not scored in the frame of its shot";
+    EXPECT_EQ(world.resource<combat::KillFeed>().added, feed_before + 1) << "no kill-feed line in the frame of the shot";
+    const auto& hud = world.resource<ui::hud::HudState>();
+    EXPECT_EQ(hud.hit_time, now) << "the hit marker did not show in the frame of the shot";
+    EXPECT_EQ(hud.kill_time, now);
+    const bool told = std::any_of(hud.notices.begin(), hud.notices.end(), [&](const ui::hud::Notice& n) {
+      return n.time == now && std::any_of(n.parts.begin(), n.parts.end(), [&](const ui::hud::NoticePart& p) {
+               const auto* t = std::get_if<ui::hud::NoticePart::Text>(&p.value);
+               return t && t->text == victim_name;
+             });
+    });
+    EXPECT_TRUE(told) << "the HUD's feed had no line naming " << victim_name << " in the frame of the shot";
+  }
+  EXPECT_TRUE(killed) << "no shot killed the bot";
 }
 }  // namespace
 }  // namespace startup

@@ -72,6 +72,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .chain()
           .in_set(pawn_body::BodyAnimSet::Anim)
           .after(movement::MovementSet::Move)
+          // After the frame's throws, which take the grenade in hand.
+          .after(grenades::GrenadeSet::Throw)
           // Before the Sorrel gun loader's start, as it ran when the plugin
           // list's order decided.
           .before(sorrel::start_system)

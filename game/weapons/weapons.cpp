@@ -289,6 +289,7 @@ void WeaponsPlugin::build(eng::App& app) {
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
+      .before(combat::CombatSet::Resolve)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Phase::Simulate)
       .reads<combat::MatchRules>()
@@ -299,7 +300,7 @@ void WeaponsPlugin::build(eng::App& app) {
              splitscreen::LocalSlot>()
       .writes<movement::ViewAngles, state::MatchRandom, weapons::WeaponState>()
       .reads<combat::Pawn, collision::Surfaces>()
-      .sends<combat::Damage, weapons::BulletPath, weapons::HitConfirmed, weapons::ShotFired>();
+      .sends<combat::Damage, weapons::BulletPath, weapons::HitConfirmed, weapons::Penetrated, weapons::ShotFired>();
 }
 
 }  // namespace weapons

@@ -718,12 +718,13 @@ void build_streak_test(eng::App& app, std::string folder) {
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   // The dummy drives its pawn after the script's frame and the streaks'
-  // choice and count of the frame, where it ran.
+  // choice of the frame, where it ran; the streaks' count of a kill follows
+  // in its frame's reaction.
   app.add_systems(eng::Update, dummy_driver)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)
       .after(streak_test_driver)
-      .after(::killstreaks::earn_streaks)
+      .after(::killstreaks::refresh_key_labels)
       .after(bipod::bipod_hint_visibility)
       .before(killstreaks::StreakSet::CallInGate)
       .run_if(in_match)

@@ -18,6 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -199,6 +200,8 @@ struct EventFrame {
   bool ffa = false;
   std::optional<Viewer> viewer;                // the main local player
   std::vector<std::optional<Viewer>> viewers;  // each view's player
+  // The frame's damage, hits and kills, read once for every view.
+  FrameCombat combat;
   bool friendly(const combat::Pawn& other) const { return friendly_to(viewer, ffa, other); }
 };
 
@@ -303,8 +306,7 @@ Radars share_radars(eng::World& world, const EventFrame& f, HudState& hud) {
 // The frame's damage: each victim's last hit (for the kill feed) and the
 // main player's damage directions.
 void take_damage(eng::World& world, const EventFrame& f, HudState& hud) {
-  if (!has_queue<combat::Damage>(world)) return;
-  for (const combat::Damage& d : world.read<combat::Damage>()) {
+  for (const combat::Damage& d : f.combat.damage) {
     hud.damage_records[d.victim] = DamageRecord{static_cast<std::uint8_t>(d.location), d.weapon};
     if (!f.viewer || d.victim != f.viewer->entity || !d.attacker || *d.attacker == f.viewer->entity) continue;
     const auto* attacker = world.get<combat::Pawn>(*d.attacker);
@@ -318,9 +320,8 @@ void take_damage(eng::World& world, const EventFrame& f, HudState& hud) {
 // with the frame); the viewer's hits mark the hitmarker once.
 void take_hits(eng::World& world, const EventFrame& f, HudState& hud) {
   bool viewer_hit = false;
-  if (has_queue<weapons::HitConfirmed>(world))
-    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>())
-      if (f.viewer && h.shooter == f.viewer->entity) viewer_hit = true;
+  for (const weapons::HitConfirmed& h : f.combat.hits)
+    if (f.viewer && h.shooter == f.viewer->entity) viewer_hit = true;
   if (!viewer_hit) return;
   if (f.now - hud.hit_time > 0.7f) hud.hit_start_time = f.now;
   hud.hit_time = f.now;
@@ -341,9 +342,8 @@ void take_shots(eng::World& world, const EventFrame& f, const Radars& r) {
 
 // The kill feed's lines, and the main player's kill mark.
 void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
-  if (!has_queue<combat::Killed>(world)) return;
   const float now = f.now;
-  for (const combat::Killed& k : world.read<combat::Killed>()) {
+  for (const combat::Killed& k : f.combat.kills) {
     const auto* victim = world.get<combat::Pawn>(k.victim);
     const combat::Pawn* attacker = nullptr;
     if (k.attacker && *k.attacker != k.victim) attacker = world.get<combat::Pawn>(*k.attacker);
@@ -407,6 +407,14 @@ void hud_collect_events(eng::World& world) {
   const FrameViewers found = stored ? *stored : find_viewers(world);
   f.viewer = found.local;
   f.viewers = found.views.empty() ? std::vector<std::optional<Viewer>>{f.viewer} : found.views;
+  // Every queue is read here once, for view 0 and views 2-4 alike (a
+  // message read is not seen again by this system).
+  if (has_queue<combat::Damage>(world))
+    for (const combat::Damage& d : world.read<combat::Damage>()) f.combat.damage.push_back(d);
+  if (has_queue<weapons::HitConfirmed>(world))
+    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>()) f.combat.hits.push_back(h);
+  if (has_queue<combat::Killed>(world))
+    for (const combat::Killed& k : world.read<combat::Killed>()) f.combat.kills.push_back(k);
   auto& hud = world.resource_mut<HudState>();
 
   take_class_notices(world, f, hud);
@@ -417,6 +425,7 @@ void hud_collect_events(eng::World& world) {
   take_shots(world, f, radars);
   take_kills(world, f, hud);
   expire_events(f, hud, radars);
+  if (world.has_resource<ExtraHuds>()) extra_view_feedback(world, f.combat);
 }
 
 }  // namespace ui::hud

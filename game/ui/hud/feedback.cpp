@@ -20,11 +20,6 @@ namespace {
 constexpr float kCrosshairRange = 8192 * combat::kInch;
 constexpr std::uint32_t kCrosshairMask = collision::kMaskWorldShotClipHitbox;  // layers 1, 3 and 5
 
-template <class M>
-bool has_queue(const eng::World& world) {
-  return world.has_resource<eng::Messages<M>>();
-}
-
 }  // namespace
 
 bool is_enemy(std::uint8_t mode, std::uint8_t viewer_team, std::uint32_t viewer_id, std::uint8_t other_team,
@@ -33,7 +28,7 @@ bool is_enemy(std::uint8_t mode, std::uint8_t viewer_team, std::uint32_t viewer_
   return viewer_team != other_team;
 }
 
-void hud_extra_view_feedback(eng::World& world) {
+void extra_view_feedback(eng::World& world, const FrameCombat& frame) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::uint8_t mode = combat::match_mode(world);
   const bool hardcore = combat::match_hardcore(world);
@@ -42,8 +37,7 @@ void hud_extra_view_feedback(eng::World& world) {
     if (extra.views.size() < slot) extra.views.resize(slot);
     return extra.views[slot - 1];
   };
-  if (has_queue<combat::Damage>(world))
-    for (const combat::Damage& d : world.read<combat::Damage>()) {
+  for (const combat::Damage& d : frame.damage) {
     const auto* slot = world.get<splitscreen::LocalSlot>(d.victim);
     if (!slot || slot->slot < 1 || slot->slot > 3) continue;
     if (!d.attacker || *d.attacker == d.victim) continue;
@@ -59,8 +53,7 @@ void hud_extra_view_feedback(eng::World& world) {
   // per frame per view, a new pop when the last hit is over 0.7 s old, and a
   // kill by the view's pawn makes the marker a kill marker.
   std::array<bool, 4> hit{};
-  if (has_queue<weapons::HitConfirmed>(world))
-    for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>()) {
+  for (const weapons::HitConfirmed& h : frame.hits) {
     const auto* slot = world.get<splitscreen::LocalSlot>(h.shooter);
     if (!slot || slot->slot < 1 || slot->slot > 3) continue;
     hit[slot->slot] = true;
@@ -71,8 +64,7 @@ void hud_extra_view_feedback(eng::World& world) {
     if (now - v.hit_time > 0.7f) v.hit_start_time = now;
     v.hit_time = now;
   }
-  if (has_queue<combat::Killed>(world))
-    for (const combat::Killed& k : world.read<combat::Killed>()) {
+  for (const combat::Killed& k : frame.kills) {
     if (!k.attacker || *k.attacker == k.victim || !world.has<combat::Pawn>(*k.attacker)) continue;
     const auto* slot = world.get<splitscreen::LocalSlot>(*k.attacker);
     if (!slot || slot->slot < 1 || slot->slot > 3) continue;

@@ -28,6 +28,16 @@ TEST(HudFeedback, EnemiesByMode) {
     EXPECT_EQ(is_enemy(c.mode, c.team_a, c.id_a, c.team_b, c.id_b), c.enemy) << int(c.mode);
 }
 
+// The event intake's share for views 2-4, with the frame's messages read as
+// the intake reads them.
+void take_extra_views(eng::World& world) {
+  FrameCombat frame;
+  for (const combat::Damage& d : world.read<combat::Damage>()) frame.damage.push_back(d);
+  for (const weapons::HitConfirmed& h : world.read<weapons::HitConfirmed>()) frame.hits.push_back(h);
+  for (const combat::Killed& k : world.read<combat::Killed>()) frame.kills.push_back(k);
+  extra_view_feedback(world, frame);
+}
+
 struct Views {
   eng::App app;
   eng::Entity first, second, fourth, enemy, mate;
@@ -37,7 +47,7 @@ struct Views {
     app.add_message<weapons::HitConfirmed>();
     app.add_message<combat::Killed>();
     app.init_resource<ExtraHuds>();
-    app.add_systems(eng::Update, hud_extra_view_feedback);
+    app.add_systems(eng::Update, take_extra_views);
     auto& w = app.world();
     auto pawn = [&](const char* name, std::uint32_t id, combat::Team team, glm::vec3 at) {
       return w.spawn(combat::Pawn{name, 0, 0, 0, id, team}, eng::Transform::from_translation(at));

@@ -1139,6 +1139,29 @@ TEST(HudIntake, EachViewColoursTheKillFeedByItsOwnSide) {
   }
 }
 
+// The intake alone takes every view's events: in one frame the first view's
+// and the second view's players each kill, and each view's marker shows that
+// frame's kill, beside the feed's line for each.
+TEST(HudIntake, OneIntakeMarksEveryViewsKillsInTheirFrame) {
+  Intake t;
+  t.app.init_resource<ExtraHuds>();
+  auto& w = t.app.world();
+  w.insert(t.me, splitscreen::LocalSlot{0});
+  const eng::Entity di = w.spawn(combat::Pawn{"Di", 0, 0, 0, 4, combat::Team::Allies}, splitscreen::LocalSlot{1},
+                                 eng::Transform::from_xyz(9, 0, 0));
+  const eng::Entity ed = w.spawn(combat::Pawn{"Ed", 0, 0, 0, 5, combat::Team::Axis}, eng::Transform::from_xyz(7, 0, 0));
+  w.send(combat::Killed{t.enemy, "ak47_mp", t.me, combat::HitLocation::Torso});
+  w.send(combat::Killed{ed, "ak47_mp", di, combat::HitLocation::Head});
+  w.send(weapons::HitConfirmed{di, false});
+  t.app.update();
+  const float now = t.now();
+  EXPECT_EQ(t.hud().kill_time, now) << "view 0";
+  const HudState& second = hud_view_state(t.hud(), w.resource_mut<ExtraHuds>(), 1);
+  EXPECT_EQ(second.kill_time, now) << "view 1";
+  EXPECT_EQ(second.hit_time, now);
+  EXPECT_EQ(t.hud().notices.size(), 2u) << "a feed line for each kill";
+}
+
 // The kill feed keeps the newest four rows of each view: one view's own
 // lines do not push the other view's rows out.
 TEST(HudIntake, EachViewKeepsItsFeedRows) {

@@ -431,7 +431,8 @@ void hud_register(eng::App& app) {
       .writes<FrameViewers>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>();
   declare_hud_intake(app.add_systems(eng::Update, crosshair_target_update).in_set(state::Phase::Input));
-  // The events' radar contacts read each pawn's perks.
+  // The events' radar contacts read each pawn's perks; every view's events
+  // are taken here, views 2-4's after the first view's.
   declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
                          .in_set(state::Phase::Tally)
                          .reads<FrameViewers>()
@@ -439,17 +440,6 @@ void hud_register(eng::App& app) {
                          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
                                 eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
                                 eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
-  // Views 2-4's hits, damage and kills, as the first view's events: once the
-  // frame made them, after the first view's.
-  app.add_systems(eng::Update, hud_extra_view_feedback)
-      .in_set(state::Phase::Tally)
-      .after(hud_collect_events)
-      .run_if(eng::in_state(GameState::InGame))
-      .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform>()
-      .writes<ui::hud::ExtraHuds>()
-      .reads<splitscreen::LocalSlot>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::HitConfirmed>>();
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies

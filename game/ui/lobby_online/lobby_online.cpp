@@ -613,13 +613,11 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   app.init_resource<map_editor::layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   // After the menus' set-up of the frame and the matchmaker's step (both
-  // write the matchmaker), and before the match's kill score reads its
-  // state and the match's fill-in bots, as it ran.
+  // write the matchmaker), and before the match's fill-in bots, as it ran.
   app.add_systems(eng::Update, online_lobby_system)
       .in_set(state::Phase::Input)
       .after(MenuSet::Frame)
       .after(matchmaking::matchmaker_system)
-      .before(match::tdm_score_kills)
       .before(match::netplay_fill_in_bots)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
