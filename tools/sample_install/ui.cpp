@@ -596,11 +596,18 @@ void panel_menus(std::vector<MenuSpec>& out) {
   for (auto [name, title, controls] : kOptionMenus) {
     MenuSpec m = screen(name, title);
     side_column(m, controls ? std::span<const Side>(kControlsSide) : std::span<const Side>(kOptionsSide));
+    // Each row: its name on the left and the value item across it, whose
+    // value (and a slider's bar after it) stands right of the name.
     for (int row = 0; row < 2; ++row) {
-      ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
+      const float y = 60 + 22.0f * static_cast<float>(row);
+      ItemSpec r = button("", "", "", 220, y, 360, 20);
       r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
       r.text_scale = 0.3f;
+      r.align_x = 200;
       m.items.push_back(r);
+      ItemSpec name = label("", 220, y, 190, 20, 0.3f);
+      name.text_exp = "Row";
+      m.items.push_back(name);
     }
     if (std::string_view(name) == "options_graphics") m.items.push_back(label("@MENU_GRAPHICS_WARNING", 220, 380, 360, 30, 0.3f));
     out.push_back(std::move(m));
@@ -1065,6 +1072,8 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_LEAVE_GAME_QUESTION", "Leave this match?"},
       {"MPUI_END_GAME_QUESTION", "End the match for everyone?"},
       {"MENU_BACK", "Back"},
+      {"MENU_ON", "On"},
+      {"MENU_OFF", "Off"},
       {"MENU_SENSITIVITY", "Mouse Sensitivity"},
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
       {"MENU_TEXTURE_FILTER", "Texture Filter"},

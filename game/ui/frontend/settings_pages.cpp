@@ -181,6 +181,20 @@ void settings_page_switch(eng::World& world) {
   menu_run_script(ui, script, top.name);
 }
 
+bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x) {
+  if (!menu_name.starts_with(kMenuPrefix) || !row.window.name.starts_with("set_")) return false;
+  const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
+  if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))
+    return false;
+  if (settings_choice_view(*entry, dvar_get(ui, row.dvar)).count < 2) return false;  // no arrows drawn
+  std::vector<DrawCommand> none;
+  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  if (!(c.s > 0)) return false;
+  // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
+  const float x = (window_x - c.ox) / c.s;
+  return x >= 1380 && x < 1440;
+}
+
 std::string_view settings_page_help(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kHelp[] = {
       {"options_graphics", "Display, frame rate, field of view and how the picture is lit and graded."},

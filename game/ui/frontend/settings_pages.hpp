@@ -73,6 +73,12 @@ std::string_view settings_page_step(std::string_view page, int step);
 // own sidebar row; none when absent.
 std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page, bool& page_switched);
 
+// Whether a mouse click at window x on a setting row of a page menu (the
+// menu's own name) lands on the row's back arrow: the "<" left of a toggle's
+// or choice's value, which steps the value back where the rest of the row
+// steps it on.
+bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x);
+
 // Per frame: Q / left shoulder back a page, E / right shoulder on.
 void settings_page_switch(eng::World& world);
 
