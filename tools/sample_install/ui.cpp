@@ -664,16 +664,15 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     m.full_screen = false;
     m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
     m.on_esc = std::move(esc);
-    // The class menu's team button and emblem are shown outside free-for-all ("dm"), which has no
-    // teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
+    // The class and pause menus' team buttons and the emblem are shown outside free-for-all ("dm"),
+    // which has no teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
     const std::vector<ExprPiece> with_teams = {op(16), op(31), str("ui_gametype"), op(1), op(13), str("dm"), op(1)};
     float at = first;
     for (const auto& [item, text, response] : buttons) {
       const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
       ItemSpec b = button(item, text, action, -310, at, 200, std::min(32.0f, step - 2));
       b.horz = 2;
-      if (std::string_view(name) == "changeclass" && std::string_view(response) == "changeteam")
-        b.visible_exp_entries = with_teams;
+      if (std::string_view(response) == "changeteam") b.visible_exp_entries = with_teams;
       m.items.push_back(b);
       at += step;
     }

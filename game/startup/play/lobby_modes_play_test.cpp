@@ -1,7 +1,8 @@
 // Every game mode of the private match's lobby, chosen and played as a
 // player does: the Game Type page lists it, the lobby names it once chosen,
 // Start Match loads it with its name on the card, the spawn's class is chosen
-// and the pause menu names the mode of the match being played.
+// and the pause menu names the mode of the match being played (and offers
+// Change Team only where there are teams).
 #include "game/startup/play/play_test_support.hpp"
 
 namespace startup::play {
@@ -31,6 +32,8 @@ TEST(PlayLobby, EveryGameModeIsChosenInTheLobbyAndPlayed) {
     game.press(eng::KeyCode::Escape);
     ASSERT_TRUE(game.frames_until([&] { return game.shows("Paused") || game.shows("PAUSED"); }, 60)) << game.screen();
     EXPECT_TRUE(game.shows_containing(mode)) << "the pause menu does not name the mode:\n" << game.screen();
+    // Free-for-all has no teams to change to.
+    EXPECT_EQ(game.shows("Change Team"), std::string_view(mode) != "Free-for-all") << game.screen();
   }
 }
 
