@@ -273,6 +273,7 @@ ExprPiece num(std::int32_t n) { return {std::nullopt, std::nullopt, n}; }
 
 struct ItemSpec {
   std::string name, text, action, dvar, focus, mouse_enter;
+  std::string accept;  // an edit field's script when Enter ends its entry
   std::int32_t type = 0;
   float x = 0, y = 0, w = 0, h = 0;
   float text_scale = 0.4f, align_x = 10, align_y = 0;
@@ -322,6 +323,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
   if (!spec.focus.empty()) it.text("onFocus", spec.focus);
   if (!spec.mouse_enter.empty()) it.text("mouseEnter", spec.mouse_enter);
+  if (!spec.accept.empty()) it.text("onAccept", spec.accept);
   if (!spec.text_exp.empty()) {
     tw::GenStruct open("expressionEntry");
     open.i32("type", 0).i32("data::op", 16);
@@ -885,18 +887,20 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
           {pick("@WEAPON_FLASH_GRENADE", base + 8, "flash_grenade"),
            pick("@WEAPON_CONCUSSION_GRENADE", base + 8, "concussion_grenade"),
            pick("@WEAPON_SMOKE_GRENADE", base + 8, "smoke_grenade")});
-    // The class's name: a field over its setting, closed by Enter or its button.
+    // The class's name: a field over its setting, typed into as the popup
+    // opens and closed by Enter or its button.
     MenuSpec rename =
         boxed_menu(p + "_popup_rename", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close self");
     // A class not yet renamed shows its name in words, not its text's key.
     rename.on_open = fmt::format("\"execOnDvarStringValue\" \"customclass{0}\" \"@CLASS_SLOT{0}\" "
-                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ;",
+                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ; \"setfocus\" \"customclass{0}\" ;",
                                  k + 1);
     rename.items.push_back(label("@MPUI_RENAME_CLASS", 180, 180, 280, 30, 0.4f));
     ItemSpec field = setting("@MPUI_CLASS_NAME", 4, fmt::format("customclass{}", k + 1), 220);
     field.x = 180;
     field.w = 280;
     field.max_chars = 15;
+    field.accept = "close self";
     rename.items.push_back(field);
     rename.items.push_back(button("done", "@MENU_OK", "close self", 260, 262, 120, 30));
     out.push_back(std::move(rename));

@@ -16,6 +16,32 @@ constexpr std::int32_t kEditField = 4;
 constexpr NextTextStyle kMessage{30, 0, 1, false};
 constexpr NextTextStyle kField{24, 0.01f, 1, false};
 
+// The script with each "setfocus" naming `from` (any letter case, quoted or
+// not) made to name `to`: the popup's own scripts keep finding a field the
+// rebuild renamed.
+std::string setfocus_renamed(std::string_view script, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t i = 0;
+  bool armed = false;
+  while (i < script.size()) {
+    const char ch = script[i];
+    if (ch == ' ' || ch == '\t' || ch == '"' || ch == ';' || ch == '\n' || ch == '\r') {
+      if (ch == ';') armed = false;
+      out += ch;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < script.size() && std::string_view(" \t\";\n\r").find(script[end]) == std::string_view::npos) ++end;
+    const std::string_view word = script.substr(i, end - i);
+    if (armed && base::iequals(word, from)) out += to;
+    else out += word;
+    armed = !armed && base::iequals(word, "setfocus");
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool next_popup_button(const drelk::zone::generic::Item& item) {
@@ -104,7 +130,9 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
       while (label.ends_with(':')) label.pop_back();
       label = std::string(base::trim_ascii(label));
     } else {
-      row.window.name = "popup_" + std::to_string(i);
+      const std::string renamed = "popup_" + std::to_string(i);
+      if (!row.window.name.empty()) out.on_open = setfocus_renamed(out.on_open, row.window.name, renamed);
+      row.window.name = renamed;
     }
     row.text = std::move(label);
     row.text_exp.clear();
