@@ -37,5 +37,43 @@ TEST(PlayLobby, EveryGameModeIsChosenInTheLobbyAndPlayed) {
   }
 }
 
+// Without an online server set up, Invite Friends and Find Match say so in a
+// player's words (no program switch, no address), on lines that stay in the
+// left column, clear of the team panels (canvas x 826 on, window x 551 on).
+TEST(PlayLobby, WithoutAnOnlineServerInviteAndFindMatchSaySoInAPlayersWords) {
+  Game game;
+  const auto told = [&] {
+    std::string all;
+    for (const ShownText& t : game.texts()) all += t.text + "\n";
+    return all.find("Online play isn't available") != std::string::npos;
+  };
+  const auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    for (const ShownText& t : game.texts()) {
+      EXPECT_EQ(t.text.find("TARNWICK_"), std::string::npos) << t.text;
+      EXPECT_EQ(t.text.find(":7777"), std::string::npos) << t.text;
+    }
+    bool in_line = false;
+    for (const ShownText& t : game.texts())
+      if (t.text.find("Online play") != std::string::npos || t.text.find("against bots") != std::string::npos) {
+        in_line = true;
+        EXPECT_LT(t.x + t.w, 551.0f) << "\"" << t.text << "\" runs under the panel beside it";
+      }
+    EXPECT_TRUE(in_line) << game.screen();
+  };
+  ASSERT_TRUE(game.click_text("Private Match"));
+  ASSERT_TRUE(game.click_text("Invite Friends"));
+  ASSERT_TRUE(game.frames_until(told, 600)) << game.screen();
+  check("Invite Friends");
+  for (int i = 0; i < 4 && game.top_menu() != "main_text"; ++i) {
+    game.press(eng::KeyCode::Escape);
+    game.frames(10);
+  }
+  ASSERT_TRUE(game.click_text("Server Browser"));
+  ASSERT_TRUE(game.click_text("Find Match: Team Deathmatch"));
+  ASSERT_TRUE(game.frames_until(told, 600)) << game.screen();
+  check("Find Match");
+}
+
 }  // namespace
 }  // namespace startup::play
