@@ -59,7 +59,9 @@ TEST(PlayCreateAClass, AClassMadeInTheMenusIsOfferedInAMatchAndKept) {
     // The name: the field shows the class's name in words and takes the
     // keys as the dialog opens; Enter keeps the name typed and closes it.
     choose(game, "Rename", "Rename Class");
-    EXPECT_TRUE(game.shows_containing("Custom Class 2")) << game.screen();
+    const auto field = game.text_containing("Custom Class 2"), ok = game.text("OK");
+    ASSERT_TRUE(field && ok) << game.screen();
+    EXPECT_LT(field->y, ok->y) << "OK stands above the name it confirms";
     for (int i = 0; i < 16; ++i) game.press(eng::KeyCode::Backspace);
     game.type("Ranger");
     game.press(eng::KeyCode::Enter);

@@ -136,7 +136,11 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
     }
     row.text = std::move(label);
     row.text_exp.clear();
-    const auto rect = next_item_rect({620, first + 58 * static_cast<float>(i), 680, 52});
+    // Drawn with the fields above the buttons (a name is typed, then
+    // confirmed), so each row is placed where it is drawn and clicked.
+    const std::size_t fields = rows.size() - buttons;
+    const std::size_t place = i < buttons ? fields + i : i - buttons;
+    const auto rect = next_item_rect({620, first + 58 * static_cast<float>(place), 680, 52});
     drelk::zone::generic::Window window;
     window.name = std::move(row.window.name);
     window.rect = rect;
@@ -175,10 +179,10 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
   const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
-  // The rows in the builder's order: the buttons, then the edit fields.
+  // The edit fields, then the buttons under them.
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t i = fields[f];
-    const float y = C + 58 * static_cast<float>(buttons.size() + f);
+    const float y = C + 58 * static_cast<float>(f);
     const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
     const bool editing = editing_here && ui.edit_item == i;
     const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
@@ -194,7 +198,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   }
   for (std::size_t j = 0; j < buttons.size(); ++j) {
     const std::size_t i = buttons[j];
-    next_draw_list_row(c, {620, C + 58 * static_cast<float>(j), 680, 52}, items[i].text, focused == i,
+    next_draw_list_row(c, {620, C + 58 * static_cast<float>(fields.size() + j), 680, 52}, items[i].text, focused == i,
                        std::nullopt);
   }
   const Prompt prompts[] = {{0, "Select"}, {1, "Cancel"}};
