@@ -31,6 +31,8 @@
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/modern.hpp"
+#include "game/ui/hud/modern/panels.hpp"
+#include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/objectives.hpp"
@@ -331,7 +333,10 @@ void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
   const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity);
   if (!k) return;
-  hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device);
+  // The sprite-sheet style's ammunition panel reaches higher than the classic counter.
+  std::optional<float> ceiling;
+  if (sw.modern && hud_sprite_sheet_loaded()) ceiling = modern::modern_ammo_panel_top(modern::hud_sprites());
+  hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device, ceiling);
 }
 
 void hitmarkers_step(HudPainter& p, const HudInputs& in) {
