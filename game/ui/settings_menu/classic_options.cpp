@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "engine/core/log.hpp"
 #include "game/settings/settings.hpp"
+#include "game/ui/script.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 namespace ui::settings_menu {
@@ -228,34 +229,17 @@ std::optional<std::string_view> parent_of(std::string_view name) {
   return std::nullopt;
 }
 
-// The words of a menu script: runs between blanks, double quotes and ";".
-std::vector<std::string> script_words(std::string_view script) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char ch : script) {
-    if (ch == ' ' || ch == '\t' || ch == '"' || ch == ';' || ch == '\n' || ch == '\r') {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-    } else {
-      word += ch;
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
 // A page's side-column button that opens another page takes the page's place
 // on the stack: without it, every page visited stays open under the next one
 // and Back walks through them all before it reaches the options' own menu.
 void side_buttons_replace_page(Menu& menu) {
   for (Item& it : menu.items) {
     if (x_of(it) >= kSideColumn || it.item_type != kButton) continue;
-    const std::vector<std::string> words = script_words(it.action);
     bool opens_page = false, closes = false;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      if (base::iequals(words[i], "close")) closes = true;
-      if (base::iequals(words[i], "open") && i + 1 < words.size() &&
-          parent_of(base::to_ascii_lower(words[i + 1])))
+    for (const ScriptCommand& command : menu_script_split_commands(it.action)) {
+      if (command.empty()) continue;
+      if (base::iequals(command[0], "close")) closes = true;
+      if (base::iequals(command[0], "open") && command.size() > 1 && parent_of(base::to_ascii_lower(command[1])))
         opens_page = true;
     }
     if (opens_page && !closes) it.action = R"("close" "self" ; )" + it.action;
