@@ -16,6 +16,7 @@
 #include "engine/core/time.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -91,19 +92,21 @@ void chat_test_script(eng::World& world) {
 }
 
 void ChatTestPlugin::build(eng::App& app) {
+  if (!base::env_present("TARNWICK_CHATTEST")) return;
+  // The script types its lines over the match from the spawn: no class menu takes the keys.
+  harness::skip_spawn_class_menu(app);
   // After the match's menu settings, where the chat's own systems run, and
   // before the frame's lines are collected.
-  if (base::env_present("TARNWICK_CHATTEST"))
-    app.add_systems(eng::Update, chat_test_script)
-        .in_set(state::Phase::Input)
-        .after(::ui::match_menu_settings)
-        .before(::ui::chat::collect_chat_lines)
-        .run_if(eng::in_state(GameState::InGame))
-        .writes<::ui::chat::ChatInput>()
-        .writes<::ui::chat::ChatEchoes>()
-        .reads<combat::MatchRules>()
-        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>()
-        .sends<::bots::chat::ChatMessage, ::netplay::ChatLine, ::ui::chat::ChatMessage>();
+  app.add_systems(eng::Update, chat_test_script)
+      .in_set(state::Phase::Input)
+      .after(::ui::match_menu_settings)
+      .before(::ui::chat::collect_chat_lines)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<::ui::chat::ChatInput>()
+      .writes<::ui::chat::ChatEchoes>()
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>()
+      .sends<::bots::chat::ChatMessage, ::netplay::ChatLine, ::ui::chat::ChatMessage>();
 }
 
 }  // namespace harness::chat
