@@ -18,6 +18,7 @@
 #include "game/harness/hud/hitmarker_run.hpp"
 #include "game/harness/hud/hud_shot.hpp"
 #include "game/harness/hud/hud_test_sequence.hpp"
+#include "game/harness/killcam/killcam_run.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
 #include "game/harness/movement_checks.hpp"
@@ -91,6 +92,7 @@ TEST(HarnessClassMenu, EveryHarnessOfTheMatchFromTheSpawnSkipsTheSpawnsClassMenu
       {"TARNWICK_PADTEST", "/tmp/p", build<harness::PadTestPlugin>},
       {"TARNWICK_CHATTEST", "1", build<harness::chat::ChatTestPlugin>},
       {"TARNWICK_LASERTEST", "/tmp/l", build<harness::laser::LaserRunPlugin>},
+      {"TARNWICK_KILLCAMTEST", "/tmp/k", build<harness::killcam::KillcamRunPlugin>},
       {"TARNWICK_SHOT", "/tmp/s", build<harness::AutoShotPlugin>},
   };
   const auto build_with = [&](const char* set, const char* value) {
