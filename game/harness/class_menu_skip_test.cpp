@@ -8,7 +8,6 @@
 #include "engine/core/app.hpp"
 #include "game/harness/atmos/harness.hpp"
 #include "game/harness/autoshot.hpp"
-#include "game/harness/chat/chat_run.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/explosives/equip_run.hpp"
 #include "game/harness/first_person/live_hands_ab.hpp"
@@ -90,7 +89,6 @@ TEST(HarnessClassMenu, EveryHarnessOfTheMatchFromTheSpawnSkipsTheSpawnsClassMenu
       {"TARNWICK_MOVETEST", "1", build<harness::MoveTestPlugin>},
       {"TARNWICK_COVER_TEST", "/tmp/c", build<harness::MoveTestPlugin>},
       {"TARNWICK_PADTEST", "/tmp/p", build<harness::PadTestPlugin>},
-      {"TARNWICK_CHATTEST", "1", build<harness::chat::ChatTestPlugin>},
       {"TARNWICK_LASERTEST", "/tmp/l", build<harness::laser::LaserRunPlugin>},
       {"TARNWICK_KILLCAMTEST", "/tmp/k", build<harness::killcam::KillcamRunPlugin>},
       {"TARNWICK_SHOT", "/tmp/s", build<harness::AutoShotPlugin>},

@@ -16,7 +16,6 @@
 #include "engine/core/time.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/chat.hpp"
-#include "game/harness/class_menu_answer.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -92,9 +91,9 @@ void chat_test_script(eng::World& world) {
 }
 
 void ChatTestPlugin::build(eng::App& app) {
+  // The script sends its lines through the chat's own input, whatever menu
+  // is open: it leaves the spawn's class menu to the start.
   if (!base::env_present("TARNWICK_CHATTEST")) return;
-  // The script types its lines over the match from the spawn: no class menu takes the keys.
-  harness::skip_spawn_class_menu(app);
   // After the match's menu settings, where the chat's own systems run, and
   // before the frame's lines are collected.
   app.add_systems(eng::Update, chat_test_script)
