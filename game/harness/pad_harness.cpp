@@ -14,6 +14,7 @@
 #include "engine/core/time.hpp"
 #include "engine/window/window.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/state/phase.hpp"
 
@@ -157,6 +158,8 @@ void start_pad_test(eng::App& app) {
   t.folder = *folder;
   t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
+  // The pad walks and fires the player from its spawn: no class menu takes its presses.
+  harness::skip_spawn_class_menu(app);
   app.insert_resource(std::move(t));
   app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Phase::Input);
 }

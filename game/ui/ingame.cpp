@@ -301,7 +301,10 @@ void spawn_class_menu_open(eng::World& world) {
     // The hub opens no class menu, nor a harness that drives the spawned player with its given class.
   } else if (players < 2) {
     menu_open(*state, kClassMenu);
-    if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
+    if (is_open(*state, kClassMenu)) {
+      waiting.push_back(added[0].first);
+      spdlog::info("ui: the class menu holds player 1 at the spawn");
+    }
   } else {
     std::vector<std::pair<eng::Entity, std::uint64_t>> slots;
     std::vector<match::Team> teams;
@@ -313,7 +316,10 @@ void spawn_class_menu_open(eng::World& world) {
       const std::size_t s = slots[i].second;
       if (s >= 4) continue;
       set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
-      if (slot_class_menu_open(*state, s)) waiting.push_back(slots[i].first);
+      if (slot_class_menu_open(*state, s)) {
+        waiting.push_back(slots[i].first);
+        spdlog::info("ui: the class menu holds player {} at the spawn", s + 1);
+      }
     }
   }
   for (eng::Entity e : held)
