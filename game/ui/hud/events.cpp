@@ -18,7 +18,9 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -339,6 +341,19 @@ void take_shots(eng::World& world, const EventFrame& f, const Radars& r) {
   }
 }
 
+// A pawn's name in the feed: a local player's is the name of the profile it
+// plays as (the main player's, or a split-screen player's own), as the lobby
+// and the scoreboard show it; any other pawn's is its own.
+std::string feed_name(const eng::World& world, eng::Entity e, const combat::Pawn& pawn) {
+  const auto* ui = world.try_resource<UiState>();
+  const auto* slot = world.get<splitscreen::LocalSlot>(e);
+  if (!ui || !slot) return pawn.name;
+  if (slot->slot == 0 && world.has<movement::LocalPlayer>(e)) return combat_record::player_identity(ui->stats);
+  if (slot->slot < ui->local_player_uis.size() && ui->local_player_uis[slot->slot].stats)
+    return combat_record::player_identity(*ui->local_player_uis[slot->slot].stats);
+  return pawn.name;
+}
+
 // The kill feed's lines, and the main player's kill mark.
 void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
   if (!has_queue<combat::Killed>(world)) return;
@@ -365,11 +380,11 @@ void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
       if (!attacker) {
         notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
       } else {
-        notice.parts.push_back({NoticePart::Text{attacker->name, colour_of(*attacker)}});
+        notice.parts.push_back({NoticePart::Text{feed_name(world, *k.attacker, *attacker), colour_of(*attacker)}});
         notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
         if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
       }
-      if (victim) notice.parts.push_back({NoticePart::Text{victim->name, colour_of(*victim)}});
+      if (victim) notice.parts.push_back({NoticePart::Text{feed_name(world, k.victim, *victim), colour_of(*victim)}});
       lines.push_back(std::move(notice));
     }
     const bool alike = std::all_of(lines.begin(), lines.end(), [&](const Notice& n) { return n == lines.front(); });
