@@ -1,6 +1,7 @@
 // The player's name as a player sets it: typed into a new profile (Select
-// Profile, New Profile, the name typed into its field and Create), or saved
-// on the combat record's Identity page. The name shows in the profile list,
+// Profile, New Profile, the name typed into its field and Create), saved on
+// the combat record's Identity page, or typed into the Options' Player Name
+// row. The name shows in the profile list,
 // in the private match's lobby as the player's own row, and in the kill feed
 // of the match played from there (the player's frag cooked in hand until it
 // goes off), where no "You" or "Player" stands in for it.
@@ -79,6 +80,21 @@ TEST(PlayProfileName, ANameSavedOnTheIdentityPageShowsInTheLobbyAndTheKillFeed) 
   for (int i = 0; i < 6; ++i) game.press(eng::KeyCode::Backspace);
   game.type(kName);
   ASSERT_TRUE(game.click_text("Save Name & Clan Tag"));
+  ASSERT_TRUE(game.frames_until([&] { return game.shows(kName); }, 60)) << game.screen();
+  game.press(eng::KeyCode::Escape);
+  ASSERT_TRUE(game.frames_until([&] { return game.shows("Private Match"); }, 60)) << game.screen();
+  name_shows_in_the_lobby_and_the_kill_feed(game, kName);
+}
+
+// The Player Name row of the Options' Game page, typed in place.
+TEST(PlayProfileName, ANameTypedIntoTheOptionsPlayerNameRowShowsInTheLobbyAndTheKillFeed) {
+  constexpr std::string_view kName = "Halloran";
+  Game game;
+  ASSERT_TRUE(game.click_text("Options"));
+  ASSERT_TRUE(game.click_text("Game Options"));
+  ASSERT_TRUE(game.click_text("Player Name"));
+  game.type(kName);
+  game.press(eng::KeyCode::Enter);
   ASSERT_TRUE(game.frames_until([&] { return game.shows(kName); }, 60)) << game.screen();
   game.press(eng::KeyCode::Escape);
   ASSERT_TRUE(game.frames_until([&] { return game.shows("Private Match"); }, 60)) << game.screen();
