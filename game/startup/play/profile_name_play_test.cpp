@@ -22,6 +22,9 @@ bool local_player_dead(const Game& game) {
 // The name in the private match's lobby as the player's own row, then in the
 // kill feed of the match played from there (the frag held past its fuse).
 void name_shows_in_the_lobby_and_the_kill_feed(Game& game, std::string_view name) {
+  // Back home from the page the name was set on.
+  game.press(eng::KeyCode::Escape);
+  ASSERT_TRUE(game.frames_until([&] { return game.shows("Private Match"); }, 60)) << game.screen();
   ASSERT_TRUE(game.click_text("Private Match"));
   ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "private_match"; }, 60)) << game.screen();
   const std::optional<ShownText> you = game.text("YOU");
@@ -59,7 +62,6 @@ TEST(PlayProfileName, ANameTypedIntoANewProfileShowsInTheLobbyAndTheKillFeed) {
   // The new profile is listed and in use, under its name.
   ASSERT_TRUE(game.frames_until([&] { return game.shows(kName) && game.shows("In use"); }, 60)) << game.screen();
   EXPECT_TRUE(game.shows("Player")) << "the default profile stays listed:\n" << game.screen();
-  game.press(eng::KeyCode::Escape);
   name_shows_in_the_lobby_and_the_kill_feed(game, kName);
 }
 
@@ -81,8 +83,6 @@ TEST(PlayProfileName, ANameSavedOnTheIdentityPageShowsInTheLobbyAndTheKillFeed) 
   game.type(kName);
   ASSERT_TRUE(game.click_text("Save Name & Clan Tag"));
   ASSERT_TRUE(game.frames_until([&] { return game.shows(kName); }, 60)) << game.screen();
-  game.press(eng::KeyCode::Escape);
-  ASSERT_TRUE(game.frames_until([&] { return game.shows("Private Match"); }, 60)) << game.screen();
   name_shows_in_the_lobby_and_the_kill_feed(game, kName);
 }
 
@@ -96,8 +96,6 @@ TEST(PlayProfileName, ANameTypedIntoTheOptionsPlayerNameRowShowsInTheLobbyAndThe
   game.type(kName);
   game.press(eng::KeyCode::Enter);
   ASSERT_TRUE(game.frames_until([&] { return game.shows(kName); }, 60)) << game.screen();
-  game.press(eng::KeyCode::Escape);
-  ASSERT_TRUE(game.frames_until([&] { return game.shows("Private Match"); }, 60)) << game.screen();
   name_shows_in_the_lobby_and_the_kill_feed(game, kName);
 }
 

@@ -34,10 +34,9 @@ std::size_t row_number(std::string_view name) {
 
 void outline(NextCanvas& c, const NextRect& r, const Colour& colour) { next_draw_rect_outline(c, r, 1, colour); }
 
-// The Player Name row: its label, and the name (with a cursor while it is
-// typed), "Player" while none is set.
-void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::size_t index, float y, float h,
-                   bool on) {
+// A setting row's backing (the focus ramp and bar, else the rule under it)
+// and its label; the style of its texts.
+NextTextStyle draw_row_label(NextCanvas& c, std::string_view label, float y, float h, bool on) {
   if (on) {
     next_draw_ramp(c, {826, y, 998, h}, kAccent, 0.22f, 0.02f, false);
     next_draw_solid(c, {826, y, 4, h}, kAccent);
@@ -45,7 +44,15 @@ void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std:
     next_draw_line(c, 850, y + h + 3, 1824, y + h + 3, 1, kRule);
   }
   const NextTextStyle row_style{std::clamp(h / 2, 20.0f, 26.0f), 0.01f, 1, false};
-  next_draw_text(c, 850, y + h / 2 - row_style.size / 2, row_style, kPlayerNameLabel, on ? kText : kMuted, Align::Left);
+  next_draw_text(c, 850, y + h / 2 - row_style.size / 2, row_style, label, on ? kText : kMuted, Align::Left);
+  return row_style;
+}
+
+// The Player Name row: its label, and the name (with a cursor while it is
+// typed), "Player" while none is set.
+void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::size_t index, float y, float h,
+                   bool on) {
+  const NextTextStyle row_style = draw_row_label(c, kPlayerNameLabel, y, h, on);
   const bool editing = ui.edit_menu == entry.name && ui.edit_item == index;
   std::string value = dvar_get(ui, std::string(kPlayerNameSetting));
   if (editing) value += "_";
@@ -191,14 +198,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     const bool on = focus_index == std::optional<std::size_t>(k);
     if (on) focused_entry = e;
     const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
-    if (on) {
-      next_draw_ramp(c, {826, y, 998, h}, kAccent, 0.22f, 0.02f, false);
-      next_draw_solid(c, {826, y, 4, h}, kAccent);
-    } else {
-      next_draw_line(c, 850, y + h + 3, 1824, y + h + 3, 1, kRule);
-    }
-    const NextTextStyle row_style{std::clamp(h / 2, 20.0f, 26.0f), 0.01f, 1, false};
-    next_draw_text(c, 850, y + h / 2 - row_style.size / 2, row_style, e->label, on ? kText : kMuted, Align::Left);
+    draw_row_label(c, e->label, y, h, on);
     draw_value(c, ui, item, *e, y, h, on);
   }
 
