@@ -1,10 +1,10 @@
 // The player's name as a player sets it: typed into a new profile (Select
 // Profile, New Profile, the name typed into its field and Create), saved on
 // the combat record's Identity page, or typed into the Options' Player Name
-// row. The name shows in the profile list,
-// in the private match's lobby as the player's own row, and in the kill feed
-// of the match played from there (the player's frag cooked in hand until it
-// goes off), where no "You" or "Player" stands in for it.
+// row. The name shows in the private match's lobby as the player's own row,
+// on the scoreboard, and in the kill feed of the match played from there
+// (the player's frag cooked in hand until it goes off), where no "You" or
+// "Player" stands in for it.
 #include "game/startup/play/play_test_support.hpp"
 
 #include "game/combat/dead.hpp"
@@ -39,6 +39,12 @@ void name_shows_in_the_lobby_and_the_kill_feed(Game& game, std::string_view name
   ASSERT_TRUE(game.frames_until([&] { return game.in_match() && !game.top_menu(); }, 300)) << game.screen();
   game.frames(260);  // past the spawn's protection
   ASSERT_FALSE(game.shows(name)) << "the name shows before any kill:\n" << game.screen();
+  // The scoreboard, while its key is held, lists the player by name.
+  game.key_down(eng::KeyCode::Tab);
+  EXPECT_TRUE(game.frames_until([&] { return game.shows("KILLS") && game.shows(name); }, 30))
+      << "the scoreboard does not name the player:\n" << game.screen();
+  game.key_up(eng::KeyCode::Tab);
+  ASSERT_TRUE(game.frames_until([&] { return !game.shows(name); }, 30)) << game.screen();
   game.key_down(eng::KeyCode::KeyG);
   const bool died = game.frames_until([&] { return local_player_dead(game); }, 400);
   game.key_up(eng::KeyCode::KeyG);
