@@ -513,6 +513,9 @@ void class_menus(std::vector<MenuSpec>& out) {
 }
 
 // The screens the menu draw pass adds panels to, and a class's attachment check items.
+MenuSpec boxed_menu(std::string name, float x, float y, float w, float h, Colour back, std::string on_esc);
+MenuSpec question_popup(std::string name, std::string question, std::string yes);
+
 void panel_menus(std::vector<MenuSpec>& out) {
   auto screen = [&](const char* name, const char* title) {
     MenuSpec m;
@@ -547,6 +550,23 @@ void panel_menus(std::vector<MenuSpec>& out) {
     profiles.items.push_back(button("", "Create Profile", "uiScript createplayerprofile", 60, 130, 240, 36));
     profiles.items.push_back(button("", "Default Profile", "uiScript loadprofile", 60, 176, 240, 36));
     out.push_back(profiles);
+    // The popups the profile menus open: a new profile's name typed and
+    // created, and the question before the selected profile is deleted.
+    MenuSpec create = boxed_menu("profile_create_popmenu", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f},
+                                 "close profile_create_popmenu");
+    create.items.push_back(label("@MENU_NEW_PROFILE", 180, 180, 280, 30, 0.4f));
+    ItemSpec field = setting("@MENU_PLAYER_NAME", 4, "ui_playerprofilenamenew", 220);
+    field.name = "createprofile";
+    field.x = 180;
+    field.w = 280;
+    field.max_chars = 16;
+    create.items.push_back(field);
+    create.items.push_back(button("create", "@MENU_CREATE",
+                                  "uiScript createplayerprofile ; close profile_create_popmenu", 190, 262, 120, 30));
+    create.items.push_back(button("cancel", "@MENU_CANCEL", "close profile_create_popmenu", 330, 262, 120, 30));
+    out.push_back(std::move(create));
+    out.push_back(question_popup("profile_del_sure_popmenu", "@MENU_DELETE_PROFILE_QUESTION",
+                                 "uiScript deleteplayerprofile ; close profile_del_sure_popmenu"));
   }
   out.push_back(challenges_template());
   // The base game's server browser, which the new style shows as the Find Match page.
@@ -1081,6 +1101,10 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
       {"MENU_TEXTURE_FILTER", "Texture Filter"},
       {"MENU_PLAYER_NAME", "Player Name"},
+      {"MENU_NEW_PROFILE", "New Profile"},
+      {"MENU_CREATE", "Create"},
+      {"MENU_CANCEL", "Cancel"},
+      {"MENU_DELETE_PROFILE_QUESTION", "Delete this profile?"},
       {"MENU_FORWARD", "Move Forward"},
       {"MENU_PRIVATE_MATCH", "PRIVATE MATCH"},
       {"MENU_ATTACHMENTS", "ATTACHMENTS"},

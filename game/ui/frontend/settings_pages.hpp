@@ -61,6 +61,13 @@ float settings_row_pitch(std::size_t n);
 
 Item next_button_item(const NextRect& rect, std::string_view name, std::string_view label, std::string_view action);
 
+// The Game page's last row: the player's name (the profile's setting
+// tarnwick_player_name, at most 16 characters), an edit field typed in
+// place, the name the lobby, the scoreboard and the kill feed show.
+inline constexpr std::string_view kPlayerNameLabel = "Player Name";
+inline constexpr std::string_view kPlayerNameSetting = "tarnwick_player_name";
+bool settings_page_has_name_row(std::string_view name);
+
 // The page menu from the base game's menu of that name; an unchanged copy for other names.
 Menu build_next_settings_menu(const Menu& template_menu, std::string_view name, bool rebaked_lighting);
 Menu build_next_settings_menu(const Menu& template_menu, std::string_view name);

@@ -25,6 +25,7 @@
 #include "game/match/practice_targets.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
 #include "game/ui/hud/compass.hpp"
@@ -131,7 +132,8 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     p.side = static_cast<std::uint8_t>(pawn.team);
     // spare: the assists; the ping table is keyed by the network pawn id
     const std::optional<std::uint16_t> net = netplay::net_pawn_id(world, e);
-    p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, net ? std::int32_t{*net} : std::int32_t{-1}};
+    p.record = {hud_shown_name(world, e, pawn.name), pawn.kills, pawn.deaths, pawn.spare,
+                net ? std::int32_t{*net} : std::int32_t{-1}};
     p.dead = world.has<movement::Dead>(e);
     if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
       p.bot = BotRank{bot->persona->rank, bot->persona->prestige};
