@@ -9,6 +9,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/image.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
 #include "game/bots/class_issue.hpp"
@@ -278,10 +279,11 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
       .reads<splitscreen::LocalPlayerCount>();
-  // The followed teammate's body leaves the view once the cameras are placed.
-  app.add_systems(eng::PostUpdate, camera::hide_watched_bodies)
+  // The followed teammate's body leaves the view once the cameras are
+  // placed and the bodies built for the frame, before it is drawn.
+  app.add_systems(eng::Last, camera::hide_watched_bodies)
       .in_set(state::Phase::Present)
-      .after(camera::place_third_person_camera)
+      .before(eng::draw_gizmo_lines)  // whose lines are meshes of their own
       .run_if(in_game)
       .reads<killcam::Killcam, pawn_body::BodyOwner, pawn_body::HeldGun, player::Spectating, splitscreen::LocalSlot,
              third_person_view::ThirdPersonView, wardrobe::camera::LocalBody, eng::Children, eng::Mesh3d>()
