@@ -1256,7 +1256,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < (match_menus ? 6 : 4); ++t) entries.push_back({32});
+  for (int t = 0; t < (match_menus ? 7 : 5); ++t) entries.push_back({32});  // the string tables below
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
