@@ -289,6 +289,7 @@ struct ItemSpec {
   std::vector<ExprPiece> text_exp_entries;  // else a text expression of these entries
   std::vector<ExprPiece> visible_exp_entries;  // shown only while this expression holds, when not empty
   std::vector<ExprPiece> material_exp_entries;  // the picture's name, when not empty
+  std::vector<ExprPiece> rect_w_exp_entries;    // the width, when not empty
 };
 
 // An expression member of an item from its entries.
@@ -335,6 +336,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   }
   if (!spec.visible_exp_entries.empty()) expression(it, "visibleExp", spec.visible_exp_entries);
   if (!spec.material_exp_entries.empty()) expression(it, "materialExp", spec.material_exp_entries);
+  if (!spec.rect_w_exp_entries.empty()) expression(it, "rectWExp", spec.rect_w_exp_entries);
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
@@ -767,6 +769,60 @@ void class_team_menus(std::vector<MenuSpec>& out) {
   out.push_back(question_popup("popup_leavegame", "@MENU_LEAVE_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
 }
 
+// The guns' attribute bars, as the base game's attribute table gives them:
+// a row per gun (its stats-table index (0), its reference name (1), then
+// accuracy, damage, range, fire rate and mobility (2 to 6) in percent), and
+// a row per gun and attachment the challenges award ("<gun>_<attachment>")
+// with the values the attachment changes (0 leaves the gun's).
+struct AttributeRow {
+  const char *key, *name;
+  int accuracy, damage, range, fire_rate, mobility;
+};
+constexpr AttributeRow kAttributeRows[] = {
+    {"60", "ak47", 60, 70, 65, 70, 70},          {"61", "m16", 75, 60, 75, 55, 70},
+    {"62", "beretta", 45, 45, 25, 60, 100},      {"63", "rpg", 20, 100, 60, 10, 60},
+    {"64", "sample_sniper", 85, 95, 100, 15, 45}, {"", "ak47_acog", 70, 0, 75, 0, 0},
+    {"", "ak47_silencer", 0, 0, 50, 0, 0},       {"", "m16_acog", 85, 0, 85, 0, 0},
+    {"", "m16_silencer", 0, 0, 60, 0, 0},        {"", "beretta_silencer", 0, 0, 15, 0, 0}};
+
+std::vector<std::string> attribute_cells() {
+  std::vector<std::string> cells;
+  for (const AttributeRow& r : kAttributeRows)
+    for (const std::string& c : {std::string(r.key), std::string(r.name), std::to_string(r.accuracy),
+                                 std::to_string(r.damage), std::to_string(r.range), std::to_string(r.fire_rate),
+                                 std::to_string(r.mobility)})
+      cells.push_back(c);
+  return cells;
+}
+
+// The five attribute bars of the gun the expression `weapon` names, at (x, y)
+// with bars up to `length` long, aligned by the codes (horz, vert): a label,
+// a track and the bar, whose width is the attribute table's percent of it.
+void attribute_bars(std::vector<ItemSpec>& items, const std::vector<ExprPiece>& weapon, float x, float y, float length,
+                    std::uint8_t horz, std::uint8_t vert) {
+  static constexpr const char* kLabels[] = {"Accuracy", "Damage", "Range", "Fire Rate", "Mobility"};
+  for (int i = 0; i < 5; ++i) {
+    const float row = y + 18.0f * static_cast<float>(i);
+    ItemSpec name = label(kLabels[i], x, row, 70, 14, 0.22f);
+    name.align_x = 0;
+    ItemSpec track = label("", x + 72, row + 5, length, 5, 0.2f);
+    track.back = Colour{1, 1, 1, 0.12f};
+    ItemSpec bar = label("", x + 72, row + 5, 0, 5, 0.2f);
+    bar.back = Colour{0.45f, 0.85f, 0.35f, 1};
+    // Operators: 1 ")", 2 "*", 3 "/", 17 ",", 56 tableLookup; the width is
+    // percent x length / 100.
+    bar.rect_w_exp_entries = {op(56), str("mp/attributestable.csv"), op(17), num(1), op(17)};
+    for (const ExprPiece& p : weapon) bar.rect_w_exp_entries.push_back(p);
+    for (const ExprPiece& p : {op(17), num(2 + i), op(1), op(2), num(static_cast<std::int32_t>(length)), op(3), num(100)})
+      bar.rect_w_exp_entries.push_back(p);
+    for (ItemSpec* it : {&name, &track, &bar}) {
+      it->horz = horz;
+      it->vert = vert;
+      items.push_back(*it);
+    }
+  }
+}
+
 // Create a Class, as the base game lays it out: the class list (a button per
 // custom class, showing its name, opening its menu), each class's menu (its
 // stats named in its open script: the class's rows on the left, from height
@@ -833,6 +889,8 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
       picture.material_exp_entries = {op(56),  str("mp/statstable.csv"), op(17), num(4), op(17), op(31),
                                       str("ui_primary_highlighted"), op(1), op(17), num(6), op(1)};
       m.items.push_back(picture);
+      // Its attribute bars under the picture. Operators: 1 ")", 31 dvarString.
+      attribute_bars(m.items, {op(31), str("ui_primary_highlighted"), op(1)}, 370, 230, 160, 0, 0);
     }
     out.push_back(std::move(m));
   };
@@ -882,6 +940,17 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
     panel.horz = 3;
     panel.vert = 1;
     cls.items.push_back(panel);
+    // The class's primary gun (its stat's stats-table row, the reference
+    // name in column 4) named and its attribute bars, in the panel.
+    // Operators: 1 ")", 17 ",", 32 stat, 56 tableLookup.
+    const std::vector<ExprPiece> primary = {op(56), str("mp/statstable.csv"), op(17), num(0), op(17), op(32),
+                                            num(base + 1), op(1),  op(17), num(4), op(1)};
+    ItemSpec primary_label = label("@MPUI_PRIMARY_WEAPON", -344, 250, 258, 16, 0.25f);
+    primary_label.align_x = 0;
+    primary_label.horz = 3;
+    primary_label.vert = 1;
+    cls.items.push_back(primary_label);
+    attribute_bars(cls.items, primary, -344, 270, 180, 3, 1);
     out.push_back(cls);
 
     popup(p + "_popup_cac_primary", "@MPUI_PRIMARY_WEAPON", "",
@@ -1223,7 +1292,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < (match_menus ? 6 : 4); ++t) entries.push_back({32});
+  for (int t = 0; t < (match_menus ? 7 : 5); ++t) entries.push_back({32});  // the string tables below
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
@@ -1283,6 +1352,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
         {"156", "156", "specialty", "PERK_EXTREME_CONDITIONING", "specialty_longersprint"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
+  tw::write_string_table(w, "mp/attributestable.csv", 7, attribute_cells());
   if (match_menus) {
     // The five default classes the class menu offers, a row per stat (1)
     // with its item (4) and the stats table's index of it (5), which a fresh
