@@ -331,14 +331,8 @@ void spawn_class_menu_open(eng::World& world) {
 
 loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve) {
   if (auto cls = resolve(state, kFirstDefaultClass)) return std::move(*cls);
-  // Without the class table: the stock rifle a pawn holds before it has a
-  // class, the sidearm and the one flashbang a pawn without a class carries.
-  loadout::PawnClass cls;
-  cls.name = "Default";
-  cls.guns = {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0},
-              loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
-  cls.special = "flash_grenade";
-  return cls;
+  // Without the class table: the stock class.
+  return loadout::stock_class();
 }
 
 void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiting) {
