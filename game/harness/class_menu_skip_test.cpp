@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,20 @@ TEST(HarnessClassMenu, EveryHarnessOfTheMatchFromTheSpawnSkipsTheSpawnsClassMenu
   const auto [skipped, photographed] = build_with(nullptr, nullptr);
   EXPECT_FALSE(skipped) << "no harness switched on, yet the class menu is skipped";
   EXPECT_FALSE(photographed);
+}
+
+// The late-join scenario of the pad test stays in the spawn's class menu
+// until its side spawns nobody more, then answers it by pad: a script that
+// waits for that keeps the menu.
+TEST(HarnessClassMenu, APadScriptThatJoinsLateKeepsTheSpawnsClassMenu) {
+  for (const auto& [steps, skipped] : std::vector<std::pair<const char*, bool>>{
+           {"", true}, {"rt,wait:1", true}, {"until:late,down,a,until:watching", false}}) {
+    const ::testing::ScopedEnv on("TARNWICK_PADTEST", "/tmp/p");
+    const ::testing::ScopedEnv script("TARNWICK_PADSTEPS", steps);
+    eng::App app;
+    harness::PadTestPlugin{}.build(app);
+    EXPECT_EQ(app.world().has_resource<::ui::ingame::SpawnClassMenuSkipped>(), skipped) << "steps \"" << steps << "\"";
+  }
 }
 
 }  // namespace

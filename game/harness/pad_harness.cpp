@@ -1,5 +1,6 @@
 #include "game/harness/pad_harness.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -240,8 +241,11 @@ void start_pad_test(eng::App& app) {
   t.folder = *folder;
   t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
-  // The pad walks and fires the player from its spawn: no class menu takes its presses.
-  harness::skip_spawn_class_menu(app);
+  // The pad walks and fires the player from its spawn: no class menu takes
+  // its presses. A script that waits for a late join keeps the spawn's class
+  // menu: the player joins late by staying in it, then answers it by pad.
+  const bool joins_late = std::find(t.steps.begin(), t.steps.end(), "until:late") != t.steps.end();
+  if (!joins_late) harness::skip_spawn_class_menu(app);
   app.insert_resource(std::move(t));
   app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Phase::Input);
 }
