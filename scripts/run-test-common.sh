@@ -241,6 +241,19 @@ rt_wait_for() {
   return 0
 }
 
+# rt_no_class_menu [LOG]: fails where the spawn's class menu held a local
+# player, or (in a run with TARNWICK_UIDUMP) its title was drawn, in the run
+# whose log is LOG (tarnwick.log unless given): a harness that skips the menu
+# measures and photographs its subject, and a menu over it would have held
+# the player and covered the view.
+rt_no_class_menu() {
+  local log=${1:-tarnwick.log} line
+  line=$(grep -m1 -E "ui: the class menu holds player [0-9]+ at the spawn$" "$log") &&
+    fail "the spawn's class menu held the player over the run: ${line##* ui: }"
+  line=$(grep -m1 -iE " ui text: choose class$" "$log") && fail "the class menu was drawn over the run"
+  return 0
+}
+
 # rt_logged_faults WORD LOG: prints the lines of LOG where WORD, as a word of
 # its own (not part of a longer name, a file name or a folder of a path, such
 # as a checkout's folder), stands on a warning or error line or beside

@@ -221,6 +221,7 @@ struct RendererState {
   // event names them.
   std::vector<ExtractedFrame::DrawAssets> resolved_assets;
   bool validation = false;
+  std::optional<std::filesystem::path> shader_cache;
   bool failed = false;
   std::unique_ptr<render::Renderer> renderer;
   Entity window;  // the window whose surface the renderer presents to
@@ -310,6 +311,7 @@ void report_asset(World& world, RendererState& st, int kind, std::uint64_t key, 
 bool create_renderer(World& world, RendererState& st) {
   render::RendererConfig config;
   config.validation = st.validation;
+  config.shader_cache = st.shader_cache;
   Entity primary{};
   const Window* window = nullptr;
   if (window_system_available(world)) {
@@ -1103,6 +1105,7 @@ void RenderPlugin::build(App& app) {
   app.init_resource<LightClustering>();
   RendererState state;
   state.validation = validation;
+  state.shader_cache = shader_cache;
   state.threaded = render_thread;
   app.insert_resource(std::move(state));
   app.add_message<ScreenshotRequest>();

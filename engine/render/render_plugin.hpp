@@ -508,6 +508,9 @@ struct RenderPlugin : EnginePlugin {
   // Frames with screenshot requests are waited for at once. Off (the
   // default): each frame is drawn on the main thread within its update.
   bool render_thread = false;
+  // Where the renderer keeps compiled shader stages between runs; none (the
+  // default): it compiles every stage each run.
+  std::optional<std::filesystem::path> shader_cache;
   void build(App& app) override;
   // Registers the PNG loader for images with the asset server, when there is one.
   void finish(App& app) override;

@@ -17,6 +17,9 @@
 #include "engine/render/blocks.hpp"
 #include "engine/render/frame.hpp"
 #include "engine/render/gpu_memory.hpp"
+#include <filesystem>
+#include <optional>
+
 #include "engine/render/image.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/shader.hpp"
@@ -42,6 +45,9 @@ struct RendererConfig {
   // own programs, which then include them: a program's modules replacing the
   // engine's (its fog, say) are given here rather than added afterwards.
   std::vector<std::pair<std::string, std::string>> shaders;
+  // The folder compiled stages are kept in between runs (ShaderWordsCache);
+  // none: every stage is compiled each run.
+  std::optional<std::filesystem::path> shader_cache;
 };
 
 struct DeviceInfo {

@@ -29,6 +29,7 @@ grep -Eq "volumetric lighting: High \(live sun [0-9.]+ lux\)$" tarnwick.log ||
 rt_headless TARNWICK_TUNING="$dir/tuning.txt" TARNWICK_ATMOSTEST="$dir/photos" \
   TARNWICK_ATMOSVARIANTS="dynamic:high, bogus" TARNWICK_ATMOSVIEWS="sun:10" TARNWICK_ATMOSSCOUT=1 --map mp_drillyard
 [ "$rc" = 0 ] || fail "the atmosphere test ended with status $rc"
+rt_no_class_menu
 grep -Eq "atmostest dynamic_high_0: frame [0-9]+\.[0-9]{2} ms, gpu volumetric [0-9]+\.[0-9]{3} ms, god rays [0-9]+\.[0-9]{3} ms, sky [0-9]+\.[0-9]{3} ms$" tarnwick.log ||
   fail "no line 'atmostest dynamic_high_0: frame ... ms, ...'"
 [ "$(grep -c "atmostest " tarnwick.log)" = 1 ] || fail "not exactly one photograph line"

@@ -14,6 +14,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_COVER=1 TARNWI
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the cover run ended with status $rc"
+rt_no_class_menu
 grep -Eq "cover test: [1-9][0-9]* cover points near the spawn" out.txt || fail "no cover points near the spawn"
 grep -Eq "cover test: low cover with an end: TARNWICK_SPAWN=-?[0-9]+\.[0-9],-?[0-9]+\.[0-9],-?[0-9]+,0 \(end -?1\)" out.txt ||
   fail "no low cover with an end"

@@ -5,7 +5,7 @@
 # more starts without bots (so that nothing kills the local player) run the
 # weapon-effects scene, whose captures follow the local player's shots, and
 # the rifle-burst scene with the sprite batches in pull mode; each ends the
-# program by itself.
+# program by itself, and the install's class menu holds the player in neither.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -42,6 +42,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXTEST=shots \
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the weapon-effects run ended with status $rc (it ends itself after 13.5 s)"
+rt_no_class_menu
 # The first- and third-person phases photograph their shot at fixed frames and
 # delays: the delays in their order, and the frames in theirs (on a loaded
 # machine two frames can take longer than 80 ms, so the two kinds interleave).
@@ -55,5 +56,6 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_FXBURST=shots 
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the burst run ended with status $rc (it ends itself after its second burst)"
+rt_no_class_menu
 in_order "fx burst" burst_mid wisp_0.3s wisp_1s_moved floor_2s third_floor
 echo "effects run: ok ($marks marks)"

@@ -12,6 +12,7 @@ rt_begin "$@"
 
 rt_run TARNWICK_SIM=30 TARNWICK_PADTEST="$dir/shots" TARNWICK_PADSTEPS="ls:0;1,wait:3,ls:0;0,+rt,wait:1,-rt,bogus,wait:12" \
   --map mp_drillyard --bots 0
+rt_no_class_menu
 grep -qF "gamepad: Xbox Controller connected (vendor 045e, product none): Xbox buttons" tarnwick.log ||
   fail "the virtual pad was not announced"
 grep -qF "pad test: ls:0;1" tarnwick.log || fail "the first step did not run"

@@ -20,6 +20,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
@@ -27,7 +28,6 @@
 #include "game/player/player.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/update.hpp"
-#include "game/ui/ingame.hpp"
 #include "game/world/world_params.hpp"
 
 namespace harness {
@@ -246,7 +246,7 @@ void AutoShotPlugin::build(eng::App& app) {
   if (!folder) return;
   app.insert_resource(ShotDir{*folder});
   // The tour photographs the map from the spawned player's eye: no class menu holds it.
-  app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
+  harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, auto_shot)
       .in_set(state::Phase::Present)
       // The tour turns the pawn before the HUD reads its view.

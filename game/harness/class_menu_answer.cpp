@@ -8,6 +8,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/ui/hud/hint.hpp"
 #include "game/ui/state.hpp"
 
 namespace harness {
@@ -31,6 +32,11 @@ bool answer_class_menu(eng::World& world, std::string_view class_name) {
   if (std::find(ui->menu_responses.begin(), ui->menu_responses.end(), answer) == ui->menu_responses.end())
     ui->menu_responses.push_back(answer);
   return true;
+}
+
+void skip_spawn_class_menu(eng::App& app) {
+  app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
+  app.insert_resource(::ui::hud::hints::PhotographedRun{});
 }
 
 }  // namespace harness

@@ -16,6 +16,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/harness_pawn.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/movement/movement.hpp"
@@ -276,12 +277,15 @@ void lip_test(eng::World& world) {
 void MoveTestPlugin::build(eng::App& app) {
   const bool movetest = base::env_present("TARNWICK_MOVETEST");
   auto lip = base::env_text("TARNWICK_LIPTEST");
-  if (harness_needs_local_pawn())
+  if (harness_needs_local_pawn()) {
+    // The movement harnesses drive and measure the pawn from its spawn: no class menu holds it.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, spawn_local_pawn_for_harness)
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)
         .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
+  }
   if (movetest) {
     // Every frame of the movement test is the same slice of game time,
     // however long the machine takes to draw it: the phases then start and

@@ -18,6 +18,7 @@ run() { env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" "$@" bash "$rt_
 run TARNWICK_LIPTEST=cases.txt
 rc=$?
 [ "$rc" -eq 0 ] || fail "the ledge test ended with status $rc"
+rt_no_class_menu
 grep -Eq "liptest: [0-9]+ of [0-9]+ crossed \([0-9]+ cases skipped, mantle hint in [0-9]+\); failed cases \[[0-9, ]*\]" \
   out.txt || fail "no ledge test summary"
 grep -Eq "liptest: [1-9][0-9]* of " out.txt || fail "the ledge test crossed nothing"
@@ -25,6 +26,7 @@ grep -Eq "liptest: [1-9][0-9]* of " out.txt || fail "the ledge test crossed noth
 run TARNWICK_WALK=3 TARNWICK_WALK_KEYS="KeyW, Space"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the walk test ended with status $rc"
+rt_no_class_menu
 # The first walk line is the walk's first frame: at 0.0 s, or later when that
 # frame came late on a busy machine.
 grep -E "walk [0-9.]+: " out.txt | head -1 |
@@ -37,6 +39,7 @@ grep -Eq "walk [0-9.]+: .* ground false " out.txt || fail "the walk test's jumps
 run TARNWICK_LEANTEST="$dir/lean" TARNWICK_SHOTTRACE="-400,0,60,0,0"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the lean test ended with status $rc"
+rt_no_class_menu
 grep -Eq "shot trace: 880\.0 units: .* at Wrenfall \(480, 0, 60\)" out.txt || fail "no shot trace into the east wall"
 grep -q "lean test: $dir/lean/hip_90.png" out.txt || fail "the lean test did not reach its last step"
 run TARNWICK_LEANTEST="$dir/lean"

@@ -12,6 +12,7 @@ rt_show_output=1
 phase_lines() { grep -oE "movetest .*" tarnwick.log; }
 
 rt_run TARNWICK_MOVETEST=1 --map mp_openfield --bots 0
+rt_no_class_menu
 phase_lines >first.txt
 [ "$(wc -l <first.txt)" = 10 ] || fail "not ten phase lines: $(cat first.txt)"
 # Name, top speed (u/s), jump peak (u), eye height (u) of each phase:
@@ -38,6 +39,7 @@ $want"
 grep -q " ground false " first.txt && fail "a phase ended in the air: $(cat first.txt)"
 
 rt_run TARNWICK_MOVETEST=1 --map mp_openfield --bots 0
+rt_no_class_menu
 phase_lines >second.txt
 diff first.txt second.txt >/dev/null || fail "a second run logged other phase lines:
 $(diff first.txt second.txt)"

@@ -1,5 +1,6 @@
 #include "game/harness/pad_harness.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,8 +14,16 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/window/window.hpp"
+#include "game/combat/dead.hpp"
+#include "game/combat/match_rules.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/player/awaiting_class.hpp"
+#include "game/player/camera.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
 
 namespace harness {
@@ -69,6 +78,7 @@ Step parse_pad_step(std::string_view step) {
       return StepBurst{std::string(rest.substr(0, colon)), burst_count(rest.substr(colon + 1))};
   }
   if (step.starts_with("shot:")) return StepShot{std::string(step.substr(5))};
+  if (step == "until:late" || step == "until:watching" || step == "until:next") return StepUntil{std::string(step.substr(6))};
   // A wait is a decimal number of seconds: not infinite nor NaN, which would
   // hold the steps for ever, and not below 0.
   if (step.starts_with("wait:"))
@@ -90,6 +100,56 @@ Step parse_pad_step(std::string_view step) {
   if (auto b = pad_test_button(step)) return StepButton{*b, StepButton::Kind::Tap};
   return StepUnknown{};
 }
+
+namespace {
+
+// How long an "until:" step waits for the match at most (real seconds).
+constexpr float kUntilLimit = 120.0f;
+
+struct Reached {
+  std::optional<eng::Entity> target;
+  std::string name;  // the teammate followed
+  std::string note;  // how else it came
+};
+
+// The living teammates of the first player's pawn `me`.
+std::size_t living_teammates(const eng::World& world, eng::Entity me, const combat::Pawn& mine) {
+  std::size_t n = 0;
+  for (auto [m, mate] : world.query<const combat::Pawn>(eng::Without<movement::Dead>{}))
+    n += m != me && mate.team == mine.team;
+  return n;
+}
+
+// Whether the match has come where the "until:" step `what` waits for it
+// ("following" is any teammate followed, for the wait for the next one).
+std::optional<Reached> until_reached(const eng::World& world, std::string_view what) {
+  for (auto [e, slot, pawn, watching] :
+       world.query<const splitscreen::LocalSlot, const combat::Pawn, const player::Spectating*>()) {
+    if (slot.slot != 0) continue;
+    if (what == "late") {
+      // Still choosing a class, the side's spawns over, two teammates or more
+      // alive; or a new round spawned the player while the menu was open.
+      const bool choosing = world.has<player::AwaitingClass>(e);
+      const bool dead = world.has<movement::Dead>(e);
+      if (choosing && dead && combat::respawn_held(world, static_cast<std::uint8_t>(pawn.team)) &&
+          living_teammates(world, e, pawn) >= 2)
+        return Reached{};
+      if (choosing && !dead) return Reached{std::nullopt, "", "the round spawned the player"};
+      return std::nullopt;
+    }
+    if (!watching) return std::nullopt;
+    if (what == "next") {
+      if (world.resource<PadTest>().watched == watching->target) return std::nullopt;
+      return Reached{watching->target, watching->name};
+    }
+    // Past any killcam, with another teammate for Fire to show.
+    if (what == "watching" && (killcam::killcam_busy(world) || living_teammates(world, e, pawn) < 2)) return std::nullopt;
+    return Reached{watching->target, watching->name};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void run_pad_test(eng::World& world) {
   const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
@@ -120,6 +180,27 @@ void run_pad_test(eng::World& world) {
     });
     for (B b : up) button_change(world, pad, b, false);
   }
+  if (world.resource<PadTest>().until) {
+    const std::string what = *world.resource<PadTest>().until;
+    const auto reached = until_reached(world, what);
+    PadTest& u = world.resource_mut<PadTest>();
+    // The view leaving its teammate (a new round, the player alive again) ends a wait for the next one.
+    const bool left = what == "next" && !until_reached(world, "following");
+    if (!reached && !left && now < u.until_deadline) return;
+    if (reached) {
+      u.watched = reached->target;
+      if (!reached->name.empty()) eng::log::info("pad test: until:{} came: watching {}", what, reached->name);
+      else if (!reached->note.empty()) eng::log::info("pad test: until:{} came: {}", what, reached->note);
+      else eng::log::info("pad test: until:{} came", what);
+    } else if (left) {
+      eng::log::warn("pad test: until:{} did not come: the view stopped following", what);
+    } else {
+      eng::log::warn("pad test: until:{} did not come", what);
+    }
+    u.until.reset();
+    u.next_time = now + 0.7f;
+    return;
+  }
   PadTest& s = world.resource_mut<PadTest>();
   if (now < s.next_time) return;
   if (s.index >= s.steps.size()) {
@@ -137,6 +218,9 @@ void run_pad_test(eng::World& world) {
     harness::save_test_screenshot(world, s.folder, shot->name);
   } else if (const auto* w = std::get_if<StepWait>(&parsed)) {
     s.next_time = now + w->seconds;
+  } else if (const auto* u = std::get_if<StepUntil>(&parsed)) {
+    s.until = u->what;
+    s.until_deadline = now + kUntilLimit;
   } else if (const auto* st = std::get_if<StepStick>(&parsed)) {
     if (auto* g = world.get_mut<eng::Gamepad>(pad)) {
       pads::device::apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickX : eng::GamepadAxis::LeftStickX, {}, st->x});
@@ -157,6 +241,11 @@ void start_pad_test(eng::App& app) {
   t.folder = *folder;
   t.steps = split_steps(base::env_text("TARNWICK_PADSTEPS").value_or(""));
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
+  // The pad walks and fires the player from its spawn: no class menu takes
+  // its presses. A script that waits for a late join keeps the spawn's class
+  // menu: the player joins late by staying in it, then answers it by pad.
+  const bool joins_late = std::find(t.steps.begin(), t.steps.end(), "until:late") != t.steps.end();
+  if (!joins_late) harness::skip_spawn_class_menu(app);
   app.insert_resource(std::move(t));
   app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Phase::Input);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The pad test (TARNWICK_PADTEST = the screenshot folder): a virtual pad,
 // announced like a real one, plays the comma-separated steps of
-// TARNWICK_PADSTEPS (taps, presses, stick moves, waits, screenshots and
-// bursts of them) and the program exits when they are done.
+// TARNWICK_PADSTEPS (taps, presses, stick moves, waits, waits for the match,
+// screenshots and bursts of them) and the program exits when they are done.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +31,11 @@ struct PadTest {
   std::optional<Burst> burst;
   std::vector<std::pair<eng::GamepadButton, float>> releases;
   std::optional<eng::Entity> pad;
+  // An "until:" step waiting for the match (given up at its deadline), and
+  // the teammate the first player's view followed when it was last seen.
+  std::optional<std::string> until;
+  float until_deadline = 0.0f;
+  std::optional<eng::Entity> watched;
 };
 
 std::optional<eng::GamepadButton> pad_test_button(std::string_view word);
@@ -55,8 +60,17 @@ struct StepButton {
   eng::GamepadButton button = eng::GamepadButton::South;
   enum class Kind : std::uint8_t { Press, Release, Tap } kind = Kind::Tap;
 };
+// Waits for the match: "late" (the first player still chooses a class when
+// its side spawns nobody more this round, two teammates or more alive; or a
+// round spawned the player while the menu was open), "watching" (the first
+// player's view follows a teammate, past any killcam, two teammates or more
+// alive), "next" (it follows another teammate than when last seen; the view
+// ceasing to follow anybody ends the wait unmet).
+struct StepUntil {
+  std::string what;
+};
 struct StepUnknown {};
-using Step = std::variant<StepBurst, StepShot, StepWait, StepStick, StepButton, StepUnknown>;
+using Step = std::variant<StepBurst, StepShot, StepWait, StepStick, StepButton, StepUntil, StepUnknown>;
 Step parse_pad_step(std::string_view step);
 
 void start_pad_test(eng::App& app);

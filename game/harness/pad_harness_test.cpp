@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace pads::device::test {
 namespace {
 
@@ -27,6 +29,17 @@ TEST(PadSteps, WaitsTakeDecimalSecondsOnly) {
       EXPECT_TRUE(std::holds_alternative<harness::StepStick>(step));
     }
   }
+}
+
+// The match waits name what they wait for; another name after "until:" is
+// no wait for the match (it falls through to the stick rule).
+TEST(PadSteps, WaitsForTheMatchByName) {
+  for (const char* what : {"late", "watching", "next"}) {
+    const harness::Step step = harness::parse_pad_step(std::string("until:") + what);
+    ASSERT_TRUE(std::holds_alternative<harness::StepUntil>(step)) << what;
+    EXPECT_EQ(std::get<harness::StepUntil>(step).what, what);
+  }
+  EXPECT_FALSE(std::holds_alternative<harness::StepUntil>(harness::parse_pad_step("until:dawn")));
 }
 
 }  // namespace

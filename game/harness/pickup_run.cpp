@@ -4,6 +4,7 @@
 // result reported once the old weapon lies on the ground, two screenshots,
 // then the program ends. Each step waits on the match itself, never on a
 // time, and the run gives up with an error line when a step never comes.
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/pickup_run.hpp"
 
 #include <filesystem>
@@ -203,6 +204,8 @@ void pickup_test_run(eng::World& world) {
 
 void PickupRunPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_PICKUPTEST")) return;
+  // The script kills a bot from the spawn and swaps for its gun: no class menu holds the player.
+  harness::skip_spawn_class_menu(app);
   // Between the pickups' own steps, which react to the frame's play: the
   // press it sets is taken by this frame's swap.
   app.add_systems(eng::Update, pickup_test_run)

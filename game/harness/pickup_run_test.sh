@@ -11,6 +11,7 @@ set -u
 rt_begin "$@"
 
 rt_run TARNWICK_SEED=1 TARNWICK_LOADOUT=ak47 TARNWICK_PICKUPTEST="$dir/shots" --map mp_drillyard --mode dm --bots 1
+rt_no_class_menu
 grep -qF "pickup test: gave up" tarnwick.log && fail "the steps did not end"
 grep -qF "pickup test: done" tarnwick.log || fail "the steps did not end"
 order=$(grep -oE "pickup test: (holding|dropped|now holding|done)|pickup: player [0-9] swapped" tarnwick.log |

@@ -23,6 +23,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/swap_gun.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
@@ -280,6 +281,8 @@ void split_swap_test_run(eng::World& world) {
 
 void SplitSwapRunPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_SPLITSWAPTEST")) return;
+  // The pads drive the players from their spawns with their given classes: no class menu holds them.
+  harness::skip_spawn_class_menu(app);
   app.add_systems(eng::First, split_swap_test_run)
       .in_set(pads::device::PadFeed::Produce)
       .writes<splitscreen::LocalPlayers>()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two pads playing split screen on the sample map against one bot, both
-# players given the developer class (the plain install has no class menus to
-# pick one), driven by the split-screen hit-and-swap test: player 2's pad
-# fires at the bot held in
+# players given the developer class (the harness skips the install's class
+# menus at the spawn: no class menu holds either player), driven by the
+# split-screen hit-and-swap test: player 2's pad fires at the bot held in
 # front of player 2 until player 2's view shows the hitmarker, the bot is
 # killed by player 2 (player 2's view shows the kill marker) and drops its
 # weapon, and player 2's pad presses West (walking player 2 to the gun while
@@ -14,6 +14,7 @@ set -u
 rt_begin "$@"
 
 rt_run TARNWICK_SEED=1 TARNWICK_HUDLOG=1 TARNWICK_LOADOUT=ak47 TARNWICK_SPLITSWAPTEST="$dir/shots" --map mp_drillyard --mode dm --bots 1 --splitscreen pad,pad
+rt_no_class_menu
 grep -qF "match: splitscreen, 2 players:" tarnwick.log || fail "no two-player match"
 grep -qF "splitscreen: player 1 plays with Xbox Controller" tarnwick.log || fail "player 1 got no pad"
 grep -qF "splitscreen: player 2 plays with Xbox Controller" tarnwick.log || fail "player 2 got no pad"

@@ -7,6 +7,7 @@
 
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/state/phase.hpp"
 
 namespace harness {
@@ -129,6 +130,8 @@ void ViewModelTestPlugin::build(eng::App& app) {
   auto folder = base::env_text("TARNWICK_VMTEST");
   if (!folder) return;
   app.insert_resource(VmTestDir{*folder});
+  // The guns are photographed in the player's hands from the spawn: no class menu covers them.
+  harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, view_model_test)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

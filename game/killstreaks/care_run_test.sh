@@ -20,6 +20,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=50 TARNWIC
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 ! grep -qE "kill streaks: (no props from|com_plasticcase_beige_big not in) " tarnwick.log || fail "the crate's model was missing"
 if ! grep -Eq "care package: (vehicle_cobra_helicopter_fly \(Allies|vehicle_mi24p_hind_desert \(Axis)\) to Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], (Ammo|Streak\((Uav|Sentry)\))$" tarnwick.log;
 then

@@ -23,6 +23,7 @@ rm -rf shots
 # The script ends the program at its test time 59.6 s, before the
 # simulation log's 66 s.
 rt_run TARNWICK_SIM=66 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_FXDUMP=/ --map mp_drillyard --bots 1
+rt_no_class_menu
 grep -qF "helicopter: 1 paths in, 1 loop, 1 crash, 1 leave points" tarnwick.log || fail "no routes line"
 if ! grep -Eq "helicopter: vehicle_(cobra_helicopter_fly|mi24p_hind_desert) in for (Allies|Axis) from Wrenfall \(-3000\.0, 0\.0, 1600\.0\)$" tarnwick.log; then
   grep -Eq "feed: .+\]  You$" tarnwick.log && fail "the helicopter did not come: the player was killed, which the harness should prevent"

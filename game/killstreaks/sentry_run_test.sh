@@ -35,5 +35,6 @@ check() {
 
 rt_run TARNWICK_SIM=50 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_SORREL=1 \
   TARNWICK_STREAKS="uav,care_package,sentry_gun" TARNWICK_DUMMY_AT=12 TARNWICK_SPAWN=-100,300,0,0 --map mp_drillyard --bots 0
+rt_no_class_menu
 why=$(check) || fail "$why"
 echo "sentry run: ok"

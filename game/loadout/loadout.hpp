@@ -139,6 +139,16 @@ std::optional<AltWeapon> ostvald_alt_weapon_in(const ostvald::OstvaldCatalog& ca
 // trying every frame). Returns whether the loadout was built.
 bool issue_loadout(eng::World& world, eng::Entity pawn, PawnClass cls);
 
+// The class of a player who has chosen none and has no class table to take
+// one from: the stock rifle a pawn holds before it has a class, the sidearm
+// and the one flashbang a pawn without a class carries.
+PawnClass stock_class();
+
+// Whether a living pawn given a new class takes it at once rather than at its
+// next spawn: it has not fired since it spawned and the match began less than
+// 15 s ago (`match_start` none: no match).
+bool takes_class_now(std::uint32_t shots, float now, std::optional<float> match_start);
+
 // A class received from another machine, cut to what a player may carry:
 // at most two guns and one inventory item from the fixed list, bounded
 // texts and perk list, no variant on a gun that is not that variant's

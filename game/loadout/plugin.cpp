@@ -130,6 +130,18 @@ bool issue_loadout(eng::World& world, eng::Entity pawn, PawnClass cls) {
   return false;
 }
 
+PawnClass stock_class() {
+  PawnClass cls;
+  cls.name = "Default";
+  cls.guns = {ClassGun{"ak47", "AK47", std::nullopt, 0}, ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
+  cls.special = "flash_grenade";
+  return cls;
+}
+
+bool takes_class_now(std::uint32_t shots, float now, std::optional<float> match_start) {
+  return shots == 0 && match_start && now - *match_start < 15.0f;
+}
+
 void assign_pending_class(eng::World& world) {
   if (!world.has_resource<PendingClasses>()) return;
   const float now = now_secs(world);
@@ -161,7 +173,7 @@ void assign_pending_class(eng::World& world) {
       continue;
     }
     const weapons::WeaponState* state = world.get<weapons::WeaponState>(t.e);
-    if (state->shots == 0 && start && now - *start < 15.0f && world.has<Loadout>(t.e)) world.remove<Loadout>(t.e);
+    if (takes_class_now(state->shots, now, start) && world.has<Loadout>(t.e)) world.remove<Loadout>(t.e);
   }
 }
 

@@ -28,7 +28,7 @@ bool skipped(const Skip& skip, std::uint64_t relay, std::uint64_t room) {
 
 // No relay set up: nothing to find and nowhere to host; the player is told what to set.
 void stop_for_no_relay(Matchmaker& mm) {
-  eng::log::info("matchmaking: no relay is set up; not searching");
+  eng::log::info("matchmaking: no relay is set up ({}); not searching", multiplayer::online::kNoRelayHowTo);
   mm.state = search::Idle{};
   mm.status = std::string(multiplayer::online::kNoRelaySetUp);
 }

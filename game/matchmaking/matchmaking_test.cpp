@@ -431,6 +431,9 @@ TEST(PublicMatchmaking, NoRelayConfiguredIsSaidNotDialled) {
   EXPECT_EQ(*mm.relays[0].error, kNoRelayConfigured);
   EXPECT_TRUE(std::holds_alternative<search::Idle>(mm.state));
   EXPECT_EQ(mm.status, multiplayer::online::kNoRelaySetUp);
+  // The player is told in a player's words: no program switch, no address to type.
+  EXPECT_EQ(mm.status.find("TARNWICK_"), std::string::npos) << mm.status;
+  EXPECT_EQ(mm.status.find(":7777"), std::string::npos) << mm.status;
   EXPECT_TRUE(begun.empty()) << "no lobby hosted on the built-in entry";
   EXPECT_EQ(state.status, online::OnlineStatus(online::status::Idle{}));
 

@@ -14,10 +14,12 @@
 #include "game/bots/fallback.hpp"
 #include "game/content/content.hpp"
 #include "game/loadout/irlaser.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
+#include "game/splitscreen/player_input.hpp"
 
 namespace netplay {
 
@@ -213,28 +215,65 @@ void send_class_to_host(eng::World& world) {
   // goes unchanged rather than every gun being taken for a missing game.
   const std::uint8_t host_games = host_games_of(start->members);
   const bool check = (host_games & game_bit::kBase) != 0;
-  auto& last_sent = world.local<std::optional<loadout::PawnClass>>();
-  std::vector<std::pair<eng::Entity, loadout::PawnClass>> changed;
+  struct Sent {
+    std::optional<eng::Entity> pawn;            // the local pawn the last class went for
+    std::optional<std::uint16_t> host_pawn;     // its pawn id on the host then; none: nothing sent
+    std::optional<loadout::PawnClass> fitted;   // the class this system put on the pawn itself
+    bool seen = false;                          // the pawn was here a frame before
+  };
+  constexpr std::uint16_t kNotNamedYet = 0xFFFF;
+  auto& sent_state = world.local<Sent>();
+  std::optional<eng::Entity> me;
+  for (auto [e, mover] : world.query<const movement::LocalPlayer>()) me = e;
+  if (!me) return;
+  if (sent_state.pawn != me) sent_state = Sent{me, std::nullopt, std::nullopt, false};
+  // A pawn with no class a frame after it came: neither a class menu nor a
+  // starting class gave it one (a headless guest), and one waiting at its
+  // class menu has chosen none yet: the stock class, so that what the
+  // guest shows is what the host gives its soldier.
+  if (!world.has<loadout::PawnClass>(*me)) {
+    if (!sent_state.seen) {
+      sent_state.seen = true;
+      return;
+    }
+    const auto* slot = world.get<splitscreen::LocalSlot>(*me);
+    const auto* pending = world.try_resource<loadout::PendingClasses>();
+    const std::uint64_t s = slot ? slot->slot : 0;
+    if (pending && s < pending->slots.size() && pending->slots[s]) return;
+    loadout::issue_loadout(world, *me, loadout::stock_class());
+  }
+  sent_state.seen = true;
+  bool changed = false;
   for (auto [e, cls] : world.query<const loadout::PawnClass>(eng::With<movement::LocalPlayer>{},
                                                             eng::Changed<loadout::PawnClass>{}))
-    changed.emplace_back(e, cls);
-  for (auto& [e, cls] : changed) {
-    loadout::PawnClass sent = cls;
-    if (check) {
-      ClassForHost fitted = class_for_host(
-          cls, host_games, [&](std::string_view s) { return weapon_fallback(catalogue, s); },
-          [&](std::string_view s) { return weapon_display_name(catalogue, s); });
-      if (fitted.notice) {
-        world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
-        // The pawn carries what the host will simulate.
-        world.insert(e, fitted.cls);
-      }
-      sent = std::move(fitted.cls);
+    changed = changed || e == *me;
+  const auto* guest = world.try_resource<GuestState>();
+  const std::optional<std::uint16_t> host_pawn = guest ? guest->own_pawn : std::nullopt;
+  // 0xFFFF: the class went before the host named the pawn; the first name is that pawn's.
+  if (host_pawn && sent_state.host_pawn == kNotNamedYet) sent_state.host_pawn = host_pawn;
+  // Again for a new pawn on the host (a new connection's): it waits for a class.
+  const bool new_host_pawn = host_pawn && sent_state.host_pawn && host_pawn != sent_state.host_pawn;
+  const loadout::PawnClass& cls = *world.get<loadout::PawnClass>(*me);
+  // Its own fitting of the class (below) is no change of the player's.
+  const bool own_fitting = changed && sent_state.fitted && *sent_state.fitted == cls;
+  sent_state.fitted.reset();
+  const bool never_sent = !sent_state.host_pawn;
+  if (!never_sent && !new_host_pawn && (!changed || own_fitting)) return;
+  sent_state.host_pawn = host_pawn.value_or(kNotNamedYet);
+  loadout::PawnClass out = cls;
+  if (check) {
+    ClassForHost fitted = class_for_host(
+        cls, host_games, [&](std::string_view s) { return weapon_fallback(catalogue, s); },
+        [&](std::string_view s) { return weapon_display_name(catalogue, s); });
+    if (fitted.notice) {
+      world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
+      // The pawn carries what the host will simulate.
+      world.insert(*me, fitted.cls);
+      sent_state.fitted = fitted.cls;
     }
-    if (last_sent && *last_sent == sent) continue;
-    online_send_lobby_message(world, 0, mp::lobby::Class{class_message(sent)});
-    last_sent = std::move(sent);
+    out = std::move(fitted.cls);
   }
+  online_send_lobby_message(world, 0, mp::lobby::Class{class_message(out)});
 }
 
 }  // namespace netplay

@@ -19,6 +19,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/movement/dead.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -45,6 +46,16 @@ inline void hear(eng::World& world) {
   h.insert(h.end(), got.begin(), got.end());
 }
 
+// The match's respawn as the fixture needs it: a guest's pawn on the host
+// whose respawn time has come lives again, unfrozen.
+inline void respawn_remote_pawns(eng::World& world) {
+  const float now = world.resource<eng::Time>().elapsed_secs();
+  std::vector<eng::Entity> due;
+  for (auto [e, dead] : world.query<const movement::Dead>(eng::With<RemotePlayer>{}))
+    if (dead.respawn_at <= now) due.push_back(e);
+  for (eng::Entity e : due) world.remove<movement::Dead, movement::Frozen>(e);
+}
+
 // One game of a networked match: headless, a floor, its own local player.
 struct Game {
   eng::App app;
@@ -66,6 +77,7 @@ struct Game {
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
     app.init_resource<Heard>();
     app.add_systems(eng::Last, hear);
+    app.add_systems(eng::Last, respawn_remote_pawns);
     auto& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({100, 0.5f, 100})},
             eng::physics::CollisionLayers{0x2, 0});

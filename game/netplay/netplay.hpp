@@ -22,6 +22,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
 #include "game/cover/cover.hpp"
+#include "game/loadout/class.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/lagcomp.hpp"
 #include "game/netplay/link_notice.hpp"
@@ -76,6 +77,9 @@ struct HostState {
     float at = 0;
   };
   std::map<std::int16_t, Rejoin> rejoined;
+  // A guest's class that came before its pawn, by player number: the pawn
+  // spawns with it.
+  std::map<std::int16_t, loadout::PawnClass> early_classes;
 };
 
 struct GuestState {
@@ -197,6 +201,28 @@ struct SeatedGuest {
 // silent longest; none without one.
 std::optional<std::size_t> rejoin_replaces(std::span<const SeatedGuest> seated, std::string_view name,
                                            std::int16_t joining);
+
+// A guest's pawn on the host waits dead, frozen and hidden for its guest's
+// class (at its spawn and after a team switch). The guest sends its class
+// in its first frames in the match, with its first inputs, over the
+// session's reliable stream; so once the host has heard inputs from it, a
+// class still missing kClassWait later is not coming soon (a guest of
+// another build, or a bad link retransmitting with backed-off timeouts:
+// three losses in a row at a 600 ms round trip take about 8.5 s), and the
+// pawn spawns with the class it has, the provisional one at the join. The
+// guest's class when it comes is then built at once. A guest never heard
+// from stays out, as a silent one does.
+inline constexpr float kClassWait = 10.0f;
+// Component: the pawn waits for its guest's class; `heard_at` is when the
+// host first had an input from the guest during the wait (real time).
+struct ClassWait {
+  std::optional<float> heard_at;
+};
+// Component: the pawn plays with the class it had when its wait ran out; the
+// guest's class, when it comes, is built at once.
+struct ProvisionalClass {};
+// Host: a pawn whose wait for its class ran out spawns with the class it has.
+void host_class_wait(eng::World& world);
 
 // Host systems.
 void assign_net_ids(eng::World& world);

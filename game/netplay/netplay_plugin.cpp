@@ -212,10 +212,29 @@ std::uint8_t player_games(const eng::World& world, std::int16_t player) {
   return 0x0F;
 }
 
+// Whether a pawn waiting for its class may respawn now: not while its
+// team's spawning is closed.
+bool may_respawn(const eng::World& world, eng::Entity pawn) {
+  const combat::Pawn* p = world.get<combat::Pawn>(pawn);
+  return p && !combat::respawn_held(world, p->team == match::Team::Axis ? 1 : 0);
+}
+
+// A pawn dead until further notice respawns now, unless its team's spawning
+// is closed or its guest is silent (it comes back when its inputs do).
+void respawn_waiting(eng::World& world, eng::Entity pawn) {
+  if (world.has<SilentOut>(pawn)) return;
+  movement::Dead* dead = world.get_mut<movement::Dead>(pawn);
+  if (!dead || dead->respawn_at != std::numeric_limits<float>::infinity() || !may_respawn(world, pawn)) return;
+  dead->respawn_at = engine_now(world);
+}
+
 // A guest's class message: the class (its own, or the default one in place
 // of a class the class editor could not have built) goes to the guest's
-// pawn, and a pawn waiting for its class respawns with it unless its team's
-// spawning is closed.
+// pawn, kept for it when the pawn is not there yet. A pawn waiting for its
+// class respawns with it unless its team's spawning is closed; a living
+// one takes it at once where a local player would (not fired yet, early in
+// the match) or when it plays on the provisional class, else at its next
+// spawn.
 void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng::Entity> pawn,
                       const mp::Class& message) {
   const auto* facts = world.try_resource<HostClassFacts>();
@@ -223,7 +242,7 @@ void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng:
   std::optional<HostedClass> hosted =
       host_guest_class(message, content_spec_resolver(world.try_resource<content::Content>()), items,
                        player_games(world, player));
-  if (!hosted || !pawn) return;
+  if (!hosted) return;
   loadout::PawnClass cls = std::move(hosted->cls);
   std::vector<std::string> guns;
   for (const loadout::ClassGun& g : cls.guns) guns.push_back(g.spec);
@@ -235,12 +254,23 @@ void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng:
   } else {
     eng::log::info("netplay: a friend's class: {}", fmt::join(guns, ", "));
   }
-  world.commands().insert(*pawn, std::move(cls));
-  movement::Dead* dead = world.get_mut<movement::Dead>(*pawn);
-  const combat::Pawn* p = world.get<combat::Pawn>(*pawn);
-  if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) return;
-  if (combat::respawn_held(world, p->team == match::Team::Axis ? 1 : 0)) return;
-  dead->respawn_at = world.resource<eng::Time>().elapsed_secs();
+  if (!pawn) {
+    world.resource_mut<HostState>().early_classes[player] = std::move(cls);
+    return;
+  }
+  const bool provisional = world.has<ProvisionalClass>(*pawn);
+  if (world.has<ClassWait>(*pawn)) world.remove<ClassWait>(*pawn);
+  if (provisional) world.remove<ProvisionalClass>(*pawn);
+  if (!world.has<movement::Dead>(*pawn)) {
+    const weapons::WeaponState* state = world.get<weapons::WeaponState>(*pawn);
+    if (provisional || (state && loadout::takes_class_now(state->shots, engine_now(world),
+                                                          combat::match_start_time(world)))) {
+      loadout::issue_loadout(world, *pawn, std::move(cls));
+      return;
+    }
+  }
+  world.insert(*pawn, std::move(cls));
+  respawn_waiting(world, *pawn);
 }
 }  // namespace
 
@@ -285,6 +315,7 @@ void host_message_loop(eng::World& world) {
       std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == p; });
       std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == p; });
       host.inputs.erase(p);
+      host.early_classes.erase(p);
       stats.peer_ping.erase(p);
       stats.peer_cmd_rate.erase(p);
       stats.peer_loss.erase(p);
@@ -308,7 +339,7 @@ void host_message_loop(eng::World& world) {
     const NetIdentity* id = world.get<NetIdentity>(e);
     eng::log::info("netplay: {} switched to {}", id ? id->name : std::string(),
                    pawn->team == match::Team::Axis ? "Axis" : "Allies");
-    world.commands().insert(e, waiting_dead());
+    world.commands().insert(e, waiting_dead(), ClassWait{});
   }
   for (auto& [player, slot] : host.inputs) {
     const float elapsed = now - slot.stats_time;
@@ -427,12 +458,9 @@ void host_guest_silence(eng::World& world) {
       continue;
     }
     eng::log::info("netplay: {} is sending again; back in the match", c.name);
-    world.commands().remove<SilentOut>(c.pawn);
-    movement::Dead* dead = world.get_mut<movement::Dead>(c.pawn);
-    const combat::Pawn* p = world.get<combat::Pawn>(c.pawn);
-    if (!dead || !p || dead->respawn_at != std::numeric_limits<float>::infinity()) continue;
-    if (combat::respawn_held(world, p->team == match::Team::Axis ? 1 : 0)) continue;
-    dead->respawn_at = engine_now(world);
+    world.remove<SilentOut>(c.pawn);
+    // One still waiting for its class goes on waiting for it.
+    if (!world.has<ClassWait>(c.pawn)) respawn_waiting(world, c.pawn);
   }
 }
 
@@ -515,22 +543,58 @@ void spawn_remote_players(eng::World& world) {
     }
     occupied.emplace_back(place[0], place[1], place[2]);
     // An ordinary body of the match (health, hit boxes, a weapon), driven by
-    // the guest's inputs; it plays with the provisional class until the
-    // guest's own class arrives.
+    // the guest's inputs. It waits dead, frozen and hidden for the guest's
+    // class and spawns with it (at once with one that came first); with the
+    // provisional class when the wait runs out (host_class_wait).
     const eng::Entity pawn = combat::spawn_pawn(commands, name, team, place);
     NetIdentity id;
     id.id = host.next_pawn_id++;
     if (host.next_pawn_id == 0xFFFF) host.next_pawn_id = 1;
     id.name = name;
-    loadout::PawnClass provisional = default_guest_class();
     commands.insert(pawn, std::move(id), movement::NetDriven{}, RemotePlayer{r.player},
                     lagcomp::Rewind{now * kTicksPerSecond}, weapons::WeaponInput{}, cover::CoverTap{},
-                    std::move(provisional));
+                    movement::Frozen{}, eng::Visibility::Hidden);
+    const auto early = host.early_classes.find(r.player);
+    if (early != host.early_classes.end()) {
+      const bool held = combat::respawn_held(world, r.team == 0 ? 0 : 1);
+      commands.insert(pawn, std::move(early->second),
+                      movement::Dead{std::nullopt, held ? std::numeric_limits<float>::infinity() : engine_now(world),
+                                     false});
+      host.early_classes.erase(early);
+    } else {
+      commands.insert(pawn, default_guest_class(), waiting_dead(), ClassWait{});
+    }
     RemoteInputs slot;
     slot.stats_time = now;
     slot.heard_at = now;
     host.inputs[r.player] = std::move(slot);
     eng::log::info("netplay: {} joined the match on {}", name, r.team == 0 ? "Allies" : "Axis");
+  }
+}
+
+void host_class_wait(eng::World& world) {
+  const float now = real_now(world);
+  const auto& host = world.resource<HostState>();
+  std::vector<std::pair<eng::Entity, float>> due;
+  for (auto [e, rp, wait] : world.query<const RemotePlayer, eng::Mut<ClassWait>>()) {
+    const auto slot = host.inputs.find(rp.id);
+    if (!wait.heard_at) {
+      if (slot == host.inputs.end() || !slot->second.has_latest) continue;
+      wait.heard_at = now;
+    }
+    if (now - *wait.heard_at >= kClassWait) due.emplace_back(e, now - *wait.heard_at);
+  }
+  for (const auto& [e, waited] : due) {
+    const NetIdentity* id = world.get<NetIdentity>(e);
+    const loadout::PawnClass* cls = world.get<loadout::PawnClass>(e);
+    std::vector<std::string> guns;
+    if (cls)
+      for (const loadout::ClassGun& g : cls->guns) guns.push_back(g.spec);
+    eng::log::info("netplay: no class from {} {:.0f} s after their first input; they play with {}",
+                   id ? id->name : std::string("a player"), waited, fmt::join(guns, ", "));
+    world.remove<ClassWait>(e);
+    world.insert(e, ProvisionalClass{});
+    respawn_waiting(world, e);
   }
 }
 
@@ -554,6 +618,11 @@ void apply_remote_inputs(eng::World& world) {
   };
   std::vector<std::pair<eng::Entity, cover::CoverTap>> taps;
   std::vector<Buttons> buttons;
+  // A remote pawn is drawn on the host once it plays (it waits for its class hidden).
+  std::vector<eng::Entity> shown;
+  for (auto [e, rp, vis] : world.query<const RemotePlayer, const eng::Visibility>(eng::Without<movement::Dead>{}))
+    if (vis != eng::Visibility::Inherited) shown.push_back(e);
+  for (eng::Entity e : shown) *world.get_mut<eng::Visibility>(e) = eng::Visibility::Inherited;
   for (auto [e, rp, rewind, view, input, tap, weapon] :
        world.query<const RemotePlayer, eng::Mut<lagcomp::Rewind>, eng::Mut<movement::ViewAngles>,
                    eng::Mut<movement::MoveInput>, const cover::CoverTap*, const weapons::WeaponState*>()) {
@@ -1497,7 +1566,10 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .run_if(guest)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
-      .reads<content::Content, loadout::PawnClass>()
+      .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
+      .reads<movement::LocalPlayer>()
+      .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
+              movement::Mover, weapons::WeaponState>()
       .reads<eng::RealTime, netplay::GuestState>()
       .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>()
       .reads<eng::Messages<netplay::ChatLine>>();
@@ -1541,7 +1613,8 @@ void NetReceivePlugin::build(eng::App& app) {
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
   app.add_systems(eng::Update,
-                  {host_message_loop, host_guest_silence, host_join_in_progress, assign_net_ids, spawn_remote_players})
+                  {host_message_loop, host_guest_silence, host_join_in_progress, assign_net_ids, host_class_wait,
+                   spawn_remote_players})
       .in_set(player::NetStep::Receive)
       .chain()
       .after(publish_net_role)
@@ -1558,6 +1631,9 @@ void NetReceivePlugin::build(eng::App& app) {
               netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
               player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState,
               netplay::SilentOut>()
+      .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::Loadout,
+              loadout::SwitchInput, combat::DamageScale>()
+      .reads<combat::MatchStart, content::Content, netplay::HostClassFacts>()
       .reads<eng::Time>()
       .reads<eng::Messages<matchmaking::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
@@ -1569,9 +1645,10 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
       .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
+      .reads<movement::Dead>()
       .writes<grenades::GrenadeInput, streak_records::carepackage::UseCrate, loadout::SwitchInput,
               match_record::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
-              weapons::WeaponInput>();
+              weapons::WeaponInput, eng::Visibility>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
   // in one world (a guest decides nothing), and the guest's messages come

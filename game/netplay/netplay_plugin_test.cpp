@@ -92,10 +92,10 @@ TEST(NetMatch, AGuestJoinsPlaysByPredictionAndFollowsTheHostsCorrections) {
   ASSERT_TRUE(gs.own_pawn);
   ASSERT_TRUE(gs.latest);
   EXPECT_GT(guest.world().resource<NetStats>().snap_rate, 30.0f);
-  // The guest started 8 m from where the host spawned its pawn: the first
-  // reconciliation snapped it there; since then it agrees with the host.
+  // The guest started 8 m from where the host spawned its pawn: it waited
+  // dead there for its class and came into play where the host put it;
+  // since then it agrees with the host.
   const auto& pred = guest.world().resource<predict::Prediction>();
-  EXPECT_GE(pred.snaps, 1u);
   EXPECT_LT(pred.last_error, 0.1f);
   const glm::vec3 host_view = m.host->position(*remote);
   EXPECT_LT(host_view.z, -3.0f);  // the host moved the pawn by the guest's inputs
@@ -135,7 +135,7 @@ TEST(NetMatch, TheGuestDiesAndRespawnsWhenTheHostSaysSo) {
   m.frames(20);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
-  m.host->world().insert(*remote, movement::Dead{});
+  m.host->world().insert(*remote, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
   m.frames(8);
   EXPECT_TRUE(guest.world().has<movement::Dead>(guest.me));
   EXPECT_TRUE(guest.world().has<movement::Frozen>(guest.me));
@@ -1071,16 +1071,16 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   };
   const auto wait_for_class = [&] { host.insert(*pawn, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false}); };
 
-  // A class naming no gun is dropped: the provisional class of the join stays.
+  // A class naming no gun is dropped: the class the guest sent at its start stays.
   wait_for_class();
   send(mp::Class{{}, {"specialty_rof"}, std::nullopt, std::nullopt});
-  const loadout::PawnClass* provisional = host.get<loadout::PawnClass>(*pawn);
-  ASSERT_TRUE(provisional);
-  EXPECT_EQ(provisional->name, "Online");
-  ASSERT_EQ(provisional->guns.size(), 2u);
-  EXPECT_EQ(provisional->guns[0], (loadout::ClassGun{"m4", "M4", std::nullopt, 0}));
-  EXPECT_EQ(provisional->guns[1], (loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}));
-  EXPECT_TRUE(provisional->perks.empty());
+  const loadout::PawnClass* had = host.get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(had);
+  EXPECT_EQ(had->name, "Online");
+  ASSERT_EQ(had->guns.size(), 2u);
+  EXPECT_EQ(had->guns[0], (loadout::ClassGun{"ak47", "AK47", std::nullopt, 0}));
+  EXPECT_EQ(had->guns[1], (loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}));
+  EXPECT_TRUE(had->perks.empty());
 
   // The host judges classes by its stats table; the guest has Sorrel.
   host.insert_resource(HostClassFacts{std::make_shared<const drelk::zone::generic::StringTable>(
@@ -1106,8 +1106,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_EQ(got->guns[1].spec, "beretta");
   EXPECT_EQ(got->perks, (std::vector<std::string>{"specialty_rof"}));
   EXPECT_EQ(got->special, "flash_grenade");
-  EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs())
-      << "a pawn waiting for its class respawns with it";
+  EXPECT_FALSE(host.has<movement::Dead>(*pawn)) << "a pawn waiting for its class respawns with it";
 
   // A weapon this install cannot build gets its stand-in.
   c.guns = {{"tosvik_nothing_here", 2}, {"beretta", 1}};
@@ -1138,7 +1137,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
     send(r.cls);
     EXPECT_TRUE(log.contains(r.line)) << r.line;
     EXPECT_EQ(*host.get<loadout::PawnClass>(*pawn), default_guest_class()) << r.line;
-    EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, host.resource<eng::Time>().elapsed_secs()) << r.line;
+    EXPECT_FALSE(host.has<movement::Dead>(*pawn)) << r.line;
   }
 
   // With its team's spawning closed the pawn keeps waiting.
@@ -1147,7 +1146,192 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   wait_for_class();
   send(c);
   combat::set_respawn_held(host, team, false);
+  ASSERT_TRUE(host.has<movement::Dead>(*pawn));
   EXPECT_EQ(host.get<movement::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity());
+}
+
+// A host's game alone: its guests' messages are put in its inbox by hand.
+struct LoneHost {
+  Game game{0, {member(0, "Hosty"), member(1, "Guesty")}, glm::vec3(0, 0, 5)};
+  eng::World& world() { return game.world(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game.app.update();
+  }
+  void push(SessionEvent ev) { world().resource_mut<SessionInbox>().events.push_back(std::move(ev)); }
+  void send_class(std::int16_t player, std::vector<mp::Gun> guns) {
+    push(event::Message{player, mp::lobby::Class{mp::Class{std::move(guns), {}, std::nullopt, std::nullopt}}});
+  }
+  std::uint32_t next_input = 1;
+  void send_input(std::int16_t player) { push(event::Inputs{player, {InputRecord{next_input++}}}); }
+  std::optional<eng::Entity> pawn_of(std::int16_t player) {
+    for (auto [e, rp] : world().query<const RemotePlayer>())
+      if (rp.id == player) return e;
+    return std::nullopt;
+  }
+  std::vector<std::string> guns_of(eng::Entity e) {
+    std::vector<std::string> out;
+    if (const auto* cls = world().get<loadout::PawnClass>(e))
+      for (const loadout::ClassGun& g : cls->guns) out.push_back(g.spec);
+    return out;
+  }
+  bool waits(eng::Entity e) {
+    const auto* dead = world().get<movement::Dead>(e);
+    return dead && dead->respawn_at == std::numeric_limits<float>::infinity() && world().has<movement::Frozen>(e);
+  }
+  bool plays(eng::Entity e) { return !world().has<movement::Dead>(e) && !world().has<movement::Frozen>(e); }
+};
+
+// A joined guest's pawn enters the match dead, frozen and hidden and waits
+// for its guest's class however long the guest is silent, then spawns with
+// it and is drawn; a team switch waits for a class again.
+TEST(ClassWait, AGuestsPawnWaitsDeadFrozenAndHiddenUntilItsClassComesThenSpawnsWithIt) {
+  LoneHost h;
+  h.frames(2);
+  const auto pawn = h.pawn_of(1);
+  ASSERT_TRUE(pawn);
+  EXPECT_TRUE(h.waits(*pawn));
+  EXPECT_EQ(*h.world().get<eng::Visibility>(*pawn), eng::Visibility::Hidden);
+  EXPECT_EQ(*h.world().get<loadout::PawnClass>(*pawn), default_guest_class());
+  // No input from the guest yet: it is not in its match, and its pawn waits
+  // on; its class alone does not bring a silent guest's pawn in.
+  h.frames(900);
+  EXPECT_TRUE(h.waits(*pawn));
+  h.send_class(1, {{"m16", 0}, {"beretta", 0}});
+  h.frames(2);
+  EXPECT_EQ(h.guns_of(*pawn), (std::vector<std::string>{"m16", "beretta"}));
+  EXPECT_TRUE(h.waits(*pawn));
+  h.send_input(1);
+  h.frames(2);
+  EXPECT_TRUE(h.plays(*pawn));
+  EXPECT_EQ(*h.world().get<eng::Visibility>(*pawn), eng::Visibility::Inherited);
+  EXPECT_FALSE(h.world().has<ClassWait>(*pawn));
+
+  h.push(event::Message{1, mp::lobby::SwitchTeam{}});
+  h.send_input(1);
+  h.frames(2);
+  ASSERT_TRUE(h.world().has<movement::Dead>(*pawn));
+  EXPECT_EQ(h.world().get<movement::Dead>(*pawn)->respawn_at, std::numeric_limits<float>::infinity())
+      << "a switched pawn waits for its class";
+  EXPECT_TRUE(h.world().has<ClassWait>(*pawn));
+  h.send_class(1, {{"m4", 0}, {"beretta", 0}});
+  h.frames(2);
+  EXPECT_TRUE(h.plays(*pawn));
+  EXPECT_EQ(h.guns_of(*pawn), (std::vector<std::string>{"m4", "beretta"}));
+}
+
+// A class that comes in the frame before its player's pawn is made (a join
+// in progress) is kept, and the pawn spawns with it without waiting; a
+// player that leaves takes its kept class with it.
+TEST(ClassWait, AClassBeforeItsPawnIsKeptAndThePawnSpawnsWithIt) {
+  eng::log::Capture log;
+  LoneHost h;
+  h.frames(2);
+  auto& host = h.world().resource_mut<HostState>();
+  join_in_progress(host, {"Latecomer", 0, 2, 1});
+  h.send_class(2, {{"mp5", 0}, {"beretta", 0}});
+  EXPECT_FALSE(h.pawn_of(2));
+  h.frames(1);
+  const auto pawn = h.pawn_of(2);
+  ASSERT_TRUE(pawn);
+  EXPECT_EQ(h.guns_of(*pawn), (std::vector<std::string>{"mp5", "beretta"}));
+  EXPECT_FALSE(h.world().has<ClassWait>(*pawn));
+  h.frames(2);
+  EXPECT_TRUE(h.plays(*pawn));
+  EXPECT_TRUE(log.contains("netplay: a friend's class: mp5, beretta"));
+  EXPECT_TRUE(h.world().resource<HostState>().early_classes.empty());
+
+  // Kept for a player who then leaves: gone with it, not given to a later player 3.
+  h.send_class(3, {{"m16", 0}, {"beretta", 0}});
+  h.frames(1);
+  EXPECT_EQ(h.world().resource<HostState>().early_classes.size(), 1u);
+  h.push(event::PlayerLeft{3});
+  h.frames(1);
+  EXPECT_TRUE(h.world().resource<HostState>().early_classes.empty());
+}
+
+// The wait is bounded: kClassWait after the guest's first input with no
+// class, the pawn spawns with the provisional class; the class that comes
+// later is built at once, not at its next death.
+TEST(ClassWait, APawnWhoseClassNeverComesSpawnsWithTheProvisionalClassOnceTheWaitIsOver) {
+  eng::log::Capture log;
+  LoneHost h;
+  h.frames(2);
+  const auto pawn = h.pawn_of(1);
+  ASSERT_TRUE(pawn);
+  const float first = real_now(h.world());
+  h.send_input(1);
+  h.frames(1);
+  while (real_now(h.world()) - first < kClassWait - 0.1f) {
+    h.send_input(1);
+    h.frames(1);
+    ASSERT_TRUE(h.waits(*pawn)) << "spawned " << real_now(h.world()) - first << " s after the first input";
+  }
+  for (int i = 0; i < 12; ++i) {
+    h.send_input(1);
+    h.frames(1);
+  }
+  EXPECT_TRUE(h.plays(*pawn));
+  EXPECT_EQ(*h.world().get<loadout::PawnClass>(*pawn), default_guest_class());
+  EXPECT_TRUE(h.world().has<ProvisionalClass>(*pawn));
+  EXPECT_TRUE(log.contains("netplay: no class from Guesty 10 s after their first input; they play with m4, beretta"));
+
+  h.send_class(1, {{"m16", 0}, {"beretta", 0}});
+  h.frames(1);
+  EXPECT_EQ(h.guns_of(*pawn), (std::vector<std::string>{"m16", "beretta"}));
+  EXPECT_FALSE(h.world().has<ProvisionalClass>(*pawn));
+  EXPECT_TRUE(h.plays(*pawn)) << "a living pawn is not killed for its class";
+}
+
+// A guest with no class menu and no starting class (headless) has the stock
+// class from its first frames and sends it, its soldier on the host spawning
+// with it; it sends its class again for a new pawn of its own and for a new
+// pawn the host makes for it.
+TEST(ClassWait, AHeadlessGuestSendsTheStockClassAtOnceAndAgainForEachNewPawn) {
+  eng::log::Capture log;
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  const auto sent = [&] {
+    const auto lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("netplay: a friend's class: ak47, beretta") != std::string::npos;
+    });
+  };
+  m.frames(3);
+  EXPECT_EQ(*guest.world().get<loadout::PawnClass>(guest.me), loadout::stock_class());
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
+  m.frames(30);
+  EXPECT_EQ(sent(), 1);
+  const loadout::PawnClass* on_host = m.host->world().get<loadout::PawnClass>(*pawn);
+  ASSERT_TRUE(on_host);
+  EXPECT_EQ(on_host->guns, loadout::stock_class().guns);
+  EXPECT_EQ(on_host->special, loadout::stock_class().special);
+  EXPECT_FALSE(m.host->world().has<movement::Dead>(*pawn));
+
+  // A new local pawn on the guest.
+  eng::World& g = guest.world();
+  const glm::vec3 at = guest.position(guest.me);
+  g.despawn(guest.me);
+  movement::Mover mover;
+  mover.on_ground = true;
+  guest.me = g.spawn(eng::Transform::from_translation(at), combat::Pawn{}, eng::Name{"Guesty"}, mover,
+                     movement::MoveInput{}, movement::ViewAngles{}, movement::LocalPlayer{});
+  m.frames(10);
+  EXPECT_EQ(sent(), 2);
+
+  // A new pawn on the host (the guest's join taken in again): it waits for
+  // the class the guest sends it, and spawns with it.
+  eng::World& host = m.host->world();
+  const auto old_id = g.resource<GuestState>().own_pawn;
+  host.despawn(*pawn);
+  join_in_progress(host.resource_mut<HostState>(), {"Guesty", 0, 1, 0});
+  m.frames(40);
+  const auto again = m.remote_pawn(1);
+  ASSERT_TRUE(again);
+  EXPECT_NE(g.resource<GuestState>().own_pawn, old_id);
+  EXPECT_EQ(sent(), 3);
+  EXPECT_FALSE(host.has<movement::Dead>(*again));
+  EXPECT_EQ(host.get<loadout::PawnClass>(*again)->guns, loadout::stock_class().guns);
 }
 
 using DamageSeen = Seen<combat::Damage>;

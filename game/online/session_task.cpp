@@ -27,7 +27,10 @@ struct Wake {
 
 asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, const StartRecord& record) {
   // Nothing answers at the built-in entry: say what to set instead of waiting on it.
-  if (record.relay == mo::builtin_relay_endpoint()) co_return base::fail(std::string(mo::kNoRelaySetUp));
+  if (record.relay == mo::builtin_relay_endpoint()) {
+    eng::log::info("online: no relay is set up ({})", mo::kNoRelayHowTo);
+    co_return base::fail(std::string(mo::kNoRelaySetUp));
+  }
   ConnectFailure why = ConnectFailure::Setup;
   if (std::holds_alternative<start::Host>(record.start)) {
     const mp::Hello hello = mp::hello::Host{"mp_lobby"};

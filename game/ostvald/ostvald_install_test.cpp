@@ -87,9 +87,10 @@ TEST_F(OstvaldInstall, CatalogueFromTablesTextsAndWeaponFiles) {
   ASSERT_EQ(cat->attachments.size(), 1u);
   EXPECT_EQ(cat->attachments[0].display_name, "Silencer");
   EXPECT_EQ(cat->attachments[0].perk_key, "PERKS_SILENCER");
-  ASSERT_EQ(cat->attributes.size(), 1u);
-  EXPECT_EQ(cat->attributes[0].name, "accuracy");
-  EXPECT_EQ(cat->attributes[0].values[4], 5);
+  ASSERT_EQ(cat->attributes.size(), 2u);
+  EXPECT_EQ(cat->attributes[0].name, "sample_rifle");
+  EXPECT_EQ(cat->attributes[0].values[4], 75);
+  EXPECT_EQ(cat->attributes[1].name, "sample_rifle_silencer");
   EXPECT_EQ(cat->localized.at("DESC_SAMPLE_RIFLE"), "A rifle for tests");
   EXPECT_EQ(cat->weapon_icons.at("weapon_sample_rifle"), "weapon_sample_rifle_icon");
   EXPECT_EQ(cat->weapon_files.size(), 4u);

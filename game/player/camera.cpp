@@ -167,7 +167,7 @@ void update_player_camera(eng::World& world) {
     bool vm_world_fov = false;
   };
   std::vector<Write> writes;
-  std::vector<std::pair<eng::Entity, std::optional<std::string>>> names;
+  std::vector<std::pair<eng::Entity, std::optional<Spectating>>> names;
 
   for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing, feel] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
@@ -193,7 +193,7 @@ void update_player_camera(eng::World& world) {
             }
         const Mate& m = *cands[pick];
         st.spectate[k] = m.e;
-        names.push_back({e, m.name});
+        names.push_back({e, Spectating{m.name, m.e}});
         writes.push_back({*cam, std::nullopt, m.eye, camera_rotation(m.yaw, m.pitch, 0.0f), std::nullopt});
         following = true;
       }
@@ -271,13 +271,17 @@ void update_player_camera(eng::World& world) {
     world.get_mut<eng::PerspectiveProjection>(*w.vm_cam)->fov_y = vm;
   }
 
+  // A change of the followed teammate is written at once, so the body
+  // hiding that reads it later this frame leaves the new one out of the view.
   auto cmds = world.commands();
-  for (auto& [e, name] : names) {
+  for (auto& [e, watched] : names) {
     const Spectating* held = world.get<Spectating>(e);
-    if (!name) {
+    if (!watched) {
       if (held) cmds.remove<Spectating>(e);
-    } else if (!held || held->name != *name) {
-      cmds.insert(e, Spectating{std::move(*name)});
+    } else if (!held) {
+      cmds.insert(e, std::move(*watched));
+    } else if (*held != *watched) {
+      *world.get_mut<Spectating>(e) = std::move(*watched);
     }
   }
 }

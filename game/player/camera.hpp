@@ -86,9 +86,11 @@ struct CameraHold {
 };
 
 // On a local player whose camera follows a teammate while it waits for the
-// next round: the teammate's name, for the HUD.
+// next round: the teammate's name, for the HUD, and the teammate's pawn,
+// whose body that slot's view leaves out (its eye is inside it).
 struct Spectating {
   std::string name;
+  eng::Entity target;
   friend bool operator==(const Spectating&, const Spectating&) = default;
 };
 

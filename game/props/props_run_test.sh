@@ -13,6 +13,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA XDG_DATA_HOME="$dir/data" HARN
   TARNWICK_CLUTTERTEST="$dir/shots" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 grep -Eq "props: 3 map props \([0-9]+ batches\)$" tarnwick.log || fail "no line 'props: 3 map props (... batches)'"
 grep -qF "clutter: 2 pieces (1 breakable)" tarnwick.log || fail "no line 'clutter: 2 pieces (1 breakable)'"
 grep -Eq "clutter test: shot [0-9]+ pieces$" tarnwick.log || fail "no line 'clutter test: shot ... pieces'"

@@ -40,8 +40,8 @@ std::optional<std::string> settle_frame(Settle& s, const FrameInputs& in, float&
   else s.calm_frames = 0;
   s.settle_time += std::min(d, 0.05f);
   progress = std::min(1.0f, std::max(static_cast<float>(s.calm_frames) / 10.0f, s.settle_time / 5.0f));
-  const std::uint32_t pending =
-      in.compiling + (in.renderer && in.quiet_frames <= 29 && !in.perf_settle ? 1u : 0u);
+  const bool unquiet = in.renderer && !in.perf_settle && !pipelines_quiet(0, in.quiet_frames);
+  const std::uint32_t pending = in.compiling + (unquiet ? 1u : 0u);
   const bool most = s.settle_time >= 5.0f;
   const bool calm = !in.prewarm_running && s.calm_frames >= 10 && pending == 0;
   if (!calm && !most) return std::nullopt;
@@ -96,40 +96,34 @@ void settle_check(eng::World& world) {
 }
 
 // The watch counts the cache, the pipelines the renderer is still making on
-// its workers, and the render frames without a new one and their real time.
+// its workers, and the render frames without a new one.
 void settle_watch_pipelines(eng::World& world) {
   const auto* stats = world.try_resource<eng::RenderStats>();
   if (!stats) return;
   struct Seen {
     std::uint64_t frame = 0;
     std::uint32_t previous = 0;
-    double last_new_at = 0.0;  // real time the last new pipeline was seen
   };
   Seen& seen = world.local<Seen>();
   if (stats->frames == seen.frame) return;  // no render frame since the last look
   seen.frame = stats->frames;
-  const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   SettleGate& gate = world.resource_mut<SettleGate>();
   gate.pipelines_compiling = stats->pipelines_compiling;
   bool grew = false;
   const auto line = pipeline_frame(seen.previous, stats->pipelines, stats->pipeline_labels, gate.closed,
                                    base::env_present("TARNWICK_PERF"), grew);
-  if (grew || gate.pipeline_quiet_frames == 0) seen.last_new_at = now;
-  if (grew) {
-    gate.pipeline_quiet_frames = 0;
-    gate.pipeline_quiet_seconds = 0.0f;
-  } else {
-    ++gate.pipeline_quiet_frames;
-    gate.pipeline_quiet_seconds = static_cast<float>(now - seen.last_new_at);
-  }
+  gate.pipeline_quiet_frames = grew ? 0 : gate.pipeline_quiet_frames + 1;
   if (line) spdlog::info("{}", *line);
   seen.previous = stats->pipelines;
 }
 
+bool pipelines_quiet(std::uint32_t compiling, std::uint32_t quiet_frames) {
+  return compiling == 0 && quiet_frames >= 1;
+}
+
 bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running) {
-  const bool quiet = gate.pipeline_quiet_frames >= 30 ||
-                     (gate.pipeline_quiet_frames >= 1 && gate.pipeline_quiet_seconds >= kRestQuietSeconds);
-  return gate.closed && covered && gate.pipelines_compiling == 0 && quiet && !prewarm_running;
+  return gate.closed && covered && !prewarm_running &&
+         pipelines_quiet(gate.pipelines_compiling, gate.pipeline_quiet_frames);
 }
 
 void settle_rest_world(eng::World& world) {

@@ -22,16 +22,14 @@ struct Settle {
 
 // Resource: the gate as others see it. `closed` while the fresh world is
 // held back, `progress` how far settling has come (0 to 1); the render
-// pipelines still compiling, the render frames in a row without a new one
-// and the real seconds they took (kept by the pipeline watch across
-// matches). Written by the gate's systems, read by the kill streaks'
+// pipelines still compiling and the render frames in a row without a new
+// one (kept by the pipeline watch across matches). Written by the gate's systems, read by the kill streaks'
 // prewarm and the loading card.
 struct SettleGate {
   bool closed = false;
   float progress = 0.0f;
   std::uint32_t pipelines_compiling = 0;
   std::uint32_t pipeline_quiet_frames = 0;
-  float pipeline_quiet_seconds = 0.0f;
 };
 
 // Resource: raised while the kill streaks' prewarm draws its models ahead of
@@ -48,15 +46,20 @@ struct CardCover {
   bool covered = false;
 };
 
+// Whether the pipelines are known quiet: none is compiling and the last
+// whole render frame made none. A frame the card hides waits for every
+// pipeline and variant its draws ask for, so one such frame drew all the
+// world needs; drawing more frames only to count them costs as much as any
+// other (a second each on a slow device). Should a later frame (the one in
+// flight on the render thread) still make one, the count starts again and
+// the cameras draw once more.
+bool pipelines_quiet(std::uint32_t compiling, std::uint32_t quiet_frames);
+
 // Whether the world's window cameras may rest (draw nothing) this frame
-// while the gate holds: the card covers the whole window, no pipeline is
-// compiling, at least one whole render frame made no new pipeline and the
-// pipelines have been quiet for kRestQuietSeconds of real time or for the
-// 30 render frames the calm rule asks, and no prewarm is drawing under the
-// card. Everything the hold is for has then been drawn; drawing the held,
-// hidden world again only makes the frames slow (on a slow device one such
-// frame can take a second).
-inline constexpr float kRestQuietSeconds = 0.5f;
+// while the gate holds: the card covers the whole window, the pipelines are
+// known quiet and no prewarm is drawing under the card. Everything the hold
+// is for has then been drawn; drawing the held, hidden world again only
+// makes the frames slow (on a slow device one such frame can take a second).
 bool world_may_rest(const SettleGate& gate, bool covered, bool prewarm_running);
 
 // Resource: "all" or "settle" among the perf words (TARNWICK_PERF), read as

@@ -44,7 +44,10 @@ TEST(SettleGate, WhenTheGateOpens) {
        "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
       {"menus loaded, quiet pipelines: ten calm frames", {1.0f / 60, true, false, 0, 30, false}, 10,
        "settle: match shown after 0.17 s"},
-      {"menus loaded, pipelines not yet quiet for 30 frames", {1.0f / 60, true, false, 0, 29, false}, 300, nullptr},
+      {"menus loaded, one whole render frame without a new pipeline: ten calm frames",
+       {1.0f / 60, true, false, 0, 1, false}, 10, "settle: match shown after 0.17 s"},
+      {"menus loaded, a new pipeline in the last render frame", {1.0f / 60, true, false, 0, 0, false}, 300,
+       "settle: match shown after 5.00 s (the most; 1 pipelines still compiling)"},
       {"perf words make the quiet rule moot", {1.0f / 60, true, true, 0, 0, false}, 10,
        "settle: match shown after 0.17 s"},
       {"a pipeline compiling", {1.0f / 60, true, false, 2, 40, false}, 300,
@@ -164,38 +167,34 @@ TEST(SettleGate, TheWorldMayRestOnlyUnderTheCardOnceEverythingWasDrawn) {
   SettleGate compiling = quiet;
   compiling.pipelines_compiling = 1;
   EXPECT_FALSE(world_may_rest(compiling, true, false));
-  // Quiet by the count of render frames or by their real time, whichever comes first.
+  // Quiet after one whole render frame without a new pipeline, however fast.
   struct Case {
     const char* what;
     std::uint32_t frames;
-    float seconds;
     bool rest;
   };
   const Case cases[] = {
-      {"fast frames: 29 quiet ones in 0.48 s", 29, 0.48f, false},
-      {"fast frames: 30 quiet ones", 30, 0.3f, true},
-      {"one slow quiet frame of a second", 1, 1.0f, true},
-      {"half a second in two quiet frames", 2, 0.5f, true},
-      {"a new pipeline in the last render frame, however long ago", 0, 2.0f, false},
+      {"a new pipeline in the last render frame", 0, false},
+      {"one quiet render frame", 1, true},
+      {"many quiet render frames", 40, true},
   };
   for (const Case& c : cases) {
     SettleGate g = quiet;
     g.pipeline_quiet_frames = c.frames;
-    g.pipeline_quiet_seconds = c.seconds;
     EXPECT_EQ(world_may_rest(g, true, false), c.rest) << c.what;
   }
 }
 
-// A drawn match under the loading card: once its pipelines have been quiet
-// (for 30 render frames or half a second of them, and none compiling) the
-// window's cameras rest (an image's camera keeps drawing), they wake when
+// A drawn match under the loading card: once its pipelines are quiet (a
+// whole render frame made none, and none is compiling) the window's cameras
+// rest (an image's camera keeps drawing), they wake when
 // the card is gone, while a prewarm draws and in the frame the gate opens;
 // a camera switched off by another stays off. The frames under the card are
 // hidden ones for the renderer.
 struct RestCase {
   const char* what;
   int frame_ms;
-  int min_frames, max_frames;  // render frames drawn before the cameras rest
+  int min_frames, max_frames;  // render frames drawn before the cameras rest (the first makes two pipelines)
 };
 class SettleRest : public ::testing::TestWithParam<RestCase> {};
 
@@ -262,10 +261,10 @@ TEST_P(SettleRest, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   EXPECT_FALSE(active(off));
 }
 
-// 30 render frames of 10 ms are quiet by their count; a slow device's
-// frames of a second each are quiet after the first whole one.
+// Fast frames or a slow device's frames of a second each: the cameras rest
+// after the first whole quiet render frame, not after a count of them.
 INSTANTIATE_TEST_SUITE_P(FrameTimes, SettleRest,
-                         ::testing::Values(RestCase{"fast frames", 10, 30, 33}, RestCase{"slow frames", 1000, 1, 3}));
+                         ::testing::Values(RestCase{"fast frames", 10, 2, 2}, RestCase{"slow frames", 1000, 2, 2}));
 
 }  // namespace
 }  // namespace settle

@@ -78,9 +78,15 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
       if (canonical == b || has(inputs, b)) return true;
     return false;
   };
+  // A key pressed and let go within one frame (a quick tap or click) counts
+  // as held for that frame, so the record shows its press; it is let go in the next.
   for (eng::KeyCode k : real.keys.get_pressed())
     if (!claimed(KeyBinding(k))) hold(k);
+  for (eng::KeyCode k : real.keys.get_just_pressed())
+    if (!claimed(KeyBinding(k))) hold(k);
   for (eng::MouseButton b : real.mouse.get_pressed())
+    if (!claimed(KeyBinding(b))) hold(b);
+  for (eng::MouseButton b : real.mouse.get_just_pressed())
     if (!claimed(KeyBinding(b))) hold(b);
 
   bool forward = false;
@@ -93,7 +99,7 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
     for (const KeyBinding& b : inputs) {
       released = released || just_released(real, b);
       if (injected(real, b)) continue;
-      held = held || pressed(real, b);
+      held = held || pressed(real, b) || just_pressed(real, b);
       tapped = tapped || just_pressed(real, b);
     }
     if (a == kAds && modes.ads_toggle) {
@@ -112,9 +118,9 @@ void translate_keys(const InputModes& modes, SlotKeys& slot, const RealInput& re
     if (held) hold(canonical);
   }
   for (eng::KeyCode k : real.injected_keys)
-    if (real.keys.pressed(k)) hold(k);
+    if (real.keys.pressed(k) || real.keys.just_pressed(k)) hold(k);
   for (eng::MouseButton b : real.injected_mouse)
-    if (real.mouse.pressed(b)) hold(b);
+    if (real.mouse.pressed(b) || real.mouse.just_pressed(b)) hold(b);
   settle(slot.keys, keys);
   settle(slot.mouse, mouse);
   for (const KeyBinding& b : fresh) {

@@ -2,6 +2,7 @@
 // through, the toggles and the crouch key held.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,41 @@ TEST(InputModes, AdsToggleAndCrouchHeld) {
   EXPECT_TRUE(kb.slot.keys.just_pressed(K::KeyC)) << "letting go presses C again";
   kb.frame(hold, {});
   EXPECT_FALSE(kb.slot.keys.pressed(K::KeyC));
+}
+
+// A press let go within the same frame (a quick click, a fast key tap) shows
+// in the record as a press for that frame and is let go in the next.
+TEST(InputModes, APressLetGoWithinAFrameShowsAsAPress) {
+  struct Case {
+    const char* what;
+    std::optional<K> key;  // else the left mouse button
+    std::map<std::string, std::string> settings;
+    K want_key = K::Enter;  // the record's key for a key case
+  };
+  const std::vector<Case> cases{
+      {"a key bound to nothing", K::Enter, {}, K::Enter},
+      {"a rebound key", K::KeyX, {{"bind_jump", "KeyX"}}, K::Space},
+      {"the fire button", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const InputModes m = modes_of(c.settings);
+    Keyboard kb;
+    if (c.key) {
+      kb.keys.press(*c.key);
+      kb.keys.release(*c.key);
+    } else {
+      kb.mouse.press(eng::MouseButton::left());
+      kb.mouse.release(eng::MouseButton::left());
+    }
+    translate_keys(m, kb.slot, {kb.keys, kb.mouse, kb.injected, kb.injected_mouse});
+    if (c.key) EXPECT_TRUE(kb.slot.keys.just_pressed(c.want_key));
+    else EXPECT_TRUE(kb.slot.mouse.just_pressed(eng::MouseButton::left()));
+    kb.mouse.clear();
+    kb.frame(m, {});
+    if (c.key) EXPECT_FALSE(kb.slot.keys.pressed(c.want_key)) << "let go in the next frame";
+    else EXPECT_FALSE(kb.slot.mouse.pressed(eng::MouseButton::left())) << "let go in the next frame";
+  }
 }
 
 TEST(InputModes, PadPressesAreNoTapsButAreHeld) {

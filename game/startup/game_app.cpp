@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "base/paths.hpp"
 #include "base/thread_refused.hpp"
 #include "game/harness/split_run.hpp"
 #include "game/harness/split_swap_run.hpp"
@@ -289,6 +290,9 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
     // Frames are drawn on the render thread, one behind the main world;
     // TARNWICK_RENDERTHREAD=0 draws each within its update.
     render.render_thread = base::env_text("TARNWICK_RENDERTHREAD").value_or("1") != "0";
+    // Compiled shader stages are kept in the per-user cache folder: a start
+    // with the same sources reads them instead of compiling them again.
+    if (auto cache = base::user_cache_dir()) render.shader_cache = *cache / "shaders";
     app.add_plugin(render);
     app.add_plugin<eng::UiPlugin>();
   }

@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/frontend/lobby_page.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/input.hpp"
@@ -146,6 +147,11 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   const bool by_mouse = state.click_by_mouse;
   const float click_x = state.click_x;
   state.click_by_mouse = false;
+  if (by_mouse && frontend::settings::settings_row_click_steps_back(state, menu->window.name, item, click_x) &&
+      setting_item_step(state, item, -1)) {
+    menu_run_script(state, item.action, name);
+    return;
+  }
   if (const SettingDefault* entry = menu_item_setting_entry(state, item)) {
     if (entry->kind == SettingKind::GameFolder) {
       settings_menu::folder_picker_spawn(entry->game);

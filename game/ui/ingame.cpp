@@ -301,7 +301,10 @@ void spawn_class_menu_open(eng::World& world) {
     // The hub opens no class menu, nor a harness that drives the spawned player with its given class.
   } else if (players < 2) {
     menu_open(*state, kClassMenu);
-    if (is_open(*state, kClassMenu)) waiting.push_back(added[0].first);
+    if (is_open(*state, kClassMenu)) {
+      waiting.push_back(added[0].first);
+      spdlog::info("ui: the class menu holds player 1 at the spawn");
+    }
   } else {
     std::vector<std::pair<eng::Entity, std::uint64_t>> slots;
     std::vector<match::Team> teams;
@@ -313,7 +316,10 @@ void spawn_class_menu_open(eng::World& world) {
       const std::size_t s = slots[i].second;
       if (s >= 4) continue;
       set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
-      if (slot_class_menu_open(*state, s)) waiting.push_back(slots[i].first);
+      if (slot_class_menu_open(*state, s)) {
+        waiting.push_back(slots[i].first);
+        spdlog::info("ui: the class menu holds player {} at the spawn", s + 1);
+      }
     }
   }
   for (eng::Entity e : held)
@@ -325,14 +331,8 @@ void spawn_class_menu_open(eng::World& world) {
 
 loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve) {
   if (auto cls = resolve(state, kFirstDefaultClass)) return std::move(*cls);
-  // Without the class table: the stock rifle a pawn holds before it has a
-  // class, the sidearm and the one flashbang a pawn without a class carries.
-  loadout::PawnClass cls;
-  cls.name = "Default";
-  cls.guns = {loadout::ClassGun{"ak47", "AK47", std::nullopt, 0},
-              loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
-  cls.special = "flash_grenade";
-  return cls;
+  // Without the class table: the stock class.
+  return loadout::stock_class();
 }
 
 void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiting) {

@@ -298,3 +298,26 @@ TEST_F(MenuInputTest, ASliderBarStandsClearOfTheTextsOnItsRow) {
 
 }  // namespace
 }  // namespace ui
+
+namespace ui {
+namespace {
+
+// The classic style's Rename Class: the name field takes the keys as the
+// dialog opens, and Enter keeps the name typed and closes the dialog.
+TEST_F(MenuInputTest, RenameClassTakesTheKeysAtOnceAndEnterClosesIt) {
+  menu_open(state, "menu_cac_specops");
+  menu_open(state, "specops_popup_rename");
+  ASSERT_EQ(top(), "specops_popup_rename");
+  ASSERT_TRUE(state.edit_menu) << "the field waits for a click";
+  EXPECT_EQ(*state.edit_menu, "specops_popup_rename");
+  for (int i = 0; i < 16; ++i) ui_input_step(state, press(KeyCode::Backspace));
+  MenuInputFrame typed = frame(cursor);
+  typed.typed = {"R", "a", "n", "g", "e", "r"};
+  ui_input_step(state, typed);
+  ui_input_step(state, press(KeyCode::Enter));
+  EXPECT_EQ(dvar_get(state, "customclass2"), "Ranger");
+  EXPECT_EQ(top(), "menu_cac_specops") << "Enter left the dialog open";
+}
+
+}  // namespace
+}  // namespace ui

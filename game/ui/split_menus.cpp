@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/button_input.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -89,12 +90,54 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
 
 }  // namespace
 
+namespace {
+
+bool slot_has_menus(const UiState& state, std::uint32_t slot) {
+  return slot < state.local_player_uis.size() && !state.local_player_uis[slot].open.empty();
+}
+
+bool cursor_in(const draw::WindowView& window, const SlotView& view) {
+  if (!window.cursor) return false;
+  const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
+  const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
+  return x >= 0 && x < view.width && y >= 0 && y < view.height;
+}
+
+// Which of the slots the keyboard and mouse answer takes this frame's click
+// and which its Enter, as the menus stand before any of them runs.
+struct SharedKeys {
+  std::optional<std::uint32_t> click, enter;
+};
+SharedKeys shared_keys(const UiState& state, const draw::WindowView& window, std::uint32_t players,
+                       std::span<const SlotInput> inputs) {
+  SharedKeys out;
+  std::optional<std::uint32_t> own, first_borrower, under_cursor;
+  for (const SlotInput& in : inputs) {
+    if (in.own_pad || in.menu_state == 2 || in.slot >= players || !slot_has_menus(state, in.slot)) continue;
+    if (!in.borrows_keyboard && !own) own = in.slot;
+    if (in.borrows_keyboard && !first_borrower) first_borrower = in.slot;
+    if (!under_cursor && cursor_in(window, slot_view(window, players, in.slot))) under_cursor = in.slot;
+  }
+  out.enter = own ? own : first_borrower;
+  out.click = under_cursor ? under_cursor : own;
+  return out;
+}
+
+}  // namespace
+
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
   if (players < 2 || state.hud_copy) return false;
   bool mouse_menus = false;
+  const SharedKeys shared = shared_keys(state, window, players, inputs);
   for (SlotInput in : inputs) {
     if (in.menu_state == 2 || in.slot >= players) continue;
+    if (!in.own_pad) {
+      // One keyboard and one mouse: each press works one slot's menus.
+      in.enter = in.enter && shared.enter == in.slot;
+      in.click = in.click && shared.click == in.slot;
+      if (in.borrows_keyboard) in.escape = false;
+    }
     const bool pad_held = in.own_pad && in.modal;
     if (pad_held) {
       in.escape = in.enter = false;
@@ -132,12 +175,17 @@ bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uin
          locals->devices[slot].kind == splitscreen::SlotDevice::Kind::KeyboardMouse;
 }
 
+bool slot_answered_by_mouse(const splitscreen::LocalPlayers* locals, std::uint32_t slot) {
+  return locals && slot < locals->devices.size() &&
+         locals->devices[slot].kind != splitscreen::SlotDevice::Kind::Pad;
+}
+
 std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
   for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
-    auto commands = draw::split_slot_commands(state, records, window, players, i, !slot_holds_keyboard_mouse(locals, i));
+    auto commands = draw::split_slot_commands(state, records, window, players, i, !slot_answered_by_mouse(locals, i));
     out.insert(out.end(), std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
   }
   return out;
@@ -148,20 +196,36 @@ void split_menu_system(eng::World& world) {
   if (players < 2 || !world.try_resource<UiState>()) return;
   const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
   const bool modal = state::modal_held(world);
+  // The keyboard and mouse as a slot without a device of its own borrows
+  // them: the keyboard slot's record (its taps and rebound keys), else the
+  // devices themselves when every slot plays with a pad.
+  std::optional<std::pair<bool, bool>> keyboard_keys;  // Enter, click
+  for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>())
+    if (slot_holds_keyboard_mouse(locals, static_cast<std::uint32_t>(slot.slot)))
+      keyboard_keys = std::pair{input.key_pressed(eng::KeyCode::Enter), input.mouse_pressed(eng::MouseButton::left())};
+  if (!keyboard_keys) {
+    const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
+    const auto* buttons = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
+    keyboard_keys = std::pair{keys && keys->just_pressed(eng::KeyCode::Enter),
+                              buttons && buttons->just_pressed(eng::MouseButton::left())};
+  }
   std::vector<SlotInput> inputs;
   for (auto [e, slot, input] : world.query<const splitscreen::LocalSlot, const splitscreen::PlayerInput>()) {
     SlotInput in;
     in.slot = static_cast<std::uint32_t>(slot.slot);
     const bool keyboard = slot_holds_keyboard_mouse(locals, static_cast<std::uint32_t>(slot.slot));
-    in.own_pad = !keyboard;
-    in.escape = input.key_pressed(eng::KeyCode::Escape);
-    in.enter = input.key_pressed(eng::KeyCode::Enter);
-    in.click = keyboard && input.mouse_pressed(eng::MouseButton::left());
+    // A slot still waiting for its pad is answered by the keyboard and mouse.
+    const bool borrows = !keyboard && !input.pad_entity;
+    in.own_pad = !keyboard && !borrows;
+    in.borrows_keyboard = borrows;
+    in.escape = !borrows && input.key_pressed(eng::KeyCode::Escape);
+    in.enter = borrows ? keyboard_keys->first : input.key_pressed(eng::KeyCode::Enter);
+    in.click = borrows ? keyboard_keys->second : keyboard && input.mouse_pressed(eng::MouseButton::left());
     in.nav = input.pad.nav;
     in.team = locals && slot.slot < locals->teams.size() ? locals->teams[slot.slot] : 0;
-    // A slot still waiting for its pad has nothing to drive menus with; one
-    // that must answer the class menu does not open it again with Escape.
-    in.menu_state = !keyboard && !input.pad_entity ? 2 : world.has<player::AwaitingClass>(e) ? 1 : 0;
+    // A slot that must answer the class menu does not open it again with
+    // Escape, nor does one without a device (the keyboard's Escape is its own slot's).
+    in.menu_state = borrows || world.has<player::AwaitingClass>(e) ? 1 : 0;
     in.modal = modal;
     inputs.push_back(in);
   }
@@ -206,7 +270,7 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<state::ModalDialog>()
-      .reads<eng::Window>()
+      .reads<eng::Window, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
       .writes<eng::CursorRequest, ui::UiState>()
       .writes<loadout::PendingClasses>();
 }

@@ -32,6 +32,11 @@ SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::u
 struct SlotInput {
   std::uint32_t slot = 0;
   bool own_pad = false;  // false: the keyboard-and-mouse player
+  // A slot with no device of its own (waiting for a pad): the keyboard and
+  // mouse answer its menus (own_pad false), with the keyboard's Enter and
+  // click, once the keyboard's own slot has no menu open and while the cursor
+  // is in its part of the window; its Escape stays the keyboard slot's.
+  bool borrows_keyboard = false;
   bool escape = false, enter = false, click = false;  // pressed this frame
   pads::device::PadNav nav;
   std::uint8_t team = 0;
@@ -46,17 +51,22 @@ struct SlotInput {
 // context is live.
 using SlotMenuLogic = std::function<void(UiState&, const SlotInput&)>;
 
-// One frame over the local players in slot order; true when the
-// keyboard-and-mouse player has a menu open. Does nothing (false) for fewer
+// One frame over the local players in slot order; true when a slot the
+// keyboard and mouse answer has a menu open. A click goes to the slot whose
+// part of the window holds the cursor, Enter to the keyboard's own slot when
+// its menus are open, else to the first borrowing slot with an open menu. Does nothing (false) for fewer
 // than two players or on the HUD's copy of the state.
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic = {});
 
 // Whether slot `slot` holds the keyboard and mouse (none without the list).
 bool slot_holds_keyboard_mouse(const splitscreen::LocalPlayers* locals, std::uint32_t slot);
+// Whether the keyboard and mouse answer slot `slot`'s menus: it holds them,
+// or it has no device of its own (its pad is still to come).
+bool slot_answered_by_mouse(const splitscreen::LocalPlayers* locals, std::uint32_t slot);
 
 // Every slot's own menus, each in its part of the window, the cursor drawn
-// only in the part of the slot that holds the keyboard and mouse.
+// only in the parts of the slots the keyboard and mouse answer.
 std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const frontend::ScreenRecords& records,
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals);

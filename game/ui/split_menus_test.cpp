@@ -285,6 +285,54 @@ TEST(SplitMenus, TheMousePlayersCursorWorksOnlyItsOwnPart) {
       << "the mouse player's menus have the mouse";
 }
 
+// A slot waiting for its pad is answered by the keyboard and mouse: a click
+// works the slot whose part holds the cursor, Enter the keyboard's own slot
+// while its menus are open and then the waiting slot's; Escape stays the
+// keyboard slot's.
+TEST(SplitMenus, TheKeyboardAndMouseAnswerASlotWaitingForItsPad) {
+  Fixture f;
+  SlotInput own;  // slot 0, keyboard and mouse: the top half of 1280x960
+  own.slot = 0;
+  own.escape = true;
+  SlotInput waiting;  // slot 1 without a device: the bottom half
+  waiting.slot = 1;
+  waiting.borrows_keyboard = true;
+  waiting.menu_state = 1;
+  f.frame(2, {own, waiting});
+  ASSERT_EQ(f.top(0), "class");
+  EXPECT_TRUE(f.state.local_player_uis.size() < 2 || f.top(1).empty()) << "the keyboard's Escape opens its own slot's menu only";
+  set_local_player_team(f.state, 1, "class", 0);
+  ASSERT_EQ(f.top(1), "class");
+  own.escape = false;
+  // Over slot 1's "third": the click works slot 1's menu, not slot 0's.
+  f.window.cursor = std::pair{320.0f + 300, 480.0f + 310};
+  own.click = waiting.click = true;
+  f.frame(2, {own, waiting});
+  EXPECT_EQ(f.focused(1), "third");
+  EXPECT_EQ(f.state.local_vars["ui_clicked"], "third");
+  EXPECT_EQ(f.top(0), "class");
+  EXPECT_NE(f.focused(0), "third") << "the cursor is not in slot 0's part";
+  // Enter goes to the keyboard's own slot while its menu is open...
+  f.state.local_vars["ui_clicked"] = "";
+  f.window.cursor = std::pair{320.0f + 300, 480.0f + 110};  // slot 1's "first"
+  own.click = waiting.click = false;
+  own.enter = waiting.enter = true;
+  f.frame(2, {own, waiting});
+  EXPECT_EQ(f.focused(1), "first");
+  EXPECT_EQ(f.state.local_vars["ui_clicked"], "") << "slot 0 has the Enter and nothing focused";
+  // ...and to the waiting slot once it is closed.
+  own.enter = waiting.enter = false;
+  own.escape = waiting.escape = true;
+  f.frame(2, {own, waiting});
+  ASSERT_EQ(f.top(0), "");
+  EXPECT_EQ(f.top(1), "class") << "the keyboard's Escape is not the waiting slot's";
+  own.escape = waiting.escape = false;
+  own.enter = waiting.enter = true;
+  EXPECT_TRUE(split_menu_step(f.state, f.window, 2, std::vector<SlotInput>{own, waiting}))
+      << "the waiting slot's menus have the mouse";
+  EXPECT_EQ(f.state.local_vars["ui_clicked"], "first");
+}
+
 // With a pad in slot 0 and the keyboard and mouse in slot 1 the cursor is
 // drawn in slot 1's part of the window, and never in slot 0's.
 TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
@@ -292,8 +340,8 @@ TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
   f.frame(2, {with(pad(0), true, false), with(pad(1), true, false)});  // both open "class"
   ASSERT_EQ(f.top(0), "class");
   ASSERT_EQ(f.top(1), "class");
-  const splitscreen::LocalPlayers locals{{splitscreen::SlotDevice::next_pad(), splitscreen::SlotDevice::keyboard_mouse()},
-                                         {0, 1}};
+  splitscreen::LocalPlayers locals{{splitscreen::SlotDevice::with_pad(eng::Entity{}), splitscreen::SlotDevice::keyboard_mouse()},
+                                   {0, 1}};
   EXPECT_FALSE(slot_holds_keyboard_mouse(&locals, 0));
   EXPECT_TRUE(slot_holds_keyboard_mouse(&locals, 1));
   EXPECT_FALSE(slot_holds_keyboard_mouse(nullptr, 0));
@@ -310,6 +358,10 @@ TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
   EXPECT_GT(lower[0].second, 480.0f - 40);
   EXPECT_NEAR(lower[0].first, 600, 40);
   EXPECT_TRUE(cursors({600, 200}).empty()) << "slot 0 is a pad player's: no cursor in its half";
+  // A slot still waiting for its pad is answered by the keyboard and mouse.
+  locals.devices[0] = splitscreen::SlotDevice::next_pad();
+  EXPECT_TRUE(slot_answered_by_mouse(&locals, 0));
+  EXPECT_EQ(cursors({600, 200}).size(), 1u) << "slot 0 waits for a pad: the mouse works its menus";
 }
 
 TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {

@@ -25,12 +25,13 @@ run() {  # folder, extra environment
   local folder=$1
   shift
   # A small fixed window keeps the software renderer quick on a busy machine.
-  env HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" TARNWICK_RES=640x360 "$@" "$with_display" "$rt_follow" \
+  env TARNWICK_UIDUMP=1 HARNAK_PATH="$install" TARNWICK_VMTEST="$dir/$folder" TARNWICK_RES=640x360 "$@" "$with_display" "$rt_follow" \
     ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 }
 run shots
 rc=$?
 [ "$rc" -eq 0 ] || fail "the view-model test ended with status $rc"
+rt_no_class_menu
 steps="0_idle 1_fire 2_ads 3_ads_fire 4_unads 5_reload 6_sprint_in 7_sprint 8_sprint_loop 9_sprint_out 10_walk 11_inspect_left 12_inspect_right"
 for s in $steps; do
   f="$dir/shots/vm_$s.png"
@@ -51,6 +52,7 @@ done
 run hidden TARNWICK_DUMMY_AT=
 rc=$?
 [ "$rc" -eq 0 ] || fail "the hidden view-model run ended with status $rc"
+rt_no_class_menu
 gun=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0.5 0.5 1 1) || fail "no comparison"
 world=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/hidden/vm_0_idle.png" 0 0 0.3 0.3) || fail "no comparison"
 awk -v g="$gun" -v w="$world" 'BEGIN { exit !(g > 4 && g > 2 * w) }' ||
@@ -61,6 +63,7 @@ awk -v g="$gun" -v w="$world" 'BEGIN { exit !(g > 4 && g > 2 * w) }' ||
 run sniper TARNWICK_LOADOUT=sample_sniper TARNWICK_SCOPE=classic
 rc=$?
 [ "$rc" -eq 0 ] || fail "the sniper view-model run ended with status $rc"
+rt_no_class_menu
 grep -q "viewmodel: .* + sample_sniper camo 0 (" out.txt || fail "no sniper view model was built"
 bars=$("$image_check" "$dir/sniper/vm_0_idle.png" "$dir/sniper/vm_2_ads.png" 0 0 0.1 1) || fail "no comparison"
 awk -v b="$bars" 'BEGIN { exit !(b > 40) }' || fail "the aimed sniper shows no scope picture: its left edge differs by $bars"

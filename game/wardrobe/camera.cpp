@@ -1,11 +1,13 @@
 #include "game/wardrobe/camera.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
@@ -20,6 +22,8 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/match_config.hpp"
 #include "game/match/roster.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/player/camera.hpp"
 
 namespace wardrobe::camera {
 namespace {
@@ -54,12 +58,16 @@ unsigned local_body_layer_for(std::uint64_t slot, std::uint32_t local_players, b
   return !third_person && !killcam_playing ? 2u : 0u;
 }
 
+unsigned watched_body_layer(std::uint8_t hidden) { return 44u + (hidden & 15u); }
+
 std::set<unsigned> slot_camera_layer_set(std::uint64_t slot, std::uint32_t local_players, bool third_person) {
   const auto c = static_cast<unsigned>(slot);
   std::set<unsigned> out = {0, 40 + c};
   if (!third_person) out.insert(35 + c);
   for (unsigned i = 0; i < local_players; ++i)
     if (i != c || third_person) out.insert(31 + i);
+  for (unsigned hidden = 1; hidden < 16; ++hidden)
+    if (c > 3 || !(hidden & (1u << c))) out.insert(watched_body_layer(static_cast<std::uint8_t>(hidden)));
   return out;
 }
 
@@ -141,6 +149,67 @@ void show_local_bodies(eng::World& world) {
     else
       world.commands().insert(e, want);
   }
+}
+
+void hide_watched_bodies(eng::World& world) {
+  const auto* view = world.try_resource<ThirdPersonView>();
+  // Slots in first person that follow a teammate, by the teammate's pawn.
+  std::map<eng::Entity, std::uint8_t> watchers;
+  for (auto [e, slot, watching] : world.query<const splitscreen::LocalSlot, const player::Spectating>())
+    if (slot.slot <= 3 && !(view && view->third(slot.slot)) && world.is_alive(watching.target))
+      watchers[watching.target] |= static_cast<std::uint8_t>(1u << slot.slot);
+
+  struct Hidden {
+    std::map<eng::Entity, std::uint8_t> roots;  // body root: the slots it was left out of
+  };
+  Hidden& memory = world.local<Hidden>();
+  const std::uint32_t n = splitscreen::local_player_count(world);
+  const bool killcam = killcam::killcam_replay_showing(world);
+  struct Apply {
+    std::vector<eng::Entity> meshes;
+    std::optional<eng::RenderLayers> layers;  // none: the default layer
+  };
+  std::vector<Apply> applies;
+  std::map<eng::Entity, std::uint8_t> now;
+  for (auto [root, owner, local, held] :
+       world.query<const pawn_body::BodyOwner, const LocalBody*, const pawn_body::HeldGun*>()) {
+    const auto w = watchers.find(owner.pawn);
+    const auto before = memory.roots.find(root);
+    if (w == watchers.end() && before == memory.roots.end()) continue;
+    // The body's meshes: its own and those of the gun in its hand.
+    std::vector<eng::Entity> meshes;
+    if (local) {
+      meshes = local->meshes;
+    } else {
+      for (eng::Entity d : eng::descendants_of(world, root))
+        if (world.has<eng::Mesh3d>(d)) meshes.push_back(d);
+      if (held) meshes.insert(meshes.end(), held->meshes.begin(), held->meshes.end());
+    }
+    if (w != watchers.end()) {
+      std::uint8_t hidden = w->second;
+      // A split-screen player's own body stays out of its own first-person view too.
+      if (local && n > 1 && local->slot <= 3 && !(view && view->third(local->slot)))
+        hidden |= static_cast<std::uint8_t>(1u << local->slot);
+      now[root] = hidden;
+      applies.push_back({std::move(meshes), eng::RenderLayers::layer(watched_body_layer(hidden))});
+    } else if (local) {
+      const std::uint64_t s = std::min<std::uint64_t>(local->slot, 3);
+      applies.push_back({std::move(meshes), eng::RenderLayers::layer(local_body_layer_for(
+                                                s, n, view && view->third(s), killcam))});
+    } else {
+      applies.push_back({std::move(meshes), std::nullopt});
+    }
+  }
+  memory.roots = std::move(now);
+  if (applies.empty()) return;
+  auto cmds = world.commands();
+  for (const Apply& a : applies)
+    for (eng::Entity m : a.meshes) {
+      if (!world.is_alive(m)) continue;
+      const auto* has = world.get<eng::RenderLayers>(m);
+      if (a.layers && (!has || !(*has == *a.layers))) cmds.entity(m).insert(*a.layers);
+      else if (!a.layers && has) cmds.entity(m).remove<eng::RenderLayers>();
+    }
 }
 
 void place_third_person_camera(eng::World& world) {

@@ -44,7 +44,12 @@ inline constexpr float kWallMargin = 0.1524f;
 // The render layer of slot `slot`'s body with `local_players` local slots.
 unsigned local_body_layer_for(std::uint64_t slot, std::uint32_t local_players, bool third_person,
                               bool killcam_playing);
-// The layers slot `slot`'s world camera draws in split screen.
+// The layer of a body left out of the views of the slots in `hidden`
+// (bit k: slot k; 1..15): a teammate's body whose eye those slots' cameras
+// follow while they wait for the next round, since the eye is inside it.
+unsigned watched_body_layer(std::uint8_t hidden);
+// The layers slot `slot`'s world camera draws in split screen: among them
+// the watched bodies' layers that do not leave that slot out.
 std::set<unsigned> slot_camera_layer_set(std::uint64_t slot, std::uint32_t local_players, bool third_person);
 // "view: third person (player 2)" and the like.
 std::string view_log_line(std::uint64_t slot, bool third_person);
@@ -57,6 +62,10 @@ void toggle_view(eng::World& world);
 // Puts the local bodies' meshes on their layers, hides a body while its
 // pawn waits for a class, and sets the slot cameras' layers in split screen.
 void show_local_bodies(eng::World& world);
+// Leaves each teammate body that a first-person slot camera follows out of
+// that slot's view (on its watched layer), and puts a body back on its own
+// layer once no slot follows it; after the cameras are placed.
+void hide_watched_bodies(eng::World& world);
 // Moves third-person slot cameras behind the shoulder (the cover camera
 // while cover is on), after the first-person camera was placed.
 void place_third_person_camera(eng::World& world);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -14,6 +15,9 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/pawn_body/body.hpp"
+#include "game/player/camera.hpp"
+#include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -125,8 +129,84 @@ TEST(LocalBodies, LayersOfBodiesAndSlotCameras) {
   EXPECT_EQ(local_body_layer_for(0, 1, false, true), 0u);
   EXPECT_EQ(local_body_layer_for(0, 1, true, false), 0u);
   EXPECT_EQ(local_body_layer_for(1, 2, false, false), 32u);
-  EXPECT_EQ(slot_camera_layer_set(0, 2, false), (std::set<unsigned>{0, 32, 35, 40}));
-  EXPECT_EQ(slot_camera_layer_set(1, 2, true), (std::set<unsigned>{0, 31, 32, 41}));
+  // Besides the bodies, the slot cameras draw the watched bodies that do not leave them out.
+  const auto with_watched = [](std::set<unsigned> base, unsigned slot) {
+    for (unsigned hidden = 1; hidden < 16; ++hidden)
+      if (!(hidden & (1u << slot))) base.insert(44 + hidden);
+    return base;
+  };
+  EXPECT_EQ(slot_camera_layer_set(0, 2, false), with_watched({0, 32, 35, 40}, 0));
+  EXPECT_EQ(slot_camera_layer_set(1, 2, true), with_watched({0, 31, 32, 41}, 1));
+}
+
+// A teammate's body whose eye a dead slot's first-person camera follows is
+// left out of that slot's view alone (the eye is inside it), whoever else
+// watches it or looks at it; it comes back on its own layer once no slot
+// follows it. A split-screen player's own body watched by another slot
+// stays out of its own view too.
+TEST(WatchedBodies, LeftOutOfTheViewsThatFollowTheirEye) {
+  Frame f(hide_watched_bodies);
+  f.w().insert_resource(splitscreen::LocalPlayerCount{2});
+  const auto body = [&](std::optional<std::uint64_t> local_slot) {
+    const eng::Entity pawn = f.w().spawn(eng::Transform{});
+    const eng::Entity root = f.w().spawn(pawn_body::BodyOwner{pawn}, eng::Transform{}, eng::Visibility::Inherited);
+    const eng::Entity bone = f.w().spawn(eng::Transform{}, eng::ChildOf{root});
+    const eng::Entity mesh = f.w().spawn(eng::Mesh3d{}, eng::ChildOf{bone});
+    if (local_slot) {
+      f.w().insert(mesh, eng::RenderLayers::layer(local_body_layer_for(*local_slot, 2, false, false)));
+      f.w().insert(root, LocalBody{*local_slot, {mesh}});
+    }
+    return std::pair{pawn, mesh};
+  };
+  const auto [bot, bot_mesh] = body(std::nullopt);
+  const auto [mate, mate_mesh] = body(1);
+  const eng::Entity first = f.w().spawn(splitscreen::LocalSlot{0});
+  const eng::Entity second = f.w().spawn(splitscreen::LocalSlot{1});
+  const auto layers = [&](eng::Entity mesh) {
+    const auto* l = f.w().get<eng::RenderLayers>(mesh);
+    return l ? *l : eng::RenderLayers{};
+  };
+  const auto seen_by = [&](eng::Entity mesh, unsigned slot) {
+    const auto set = slot_camera_layer_set(slot, 2, f.w().resource<ThirdPersonView>().third(slot));
+    for (unsigned l : set)
+      if (layers(mesh).intersects(eng::RenderLayers::layer(l))) return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::optional<eng::Entity> first_watches, second_watches;
+    bool first_third_person;
+    bool bot_seen_by_first, bot_seen_by_second;
+  };
+  const Case cases[] = {
+      {"nobody watches", std::nullopt, std::nullopt, false, true, true},
+      {"the first slot watches the bot", bot, std::nullopt, false, false, true},
+      {"both watch the bot", bot, bot, false, false, false},
+      {"the first slot watches it from behind", bot, bot, true, true, false},
+      {"nobody again", std::nullopt, std::nullopt, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto [slot_pawn, target] : {std::pair{first, c.first_watches}, {second, c.second_watches}}) {
+      if (target) f.w().insert(slot_pawn, player::Spectating{"bot", *target});
+      else f.w().remove<player::Spectating>(slot_pawn);
+    }
+    f.w().resource_mut<ThirdPersonView>().flags[0] = c.first_third_person;
+    f.frame();
+    EXPECT_EQ(seen_by(bot_mesh, 0), c.bot_seen_by_first);
+    EXPECT_EQ(seen_by(bot_mesh, 1), c.bot_seen_by_second);
+  }
+  EXPECT_FALSE(f.w().has<eng::RenderLayers>(bot_mesh)) << "the bot's body is back on the default layer";
+  // The second player's own body, watched by the first.
+  f.w().insert(first, player::Spectating{"mate", mate});
+  f.frame();
+  EXPECT_FALSE(seen_by(mate_mesh, 0));
+  EXPECT_FALSE(seen_by(mate_mesh, 1));
+  f.w().remove<player::Spectating>(first);
+  f.frame();
+  EXPECT_EQ(layers(mate_mesh), eng::RenderLayers::layer(32));
+  EXPECT_TRUE(seen_by(mate_mesh, 0));
+  EXPECT_FALSE(seen_by(mate_mesh, 1));
 }
 
 TEST(LocalBodies, ShownOnTheirLayerAndHiddenWhileChoosingAClass) {

@@ -9,12 +9,14 @@
 #include "engine/core/asset.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/image.hpp"
+#include "engine/render/lines.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/skin.hpp"
 #include "game/bots/class_issue.hpp"
 #include "game/bots/spectate.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/player/awaiting_class.hpp"
+#include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -45,7 +47,6 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/movement.hpp"
 #include "game/pawn_body/body.hpp"
-#include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -278,6 +279,17 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
       .reads<splitscreen::LocalPlayerCount>();
+  // The followed teammate's body leaves the view once the cameras are
+  // placed and the bodies built for the frame, before it is drawn.
+  app.add_systems(eng::Last, camera::hide_watched_bodies)
+      .in_set(state::Phase::Present)
+      .before(eng::draw_gizmo_lines)  // whose lines are meshes of their own
+      .run_if(in_game)
+      .reads<killcam::Killcam, pawn_body::BodyOwner, pawn_body::HeldGun, player::Spectating, splitscreen::LocalSlot,
+             third_person_view::ThirdPersonView, wardrobe::camera::LocalBody, eng::Children, eng::Mesh3d>()
+      .reads<eng::State<state::GameState>>()
+      .reads<splitscreen::LocalPlayerCount>()
+      .writes<eng::RenderLayers>();
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)

@@ -38,10 +38,12 @@ struct RelayEndpoint {
 // relay runs there for this build: it stands for "no relay set up".
 RelayEndpoint builtin_relay_endpoint();
 // What a player is told, instead of the program dialling the built-in entry,
-// when no relay is set up.
+// when no relay is set up; the log says how to set one up (kNoRelayHowTo).
 inline constexpr std::string_view kNoRelaySetUp =
-    "No online server is set up. To play online, start the game with TARNWICK_RELAY set to a relay server's "
-    "address and port (for example TARNWICK_RELAY=192.168.1.20:7777); the tarnwick-relay program runs one.";
+    "Online play isn't available: no online server is set up for this game. Private Match plays against bots.";
+inline constexpr std::string_view kNoRelayHowTo =
+    "TARNWICK_RELAY names a relay server's address and port (for example 192.168.1.20:7777); the tarnwick-relay "
+    "program runs one";
 
 RelayEndpoint default_relay_endpoint();
 std::vector<RelayEndpoint> relay_list();

@@ -41,7 +41,10 @@ std::vector<std::uint8_t> code_post_gfx() {
                                          {"1", "", "attachment_silencer", "ATTACH_SILENCER", "silencer", "",
                                           "hud_silencer", "SILENCER"}));
   spec.entries.push_back({33, kInline});
-  spec.data.append(testing::string_table("mp/attributestable.csv", 7, {"accuracy", "Accuracy", "1", "2", "3", "4", "5"}));
+  // The rifle's attribute bars (accuracy, damage, range, fire rate, mobility) and its silencer's range.
+  spec.data.append(testing::string_table("mp/attributestable.csv", 7,
+                                         {"10", "sample_rifle", "70", "55", "60", "80", "75",  //
+                                          "", "sample_rifle_silencer", "0", "0", "45", "0", "0"}));
   spec.entries.push_back({25, kInline});
   spec.data.append(testing::driver_globals("globals", {{"master", 1.0f}, {"weapons", 0.8f, true}},
                                            {{"default", 2, {{0, 1}, {1, 0}}}, {"steep", 3, {{0, 1}, {0.5f, 0.2f}, {1, 0}}}}));

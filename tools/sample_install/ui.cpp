@@ -273,6 +273,7 @@ ExprPiece num(std::int32_t n) { return {std::nullopt, std::nullopt, n}; }
 
 struct ItemSpec {
   std::string name, text, action, dvar, focus, mouse_enter;
+  std::string accept;  // an edit field's script when Enter ends its entry
   std::int32_t type = 0;
   float x = 0, y = 0, w = 0, h = 0;
   float text_scale = 0.4f, align_x = 10, align_y = 0;
@@ -288,6 +289,7 @@ struct ItemSpec {
   std::vector<ExprPiece> text_exp_entries;  // else a text expression of these entries
   std::vector<ExprPiece> visible_exp_entries;  // shown only while this expression holds, when not empty
   std::vector<ExprPiece> material_exp_entries;  // the picture's name, when not empty
+  std::vector<ExprPiece> rect_w_exp_entries;    // the width, when not empty
 };
 
 // An expression member of an item from its entries.
@@ -322,6 +324,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   if (!spec.dvar.empty()) it.text("dvar", spec.dvar);
   if (!spec.focus.empty()) it.text("onFocus", spec.focus);
   if (!spec.mouse_enter.empty()) it.text("mouseEnter", spec.mouse_enter);
+  if (!spec.accept.empty()) it.text("onAccept", spec.accept);
   if (!spec.text_exp.empty()) {
     tw::GenStruct open("expressionEntry");
     open.i32("type", 0).i32("data::op", 16);
@@ -333,6 +336,7 @@ tw::GenStruct item(const ItemSpec& spec) {
   }
   if (!spec.visible_exp_entries.empty()) expression(it, "visibleExp", spec.visible_exp_entries);
   if (!spec.material_exp_entries.empty()) expression(it, "materialExp", spec.material_exp_entries);
+  if (!spec.rect_w_exp_entries.empty()) expression(it, "rectWExp", spec.rect_w_exp_entries);
   if (spec.type == 12 && !spec.choices.empty()) {
     tw::GenStruct multi("multiDef_s");
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
@@ -511,6 +515,9 @@ void class_menus(std::vector<MenuSpec>& out) {
 }
 
 // The screens the menu draw pass adds panels to, and a class's attachment check items.
+MenuSpec boxed_menu(std::string name, float x, float y, float w, float h, Colour back, std::string on_esc);
+MenuSpec question_popup(std::string name, std::string question, std::string yes);
+
 void panel_menus(std::vector<MenuSpec>& out) {
   auto screen = [&](const char* name, const char* title) {
     MenuSpec m;
@@ -545,6 +552,23 @@ void panel_menus(std::vector<MenuSpec>& out) {
     profiles.items.push_back(button("", "Create Profile", "uiScript createplayerprofile", 60, 130, 240, 36));
     profiles.items.push_back(button("", "Default Profile", "uiScript loadprofile", 60, 176, 240, 36));
     out.push_back(profiles);
+    // The popups the profile menus open: a new profile's name typed and
+    // created, and the question before the selected profile is deleted.
+    MenuSpec create = boxed_menu("profile_create_popmenu", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f},
+                                 "close profile_create_popmenu");
+    create.items.push_back(label("@MENU_NEW_PROFILE", 180, 180, 280, 30, 0.4f));
+    ItemSpec field = setting("@MENU_PLAYER_NAME", 4, "ui_playerprofilenamenew", 220);
+    field.name = "createprofile";
+    field.x = 180;
+    field.w = 280;
+    field.max_chars = 16;
+    create.items.push_back(field);
+    create.items.push_back(button("create", "@MENU_CREATE",
+                                  "uiScript createplayerprofile ; close profile_create_popmenu", 190, 262, 120, 30));
+    create.items.push_back(button("cancel", "@MENU_CANCEL", "close profile_create_popmenu", 330, 262, 120, 30));
+    out.push_back(std::move(create));
+    out.push_back(question_popup("profile_del_sure_popmenu", "@MENU_DELETE_PROFILE_QUESTION",
+                                 "uiScript deleteplayerprofile ; close profile_del_sure_popmenu"));
   }
   out.push_back(challenges_template());
   // The base game's server browser, which the new style shows as the Find Match page.
@@ -596,11 +620,18 @@ void panel_menus(std::vector<MenuSpec>& out) {
   for (auto [name, title, controls] : kOptionMenus) {
     MenuSpec m = screen(name, title);
     side_column(m, controls ? std::span<const Side>(kControlsSide) : std::span<const Side>(kOptionsSide));
+    // Each row: its name on the left and the value item across it, whose
+    // value (and a slider's bar after it) stands right of the name.
     for (int row = 0; row < 2; ++row) {
-      ItemSpec r = button("", "Row", "", 220, 60 + 22.0f * static_cast<float>(row), 360, 20);
+      const float y = 60 + 22.0f * static_cast<float>(row);
+      ItemSpec r = button("", "", "", 220, y, 360, 20);
       r.mouse_enter = fmt::format("setLocalVarInt ui_highlight {}", row + 1);
       r.text_scale = 0.3f;
+      r.align_x = 200;
       m.items.push_back(r);
+      ItemSpec name = label("", 220, y, 190, 20, 0.3f);
+      name.text_exp = "Row";
+      m.items.push_back(name);
     }
     if (std::string_view(name) == "options_graphics") m.items.push_back(label("@MENU_GRAPHICS_WARNING", 220, 380, 360, 30, 0.3f));
     out.push_back(std::move(m));
@@ -657,16 +688,15 @@ void class_team_menus(std::vector<MenuSpec>& out) {
     m.full_screen = false;
     m.back = Colour{0.06f, 0.08f, 0.1f, 0.95f};
     m.on_esc = std::move(esc);
-    // The class menu's team button and emblem are shown outside free-for-all ("dm"), which has no
-    // teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
+    // The class and pause menus' team buttons and the emblem are shown outside free-for-all ("dm"),
+    // which has no teams. Operators: 1 ")", 13 "!=", 16 "(", 31 dvarString.
     const std::vector<ExprPiece> with_teams = {op(16), op(31), str("ui_gametype"), op(1), op(13), str("dm"), op(1)};
     float at = first;
     for (const auto& [item, text, response] : buttons) {
       const std::string action = response[0] == '!' ? std::string(response + 1) : answer(response);
       ItemSpec b = button(item, text, action, -310, at, 200, std::min(32.0f, step - 2));
       b.horz = 2;
-      if (std::string_view(name) == "changeclass" && std::string_view(response) == "changeteam")
-        b.visible_exp_entries = with_teams;
+      if (std::string_view(response) == "changeteam") b.visible_exp_entries = with_teams;
       m.items.push_back(b);
       at += step;
     }
@@ -739,6 +769,60 @@ void class_team_menus(std::vector<MenuSpec>& out) {
   out.push_back(question_popup("popup_leavegame", "@MENU_LEAVE_GAME_QUESTION", "\"exec\" \"disconnect\" ; "));
 }
 
+// The guns' attribute bars, as the base game's attribute table gives them:
+// a row per gun (its stats-table index (0), its reference name (1), then
+// accuracy, damage, range, fire rate and mobility (2 to 6) in percent), and
+// a row per gun and attachment the challenges award ("<gun>_<attachment>")
+// with the values the attachment changes (0 leaves the gun's).
+struct AttributeRow {
+  const char *key, *name;
+  int accuracy, damage, range, fire_rate, mobility;
+};
+constexpr AttributeRow kAttributeRows[] = {
+    {"60", "ak47", 60, 70, 65, 70, 70},          {"61", "m16", 75, 60, 75, 55, 70},
+    {"62", "beretta", 45, 45, 25, 60, 100},      {"63", "rpg", 20, 100, 60, 10, 60},
+    {"64", "sample_sniper", 85, 95, 100, 15, 45}, {"", "ak47_acog", 70, 0, 75, 0, 0},
+    {"", "ak47_silencer", 0, 0, 50, 0, 0},       {"", "m16_acog", 85, 0, 85, 0, 0},
+    {"", "m16_silencer", 0, 0, 60, 0, 0},        {"", "beretta_silencer", 0, 0, 15, 0, 0}};
+
+std::vector<std::string> attribute_cells() {
+  std::vector<std::string> cells;
+  for (const AttributeRow& r : kAttributeRows)
+    for (const std::string& c : {std::string(r.key), std::string(r.name), std::to_string(r.accuracy),
+                                 std::to_string(r.damage), std::to_string(r.range), std::to_string(r.fire_rate),
+                                 std::to_string(r.mobility)})
+      cells.push_back(c);
+  return cells;
+}
+
+// The five attribute bars of the gun the expression `weapon` names, at (x, y)
+// with bars up to `length` long, aligned by the codes (horz, vert): a label,
+// a track and the bar, whose width is the attribute table's percent of it.
+void attribute_bars(std::vector<ItemSpec>& items, const std::vector<ExprPiece>& weapon, float x, float y, float length,
+                    std::uint8_t horz, std::uint8_t vert) {
+  static constexpr const char* kLabels[] = {"Accuracy", "Damage", "Range", "Fire Rate", "Mobility"};
+  for (int i = 0; i < 5; ++i) {
+    const float row = y + 18.0f * static_cast<float>(i);
+    ItemSpec name = label(kLabels[i], x, row, 70, 14, 0.22f);
+    name.align_x = 0;
+    ItemSpec track = label("", x + 72, row + 5, length, 5, 0.2f);
+    track.back = Colour{1, 1, 1, 0.12f};
+    ItemSpec bar = label("", x + 72, row + 5, 0, 5, 0.2f);
+    bar.back = Colour{0.45f, 0.85f, 0.35f, 1};
+    // Operators: 1 ")", 2 "*", 3 "/", 17 ",", 56 tableLookup; the width is
+    // percent x length / 100.
+    bar.rect_w_exp_entries = {op(56), str("mp/attributestable.csv"), op(17), num(1), op(17)};
+    for (const ExprPiece& p : weapon) bar.rect_w_exp_entries.push_back(p);
+    for (const ExprPiece& p : {op(17), num(2 + i), op(1), op(2), num(static_cast<std::int32_t>(length)), op(3), num(100)})
+      bar.rect_w_exp_entries.push_back(p);
+    for (ItemSpec* it : {&name, &track, &bar}) {
+      it->horz = horz;
+      it->vert = vert;
+      items.push_back(*it);
+    }
+  }
+}
+
 // Create a Class, as the base game lays it out: the class list (a button per
 // custom class, showing its name, opening its menu), each class's menu (its
 // stats named in its open script: the class's rows on the left, from height
@@ -805,6 +889,8 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
       picture.material_exp_entries = {op(56),  str("mp/statstable.csv"), op(17), num(4), op(17), op(31),
                                       str("ui_primary_highlighted"), op(1), op(17), num(6), op(1)};
       m.items.push_back(picture);
+      // Its attribute bars under the picture. Operators: 1 ")", 31 dvarString.
+      attribute_bars(m.items, {op(31), str("ui_primary_highlighted"), op(1)}, 370, 230, 160, 0, 0);
     }
     out.push_back(std::move(m));
   };
@@ -854,6 +940,17 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
     panel.horz = 3;
     panel.vert = 1;
     cls.items.push_back(panel);
+    // The class's primary gun (its stat's stats-table row, the reference
+    // name in column 4) named and its attribute bars, in the panel.
+    // Operators: 1 ")", 17 ",", 32 stat, 56 tableLookup.
+    const std::vector<ExprPiece> primary = {op(56), str("mp/statstable.csv"), op(17), num(0), op(17), op(32),
+                                            num(base + 1), op(1),  op(17), num(4), op(1)};
+    ItemSpec primary_label = label("@MPUI_PRIMARY_WEAPON", -344, 250, 258, 16, 0.25f);
+    primary_label.align_x = 0;
+    primary_label.horz = 3;
+    primary_label.vert = 1;
+    cls.items.push_back(primary_label);
+    attribute_bars(cls.items, primary, -344, 270, 180, 3, 1);
     out.push_back(cls);
 
     popup(p + "_popup_cac_primary", "@MPUI_PRIMARY_WEAPON", "",
@@ -879,18 +976,20 @@ void create_a_class_menus(std::vector<MenuSpec>& out, bool first_class, bool tem
           {pick("@WEAPON_FLASH_GRENADE", base + 8, "flash_grenade"),
            pick("@WEAPON_CONCUSSION_GRENADE", base + 8, "concussion_grenade"),
            pick("@WEAPON_SMOKE_GRENADE", base + 8, "smoke_grenade")});
-    // The class's name: a field over its setting, closed by Enter or its button.
+    // The class's name: a field over its setting, typed into as the popup
+    // opens and closed by Enter or its button.
     MenuSpec rename =
         boxed_menu(p + "_popup_rename", 170, 170, 300, 140, Colour{0.1f, 0.1f, 0.12f, 0.95f}, "close self");
     // A class not yet renamed shows its name in words, not its text's key.
     rename.on_open = fmt::format("\"execOnDvarStringValue\" \"customclass{0}\" \"@CLASS_SLOT{0}\" "
-                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ;",
+                                 "\"setfromlocstring customclass{0} @CLASS_SLOT{0}\" ; \"setfocus\" \"customclass{0}\" ;",
                                  k + 1);
     rename.items.push_back(label("@MPUI_RENAME_CLASS", 180, 180, 280, 30, 0.4f));
     ItemSpec field = setting("@MPUI_CLASS_NAME", 4, fmt::format("customclass{}", k + 1), 220);
     field.x = 180;
     field.w = 280;
     field.max_chars = 15;
+    field.accept = "close self";
     rename.items.push_back(field);
     rename.items.push_back(button("done", "@MENU_OK", "close self", 260, 262, 120, 30));
     out.push_back(std::move(rename));
@@ -1065,10 +1164,16 @@ std::vector<std::uint8_t> ui_localized_zone_image() {
       {"MENU_LEAVE_GAME_QUESTION", "Leave this match?"},
       {"MPUI_END_GAME_QUESTION", "End the match for everyone?"},
       {"MENU_BACK", "Back"},
+      {"MENU_ON", "On"},
+      {"MENU_OFF", "Off"},
       {"MENU_SENSITIVITY", "Mouse Sensitivity"},
       {"MENU_INVERT_MOUSE", "Invert Mouse"},
       {"MENU_TEXTURE_FILTER", "Texture Filter"},
       {"MENU_PLAYER_NAME", "Player Name"},
+      {"MENU_NEW_PROFILE", "New Profile"},
+      {"MENU_CREATE", "Create"},
+      {"MENU_CANCEL", "Cancel"},
+      {"MENU_DELETE_PROFILE_QUESTION", "Delete this profile?"},
       {"MENU_FORWARD", "Move Forward"},
       {"MENU_PRIVATE_MATCH", "PRIVATE MATCH"},
       {"MENU_ATTACHMENTS", "ATTACHMENTS"},
@@ -1187,7 +1292,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
   tw::ZoneWriter w;
   w.script_strings({});
   std::vector<tw::AssetEntry> entries(specs.size(), tw::AssetEntry{21});
-  for (int t = 0; t < (match_menus ? 6 : 4); ++t) entries.push_back({32});
+  for (int t = 0; t < (match_menus ? 7 : 5); ++t) entries.push_back({32});  // the string tables below
   w.asset_list(entries);
   for (const auto& m : specs) tw::write_generic_asset(w, {21, menu(m)});
   // The rank table: id (0), XP from (2), title key (5), icon (6, none here), XP to (7),
@@ -1247,6 +1352,7 @@ static std::vector<std::uint8_t> ui_mp_zone_image_of(bool match_menus, bool supp
         {"156", "156", "specialty", "PERK_EXTREME_CONDITIONING", "specialty_longersprint"}})
     for (const char* c : {index, stat, group, key, name, "", "", "", ""}) weapons.push_back(c);
   tw::write_string_table(w, "mp/statstable.csv", 9, weapons);
+  tw::write_string_table(w, "mp/attributestable.csv", 7, attribute_cells());
   if (match_menus) {
     // The five default classes the class menu offers, a row per stat (1)
     // with its item (4) and the stats table's index of it (5), which a fresh

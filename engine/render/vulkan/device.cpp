@@ -37,6 +37,7 @@ base::Result<void> VulkanRenderer::init(const RendererConfig& config) {
   window_width_ = config.window_width;
   window_height_ = config.window_height;
   present_mode_ = config.present_mode;
+  words_cache_ = ShaderWordsCache(config.shader_cache);
   register_builtin_shaders(shaders_);
   register_overlay_shaders(shaders_);
   register_post_shaders(shaders_);

@@ -42,7 +42,7 @@ base::Result<VkShaderModule> VulkanRenderer::shader_module(const std::string& pa
   std::string source = TW_TRY(shaders_.compose(path, lighting_defines(features)));
   // Cameras drawing this stage give it their prepass depth (prepass_depth.glsl's declaration).
   if (source.find("uniform texture2D prepass_depth;") != std::string::npos) depth_reading_modules_.insert(path);
-  std::vector<std::uint32_t> words = driver_words(TW_TRY(compile_glsl(source, *stage, path)), *stage);
+  std::vector<std::uint32_t> words = driver_words(TW_TRY(words_cache_.compile(source, *stage, path)), *stage);
   VkShaderModuleCreateInfo smci{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
   smci.codeSize = words.size() * 4;
   smci.pCode = words.data();
@@ -79,8 +79,8 @@ void VulkanRenderer::start_module(const std::string& key, const std::string& pat
   ModuleJob job;
   job.source_hash = std::hash<std::string>{}(*source);
   job.generation = shaders_.generation();
-  job.words = std::async(std::launch::async, [source = std::move(*source), stage = *stage, path] {
-    return compile_glsl(source, stage, path);
+  job.words = std::async(std::launch::async, [cache = words_cache_, source = std::move(*source), stage = *stage, path] {
+    return cache.compile(source, stage, path);
   });
   module_jobs_.emplace(key, std::move(job));
 }

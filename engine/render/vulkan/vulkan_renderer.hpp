@@ -31,6 +31,7 @@
 #include "engine/render/gpu_memory.hpp"
 #include "engine/render/post/post_blocks.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/shader_cache.hpp"
 
 #define TW_VK(call)                                              \
   do {                                                           \
@@ -828,6 +829,7 @@ class VulkanRenderer final : public Renderer, public CellCulling {
 
   DeviceInfo info_;
   ShaderRegistry shaders_;
+  ShaderWordsCache words_cache_;  // compiled stages kept between runs
   FrameStats stats_;
   DebugSink debug_;
   RenderErrorKind last_kind_ = RenderErrorKind::Internal;

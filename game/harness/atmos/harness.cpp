@@ -18,6 +18,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -304,6 +305,8 @@ std::string photo_line(std::string_view name, double frame, double volumetric, d
 void AtmosTestPlugin::build(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_ATMOSTEST")) {
     app.insert_resource(AtmosTest{*folder});
+    // The looks are photographed from the player's eye: no class menu covers them.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, run_atmos_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
   }
   if (base::env_present("TARNWICK_ATMOSSCOUT"))

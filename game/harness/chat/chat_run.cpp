@@ -91,18 +91,19 @@ void chat_test_script(eng::World& world) {
 }
 
 void ChatTestPlugin::build(eng::App& app) {
-  // After the match's menu settings, where the chat's own systems run, and
-  // before the frame's lines are collected.
-  if (base::env_present("TARNWICK_CHATTEST"))
-    app.add_systems(eng::Update, chat_test_script)
-        .in_set(state::Phase::Input)
-        .before(::ui::chat::collect_chat_lines)
-        .run_if(eng::in_state(GameState::InGame))
-        .writes<::ui::chat::ChatInput>()
-        .writes<::ui::chat::ChatEchoes>()
-        .reads<combat::MatchRules>()
-        .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>()
-        .sends<::bots::chat::ChatMessage, ::netplay::ChatLine, ::ui::chat::ChatMessage>();
+  // The script sends its lines through the chat's own input, whatever menu
+  // is open: it leaves the spawn's class menu to the start.
+  if (!base::env_present("TARNWICK_CHATTEST")) return;
+  // Before the frame's lines are collected.
+  app.add_systems(eng::Update, chat_test_script)
+      .in_set(state::Phase::Input)
+      .before(::ui::chat::collect_chat_lines)
+      .run_if(eng::in_state(GameState::InGame))
+      .writes<::ui::chat::ChatInput>()
+      .writes<::ui::chat::ChatEchoes>()
+      .reads<combat::MatchRules>()
+      .reads<combat::Pawn, eng::State<state::GameState>, eng::Text, eng::Time, ::ui::chat::Row>()
+      .sends<::bots::chat::ChatMessage, ::netplay::ChatLine, ::ui::chat::ChatMessage>();
 }
 
 }  // namespace harness::chat

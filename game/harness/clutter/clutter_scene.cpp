@@ -20,6 +20,7 @@
 #include "game/clutter/clutter.hpp"
 #include "game/collision/layers.hpp"
 #include "game/grenades/exploded.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/phase.hpp"
@@ -186,6 +187,8 @@ void clutter_test(eng::World& world) {
 
 void add_clutter_test(eng::App& app, std::string folder) {
   app.insert_resource(ClutterTest{std::move(folder), true});
+  // The script shoots the props from the spawn and photographs them.
+  harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, clutter_test).in_set(state::Phase::Input);
 }
 

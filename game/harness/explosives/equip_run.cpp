@@ -15,6 +15,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/phase.hpp"
@@ -74,6 +75,8 @@ void equip_test(eng::World& world) {
 void EquipRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_EQUIPTEST")) {
     app.insert_resource(EquipTest{*folder, true});
+    // The script plants from the spawn with the class it was given.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
   }
 }

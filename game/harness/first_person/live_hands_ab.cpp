@@ -23,6 +23,7 @@
 #include "engine/window/window.hpp"
 #include "game/collision/layers.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
@@ -223,6 +224,8 @@ void live_hands_add_scenario(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_LIVEHANDS_AB");
   if (!folder) return;
   app.insert_resource(LiveHandsScenario{*folder});
+  // The hands are photographed in the player's view from the spawn: no class menu covers them.
+  harness::skip_spawn_class_menu(app);
   // The run's hold on the live-hands switch belongs to its app.
   app.insert_resource(::first_person::live_hands::LiveHandsOverride{});
   app.add_systems(eng::PreUpdate, live_hands_scenario)

@@ -13,6 +13,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LIVEHANDS_AB="
   TARNWICK_LIVEHANDS_STAIRS=1 TARNWICK_LIVEHANDS_WALL=1 bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the live-hands run ended with status $rc"
+rt_no_class_menu
 grep -q "live hands test: no stairs near the spawn" out.txt || fail "no stairs search"
 grep -Eq "live hands test: facing a wall 20 units off, yaw [0-9]+$" out.txt || fail "no wall faced"
 [ -d shots/ab ] || fail "no screenshot folder"

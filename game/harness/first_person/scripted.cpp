@@ -18,6 +18,7 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bugreport/bugreport.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pads/device/devices.hpp"
@@ -225,8 +226,11 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .writes<ScriptedRunClock>()
         ;
   }
-  if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP"))
+  if (base::env_present("TARNWICK_FP_MOVE") || base::env_present("TARNWICK_FP_STRIP")) {
     app.init_resource<ScriptedRunClock>();
+    // The keys drive, and the strip films, the player from its spawn: no class menu takes them or covers it.
+    harness::skip_spawn_class_menu(app);
+  }
 }
 
 }  // namespace harness::first_person

@@ -22,6 +22,7 @@
 #include "engine/window/window.hpp"
 #include "game/collision/collision.hpp"
 #include "game/fx/fx.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -287,6 +288,8 @@ void add_test_harness(eng::App& app) {
   }
   if (add_fire_scenes(app)) any = true;
   if (!any) return;
+  // The scenes fire the player's gun from the spawn and photograph the effects: no class menu covers them.
+  harness::skip_spawn_class_menu(app);
   // Headless runs have no renderer to take the captures; the requests then go unread.
   app.add_message<eng::ScreenshotRequest>();
   app.add_systems(eng::Update, fly).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));

@@ -13,6 +13,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/core/state.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -111,6 +112,8 @@ void grenade_test(eng::World& world) {
 void GrenadeRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_GRENADETEST")) {
     app.insert_resource(::grenades::GrenadeTest{*folder});
+    // The script throws from the spawn with the class it was given.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, grenade_test)
         .before(::grenades::GrenadeSet::Throw)
         .after(player::InputSet::Read)

@@ -11,6 +11,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
@@ -63,11 +64,13 @@ void hud_hitmarker_test(eng::World& world) {
 
 void HitmarkerRunPlugin::build(eng::App& app) {
   // After the airstrike map's click, where it ran among the HUD's systems.
-  if (base::env_text("TARNWICK_HITMARKERTEST"))
-    app.add_systems(eng::Update, hud_hitmarker_test)
-        .in_set(state::Phase::Input)
-        .after(::ui::hud::airstrike_map_click)
-        .run_if(eng::in_state(GameState::InGame));
+  if (!base::env_text("TARNWICK_HITMARKERTEST")) return;
+  // The script shoots from the spawn and photographs the marker: no class menu covers it.
+  harness::skip_spawn_class_menu(app);
+  app.add_systems(eng::Update, hud_hitmarker_test)
+      .in_set(state::Phase::Input)
+      .after(::ui::hud::airstrike_map_click)
+      .run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace harness::hud

@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/dead.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/local_player.hpp"
@@ -128,6 +129,8 @@ void hud_shot_run(eng::World& world) {
 void HudShotPlugin::build(eng::App& app) {
   // After the HUD's frame, so that the photograph shows what it drew.
   if (!base::env_text("TARNWICK_HUDSHOT")) return;
+  // The HUD is photographed over the match from the spawn: no class menu covers it.
+  harness::skip_spawn_class_menu(app);
   app.add_message<eng::ScreenshotSaved>();
   app.add_systems(eng::Update, hud_shot_run)
         .in_set(state::Phase::Present)

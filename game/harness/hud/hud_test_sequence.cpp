@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/combat.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/harness/netplay/netlook_runs.hpp"
 #include "game/player/local_player.hpp"
@@ -153,14 +154,16 @@ void hud_test_hit_log(eng::World& world) {
 
 void HudTestPlugin::build(eng::App& app) {
   // After the networked match's look test, where the HUD's systems had it.
-  if (base::env_text("TARNWICK_HUDTEST"))
-    app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
-        .in_set(state::Phase::Input)
-        .after(player::InputSet::Read)
-        .after(harness::netplay::netlook_aim_and_fire)
-        .before(weapons::WeaponSet::Fire)
-        .run_if(eng::in_state(GameState::InGame))
-        .reads<splitscreen::LocalPlayerCount>();
+  if (!base::env_text("TARNWICK_HUDTEST")) return;
+  // The script aims and fires from the spawn and photographs the HUD: no class menu covers it.
+  harness::skip_spawn_class_menu(app);
+  app.add_systems(eng::Update, {hud_test_sequence, hud_test_hit_log})
+      .in_set(state::Phase::Input)
+      .after(player::InputSet::Read)
+      .after(harness::netplay::netlook_aim_and_fire)
+      .before(weapons::WeaponSet::Fire)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<splitscreen::LocalPlayerCount>();
 }
 
 }  // namespace harness::hud

@@ -23,6 +23,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/cover/bots.hpp"
 #include "game/gamepad/rumble.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
@@ -111,8 +112,9 @@ void killcam_test_script(eng::World& world) {
   }
   if (run.step == 0 && now >= kill_due) {
     if (world.has<player::AwaitingClass>(*me) && !drawn) {
-      // The install's class menu holds the player until a class is chosen,
-      // and a run without a window has nobody to choose one.
+      // A class menu opened by something other than the spawn holds the
+      // player until a class is chosen, and a run without a window has
+      // nobody to choose one.
       eng::log::error(
           "killcam test: the local player is held at the class menu, which nobody answers without a window: "
           "no kill to replay (run it on an install without class menus)");
@@ -175,6 +177,9 @@ void KillcamRunPlugin::build(eng::App& app) {
                                   base::env_present("TARNWICK_KILLCAMTEST_FINAL"),
                                   base::env_present("TARNWICK_KILLCAMTEST_ADS")});
   app.insert_resource(::killcam::ReplayLog{});
+  // The script walks and kills the player from its spawn and photographs the
+  // replay: no class menu holds the player or covers the pictures.
+  harness::skip_spawn_class_menu(app);
   // Before the mission's ticked chain and the bipod, which touch the pawns
   // and guns it reads, where the script ran.
   // The script's damage reaches the bots' decisions and cover and the pad's

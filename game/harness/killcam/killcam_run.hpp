@@ -3,10 +3,11 @@
 // player walks and turns from 3 s to 8 s, then an enemy (one aiming down
 // its sights with TARNWICK_KILLCAMTEST_ADS, from 12 s) kills it; the replay
 // is photographed early, late and after it ended, then the program ends.
-// The kill waits for a living local player (one held at the class menu waits
-// for its class); without a window nobody answers that menu, so such a run
-// ends at once with an error saying so, and a run with no local pawn ends
-// after the harnesses' bounded wait. A kill that has not come kKillWaitSecs
+// The spawn opens no class menu (harness::skip_spawn_class_menu); the kill
+// waits for a living local player, and one still held at a class menu
+// without a window, where nobody answers it, ends the run at once with an
+// error saying so; a run with no local pawn ends after the harnesses'
+// bounded wait. A kill that has not come kKillWaitSecs
 // after it was due (no enemy, none aiming down its sights, a player who
 // stays dead) ends the run with an error line and a failing status. Each
 // step is logged ("killcam test:").

@@ -18,6 +18,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/bot.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/laser/beams.hpp"
 #include "game/laser/units.hpp"
 #include "game/loadout/loadout.hpp"
@@ -25,8 +26,6 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/ui/hud/hint.hpp"
-#include "game/ui/ingame.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/vision/night_vision.hpp"
@@ -190,8 +189,7 @@ void LaserRunPlugin::build(eng::App& app) {
   app.insert_resource(::laser::BeamLog{});
   // The script drives the player from its spawn with the class it was given
   // (the developer class names the gun under test): no class menu holds it.
-  app.insert_resource(::ui::ingame::SpawnClassMenuSkipped{});
-  app.insert_resource(::ui::hud::hints::PhotographedRun{});
+  harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, run_laser_test)
       .in_set(state::Phase::Input)
       .after(player::InputSet::Read)

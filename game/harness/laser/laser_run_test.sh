@@ -15,10 +15,11 @@ rt_need_display
 rt_enter "$exe"
 rt_log_lines=40
 
-env HARNAK_PATH="$install" TARNWICK_LOADOUT=sample_rifle TARNWICK_LASER=1 TARNWICK_LASERTEST="$dir/shots" \
+env TARNWICK_UIDUMP=1 HARNAK_PATH="$install" TARNWICK_LOADOUT=sample_rifle TARNWICK_LASER=1 TARNWICK_LASERTEST="$dir/shots" \
   TARNWICK_RES=640x360 "$with_display" "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the laser test ended with status $rc"
+rt_no_class_menu
 for step in hip mid_burst laser_aim bot unit_close unit_close_pistol unit_world no_nv; do
   [ -f "shots/laser_$step.png" ] || fail "no picture laser_$step.png"
 done

@@ -20,6 +20,7 @@
 #include "engine/window/window.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/hitbox.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
@@ -233,13 +234,15 @@ void lean_test(eng::World& world) {
 }
 
 void LeanRunPlugin::build(eng::App& app) {
-  if (base::env_present("TARNWICK_LEANTEST"))
-    app.add_systems(eng::PreUpdate, lean_test)
-        .after(eng::InputSystems::Update)
-        .run_if(eng::in_state(GameState::InGame))
-        .reads<eng::Window>()
-        .writes<eng::CursorRequest, settings_apply::AppliedSettings, player::FovOverride>()
-        .in_set(state::Phase::Input);
+  if (!base::env_present("TARNWICK_LEANTEST")) return;
+  // The script leans the player from its spawn and measures it: no class menu holds it.
+  harness::skip_spawn_class_menu(app);
+  app.add_systems(eng::PreUpdate, lean_test)
+      .after(eng::InputSystems::Update)
+      .run_if(eng::in_state(GameState::InGame))
+      .reads<eng::Window>()
+      .writes<eng::CursorRequest, settings_apply::AppliedSettings, player::FovOverride>()
+      .in_set(state::Phase::Input);
 }
 
 }  // namespace harness::lean

@@ -10,6 +10,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_LEANTEST="$dir
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the lean test ended with status $rc"
+rt_no_class_menu
 grep -Eq "lean test: a wall's edge at Wrenfall " out.txt || fail "the lean test found no wall's edge"
 lean=$(sed -nE 's/.*lean test: leaning (-?[0-9.]+)$/\1/p' out.txt | head -n 1)
 [ -n "$lean" ] || fail "no leaning line"

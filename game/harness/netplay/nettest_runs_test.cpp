@@ -108,9 +108,6 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
   NetMatch m(::netplay::game_bit::kBase);
   add_runs(m);
   Game& guest = *m.guests[0];
-  m.frames(3);
-  const auto pawn = m.remote_pawn(1);
-  ASSERT_TRUE(pawn);
   guest.app.init_resource<Seen<::netplay::MixedContentNotice>>();
   guest.app.add_systems(eng::Last, see<::netplay::MixedContentNotice>);
   auto notices = [&] {
@@ -119,11 +116,14 @@ TEST(NetMatch, AGuestsTestClassReachesTheHostFittedToTheHostsGames) {
       out.push_back(n.text);
     return out;
   };
+  // The guest's first class (one it has from its start).
   loadout::PawnClass cls;
   cls.name = "custom1";
   for (const char* spec : {"m16:acog", "ak47", "mp5"}) cls.guns.push_back({spec, base::to_ascii_upper(spec), std::nullopt, 4});
   guest.world().insert(guest.me, cls);
-  m.frames(6);
+  m.frames(9);
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
 
   EXPECT_TRUE(log.contains("online: test class: tosvik_famas_mp, beretta:silencer, mp5"));
   const std::string notice = "Class changed: FAMAS_MP -> M4 (the host hasn't got Sorrel)";

@@ -13,6 +13,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -90,6 +91,8 @@ void shadow_cascade_test(eng::World& world) {
 void ShadowTestPlugin::build(eng::App& app) {
   if (auto dir = base::env_text("TARNWICK_SHADOWTEST")) {
     app.insert_resource(ShadowTestDir{*dir});
+    // The cascades are photographed from the player's eye: no class menu covers them.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, shadow_cascade_test)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Present);

@@ -18,6 +18,7 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/movement.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
@@ -92,6 +93,8 @@ void last_stand_test_run(eng::World& world) {
 void LastStandRunPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_LASTSTANDTEST")) {
     app.world().insert_resource(LastStandTest{base::env_text("TARNWICK_LASTSTANDTEST").value_or(std::string()), true});
+    // The player falls into last stand from the spawn with the class it was given.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, last_stand_test_run)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Phase::Input)

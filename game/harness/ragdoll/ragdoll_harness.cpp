@@ -19,6 +19,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/last_stand.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -216,7 +217,11 @@ bool ragdoll_test_enabled(const eng::World&) { return base::env_present("TARNWIC
 
 void RagdollHarnessPlugin::build(eng::App& app) {
   // The test watches a corpse fall, so ragdolls are on whatever the setting says.
-  if (ragdoll_test_enabled(app.world())) app.insert_resource(::ragdoll::RagdollsForced{});
+  if (ragdoll_test_enabled(app.world())) {
+    app.insert_resource(::ragdoll::RagdollsForced{});
+    // The player turns to the falling body and photographs it: no class menu covers it.
+    harness::skip_spawn_class_menu(app);
+  }
   // The test's kill, its victim's move and the player's turn are this
   // frame's doing, before the simulation that follows from them: first in
   // the simulation (after every input system, as it ran after the ragdolls'

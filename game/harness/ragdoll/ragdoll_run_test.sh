@@ -17,6 +17,7 @@ run() {
 
 run
 [ "$rc" = 0 ] || fail "the shot run ended with status $rc"
+rt_no_class_menu
 grep -Eq "ragdoll test: killed [0-9]+v[0-9]+ at \[[-0-9.e]+, [-0-9.e]+, [-0-9.e]+\]$" tarnwick.log ||
   fail "no line 'ragdoll test: killed ...'"
 # The bot may kill the player before the test's own kill: the player's body
@@ -29,11 +30,13 @@ grep -Eq "ragdoll: [0-9]+\.[0-9]{3} ms a frame \([0-9]+ frames\), at most [12] a
 mv tarnwick.log shot.log
 run TARNWICK_RAGDOLLTEST_BLAST=1
 [ "$rc" = 0 ] || fail "the blast run ended with status $rc"
+rt_no_class_menu
 grep -q "ragdoll test: killed " tarnwick.log || fail "no kill in the blast run"
 grep -Eq "ragdoll: .* at most [12] awake of [12]$" tarnwick.log || fail "no ragdoll awake in the blast run"
 
 mv tarnwick.log blast.log
 run TARNWICK_RAGDOLLTEST_AT=stairs
 [ "$rc" = 0 ] || fail "the stairs run ended with status $rc"
+rt_no_class_menu
 grep -q "ragdoll test: no stairs in sight" tarnwick.log || fail "no line 'ragdoll test: no stairs in sight'"
 echo "ragdoll run: ok"

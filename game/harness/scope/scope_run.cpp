@@ -10,6 +10,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -71,6 +72,8 @@ void scope_test_script(eng::World& world) {
 void ScopeRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_SCOPETEST")) {
     app.insert_resource(ScopeTest{*folder});
+    // The script aims down the scope of the gun the start gave and photographs it.
+    harness::skip_spawn_class_menu(app);
     // After the laptop screen's target pick, where the UI's systems had it.
     app.add_systems(eng::Update, scope_test_script)
         .in_set(state::Phase::Input)

@@ -11,6 +11,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/state/phase.hpp"
 
@@ -91,10 +92,14 @@ void hand_screenshots(eng::World& world) {
 void HandShotsPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_HANDSHOT")) {
     app.insert_resource(HandShots{*folder});
+    // The streaks' hands are photographed in the player's view: no class menu covers them.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
   }
-  if (base::env_present("TARNWICK_MOCAPSHOT"))
+  if (base::env_present("TARNWICK_MOCAPSHOT")) {
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, mocap_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
+  }
 }
 
 }  // namespace harness::streaks::hands

@@ -2,6 +2,7 @@
 #include "game/bots/sim.hpp"
 #include "game/cover/bots.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/harness/streaks/crate_harness.hpp"
 #include "game/ui/progression/progression_set.hpp"
 
@@ -744,8 +745,12 @@ void build_streak_test(eng::App& app, std::string folder) {
 }
 
 void StreakHarnessPlugin::build(eng::App& app) {
-  if (auto dir = base::env_text("TARNWICK_STREAKTEST")) build_streak_test(app, *dir);
-  if (auto dir = base::env_text("TARNWICK_CRATETEST")) harness::streaks::crate::build_crate_test(app, *dir);
+  const auto streak = base::env_text("TARNWICK_STREAKTEST");
+  const auto crate = base::env_text("TARNWICK_CRATETEST");
+  // Both scripts play the streaks from the spawn and photograph them: no class menu holds the player.
+  if (streak || crate) harness::skip_spawn_class_menu(app);
+  if (streak) build_streak_test(app, *streak);
+  if (crate) harness::streaks::crate::build_crate_test(app, *crate);
 }
 
 }  // namespace harness::streaks

@@ -19,6 +19,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=30 TARNWIC
   TARNWICK_MOCAPSHOT="$dir/mocap" bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 grep -qF "streak test: the HUD is up at " tarnwick.log || fail "no line 'streak test: the HUD is up at '"
 # A mark logs the test time of the frame that takes it: its scheduled time,
 # or up to a frame later (frames are at most 0.25 s long).

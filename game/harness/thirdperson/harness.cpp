@@ -1,4 +1,5 @@
 #include "game/harness/thirdperson/harness.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -324,6 +325,8 @@ void add_anim_test(eng::App& app) {
   app.add_message<eng::AppExit>();
   // The actor is filmed from outside; the player's own gun stays out of view.
   app.insert_resource(viewmodel::ViewModelsHidden{});
+  // Nor does a class menu cover the pictures of it.
+  harness::skip_spawn_class_menu(app);
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, drive_tpanim_actor)
       .in_set(state::Phase::Input)

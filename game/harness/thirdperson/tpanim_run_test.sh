@@ -13,6 +13,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_TPANIM="$dir/o
   bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 grep -qE "tpanim: [0-9]+ m of room$" tarnwick.log || fail "no spot was searched"
 grep -qE "tpanim: actor at \[-?[0-9.]+, -?[0-9.]+, -?[0-9.]+\], heading -?[0-9]+$" tarnwick.log || fail "no actor line"
 grep -q "tpanim: done" tarnwick.log || fail "the programme did not end"

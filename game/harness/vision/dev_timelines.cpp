@@ -1,4 +1,5 @@
 #include "game/harness/vision/dev_timelines.hpp"
+#include "game/harness/class_menu_answer.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -138,6 +139,8 @@ void sun_flare_test(eng::World& world) {
 void add_vision_dev_timelines(eng::App& app) {
   if (const auto folder = base::env_text("TARNWICK_NVTEST")) {
     app.insert_resource(NightVisionTest{*folder});
+    // The goggles go on over the match from the spawn: no class menu covers the pictures.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, night_vision_test)
         .in_set(state::Phase::Input)
         .before(::vision::update_film_uniform)
@@ -145,6 +148,8 @@ void add_vision_dev_timelines(eng::App& app) {
   }
   if (const auto folder = base::env_text("TARNWICK_SUNTEST")) {
     app.insert_resource(SunFlareTest{.folder = *folder, .direction = std::nullopt});
+    // The player turns into the sun from the spawn: no class menu covers the pictures.
+    harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, sun_flare_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
   }
 }

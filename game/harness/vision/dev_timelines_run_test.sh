@@ -22,10 +22,11 @@ diff_of() { "$image_check" "$1" "$2" 0 0 1 1 || fail "cannot compare $1 and $2";
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # Night vision: off, switching on (to black, powering up), on, and after it is off again.
-HARNAK_PATH="$install" TARNWICK_NVTEST="$dir/nv" TARNWICK_RES=640x360 "$with_display" "$rt_follow" \
+TARNWICK_UIDUMP=1 HARNAK_PATH="$install" TARNWICK_NVTEST="$dir/nv" TARNWICK_RES=640x360 "$with_display" "$rt_follow" \
   ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the night-vision run ended with status $rc"
+rt_no_class_menu
 for f in off to_black powering_up on after; do
   [ -f "$dir/nv/$f.png" ] || fail "no nv/$f.png"
   shown "$dir/nv/$f.png"
@@ -36,10 +37,11 @@ above "$on" 10 || fail "the night look barely changes the view (mean difference 
 above 3 "$after" || fail "the view after the goggles differs from before them (mean difference $after)"
 
 # The sun flare: facing the sun, then 15 degrees beside it.
-HARNAK_PATH="$install" TARNWICK_SUNTEST="$dir/sun" TARNWICK_RES=640x360 "$with_display" "$rt_follow" \
+TARNWICK_UIDUMP=1 HARNAK_PATH="$install" TARNWICK_SUNTEST="$dir/sun" TARNWICK_RES=640x360 "$with_display" "$rt_follow" \
   ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1
 rc=$?
 [ "$rc" -eq 0 ] || fail "the sun-flare run ended with status $rc"
+rt_no_class_menu
 for f in sun beside; do
   [ -f "$dir/sun/$f.png" ] || fail "no sun/$f.png"
   shown "$dir/sun/$f.png"

@@ -56,13 +56,17 @@ TEST(PlayCreateAClass, AClassMadeInTheMenusIsOfferedInAMatchAndKept) {
     ASSERT_TRUE(game.click_text("Smoke Grenade"));
     ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "menu_cac_specops"; }, 120)) << game.screen();
     EXPECT_TRUE(game.shows("Smoke Grenade")) << game.screen();
-    // The name: the field shows the class's name in words; it is replaced by typing.
+    // The name: the field shows the class's name in words and takes the
+    // keys as the dialog opens; Enter keeps the name typed and closes it.
     choose(game, "Rename", "Rename Class");
-    ASSERT_TRUE(game.click_text("Custom Class 2"));
+    const auto field = game.text_containing("Custom Class 2"), ok = game.text("OK");
+    ASSERT_TRUE(field && ok) << game.screen();
+    EXPECT_LT(field->y, ok->y) << "OK stands above the name it confirms";
     for (int i = 0; i < 16; ++i) game.press(eng::KeyCode::Backspace);
     game.type("Ranger");
     game.press(eng::KeyCode::Enter);
-    ASSERT_TRUE(game.click_text("OK"));
+    ASSERT_TRUE(game.frames_until([&] { return game.top_menu() == "menu_cac_specops"; }, 30))
+        << "Enter left the dialog open:\n" << game.screen();
     ASSERT_TRUE(game.frames_until([&] { return game.shows("RANGER"); }, 120)) << game.screen();
     back_home(game);
 

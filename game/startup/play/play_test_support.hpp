@@ -305,6 +305,15 @@ class Game {
     button_up(b);
     frame();
   }
+  // A quick click: moves there (a frame), then pressed and let go within one
+  // frame, as a fast hand's click arrives.
+  void quick_click_at(glm::vec2 at, eng::MouseButton b = eng::MouseButton::left()) {
+    point_at(at);
+    frame();
+    button_down(b);
+    button_up(b);
+    frame();
+  }
   // Waits (within `budget` frames) for `label` to be shown, then clicks its
   // middle. False, with the screen's texts reported, when it never shows.
   bool click_text(std::string_view label, int budget = 300) {

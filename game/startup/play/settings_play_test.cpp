@@ -124,6 +124,60 @@ TEST(PlaySettings, AGraphicsSettingAndAKeyAreKeptThroughARestartAndApplied) {
   EXPECT_GT(glm::length(glm::vec2(to.x - from.x, to.z - from.z)), 1.0f) << "I did not walk the player";
 }
 
+// A choice row's arrows: a click on "<" steps the value back, on ">" on
+// (the pages' canvas is the window scaled from 1920 x 1080; the arrows stand
+// at canvas x 1408 and 1786).
+TEST(PlaySettings, AClickOnAChoicesBackArrowStepsItBack) {
+  Game game;
+  ASSERT_TRUE(game.click_text("Options"));
+  ASSERT_TRUE(game.click_text("Game Options"));
+  wait_for(game, "Sniper Scope");
+  EXPECT_EQ(row_value(game, "Sniper Scope"), "3D") << game.screen();
+  const float k = 1280.0f / 1920.0f;
+  const auto click_arrow = [&](float canvas_x) {
+    const auto row = game.text("Sniper Scope");
+    ASSERT_TRUE(row);
+    game.click_at({canvas_x * k, row->y + row->h / 2});
+    game.frames(2);
+  };
+  click_arrow(1408);
+  EXPECT_EQ(row_value(game, "Sniper Scope"), "Lens") << "the back arrow did not step back";
+  click_arrow(1408);
+  EXPECT_EQ(row_value(game, "Sniper Scope"), "Classic");
+  click_arrow(1786);
+  EXPECT_EQ(row_value(game, "Sniper Scope"), "Lens") << "the forward arrow did not step on";
+}
+
+// The classic menu style's settings pages: each row names its setting with
+// its value beside it (a toggle reads On or Off), and however many pages were
+// visited, Escape goes back to the options' own menu and then home.
+TEST(PlaySettings, ClassicPagesNameTheirRowsAndEscapeGoesStraightHome) {
+  Game game;
+  game.frame();
+  ui::dvar_set(game.world().resource_mut<ui::UiState>(), "ui_menustyle", "classic");
+  ASSERT_TRUE(game.click_text("Options")) << game.screen();
+  ASSERT_TRUE(game.click_text("GRAPHICS")) << game.screen();
+  wait_for(game, "Field of View");
+  EXPECT_EQ(row_value(game, "Field of View"), "65") << game.screen();
+  ASSERT_TRUE(game.click_text("Sound")) << game.screen();
+  wait_for(game, "Mute When Unfocused");
+  EXPECT_EQ(row_value(game, "Mute When Unfocused"), "Off") << game.screen();
+  EXPECT_EQ(row_value(game, "Hit Marker Sound"), "On") << game.screen();
+  ASSERT_TRUE(game.click_text("Game Options")) << game.screen();
+  wait_for(game, "Hit Markers");
+  EXPECT_EQ(row_value(game, "Hit Markers"), "On") << game.screen();
+  EXPECT_FALSE(game.shows_containing("MENU_")) << game.screen();
+  ASSERT_TRUE(game.click_text("Quality...")) << game.screen();
+  wait_for(game, "Sun Shadows");
+  int presses = 0;
+  for (; presses < 8 && game.top_menu() != "main_text"; ++presses) {
+    game.press(eng::KeyCode::Escape);
+    game.frames(10);
+  }
+  EXPECT_EQ(game.top_menu(), "main_text") << game.screen();
+  EXPECT_EQ(presses, 2) << "Escape walked back through the pages visited";
+}
+
 std::optional<glm::uvec2> window_size(const Game& game) {
   for (auto [e, w] : game.world().query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) return w.size;
   return std::nullopt;

@@ -157,7 +157,7 @@ void draw_left_column(Page& p) {
   if (const Item* leave = p.visible("lobby_leave"))
     next_draw_list_row(c, next_canvas_rect(leave->window.rect), p.shown(*leave), p.is("lobby_leave"), std::nullopt);
   if (!p.view.status_text.empty())
-    next_draw_text(c, 96, y1 + 164, {18, 0.02f, 0, false}, p.view.status_text, kAmber, Align::Left);
+    next_draw_wrapped_text(c, 96, y1 + 164, 560, {18, 0.02f, 0, false}, p.view.status_text, kAmber, 1.3f);
 }
 
 // A column's colour: its team's, or the free-for-all gold in a match without teams.

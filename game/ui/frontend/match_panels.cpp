@@ -162,7 +162,14 @@ void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& ent
                            bool campaign_running, bool show_map) {
   next_draw_frame_panel(c, kTeamPanel, 84, 1);
   next_draw_text(c, 870, 228, kCaption, campaign_running ? "Mission" : "Game type", kAccent, Align::Left);
-  next_draw_text(c, 870, 252, kPanelTitle, title, kText, Align::Left);
+  // A long title ("Search and Destroy") is set smaller rather than run into the map box.
+  NextTextStyle title_style = kPanelTitle;
+  if (show_map) {
+    constexpr float kRoom = 1400 - 24 - 870;
+    const float width = next_text_size(c, title_style, title);
+    if (width > kRoom) title_style.size *= kRoom / width;
+  }
+  next_draw_text(c, 870, 252, title_style, title, kText, Align::Left);
   const std::string description = campaign_running ? std::string() : next_item_text(ui, entry, "m_gamedesc").value_or("");
   next_draw_wrapped_text(c, 870, 328, 490, kDescription, description, kMuted, 1.3f);
   if (show_map) {

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "base/ascii.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
@@ -142,6 +143,26 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
     EXPECT_EQ(image_count(list, "compass_map_mp_drillyard"), k.map_images) << k.campaign;
     EXPECT_EQ(image_count(list, "faction_128_usmc"), k.emblems);
+  }
+}
+
+// Every mode's name stands clear of the map box (canvas x 1400 on).
+TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
+  UiState ui = fixed_font_state();
+  dvar_set(ui, "mapname", "mp_drillyard");
+  const OpenMenu e = entry_of({text_item("m_gamedesc", "Plant the bomb.")});
+  for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
+    std::vector<draw::DrawCommand> list;
+    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    next_draw_match_panel(c, ui, e, mode, "Drill Yard", std::nullopt, false);
+    const std::string upper = base::to_ascii_upper(mode);
+    bool seen = false;
+    for (const auto& d : list)
+      if (const auto* box = std::get_if<draw::TextBox>(&d); box && box->text == upper) {
+        seen = true;
+        EXPECT_LE(box->x + box->w, 1400.0f) << mode << " runs into the map box";
+      }
+    EXPECT_TRUE(seen) << mode;
   }
 }
 

@@ -16,6 +16,32 @@ constexpr std::int32_t kEditField = 4;
 constexpr NextTextStyle kMessage{30, 0, 1, false};
 constexpr NextTextStyle kField{24, 0.01f, 1, false};
 
+// The script with each "setfocus" naming `from` (any letter case, quoted or
+// not) made to name `to`: the popup's own scripts keep finding a field the
+// rebuild renamed.
+std::string setfocus_renamed(std::string_view script, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t i = 0;
+  bool armed = false;
+  while (i < script.size()) {
+    const char ch = script[i];
+    if (ch == ' ' || ch == '\t' || ch == '"' || ch == ';' || ch == '\n' || ch == '\r') {
+      if (ch == ';') armed = false;
+      out += ch;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < script.size() && std::string_view(" \t\";\n\r").find(script[end]) == std::string_view::npos) ++end;
+    const std::string_view word = script.substr(i, end - i);
+    if (armed && base::iequals(word, from)) out += to;
+    else out += word;
+    armed = !armed && base::iequals(word, "setfocus");
+    i = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool next_popup_button(const drelk::zone::generic::Item& item) {
@@ -104,11 +130,17 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
       while (label.ends_with(':')) label.pop_back();
       label = std::string(base::trim_ascii(label));
     } else {
-      row.window.name = "popup_" + std::to_string(i);
+      const std::string renamed = "popup_" + std::to_string(i);
+      if (!row.window.name.empty()) out.on_open = setfocus_renamed(out.on_open, row.window.name, renamed);
+      row.window.name = renamed;
     }
     row.text = std::move(label);
     row.text_exp.clear();
-    const auto rect = next_item_rect({620, first + 58 * static_cast<float>(i), 680, 52});
+    // Drawn with the fields above the buttons (a name is typed, then
+    // confirmed), so each row is placed where it is drawn and clicked.
+    const std::size_t fields = rows.size() - buttons;
+    const std::size_t place = i < buttons ? fields + i : i - buttons;
+    const auto rect = next_item_rect({620, first + 58 * static_cast<float>(place), 680, 52});
     drelk::zone::generic::Window window;
     window.name = std::move(row.window.name);
     window.rect = rect;
@@ -147,10 +179,10 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
   const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
-  // The rows in the builder's order: the buttons, then the edit fields.
+  // The edit fields, then the buttons under them.
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t i = fields[f];
-    const float y = C + 58 * static_cast<float>(buttons.size() + f);
+    const float y = C + 58 * static_cast<float>(f);
     const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
     const bool editing = editing_here && ui.edit_item == i;
     const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
@@ -166,7 +198,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   }
   for (std::size_t j = 0; j < buttons.size(); ++j) {
     const std::size_t i = buttons[j];
-    next_draw_list_row(c, {620, C + 58 * static_cast<float>(j), 680, 52}, items[i].text, focused == i,
+    next_draw_list_row(c, {620, C + 58 * static_cast<float>(fields.size() + j), 680, 52}, items[i].text, focused == i,
                        std::nullopt);
   }
   const Prompt prompts[] = {{0, "Select"}, {1, "Cancel"}};

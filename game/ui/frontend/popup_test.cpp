@@ -232,7 +232,16 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   EXPECT_EQ(m.items[2].window.name, "popup_2");
   EXPECT_EQ(m.items[2].text, "Name:");
   EXPECT_EQ(m.items[2].dvar, "ui_name");
+  // Placed above the buttons, where it is drawn: the first row, then the buttons in their order.
+  EXPECT_LT(m.items[2].window.rect.y, m.items[0].window.rect.y);
+  EXPECT_FLOAT_EQ(m.items[1].window.rect.y - m.items[0].window.rect.y, 58 * 0.44444445f);
+  EXPECT_FLOAT_EQ(m.items[0].window.rect.y - m.items[2].window.rect.y, 58 * 0.44444445f);
   EXPECT_EQ(m.items[3].text, "Are you sure? Overwrite it?");
+  // The popup's script that starts typing into the field follows its new name.
+  popup.items[0].window.name = "NameField";
+  popup.on_open = "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"namefield\" ; setfocus other ; setfocus NameField";
+  EXPECT_EQ(next_popup_build(ui, popup).on_open,
+            "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"popup_2\" ; setfocus other ; setfocus popup_2");
   // A popup without texts has no text block: the first row 44 below the panel's top.
   popup.items = {button(0, 0, 100, 20)};
   const Menu bare = next_popup_build(ui, popup);

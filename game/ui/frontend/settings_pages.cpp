@@ -117,7 +117,8 @@ Menu build_next_settings_menu(const Menu& template_menu, std::string_view name, 
     menu.items.push_back(next_button_item(row.rect, "nav_" + std::string(row.name), label, action));
   }
   const std::vector<const SettingEntry*> entries = settings_visible_entries(*page, rebaked_lighting);
-  const float pitch = settings_row_pitch(entries.size());
+  const bool name_row = settings_page_has_name_row(name);
+  const float pitch = settings_row_pitch(entries.size() + (name_row ? 1 : 0));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const NextRect rect{826, 212 + static_cast<float>(i) * pitch, 998, pitch - 6};
     Item item = next_button_item(rect, "set_" + std::to_string(i), entries[i]->label, "");
@@ -128,9 +129,23 @@ Menu build_next_settings_menu(const Menu& template_menu, std::string_view name, 
     item.text = std::string(entries[i]->label);
     menu.items.push_back(std::move(item));
   }
+  if (name_row) {
+    // The player's name, typed in place, under the page's settings.
+    const NextRect rect{826, 212 + static_cast<float>(entries.size()) * pitch, 998, pitch - 6};
+    Item item = next_button_item(rect, "set_" + std::to_string(entries.size()), kPlayerNameLabel, "");
+    item.item_type = 4;
+    item.dvar = std::string(kPlayerNameSetting);
+    item.action = "\"play\" \"mouse_click\" ; ";
+    drelk::zone::generic::EditField field;
+    field.max_chars = 16;
+    item.type_data = field;
+    menu.items.push_back(std::move(item));
+  }
   if (!menu.items.empty()) menu.items.push_back(next_back_item(menu.items.front(), kBackAction));
   return menu;
 }
+
+bool settings_page_has_name_row(std::string_view name) { return name == "options_game"; }
 
 Menu build_next_settings_menu(const Menu& template_menu, std::string_view name) {
   return build_next_settings_menu(template_menu, name, rebaked_lighting_exists());
@@ -179,6 +194,20 @@ void settings_page_switch(eng::World& world) {
   UiState& ui = world.resource_mut<UiState>();
   ui.settings_page_switched = true;
   menu_run_script(ui, script, top.name);
+}
+
+bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x) {
+  if (!menu_name.starts_with(kMenuPrefix) || !row.window.name.starts_with("set_")) return false;
+  const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
+  if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))
+    return false;
+  if (settings_choice_view(*entry, dvar_get(ui, row.dvar)).count < 2) return false;  // no arrows drawn
+  std::vector<DrawCommand> none;
+  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  if (!(c.s > 0)) return false;
+  // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
+  const float x = (window_x - c.ox) / c.s;
+  return x >= 1380 && x < 1440;
 }
 
 std::string_view settings_page_help(std::string_view name) {

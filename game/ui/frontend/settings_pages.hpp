@@ -61,6 +61,13 @@ float settings_row_pitch(std::size_t n);
 
 Item next_button_item(const NextRect& rect, std::string_view name, std::string_view label, std::string_view action);
 
+// The Game page's last row: the player's name (the profile's setting
+// tarnwick_player_name, at most 16 characters), an edit field typed in
+// place, the name the lobby, the scoreboard and the kill feed show.
+inline constexpr std::string_view kPlayerNameLabel = "Player Name";
+inline constexpr std::string_view kPlayerNameSetting = "tarnwick_player_name";
+bool settings_page_has_name_row(std::string_view name);
+
 // The page menu from the base game's menu of that name; an unchanged copy for other names.
 Menu build_next_settings_menu(const Menu& template_menu, std::string_view name, bool rebaked_lighting);
 Menu build_next_settings_menu(const Menu& template_menu, std::string_view name);
@@ -72,6 +79,12 @@ std::string_view settings_page_step(std::string_view page, int step);
 // (`page_switched`, the UI state's flag, which it clears), else the page's
 // own sidebar row; none when absent.
 std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_view page, bool& page_switched);
+
+// Whether a mouse click at window x on a setting row of a page menu (the
+// menu's own name) lands on the row's back arrow: the "<" left of a toggle's
+// or choice's value, which steps the value back where the rest of the row
+// steps it on.
+bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x);
 
 // Per frame: Q / left shoulder back a page, E / right shoulder on.
 void settings_page_switch(eng::World& world);

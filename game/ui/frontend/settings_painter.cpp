@@ -34,6 +34,32 @@ std::size_t row_number(std::string_view name) {
 
 void outline(NextCanvas& c, const NextRect& r, const Colour& colour) { next_draw_rect_outline(c, r, 1, colour); }
 
+// A setting row's backing (the focus ramp and bar, else the rule under it)
+// and its label; the style of its texts.
+NextTextStyle draw_row_label(NextCanvas& c, std::string_view label, float y, float h, bool on) {
+  if (on) {
+    next_draw_ramp(c, {826, y, 998, h}, kAccent, 0.22f, 0.02f, false);
+    next_draw_solid(c, {826, y, 4, h}, kAccent);
+  } else {
+    next_draw_line(c, 850, y + h + 3, 1824, y + h + 3, 1, kRule);
+  }
+  const NextTextStyle row_style{std::clamp(h / 2, 20.0f, 26.0f), 0.01f, 1, false};
+  next_draw_text(c, 850, y + h / 2 - row_style.size / 2, row_style, label, on ? kText : kMuted, Align::Left);
+  return row_style;
+}
+
+// The Player Name row: its label, and the name (with a cursor while it is
+// typed), "Player" while none is set.
+void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::size_t index, float y, float h,
+                   bool on) {
+  const NextTextStyle row_style = draw_row_label(c, kPlayerNameLabel, y, h, on);
+  const bool editing = ui.edit_menu == entry.name && ui.edit_item == index;
+  std::string value = dvar_get(ui, std::string(kPlayerNameSetting));
+  if (editing) value += "_";
+  else if (base::trim_ascii(value).empty()) value = "Player";
+  next_draw_text(c, 1597, y + h / 2 - row_style.size / 2, row_style, value, on ? kText : kMuted, Align::Centre);
+}
+
 void draw_value(NextCanvas& c, const UiState& ui, const Item& item, const SettingEntry& entry, float y, float h,
                 bool focused) {
   const float centre = y + h / 2;
@@ -156,22 +182,23 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   for (const Item& item : entry.menu->items) n += item.window.name.starts_with("set_") ? 1 : 0;
   const float pitch = std::min(648.0f / static_cast<float>(std::max<std::size_t>(n, 1)), 54.0f);
   const SettingEntry* focused_entry = nullptr;
+  bool name_focused = false;
   for (std::size_t k = 0; k < entry.menu->items.size(); ++k) {
     const Item& item = entry.menu->items[k];
     if (!item.window.name.starts_with("set_")) continue;
     const SettingEntry* e = ::settings::setting_name_table_find(item.dvar);
-    if (!e) continue;
+    if (!e) {
+      if (item.item_type == 4 && item.dvar == kPlayerNameSetting) {
+        const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
+        draw_name_row(c, ui, entry, k, y, h, focus_index == std::optional<std::size_t>(k));
+        if (focus_index == std::optional<std::size_t>(k)) name_focused = true;
+      }
+      continue;
+    }
     const bool on = focus_index == std::optional<std::size_t>(k);
     if (on) focused_entry = e;
     const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
-    if (on) {
-      next_draw_ramp(c, {826, y, 998, h}, kAccent, 0.22f, 0.02f, false);
-      next_draw_solid(c, {826, y, 4, h}, kAccent);
-    } else {
-      next_draw_line(c, 850, y + h + 3, 1824, y + h + 3, 1, kRule);
-    }
-    const NextTextStyle row_style{std::clamp(h / 2, 20.0f, 26.0f), 0.01f, 1, false};
-    next_draw_text(c, 850, y + h / 2 - row_style.size / 2, row_style, e->label, on ? kText : kMuted, Align::Left);
+    draw_row_label(c, e->label, y, h, on);
     draw_value(c, ui, item, *e, y, h, on);
   }
 
@@ -179,6 +206,8 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   std::string help;
   if (focused_entry) {
     help = focused_setting_help(ui);
+  } else if (name_focused) {
+    help = "Your name in the lobby, on the scoreboard and in the kill feed, up to 16 characters.";
   } else if (focus) {
     if (const std::size_t at = focus->find("nav_"); at != std::string_view::npos)
       help = std::string(settings_page_help(focus->substr(at + 4)));

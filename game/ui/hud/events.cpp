@@ -18,8 +18,10 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/state.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -365,11 +367,11 @@ void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
       if (!attacker) {
         notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
       } else {
-        notice.parts.push_back({NoticePart::Text{attacker->name, colour_of(*attacker)}});
+        notice.parts.push_back({NoticePart::Text{hud_shown_name(world, *k.attacker, attacker->name), colour_of(*attacker)}});
         notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
         if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
       }
-      if (victim) notice.parts.push_back({NoticePart::Text{victim->name, colour_of(*victim)}});
+      if (victim) notice.parts.push_back({NoticePart::Text{hud_shown_name(world, k.victim, victim->name), colour_of(*victim)}});
       lines.push_back(std::move(notice));
     }
     const bool alike = std::all_of(lines.begin(), lines.end(), [&](const Notice& n) { return n == lines.front(); });
@@ -396,6 +398,16 @@ void expire_events(const EventFrame& f, HudState& hud, const Radars& r) {
 }
 
 }  // namespace
+
+std::string hud_shown_name(const eng::World& world, eng::Entity e, std::string_view pawn_name) {
+  const auto* ui = world.try_resource<UiState>();
+  const auto* slot = world.get<splitscreen::LocalSlot>(e);
+  if (!ui || !slot) return std::string(pawn_name);
+  if (slot->slot == 0 && world.has<movement::LocalPlayer>(e)) return combat_record::player_identity(ui->stats);
+  if (slot->slot < ui->local_player_uis.size() && ui->local_player_uis[slot->slot].stats)
+    return combat_record::player_identity(*ui->local_player_uis[slot->slot].stats);
+  return std::string(pawn_name);
+}
 
 void hud_collect_events(eng::World& world) {
   EventFrame f;

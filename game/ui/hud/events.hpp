@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/entity.hpp"
@@ -23,6 +24,11 @@ class World;
 }
 
 namespace ui::hud {
+
+// The name the HUD shows for pawn `e` (its own name `pawn_name`): a local
+// player's is the name of the profile it plays as (the main player's, or a
+// split-screen player's own), as the lobby shows it.
+std::string hud_shown_name(const eng::World& world, eng::Entity e, std::string_view pawn_name);
 
 // Drops every notice 5 s old or older, keeping the others' order.
 void hud_notices_expire(std::vector<Notice>& notices, float now);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The match HUD on the sample map. Headless: a match with bots runs the
-# scripted HUD test (its confirmed hit is logged) and logs no HUD error; the
-# notice test runs its stages, makes its capture folder (parents and all),
-# opens the class menu and ends the program by itself with success. In a virtual display: the screenshot tour of a match with the
+# The match HUD on the sample map, on the install with the class menus.
+# Headless: a match with bots runs the scripted HUD test (its confirmed hit is
+# logged, no class menu held the player) and logs no HUD error; the notice
+# test runs its stages, makes its capture folder (parents and all), opens the
+# class menu and ends the program by itself with success. In a virtual display: the screenshot tour of a match with the
 # HUD and of one with the HUD switched off ("nohud") differ at the crosshair
 # in the middle of the view and at the ammunition counter in the lower right
 # corner, by far more than in the open sky (where only the world's own motion
@@ -27,6 +28,7 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 grep -q "ui: [0-9]* menus" tarnwick.log || fail "the match never loaded the menus' content the HUD draws with"
 grep -q "hud test: hit confirmed" tarnwick.log || fail "the scripted HUD test logged no confirmed hit"
+rt_no_class_menu
 if rt_logged_faults hud tarnwick.log; then fail "the HUD logged an error"; fi
 mv tarnwick.log headless.log
 
@@ -53,10 +55,11 @@ for run in on off; do
   cp tarnwick "$run/"
   extra=TARNWICK_HUD_RUN=1
   [ "$run" = off ] && extra=TARNWICK_PERF=nohud
-  (cd "$run" && env "$extra" TARNWICK_TUNING="$dir/tuning_hud.txt" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_SHOT="$dir/$run/shots" \
+  (cd "$run" && env "$extra" TARNWICK_UIDUMP=1 TARNWICK_TUNING="$dir/tuning_hud.txt" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_SHOT="$dir/$run/shots" \
     TARNWICK_RES=640x360 "$with_display" "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "the $run run ended with status $rc" "$run/tarnwick.log"
+  rt_no_class_menu "$run/tarnwick.log"
   [ -f "$run/shots/shot0.png" ] || fail "no screenshot in the $run run" "$run/tarnwick.log"
 done
 # A region shows the HUD when it differs clearly, and three times more than the sky.

@@ -19,6 +19,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_SIM=20 TARNWIC
   bash "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 grep -q "hud: mp_warren has no minimap" tarnwick.log && fail "the warren has no minimap"
 # The label: the name, then the style, the gun and a figure, and after a bar
 # the goal with the behaviour in brackets.

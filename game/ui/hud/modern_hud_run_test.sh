@@ -22,11 +22,12 @@ for run in modern off; do
   rt_program "$exe" "$dir/$run"
   extra=TARNWICK_STATSFILE="$dir/settings.txt"
   [ "$run" = off ] && extra=TARNWICK_PERF=nohud
-  (cd "$run" && env "$extra" XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_HUDSHOT="$dir/$run/shots" \
+  (cd "$run" && env "$extra" TARNWICK_UIDUMP=1 XDG_DATA_HOME="$dir/$run/data" HARNAK_PATH="$install" TARNWICK_HUDSHOT="$dir/$run/shots" \
     TARNWICK_TARGETS=12,20 TARNWICK_TIMELIMIT=600 TARNWICK_RES=640x360 \
     "$with_display" bash "$rt_follow" ./tarnwick --map mp_drillyard --bots 0 >out.txt 2>&1)
   rc=$?
   [ "$rc" -eq 0 ] || fail "the $run run ended with status $rc" "$run/tarnwick.log"
+  rt_no_class_menu "$run/tarnwick.log"
   grep -q "hud shot: killed" "$run/tarnwick.log" || fail "the $run run killed no target" "$run/tarnwick.log"
   grep -q "render: screenshot saved to .*hud.png" "$run/tarnwick.log" || fail "the $run run saved no photograph" "$run/tarnwick.log"
 done

@@ -25,12 +25,15 @@
 #include "game/match/practice_targets.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/ammo.hpp"
+#include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/killcam_overlay.hpp"
 #include "game/ui/hud/compass.hpp"
 #include "game/ui/hud/marks.hpp"
 #include "game/ui/hud/minimap.hpp"
 #include "game/ui/hud/modern.hpp"
+#include "game/ui/hud/modern/panels.hpp"
+#include "game/ui/hud/modern/sprites.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/objectives.hpp"
@@ -129,7 +132,8 @@ std::vector<ScoreboardPlayer> scoreboard_players(const eng::World& world) {
     p.side = static_cast<std::uint8_t>(pawn.team);
     // spare: the assists; the ping table is keyed by the network pawn id
     const std::optional<std::uint16_t> net = netplay::net_pawn_id(world, e);
-    p.record = {pawn.name, pawn.kills, pawn.deaths, pawn.spare, net ? std::int32_t{*net} : std::int32_t{-1}};
+    p.record = {hud_shown_name(world, e, pawn.name), pawn.kills, pawn.deaths, pawn.spare,
+                net ? std::int32_t{*net} : std::int32_t{-1}};
     p.dead = world.has<movement::Dead>(e);
     if (const auto* bot = world.get<bots::Bot>(e); bot && bot->persona)
       p.bot = BotRank{bot->persona->rank, bot->persona->prestige};
@@ -331,7 +335,10 @@ void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
   const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity);
   if (!k) return;
-  hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device);
+  // The sprite-sheet style's ammunition panel reaches higher than the classic counter.
+  std::optional<float> ceiling;
+  if (sw.modern && hud_sprite_sheet_loaded()) ceiling = modern::modern_ammo_panel_top(modern::hud_sprites());
+  hud_killstreak_panel(p, streak_panel_record(*k, in.key_labels), in.player->device, ceiling);
 }
 
 void hitmarkers_step(HudPainter& p, const HudInputs& in) {

@@ -96,14 +96,18 @@ std::vector<StreakPip> streak_pips(float box_top, float box, std::uint32_t cost,
   return pips;
 }
 
-void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device) {
+void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device,
+                          std::optional<float> ceiling) {
   if (tune::get(tunable::kKillstreaksEnabled) < 0.5f || record.chosen.empty()) return;
   const int hc = align_code(tune::get(tunable::kKillstreaksH));
   const int vc = align_code(tune::get(tunable::kKillstreaksV));
   const auto h = static_cast<std::uint8_t>(hc), v = static_cast<std::uint8_t>(vc);
-  const float x = tune::get(tunable::kKillstreaksX), y = tune::get(tunable::kKillstreaksY);
+  const float x = tune::get(tunable::kKillstreaksX);
   const float box = std::max(tune::get(tunable::kKillstreaksBoxSize), 4.0f);
   const float gap = tune::get(tunable::kKillstreaksGap);
+  float y = tune::get(tunable::kKillstreaksY);
+  // Anchored at the lower right, the column stands clear of a panel there.
+  if (ceiling && hc == 3 && vc == 3) y = std::min(y, *ceiling - std::max(gap, 2.0f));
   const float a = std::clamp(tune::get(tunable::kKillstreaksOpacity), 0.0f, 1.0f);
   const float text = std::max(tune::get(tunable::kKillstreaksTextSize), 3.0f);
   const float icon = std::clamp(tune::get(tunable::kKillstreaksIconScale), 0.1f, 1.5f) * box;

@@ -58,7 +58,10 @@ std::vector<StreakPip> streak_pips(float box_top, float box, std::uint32_t cost,
                                    std::uint32_t kills, float pip_gap);
 
 // Device kinds: 0 a pad of the common layout, 1 a PlayStation pad, 2 keyboard and mouse.
-void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device);
+// `ceiling`: the top (from the bottom edge) of a panel below the column at the
+// lower right, which a column anchored there then stands above.
+void hud_killstreak_panel(HudPainter& painter, const StreakPanelRecord& record, std::uint8_t device,
+                          std::optional<float> ceiling = std::nullopt);
 
 // The first `count` code points of a UTF-8 text.
 std::string utf8_prefix(std::string_view text, std::size_t count);

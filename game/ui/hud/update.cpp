@@ -77,6 +77,7 @@
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/state.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/explosive_defs.hpp"
@@ -435,7 +436,7 @@ void hud_register(eng::App& app) {
   // are taken here, views 2-4's after the first view's.
   declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
                          .in_set(state::Phase::Tally)
-                         .reads<FrameViewers>()
+                         .reads<FrameViewers, ui::UiState, movement::LocalPlayer>()
                          .reads<combat::LoadoutFacts, eng::Transform>()
                          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
                                 eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,

@@ -12,10 +12,11 @@ rt_need_display
 rt_begin "$@"
 rt_log_lines=80
 
-HARNAK_PATH="$install" TARNWICK_SIM=18 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_CLICK=1 TARNWICK_HUDLOG=1 \
+TARNWICK_UIDUMP=1 HARNAK_PATH="$install" TARNWICK_SIM=18 TARNWICK_STREAKTEST="$dir/shots" TARNWICK_STREAKTEST_CLICK=1 TARNWICK_HUDLOG=1 \
   "$with_display" "$rt_follow" ./tarnwick --map mp_warren --bots 1 >out.txt 2>&1
 rc=$?
 [ "$rc" = 0 ] || fail "the run ended with status $rc"
+rt_no_class_menu
 grep -qF "laptop screen: built" tarnwick.log || fail "the laptop screen was never built"
 if ! grep -Eq "airstrike: called at Wrenfall \[-?[0-9]+\.0, -?[0-9]+\.0, -?[0-9]+\.0\], starting in 0\.0 s$" tarnwick.log; then
   grep -Eq "feed: .+\]  You$" tarnwick.log &&

@@ -382,6 +382,9 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
   LobbyState& lobby = state.lobby;
   const std::string word = base::to_ascii_lower(tokens[0]);
   const bool online = lobby.in_lobby;
+  // A notice about the map chosen goes with the next change to the lobby;
+  // choosing a map or starting says again what still holds.
+  if (word != "lobbymap" && word != "lobbystart") clear_map_notice(lobby);
   if (word == "lobbyleave") {
     lobby.pending_action = 2;
     return lobby_refresh_menu(state);

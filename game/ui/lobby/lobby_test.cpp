@@ -287,6 +287,16 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   EXPECT_TRUE(s.lobby.start_requested);
   EXPECT_EQ(s.pending_map, std::optional<std::string>("mp_saltmarsh"));
   EXPECT_EQ(s.lobby.status_text, "") << "the match starts: the notice does not stay through it and after";
+  // Any other change to the lobby takes the notice away: the mode, the bots, the limits.
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"lobbyNext", "mode"}, {"lobbyMode", "1"}, {"lobbyAdd", "1"}, {"lobbyRemove", "1", "0"},
+           {"lobbyNext", "time"}, {"lobbyPrev", "score"}, {"lobbyTeam"}}) {
+    s.lobby.start_requested = false;
+    lobby_choose_map(s, maps, 1);
+    ASSERT_EQ(s.lobby.status_text, "Kettle Row is not installed: pick another map.");
+    lobby_ui_script(s, command);
+    EXPECT_EQ(s.lobby.status_text, "") << command[0] << " left the map's notice";
+  }
   // Other notices stay.
   s.lobby.start_requested = false;
   s.lobby.status_text = "Opening the lobby...";

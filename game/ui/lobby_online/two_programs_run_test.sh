@@ -600,6 +600,25 @@ if [ "$case" = match ] || [ "$case" = netsim ] || [ "$case" = lossy_link ]; then
   [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", guest \"$guest_score\""
   grep -qF "netplay: the match is over: " "$guest_log" || fail "the guest never heard the match end"
 fi
+if [ "$case" = match ] || [ "$case" = netsim ] || [ "$case" = lossy_link ]; then
+  # The guest's soldier on the host carries the guest's class: the guns of
+  # the last class the guest built for itself are those the host last gave
+  # its soldier, and the host never had to give up waiting for it.
+  guest_class=$(sed -nE 's/.* class [^:]*: \[(.*)\] perks .*/\1/p' "$guest_log" | tail -1 |
+    sed -E 's/ camo [0-9]+ extra [^,]*//g')
+  host_class=$(sed -nE "s/.*netplay: a friend's class: (.*)\$/\1/p" "$host_log" | tail -1)
+  [ -n "$guest_class" ] || fail "the guest built no class for its soldier"
+  [ "$guest_class" = "$host_class" ] ||
+    fail "the guest's soldier carries \"$guest_class\" on the guest and \"${host_class:-the provisional class}\" on the host"
+  # (Over the lossy link the class may come after the wait; it is built then.)
+  [ "$case" != lossy_link ] && grep -qF "netplay: no class from $guest_name" "$host_log" &&
+    fail "the host gave up waiting for the guest's class"
+  # In play with it: the host's soldier of the guest holds the class's first gun.
+  first_gun=${guest_class%%,*}
+  first_gun=${first_gun%%:*}
+  grep -qE "nettest: t=[0-9]+s friend $guest_name \(friend\) .* ${first_gun}_mp clip" "$host_log" ||
+    fail "the host's soldier of the guest never played with its class's $first_gun"
+fi
 if [ "$case" = match ]; then
   # The guest's shots reach the host, and its kills are the same on both
   # sides: each one the host counted is in the guest's feed. (The guest's

@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "engine/core/log.hpp"
 #include "game/settings/settings.hpp"
+#include "game/ui/script.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 namespace ui::settings_menu {
@@ -228,6 +229,23 @@ std::optional<std::string_view> parent_of(std::string_view name) {
   return std::nullopt;
 }
 
+// A page's side-column button that opens another page takes the page's place
+// on the stack: without it, every page visited stays open under the next one
+// and Back walks through them all before it reaches the options' own menu.
+void side_buttons_replace_page(Menu& menu) {
+  for (Item& it : menu.items) {
+    if (x_of(it) >= kSideColumn || it.item_type != kButton) continue;
+    bool opens_page = false, closes = false;
+    for (const ScriptCommand& command : menu_script_split_commands(it.action)) {
+      if (command.empty()) continue;
+      if (base::iequals(command[0], "close")) closes = true;
+      if (base::iequals(command[0], "open") && command.size() > 1 && parent_of(base::to_ascii_lower(command[1])))
+        opens_page = true;
+    }
+    if (opens_page && !closes) it.action = R"("close" "self" ; )" + it.action;
+  }
+}
+
 void escape_and_back(Menu& menu, std::string_view name) {
   std::string escape;
   if (name == "main_options" || name == "main_controls")
@@ -237,6 +255,7 @@ void escape_and_back(Menu& menu, std::string_view name) {
   else
     return;
   menu.on_esc = escape;
+  if (parent_of(name)) side_buttons_replace_page(menu);
   for (Item& it : menu.items)
     if (it.item_type == kButton && (base::iequals(it.text, "@MENU_BACK") || base::iequals(literal_text(it).value_or(""), "@MENU_BACK")))
       it.action = R"("play" "mouse_click" ; )" + escape;

@@ -253,5 +253,31 @@ TEST(ClassicOptions, TheSideColumnClosesUpAndGetsTheProgramsCommands) {
   EXPECT_EQ(menus.at("other_menu")->items.size(), 1u) << "other menus are left alone";
 }
 
+// A page's button to another page takes the page's place on the stack (so
+// Back from any page lands on its parent); the parent's own buttons and
+// buttons that already close, or open no page, keep their scripts.
+TEST(ClassicOptions, APagesButtonToAnotherPageReplacesIt) {
+  struct Case {
+    const char* menu;
+    const char* action;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"options_look", "play mouse_click ; open options_move", R"("close" "self" ; play mouse_click ; open options_move)"},
+      {"options_sound", R"("open" "Options_Graphics")", R"("close" "self" ; "open" "Options_Graphics")"},
+      {"options_look", "close self ; open options_move", "close self ; open options_move"},
+      {"options_look", "open popmenu_quit", "open popmenu_quit"},
+      {"main_controls", "play mouse_click ; open options_move", "play mouse_click ; open options_move"},
+  };
+  for (const Case& c : cases) {
+    MenuMap menus;
+    Item b = side_button(100, "@MENU_MOVE");
+    b.action = c.action;
+    menus[c.menu] = menu_of(c.menu, {b});
+    build_classic_options_menus(menus);
+    EXPECT_EQ(menus.at(c.menu)->items.at(0).action, c.want) << c.menu << ": " << c.action;
+  }
+}
+
 }  // namespace
 }  // namespace ui::settings_menu

@@ -66,6 +66,12 @@ bool modern_ammo_low(std::uint32_t bullets, std::int32_t magazine) {
   return static_cast<std::int64_t>(bullets) * 4 <= m;
 }
 
+float modern_ammo_panel_top(const HudSpriteTable& t) {
+  const float h = hud_sprite_height_for_width(t, "ammo_counter_panel", 124);
+  const float y2 = -8 - h - hud_sprite_height_for_width(t, "bullet_tick_strip", 76.88f) - 1;
+  return y2 - hud_sprite_height_for_width(t, "weapon_name_plate", 111.6f) - 1;
+}
+
 void modern_ammo_panel(ui::hud::HudPainter& p, const HudSpriteTable& t, const ModernAmmo& ammo) {
   const float h = hud_sprite_height_for_width(t, "ammo_counter_panel", 124);
   const float e = -8 - h;

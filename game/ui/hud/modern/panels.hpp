@@ -32,6 +32,9 @@ struct ModernAmmo {
 // Whether the magazine counts as low: bullets x 4 at most the magazine size (1 for 0).
 bool modern_ammo_low(std::uint32_t bullets, std::int32_t magazine);
 void modern_ammo_panel(ui::hud::HudPainter& p, const HudSpriteTable& t, const ModernAmmo& ammo);
+// The top of the ammunition panel's weapon-name plate, its highest part: a y
+// measured from the bottom edge (negative), for what stands above the panel.
+float modern_ammo_panel_top(const HudSpriteTable& t);
 
 // The timer's text and whether it shows in the warning colour; none when the time is not finite.
 std::optional<std::pair<std::string, bool>> modern_timer_text(float seconds_left);

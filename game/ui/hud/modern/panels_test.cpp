@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/hud/streak_panel.hpp"
 
 namespace ui::hud::modern {
 namespace {
@@ -37,6 +38,30 @@ TEST(ModernPanels, CompassLetters) {
   EXPECT_LT(fx.text("NW")->x, fx.text("N")->x);
   EXPECT_LT(fx.text("N")->x, fx.text("NE")->x);
   EXPECT_EQ(fx.images_named("hudm:elements").size(), 1u);  // the rail
+}
+
+// The kill-streak column at the lower right stands above the ammunition
+// panel's weapon-name plate (it covered the lowest streak's box).
+TEST(ModernPanels, TheStreakColumnStandsAboveTheWeaponPlate) {
+  PanelFixture fx;
+  ui::hud::HudPainter painter = fx.painter();
+  ModernAmmo ammo;
+  ammo.bullets = 30;
+  ammo.magazine = 30;
+  ammo.weapon_name = "ak-47";
+  modern_ammo_panel(painter, hud_sprites(), ammo);
+  const float top = modern_ammo_panel_top(hud_sprites());
+  EXPECT_GT(-58.0f, top) << "the column's own anchor (58 above the bottom) is within the plate";
+  ui::hud::hud_killstreak_panel(painter, {{0, 2, 4}, 0, std::nullopt, 0, {}}, 2, top);
+  const ui::draw::Text* name = fx.text("AK-47");
+  ASSERT_TRUE(name);
+  EXPECT_GT(name->y, 480 + top) << "the plate's top is under its name";
+  for (const char* icon : {"ks:uav", "ks:airstrike", "ks:helicopter"}) {
+    const auto drawn = fx.images_named(icon);
+    ASSERT_EQ(drawn.size(), 1u) << icon;
+    // Boxes 30 square around their icons.
+    EXPECT_LE(drawn[0].y + drawn[0].h / 2 + 15, 480 + top) << icon << " stands on the weapon plate";
+  }
 }
 
 TEST(ModernPanels, AmmoLowStateAndStrip) {

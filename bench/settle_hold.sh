@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The windowed settle hold: the seconds from the log's "map ready in" to
+# "settle: match shown after" of a windowed match on the sample map
+# (640x360, --bots 0), for one or more builds run in turn, each with its
+# own per-user folders (XDG_DATA_HOME, XDG_CACHE_HOME) so the builds of
+# before and after never share a cache.
+#
+#   bench/settle_hold.sh INSTALL MODE CORES RUNS PROGRAM...
+#
+# MODE: "warm" (the folders of the runs before kept; a first run fills them),
+# "cold" (both folders new each run: the driver's shader cache in
+# XDG_CACHE_HOME/mesa_shader_cache, the program's own in the data folder's
+# cache), "cold-driver" (only the driver's shader cache emptied).
+# CORES: taskset's list, e.g. 10,11. Needs a display or Xvfb
+# (scripts/with-display.sh). Each program is stopped once it logs the line,
+# or after 200 s.
+set -u
+[ $# -ge 5 ] || { sed -n 2,16p "$0"; exit 2; }
+install=$(realpath "$1"); mode=$2; cores=$3; runs=$4; shift 4
+here=$(cd "${BASH_SOURCE[0]%/*}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+one() {  # program folder
+  local program=$1 dir=$2
+  case $mode in
+    cold) rm -rf "$dir/xdg" ;;
+    cold-driver) rm -rf "$dir/xdg/cache" ;;
+  esac
+  mkdir -p "$dir/xdg/data" "$dir/xdg/cache"
+  (cd "$dir" && exec env XDG_DATA_HOME="$dir/xdg/data" XDG_CACHE_HOME="$dir/xdg/cache" HARNAK_PATH="$install" \
+    TARNWICK_RES=640x360 taskset -c "$cores" "$program" --map mp_drillyard --bots 0 >"$dir/out.txt" 2>&1) &
+  local pid=$! i
+  for ((i = 0; i < 400; ++i)); do
+    sleep 0.5
+    grep -q "settle: match shown after" "$dir/out.txt" && break
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  python3 - "$dir/out.txt" <<'PY'
+import datetime, sys
+lines = open(sys.argv[1], errors="replace").read().splitlines()
+def at(line): return datetime.datetime.fromisoformat(line.split()[0].rstrip("Z"))
+ready = [l for l in lines if "map ready in" in l]
+shown = [l for l in lines if "settle: match shown after" in l]
+if ready and shown: print("hold %.2f s (%s)" % ((at(shown[0]) - at(ready[0])).total_seconds(), shown[0].split("settle: ")[1]))
+else: print("no hold: the match was never shown")
+PY
+}
+run_all() {
+  local r n
+  for ((r = 1; r <= runs; ++r)); do
+    n=0
+    for program in "$@"; do
+      n=$((n + 1))
+      [ "$mode" = warm ] && [ "$r" = 1 ] && one "$(realpath "$program")" "$work/$n" >/dev/null  # fills the folders
+      printf '%s run %d: ' "$program" "$r"
+      one "$(realpath "$program")" "$work/$n"
+    done
+  done
+  echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+export -f one
+"$here/../scripts/with-display.sh" bash -c "$(declare -f one run_all); mode=$mode cores=$cores runs=$runs install='$install' work='$work'; run_all \"\$@\"" _ "$@"
