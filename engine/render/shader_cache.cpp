@@ -9,6 +9,7 @@
 #include <shaderc/shaderc.h>
 #include <unistd.h>
 
+#include "base/fs.hpp"
 #include "base/hash.hpp"
 
 namespace eng::render {
@@ -86,13 +87,9 @@ std::optional<std::filesystem::path> ShaderWordsCache::file_for(std::string_view
 base::Result<std::vector<std::uint32_t>> ShaderWordsCache::compile(std::string_view source, ShaderStage stage,
                                                                    std::string_view name) const {
   const auto file = file_for(source, stage);
-  if (file) {
-    std::ifstream in(*file, std::ios::binary);
-    if (in) {
-      const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-      if (auto words = shader_words_from_file(source, bytes)) return std::move(*words);
-    }
-  }
+  if (file)
+    if (const auto bytes = base::read_file(*file))
+      if (auto words = shader_words_from_file(source, *bytes)) return std::move(*words);
   auto words = compile_glsl(source, stage, name);
   if (!words || !file) return words;
   // Written beside its place under a name of this writer's own, then moved
