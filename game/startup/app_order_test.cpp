@@ -915,6 +915,7 @@ class StrictRecording {
               graph << "\n";
               for (const auto& t : nd.before) graph << "E\t" << sl << "\t" << i << "\tbefore\t" << target(*s, t) << "\n";
               for (const auto& t : nd.after) graph << "E\t" << sl << "\t" << i << "\tafter\t" << target(*s, t) << "\n";
+              for (std::size_t j : nd.after_nodes) graph << "E\t" << sl << "\t" << i << "\tafter\tfn " << j << "\n";
             }
             // The sets systems join, with their parents', walked up.
             std::vector<eng::SetLabel> labels;
