@@ -38,6 +38,7 @@
 #include "game/match/roster.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
@@ -552,8 +553,11 @@ void BugReportPlugin::build(eng::App& app) {
       .in_set(state::Phase::Input)
       .reads<bugreport::BugReport>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
+  // Held before the pads are read: under the report they make no steps and
+  // press no keys from the frame after F10.
   app.add_systems(eng::PreUpdate, bugreport_hold_modal)
       .in_set(state::Phase::Input)
+      .before(pads::device::PadSet::Update)
       .reads<bugreport::BugReport>()
       .writes<state::ModalDialog>();
   app.add_systems(eng::OnExit(GameState::InGame), bugreport_leave)

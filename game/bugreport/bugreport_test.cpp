@@ -26,9 +26,11 @@
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/match_config.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/gamepad/active_device_test_support.hpp"
@@ -540,11 +542,12 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
   }
 }
 
-// The pad's menu buttons under an open report: South and East press no
-// Enter or Escape for the menus below it (the pause menu, a confirm) while
-// the picture is taken and while the dialog is up, and work the menus again
-// from the update after the report closes, or in the very update that leaves
-// the match.
+// The pad's menu buttons under an open report: the gamepad layer's South and
+// East press no Enter or Escape for the menus below it (the pause menu, a
+// confirm) while the picture is taken and while the dialog is up, and work
+// the menus again from the update after the report closes or after the one
+// that leaves the match (in which the report still held the pads, as the
+// keyboard's keys are wiped in it).
 TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
   enum class End { Save, Discard, Leave };
   struct Case {
@@ -557,8 +560,12 @@ TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
     testing::ScratchDir dir("bugreport");
     Cwd cwd(dir.path());
     Rig rig;
-    gamepad::test_support::add_active_device(rig.app);
+    gamepad::test_support::add_pad_layer(rig.app);
     rig.app.add_plugin<ui::pad::PadPlugin>();
+    // The pause menu is open below the report: the pad's buttons are the menus'.
+    state::UiFocus focus;
+    focus.ui_present = focus.menu_open = true;
+    rig.w().insert_resource(focus);
     const eng::Entity pad = rig.w().spawn(eng::Gamepad{});
     // One update with `b` pressed on the pad; the keys the menus see after it.
     auto press = [&](eng::GamepadButton b) {
@@ -589,14 +596,15 @@ TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
       EXPECT_FALSE(east.pressed(eng::KeyCode::Escape)) << "East would open the pause menu under the report";
       const auto south = press(eng::GamepadButton::South);
       EXPECT_FALSE(south.pressed(eng::KeyCode::Enter)) << "South would confirm a menu under the report";
-      EXPECT_TRUE(rig.w().resource<ui::pad::PadInjected>().keys.empty());
+      EXPECT_TRUE(rig.w().resource<pads::device::PadInjected>().keys.empty());
       EXPECT_TRUE(gamepad::pad_in_use(rig.w())) << "the prompts still follow the pad";
     }
     ASSERT_NE(rig.report().state, BugReportState::Closed) << "the pad does not close the report";
 
     if (c.end == End::Leave) {
       rig.w().resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
-      EXPECT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape)) << "in the update that leaves";
+      EXPECT_FALSE(press(eng::GamepadButton::East).pressed(eng::KeyCode::Escape)) << "in the update that leaves";
+      EXPECT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape)) << "in the update after it";
     } else {
       rig.key(c.end == End::Save ? eng::KeyCode::Enter : eng::KeyCode::Escape);
       rig.app.update();

@@ -4,6 +4,7 @@
 #include "game/gamepad/glyphs.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/gamepad/pad_keys_set.hpp"
+#include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 
@@ -86,8 +87,12 @@ bool text_entry(const eng::World& world) {
   return state::ui_focus_of(world).text_entry;
 }
 
-// The pad still exists with a gamepad, unless split-screen play takes the pads per slot.
+// The pad still exists with a gamepad, unless split-screen play takes the pads
+// per slot or a modal dialog holds the input: under a dialog the pads make no
+// steps and press no keys for what lies below it (the device in use still
+// follows them).
 const eng::Gamepad* shared_pad(const eng::World& world, std::uint8_t context) {
+  if (state::modal_held(world)) return nullptr;
   const auto& active = world.resource<pads::device::ActiveDevice>();
   if (!active.pad || !world.is_alive(*active.pad)) return nullptr;
   if (context == pads::device::kContextPlay && splitscreen::local_player_count(world) >= 2) return nullptr;
@@ -314,6 +319,7 @@ void update_slot_pads(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const PadSettings settings = world.resource<PadSettings>();
   const pads::device::BindingFlags flags = binding_flags(world);
+  const bool modal = state::modal_held(world);
   auto& records = world.resource_mut<pads::device::SlotPads>().pads;
   std::erase_if(records, [&](const auto& kv) {
     return std::none_of(slots.begin(), slots.end(), [&](const auto& s) { return s.second == kv.first; });
@@ -328,8 +334,10 @@ void update_slot_pads(eng::World& world) {
       const bool own = slot < focus.slot_menu_open.size() && focus.slot_menu_open[slot];
       context = own ? pads::device::kContextMenu : pads::device::kContextPlay;
     }
-    // A slot's pad drives it only while the vendor filter passes it.
-    const eng::Gamepad* pad = pads::device::usable_pad(world, entity) ? world.get<eng::Gamepad>(entity) : nullptr;
+    // A slot's pad drives it only while the vendor filter passes it, and not
+    // under a modal dialog.
+    const eng::Gamepad* pad =
+        !modal && pads::device::usable_pad(world, entity) ? world.get<eng::Gamepad>(entity) : nullptr;
     if (pad && (context == pads::device::kContextPlay || context == pads::device::kContextMenu)) {
       rec.family = kind_of(settings, *pad);
       rec.frame = pads::device::read_pad_frame(*pad, context, rec.frame, rec.repeat, time.elapsed_secs(), time.delta_secs(),
@@ -406,7 +414,7 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseMotion, eng::Gamepad, eng::State<state::GameState>, eng::Time, pads::device::PadFrame,
              pads::device::sony::SonyPads, state::UiFocus>()
       .writes<pads::device::ActiveDevice, pads::device::Devices>()
-      .reads<gamepad::PadSettings>()
+      .reads<gamepad::PadSettings, state::ModalDialog>()
       .reads<eng::Messages<eng::GamepadConnection>, eng::Messages<eng::KeyboardInput>,
              eng::Messages<eng::MouseButtonInput>>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
@@ -421,7 +429,7 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::State<state::GameState>, eng::Time, pads::device::ActiveDevice, pads::device::PadFrame,
-             PadSettings, state::UiFocus>()
+             PadSettings, state::ModalDialog, state::UiFocus>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, pads::device::PadInjected>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
       .in_set(state::Phase::Input)
@@ -433,7 +441,7 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, cover::InCover, eng::Gamepad, eng::State<state::GameState>, eng::Time, PadSettings,
-             state::UiFocus>()
+             state::ModalDialog, state::UiFocus>()
       .writes<pads::device::SlotPads>();
   const auto in_game = eng::in_state(GameState::InGame);
   // The lock reads the window after its settings are applied, as it ran.

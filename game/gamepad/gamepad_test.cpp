@@ -23,7 +23,11 @@
 #include "game/pads/device/names.hpp"
 #include "game/gamepad/rumble.hpp"
 #include "game/settings_apply/applied.hpp"
+#include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
+#include "game/state/modal.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace gamepad {
 namespace {
@@ -459,6 +463,62 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
     EXPECT_NEAR(world.resource<pads::device::PadFrame>().move_stick.y, cases[i].forward, 1e-5f);
     const std::vector<K>& keys = world.resource<pads::device::PadInjected>().keys;
     EXPECT_EQ(std::find(keys.begin(), keys.end(), K::KeyV) != keys.end(), cases[i].east_crouches);
+  }
+}
+
+// A modal dialog holds the pads' input: the active pad makes no menu step
+// and presses no key for the menus below it (the Enter it held goes up as
+// the dialog opens), and no split-screen player's pad does either; the pads
+// still choose the device in use.
+TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
+  for (const bool modal : {false, true}) {
+    SCOPED_TRACE(modal ? "a dialog open" : "no dialog");
+    eng::App app;
+    app.init_state<GameState>(GameState::InGame);
+    app.insert_resource(PadSettings{});
+    state::UiFocus focus;
+    focus.ui_present = focus.menu_open = true;  // an in-game menu below the dialog
+    app.insert_resource(focus);
+    app.insert_resource(splitscreen::LocalPlayerCount{2});
+    app.init_resource<state::ModalDialog>();
+    app.init_resource<pads::device::ActiveDevice>();
+    app.init_resource<pads::device::PadFrame>();
+    app.init_resource<Bindings>();
+    app.init_resource<pads::device::PadInjected>();
+    app.init_resource<pads::device::SlotPads>();
+    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+    app.world().add_message<eng::GamepadConnection>();
+    app.world().add_message<eng::KeyboardInput>();
+    app.world().add_message<eng::MouseButtonInput>();
+    const eng::Entity one = app.world().spawn(eng::Gamepad{}), two = app.world().spawn(eng::Gamepad{});
+    splitscreen::LocalPlayers players;
+    players.devices = {splitscreen::SlotDevice::with_pad(one), splitscreen::SlotDevice::with_pad(two)};
+    app.insert_resource(std::move(players));
+    app.add_systems(eng::PreUpdate, {update_active_device, update_pad_frame, inject_pad_bindings, update_slot_pads})
+        .chain();
+    auto buttons = [&](eng::Entity pad) -> eng::ButtonInput<B>& { return app.world().get_mut<eng::Gamepad>(pad)->buttons; };
+    // South held on the first pad before the dialog: Enter for the menus.
+    buttons(one).press(B::South);
+    app.update();
+    ASSERT_TRUE(app.world().resource<eng::ButtonInput<K>>().pressed(K::Enter));
+    buttons(one).clear();
+    app.world().resource_mut<state::ModalDialog>().set("dialog", modal);
+    // Under the dialog (or not): a step on the first pad, South and a step on the second.
+    buttons(one).press(B::DPadDown);
+    buttons(two).press(B::South);
+    buttons(two).press(B::DPadUp);
+    app.update();
+    const eng::World& world = app.world();
+    EXPECT_EQ(world.resource<eng::ButtonInput<K>>().pressed(K::Enter), !modal);
+    EXPECT_EQ(world.resource<pads::device::PadInjected>().keys.empty(), modal);
+    EXPECT_EQ(world.resource<pads::device::PadFrame>().nav.present != 0, !modal);
+    const auto& slots = world.resource<pads::device::SlotPads>().pads;
+    ASSERT_TRUE(slots.contains(two));
+    EXPECT_EQ(slots.at(two).keys.pressed(K::Enter), !modal) << "the second player's South";
+    EXPECT_EQ(slots.at(two).frame.nav.present != 0, !modal) << "the second player's step";
+    EXPECT_EQ(slots.at(one).keys.pressed(K::Enter), !modal) << "the first player's held South";
+    EXPECT_NE(world.resource<pads::device::ActiveDevice>().kind, pads::device::kKeyboardMouse);
   }
 }
 

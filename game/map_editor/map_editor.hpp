@@ -68,6 +68,9 @@ bool model_from_other_level(eng::World& world, std::string_view name);
 bool map_editor_spawn_placed(eng::World& world, const LayoutObject& object, std::size_t index, eng::Entity root);
 // Opens or closes the editor (nothing when it already is so).
 void map_editor_toggle(eng::World& world, bool open, float now);
+// The game clock's elapsed seconds that the editor's messages and history
+// are stamped with (0 without a clock).
+float map_editor_now(const eng::World& world);
 
 // The self-test's view over the placed figures ("@actor:" records): 1.2 m
 // ahead of the camera along its horizontal forward `f`, 1.6 m above the

@@ -74,11 +74,6 @@ namespace {
 
 constexpr const char* kLog = "tarnwick::map_editor";
 
-float now_of(const eng::World& world) {
-  const auto* t = world.try_resource<eng::Time>();
-  return t ? t->elapsed_secs() : 0.0f;
-}
-
 // ---- The scripted self-test (TARNWICK_MAPEDIT names the screenshot folder):
 // in the first match it opens the editor, places a sample of every kind of
 // object ahead of the camera (models, a lamp, an effect, a spawn point,
@@ -432,7 +427,7 @@ void map_editor_setup(eng::World& world) {
   if (!st.folder) st.folder = base::env_text("TARNWICK_MAPEDIT");
   const std::optional<std::string>& folder = *st.folder;
   if (!folder) return;
-  const float now = now_of(world);
+  const float now = map_editor_now(world);
   if (!st.start) st.start = now;
   const float t = now - *st.start;
   const std::optional<View> view = main_camera_view(world);

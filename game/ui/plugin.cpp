@@ -379,7 +379,8 @@ MenuInputFrame input_frame(eng::World& world) {
       if (k.state == eng::ButtonState::Pressed) f.key_events.push_back(k.key);
   if (world.has_resource<eng::Messages<eng::TextInput>>())
     for (const auto& t : world.read<eng::TextInput>()) f.typed.push_back(t.text);
-  if (const auto* injected = world.try_resource<pad::PadInjected>()) f.pad_injected = injected->keys;
+  // The keys the gamepad layer pressed for the active pad.
+  if (const auto* injected = world.try_resource<pads::device::PadInjected>()) f.pad_injected = injected->keys;
   return f;
 }
 
@@ -951,7 +952,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
-             eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, ui::pad::PadInjected>()
+             eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, pads::device::PadInjected>()
       .writes<ui::UiState>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
   // The front end's and the match's painting share the painters' memory.
@@ -1059,7 +1060,7 @@ void add_match_entry_systems(eng::App& app) {
       .writes<splitscreen::LocalPlayers>()
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
-             eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, ui::pad::PadInjected>()
+             eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, pads::device::PadInjected>()
       .writes<ui::UiState>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
 }

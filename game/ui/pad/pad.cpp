@@ -152,9 +152,15 @@ void menu_pad_text_entry(UiState& state, int h, int v) {
   menu_run_script(state, "\"play\" \"mouse_over\"", "");
 }
 
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav, const PadFrame& frame,
-                                                     bool pad_active, bool loading,
-                                                     const draw::ScreenPlacement& placement, float dt) {
+std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
+                                                     const pads::device::PadFrame& pad_frame, bool pad_active,
+                                                     bool loading, const draw::ScreenPlacement& placement, float dt) {
+  // The layer's step and, in the menus, its right stick.
+  struct {
+    bool step;
+    int dx, dy;
+    float right_x, right_y;
+  } const frame{pad_frame.nav.present != 0, pad_frame.nav.x, pad_frame.nav.y, pad_frame.scroll.x, pad_frame.scroll.y};
   if (state.cursor_hidden != pad_active) state.cursor_hidden = pad_active;
   if (state.open.empty()) {
     nav.last_top.reset();
@@ -292,63 +298,23 @@ const eng::Window* primary_window(const eng::World& world) {
   return nullptr;
 }
 
-// The pad layer's part the menus need: steps from the d-pad and the left
-// stick, south and east as Enter and Escape. Which device is in use is the
-// gamepad layer's record.
-struct PadLayer {
-  std::vector<eng::KeyCode> injected;  // pressed last frame, released this frame
-  bool stick_held = false;
-};
-
+// The pad works the menus through the gamepad layer: its device in use, the
+// active pad's frame (steps and the right stick) and the keys it presses,
+// which the menu input reads (Enter and Escape). Under a modal dialog the
+// layer makes no steps and presses no keys; the menus below it place no
+// first focus and move no cursor either.
 void menu_pad_input(eng::World& world) {
-  auto& layer = world.local<PadLayer>();
-  auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>();
-  if (keys)
-    for (eng::KeyCode k : layer.injected) keys->release(k);
-  layer.injected.clear();
-
-  // Under a modal dialog the pad neither presses keys for the menus below it
-  // nor moves their focus; which device is in use still follows it.
-  const bool modal = state::modal_held(world);
-  PadFrame frame;
-  // Only the pads the vendor filter passes work the menus.
-  for (const auto& [e, found] : pads::device::usable_pads(world)) {
-    const eng::Gamepad& pad = *found;
-    const auto& b = pad.buttons;
-    auto step = [&](int dx, int dy) {
-      if (frame.step) return;
-      frame.step = true;
-      frame.dx = dx;
-      frame.dy = dy;
-    };
-    if (b.just_pressed(eng::GamepadButton::DPadUp)) step(0, -1);
-    if (b.just_pressed(eng::GamepadButton::DPadDown)) step(0, 1);
-    if (b.just_pressed(eng::GamepadButton::DPadLeft)) step(-1, 0);
-    if (b.just_pressed(eng::GamepadButton::DPadRight)) step(1, 0);
-    const glm::vec2 l = pad.left_stick();
-    const bool held = std::fabs(l.x) > 0.5f || std::fabs(l.y) > 0.5f;
-    if (held && !layer.stick_held) {
-      if (std::fabs(l.x) > std::fabs(l.y)) step(l.x > 0 ? 1 : -1, 0);
-      else step(0, l.y > 0 ? -1 : 1);  // stick y points up
-    }
-    layer.stick_held = held;
-    const glm::vec2 r = pad.right_stick();
-    if (std::fabs(r.x) > 0.15f) frame.right_x = r.x;
-    if (std::fabs(r.y) > 0.15f) frame.right_y = r.y;
-    if (modal || !keys) continue;
-    if (b.just_pressed(eng::GamepadButton::South)) layer.injected.push_back(eng::KeyCode::Enter);
-    if (b.just_pressed(eng::GamepadButton::East)) layer.injected.push_back(eng::KeyCode::Escape);
-  }
-  if (keys)
-    for (eng::KeyCode k : layer.injected) keys->press(k);
-  world.resource_mut<PadInjected>().keys = layer.injected;
-
   if (!world.try_resource<UiState>()) return;
   const bool pad_active = gamepad::pad_in_use(world);
   if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
       world.resource<UiState>().pad_playstation != ps)
     world.resource_mut<UiState>().pad_playstation = ps;
-  if (modal) return;
+  if (state::modal_held(world)) {
+    if (world.resource<UiState>().cursor_hidden != pad_active) world.resource_mut<UiState>().cursor_hidden = pad_active;
+    return;
+  }
+  const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
+  const pads::device::PadFrame frame = layer_frame ? *layer_frame : pads::device::PadFrame{};
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
   draw::ScreenPlacement placement;
@@ -496,9 +462,8 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 }
 
 void PadPlugin::build(eng::App& app) {
-  app.init_resource<PadInjected>();
-  // The pad's menu presses follow the match summary's keys and the flat
-  // map's click, as they ran.
+  // The pad's menu steps follow the match summary's keys and the flat map's
+  // click, as they ran.
   app.add_systems(eng::Update, menu_pad_input)
       .in_set(state::Phase::Input)
       .in_set(MenuSet::Pad)
@@ -506,9 +471,8 @@ void PadPlugin::build(eng::App& app) {
       .after(hud::airstrike_map_click)
       .before(MenuSet::MenuInput)
       .reads<eng::Gamepad, eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog,
-             pads::device::ActiveDevice, pads::device::sony::SonyPads, pads::device::sony::HidPad,
-             pads::device::test::VirtualPad, gamepad::PadSettings>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::CursorRequest, ui::UiState, ui::pad::PadInjected>();
+             pads::device::ActiveDevice, pads::device::PadFrame, gamepad::PadSettings>()
+      .writes<eng::CursorRequest, ui::UiState>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::start_forced_cinematic)

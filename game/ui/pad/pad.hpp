@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/core/app.hpp"
-#include "engine/input/key_code.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
+#include "game/pads/device/frame.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
@@ -28,15 +28,11 @@ struct Candidate {
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };
 
-// The pad's input of one frame: a direction step and the right stick.
-struct PadFrame {
-  bool step = false;
-  int dx = 0, dy = 0;
-  float right_x = 0, right_y = 0;
-};
-
-// Which kind of device drives the menus is the gamepad layer's record
-// (pads::device::ActiveDevice; gamepad/in_use.hpp asks it).
+// What drives the menus is the gamepad layer's: the device in use
+// (pads::device::ActiveDevice; gamepad/in_use.hpp asks it), the active pad's
+// frame (pads::device::PadFrame: its direction step and, in the menus, the
+// right stick as `scroll`) and the keys it presses, Enter and Escape among
+// them (pads::device::PadInjected), none of them under a modal dialog.
 
 // The pad footer: its root node, and the prompts shown only for figure
 // previews (rotate) and on the custom camo editor (change).
@@ -49,11 +45,6 @@ struct FooterGroups {
   bool footer = false, rotate = false, change = false;
 };
 FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active);
-
-// Keys the pad layer pressed on a pad's behalf this frame (south: Enter, east: Escape).
-struct PadInjected {
-  std::vector<eng::KeyCode> keys;
-};
 
 // What the navigation keeps between frames.
 struct PadNavState {
@@ -70,7 +61,8 @@ void menu_pad_text_entry(UiState& state, int h, int v);
 
 // One frame of navigation; returns where the mouse cursor is to be moved
 // (window logical pixels), if anywhere.
-std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav, const PadFrame& frame,
+std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState& nav,
+                                                     const pads::device::PadFrame& frame,
                                                      bool pad_active, bool loading,
                                                      const draw::ScreenPlacement& placement, float dt);
 

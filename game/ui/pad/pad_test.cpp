@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/window/window.hpp"
@@ -74,12 +76,14 @@ class PadNavTest : public ::testing::Test {
     // The main menu opens its button list over itself; these tests work its own buttons.
     menu_close(state, "main_text");
   }
+  // The gamepad layer's frame with a step (none for 0, 0).
+  static pads::device::PadFrame frame_of(int dx, int dy) {
+    pads::device::PadFrame f;
+    f.nav = {dx != 0 || dy != 0 ? 1u : 0u, dx, dy};
+    return f;
+  }
   std::optional<std::pair<float, float>> step(int dx, int dy) {
-    PadFrame f;
-    f.step = dx != 0 || dy != 0;
-    f.dx = dx;
-    f.dy = dy;
-    return menu_pad_step(state, nav, f, true, false, placement, 1.0f / 60);
+    return menu_pad_step(state, nav, frame_of(dx, dy), true, false, placement, 1.0f / 60);
   }
   // The focused item's name in a state ("": no focus).
   static std::string focused_in(const UiState& ui) {
@@ -90,10 +94,11 @@ class PadNavTest : public ::testing::Test {
   }
   std::string focused_name() const { return focused_in(state); }
   // An app of the pad plugin over this state, with the gamepad layer's
-  // device in use kept as in the game, a 640 x 480 window and the keys.
+  // device in use, pad frame and key presses kept as in the game, a 640 x 480
+  // window and the keys.
   void build_app(eng::App& app) const {
     app.add_plugin(state::StatePlugin(GameState::Frontend));
-    gamepad::test_support::add_active_device(app);
+    gamepad::test_support::add_pad_layer(app);
     app.add_plugin<PadPlugin>();
     app.world().insert_resource(state);
     app.world().init_resource<UiImageCaches>();
@@ -121,9 +126,7 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   step(0, 1);
   EXPECT_EQ(focused_name(), "start");  // wrapped
   // Keyboard and mouse: the pad moves nothing and the cursor shows.
-  PadFrame f;
-  f.step = true;
-  f.dy = 1;
+  const pads::device::PadFrame f = frame_of(0, 1);
   menu_pad_step(state, nav, f, false, false, placement, 0);
   EXPECT_EQ(focused_name(), "start");
   EXPECT_FALSE(state.cursor_hidden);
@@ -179,13 +182,15 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
   }
 }
 
-// The footer and the pad's menu steps follow the gamepad layer's device in
-// use, frame by frame: a mouse jitter of a pixel keeps the footer while a pad
-// is in use and a longer move hides it; an unplugged pad hides it; a
-// keyboard vendor's device that reports itself as a pad works nothing, unless
-// it is a harness's virtual pad; the platform's copy of a PlayStation pad
-// read over HID is skipped and the HID pad works the menus.
-TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
+// What drives the menus and what the footer shows, frame by frame, for a
+// table of devices: the menus take the gamepad layer's device in use, its
+// pad's steps and the Enter its South presses. A mouse jitter of a pixel
+// keeps the footer while a pad is in use and a longer move hides it; an
+// unplugged pad hides it at once; a keyboard vendor's device that reports
+// itself as a pad drives nothing, unless it is a harness's virtual pad; the
+// platform's copy of a PlayStation pad read over HID is skipped and the HID
+// pad drives the menus; a second pad pressed takes over.
+TEST_F(PadNavTest, WhatDrivesTheMenusAndWhatTheFooterShowsByDevice) {
   enum class Kind { Plain, Hid, Virtual };
   struct Pad {
     std::uint16_t vendor;
@@ -197,6 +202,7 @@ TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
     glm::vec2 motion{0, 0};  // the frame's mouse motion
     int unplug = -1;         // the pad unplugged in this frame
     bool footer = false;     // shown after the frame
+    bool enter = false;      // the menus saw Enter pressed in the frame
   };
   struct Case {
     const char* what;
@@ -208,19 +214,26 @@ TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
   constexpr std::uint16_t kXbox = 0x045E, kSony = 0x054C, kKeyboards = 0x1B1C;
   const Case cases[] = {
       {"a one-pixel jitter keeps the footer", {{kXbox}},
-       {{0, B::South, {}, -1, true}, {-1, B::South, {1, 0}, -1, true}, {-1, B::South, {1, 1}, -1, true}}, "start"},
-      {"a longer mouse move hides it", {{kXbox}}, {{0, B::South, {}, -1, true}, {-1, B::South, {3, 0}, -1, false}},
+       {{0, B::South, {}, -1, true, true}, {-1, B::South, {1, 0}, -1, true}, {-1, B::South, {1, 1}, -1, true}},
        "start"},
-      {"an unplugged pad hides it", {{kXbox}}, {{0, B::South, {}, -1, true}, {-1, B::South, {}, 0, false}}, "start"},
-      {"a keyboard vendor's pad moves no focus", {{kXbox}, {kKeyboards}},
-       {{0, B::South, {}, -1, true}, {1, B::DPadDown, {}, -1, true}}, "start"},
-      {"a keyboard vendor's pad alone", {{kKeyboards}}, {{0, B::DPadDown, {}, -1, false}}, ""},
+      {"a longer mouse move hides it", {{kXbox}},
+       {{0, B::South, {}, -1, true, true}, {-1, B::South, {3, 0}, -1, false}}, "start"},
+      {"an unplugged pad hides it", {{kXbox}}, {{0, B::South, {}, -1, true, true}, {-1, B::South, {}, 0, false}},
+       "start"},
+      {"a keyboard vendor's pad drives nothing beside a real one", {{kXbox}, {kKeyboards}},
+       {{0, B::North, {}, -1, true}, {1, B::South, {}, -1, true, false}, {1, B::DPadDown, {}, -1, true}}, "start"},
+      {"a keyboard vendor's pad alone", {{kKeyboards}},
+       {{0, B::South, {}, -1, false, false}, {0, B::DPadDown, {}, -1, false}}, ""},
       {"a harness's virtual pad with a keyboard vendor's id", {{kKeyboards, Kind::Virtual}},
-       {{0, B::South, {}, -1, true}, {0, B::DPadDown, {}, -1, true}}, "options"},
+       {{0, B::South, {}, -1, true, true}, {0, B::DPadDown, {}, -1, true}}, "options"},
       {"the platform's copy of a HID pad is skipped", {{kSony}, {kSony, Kind::Hid}},
-       {{0, B::South, {}, -1, false}, {0, B::DPadDown, {}, -1, false}}, ""},
-      {"the HID pad works the menus", {{kSony}, {kSony, Kind::Hid}},
-       {{1, B::South, {}, -1, true}, {1, B::DPadDown, {}, -1, true}}, "options"},
+       {{0, B::South, {}, -1, false, false}, {0, B::DPadDown, {}, -1, false}}, ""},
+      {"the HID pad drives the menus", {{kSony}, {kSony, Kind::Hid}},
+       {{1, B::South, {}, -1, true, true}, {1, B::DPadDown, {}, -1, true}}, "options"},
+      {"a second pad pressed takes over", {{kXbox}, {kSony}},
+       {{0, B::North, {}, -1, true}, {1, B::DPadDown, {}, -1, true}, {1, B::South, {}, -1, true, true}}, "options"},
+      {"the second pad unplugged hides the footer", {{kXbox}, {kSony}},
+       {{0, B::North, {}, -1, true}, {1, B::North, {}, -1, true}, {-1, B::South, {}, 1, false}}, "start"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -250,6 +263,7 @@ TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
         app.world().despawn(pads[st.unplug]);
       }
       app.update();
+      EXPECT_EQ(app.world().resource<eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Enter), st.enter);
       // The frame's marks go, as the engine's input clears them.
       app.world().resource_mut<eng::ButtonInput<eng::KeyCode>>().clear();
       if (st.pad >= 0 && st.unplug != st.pad) {
@@ -266,6 +280,38 @@ TEST_F(PadNavTest, TheFooterAndTheStepsFollowTheGamepadLayersDevice) {
     }
     EXPECT_EQ(focused_in(app.world().resource<UiState>()), c.focused);
   }
+}
+
+// The menus step as the gamepad layer's frame does: a stick held down steps
+// once, again after the layer's repeat delay, and the right stick turns the
+// figure chosen for the pad past the layer's dead zone.
+TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
+  build_app(app);
+  const eng::Entity pad = app.world().spawn(eng::Gamepad{});
+  app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::North);
+  app.update();
+  ASSERT_TRUE(gamepad::pad_in_use(app.world()));
+  ASSERT_EQ(focused_in(app.world().resource<UiState>()), "start");
+  auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
+  buttons.release(eng::GamepadButton::North);
+  buttons.clear();
+  // Held down for six frames of 0.1 s: a step at once and one 0.4 s later.
+  app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = -1.0f;
+  for (int frame = 0; frame < 6; ++frame) app.update();
+  EXPECT_EQ(focused_in(app.world().resource<UiState>()), "quit");
+  app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
+  // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
+  auto& ui = app.world().resource_mut<UiState>();
+  ui.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
+  ui.figures.pad_rotated = 7u;
+  app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 0.16f;
+  app.update();
+  EXPECT_EQ(app.world().resource<UiState>().figures.entries[0].yaw, 0.0f);
+  app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 1.0f;
+  app.update();
+  EXPECT_GT(app.world().resource<UiState>().figures.entries[0].yaw, 0.0f);
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
