@@ -27,6 +27,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/net_posed.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -137,7 +138,9 @@ void apply_damage(eng::World& world) {
   const LastStandRule* last_stand = world.try_resource<LastStandRule>();
 
   for (const Damage& d : messages) {
-    if (!world.is_alive(d.victim)) continue;
+    // A guest's copy of another game's pawn takes its health and death from
+    // that game alone: what is done to it here is only seen.
+    if (!world.is_alive(d.victim) || world.has<movement::NetPosed>(d.victim)) continue;
     if (editor && world.has<movement::LocalPlayer>(d.victim)) continue;
     std::optional<eng::Entity> attacker = d.attacker;
     if (attacker && !world.is_alive(*attacker)) attacker.reset();
@@ -195,7 +198,7 @@ void regenerate_health(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float max = max_health(world);
   std::vector<std::pair<eng::Entity, float>> writes;
-  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<movement::Dead>{})) {
+  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<movement::Dead, movement::NetPosed>{})) {
     const float hp = regenerated(h.hp, h.last_hit, now, dt, max);
     if (hp != h.hp) writes.emplace_back(e, hp);
   }
@@ -212,7 +215,7 @@ void respawn_dead(eng::World& world) {
   const bool grace = start_time && world.resource<LastHostileDamage>().time < *start_time;
 
   std::vector<eng::Entity> due;
-  for (auto [e, dead, pawn] : world.query<const movement::Dead, const Pawn>())
+  for (auto [e, dead, pawn] : world.query<const movement::Dead, const Pawn>(eng::Without<movement::NetPosed>{}))
     if (dead.respawn_at <= now) due.push_back(e);
   if (due.empty()) return;
 

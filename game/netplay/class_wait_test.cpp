@@ -70,11 +70,8 @@ namespace {
 
 namespace mp = multiplayer::protocol;
 using testing_support::Game;
-using testing_support::Heard;
 using testing_support::NetMatch;
 using testing_support::member;
-using testing_support::Seen;
-using testing_support::see;
 
 // A host's game alone: its guests' messages are put in its inbox by hand.
 struct LoneHost {

@@ -334,7 +334,13 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
               eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, player::AwaitingClass,
               movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
               netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
-              weapons::WeaponInput>();
+              weapons::WeaponInput, weapons::WeaponState>()
+      // A new puppet is a pawn body with its hit boxes (combat::spawn_pawn),
+      // at the match's full health until the host's word, armed with the
+      // stock weapon at the start of its life until its own is built.
+      .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers,
+              eng::physics::Position, eng::physics::Rotation>()
+      .reads<combat::MatchRules, weapons::StockWeapon>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
@@ -387,6 +393,17 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   app.add_message<bots::chat::ChatMessage>();
   // A guest's chat and its class go to the host; the guest leaves once the
   // frame has used the session. The bots' chat goes out last.
+  // A guest's own hits on puppets wait for the host's word: once the frame
+  // is made, the hit marker shows those that the host's snapshots confirm.
+  app.add_systems(eng::Update, confirm_puppet_hits)
+      .in_set(player::NetStep::Send)
+      .before(guest_chat_out)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<combat::MatchRules, combat::Pawn, eng::RealTime, movement::LocalPlayer, movement::Dead, netplay::Puppet>()
+      .writes<netplay::GuestState>()
+      .sends<weapons::HitConfirmed>()
+      .reads<eng::Messages<combat::Damage>>();
   app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
       .in_set(player::NetStep::Send)
       .chain()
@@ -506,8 +523,10 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<combat::KillFeed, combat::MatchDecided, movement::Frozen>()
-      .reads<combat::Pawn, eng::Time, streak_records::Killstreak, streak_records::uav::Radar, netplay::Puppet,
-             netplay::predict::Prediction, movement::LocalPlayer>()
+      .reads<combat::Pawn, eng::Time, streak_records::uav::Radar, netplay::Puppet, netplay::predict::Prediction,
+             movement::LocalPlayer>()
+      // The host's streak count and held kinds on the guest's own pawn.
+      .writes<streak_records::Killstreak>()
       .writes<eng::Transform, match_record::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
               netplay::streaks::Mirrored, match_record::MatchState>()
       .sends<combat::Damage, netplay::ChatLine>();

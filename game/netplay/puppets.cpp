@@ -111,10 +111,11 @@ void sync_puppets(eng::World& world) {
     glm::vec3 origin, end;
   };
   std::vector<Fired> fired;
-  for (auto [e, puppet, tf, mover, view, id, dead, in_cover, trigger, visibility] :
+  for (auto [e, puppet, tf, mover, view, id, health, dead, in_cover, trigger, visibility] :
        world.query<eng::Mut<Puppet>, eng::Mut<eng::Transform>, eng::Mut<movement::Mover>,
-                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, const movement::Dead*,
-                   const cover::InCover*, eng::Mut<weapons::WeaponInput>*, eng::Mut<eng::Visibility>*>()) {
+                   eng::Mut<movement::ViewAngles>, eng::Mut<NetIdentity>, eng::Mut<combat::Health>*,
+                   const movement::Dead*, const cover::InCover*, eng::Mut<weapons::WeaponInput>*,
+                   eng::Mut<eng::Visibility>*>()) {
     seen.push_back(puppet.id);
     auto sample = snapshot_buffer_sample(guest.ring, puppet.id, whole, fraction);
     if (!sample) continue;
@@ -150,6 +151,9 @@ void sync_puppets(eng::World& world) {
     mover.on_ground = (sample->flags & pawn_flag::kOnGround) != 0;
     view = {sample->yaw, sample->pitch};
     id.health = health_of(*sample);
+    // The host's word is the only one on a puppet's health (combat leaves
+    // the net-posed bodies alone), read by the tags, the HUD and the killcam.
+    if (health && health->hp != id.health) health->hp = id.health;
     if (trigger) trigger->aim = (sample->flags & pawn_flag::kAim) != 0;
     // The host's shot count went up: one shot message for this frame's
     // shots; a jump of 32 or more is a resynchronisation, not shots.
@@ -228,18 +232,80 @@ void sync_puppets(eng::World& world) {
     if (guest.own_pawn && *guest.own_pawn == p.id) continue;
     auto info = guest.pawn_table.find(p.id);
     if (info == guest.pawn_table.end()) continue;
-    NetIdentity id{p.id, info->second.name, info->second.kills, info->second.deaths, static_cast<float>(health_of(p))};
+    // A pawn body like every other (its hit boxes take this guest's shots
+    // for what is seen of them), posed and judged by the host alone.
+    const bool dead = dead_of(p) != 0;
+    const match::Team team = info->second.team == 1 ? match::Team::Axis : match::Team::Allies;
+    eng::Commands commands = world.commands();
+    const eng::Entity e =
+        combat::spawn_pawn(commands, info->second.name, team, {p.position[0], p.position[1], p.position[2], p.yaw});
     auto tf = eng::Transform::from_xyz(p.position[0], p.position[1], p.position[2]);
     tf.rotation = yaw_rotation(p.yaw);
-    auto spawned = world.commands().spawn(
-        tf, combat::Pawn{.name = info->second.name, .team = info->second.team == 1 ? match::Team::Axis : match::Team::Allies},
-        std::move(id), eng::Name{info->second.name}, movement::Mover{}, movement::MoveInput{},
-        movement::ViewAngles{p.yaw, p.pitch}, movement::Frozen{}, weapons::WeaponInput{},
-        dead_of(p) == 0 ? eng::Visibility::Inherited : eng::Visibility::Hidden,
-        Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
+    auto spawned = commands.entity(e);
+    spawned.insert(tf, combat::Health{static_cast<float>(health_of(p)), -100.0f}, movement::ViewAngles{p.yaw, p.pitch},
+                   NetIdentity{p.id, info->second.name, info->second.kills, info->second.deaths,
+                               static_cast<float>(health_of(p))},
+                   movement::Frozen{}, weapons::WeaponInput{}, dead ? eng::Visibility::Hidden : eng::Visibility::Inherited,
+                   Puppet{info->second.weapon, p.id, !dead, shots_of(p)});
+    if (dead) spawned.insert(waiting_dead());
     if (weapons::WeaponRef stats = puppet_weapon(catalogue, info->second.weapon))
       spawned.insert(loadout::weapon_slot_from_stats(std::move(stats), false));
   }
+}
+
+std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float now) {
+  std::vector<bool> confirmed;
+  for (std::size_t i = 0; i < pending.size();) {
+    PendingHit& hit = pending[i];
+    if (!(now - hit.at <= kHitConfirmWait)) {
+      pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    const auto state = std::find_if(pawns.begin(), pawns.end(), [&](const PawnState& p) { return p.id == hit.id; });
+    if (state == pawns.end()) {
+      ++i;
+      continue;
+    }
+    const std::uint8_t health = health_of(*state);
+    if (health >= hit.health) {
+      hit.health = health;
+      ++i;
+      continue;
+    }
+    confirmed.push_back(hit.headshot);
+    for (std::size_t j = i + 1; j < pending.size(); ++j)
+      if (pending[j].id == hit.id) pending[j].health = std::min(pending[j].health, health);
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return confirmed;
+}
+
+void confirm_puppet_hits(eng::World& world) {
+  const float now = real_now(world);
+  std::vector<combat::Damage> damage;
+  for (const combat::Damage& d : world.read<combat::Damage>()) damage.push_back(d);
+  const std::optional<eng::Entity> own = sole_local_pawn(world);
+  auto& guest = world.resource_mut<GuestState>();
+  if (!own || !guest.latest) return;
+  const combat::Pawn* shooter = world.get<combat::Pawn>(*own);
+  const std::uint8_t mode = combat::match_mode(world);
+  // The frame's own shots on living enemy puppets (the host's news of a kill
+  // comes as damage of no amount, and what the host did to this guest names
+  // it as the victim).
+  for (const combat::Damage& d : damage) {
+    if (d.attacker != own || !(d.amount > 0.0f) || !world.is_alive(d.victim) || world.has<movement::Dead>(d.victim))
+      continue;
+    const Puppet* puppet = world.get<Puppet>(d.victim);
+    const combat::Pawn* victim = world.get<combat::Pawn>(d.victim);
+    if (!puppet || !shooter || !victim || combat::same_side(*shooter, *victim, mode)) continue;
+    const auto& pawns = guest.latest->pawns;
+    const auto state = std::find_if(pawns.begin(), pawns.end(), [&](const PawnState& p) { return p.id == puppet->id; });
+    if (state == pawns.end() || dead_of(*state) != 0) continue;
+    if (guest.pending_hits.size() >= kMaxPendingHits) guest.pending_hits.erase(guest.pending_hits.begin());
+    guest.pending_hits.push_back({puppet->id, health_of(*state), now, d.location == combat::HitLocation::Head});
+  }
+  const std::vector<bool> confirmed = take_confirmed_hits(guest.pending_hits, guest.latest->pawns, now);
+  for (bool headshot : confirmed) world.send(weapons::HitConfirmed{*own, headshot});
 }
 
 weapons::WeaponRef puppet_weapon(const content::Content* catalogue, std::string_view spec) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -60,6 +61,7 @@
 #include "game/player/local_player.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/weapons/shot.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/weapons/state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/weapons/stats.hpp"
@@ -68,11 +70,8 @@
 namespace netplay {
 namespace {
 
-namespace mp = multiplayer::protocol;
 using testing_support::Game;
-using testing_support::Heard;
 using testing_support::NetMatch;
-using testing_support::member;
 using testing_support::Seen;
 using testing_support::see;
 
@@ -254,6 +253,128 @@ TEST(NetMatch, APuppetFirstSeenDeadStaysHiddenUntilItLives) {
   m.frames(12);
   EXPECT_TRUE(guest.world().has<movement::Dead>(puppet));
   EXPECT_EQ(visibility(), eng::Visibility::Inherited);
+}
+
+using HitsSeen = Seen<weapons::HitConfirmed>;
+using DamageSeen = Seen<combat::Damage>;
+using KillsSeen = Seen<combat::Killed>;
+
+// The guest's own shot at a puppet meets its hit box: the shot ends on the
+// body (the blood and impact path) and goes out as damage for what shows
+// it, but the puppet's health, death and the kill feed stay the host's, and
+// the hit marker waits until a host snapshot shows the puppet hurt. A hit
+// the host does not confirm in time shows no marker, whatever comes later.
+TEST(NetMatch, AGuestsShotAtAPuppetIsSeenButOnlyTheHostHurtsIt) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.add_plugin<combat::CombatPlugin>();
+  guest.app.add_plugin<weapons::WeaponsPlugin>();
+  guest.app.init_resource<SeenShots>();
+  guest.app.init_resource<HitsSeen>();
+  guest.app.init_resource<DamageSeen>();
+  guest.app.init_resource<KillsSeen>();
+  guest.app.add_systems(eng::Last, see<weapons::ShotFired>);
+  guest.app.add_systems(eng::Last, see<weapons::HitConfirmed>);
+  guest.app.add_systems(eng::Last, see<combat::Damage>);
+  guest.app.add_systems(eng::Last, see<combat::Killed>);
+  eng::World& host = m.host->world();
+  eng::World& gw = guest.world();
+  host.get_mut<combat::Pawn>(m.host->me)->team = match::Team::Axis;
+  host.insert(m.host->me, combat::Health{100.0f, -100.0f});
+  auto rifle = std::make_shared<weapons::WeaponStats>();
+  rifle->name = rifle->label = "rifle_mp";
+  rifle->damage = rifle->min_damage = 500;  // a shot that kills where it counts
+  rifle->fire_time = 0.1f;
+  rifle->fire_type = 1;
+  rifle->clip_size = 30;
+  rifle->location_multipliers = {1, 1, 1, 1, 1};
+  gw.insert(guest.me, weapons::weapon_state_for(rifle), weapons::WeaponInput{});
+  m.frames(30);
+  auto puppets = NetMatch::puppets(guest);
+  ASSERT_EQ(puppets.size(), 1u);
+  const eng::Entity puppet = puppets[0].first;
+  std::size_t boxes = 0;
+  for (auto [e, box] : gw.query<const combat::Hitbox>()) boxes += box.pawn == puppet;
+  EXPECT_EQ(boxes, 5u) << "a full pawn body";
+  ASSERT_NE(gw.get<combat::Health>(puppet), nullptr);
+  EXPECT_EQ(gw.get<combat::Health>(puppet)->hp, 100.0f);
+
+  const auto shoot = [&] {
+    const glm::vec3 eye = guest.position(guest.me) + glm::vec3(0, gw.get<movement::Mover>(guest.me)->eye_height, 0);
+    const glm::vec3 d = guest.position(puppet) + glm::vec3(0, 1.2f, 0) - eye;
+    *gw.get_mut<movement::ViewAngles>(guest.me) = {std::atan2(-d.x, -d.z),
+                                                   std::atan(d.y / std::max(std::hypot(d.x, d.z), 0.1f))};
+    gw.get_mut<weapons::WeaponInput>(guest.me)->fire = true;
+    m.frames(1);
+    gw.get_mut<weapons::WeaponInput>(guest.me)->fire = false;
+  };
+  const auto& shots = gw.resource<SeenShots>().list;
+  const auto& damage = gw.resource<DamageSeen>().list;
+  const auto& hits = gw.resource<HitsSeen>().list;
+  const auto hp = [&] { return gw.get<combat::Health>(puppet)->hp; };
+
+  shoot();
+  m.frames(12);
+  const auto mine = std::find_if(shots.begin(), shots.end(), [&](const auto& s) { return s.shooter == guest.me; });
+  ASSERT_NE(mine, shots.end());
+  EXPECT_TRUE(mine->hit_body) << "the shot ends on the puppet's body";
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_EQ(damage[0].victim, puppet);
+  EXPECT_EQ(damage[0].attacker, std::optional(guest.me));
+  EXPECT_EQ(hp(), 100.0f) << "only the host changes a puppet's health";
+  EXPECT_FALSE(gw.has<movement::Dead>(puppet));
+  EXPECT_TRUE(gw.resource<KillsSeen>().list.empty());
+  EXPECT_TRUE(gw.resource<combat::KillFeed>().entries.empty());
+  EXPECT_TRUE(hits.empty()) << "no hit marker before the host's word";
+
+  // The host's snapshot shows the hit: the puppet's health follows it and
+  // the hit marker shows, once.
+  host.get_mut<combat::Health>(m.host->me)->hp = 40.0f;
+  m.frames(12);
+  EXPECT_EQ(hp(), 40.0f);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].shooter, guest.me);
+  EXPECT_FALSE(hits[0].headshot);
+  m.frames(12);
+  EXPECT_EQ(hits.size(), 1u);
+
+  // A hit the host never confirms: a later drop is not its marker.
+  shoot();
+  m.frames(90);
+  EXPECT_EQ(damage.size(), 2u);
+  host.get_mut<combat::Health>(m.host->me)->hp = 10.0f;
+  m.frames(12);
+  EXPECT_EQ(hp(), 10.0f);
+  EXPECT_EQ(hits.size(), 1u);
+}
+
+// What a hit waits for: its puppet's health below what it was when the shot
+// hit, within the wait; the next hit on that puppet waits for a further drop;
+// a health that rose raises the mark.
+TEST(ConfirmedHits, ComeFromTheHostsHealthWithinTheWait) {
+  const auto pawn = [](std::uint16_t id, std::uint8_t health) {
+    PawnState p{};
+    p.id = id;
+    health_of(p) = health;
+    return p;
+  };
+  std::vector<PendingHit> pending = {{7, 100, 0.0f, false}, {7, 100, 0.1f, true}, {9, 80, 0.1f, false}};
+  const std::vector<PawnState> unchanged = {pawn(7, 100), pawn(9, 80)};
+  EXPECT_TRUE(take_confirmed_hits(pending, unchanged, 0.2f).empty());
+  const std::vector<PawnState> hurt = {pawn(7, 70), pawn(9, 90)};
+  EXPECT_EQ(take_confirmed_hits(pending, hurt, 0.3f), std::vector<bool>{false});
+  ASSERT_EQ(pending.size(), 2u);
+  EXPECT_EQ(pending[0], (PendingHit{7, 70, 0.1f, true})) << "waits for a further drop";
+  EXPECT_EQ(pending[1], (PendingHit{9, 90, 0.1f, false})) << "regenerated: the mark rises";
+  const std::vector<PawnState> again = {pawn(7, 40), pawn(9, 85)};
+  EXPECT_EQ(take_confirmed_hits(pending, again, 0.4f), (std::vector<bool>{true, false}));
+  EXPECT_TRUE(pending.empty());
+  pending = {{7, 100, 0.0f, false}};
+  const std::vector<PawnState> absent = {pawn(9, 50)};
+  EXPECT_TRUE(take_confirmed_hits(pending, absent, 0.5f).empty());
+  EXPECT_EQ(pending.size(), 1u) << "kept while its pawn is missing";
+  EXPECT_TRUE(take_confirmed_hits(pending, hurt, 0.0f + kHitConfirmWait + 0.01f).empty());
+  EXPECT_TRUE(pending.empty()) << "too late";
 }
 
 }  // namespace
