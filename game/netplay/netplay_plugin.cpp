@@ -335,9 +335,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
               movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
               netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
               weapons::WeaponInput, weapons::WeaponState>()
-      // A new puppet is a pawn body with its hit boxes (combat::spawn_pawn),
-      // at the match's full health until the host's word, armed with the
-      // stock weapon at the start of its life until its own is built.
+      // A new puppet is the body combat::spawn_pawn makes (its hit boxes,
+      // the match's full health, a new life's stock weapon) before the
+      // host's health and weapon replace what they name.
       .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers,
               eng::physics::Position, eng::physics::Rotation>()
       .reads<combat::MatchRules, weapons::StockWeapon>();
@@ -391,8 +391,6 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
              eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::ChatLine>,
              eng::Messages<ui::progression::Award>, eng::Messages<weapons::Launch>>();
   app.add_message<bots::chat::ChatMessage>();
-  // A guest's chat and its class go to the host; the guest leaves once the
-  // frame has used the session. The bots' chat goes out last.
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.
   app.add_systems(eng::Update, confirm_puppet_hits)
@@ -404,6 +402,8 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .writes<netplay::GuestState>()
       .sends<weapons::HitConfirmed>()
       .reads<eng::Messages<combat::Damage>>();
+  // A guest's chat and its class go to the host; the guest leaves once the
+  // frame has used the session. The bots' chat goes out last.
   app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
       .in_set(player::NetStep::Send)
       .chain()
