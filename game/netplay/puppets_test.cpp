@@ -377,5 +377,31 @@ TEST(ConfirmedHits, ComeFromTheHostsHealthWithinTheWait) {
   EXPECT_TRUE(pending.empty()) << "too late";
 }
 
+// The host's damage that kills the guest's own soldier reaches the guest as
+// damage (for the HUD) and then as the host's kill: the guest's own damage
+// system judges nothing of it, so the kill is told once, with its weapon.
+TEST(NetMatch, AGuestsOwnDeathIsTheHostsKillAlone) {
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  guest.app.add_plugin<combat::CombatPlugin>();
+  guest.app.init_resource<KillsSeen>();
+  guest.app.add_systems(eng::Last, see<combat::Killed>);
+  eng::World& gw = guest.world();
+  eng::World& host = m.host->world();
+  gw.insert(guest.me, combat::Health{100.0f, -100.0f});
+  host.get_mut<combat::Pawn>(m.host->me)->team = match::Team::Axis;
+  m.frames(20);
+  const auto remote = m.remote_pawn(1);
+  ASSERT_TRUE(remote);
+  host.send(combat::Damage{*remote, "sample_rifle_mp", m.host->me, 150.0f, combat::HitLocation::Legs});
+  host.send(combat::Killed{*remote, "sample_rifle_mp", m.host->me, combat::HitLocation::Legs});
+  m.frames(10);
+  ASSERT_EQ(gw.resource<KillsSeen>().list.size(), 1u);
+  EXPECT_EQ(gw.resource<KillsSeen>().list[0].weapon, "sample_rifle_mp");
+  const auto& feed = gw.resource<combat::KillFeed>().entries;
+  ASSERT_EQ(feed.size(), 1u);
+  EXPECT_EQ(feed[0].text.find("Hosty  [sample_rifle_mp]"), 0u) << feed[0].text;
+}
+
 }  // namespace
 }  // namespace netplay
