@@ -27,6 +27,8 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/net_posed.hpp"
+#include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -128,7 +130,9 @@ void falling_damage(eng::World& world) {
 void apply_damage(eng::World& world) {
   std::vector<Damage> messages;
   for (const Damage& d : world.read<Damage>()) messages.push_back(d);
-  if (messages.empty() || match_decided(world)) return;
+  // On a guest of a networked match the host judges every hit: its
+  // snapshots set the pawns' health and its kills kill them.
+  if (messages.empty() || match_decided(world) || player::net_guest(world)) return;
   const float now = now_secs(world);
   const std::uint8_t mode = match_mode(world);
   const bool hardcore = match_hardcore(world);
@@ -137,7 +141,9 @@ void apply_damage(eng::World& world) {
   const LastStandRule* last_stand = world.try_resource<LastStandRule>();
 
   for (const Damage& d : messages) {
-    if (!world.is_alive(d.victim)) continue;
+    // A guest's copy of another game's pawn takes its health and death from
+    // that game alone: what is done to it here is only seen.
+    if (!world.is_alive(d.victim) || world.has<movement::NetPosed>(d.victim)) continue;
     if (editor && world.has<movement::LocalPlayer>(d.victim)) continue;
     std::optional<eng::Entity> attacker = d.attacker;
     if (attacker && !world.is_alive(*attacker)) attacker.reset();
@@ -195,7 +201,7 @@ void regenerate_health(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const float max = max_health(world);
   std::vector<std::pair<eng::Entity, float>> writes;
-  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<movement::Dead>{})) {
+  for (auto [e, h] : world.query<const Health>(eng::With<Pawn>{}, eng::Without<movement::Dead, movement::NetPosed>{})) {
     const float hp = regenerated(h.hp, h.last_hit, now, dt, max);
     if (hp != h.hp) writes.emplace_back(e, hp);
   }
@@ -212,7 +218,7 @@ void respawn_dead(eng::World& world) {
   const bool grace = start_time && world.resource<LastHostileDamage>().time < *start_time;
 
   std::vector<eng::Entity> due;
-  for (auto [e, dead, pawn] : world.query<const movement::Dead, const Pawn>())
+  for (auto [e, dead, pawn] : world.query<const movement::Dead, const Pawn>(eng::Without<movement::NetPosed>{}))
     if (dead.respawn_at <= now) due.push_back(e);
   if (due.empty()) return;
 
@@ -390,7 +396,7 @@ void CombatPlugin::build(eng::App& app) {
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
       .in_set(state::Phase::Simulate)
-      .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts>()
+      .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts, player::NetRole>()
       .writes<combat::Health, combat::Downed, combat::Pawn, combat::KillFeed, movement::Dead, movement::Frozen>()
       .sends<combat::Damage, combat::Killed>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<movement::Landed>>();

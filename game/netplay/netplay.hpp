@@ -82,6 +82,19 @@ struct HostState {
   std::map<std::int16_t, loadout::PawnClass> early_classes;
 };
 
+// A hit of this guest's own shot on a puppet, kept until the host's
+// snapshots show the puppet hurt (the hit marker then shows it) or
+// kHitConfirmWait real seconds pass without that.
+struct PendingHit {
+  std::uint16_t id = 0;     // the puppet's pawn id
+  std::uint8_t health = 0;  // its health in the newest snapshot when the shot hit
+  float at = 0.0f;          // real time of the shot
+  bool headshot = false;
+  friend bool operator==(const PendingHit&, const PendingHit&) = default;
+};
+inline constexpr float kHitConfirmWait = 1.0f;
+inline constexpr std::size_t kMaxPendingHits = 64;
+
 struct GuestState {
   std::optional<Snapshot> latest;
   std::deque<float> arrivals;
@@ -107,6 +120,8 @@ struct GuestState {
   // why the last could not; none while they can be used.
   std::optional<float> unusable_since;
   std::string unusable_reason;
+  // This guest's hits on puppets that the host has not yet confirmed.
+  std::vector<PendingHit> pending_hits;
 };
 
 // A guest's cover tap asked for by a script rather than the X key (the
@@ -240,6 +255,17 @@ void guest_message_loop(eng::World& world);
 void send_guest_inputs(eng::World& world);
 void predict_local_pawn(eng::World& world);
 void sync_puppets(eng::World& world);
+// The pending hits that the host's newest pawn states confirm, by their
+// headshot flags, oldest first: a hit is confirmed once its puppet's health
+// is below what it was when the shot hit (a later pending hit on the same
+// puppet then waits for a further drop). Hits older than kHitConfirmWait
+// are dropped unconfirmed; a health that rose meanwhile (regeneration)
+// raises what a hit waits to fall below.
+std::vector<bool> take_confirmed_hits(std::vector<PendingHit>& pending, std::span<const PawnState> pawns, float now);
+// On a guest: this frame's hits of its own shots on puppets wait for the
+// host's verdict, and the hit marker (weapons::HitConfirmed) shows each
+// that the host's snapshots confirm. Local damage never touches a puppet.
+void confirm_puppet_hits(eng::World& world);
 // A puppet's weapon for a spec the host named: the spec this machine can
 // build (an optional game's gun it lacks becomes the fallback), built; null
 // when nothing builds.

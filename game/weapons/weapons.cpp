@@ -23,6 +23,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
+#include "game/movement/net_posed.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
@@ -142,9 +143,11 @@ class WorldShotScene final : public ShotScene {
     return !spatial_->cast_ray({from, d / len, len, true}, eng::physics::QueryFilter::layers(kLaserOriginMask));
   }
 
+  // A hit on a guest's copy of another game's pawn is that game's to
+  // confirm (the network play shows it when the host does).
   bool confirms_hit(eng::Entity shooter, eng::Entity victim) const override {
     return world_.is_alive(victim) && !combat_link::is_dead(world_, victim) &&
-           combat_link::enemies(world_, shooter, victim);
+           !world_.has<movement::NetPosed>(victim) && combat_link::enemies(world_, shooter, victim);
   }
 
   bool has_armorvest(eng::Entity victim) const override {
