@@ -112,18 +112,38 @@ void kill_feed_add(KillFeed& feed, KillFeedEntry entry) {
   feed.added += 1;
 }
 
-std::string kill_feed_line(const std::optional<std::string>& killer, std::string_view weapon, HitLocation location,
-                           std::string_view victim) {
-  if (!killer) return fmt::format("{} died", victim);
-  return fmt::format("{}  [{}{}]  {}", *killer, killstreak_display_name(weapon),
-                     location == HitLocation::Head ? " HS" : "", victim);
+std::optional<eng::Entity> kill_killer(const eng::World& world, const Killed& kill) {
+  if (!kill.attacker || *kill.attacker == kill.victim || !world.is_alive(*kill.attacker) ||
+      !world.has<Pawn>(*kill.attacker))
+    return std::nullopt;
+  return kill.attacker;
+}
+
+KillNames kill_names(const eng::World& world, const Killed& kill) {
+  KillNames names;
+  if (const auto killer = kill_killer(world, kill)) names.killer = world.get<Pawn>(*killer)->name;
+  if (const Pawn* victim = world.is_alive(kill.victim) ? world.get<Pawn>(kill.victim) : nullptr) names.victim = victim->name;
+  return names;
+}
+
+std::string kill_feed_line(const Killed& kill, const KillNames& names) {
+  if (!names.killer) return fmt::format("{} died", names.victim);
+  return fmt::format("{}  [{}{}]  {}", *names.killer, killstreak_display_name(kill.weapon),
+                     kill.location == HitLocation::Head ? " HS" : "", names.victim);
+}
+
+std::string tell_kill(eng::World& world, const Killed& kill, float now) {
+  std::string line = kill_feed_line(kill, kill_names(world, kill));
+  if (auto* feed = world.try_resource_mut<KillFeed>()) kill_feed_add(*feed, {line, now, kill});
+  return line;
 }
 
 void falling_damage(eng::World& world) {
   const float max = max_health(world);
   std::vector<Damage> out;
   for (const movement::Landed& l : world.read<movement::Landed>())
-    if (l.fall > 128.0f) out.push_back({l.pawn, "falling", std::nullopt, fall_damage(l.fall, max), HitLocation::Legs});
+    if (l.fall > 128.0f)
+      out.push_back({l.pawn, "falling", std::nullopt, fall_damage(l.fall, max), HitLocation::Legs, DamageKind::Fall});
   for (Damage& d : out) world.send(std::move(d));
 }
 
@@ -181,18 +201,20 @@ void apply_damage(eng::World& world) {
       }
     }
     h->hp = 0.0f;
-    std::optional<std::string> killer;
-    const Pawn* attacker_pawn = attacker && *attacker != d.victim ? world.get<Pawn>(*attacker) : nullptr;
-    if (attacker_pawn) killer = attacker_pawn->name;
+    // The kill's one record: its line, its Dead's killer and every later
+    // teller read it.
+    const Killed kill{d.victim, d.weapon, attacker, d.location, d.kind, d.source};
+    const std::optional<eng::Entity> killer = kill_killer(world, kill);
 
     if (Pawn* victim = world.get_mut<Pawn>(d.victim)) {
       victim->deaths += 1;
-      std::string line = kill_feed_line(killer, d.weapon, d.location, victim->name);
-      kill_feed_add(world.resource_mut<KillFeed>(), {std::move(line), now});
-      world.insert(d.victim, movement::Dead{killer, now + respawn_delay(hardcore), false}, movement::Frozen{});
-      world.send(Killed{d.victim, d.weapon, attacker, d.location});
+      KillNames names = kill_names(world, kill);
+      tell_kill(world, kill, now);
+      world.insert(d.victim, movement::Dead{std::move(names.killer), now + respawn_delay(hardcore), false},
+                   movement::Frozen{});
+      world.send(kill);
     }
-    if (hostile && attacker_pawn) world.get_mut<Pawn>(*attacker)->kills += 1;
+    if (hostile && killer) world.get_mut<Pawn>(*killer)->kills += 1;
   }
 }
 

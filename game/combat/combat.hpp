@@ -24,6 +24,12 @@
 
 namespace combat {
 
+// What dealt damage, beside its weapon's name: a gun (and whatever names
+// no kind of its own), the knife, a hand grenade, an explosive (a launched,
+// placed or planted charge), a kill streak, or a fall. A kill's tellers pick
+// its icon by it.
+enum class DamageKind : std::uint8_t { Gun, Melee, Grenade, Explosive, Streak, Fall };
+
 // A damage request (message).
 struct Damage {
   eng::Entity victim;
@@ -31,14 +37,24 @@ struct Damage {
   std::optional<eng::Entity> attacker;
   float amount = 0.0f;  // before the attacker's scale
   HitLocation location = HitLocation::Torso;
+  DamageKind kind = DamageKind::Gun;
+  // The explosive's definition key or the kill streak's weapon key, where
+  // one dealt it; empty otherwise.
+  std::string source{};
 };
 
-// A pawn was killed (message).
+// A pawn was killed (message): the one record every teller of the kill
+// (the match's kill feed, the HUD's feed rows, the spectator's box, the
+// simulation log, a guest's feed) renders its line from. The names come
+// from the pawns as the kill is told.
 struct Killed {
   eng::Entity victim;
   std::string weapon;
   std::optional<eng::Entity> attacker;
   HitLocation location = HitLocation::Torso;
+  DamageKind kind = DamageKind::Gun;  // the killing damage's
+  std::string source{};               // the killing damage's explosive or streak key
+  friend bool operator==(const Killed&, const Killed&) = default;
 };
 
 // All damage this pawn takes is multiplied by `value` (set with its loadout:
@@ -50,6 +66,7 @@ struct DamageScale {
 struct KillFeedEntry {
   std::string text;
   float time = 0.0f;  // match time it was added
+  Killed kill{};      // the kill the line tells (`tell_kill`)
   friend bool operator==(const KillFeedEntry&, const KillFeedEntry&) = default;
 };
 // Resource: the newest lines of the kill feed, and how many lines the
@@ -130,9 +147,20 @@ float fall_damage(float inches, float max_health);
 float regenerated(float hp, float last_hit, float now, float dt, float max_health);
 // Respawn delay: 2 s, 10 s in hardcore.
 constexpr float respawn_delay(bool hardcore) { return hardcore ? 10.0f : 2.0f; }
-// The kill-feed line; no killer gives "<victim> died".
-std::string kill_feed_line(const std::optional<std::string>& killer, std::string_view weapon, HitLocation location,
-                           std::string_view victim);
+// Who a kill names: the killer, when a pawn other than the victim killed it,
+// and the victim (empty without a pawn), by their pawns' names.
+struct KillNames {
+  std::optional<std::string> killer;
+  std::string victim;
+};
+// The pawn a kill credits: its attacker, when that is a pawn other than the victim.
+std::optional<eng::Entity> kill_killer(const eng::World& world, const Killed& kill);
+KillNames kill_names(const eng::World& world, const Killed& kill);
+// The kill-feed line of a kill; no killer gives "<victim> died".
+std::string kill_feed_line(const Killed& kill, const KillNames& names);
+// Tells a kill in the match's kill feed (when the world has one): its line,
+// from the record and the pawns' names now, added at `now`. Returns the line.
+std::string tell_kill(eng::World& world, const Killed& kill, float now);
 // The name a kill-streak weapon shows in the kill feed; others unchanged.
 std::string_view killstreak_display_name(std::string_view weapon);
 

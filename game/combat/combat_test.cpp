@@ -102,10 +102,26 @@ TEST(Combat, FallDamageAndRegenerationFollowTheirCurves) {
 }
 
 TEST(Combat, KillFeedLines) {
-  EXPECT_EQ(kill_feed_line("Ada", "m16_mp", HitLocation::Head, "Bo"), "Ada  [m16_mp HS]  Bo");
-  EXPECT_EQ(kill_feed_line("Ada", "artillery_mp", HitLocation::Torso, "Bo"), "Ada  [Airstrike]  Bo");
-  EXPECT_EQ(kill_feed_line("Ada", "hind_ffar_mp", HitLocation::Legs, "Bo"), "Ada  [Helicopter]  Bo");
-  EXPECT_EQ(kill_feed_line(std::nullopt, "falling", HitLocation::Legs, "Bo"), "Bo died");
+  struct Case {
+    std::optional<std::string> killer;
+    std::string weapon;
+    HitLocation location;
+    DamageKind kind;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"Ada", "m16_mp", HitLocation::Head, DamageKind::Gun, "Ada  [m16_mp HS]  Bo"},
+      {"Ada", "m16_mp", HitLocation::Torso, DamageKind::Gun, "Ada  [m16_mp]  Bo"},
+      {"Ada", "artillery_mp", HitLocation::Torso, DamageKind::Streak, "Ada  [Airstrike]  Bo"},
+      {"Ada", "hind_ffar_mp", HitLocation::Legs, DamageKind::Streak, "Ada  [Helicopter]  Bo"},
+      {"Ada", "Frag Grenade", HitLocation::Torso, DamageKind::Grenade, "Ada  [Frag Grenade]  Bo"},
+      {"Ada", "Claymore", HitLocation::Torso, DamageKind::Explosive, "Ada  [Claymore]  Bo"},
+      {std::nullopt, "falling", HitLocation::Legs, DamageKind::Fall, "Bo died"},
+  };
+  for (const Case& c : cases) {
+    const Killed kill{eng::Entity{}, c.weapon, std::nullopt, c.location, c.kind, {}};
+    EXPECT_EQ(kill_feed_line(kill, KillNames{c.killer, "Bo"}), c.line) << c.weapon;
+  }
 }
 
 TEST(Combat, DamageRulesByModeAndHardcore) {
@@ -144,6 +160,9 @@ TEST(Combat, DamageRulesByModeAndHardcore) {
     EXPECT_EQ(m.feed(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line}) << c.what;
     EXPECT_EQ(m.world().resource<Seen>().killed.size(), c.dies ? 1u : 0u) << c.what;
     if (c.dies) {
+      // The feed's line tells the very record the kill's readers get.
+      ASSERT_EQ(m.world().resource<KillFeed>().entries.size(), 1u) << c.what;
+      EXPECT_EQ(m.world().resource<KillFeed>().entries[0].kill, m.world().resource<Seen>().killed[0]) << c.what;
       const movement::Dead& dead = *m.world().get<movement::Dead>(bo);
       EXPECT_EQ(dead.killer.has_value(), !c.self) << c.what;
       EXPECT_EQ(dead.respawn_at, m.now() + (c.hardcore ? 10 : 2)) << c.what;

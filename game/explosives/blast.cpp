@@ -78,7 +78,8 @@ void apply_blasts(eng::World& world) {
       float k = e;
       if (perk) k *= combat::pawn_has_perk(world, t.e, "specialty_armorvest") ? 1.3333334f : 1.25f;
       const float amount = blast_damage(*def, d) * k;
-      world.send(combat::Damage{t.e, def->display_name, b.owner, amount, combat::HitLocation::Torso});
+      world.send(combat::Damage{t.e, def->display_name, b.owner, amount, combat::HitLocation::Torso,
+                                combat::DamageKind::Explosive, b.weapon});
       reached.push_back(fmt::format("{} {:.0f}", t.name, amount));
     }
     const glm::vec3 in = p / kInch;

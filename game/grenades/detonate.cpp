@@ -136,7 +136,8 @@ void detonate_grenades(eng::World& world) {
           if (k > 0.0f)
             perk = combat::pawn_has_perk(world, t.e, "specialty_armorvest") ? 1.3333334f : 1.25f;
           const float amount = frag_damage(def->inner_damage, def->outer_damage, d, def->radius, x, perk);
-          world.send(combat::Damage{t.e, std::string(display_name(kind)), r.thrower, amount, combat::HitLocation::Torso});
+          world.send(combat::Damage{t.e, std::string(display_name(kind)), r.thrower, amount, combat::HitLocation::Torso,
+                                    combat::DamageKind::Grenade});
           entries.push_back(fmt::format("{} {:.0f}", t.pawn.name, amount));
           break;
         }

@@ -32,7 +32,7 @@ struct SimLogState {
   // in the closing lines.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> last_score;
   std::uint64_t feed_added = 0;
-  std::vector<std::string> last_feed;  // newest first
+  std::vector<std::string> last_feed;  // the closing lines, newest first
 };
 constexpr std::size_t kClosingFeedLines = 8;
 
@@ -46,6 +46,13 @@ void count(eng::World& world, SimTally& tally, eng::Entity who, bool hit) {
 }  // namespace
 
 std::optional<float> parse_sim_seconds(std::string_view text) { return base::parse_f32(text); }
+
+std::vector<std::string> sim_feed_lines(const combat::KillFeed& feed) {
+  std::vector<std::string> lines;
+  for (auto it = feed.entries.rbegin(); it != feed.entries.rend() && lines.size() < kClosingFeedLines; ++it)
+    lines.push_back("  feed: " + it->text);
+  return lines;
+}
 
 std::string sim_tally_line(const SimTally& tally) {
   std::string out = "shots/hits by team: {";
@@ -81,9 +88,7 @@ void sim_log(eng::World& world) {
     state.last_score = std::pair(match->allies_score, match->axis_score);
     if (const auto* feed = world.try_resource<combat::KillFeed>(); feed && feed->added != state.feed_added) {
       state.feed_added = feed->added;
-      state.last_feed.clear();
-      for (auto it = feed->entries.rbegin(); it != feed->entries.rend() && state.last_feed.size() < kClosingFeedLines; ++it)
-        state.last_feed.push_back(it->text);
+      state.last_feed = sim_feed_lines(*feed);
     }
   }
 
@@ -108,7 +113,7 @@ void sim_log(eng::World& world) {
     eng::log::info_to("autoshot", "{}", sim_pawn_line(p));
   }
   if (!(t > world.resource<SimLimit>().seconds)) return;
-  for (const std::string& line : state.last_feed) eng::log::info_to("autoshot", "  feed: {}", line);
+  for (const std::string& line : state.last_feed) eng::log::info_to("autoshot", "{}", line);
   world.send(eng::AppExit::success());
 }
 

@@ -8,10 +8,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
 #include "engine/core/app.hpp"
+
+namespace combat {
+struct KillFeed;
+}
 
 namespace harness {
 
@@ -40,6 +45,9 @@ struct SimPawn {
   bool dead = false;
 };
 std::string sim_pawn_line(const SimPawn& p);
+// The closing lines of the kill feed, newest first and at most eight:
+// "  feed: " and each line as the feed told it.
+std::vector<std::string> sim_feed_lines(const combat::KillFeed& feed);
 
 void sim_log(eng::World& world);
 

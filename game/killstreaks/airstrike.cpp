@@ -213,7 +213,8 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
         const glm::vec3 p = jet.impact + v * hit->distance + glm::vec3(0.0f, 0.4064f, 0.0f);
         if (k % 3 == 0 && sfx) sfx->play("artillery_impact", p);
         for (const BombletHit& h : bomblet_damage(space, p, pawns))
-          world.send(combat::Damage{h.pawn, "artillery_mp", s.owner, h.amount, combat::HitLocation::Torso});
+          world.send(combat::Damage{h.pawn, "artillery_mp", s.owner, h.amount, combat::HitLocation::Torso,
+                                    combat::DamageKind::Streak, "artillery_mp"});
       }
     }
   }

@@ -538,7 +538,8 @@ void watch_crates(eng::World& world) {
         for (const auto& [pawn, feet] : pawns) {
           if (!crushes(c, cp.half_extents, feet) || !crushed.insert({e, pawn}).second) continue;
           eng::log::info_to(kLog, "care package: crushed a pawn at Wrenfall {}", wrenfall_point(feet));
-          world.send(combat::Damage{pawn, "care_package", cp.owner, 1000.0f, combat::HitLocation::Head});
+          world.send(combat::Damage{pawn, "care_package", cp.owner, 1000.0f, combat::HitLocation::Head,
+                                    combat::DamageKind::Streak, "care_package"});
         }
       }
       const bool slow = glm::length(v) < 0.2032f;

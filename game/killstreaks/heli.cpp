@@ -694,7 +694,8 @@ void fire_cannon_shells(eng::World& world, streak_records::helicopter::Helicopte
     const bool owner_pawn = box && world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);
     if (owner_pawn && box->pawn != h.owner) {
       eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: hit {}", optional_name(world, box->pawn));
-      world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location});
+      world.send(combat::Damage{box->pawn, "cobra_20mm_mp", h.owner, 30.0f, box->location, combat::DamageKind::Streak,
+                                "cobra_20mm_mp"});
     }
     const glm::vec3 end = muzzle + dir * hit->distance;
     // The tracer's path, and the impact for the effects and sounds:

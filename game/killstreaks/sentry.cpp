@@ -595,11 +595,13 @@ void run_sentries(eng::World& world) {
         if (const auto* box = world.is_alive(hit->entity) ? world.get<combat::Hitbox>(hit->entity) : nullptr) {
           const bool pawn = world.is_alive(box->pawn) && world.has<combat::Pawn>(box->pawn);
           if (!pawn) {
-            world.send(combat::Damage{box->pawn, "sentry_minigun_mp", s.owner, 20.0f, box->location});
+            world.send(combat::Damage{box->pawn, "sentry_minigun_mp", s.owner, 20.0f, box->location,
+                                      combat::DamageKind::Streak, "sentry_minigun_mp"});
             kind = 4;
           } else {
             if (box->pawn != s.owner)
-              world.send(combat::Damage{box->pawn, "sentry_minigun_mp", s.owner, 10.0f, box->location});
+              world.send(combat::Damage{box->pawn, "sentry_minigun_mp", s.owner, 10.0f, box->location,
+                                        combat::DamageKind::Streak, "sentry_minigun_mp"});
             kind = box->location == combat::HitLocation::Head ? 1 : 0;
           }
         }

@@ -227,7 +227,7 @@ void melee_attack(eng::World& world) {
           if (owner != hitbox_owner.end()) {
             const Candidate* victim = find(owner->second);
             if (!victim || !combat::same_side(victim->pawn, pawn, mode)) {
-              damage.push_back({owner->second, "knife", e, kDamage, combat::HitLocation::Torso});
+              damage.push_back({owner->second, "knife", e, kDamage, combat::HitLocation::Torso, combat::DamageKind::Melee});
               confirmed.push_back({e, false});
               if (names.hit) sfx.emplace_back(*names.hit, eye);
             }

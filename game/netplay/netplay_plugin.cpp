@@ -74,6 +74,7 @@
 #include "game/state/phase.hpp"
 #include "game/streak_records/helicopter.hpp"
 #include "game/streak_records/streaks.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
@@ -511,7 +512,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
               netplay::OnlineSession, netplay::SessionInbox>()
-      .sends<combat::Damage, combat::Killed>();
+      .sends<combat::Damage, combat::Killed>()
+      // A kill's explosive known by the name that arrives.
+      .reads<weapons::ExplosiveDefs>();
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
   app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})

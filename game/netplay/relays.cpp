@@ -7,9 +7,9 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
-#include "fmt/format.h"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/weapons/explosive_defs.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/grenades/live.hpp"
@@ -84,6 +84,42 @@ std::optional<eng::Entity> pawn_entity_by_id_or_own(eng::World& world, std::uint
   if (const auto* g = world.try_resource<GuestState>(); g && g->own_pawn && *g->own_pawn == id)
     if (auto own = sole_local_pawn(world)) return own;
   return pawn_entity_by_id(world, id);
+}
+
+combat::Killed guest_kill_record(const eng::World& world, eng::Entity victim, std::optional<eng::Entity> attacker,
+                                 std::string_view weapon, std::uint8_t wire_location) {
+  combat::Killed kill{victim, std::string(weapon), attacker, hit_location_of_wire(wire_location)};
+  const auto filtered = [](std::string_view name) { return gunmodel::weapon_spec_filter(name, kWireWeaponName); };
+  if (weapon == "falling") {
+    kill.kind = combat::DamageKind::Fall;
+  } else if (weapon == "knife") {
+    kill.kind = combat::DamageKind::Melee;
+  } else if (combat::killstreak_display_name(weapon) != weapon) {
+    kill.kind = combat::DamageKind::Streak;
+    kill.source = std::string(weapon);
+  } else {
+    for (grenades::GrenadeKind g : grenades::kKinds)
+      if (filtered(grenades::display_name(g)) == weapon) {
+        kill.kind = combat::DamageKind::Grenade;
+        kill.weapon = std::string(grenades::display_name(g));
+        return kill;
+      }
+    // The first definition by key whose shown name filters to the wire's.
+    const std::string* key = nullptr;
+    const weapons::ExplosiveDef* def = nullptr;
+    if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
+      for (const auto& [k, d] : defs->defs)
+        if (!weapon.empty() && filtered(d.display_name) == weapon && (!key || k < *key)) {
+          key = &k;
+          def = &d;
+        }
+    if (def) {
+      kill.kind = combat::DamageKind::Explosive;
+      kill.source = *key;
+      kill.weapon = def->display_name;
+    }
+  }
+  return kill;
 }
 
 // ---- host ----------------------------------------------------------------------
@@ -205,19 +241,10 @@ void guest_kill(eng::World& world, const mp::lobby::Kill& k, float now) {
   }
   const std::optional<eng::Entity> attacker =
       k.attacker == kNoPawn ? std::nullopt : pawn_entity_by_id_or_own(world, k.attacker);
-  const combat::HitLocation location = hit_location_of_wire(k.location);
-  world.send(combat::Damage{*victim, k.weapon, attacker, 0.0f, location});
-  world.send(combat::Killed{*victim, k.weapon, attacker, location});
-  const std::string victim_name = pawn_name(world, victim);
-  std::string line;
-  const combat::Pawn* by = attacker ? world.get<combat::Pawn>(*attacker) : nullptr;
-  if (by && k.attacker != k.victim && attacker != victim)
-    line = fmt::format("{}  [{}{}]  {}", by->name, combat::killstreak_display_name(k.weapon), k.location == 0 ? " HS" : "",
-                       victim_name);
-  else
-    line = fmt::format("{} died", victim_name);
-  eng::log::info("netplay: kill: {}", line);
-  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) combat::kill_feed_add(*feed, {line, now});
+  const combat::Killed kill = guest_kill_record(world, *victim, attacker, k.weapon, k.location);
+  world.send(combat::Damage{kill.victim, kill.weapon, kill.attacker, 0.0f, kill.location, kill.kind, kill.source});
+  world.send(kill);
+  eng::log::info("netplay: kill: {}", combat::tell_kill(world, kill, now));
 }
 
 void guest_throw(eng::World& world, const mp::lobby::Throw& t) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
+#include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -18,6 +20,14 @@ namespace netplay {
 // 2 torso, 3 lower torso, 4 legs); an unknown value reads as the torso.
 std::uint8_t wire_hit_location(combat::HitLocation location);
 combat::HitLocation hit_location_of_wire(std::uint8_t wire);
+// The host's kill as a guest's record. The wire carries the weapon's name
+// through the weapon-spec filter only (a grenade's "Frag Grenade" arrives as
+// "FragGrenade"), so the guest tells the kinds the host's damage named by
+// the names as they arrive: a fall, the knife, a kill streak's weapon, and a
+// grenade or an explosive definition whose shown name filters to it, which
+// then takes that shown name again; any other name is a gun's, kept as it came.
+combat::Killed guest_kill_record(const eng::World& world, eng::Entity victim, std::optional<eng::Entity> attacker,
+                                 std::string_view weapon, std::uint8_t wire_location);
 // "Some(Allies)", "Some(Axis)" or "None" for an outcome byte.
 std::string outcome_text(std::uint8_t outcome);
 

@@ -24,6 +24,9 @@
 #include "game/campaign/friends.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/explosives/explosives.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/killstreaks/hands.hpp"
 #include "game/loadout/class.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/match_state.hpp"
@@ -250,6 +253,31 @@ TEST(AppOrder, TheHitMarkerShowsInTheFrameOfTheShot) {
   const float now = app.world().resource<eng::Time>().elapsed_secs();
   EXPECT_NE(before, now);
   EXPECT_EQ(app.world().resource<ui::hud::HudState>().hit_time, now) << "the hitmarker came a frame late";
+}
+
+// The grenades' throw comes after the kill streaks' call-in gate and before
+// the frame's shots; their counts, drops, flight, blasts and effects come
+// after the shots and before the frame's damage is applied, as do the
+// explosives', so a blast's damage is taken up with the shots' in its frame.
+TEST(AppOrder, TheGrenadesThrowBeforeTheShotsAndGoOffAfterThem) {
+  SampleYard yard({"--map", "mp_drillyard", "--bots", "2"});
+  ASSERT_TRUE(yard.built);
+  const std::vector<eng::SystemFn> order = yard.app.schedule(eng::Update).order();
+  const auto at = [&](eng::SystemFn fn) {
+    const std::ptrdiff_t i = std::find(order.begin(), order.end(), fn) - order.begin();
+    EXPECT_LT(i, static_cast<std::ptrdiff_t>(order.size())) << "a system is not in the update schedule";
+    return i;
+  };
+  const std::ptrdiff_t fire = at(weapons::fire_weapons), resolve = at(combat::apply_damage);
+  EXPECT_LT(at(killstreaks::hands::end_calling_in), at(grenades::grenade_throw));
+  for (eng::SystemFn before : {grenades::grenade_throw, grenades::spawn_thrown_grenades})
+    EXPECT_LT(at(before), fire);
+  for (eng::SystemFn after : {grenades::restock_grenades, grenades::martyrdom_drop, grenades::grenade_flight,
+                              grenades::detonate_grenades, grenades::expire_grenade_effects,
+                              explosives::launch_explosives, explosives::trigger_claymores}) {
+    EXPECT_GT(at(after), fire);
+    EXPECT_LT(at(after), resolve);
+  }
 }
 
 // Set by the test below: the local player holds the trigger this frame.

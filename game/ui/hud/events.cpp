@@ -70,17 +70,26 @@ std::string current_slot_name(const eng::World& world, eng::Entity e) {
   return l->weapons[l->live_slot].spec;
 }
 
-NoticePart::Icon weapon_icon(const eng::World& world, std::string_view label, eng::Entity attacker) {
+// The icon of what made a kill, from its record: a kill streak's cause, a
+// grenade's, an explosive's kill icon (its definition by key, else the first
+// whose label is the weapon's), the knife's, else the attacker's gun's.
+NoticePart::Icon weapon_icon(const eng::World& world, const combat::Killed& kill, eng::Entity attacker) {
+  const std::string_view label = kill.weapon;
   // Kill-streak kills show their cause's key with the cause's width factor.
   if (const auto cause = killstreaks::streak_death_cause(label)) return {std::string(cause->key), cause->factor};
+  if (kill.kind == combat::DamageKind::Streak)
+    if (const auto cause = killstreaks::streak_death_cause(kill.source)) return {std::string(cause->key), cause->factor};
   if (label == "Flashbang") return {"hud_us_flashgrenade", 1};
   if (label == "Frag Grenade") return {"hud_us_grenade", 1};
   if (label == "Stun Grenade") return {"hud_us_stungrenade", 1};
   if (label == "Smoke Grenade") return {"hud_us_smokegrenade", 1};
-  if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
+  if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>()) {
+    if (kill.kind == combat::DamageKind::Explosive)
+      if (const weapons::ExplosiveDef* def = defs->find(kill.source)) return {def->kill_icon, 1};
     for (const auto& [key, def] : defs->defs)
-      if (def.display_name == label) return {def.kill_icon, 1};
-  if (label == "knife") return {"killiconmelee", 1};
+      if (!label.empty() && def.display_name == label) return {def.kill_icon, 1};
+  }
+  if (kill.kind == combat::DamageKind::Melee || label == "knife") return {"killiconmelee", 1};
   std::string icon = "hud_icon_ak47";
   std::int32_t ratio = 2;
   if (const auto* ws = world.get<weapons::WeaponState>(attacker); ws && ws->stats) {
@@ -305,11 +314,9 @@ Radars share_radars(eng::World& world, const EventFrame& f, HudState& hud) {
   return r;
 }
 
-// The frame's damage: each victim's last hit (for the kill feed) and the
-// main player's damage directions.
+// The frame's damage: the main player's damage directions.
 void take_damage(eng::World& world, const EventFrame& f, HudState& hud) {
   for (const combat::Damage& d : f.combat.damage) {
-    hud.damage_records[d.victim] = DamageRecord{static_cast<std::uint8_t>(d.location), d.weapon};
     if (!f.viewer || d.victim != f.viewer->entity || !d.attacker || *d.attacker == f.viewer->entity) continue;
     const auto* attacker = world.get<combat::Pawn>(*d.attacker);
     if (!attacker) continue;
@@ -342,21 +349,17 @@ void take_shots(eng::World& world, const EventFrame& f, const Radars& r) {
   }
 }
 
-// The kill feed's lines, and the main player's kill mark.
+// The kill feed's lines, each from its kill's record (the killing weapon,
+// its kind and where it hit) and the pawns' names and sides; and the main
+// player's kill mark.
 void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
   const float now = f.now;
   for (const combat::Killed& k : f.combat.kills) {
-    const auto* victim = world.get<combat::Pawn>(k.victim);
-    const combat::Pawn* attacker = nullptr;
-    if (k.attacker && *k.attacker != k.victim) attacker = world.get<combat::Pawn>(*k.attacker);
-    if (attacker && f.viewer && *k.attacker == f.viewer->entity) hud.hit_time = hud.kill_time = hud.hit_start_time = now;
-    std::string label;
-    std::uint8_t location = 255;
-    if (auto it = hud.damage_records.find(k.victim); it != hud.damage_records.end()) {
-      location = it->second.location;
-      if (location != 255) label = it->second.weapon;
-      hud.damage_records.erase(it);
-    }
+    const auto* victim = world.is_alive(k.victim) ? world.get<combat::Pawn>(k.victim) : nullptr;
+    const std::optional<eng::Entity> killer = combat::kill_killer(world, k);
+    const combat::Pawn* attacker = killer ? world.get<combat::Pawn>(*killer) : nullptr;
+    if (attacker && f.viewer && *killer == f.viewer->entity) hud.hit_time = hud.kill_time = hud.hit_start_time = now;
+    const bool fell = k.kind == combat::DamageKind::Fall || k.weapon == "falling";
     // The names are coloured by each view's own side: one line for every
     // view when the views colour it alike, else each view's own line.
     std::vector<Notice> lines;
@@ -365,11 +368,11 @@ void take_kills(eng::World& world, const EventFrame& f, HudState& hud) {
       notice.time = now;
       auto colour_of = [&](const combat::Pawn& p) { return friendly_to(v, f.ffa, p) ? kFriendly : kEnemy; };
       if (!attacker) {
-        notice.parts.push_back({NoticePart::Icon{label == "falling" ? "killiconfalling" : "killiconsuicide", 1}});
+        notice.parts.push_back({NoticePart::Icon{fell ? "killiconfalling" : "killiconsuicide", 1}});
       } else {
-        notice.parts.push_back({NoticePart::Text{hud_shown_name(world, *k.attacker, attacker->name), colour_of(*attacker)}});
-        notice.parts.push_back({weapon_icon(world, label, *k.attacker)});
-        if (location == 0) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
+        notice.parts.push_back({NoticePart::Text{hud_shown_name(world, *killer, attacker->name), colour_of(*attacker)}});
+        notice.parts.push_back({weapon_icon(world, k, *killer)});
+        if (k.location == combat::HitLocation::Head) notice.parts.push_back({NoticePart::Icon{"killiconheadshot", 1}});
       }
       if (victim) notice.parts.push_back({NoticePart::Text{hud_shown_name(world, k.victim, victim->name), colour_of(*victim)}});
       lines.push_back(std::move(notice));

@@ -65,8 +65,9 @@ void extra_view_feedback(eng::World& world, const FrameCombat& frame) {
     v.hit_time = now;
   }
   for (const combat::Killed& k : frame.kills) {
-    if (!k.attacker || *k.attacker == k.victim || !world.has<combat::Pawn>(*k.attacker)) continue;
-    const auto* slot = world.get<splitscreen::LocalSlot>(*k.attacker);
+    const std::optional<eng::Entity> killer = combat::kill_killer(world, k);
+    if (!killer) continue;
+    const auto* slot = world.get<splitscreen::LocalSlot>(*killer);
     if (!slot || slot->slot < 1 || slot->slot > 3) continue;
     HudState& v = record(slot->slot);
     v.hit_time = v.kill_time = v.hit_start_time = now;

@@ -69,11 +69,6 @@ struct TimedPoint {
   friend bool operator==(const TimedPoint&, const TimedPoint&) = default;
 };
 
-struct DamageRecord {
-  std::uint8_t location = 255;  // 255: none
-  std::string weapon;
-};
-
 struct AwardNotice {
   std::string title, text, icon;
   float start = 0;
@@ -113,7 +108,6 @@ struct HudState {
   // The class-change lines taken in and not yet logged; the HUD's update
   // logs them with the texts it shows.
   std::vector<NoticePart::Named> class_notices_to_log;
-  std::map<eng::Entity, DamageRecord> damage_records;
   // The radar of the view's side: fire pings of its enemies' unsilenced
   // shots and its UAV's sweep. Views on one side read the first one's
   // record (`radar_view`, this view or an earlier one); the others are empty.

@@ -1162,6 +1162,40 @@ TEST(HudIntake, OneIntakeMarksEveryViewsKillsInTheirFrame) {
   EXPECT_EQ(t.hud().notices.size(), 2u) << "a feed line for each kill";
 }
 
+// Views 2-4 alike: four split-screen players (the last on the other side)
+// each kill and hit in one frame; every view's marker shows its own kill and
+// hit, and every view's feed holds a row of each of the four kills.
+TEST(HudIntake, EveryViewsMarkerAndFeedRowsFromOneIntake) {
+  Intake t;
+  t.app.init_resource<ExtraHuds>();
+  auto& w = t.app.world();
+  w.insert(t.me, splitscreen::LocalSlot{0});
+  std::vector<eng::Entity> players{t.me};
+  for (std::uint64_t slot = 1; slot < 4; ++slot)
+    players.push_back(w.spawn(combat::Pawn{"P" + std::to_string(slot), 0, 0, 0, std::uint32_t(10 + slot),
+                                           slot == 3 ? combat::Team::Axis : combat::Team::Allies},
+                              splitscreen::LocalSlot{slot}, eng::Transform::from_xyz(float(slot), 0, 0)));
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const eng::Entity victim = w.spawn(combat::Pawn{"V" + std::to_string(i), 0, 0, 0, std::uint32_t(20 + i),
+                                                    combat::Team::Axis},
+                                       eng::Transform::from_xyz(0, 0, float(i)));
+    w.send(combat::Killed{victim, "ak47_mp", players[i], combat::HitLocation::Torso});
+    w.send(weapons::HitConfirmed{players[i], false});
+  }
+  t.app.update();
+  const float now = t.now();
+  for (std::uint64_t v = 0; v < 4; ++v) {
+    SCOPED_TRACE(v);
+    const HudState& view = hud_view_state(t.hud(), w.resource_mut<ExtraHuds>(), v);
+    EXPECT_EQ(view.kill_time, now);
+    EXPECT_EQ(view.hit_time, now);
+    EXPECT_EQ(view.hit_start_time, now);
+    std::size_t rows = 0;
+    for (const Notice& n : t.hud().notices) rows += !n.view || *n.view == v;
+    EXPECT_EQ(rows, 4u) << "a row of each kill";
+  }
+}
+
 // The kill feed keeps the newest four rows of each view: one view's own
 // lines do not push the other view's rows out.
 TEST(HudIntake, EachViewKeepsItsFeedRows) {
