@@ -183,44 +183,98 @@ std::vector<std::uint8_t> yard_map_pixels() {
 
 namespace {
 
-// A 5 x 7 letter of the flags' and bomb sites' labels (a row per byte, bit 4 leftmost).
+constexpr int kIconSize = 32;
+
+// The flags' and bomb sites' labels drawn without the font: a 5 x 7 letter
+// (a row per byte, bit 4 leftmost), the A with a pointed top so that it never
+// reads as an H.
 std::array<std::uint8_t, 7> letter_rows(char letter) {
   switch (letter) {
-    case 'a': return {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
+    case 'a': return {0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11};
     case 'b': return {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E};
     case 'c': return {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E};
     default: return {};
   }
 }
 
-// A 32 x 32 objective icon: a ring in its colour (a diamond for the bomb), and the
-// label's letter in the middle when it has one.
-std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond) {
-  constexpr int kSize = 32;
-  std::vector<std::uint8_t> px(kSize * kSize * 4, 0);
-  const auto rows = letter_rows(letter);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - 16, dy = static_cast<float>(y) + 0.5f - 16;
-      const float d = diamond ? std::fabs(dx) + std::fabs(dy) : std::sqrt(dx * dx + dy * dy);
-      std::uint8_t* p = &px[(y * kSize + x) * 4];
-      const int lx = (x - 8) / 3, ly = (y - 5) / 3;
-      const bool glyph = x >= 8 && y >= 5 && lx < 5 && ly < 7 && (rows[ly] >> (4 - lx) & 1);
-      if (glyph) {
-        p[0] = p[1] = p[2] = p[3] = 255;
-      } else if (d >= 11 && d < 15) {
-        p[0] = rgb[0];
-        p[1] = rgb[1];
-        p[2] = rgb[2];
-        p[3] = 255;
-      } else if (d < 11) {
-        p[3] = 110;  // a dark disc behind the letter
-      }
+// The label's capital letter as coverage over the icon, centred on it. The
+// HUD draws the icons 15 or 16 of its 480 units high (12 pixels in a 360-line
+// window, 24 in a 720-line one), so the letter is a heavy capital of the
+// bundled font 15 pixels high, whose strokes stay some 3 pixels wide and
+// survive that shrinking; without the font, the 5 x 7 letter in cells of 2 x 2.
+std::vector<std::uint8_t> letter_coverage(char letter) {
+  std::vector<std::uint8_t> cov(kIconSize * kIconSize, 0);
+  if (letter == 0) return cov;
+  static const std::unique_ptr<eng::text::SizedFace> face = [] {
+    std::unique_ptr<eng::text::SizedFace> out;
+    if (auto font = eng::text::Font::load(eng::text::default_font_path())) {
+      const eng::text::Variation heavy[] = {{eng::text::kWeightAxis, 800}};
+      // Inter's capitals are some 0.73 of the em high.
+      if (auto f = eng::text::SizedFace::create(*font, heavy, 15.0f / 0.727f)) out = std::move(*f);
     }
-  return px;
+    return out;
+  }();
+  const char capital = static_cast<char>(letter - 'a' + 'A');
+  if (face) {
+    const std::uint32_t id = face->glyph_index(static_cast<char32_t>(capital));
+    const auto bounds = face->outline_bounds(id);
+    if (auto bm = face->rasterize(id); bm && bounds && bm->width > 0) {
+      // The outline's box centred on the icon's middle, to the nearest pixel.
+      const float cx = 0.5f * ((*bounds)[0] + (*bounds)[2]), cy = 0.5f * ((*bounds)[1] + (*bounds)[3]);
+      const int pen_x = static_cast<int>(std::lround(16 - cx)), base_y = static_cast<int>(std::lround(16 + cy));
+      for (int y = 0; y < bm->height; ++y)
+        for (int x = 0; x < bm->width; ++x) {
+          const int ix = pen_x + bm->left + x, iy = base_y - bm->top + y;
+          if (ix < 0 || iy < 0 || ix >= kIconSize || iy >= kIconSize) continue;
+          cov[static_cast<std::size_t>(iy * kIconSize + ix)] = bm->coverage[static_cast<std::size_t>(y * bm->width + x)];
+        }
+      return cov;
+    }
+  }
+  const auto rows = letter_rows(letter);
+  for (int y = 9; y < 23; ++y)
+    for (int x = 11; x < 21; ++x)
+      if (rows[static_cast<std::size_t>((y - 9) / 2)] >> (4 - (x - 11) / 2) & 1) cov[static_cast<std::size_t>(y * kIconSize + x)] = 255;
+  return cov;
 }
 
 }  // namespace
+
+// A 32 x 32 objective icon: a ring in its colour (a diamond for the bomb) around
+// a dark disc, and the label's letter in white in the middle when it has one.
+// The edges are smoothed over a pixel so that the shrunk icon keeps its shape.
+std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond) {
+  constexpr float kRingIn = 12.0f, kRingOut = 15.5f;
+  std::vector<std::uint8_t> px(kIconSize * kIconSize * 4, 0);
+  const std::vector<std::uint8_t> cov = letter_coverage(letter);
+  auto step = [](float edge, float d) { return std::clamp(edge - d + 0.5f, 0.0f, 1.0f); };  // 1 inside the edge
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - 16, dy = static_cast<float>(y) + 0.5f - 16;
+      const float d = diamond ? std::fabs(dx) + std::fabs(dy) : std::sqrt(dx * dx + dy * dy);
+      const float outer = step(kRingOut, d), disc = step(kRingIn, d);
+      const float ring = outer - disc;
+      const float glyph = cov[static_cast<std::size_t>(y * kIconSize + x)] / 255.0f;
+      // Over a clear background: the disc's dark 0.7, the ring's colour, the letter's white on top.
+      float r = 0, g = 0, b = 0, a = 0;
+      auto over = [&](float cr, float cg, float cb, float ca) {
+        r = cr * ca + r * (1 - ca);
+        g = cg * ca + g * (1 - ca);
+        b = cb * ca + b * (1 - ca);
+        a = ca + a * (1 - ca);
+      };
+      over(0.05f, 0.06f, 0.08f, 0.7f * disc);
+      over(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, ring);
+      over(1, 1, 1, glyph * disc);
+      std::uint8_t* p = &px[static_cast<std::size_t>(y * kIconSize + x) * 4];
+      const float k = a > 0 ? 1 / a : 0;  // straight colour, as the pictures store it
+      p[0] = static_cast<std::uint8_t>(std::lround(std::clamp(r * k, 0.0f, 1.0f) * 255));
+      p[1] = static_cast<std::uint8_t>(std::lround(std::clamp(g * k, 0.0f, 1.0f) * 255));
+      p[2] = static_cast<std::uint8_t>(std::lround(std::clamp(b * k, 0.0f, 1.0f) * 255));
+      p[3] = static_cast<std::uint8_t>(std::lround(a * 255));
+    }
+  return px;
+}
 
 // The pictures the HUD draws for the modes' objectives, by the names it asks for: the
 // waypoints in the view ("waypoint_" and what the player does there) and the minimap's

@@ -2,6 +2,7 @@
 // The sample install's UI pictures: the font's glyph atlas, the cursor, the
 // check boxes, the drill yard's loading picture, the maps' minimap pictures
 // and the HUD's objective icons.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,9 @@ std::vector<std::uint8_t> loadscreen_pixels();
 // The warren's (80 x 80) and the drill yard's (64 x 64) minimap pictures.
 std::vector<std::uint8_t> warren_map_pixels();
 std::vector<std::uint8_t> yard_map_pixels();
+// A 32 x 32 objective icon in RGBA: a ring of the colour (a diamond for the
+// bomb) round a dark disc, with the label's letter ('a' to 'c', 0 for none).
+std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond);
 // The HUD's objective icons as "images/<name>.qzi".
 void objective_icons(std::vector<testing::QzdEntry>& entries);
 
