@@ -56,7 +56,10 @@ tw::GenStruct tone_alias(const std::string& name, float hz, float seconds, bool 
 std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::ZoneWriter w;
   w.script_strings({});
-  auto slots = w.asset_list({{4}, {4}, {4}, {4}, {4}, {4}, {4}, {4}, {19}, {7}, {7}, {7}});
+  const std::vector<UiPicture> maps = map_pictures();
+  std::vector<tw::AssetEntry> entries(8 + maps.size(), tw::AssetEntry{4});
+  for (std::uint32_t type : {19, 7, 7, 7}) entries.push_back({type});
+  auto slots = w.asset_list(entries);
   tw::write_material(w, ui_material("white", "$white", 1, 1));
   tw::write_material(w, ui_material("ui_cursor", kCursorImage, 32, 32));
   tw::write_material(w, ui_material("loadscreen_mp_drillyard", kLoadImage, 64, 64));
@@ -65,6 +68,7 @@ std::vector<std::uint8_t> ui_code_post_gfx_zone_image() {
   tw::write_material(w, ui_material("hud_checkbox_clear", kClearImage, 16, 16));
   tw::write_material(w, ui_material("compass_map_mp_warren", kWarrenMapImage, 80, 80));
   tw::write_material(w, ui_material("compass_map_mp_drillyard", kYardMapImage, 64, 64));
+  for (const UiPicture& p : maps) tw::write_material(w, ui_material(p.material.c_str(), p.image.c_str(), p.width, p.height));
   const FontAtlas& atlas = font_atlas();
   std::vector<tw::GenStruct> glyphs;
   for (const GlyphRec& g : atlas.glyphs) {
@@ -357,6 +361,8 @@ base::Result<void> write_sample_ui(const std::filesystem::path& dir) {
   entries.push_back({fmt::format("images/{}.qzi", kYardMapImage), testing::write_rgba_qzi(64, 64, yard_map_pixels()), true});
   entries.push_back({fmt::format("images/{}.qzi", kCheckedImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(true)), true});
   entries.push_back({fmt::format("images/{}.qzi", kClearImage), testing::write_rgba_qzi(16, 16, checkbox_pixels(false)), true});
+  for (UiPicture& p : map_pictures())
+    entries.push_back({fmt::format("images/{}.qzi", p.image), testing::write_rgba_qzi(p.width, p.height, p.rgba), true});
   objective_icons(entries);
   add_kill_icon_images(entries);
   TW_TRY_VOID(base::atomic_write_file(dir / "main" / kUiArchiveName, testing::write_qzd(entries)));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,10 @@
 
 #include "engine/text/font.hpp"
 #include "testing/drelk/qzi/writer.hpp"
+#include "testing/tosvik/sample_map.hpp"
+#include "tools/sample_install/ironyard.hpp"
+#include "tools/sample_install/saltmarsh.hpp"
+#include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace sample_install {
@@ -298,6 +303,175 @@ void objective_icons(std::vector<testing::QzdEntry>& entries) {
   add("waypoint_bomb", {240, 190, 40}, 0, true);
   add("compass_waypoint_yellow", {240, 190, 40}, 0, true);
   add("waypoint_bombsquad", {240, 190, 40}, 0, true);
+}
+
+// ---- The maps' pictures ----
+
+namespace {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+void put(std::vector<std::uint8_t>& px, int size, int x, int y, Rgb c) {
+  std::uint8_t* p = &px[static_cast<std::size_t>(y * size + x) * 4];
+  p[0] = c[0];
+  p[1] = c[1];
+  p[2] = c[2];
+  p[3] = 255;
+}
+
+Rgb mix(Rgb a, Rgb b, float t) {
+  Rgb out{};
+  for (int i = 0; i < 3; ++i)
+    out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(a[static_cast<std::size_t>(i)] + t * (b[static_cast<std::size_t>(i)] - a[static_cast<std::size_t>(i)])));
+  return out;
+}
+
+Rgb darker(Rgb c, float k) { return mix(c, {0, 0, 0}, k); }
+
+// A rectangle of a map seen from above, in the map's inches, and its colour.
+struct MapPatch {
+  float x0, y0, x1, y1;
+  Rgb rgb;
+};
+
+// A minimap picture `size` pixels a side of the square from (-half, -half)
+// to (half, half), as the HUD lays a map's picture out for a north yaw of 0:
+// north (+x) up and east (-y) to the right. The ground, then the patches in
+// order, each with a darker rim a pixel wide so that neighbours of like
+// colours part.
+std::vector<std::uint8_t> top_down_pixels(int size, float half, Rgb ground, std::span<const MapPatch> patches) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(size * size) * 4);
+  const float step = 2 * half / static_cast<float>(size);
+  auto inside = [&](const MapPatch& m, int x, int y) {
+    const float wx = half - step * (static_cast<float>(y) + 0.5f), wy = half - step * (static_cast<float>(x) + 0.5f);
+    return wx >= m.x0 && wx < m.x1 && wy >= m.y0 && wy < m.y1;
+  };
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Rgb c = ground;
+      for (const MapPatch& m : patches) {
+        if (!inside(m, x, y)) continue;
+        const bool rim = !inside(m, x - 1, y) || !inside(m, x + 1, y) || !inside(m, x, y - 1) || !inside(m, x, y + 1);
+        c = rim ? darker(m.rgb, 0.25f) : m.rgb;
+      }
+      put(px, size, x, y, c);
+    }
+  return px;
+}
+
+// A box in a loading picture: its front in pixels, and a side face of
+// `side` pixels on its right in a darker colour.
+struct SceneBox {
+  int x0, y0, x1, y1;
+  Rgb front;
+  int side = 0;
+};
+
+// A loading picture, 64 pixels a side, of the map seen from one of its
+// edges: the sky shading down to the horizon, a far band (a wall, the sea)
+// from `far_top` down to the horizon, the ground lighter nearer, and boxes.
+struct Scene {
+  Rgb sky_top, sky_low;
+  int far_top, horizon;
+  Rgb far;
+  Rgb ground_far, ground_near;
+  std::vector<SceneBox> boxes;
+};
+
+constexpr int kScene = 64;
+
+std::vector<std::uint8_t> scene_pixels(const Scene& s) {
+  std::vector<std::uint8_t> px(kScene * kScene * 4);
+  for (int y = 0; y < kScene; ++y)
+    for (int x = 0; x < kScene; ++x) {
+      Rgb c;
+      if (y < s.far_top) c = mix(s.sky_top, s.sky_low, static_cast<float>(y) / static_cast<float>(std::max(s.far_top, 1)));
+      else if (y < s.horizon) c = x % 8 == 0 ? darker(s.far, 0.12f) : s.far;  // the band's panels or waves
+      else c = mix(s.ground_far, s.ground_near, static_cast<float>(y - s.horizon) / static_cast<float>(kScene - s.horizon));
+      put(px, kScene, x, y, c);
+    }
+  for (const SceneBox& b : s.boxes)
+    for (int y = std::max(b.y0, 0); y < std::min(b.y1, kScene); ++y)
+      for (int x = std::max(b.x0, 0); x < std::min(b.x1 + b.side, kScene); ++x)
+        put(px, kScene, x, y, x >= b.x1 ? darker(b.front, 0.3f) : y == b.y0 ? mix(b.front, {255, 255, 255}, 0.2f) : b.front);
+  return px;
+}
+
+// The Saltmarsh seen from above: the island in the sea and the hull off its east shore.
+std::vector<std::uint8_t> saltmarsh_map_pixels() {
+  const float i = kSaltmarshIsland;
+  const MapPatch patches[] = {{-i, -i, i, i, {205, 190, 140}},
+                              {kSaltmarshHullLo[0], kSaltmarshHullLo[1], kSaltmarshHullHi[0], kSaltmarshHullHi[1], {80, 62, 50}}};
+  return top_down_pixels(128, kSaltmarshMapHalf, {45, 95, 115}, patches);
+}
+
+// The Iron Yard seen from above: its floor of tiles, the sunk tiles darker, the walls round it.
+std::vector<std::uint8_t> ironyard_map_pixels() {
+  constexpr float half = kIronyardTiles * kIronyardTile / 2;
+  std::vector<MapPatch> patches;
+  for (int a : kIronyardDipRows)
+    for (int b : kIronyardDipRows) {
+      const float x = -half + static_cast<float>(a) * kIronyardTile, y = -half + static_cast<float>(b) * kIronyardTile;
+      patches.push_back({x, y, x + kIronyardTile, y + kIronyardTile, {96, 96, 94}});
+    }
+  const Rgb wall{70, 44, 38};
+  const float o = kIronyardMapHalf;
+  patches.push_back({-o, half, o, o, wall});
+  patches.push_back({-o, -o, o, -half, wall});
+  patches.push_back({half, -half, o, half, wall});
+  patches.push_back({-o, -half, -half, half, wall});
+  return top_down_pixels(64, kIronyardMapHalf, {130, 130, 126}, patches);
+}
+
+// The Sorrel yard seen from above: its floor, its walls and its cover, taller boxes warmer.
+std::vector<std::uint8_t> sorrel_yard_map_pixels() {
+  const auto& boxes = testing::tosvik::sample_sorrel_yard_boxes();
+  std::vector<MapPatch> patches;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    const auto& b = boxes[k];
+    const float top = b.maxs[2];
+    const Rgb c = k == 0 ? Rgb{120, 120, 118} : k <= 4 ? Rgb{46, 46, 52} : top >= 96 ? Rgb{180, 112, 60} : top >= 60 ? Rgb{165, 150, 110} : Rgb{150, 146, 132};
+    patches.push_back({b.mins[0], b.mins[1], b.maxs[0], b.maxs[1], c});
+  }
+  return top_down_pixels(64, testing::tosvik::kSampleSorrelYardHalf + testing::tosvik::kSampleSorrelYardWall, {0, 0, 0},
+                         patches);
+}
+
+}  // namespace
+
+std::vector<UiPicture> map_pictures() {
+  std::vector<UiPicture> out;
+  auto add = [&](std::string material, std::uint16_t size, std::vector<std::uint8_t> rgba) {
+    std::string image = "sample_" + material;
+    out.push_back({std::move(material), std::move(image), size, size, std::move(rgba)});
+  };
+  add("compass_map_mp_saltmarsh", 128, saltmarsh_map_pixels());
+  add("compass_map_mp_ironyard", 64, ironyard_map_pixels());
+  add(std::string("compass_map_sorrel_") + testing::tosvik::kSampleSorrelMap, 64, sorrel_yard_map_pixels());
+  // The islands' shore from the west: the sea to the horizon, the sand, the hull dark on the right.
+  add("loadscreen_mp_saltmarsh", kScene,
+      scene_pixels({{110, 150, 195}, {205, 210, 212}, 26, 36, {60, 112, 128}, {190, 175, 128}, {228, 212, 160},
+                    {{46, 20, 60, 34, {78, 60, 48}, 3}}}));
+  // The Iron Yard from its south wall: the brick wall far off, the concrete, two sunk tiles.
+  add("loadscreen_mp_ironyard", kScene,
+      scene_pixels({{88, 108, 150}, {190, 160, 135}, 16, 28, {125, 62, 46}, {108, 108, 106}, {152, 152, 148},
+                    {{10, 40, 24, 44, {88, 88, 86}}, {38, 50, 56, 55, {88, 88, 86}}}}));
+  // The Sorrel yard from its west wall: an orange container near, a blue one and the box far off.
+  add(std::string("loadscreen_sorrel_") + testing::tosvik::kSampleSorrelMap, kScene,
+      scene_pixels({{150, 172, 195}, {212, 212, 206}, 16, 27, {100, 104, 110}, {116, 116, 114}, {152, 152, 150},
+                    {{26, 29, 38, 35, {142, 142, 136}, 2}, {40, 25, 52, 31, {52, 84, 134}, 2}, {2, 24, 24, 40, {176, 94, 42}, 4}}}));
+  // The campaign's levels: the outpost at dusk with its hut, the yard by day
+  // with its crates, the relay's mast over the grass.
+  add(std::string("loadscreen_") + kCampaignLevelKey, kScene,
+      scene_pixels({{28, 36, 66}, {120, 92, 96}, 20, 28, {52, 50, 56}, {88, 78, 58}, {132, 116, 84},
+                    {{36, 16, 56, 34, {104, 86, 64}, 4}}}));
+  add(std::string("loadscreen_") + kYardLevelKey, kScene,
+      scene_pixels({{104, 138, 182}, {192, 190, 184}, 18, 27, {82, 82, 88}, {118, 116, 108}, {152, 150, 140},
+                    {{8, 30, 22, 40, {150, 112, 60}, 3}, {42, 28, 52, 35, {150, 112, 60}, 2}}}));
+  add(std::string("loadscreen_") + kRelayLevelKey, kScene,
+      scene_pixels({{138, 144, 152}, {188, 188, 182}, 34, 34, {0, 0, 0}, {82, 102, 62}, {112, 132, 80},
+                    {{30, 4, 33, 34, {122, 122, 128}, 1}, {40, 26, 56, 36, {96, 92, 84}, 3}}}));
+  return out;
 }
 
 }  // namespace sample_install

@@ -4,6 +4,7 @@
 // and the HUD's objective icons.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "testing/drelk/qzd/writer.hpp"
@@ -42,6 +43,21 @@ std::vector<std::uint8_t> loadscreen_pixels();
 // The warren's (80 x 80) and the drill yard's (64 x 64) minimap pictures.
 std::vector<std::uint8_t> warren_map_pixels();
 std::vector<std::uint8_t> yard_map_pixels();
+// A picture the UI archive holds as "images/<image>.qzi", drawn through the
+// material `material` of the same size.
+struct UiPicture {
+  std::string material, image;
+  std::uint16_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+// The maps' pictures beside the drill yard's and the warren's, by the names
+// the game looks for: the minimaps, which the HUD and the pause menu's map
+// box draw ("compass_map_<map>", covering the square between the map's two
+// "minimap_corner" points), of the Saltmarsh, the Iron Yard and the Sorrel
+// map; and the loading pictures ("loadscreen_<map>"), which the map picker's
+// tiles and the loading cards show, of those maps and the campaign's levels.
+std::vector<UiPicture> map_pictures();
+
 // A 32 x 32 objective icon in RGBA: a ring of the colour (a diamond for the
 // bomb) round a dark disc, with the label's letter ('a' to 'c', 0 for none).
 std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond);
