@@ -243,15 +243,50 @@ std::vector<std::uint8_t> letter_coverage(char letter) {
   return cov;
 }
 
+// A mark as coverage over the icon, its strokes 2 to 3 pixels wide like the
+// letters', inside the disc; each pixel is sampled 4 x 4 times.
+std::vector<std::uint8_t> mark_coverage(IconMark mark) {
+  std::vector<std::uint8_t> cov(kIconSize * kIconSize, 0);
+  if (mark == IconMark::None) return cov;
+  auto inside = [mark](float x, float y) {  // from the icon's middle, y down
+    const float d = std::sqrt(x * x + y * y);
+    switch (mark) {
+      case IconMark::Crosshair:  // a ring, four ticks out from it and a dot
+        return (d >= 4.5f && d < 6.8f) || (std::fabs(x) < 1.2f && std::fabs(y) >= 6.8f && std::fabs(y) < 10.5f) ||
+               (std::fabs(y) < 1.2f && std::fabs(x) >= 6.8f && std::fabs(x) < 10.5f) || d < 1.6f;
+      case IconMark::Shield: {  // straight sides from the top, then a point at the bottom
+        if (y < -8 || y > 9) return false;
+        const float half = y <= 1 ? 7.0f : 7.0f * (1 - (y - 1) / 8);
+        return std::fabs(x) <= half;
+      }
+      case IconMark::Cross:
+        return d < 8.5f && (std::fabs(x - y) < 2.0f || std::fabs(x + y) < 2.0f);
+      case IconMark::None: break;
+    }
+    return false;
+  };
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx)
+          hits += inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4 - 16,
+                         static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4 - 16);
+      cov[static_cast<std::size_t>(y * kIconSize + x)] = static_cast<std::uint8_t>(hits * 255 / 16);
+    }
+  return cov;
+}
+
 }  // namespace
 
 // A 32 x 32 objective icon: a ring in its colour (a diamond for the bomb) around
 // a dark disc, and the label's letter in white in the middle when it has one.
 // The edges are smoothed over a pixel so that the shrunk icon keeps its shape.
-std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond) {
+std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond,
+                                                IconMark mark) {
   constexpr float kRingIn = 12.0f, kRingOut = 15.5f;
   std::vector<std::uint8_t> px(kIconSize * kIconSize * 4, 0);
-  const std::vector<std::uint8_t> cov = letter_coverage(letter);
+  const std::vector<std::uint8_t> cov = letter != 0 ? letter_coverage(letter) : mark_coverage(mark);
   auto step = [](float edge, float d) { return std::clamp(edge - d + 0.5f, 0.0f, 1.0f); };  // 1 inside the edge
   for (int y = 0; y < kIconSize; ++y)
     for (int x = 0; x < kIconSize; ++x) {
@@ -290,14 +325,23 @@ void objective_icons(std::vector<testing::QzdEntry>& entries) {
                                                {"defend", {90, 200, 80}},           {"target", {220, 60, 50}},
                                                {"defuse", {240, 190, 40}},          {"white", {235, 235, 235}},
                                                {"red", {220, 60, 50}},               {"green", {90, 200, 80}}};
-  auto add = [&](const std::string& name, Rgb rgb, char letter, bool diamond) {
-    entries.push_back({fmt::format("images/{}.qzi", name), testing::write_rgba_qzi(32, 32, objective_icon_pixels(rgb, letter, diamond)), true});
+  auto add = [&](const std::string& name, Rgb rgb, char letter, bool diamond, IconMark mark = IconMark::None) {
+    entries.push_back({fmt::format("images/{}.qzi", name),
+                       testing::write_rgba_qzi(32, 32, objective_icon_pixels(rgb, letter, diamond, mark)), true});
+  };
+  // The icons without a letter (the sabotage targets', the headquarters')
+  // show what the player does there; the neutral ones show nothing.
+  auto mark_of = [](std::string_view word) {
+    if (word == "target" || word == "capture" || word == "red") return IconMark::Crosshair;
+    if (word == "defend" || word == "green") return IconMark::Shield;
+    if (word == "defuse") return IconMark::Cross;
+    return IconMark::None;
   };
   for (const auto& [word, rgb] : kWords) {
     const bool compass = word == std::string_view("white") || word == std::string_view("red") ||
                          word == std::string_view("green");
     const std::string stem = std::string(compass ? "compass_waypoint_" : "waypoint_") + word;
-    add(stem, rgb, 0, false);
+    add(stem, rgb, 0, false, mark_of(word));
     for (char letter : {'a', 'b', 'c'}) add(stem + "_" + letter, rgb, letter, false);
   }
   add("waypoint_bomb", {240, 190, 40}, 0, true);

@@ -58,9 +58,15 @@ struct UiPicture {
 // tiles and the loading cards show, of those maps and the campaign's levels.
 std::vector<UiPicture> map_pictures();
 
+// What an objective icon without a letter shows in its disc (the sabotage
+// targets' and the headquarters' icons have no letter): nothing, a crosshair
+// (a place to take or destroy), a shield (one to hold) or a cross (a bomb to
+// defuse).
+enum class IconMark : std::uint8_t { None, Crosshair, Shield, Cross };
 // A 32 x 32 objective icon in RGBA: a ring of the colour (a diamond for the
-// bomb) round a dark disc, with the label's letter ('a' to 'c', 0 for none).
-std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond);
+// bomb) round a dark disc, with the label's letter ('a' to 'c'), else the mark.
+std::vector<std::uint8_t> objective_icon_pixels(std::array<std::uint8_t, 3> rgb, char letter, bool diamond,
+                                                IconMark mark = IconMark::None);
 // The HUD's objective icons as "images/<name>.qzi".
 void objective_icons(std::vector<testing::QzdEntry>& entries);
 

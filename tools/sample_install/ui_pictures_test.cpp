@@ -63,5 +63,28 @@ TEST(ObjectiveIcons, TheAComesToAPoint) {
   EXPECT_NEAR(0.5f * static_cast<float>(left + right + 1), 16.0f, 1.0f);
 }
 
+// The icons without a letter (sabotage's targets, the headquarters) carry a
+// mark for what is done there, inside the disc: a crosshair to take, a
+// shield to hold, a cross to defuse, each unlike the others.
+TEST(ObjectiveIcons, UnletteredIconsCarryAMarkOfTheirOwn) {
+  std::vector<std::vector<std::uint8_t>> marks;
+  for (IconMark mark : {IconMark::Crosshair, IconMark::Shield, IconMark::Cross}) {
+    const auto px = objective_icon_pixels({220, 60, 50}, 0, false, mark);
+    int count = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (ink(px, x, y)) {
+          ++count;
+          EXPECT_LT(std::hypot(static_cast<float>(x) + 0.5f - 16, static_cast<float>(y) + 0.5f - 16), 11.5f);
+        }
+    EXPECT_GT(count, 30) << static_cast<int>(mark);
+    for (const auto& other : marks) EXPECT_NE(px, other);
+    marks.push_back(px);
+  }
+  const auto plain = objective_icon_pixels({220, 60, 50}, 0, false);
+  for (int y = 5; y < 27; ++y)
+    for (int x = 5; x < 27; ++x) EXPECT_FALSE(ink(plain, x, y)) << "the neutral icon shows a mark";
+}
+
 }  // namespace
 }  // namespace sample_install
