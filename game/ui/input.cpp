@@ -19,6 +19,7 @@
 #include "game/dev/list_filters.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/profiles/profiles.hpp"
 #include "game/ui/script.hpp"
 
 namespace ui {
@@ -157,27 +158,37 @@ void key_capture(UiState& state, const MenuInputFrame& f) {
 
 void end_edit(UiState& state) { state.edit_menu.reset(); }
 
-void typed_text(UiState& state, const MenuInputFrame& f) {
+// Text entry: the typed text, Backspace, and Enter or Escape ending the
+// edit. The pad's confirm and back end it too: the pad layer presses Enter
+// and Escape, which bring no key events of their own. The Enter that began
+// this frame's edit (the keyboard's or the pad's, activating the field) does
+// not end it.
+void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) {
+  const OpenMenu* edit_entry = nullptr;
   auto edit_item = [&]() -> const Item* {
     if (!state.edit_menu) return nullptr;
-    const OpenMenu* e = find_open(state, *state.edit_menu);
-    if (!e || state.edit_item >= e->menu->items.size()) {
+    edit_entry = find_open(state, *state.edit_menu);
+    if (!edit_entry || state.edit_item >= edit_entry->menu->items.size()) {
       end_edit(state);
       return nullptr;
     }
-    return &e->menu->items[state.edit_item];
+    return &edit_entry->menu->items[state.edit_item];
   };
+  std::vector<KeyCode> events = f.key_events;
+  for (KeyCode k : f.pad_injected)
+    if ((k == KeyCode::Enter || k == KeyCode::Escape) && f.pressed(k) && !contains(events, k)) events.push_back(k);
   auto limit_of = [](const Item& item) -> std::size_t {
     if (const auto* ef = std::get_if<drelk::zone::generic::EditField>(&item.type_data))
       if (ef->max_chars >= 1) return static_cast<std::size_t>(ef->max_chars);
     return 32;
   };
-  for (KeyCode k : f.key_events) {
+  for (KeyCode k : events) {
     const Item* item = edit_item();
     if (!item) return;
     if (k == KeyCode::Enter || k == KeyCode::NumpadEnter) {
+      if (!editing_at_start) continue;
       const std::string menu = *state.edit_menu;
-      const std::string accept = item->on_accept;
+      const std::string accept = profiles::edit_field_accept(*edit_entry->menu, *item);
       end_edit(state);
       menu_run_script(state, accept, menu);
     } else if (k == KeyCode::Backspace) {
@@ -408,7 +419,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
     }
   }
 
-  typed_text(state, f);
+  typed_text(state, f, editing_at_start);
 
   // Escape, and a click away from the edit field.
   if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.open.empty()) {

@@ -5,6 +5,9 @@
 #include "game/ui/input.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -15,8 +18,10 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/profiles/profiles.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "testing/scoped_env.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace ui {
@@ -317,6 +322,95 @@ TEST_F(MenuInputTest, RenameClassTakesTheKeysAtOnceAndEnterClosesIt) {
   ui_input_step(state, press(KeyCode::Enter));
   EXPECT_EQ(dvar_get(state, "customclass2"), "Ranger");
   EXPECT_EQ(top(), "menu_cac_specops") << "Enter left the dialog open";
+}
+
+}  // namespace
+}  // namespace ui
+
+namespace ui {
+namespace {
+
+// The index of the top menu's edit field.
+std::uint64_t edit_field_of(const UiState& state) {
+  const auto& items = state.open.back().menu->items;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].item_type == 4) return i;
+  ADD_FAILURE() << "no edit field in " << state.open.back().name;
+  return 0;
+}
+
+// The new profile's name popup, in both styles: the name typed, then Enter
+// (the keyboard's, the keypad's or the pad's confirm) creates the profile as
+// the Create button does and closes the popup; the pad's back ends the edit
+// and creates nothing.
+TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
+  struct Case {
+    const char* style;
+    const char* how;
+    std::vector<KeyCode> key_events, pad_injected;
+    KeyCode key;
+    bool creates;
+  };
+  const Case cases[] = {
+      {"classic", "Enter", {KeyCode::Enter}, {}, KeyCode::Enter, true},
+      {"classic", "keypad Enter", {KeyCode::NumpadEnter}, {}, KeyCode::NumpadEnter, true},
+      {"classic", "the pad's confirm", {}, {KeyCode::Enter}, KeyCode::Enter, true},
+      {"classic", "the pad's back", {}, {KeyCode::Escape}, KeyCode::Escape, false},
+      {"", "Enter", {KeyCode::Enter}, {}, KeyCode::Enter, true},
+      {"", "the pad's confirm", {}, {KeyCode::Enter}, KeyCode::Enter, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} style, {}", *c.style ? c.style : "new", c.how));
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("tw_input_profiles_{}", ::getpid());
+    std::filesystem::remove_all(dir);
+    testing::ScopedEnv env("TARNWICK_PROFILEDIR", dir.c_str());
+    profiles::invalidate_profile_list();
+    dvar_set(state, "ui_menustyle", c.style);
+    dvar_set(state, "ui_playerprofilenamenew", "");
+    menu_open(state, "profile_create_popmenu");
+    const std::string popup = top();
+    ASSERT_NE(popup.find("profile_create_popmenu"), std::string::npos);
+    menu_begin_edit_field(state, popup, edit_field_of(state));
+    ASSERT_TRUE(state.edit_menu);
+    const std::string name = fmt::format("Kestrel{}", ++n);
+    MenuInputFrame typed = frame(cursor);
+    typed.typed = {name};
+    ui_input_step(state, typed);
+    MenuInputFrame f = frame(cursor);
+    f.keys_held = f.keys_pressed = {c.key};
+    f.key_events = c.key_events;
+    f.pad_injected = c.pad_injected;
+    ui_input_step(state, f);
+    EXPECT_FALSE(state.edit_menu) << "the edit goes on";
+    const std::string folder = base::to_ascii_lower(name);
+    EXPECT_EQ(std::filesystem::exists(dir / "profiles" / folder / "stats.txt"), c.creates);
+    EXPECT_EQ(top() == popup, !c.creates) << "the popup " << (c.creates ? "stayed open" : "closed");
+    while (!state.open.empty() && top() != "main") menu_close(state, top());
+    std::filesystem::remove_all(dir);
+    profiles::invalidate_profile_list();
+  }
+}
+
+// The Enter that activates a focused field (the keyboard's or the pad's)
+// begins its edit, which goes on for the name to be typed.
+TEST_F(MenuInputTest, TheEnterThatBeginsAnEditDoesNotEndIt) {
+  for (const bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "the pad's confirm" : "Enter");
+    dvar_set(state, "ui_menustyle", "classic");
+    menu_open(state, "profile_create_popmenu");
+    state.focus_menu = top();
+    state.focus_item = edit_field_of(state);
+    MenuInputFrame f = frame(cursor);
+    f.keys_held = f.keys_pressed = {KeyCode::Enter};
+    if (pad) f.pad_injected = {KeyCode::Enter};
+    else f.key_events = {KeyCode::Enter};
+    ui_input_step(state, f);
+    ASSERT_TRUE(state.edit_menu);
+    EXPECT_EQ(*state.edit_menu, "profile_create_popmenu");
+    menu_close(state, "profile_create_popmenu");
+    EXPECT_FALSE(state.edit_menu);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "testing/tosvik/sample_map.hpp"
 
+#include <cmath>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "base/fs.hpp"
 #include "testing/tosvik/asset_writer.hpp"
 #include "testing/tosvik/gun_install.hpp"
+#include "testing/drelk/zone/packed_vertex.hpp"
 
 namespace testing::tosvik {
 
@@ -13,24 +17,102 @@ constexpr std::uint32_t kMaterialType = 5, kImageType = 10, kTechniqueType = 9, 
                         kGameWorldMpType = 18, kComWorldType = 16, kGfxWorldType = 21, kRawFileType = 36,
                         kClipMapType = 15, kFxWorldType = 20;
 
-// A floor of 1024 x 1024 inches and a box to stand on, as world triangles.
+// World triangles in surfaces: each surface a run of quads, its indices
+// counted from its first vertex.
 struct Mesh {
   std::vector<WorldVertexSpec> verts;
   std::vector<std::uint16_t> indices;
-  void quad(Vec3 o, Vec3 u, Vec3 v) {
+  std::vector<SurfaceSpec> surfaces;
+  void begin(Vec3 mins, Vec3 maxs) {
+    SurfaceSpec s;
+    s.first_vertex = static_cast<std::uint32_t>(verts.size());
+    s.base_index = static_cast<std::uint32_t>(indices.size());
+    s.mins = mins;
+    s.maxs = maxs;
+    surfaces.push_back(s);
+  }
+  // The quad from `o` along `u` and `v` (u x v its face's outward side); the
+  // texture repeats every `repeat` inches (0: once over the quad).
+  void quad(Vec3 o, Vec3 u, Vec3 v, std::uint32_t normal, float repeat = 0) {
+    SurfaceSpec& s = surfaces.back();
+    const auto first = static_cast<std::uint16_t>(verts.size() - s.first_vertex);
+    auto length = [](Vec3 d) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); };
+    const float su = repeat > 0 ? length(u) / repeat : 1, sv = repeat > 0 ? length(v) / repeat : 1;
     for (auto [a, b] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {1.f, 1.f}, {0.f, 1.f}}) {
-      WorldVertexSpec s;
-      for (int i = 0; i < 3; ++i) s.xyz[i] = o[i] + a * u[i] + b * v[i];
-      s.uv = {a, b};
-      s.normal = 0x7F7FFF7Fu;
-      verts.push_back(s);
+      WorldVertexSpec w;
+      for (int i = 0; i < 3; ++i) w.xyz[i] = o[i] + a * u[i] + b * v[i];
+      w.uv = {a * su, b * sv};
+      w.normal = normal;
+      verts.push_back(w);
     }
-    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(i);  // from the surface's first vertex
+    for (std::uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<std::uint16_t>(first + i));
+    s.vertex_count = static_cast<std::uint16_t>(s.vertex_count + 4);
+    s.tri_count = static_cast<std::uint16_t>(s.tri_count + 2);
+  }
+  // A box's top and four sides as one surface.
+  void box(const SorrelBox& b) {
+    const Vec3 lo = b.mins, hi = b.maxs;
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    begin(lo, hi);
+    quad({lo[0], lo[1], hi[2]}, {dx, 0, 0}, {0, dy, 0}, testing::drelk::pack_axis(2, 1), 128);
+    quad({lo[0], lo[1], lo[2]}, {dx, 0, 0}, {0, 0, dz}, testing::drelk::pack_axis(1, -1), 128);
+    quad({hi[0], lo[1], lo[2]}, {0, dy, 0}, {0, 0, dz}, testing::drelk::pack_axis(0, 1), 128);
+    quad({hi[0], hi[1], lo[2]}, {-dx, 0, 0}, {0, 0, dz}, testing::drelk::pack_axis(1, 1), 128);
+    quad({lo[0], hi[1], lo[2]}, {0, -dy, 0}, {0, 0, dz}, testing::drelk::pack_axis(0, -1), 128);
   }
 };
-}  // namespace
 
-std::string sample_sorrel_entities() {
+// The map zone around the world's triangles and the clip map's brushes: the
+// material stub, the entities, the game world, the sun, the world, the level
+// script, the collision and one pane of glass on the centre box's east edge.
+std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, ClipMapSpec clip, Vec3 mins, Vec3 maxs) {
+  const std::string bsp = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
+  SorrelZoneWriter w;
+  w.script_strings({"tag_origin"});
+  // The material stub names the shared zone's material; the world's surfaces
+  // point at the stub's entry.
+  auto fields = w.asset_list({{kMaterialType}, {kMapEntsType}, {kGameWorldMpType}, {kComWorldType}, {kGfxWorldType},
+                              {kRawFileType}, {kClipMapType}, {kFxWorldType}});
+  MaterialSpec stub;
+  stub.name = std::string(",") + kSampleSorrelMaterial;
+  write_material(w, stub);
+  write_map_ents(w, bsp, entities);
+  write_game_world_mp(w, bsp);
+  write_com_world(w, bsp, {LightSpec{1, {1.4f, 1.26f, 1.12f}, {0.5f, 0, -0.8f}}});
+  GfxWorldSpec g;
+  g.name = bsp;
+  g.base_name = kSampleSorrelMap;
+  g.vertices = std::move(mesh.verts);
+  g.indices = std::move(mesh.indices);
+  g.surfaces = std::move(mesh.surfaces);
+  for (SurfaceSpec& s : g.surfaces) s.material_pointer = ref(fields[0]);
+  const auto n = static_cast<std::uint16_t>(g.surfaces.size());
+  g.models = {{mins, maxs, n, 0}};
+  g.mins = mins;
+  g.maxs = maxs;
+  g.ranges = {0, n, n, n, n, n};
+  write_gfx_world(w, g);
+  write_raw_file(w, fmt::format("maps/mp/{}.lsc", kSampleSorrelMap),
+                 "main()\n{\n\tsetDvar(\"r_lightGridEnableTweaks\", 1);\n\tsetDvar(\"r_lightGridIntensity\", 1.2);\n}\n");
+  clip.name = bsp;
+  clip.materials = {{"sorrel/gantry_concrete", 1}};
+  clip.mins = mins;
+  clip.maxs = maxs;
+  clip.map_ents_pointer = ref(fields[1]);
+  write_clip_map(w, clip);
+  // One window pane of glass standing on the box's edge, facing +x.
+  FxWorldSpec fx;
+  fx.name = bsp;
+  fx.defs = {{.half_thickness = 0.25f, .tex_vecs = {1.0f / 1024, 0, 0, 1.0f / 1024}, .material_pointer = ref(fields[0])}};
+  const float half = 0.70710678f;
+  fx.pieces = {{.frame = {0, half, 0, half}, .origin = {64, 0, 48}, .def_index = 0, .vert_count = 4}};
+  fx.geo = {{0, -1024}, {-1536, -1024}, {-1536, 1024}, {0, 1024}};
+  write_fx_world(w, fx);
+  return w.image();
+}
+
+// The entities: the sun's keys, the spawn points, the intermission view and `more`.
+std::string entities_with(const std::vector<std::vector<std::pair<std::string, std::string>>>& more) {
   using Entity = std::vector<std::pair<std::string, std::string>>;
   std::vector<Entity> ents;
   ents.push_back({{"classname", "worldspawn"}, {"suncolor", "1 0.9 0.8"}, {"sunlight", "1.4"},
@@ -45,68 +127,77 @@ std::string sample_sorrel_entities() {
   spawn("mp_dm_spawn", 0, 384, 270);
   spawn("mp_dm_spawn", 0, -384, 90);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});
+  for (const auto& e : more) ents.push_back(e);
   return entity_string(ents);
 }
 
+}  // namespace
+
+std::string sample_sorrel_entities() { return entities_with({}); }
+
+// The readers' fixture: a floor and a box's top, each a surface, the box
+// solid through two planes of its own.
 std::vector<std::uint8_t> sample_sorrel_map_zone() {
-  SorrelZoneWriter w;
-  w.script_strings({"tag_origin"});
-  // The material stub names the shared zone's material; the world's surfaces
-  // point at the stub's entry.
-  auto fields = w.asset_list({{kMaterialType}, {kMapEntsType}, {kGameWorldMpType}, {kComWorldType}, {kGfxWorldType},
-                              {kRawFileType}, {kClipMapType}, {kFxWorldType}});
-  MaterialSpec stub;
-  stub.name = std::string(",") + kSampleSorrelMaterial;
-  write_material(w, stub);
-  write_map_ents(w, fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap), sample_sorrel_entities());
-  write_game_world_mp(w, fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap));
-  write_com_world(w, fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap), {LightSpec{1, {1.4f, 1.26f, 1.12f}, {0.5f, 0, -0.8f}}});
   Mesh m;
-  m.quad({-512, -512, 0}, {1024, 0, 0}, {0, 1024, 0});
-  m.quad({-64, -64, 48}, {128, 0, 0}, {0, 128, 0});
-  GfxWorldSpec g;
-  g.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
-  g.base_name = kSampleSorrelMap;
-  g.vertices = m.verts;
-  g.indices = m.indices;
-  for (std::uint32_t q = 0; q < 2; ++q) {
-    SurfaceSpec s;
-    s.first_vertex = 4 * q;
-    s.vertex_count = 4;
-    s.tri_count = 2;
-    s.base_index = 6 * q;
-    s.material_pointer = ref(fields[0]);
-    s.mins = q == 0 ? Vec3{-512, -512, 0} : Vec3{-64, -64, 48};
-    s.maxs = q == 0 ? Vec3{512, 512, 0} : Vec3{64, 64, 48};
-    g.surfaces.push_back(s);
-  }
-  g.models = {{{-512, -512, -16}, {512, 512, 192}, 2, 0}};
-  g.mins = {-512, -512, -16};
-  g.maxs = {512, 512, 192};
-  g.ranges = {0, 2, 2, 2, 2, 2};
-  write_gfx_world(w, g);
-  write_raw_file(w, fmt::format("maps/mp/{}.lsc", kSampleSorrelMap),
-                 "main()\n{\n\tsetDvar(\"r_lightGridEnableTweaks\", 1);\n\tsetDvar(\"r_lightGridIntensity\", 1.2);\n}\n");
+  m.begin({-512, -512, 0}, {512, 512, 0});
+  m.quad({-512, -512, 0}, {1024, 0, 0}, {0, 1024, 0}, 0x7F7FFF7Fu);
+  m.begin({-64, -64, 48}, {64, 64, 48});
+  m.quad({-64, -64, 48}, {128, 0, 0}, {0, 128, 0}, 0x7F7FFF7Fu);
   // Collision: the floor slab and the box, axial brushes held by one node.
   ClipMapSpec clip;
-  clip.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
-  clip.materials = {{"sorrel/gantry_concrete", 1}};
   clip.planes = {{{0, 0, 1}, 48}, {{0, 0, -1}, 0}};
   clip.sides = {{0, 0}, {1, 0}};
   clip.brushes = {{{-512, -512, -16}, {512, 512, 0}, 1, 0, 0}, {{-64, -64, 0}, {64, 64, 48}, 1, 0, 2}};
-  clip.mins = {-512, -512, -16};
-  clip.maxs = {512, 512, 192};
-  clip.map_ents_pointer = ref(fields[1]);
-  write_clip_map(w, clip);
-  // One window pane of glass standing on the box's edge, facing +x.
-  FxWorldSpec fx;
-  fx.name = fmt::format("maps/mp/{}.d3dbsp", kSampleSorrelMap);
-  fx.defs = {{.half_thickness = 0.25f, .tex_vecs = {1.0f / 1024, 0, 0, 1.0f / 1024}, .material_pointer = ref(fields[0])}};
-  const float half = 0.70710678f;
-  fx.pieces = {{.frame = {0, half, 0, half}, .origin = {64, 0, 48}, .def_index = 0, .vert_count = 4}};
-  fx.geo = {{0, -1024}, {-1536, -1024}, {-1536, 1024}, {0, 1024}};
-  write_fx_world(w, fx);
-  return w.image();
+  return map_zone_of(sample_sorrel_entities(), std::move(m), std::move(clip), {-512, -512, -16}, {512, 512, 192});
+}
+
+const std::vector<SorrelBox>& sample_sorrel_yard_boxes() {
+  constexpr float h = kSampleSorrelYardHalf, t = kSampleSorrelYardWall, top = kSampleSorrelYardWallTop;
+  static const std::vector<SorrelBox> boxes = {
+      {{-h, -h, -16}, {h, h, 0}},                  // the floor
+      {{-h - t, h, -16}, {h + t, h + t, top}},     // the walls: north, south, east, west
+      {{-h - t, -h - t, -16}, {h + t, -h, top}},
+      {{h, -h, -16}, {h + t, h, top}},
+      {{-h - t, -h, -16}, {-h, h, top}},
+      {{-64, -64, 0}, {64, 64, 48}},               // the box with the pane
+      {{-384, 160, 0}, {-128, 224, 96}},           // two long containers
+      {{128, -224, 0}, {384, -160, 96}},
+      {{-224, -160, 0}, {-160, -96, 48}},          // crates
+      {{160, 96, 0}, {224, 160, 48}},
+      {{-352, -352, 0}, {-288, -288, 64}},
+      {{288, 288, 0}, {352, 352, 64}},
+      {{-80, 300, 0}, {80, 316, 40}},              // low walls north and south of the middle
+      {{-80, -316, 0}, {80, -300, 40}},
+  };
+  return boxes;
+}
+
+std::string sample_sorrel_yard_entities() {
+  const float c = kSampleSorrelYardHalf + kSampleSorrelYardWall;
+  return entities_with({{{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", fmt::format("{} {} 0", -c, c)}},
+                        {{"classname", "script_origin"}, {"targetname", "minimap_corner"}, {"origin", fmt::format("{} {} 0", c, -c)}}});
+}
+
+std::vector<std::uint8_t> sample_sorrel_yard_zone() {
+  const auto& boxes = sample_sorrel_yard_boxes();
+  Mesh m;
+  // The floor shows its top alone.
+  const SorrelBox& floor = boxes.front();
+  m.begin({floor.mins[0], floor.mins[1], 0}, {floor.maxs[0], floor.maxs[1], 0});
+  m.quad({floor.mins[0], floor.mins[1], 0}, {floor.maxs[0] - floor.mins[0], 0, 0}, {0, floor.maxs[1] - floor.mins[1], 0},
+         testing::drelk::pack_axis(2, 1), 128);
+  ClipMapSpec clip;
+  // The box with the pane keeps the fixture's two planes of its own.
+  clip.planes = {{{0, 0, 1}, 48}, {{0, 0, -1}, 0}};
+  clip.sides = {{0, 0}, {1, 0}};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (i > 0) m.box(boxes[i]);
+    const bool centre = boxes[i].mins[0] == -64 && boxes[i].maxs[2] == 48;
+    clip.brushes.push_back({boxes[i].mins, boxes[i].maxs, 1, 0, static_cast<std::uint16_t>(centre ? 2 : 0)});
+  }
+  const float c = kSampleSorrelYardHalf + kSampleSorrelYardWall;
+  return map_zone_of(sample_sorrel_yard_entities(), std::move(m), std::move(clip), {-c, -c, -16},
+                     {c, c, kSampleSorrelYardWallTop});
 }
 
 std::vector<std::uint8_t> sample_sorrel_common_zone() {
@@ -145,7 +236,7 @@ bool write_sample_sorrel_install(const std::filesystem::path& install) {
          write_sorrel_zone_file(install, "common_mp", sample_sorrel_common_zone()) &&
          write_sorrel_zone_file(install, "code_post_gfx_mp", sorrel_gun_code_zone()) &&
          write_sorrel_zone_file(install, "localized_code_post_gfx_mp", sorrel_gun_strings_zone()) &&
-         write_sorrel_zone_file(install, kSampleSorrelMap, sample_sorrel_map_zone());
+         write_sorrel_zone_file(install, kSampleSorrelMap, sample_sorrel_yard_zone());
 }
 
 }  // namespace testing::tosvik

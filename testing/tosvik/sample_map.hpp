@@ -3,6 +3,7 @@
 // holds a world (a floor and a box), its entities with spawn points, a level
 // script, a ComWorld sun and materials that name the shared zone's ones by
 // reference; the shared "common_mp" zone defines them.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,10 +20,23 @@ std::vector<std::uint8_t> sample_sorrel_map_zone();
 std::vector<std::uint8_t> sample_sorrel_common_zone();
 std::string sample_sorrel_entities();
 
+// The sample install's map of the same name and kinds of asset, laid out to
+// play on: the floor with walls round it, the box with its pane of glass in
+// the middle, two long containers and crates and low walls for cover, each
+// drawn on every face that shows and solid; its entities add the minimap's
+// corners (the walls' outer edges) to the sample map's.
+struct SorrelBox {
+  std::array<float, 3> mins{}, maxs{};
+};
+inline constexpr float kSampleSorrelYardHalf = 512, kSampleSorrelYardWall = 16, kSampleSorrelYardWallTop = 192;
+const std::vector<SorrelBox>& sample_sorrel_yard_boxes();  // the floor first, then the walls, then the cover
+std::vector<std::uint8_t> sample_sorrel_yard_zone();
+std::string sample_sorrel_yard_entities();
+
 // Writes a zone image as zone/english/<name>.ff (a signed fastfile) under `install`.
 bool write_sorrel_zone_file(const std::filesystem::path& install, std::string_view name,
                             const std::vector<std::uint8_t>& image);
-// The small Sorrel install: the shared zone and the sample map.
+// The small Sorrel install: the shared zone and the sample map (the yard).
 bool write_sample_sorrel_install(const std::filesystem::path& install);
 
 }  // namespace testing::tosvik

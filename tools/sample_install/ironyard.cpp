@@ -17,7 +17,7 @@ namespace tw = testing::drelk;
 using drelk::Vec3f;
 
 constexpr float kHalf = kIronyardTiles * kIronyardTile / 2;
-constexpr float kWall = 16.0f, kHeight = 192.0f, kDip = 2.0f;
+constexpr float kWall = kIronyardMapHalf - kHalf, kHeight = 192.0f, kDip = 2.0f;
 
 bool sunk(int i, int j) {
   auto in = [](int k) {
@@ -33,6 +33,7 @@ std::string entity_text() {
   ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
   add_square_spawns(ents, kHalf - 72, 8);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 300"}, {"angles", "60 0 0"}});
+  add_minimap_corners(ents, kIronyardMapHalf);
   return tw::build_entity_string(ents);
 }
 

@@ -13,6 +13,8 @@ inline constexpr const char* kIronyardKey = "mp_ironyard";
 inline constexpr int kIronyardTiles = 18;
 inline constexpr float kIronyardTile = 48.0f;
 inline constexpr std::array<int, 4> kIronyardDipRows = {3, 6, 11, 14};  // every pairing is a dip
+// The half size of the square the minimap shows (its corners' entities): the walls' outer edges.
+inline constexpr float kIronyardMapHalf = kIronyardTiles * kIronyardTile / 2 + 16.0f;
 
 std::vector<std::uint8_t> ironyard_zone_image();
 

@@ -23,6 +23,7 @@ std::string entity_text() {
   ents.push_back({{"classname", "worldspawn"}, {"ambient", ".3"}, {"_color", "1 1 1"}});
   add_square_spawns(ents, kSaltmarshIsland - 96, kTop + 8);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 0 400"}, {"angles", "40 0 0"}});
+  add_minimap_corners(ents, kSaltmarshMapHalf);
   return tw::build_entity_string(ents);
 }
 

@@ -14,6 +14,9 @@ inline constexpr const char* kSaltmarshKey = "mp_saltmarsh";
 inline constexpr float kSaltmarshIsland = 480.0f;
 inline constexpr float kSaltmarshSea = 2400.0f;
 inline constexpr float kSaltmarshHullLo[3] = {700, -160, -200}, kSaltmarshHullHi[3] = {1000, 160, 260};
+// The half size of the square the minimap shows (its corners' entities): the island, the hull and
+// the sea round them, as far as the minimap reaches from the island's edge.
+inline constexpr float kSaltmarshMapHalf = 1600.0f;
 
 // The map's lamps: omni lights over the spawn points and one spot light.
 std::vector<testing::drelk::PrimaryLightSpec> saltmarsh_lamps();

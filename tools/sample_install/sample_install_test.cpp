@@ -17,6 +17,7 @@
 #include "drelk/qzi/qzi.hpp"
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/tosvik/sample_map.hpp"
 #include "tools/sample_install/ironyard.hpp"
 #include "tools/sample_install/open_field.hpp"
 #include "tools/sample_install/saltmarsh.hpp"
@@ -201,6 +202,56 @@ TEST_F(SampleInstall, TheLoadingPictureIsAPicture) {
     mixed_rows += colours.size() > 1 ? 1 : 0;
   }
   EXPECT_GE(mixed_rows, qzi->height / 4) << "the yard's walls, box and platform break the rows";
+}
+
+// The maps the map picker offers and the campaign's levels: each Harnak map
+// has its two minimap corners, and the UI zone a minimap picture
+// ("compass_map_<map>") and a loading picture ("loadscreen_<map>", also the
+// picker's tile) for it, each a material whose image the UI archive holds;
+// the Sorrel map, named "sorrel_<map>" in the game, the same.
+TEST_F(SampleInstall, EveryOfferedMapHasItsMinimapAndLoadingPicture) {
+  auto ui = drelk::drelk_load_fastfile(dir_ / "zone" / "english" / "code_post_gfx_mp.ff");
+  ASSERT_TRUE(ui) << ui.error().to_string();
+  auto ui_zone = drelk::drelk_read_zone(*ui);
+  ASSERT_TRUE(ui_zone) << ui_zone.error().to_string();
+  auto paths = drelk::drelk_list_main_archives(dir_);
+  ASSERT_TRUE(paths);
+  auto archives = drelk::qzd_mount_archives(*paths);
+  ASSERT_TRUE(archives);
+  auto picture = [&](const std::string& material) {
+    for (const auto& a : ui_zone->assets) {
+      const auto* m = ::drelk::asset_if<drelk::MaterialAsset>(&a.value);
+      if (!m || m->name != material || m->textures.empty()) continue;
+      const auto* image = linked<drelk::ImageAsset>(*ui_zone, m->textures[0].image);
+      if (!image) return false;
+      auto bytes = drelk::qzd_read_file(**archives, "images/" + image->name + ".qzi");
+      return bytes && *bytes && drelk::parse_qzi(**bytes).has_value();
+    }
+    return false;
+  };
+  auto corners = [](const std::string& entity_string) {
+    int n = 0;
+    for (const auto& e : drelk::parse_entity_string(entity_string)) n += drelk::ent_get(e, "targetname") == "minimap_corner";
+    return n;
+  };
+  for (const char* map : {kMapKey, kSaltmarshKey, kIronyardKey, kWarrenKey}) {
+    auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(dir_, map));
+    ASSERT_TRUE(image) << map;
+    auto zone = drelk::drelk_read_zone(*image);
+    ASSERT_TRUE(zone) << map;
+    const auto* clip = first<drelk::ClipMapAsset>(*zone);
+    ASSERT_NE(clip, nullptr) << map;
+    const auto* ents = linked<drelk::MapEntsAsset>(*zone, clip->map_ents);
+    ASSERT_NE(ents, nullptr) << map;
+    EXPECT_EQ(corners(ents->entity_string), 2) << map;
+    EXPECT_TRUE(picture(std::string("compass_map_") + map)) << map;
+  }
+  EXPECT_EQ(corners(testing::tosvik::sample_sorrel_yard_entities()), 2);
+  const std::string sorrel = std::string("sorrel_") + testing::tosvik::kSampleSorrelMap;
+  EXPECT_TRUE(picture("compass_map_" + sorrel));
+  for (const std::string& map : {std::string(kMapKey), std::string(kSaltmarshKey), std::string(kIronyardKey), sorrel,
+                                 std::string(kCampaignLevelKey), std::string(kYardLevelKey), std::string(kRelayLevelKey)})
+    EXPECT_TRUE(picture("loadscreen_" + map)) << map;
 }
 
 // The showcase ocean map: its lamps (the world light list) and its sea.

@@ -159,6 +159,13 @@ inline void add_square_spawns(std::vector<EntityFields>& ents, float c, float z)
   spawn("mp_dm_spawn", 0, -c, 90);
 }
 
+// The two opposite corners of the square the minimap shows, from (-half, half) to (half, -half).
+inline void add_minimap_corners(std::vector<EntityFields>& ents, float half) {
+  for (float k : {-1.0f, 1.0f})
+    ents.push_back({{"classname", "script_origin"}, {"targetname", "minimap_corner"},
+                    {"origin", fmt::format("{} {} 0", k * half, -k * half)}});
+}
+
 // The map zone of a generated map: its clip map, then its world.
 inline std::vector<std::uint8_t> map_zone_of(const tw::ClipMapSpec& clip, const tw::WorldSpec& world) {
   tw::ZoneWriter w;

@@ -268,4 +268,12 @@ bool profiles_ui_command(UiState& state, std::span<const std::string> words) {
   return true;
 }
 
+std::string edit_field_accept(const Menu& menu, const drelk::zone::generic::Item& field) {
+  if (!field.on_accept.empty()) return field.on_accept;
+  for (const auto& item : menu.items)
+    if (item.item_type == 1 && base::to_ascii_lower(item.action).find("createplayerprofile") != std::string::npos)
+      return item.action;
+  return {};
+}
+
 }  // namespace ui::profiles

@@ -58,6 +58,12 @@ std::string unique_profile_folder_name(std::string_view typed);
 // nothing for a bad name or when the current store is never saved.
 void switch_profile(UiState& state, std::string_view folder);
 
+// The script Enter runs as it ends the text entry of `field` in `menu`: the
+// field's onAccept, else, in a menu with a button that creates a profile
+// (its action runs "createplayerprofile": the profile menus' name fields),
+// that button's action, so that Enter creates the profile as the button does.
+std::string edit_field_accept(const Menu& menu, const drelk::zone::generic::Item& field);
+
 // Runs a profile command ("loadprofile", "createplayerprofile", ...; the
 // word in any letter case); false when the word is not one of them.
 bool profiles_ui_command(UiState& state, std::span<const std::string> words);
