@@ -1171,6 +1171,9 @@ void sync_puppets(eng::World& world) {
         Puppet{info->second.weapon, p.id, dead_of(p) == 0, shots_of(p)});
     if (weapons::WeaponRef stats = puppet_weapon(catalogue, info->second.weapon))
       spawned.insert(loadout::weapon_slot_from_stats(std::move(stats), false));
+    // Its hit locations, which the guest's own shots are traced against (its hit markers).
+    eng::Commands commands = world.commands();
+    combat::spawn_hitboxes(commands, spawned.id());
   }
 }
 
@@ -1506,7 +1509,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
               eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, player::AwaitingClass,
               movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
               netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
-              weapons::WeaponInput>();
+              weapons::WeaponInput>()
+      .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
