@@ -1510,7 +1510,8 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
               movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
               netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
               weapons::WeaponInput>()
-      .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers>();
+      .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers,
+              eng::physics::Position, eng::physics::Rotation>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Phase::React)
       .after(weapons::WeaponSet::Fire)
