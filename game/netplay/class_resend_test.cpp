@@ -1,8 +1,5 @@
 // A guest's class goes to the host again whenever the host's pawn of the
 // guest waits for one: here, after the guest's team switch.
-#include <algorithm>
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/log.hpp"
@@ -29,25 +26,20 @@ TEST(ClassWait, AHeadlessGuestSendsItsClassAgainWhenTheHostSwitchesItsTeam) {
   eng::log::Capture log;
   NetMatch m;
   Game& guest = *m.guests[0];
-  const auto sent = [&] {
-    const auto lines = log.lines();
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.find("netplay: a friend's class: ak47, beretta") != std::string::npos;
-    });
-  };
+  const auto sent = [&] { return testing_support::lines_with(log, "netplay: a friend's class: ak47, beretta"); };
   m.frames(40);
   const auto pawn = m.remote_pawn(1);
   ASSERT_TRUE(pawn);
   eng::World& host = m.host->world();
   ASSERT_FALSE(host.has<movement::Dead>(*pawn));
-  ASSERT_EQ(sent(), 1);
+  ASSERT_EQ(sent(), 1u);
   const combat::Team before = host.get<combat::Pawn>(*pawn)->team;
 
   online_send_lobby_message(guest.world(), 0, mp::lobby::SwitchTeam{});
   m.frames(40);
   EXPECT_NE(host.get<combat::Pawn>(*pawn)->team, before);
   EXPECT_EQ(guest.world().get<combat::Pawn>(guest.me)->team, host.get<combat::Pawn>(*pawn)->team);
-  EXPECT_EQ(sent(), 2) << "the class did not go again after the switch";
+  EXPECT_EQ(sent(), 2u) << "the class did not go again after the switch";
   EXPECT_FALSE(host.has<ClassWait>(*pawn));
   EXPECT_FALSE(host.has<movement::Dead>(*pawn)) << "the soldier still waits for a class on its new team";
   EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->guns, loadout::stock_class().guns);
@@ -55,7 +47,7 @@ TEST(ClassWait, AHeadlessGuestSendsItsClassAgainWhenTheHostSwitchesItsTeam) {
 
   // Nothing more goes while the team stays.
   m.frames(20);
-  EXPECT_EQ(sent(), 2);
+  EXPECT_EQ(sent(), 2u);
 }
 
 }  // namespace

@@ -1290,18 +1290,13 @@ TEST(ClassWait, AHeadlessGuestSendsTheStockClassAtOnceAndAgainForEachNewPawn) {
   eng::log::Capture log;
   NetMatch m;
   Game& guest = *m.guests[0];
-  const auto sent = [&] {
-    const auto lines = log.lines();
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return l.find("netplay: a friend's class: ak47, beretta") != std::string::npos;
-    });
-  };
+  const auto sent = [&] { return testing_support::lines_with(log, "netplay: a friend's class: ak47, beretta"); };
   m.frames(3);
   EXPECT_EQ(*guest.world().get<loadout::PawnClass>(guest.me), loadout::stock_class());
   const auto pawn = m.remote_pawn(1);
   ASSERT_TRUE(pawn);
   m.frames(30);
-  EXPECT_EQ(sent(), 1);
+  EXPECT_EQ(sent(), 1u);
   const loadout::PawnClass* on_host = m.host->world().get<loadout::PawnClass>(*pawn);
   ASSERT_TRUE(on_host);
   EXPECT_EQ(on_host->guns, loadout::stock_class().guns);
@@ -1317,7 +1312,7 @@ TEST(ClassWait, AHeadlessGuestSendsTheStockClassAtOnceAndAgainForEachNewPawn) {
   guest.me = g.spawn(eng::Transform::from_translation(at), combat::Pawn{}, eng::Name{"Guesty"}, mover,
                      movement::MoveInput{}, movement::ViewAngles{}, movement::LocalPlayer{});
   m.frames(10);
-  EXPECT_EQ(sent(), 2);
+  EXPECT_EQ(sent(), 2u);
 
   // A new pawn on the host (the guest's join taken in again): it waits for
   // the class the guest sends it, and spawns with it.
@@ -1329,7 +1324,7 @@ TEST(ClassWait, AHeadlessGuestSendsTheStockClassAtOnceAndAgainForEachNewPawn) {
   const auto again = m.remote_pawn(1);
   ASSERT_TRUE(again);
   EXPECT_NE(g.resource<GuestState>().own_pawn, old_id);
-  EXPECT_EQ(sent(), 3);
+  EXPECT_EQ(sent(), 3u);
   EXPECT_FALSE(host.has<movement::Dead>(*again));
   EXPECT_EQ(host.get<loadout::PawnClass>(*again)->guns, loadout::stock_class().guns);
 }
