@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -77,13 +78,21 @@ void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
 }
 
 // "plant": the friend's soldier, alive on the attacking side, carries the
-// bomb and stands at the first site standing (once a life), so that the
-// guest only has to hold its use button to plant.
+// bomb and stands at the first site standing (once a life), and nobody
+// takes damage until the bomb is planted, so that the guest only has to
+// hold its use button to plant (no bot's shot takes the bomb to a bot, and
+// no round ends by a side's fall before the plant).
 void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
   auto* o = world.try_resource_mut<match_record::Objectives>();
   const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
   if (!o || o->planted_site >= 0 || o->bomb_state == 2 || !pawn) return;
   if (static_cast<std::uint8_t>(pawn->team) != combat::sd_attacking_side(world)) return;
+  std::vector<eng::Entity> hurtable;
+  for (auto [e, p, scale] : world.query<const combat::Pawn, const combat::DamageScale*>())
+    if (!scale || scale->value != 0.0f) hurtable.push_back(e);
+  for (eng::Entity e : hurtable) world.insert(e, combat::DamageScale{0.0f});
+  o = world.try_resource_mut<match_record::Objectives>();
+  pawn = world.get<combat::Pawn>(friend_pawn);
   const auto site = std::find_if(o->sites.begin(), o->sites.end(), [](const match_record::BombSite& s) { return !s.destroyed; });
   if (site == o->sites.end()) return;
   if (o->carrier != friend_pawn) o->carrier = friend_pawn;
@@ -213,7 +222,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
-      .writes<eng::Transform, movement::ViewAngles, match_record::Objectives>()
+      .writes<eng::Transform, movement::ViewAngles, match_record::Objectives, combat::DamageScale>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the

@@ -6,7 +6,8 @@
 // Two more set a guest's scene up on the host and leave its play to the
 // guest: "bot" holds an enemy bot 8 m in front of the first guest's living
 // soldier, facing away; "plant" gives that soldier, on the attacking side
-// of search and destroy, the bomb and puts it at the first site standing.
+// of search and destroy, the bomb and puts it at the first site standing,
+// nobody taking damage until the bomb is planted.
 #include <cstdint>
 #include <string>
 

@@ -73,9 +73,9 @@
 #   guest_plant   search and destroy, the host defending: the guest picks
 #                 its class by pad; the host gives the guest's soldier, on
 #                 the attacking side, the bomb at a site
-#                 (TARNWICK_NETLOOK=plant); the guest holds its pad's use
-#                 button and the bomb is planted on the host, which the
-#                 guest's objectives follow
+#                 (TARNWICK_NETLOOK=plant, nobody hurt before the plant); the
+#                 guest holds its pad's use button and the bomb is planted
+#                 on the host, which the guest's objectives follow
 #
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
