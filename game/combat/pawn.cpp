@@ -64,11 +64,15 @@ eng::Entity spawn_pawn(eng::Commands& commands, std::string_view name, Team team
     const float full = max_health(world);
     if (const Health* health = world.get<Health>(e); health && health->hp != full) world.get_mut<Health>(e)->hp = full;
   });
-  for (const LocationShape& s : kShapes)
-    commands.spawn(Hitbox{e, s.location}, eng::physics::Collider{location_shape(s)},
-                   eng::physics::CollisionLayers{kHitboxLayer, 0}, eng::Transform{}, eng::ChildOf{e});
+  spawn_hitboxes(commands, e);
   commands.trigger(LifeStarted{e});
   return e;
+}
+
+void spawn_hitboxes(eng::Commands& commands, eng::Entity pawn) {
+  for (const LocationShape& s : kShapes)
+    commands.spawn(Hitbox{pawn, s.location}, eng::physics::Collider{location_shape(s)},
+                   eng::physics::CollisionLayers{kHitboxLayer, 0}, eng::Transform{}, eng::ChildOf{pawn});
 }
 
 eng::Transform hitbox_pose(HitLocation location, std::uint8_t stance, float lean) {

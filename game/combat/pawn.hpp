@@ -1,7 +1,9 @@
 #pragma once
 // Pawns: every body of a match that moves, holds a weapon, is shot and dies.
-// One entity with the pawn bundle and five hit-location children, made only
-// by spawn_pawn; hitbox_pose places the hit locations for a stance and lean.
+// One entity with the pawn bundle and five hit-location children, made by
+// spawn_pawn (a network guest's puppets, made from the host's word, take
+// the hit locations alone: spawn_hitboxes); hitbox_pose places the hit
+// locations for a stance and lean.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,6 +58,10 @@ using SpawnPlace = std::array<float, 4>;
 // returns the pawn. The serial number is taken now, not when the commands
 // are applied.
 eng::Entity spawn_pawn(eng::Commands& commands, std::string_view name, Team team, SpawnPlace place);
+
+// Queues the five hit-location children of the pawn `pawn`, as spawn_pawn
+// gives them.
+void spawn_hitboxes(eng::Commands& commands, eng::Entity pawn);
 
 // The serial number the next spawn_pawn will hand out (for tests).
 std::uint32_t peek_next_pawn_id();

@@ -115,10 +115,11 @@ TEST(HarnessClassMenu, EveryHarnessOfTheMatchFromTheSpawnSkipsTheSpawnsClassMenu
 
 // The late-join scenario of the pad test stays in the spawn's class menu
 // until its side spawns nobody more, then answers it by pad: a script that
-// waits for that keeps the menu.
+// waits for that, or for the class menu itself, keeps the menu.
 TEST(HarnessClassMenu, APadScriptThatJoinsLateKeepsTheSpawnsClassMenu) {
   for (const auto& [steps, skipped] : std::vector<std::pair<const char*, bool>>{
-           {"", true}, {"rt,wait:1", true}, {"until:late,down,a,until:watching", false}}) {
+           {"", true}, {"rt,wait:1", true}, {"until:late,down,a,until:watching", false},
+           {"until:class,down,a,until:kill", false}, {"until:kill,until:planted", true}}) {
     const ::testing::ScopedEnv on("TARNWICK_PADTEST", "/tmp/p");
     const ::testing::ScopedEnv script("TARNWICK_PADSTEPS", steps);
     eng::App app;

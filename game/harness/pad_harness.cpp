@@ -21,10 +21,14 @@
 #include "game/harness/class_menu_answer.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/state.hpp"
 
 namespace harness {
 namespace {
@@ -71,6 +75,16 @@ std::vector<std::string> split_steps(std::string_view text) {
   }
 }
 
+bool is_until_word(std::string_view what) {
+  for (std::string_view w : {"late", "watching", "next", "class", "hit", "kill", "planted"})
+    if (what == w) return true;
+  return false;
+}
+
+bool keeps_spawn_class_menu(const std::vector<std::string>& steps) {
+  return std::any_of(steps.begin(), steps.end(), [](const std::string& s) { return s == "until:late" || s == "until:class"; });
+}
+
 Step parse_pad_step(std::string_view step) {
   if (step.starts_with("burst:")) {
     const std::string_view rest = step.substr(6);
@@ -78,7 +92,7 @@ Step parse_pad_step(std::string_view step) {
       return StepBurst{std::string(rest.substr(0, colon)), burst_count(rest.substr(colon + 1))};
   }
   if (step.starts_with("shot:")) return StepShot{std::string(step.substr(5))};
-  if (step == "until:late" || step == "until:watching" || step == "until:next") return StepUntil{std::string(step.substr(6))};
+  if (step.starts_with("until:") && is_until_word(step.substr(6))) return StepUntil{std::string(step.substr(6))};
   // A wait is a decimal number of seconds: not infinite nor NaN, which would
   // hold the steps for ever, and not below 0.
   if (step.starts_with("wait:"))
@@ -123,9 +137,33 @@ std::size_t living_teammates(const eng::World& world, eng::Entity me, const comb
 // Whether the match has come where the "until:" step `what` waits for it
 // ("following" is any teammate followed, for the wait for the next one).
 std::optional<Reached> until_reached(const eng::World& world, std::string_view what) {
+  // What the first player's HUD and the match's objectives show.
+  // A hit's marker is one no kill made (a kill marks a hit too, at its own time).
+  if (what == "hit" || what == "kill") {
+    const auto* hud = world.try_resource<::ui::hud::HudState>();
+    if (!hud) return std::nullopt;
+    const bool shown = what == "hit" ? hud->hit_time != ::ui::hud::kNever && hud->hit_time != hud->kill_time
+                                     : hud->kill_time != ::ui::hud::kNever;
+    if (!shown) return std::nullopt;
+    return Reached{std::nullopt, "", what == "hit" ? "the hit marker shown" : "the kill marker shown"};
+  }
+  if (what == "planted") {
+    const auto* o = world.try_resource<match_record::Objectives>();
+    if (!o || o->planted_site < 0) return std::nullopt;
+    return Reached{std::nullopt, "", "the bomb is planted"};
+  }
   for (auto [e, slot, pawn, watching] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const player::Spectating*>()) {
     if (slot.slot != 0) continue;
+    // The spawn's class menu is open before the first player (who may have
+    // spawned with the class it starts with meanwhile, as a guest does).
+    if (what == "class") {
+      const auto* ui = world.try_resource<::ui::UiState>();
+      if (!ui || std::none_of(ui->open.begin(), ui->open.end(),
+                              [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
+        return std::nullopt;
+      return Reached{std::nullopt, "", "the class menu is open"};
+    }
     if (what == "late") {
       // Still choosing a class, the side's spawns over, two teammates or more
       // alive; or a new round spawned the player while the menu was open.
@@ -244,8 +282,8 @@ void start_pad_test(eng::App& app) {
   // The pad walks and fires the player from its spawn: no class menu takes
   // its presses. A script that waits for a late join keeps the spawn's class
   // menu: the player joins late by staying in it, then answers it by pad.
-  const bool joins_late = std::find(t.steps.begin(), t.steps.end(), "until:late") != t.steps.end();
-  if (!joins_late) harness::skip_spawn_class_menu(app);
+  // So does a script that answers the spawn's class menu by pad.
+  if (!keeps_spawn_class_menu(t.steps)) harness::skip_spawn_class_menu(app);
   app.insert_resource(std::move(t));
   app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Phase::Input);
 }

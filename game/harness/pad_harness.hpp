@@ -65,13 +65,21 @@ struct StepButton {
 // round spawned the player while the menu was open), "watching" (the first
 // player's view follows a teammate, past any killcam, two teammates or more
 // alive), "next" (it follows another teammate than when last seen; the view
-// ceasing to follow anybody ends the wait unmet).
+// ceasing to follow anybody ends the wait unmet), "class" (the spawn's class
+// menu is open), "hit" and "kill" (the first player's HUD
+// has shown a hit marker of a hit that killed nobody, a kill marker), "planted" (the match's bomb is
+// planted).
 struct StepUntil {
   std::string what;
 };
 struct StepUnknown {};
 using Step = std::variant<StepBurst, StepShot, StepWait, StepStick, StepButton, StepUntil, StepUnknown>;
 Step parse_pad_step(std::string_view step);
+// Whether `what` names a wait for the match ("until:" and the name).
+bool is_until_word(std::string_view what);
+// A script that waits for the late join or for the class menu keeps the
+// spawn's class menu, which it answers by pad; any other skips it.
+bool keeps_spawn_class_menu(const std::vector<std::string>& steps);
 
 void start_pad_test(eng::App& app);
 void run_pad_test(eng::World& world);

@@ -34,7 +34,7 @@ TEST(PadSteps, WaitsTakeDecimalSecondsOnly) {
 // The match waits name what they wait for; another name after "until:" is
 // no wait for the match (it falls through to the stick rule).
 TEST(PadSteps, WaitsForTheMatchByName) {
-  for (const char* what : {"late", "watching", "next"}) {
+  for (const char* what : {"late", "watching", "next", "class", "hit", "kill", "planted"}) {
     const harness::Step step = harness::parse_pad_step(std::string("until:") + what);
     ASSERT_TRUE(std::holds_alternative<harness::StepUntil>(step)) << what;
     EXPECT_EQ(std::get<harness::StepUntil>(step).what, what);

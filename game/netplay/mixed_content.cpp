@@ -220,13 +220,14 @@ void send_class_to_host(eng::World& world) {
     std::optional<std::uint16_t> host_pawn;     // its pawn id on the host then; none: nothing sent
     std::optional<loadout::PawnClass> fitted;   // the class this system put on the pawn itself
     bool seen = false;                          // the pawn was here a frame before
+    std::optional<std::uint8_t> host_team;      // the pawn's team in the host's word when the class went
   };
   constexpr std::uint16_t kNotNamedYet = 0xFFFF;
   auto& sent_state = world.local<Sent>();
   std::optional<eng::Entity> me;
   for (auto [e, mover] : world.query<const movement::LocalPlayer>()) me = e;
   if (!me) return;
-  if (sent_state.pawn != me) sent_state = Sent{me, std::nullopt, std::nullopt, false};
+  if (sent_state.pawn != me) sent_state = Sent{me, std::nullopt, std::nullopt, false, std::nullopt};
   // A pawn with no class a frame after it came: neither a class menu nor a
   // starting class gave it one (a headless guest), and one waiting at its
   // class menu has chosen none yet: the stock class, so that what the
@@ -253,13 +254,23 @@ void send_class_to_host(eng::World& world) {
   if (host_pawn && sent_state.host_pawn == kNotNamedYet) sent_state.host_pawn = host_pawn;
   // Again for a new pawn on the host (a new connection's): it waits for a class.
   const bool new_host_pawn = host_pawn && sent_state.host_pawn && host_pawn != sent_state.host_pawn;
+  // Again once the host has put the pawn on the other team: it waits there
+  // for a class, whether or not the player chose another (a headless guest
+  // chooses none); sent before the host's switch, the class would be taken
+  // before that wait and the wait would run out on the provisional class.
+  std::optional<std::uint8_t> host_team;
+  if (guest && host_pawn)
+    if (const auto info = guest->pawn_table.find(*host_pawn); info != guest->pawn_table.end()) host_team = info->second.team;
+  if (host_team && !sent_state.host_team && sent_state.host_pawn) sent_state.host_team = host_team;
+  const bool new_team = host_team && sent_state.host_team && host_team != sent_state.host_team;
   const loadout::PawnClass& cls = *world.get<loadout::PawnClass>(*me);
   // Its own fitting of the class (below) is no change of the player's.
   const bool own_fitting = changed && sent_state.fitted && *sent_state.fitted == cls;
   sent_state.fitted.reset();
   const bool never_sent = !sent_state.host_pawn;
-  if (!never_sent && !new_host_pawn && (!changed || own_fitting)) return;
+  if (!never_sent && !new_host_pawn && !new_team && (!changed || own_fitting)) return;
   sent_state.host_pawn = host_pawn.value_or(kNotNamedYet);
+  sent_state.host_team = host_team;
   loadout::PawnClass out = cls;
   if (check) {
     ClassForHost fitted = class_for_host(

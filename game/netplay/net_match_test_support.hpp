@@ -2,6 +2,7 @@
 // For tests: a networked match of a host's game and a guest's, each a bare
 // app with the network play, a floor and its own local player, joined by a
 // loopback link that carries the messages between them as frames are run.
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -130,6 +132,13 @@ struct NetMatch {
     return out;
   }
 };
+
+// How many of the captured log lines hold `text`.
+inline std::size_t lines_with(const eng::log::Capture& log, std::string_view text) {
+  const auto lines = log.lines();
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
 
 // Every message of one kind that a world saw, kept across frames.
 template <class Message>

@@ -50,6 +50,7 @@
 #include "game/movement/mover.hpp"
 #include "game/movement/net_posed.hpp"
 #include "game/netplay/chat.hpp"
+#include "game/netplay/class_trace.hpp"
 #include "game/netplay/graph.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/netplay/join_in_progress.hpp"
@@ -427,6 +428,20 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<netplay::OnlineSession>()
       .sends<netplay::ChatLine>()
       .reads<eng::Messages<bots::chat::ChatMessage>>();
+  // What the guests' soldiers play with, in the log, once the frame is done.
+  app.add_systems(eng::Update, host_class_trace)
+      .in_set(player::NetStep::Send)
+      .after(forward_bot_chat)
+      .run_if(host)
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<player::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
+             netplay::ProvisionalClass>();
+  app.add_systems(eng::Update, guest_weapon_trace)
+      .in_set(player::NetStep::Send)
+      .after(forward_bot_chat)
+      .run_if(guest)
+      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<netplay::GuestState>();
 }
 
 }  // namespace

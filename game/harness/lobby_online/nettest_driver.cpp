@@ -1,5 +1,6 @@
 #include "game/harness/lobby_online/nettest_driver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,8 @@ struct NetTestDriver {
   bool match_host = false;
   std::string code_file;
   std::optional<LeavePlan> leave;
+  std::optional<std::string> mode;  // the lobby's mode word (TARNWICK_NETTEST_MODE)
+  bool walk = true;                 // a guest walks its first seconds (not when the pad test plays it)
   Step step = Step::Open;
   bool in_match_seen = false;
   bool lobby_seen = false;
@@ -163,7 +166,26 @@ void nettest_driver(eng::World& world) {
     case Step::Open:
       if (lobby.in_lobby || lobby.connecting) return;
       if (d.host) {
-        // A bot on each team beside the two players.
+        // The mode asked for, by its word, and the host's side after it
+        // (the joiner then comes onto the other); a bot on each team beside
+        // the two players.
+        if (d.mode) {
+          const std::string_view text = *d.mode;
+          const std::string_view word = text.substr(0, text.find(':'));
+          const std::string_view side = word.size() < text.size() ? text.substr(word.size() + 1) : std::string_view();
+          const auto modes = ::ui::lobby::lobby_modes();
+          const auto row = std::find_if(modes.begin(), modes.end(), [&](const auto& m) { return m.key == word; });
+          if (row == modes.end() || (side != "" && side != "allies" && side != "axis")) {
+            eng::log::error("nettest: no lobby mode {}", *d.mode);
+            world.send(eng::AppExit::error(1));
+            d.step = Step::Linger;
+            d.linger = kLingerFrames;
+            return;
+          }
+          const std::string position = std::to_string(row - modes.begin());
+          run_script(*state, {"lobbymode", position.c_str()});
+          if (side == (lobby.teams[0] == 0 ? "axis" : "allies")) run_script(*state, {"lobbyteam"});
+        }
         run_script(*state, {"lobbyadd", "0"});
         run_script(*state, {"lobbyadd", "1"});
         run_script(*state, {"lobbyinvite"});
@@ -212,7 +234,7 @@ void nettest_driver(eng::World& world) {
 // match, whichever way it looks, before its inputs are sampled for the host.
 void nettest_walk(eng::World& world) {
   const auto& d = world.resource<NetTestDriver>();
-  if (d.match_host || d.match_began < 0 || d.left_match) return;
+  if (!d.walk || d.match_host || d.match_began < 0 || d.left_match) return;
   const double t = world.resource<eng::Time>().elapsed_secs() - d.match_began;
   if (t < kWalkFrom || t > kWalkFrom + kWalkSeconds) return;
   for (auto [e, tf, view, input] :
@@ -279,6 +301,9 @@ void NetTestDriverPlugin::build(eng::App& app) {
   d.host = host.has_value();
   d.code_file = host ? *host : *join;
   d.leave = nettest_leave_plan(base::env_text("TARNWICK_NETTEST_LEAVE"));
+  d.mode = base::env_text("TARNWICK_NETTEST_MODE");
+  // The pad test's inputs alone play a guest that runs it.
+  d.walk = !base::env_present("TARNWICK_PADTEST");
   app.insert_resource(std::move(d));
   // After the frame's matchmaking and applied settings, right before the
   // lobby's own system, where it always ran.

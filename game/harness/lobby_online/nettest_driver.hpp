@@ -3,9 +3,11 @@
 // programs on one relay. TARNWICK_NETTEST_HOST names a file: the program
 // opens a lobby from the menus, adds a bot to each team, writes the lobby's
 // code to that file (never to the log) and starts the match when a friend
-// has joined. TARNWICK_NETTEST_JOIN names the file a guest reads the code
+// has joined, in the mode TARNWICK_NETTEST_MODE names by its word ("sd")
+// when set, after a colon the host's side ("sd:axis"; its joiner then comes
+// onto the other). TARNWICK_NETTEST_JOIN names the file a guest reads the code
 // from to join by it; the guest walks its soldier for its first seconds in
-// the match. TARNWICK_NETTEST_LEAVE gives the seconds of match after which
+// the match, unless the pad test (TARNWICK_PADTEST) plays it. TARNWICK_NETTEST_LEAVE gives the seconds of match after which
 // the program leaves it (the host quits, a guest leaves the lobby). Both log
 // their soldier's place and the score every second of the match, and the
 // final score when they are back in the menus; a guest then leaves the lobby

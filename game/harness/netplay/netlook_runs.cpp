@@ -1,10 +1,12 @@
 #include "game/harness/netplay/netlook_runs.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
@@ -18,11 +20,13 @@
 #include "game/bots/sim.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/cover/bots.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
+#include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -44,10 +48,70 @@ bool netlook_fire_pulse(float distance, std::int64_t ms) {
   return ms < 0 || (ms / 150) % 2 == 0;
 }
 
+namespace {
+
+// "bot": a living enemy bot of the friend's soldier stands 8 m in front of
+// it, facing away and held there (frozen), whenever the friend is alive, so
+// that the guest only has to pull its trigger to hit it.
+void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
+  const glm::vec3 at = world.get<eng::Transform>(friend_pawn)->translation;
+  const float yaw = world.get<movement::ViewAngles>(friend_pawn)->yaw;
+  const auto team = world.get<combat::Pawn>(friend_pawn)->team;
+  std::optional<eng::Entity> bot;
+  float best = std::numeric_limits<float>::infinity();
+  for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(
+           eng::Without<movement::Dead>{}, eng::Without<::netplay::RemotePlayer>{}, eng::Without<movement::LocalPlayer>{})) {
+    if (pawn.team == team) continue;
+    const float d = glm::length(tf.translation - at);
+    if (d < best) best = d, bot = e;
+  }
+  if (!bot) return;
+  const glm::vec3 forward(-std::sin(yaw), 0.0f, -std::cos(yaw));
+  const glm::vec3 to = at + forward * 8.0f;
+  if (!world.has<movement::Frozen>(*bot)) {
+    world.insert(*bot, movement::Frozen{});
+    eng::log::info("netplay: test: {} held in front of the friend at ({:.1f}, {:.1f}, {:.1f}) from ({:.1f}, {:.1f}, {:.1f})",
+                   world.get<combat::Pawn>(*bot)->name, to.x, to.y, to.z, at.x, at.y, at.z);
+  }
+  world.get_mut<eng::Transform>(*bot)->translation = to;
+  world.get_mut<movement::ViewAngles>(*bot)->yaw = yaw;
+}
+
+// "plant": the friend's soldier, alive on the attacking side, carries the
+// bomb and stands at the first site standing (once a life), and nobody
+// takes damage until the bomb is planted, so that the guest only has to
+// hold its use button to plant (no bot's shot takes the bomb to a bot, and
+// no round ends by a side's fall before the plant).
+void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
+  auto* o = world.try_resource_mut<match_record::Objectives>();
+  const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
+  if (!o || o->planted_site >= 0 || o->bomb_state == 2 || !pawn) return;
+  if (static_cast<std::uint8_t>(pawn->team) != combat::sd_attacking_side(world)) return;
+  std::vector<eng::Entity> hurtable;
+  for (auto [e, p, scale] : world.query<const combat::Pawn, const combat::DamageScale*>())
+    if (!scale || scale->value != 0.0f) hurtable.push_back(e);
+  for (eng::Entity e : hurtable) world.insert(e, combat::DamageScale{0.0f});
+  o = world.try_resource_mut<match_record::Objectives>();
+  pawn = world.get<combat::Pawn>(friend_pawn);
+  const auto site = std::find_if(o->sites.begin(), o->sites.end(), [](const match_record::BombSite& s) { return !s.destroyed; });
+  if (site == o->sites.end()) return;
+  if (o->carrier != friend_pawn) o->carrier = friend_pawn;
+  if (placed) return;
+  placed = true;
+  const glm::vec3 mid = (site->trigger_min + site->trigger_max) * 0.5f;
+  const std::string name = pawn->name;
+  const std::string letter(1, static_cast<char>(site->label));
+  world.get_mut<eng::Transform>(friend_pawn)->translation = glm::vec3(mid.x, site->position.y, mid.z);
+  eng::log::info("netplay: test: {} carries the bomb at site {}", name, letter);
+}
+
+}  // namespace
+
 void netlook_bring_or_kill(eng::World& world) {
   struct Placed {
     bool placed = false;
     float time = 0.0f;
+    bool at_site = false;  // "plant": this life of the friend was brought to the site
   };
   Placed& st = world.local<Placed>();
   std::optional<eng::Entity> friend_pawn;
@@ -64,6 +128,16 @@ void netlook_bring_or_kill(eng::World& world) {
   const auto* drive = world.try_resource<NetLookDrive>();
   const std::string value = drive ? drive->value : std::string();
   const float now = ::netplay::real_now(world);
+  if (value == "bot" || value == "plant") {
+    // The host's player stays as it is: these drives set the friend's scene up.
+    if (world.has<movement::Dead>(*friend_pawn)) {
+      st.at_site = false;
+      return;
+    }
+    if (value == "bot") hold_bot_in_front(world, *friend_pawn);
+    else bring_to_site(world, *friend_pawn, st.at_site);
+    return;
+  }
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
   if (!st.placed && (value == "bring" || value == "kill")) {
     st.placed = true;
@@ -148,7 +222,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
-      .writes<eng::Transform, movement::ViewAngles>()
+      .writes<eng::Transform, movement::ViewAngles, match_record::Objectives, combat::DamageScale>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the

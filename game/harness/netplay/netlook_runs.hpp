@@ -3,6 +3,11 @@
 // keeps facing the first guest's soldier and, with "bring" or "kill", puts
 // it 8 m in front once ("kill" then shoots it 3 s later); with "fire" a
 // guest's soldier aims at the nearest enemy and fires in 150 ms pulses.
+// Two more set a guest's scene up on the host and leave its play to the
+// guest: "bot" holds an enemy bot 8 m in front of the first guest's living
+// soldier, facing away; "plant" gives that soldier, on the attacking side
+// of search and destroy, the bomb and puts it at the first site standing,
+// nobody taking damage until the bomb is planted.
 #include <cstdint>
 #include <string>
 

@@ -60,6 +60,22 @@
 #   wrong_code    a code no lobby has says "check the code"; a relay that
 #                 never answers (a link that loses everything) says so
 #                 instead
+#   guest_pad     the guest plays by its pad alone (the pad test's steps, at
+#                 the engine's input layer): it picks a class other than the
+#                 one it starts with in the spawn's class menu, and the host
+#                 gives its soldier that class and shows it to the guest; the
+#                 host holds a bot in front of the guest's soldier
+#                 (TARNWICK_NETLOOK=bot) and the guest's trigger hits it, the
+#                 guest's HUD marking the hit, and kills it: the kill on both
+#                 sides, and the score after it the same on both sides
+#   guest_pad_window  the same with the guest in a window of a virtual
+#                 display
+#   guest_plant   search and destroy, the host defending: the guest picks
+#                 its class by pad; the host gives the guest's soldier, on
+#                 the attacking side, the bomb at a site
+#                 (TARNWICK_NETLOOK=plant, nobody hurt before the plant); the
+#                 guest holds its pad's use button and the bomb is planted
+#                 on the host, which the guest's objectives follow
 #
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
@@ -78,9 +94,10 @@ cert=$dir/relay.der
 relay_pid=
 cleanup() {
   # Only the jobs not yet reaped: a program this script has waited for gave
-  # its number back, and another test's program may hold it now.
+  # its number back, and another test's program may hold it now. A display
+  # wrapper's program and server go first.
   local p
-  for p in $(jobs -p); do kill -9 "$p" 2>/dev/null; done
+  for p in $(jobs -p); do pkill -9 -P "$p" 2>/dev/null; kill -9 "$p" 2>/dev/null; done
   [ -n "${TW_KEEP:-}" ] && echo "kept $dir" || rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -138,17 +155,21 @@ start_relay() {
 
 # start_program ROLE NAME [NAME=VALUE]...: a headless program in $dir/ROLE
 # with its own per-user folder and profile name NAME; its pid (the
-# program's own: the subshell execs it) in $ROLE_pid.
+# program's own: the subshell execs it) in $ROLE_pid. The role named in
+# $windowed runs in a window of its own virtual display instead (its pid is
+# then the display wrapper's, the program below it).
+windowed=
 start_program() {
-  local role=$1 name=$2
+  local role=$1 name=$2 display=(env -u DISPLAY) window=()
   shift 2
   mkdir -p "$dir/$role/xdg/tarnwick"
   rt_program "$exe" "$dir/$role"
   # The player's name, read from a stats file in the program's own per-user folder.
   printf 'dvar tarnwick_player_name %s\n' "$name" >"$dir/$role/xdg/tarnwick/stats.txt"
-  (cd "$dir/$role" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u LOCALAPPDATA -u TARNWICK_RELAYS \
+  [ "$role" = "$windowed" ] && display=("$with_display" env) window=(TARNWICK_RES=640x360)
+  (cd "$dir/$role" && exec "${display[@]}" -u WAYLAND_DISPLAY -u LOCALAPPDATA -u TARNWICK_RELAYS \
     XDG_DATA_HOME="$dir/$role/xdg" TARNWICK_STATSFILE="$dir/$role/xdg/tarnwick/stats.txt" HARNAK_PATH="$install" \
-    TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT="$cert" TARNWICK_NETGRAPH=1 "$@" \
+    TARNWICK_RELAY=127.0.0.1:$port TARNWICK_RELAY_CERT="$cert" TARNWICK_NETGRAPH=1 "${window[@]}" "$@" \
     ./tarnwick >out.txt 2>&1) &
   eval "${role}_pid=$!"
 }
@@ -296,6 +317,112 @@ case $case in
     ended joiner
     ended silent
     echo "two programs ($case): ok"
+    exit 0
+    ;;
+esac
+
+case $case in
+  guest_pad | guest_pad_window | guest_plant)
+    [ "$case" = guest_pad_window ] && { rt_need_display; windowed=joiner; }
+    # The joiner reaches the relay 30 ms further away, so that the relay's
+    # election keeps the opener as the match's host and the pad plays the guest.
+    start_link link --delay-ms 30
+    host_env=(TARNWICK_NETLOOK=bot)
+    # The pad answers the spawn's class menu: five steps down from the top
+    # (Change Team, then the default classes) to Demolitions (its gun fires
+    # while the trigger is held, its class item sets it apart), then its south
+    # button; then the trigger, held until the HUD marks a hit and a kill
+    # (or the use button, held until the bomb is planted). The run ends with
+    # the match, long before the last wait.
+    pick="until:class,down,down,down,down,down,a,wait:1"
+    steps="$pick,+rt,until:hit,until:kill,-rt,wait:900"
+    if [ "$case" = guest_plant ]; then
+      # The host defends, so that its guest attacks in the first round.
+      host_env=(TARNWICK_NETLOOK=plant TARNWICK_NETTEST_MODE=sd:axis)
+      steps="$pick,+x,until:planted,-x,wait:900"
+    fi
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=90 "${host_env[@]}"
+    wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
+    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_TIMELIMIT=90 TARNWICK_RELAY=127.0.0.1:$link_port \
+      TARNWICK_PADTEST="$dir/joiner/shots" TARNWICK_PADSTEPS="$steps"
+    wait_line "$dir/joiner/tarnwick.log" "nettest: in the match as " "the joiner's match" "$joiner_pid"
+    grep -qF "nettest: in the match as a guest" "$dir/joiner/tarnwick.log" || fail "the program the pad plays hosts the match"
+    host_log=$dir/opener/tarnwick.log guest_log=$dir/joiner/tarnwick.log
+    # The pad answers the class menu; the class it picked is the one the guest built last.
+    wait_line "$guest_log" "pad test: until:class came" "the spawn's class menu holding the guest" "$joiner_pid"
+    guest_name=Brannock
+    wait_line "$host_log" "netplay: $guest_name's soldier spawned with " "the guest's soldier in play on the host" "$opener_pid"
+    if [ "$case" = guest_plant ]; then
+      wait_line "$guest_log" "pad test: until:planted came" "the bomb planted as the guest sees it" "$joiner_pid"
+    else
+      wait_line "$guest_log" "pad test: until:kill came" "the guest's kill marker" "$joiner_pid"
+    fi
+    finish joiner
+    finish opener
+    grep -E "pad test: until:[a-z]+ did not come" "$guest_log" && fail "a wait of the pad's steps was not met"
+    # The guest drew its match in its window, or had none.
+    if [ "$case" = guest_pad_window ]; then
+      grep -qE "render: using " "$guest_log" || fail "the guest drew nothing: it had no window"
+    else
+      grep -qE "render: using " "$guest_log" && fail "the headless guest had a window"
+    fi
+    # The class: the pad picked one other than the one the guest started
+    # with (its first two guns and its item); the host took it (the two guns
+    # a class message carries, and the item) and its soldier of the guest
+    # plays with it, and the host's word on the soldier's gun reached the guest.
+    picked=$(sed -nE 's/.*ui: picked ([^ ]+)$/\1/p' "$guest_log" | tail -1)
+    [ -n "$picked" ] || fail "the pad picked no class in the class menu"
+    # A class line as "GUN, GUN and ITEM" (no " and ..." without an item).
+    class_of() {
+      sed -nE 's/.* class [^:]*: \[(.*)\] perks .*, ([^,]+)$/\1|\2/p' "$guest_log" | sed -E 's/ camo [0-9]+ extra [^,|]*//g' |
+        awk -F'|' '{ n = split($1, g, ", "); out = g[1] (n > 1 ? ", " g[2] : ""); if ($2 != "none") out = out " and " $2; print out }'
+    }
+    started=$(class_of | head -1)
+    guest_class=$(class_of | tail -1)
+    [ -n "$guest_class" ] || fail "the guest built no class for its soldier"
+    [ "${guest_class//:/}" != "${started//:/}" ] || fail "the class the pad picked ($picked) is the one the guest started with ($started)"
+    guest_guns=${guest_class%% and *}
+    host_class=$(sed -nE "s/.*netplay: a friend's class: (.*)\$/\1/p" "$host_log" | tail -1)
+    [ "$guest_guns" = "$host_class" ] ||
+      fail "the guest picked $picked (\"$guest_guns\") and the host took \"${host_class:-nothing}\""
+    on_soldier=$(sed -nE "s/.*netplay: $guest_name's soldier (spawned with|took) (.*) holding [^ ]+.*/\2/p" "$host_log" | tail -1)
+    [ "$on_soldier" = "$guest_class" ] ||
+      fail "the host's soldier of the guest plays with \"$on_soldier\", not the class the guest picked (\"$guest_class\")"
+    grep -qF "netplay: no class from $guest_name" "$host_log" && fail "the host gave up waiting for the guest's class"
+    guest_class=$guest_guns
+    first_gun=${guest_class%%,*}
+    first_gun=${first_gun%%:*}
+    grep -qE "nettest: t=[0-9]+s friend $guest_name \(friend\) .* ${first_gun}_mp clip" "$host_log" ||
+      fail "the host's soldier of the guest never played with its class's $first_gun"
+    shown=$(sed -nE 's/.*netplay: the host shows our soldier with (.*)$/\1/p' "$guest_log" | tail -1)
+    [ "${shown%%:*}" = "$first_gun" ] || fail "the host shows the guest its soldier with ${shown:-nothing}, not its $first_gun"
+    if [ "$case" = guest_plant ]; then
+      # The bomb: planted on the host by the guest's soldier, the guest's
+      # objectives following with the same site.
+      site=$(sed -nE "s/.*sd: $guest_name planted the bomb at ([A-Z])\$/\1/p" "$host_log" | head -1)
+      [ -n "$site" ] || fail "the host has no plant of the guest's"
+      grep -qF "netplay: objective: bomb planted $site," "$guest_log" || fail "the guest's objectives never showed the bomb planted at $site"
+    else
+      # The hit and the kill: the host counted hits of the guest's, the
+      # guest's HUD marked its hit and its kill, and each kill the host
+      # counted is in the guest's feed (which names its own soldier "You").
+      grep -qE "netgraph: host: .*$guest_name: ping .*  hits [1-9]" "$host_log" || fail "no hit of the guest's reached the host"
+      grep -qF "pad test: until:hit came" "$guest_log" || fail "the guest's HUD showed no hit marker"
+      host_kills=$(grep -cE "netplay: kill: $guest_name \[[^]]*\] " "$host_log")
+      guest_kills=$(grep -E "netplay: kill: You  \[[^]]*\]  " "$guest_log" | grep -cvE "\]  You$")
+      [ "$host_kills" -ge 1 ] || fail "the host counted no kill of the guest's"
+      [ "$host_kills" = "$guest_kills" ] || fail "the guest's kills differ: $host_kills on the host, $guest_kills in the guest's feed"
+      # The score after the guest's first kill, in the guest's next line, is one the host's lines show.
+      after=$(awk '/netplay: kill: You  \[/ { k = 1 } k && /nettest: t=[0-9]+s soldier at / { sub(/.*, allies/, "allies"); print; exit }' "$guest_log")
+      [ -n "$after" ] || fail "the guest logged no score after its kill"
+      grep -qE "nettest: t=[0-9]+s soldier at .*, $after\$" "$host_log" || fail "the host never showed the score the guest had after its kill ($after)"
+    fi
+    host_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$host_log" | tail -1)
+    guest_score=$(grep -oE "final score: allies [0-9]+ axis [0-9]+" "$guest_log" | tail -1)
+    [ -n "$host_score" ] || fail "the host logged no final score"
+    [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", guest \"$guest_score\""
+    no_code "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"
+    echo "two programs ($case): ok: $picked (${guest_class})${site:+, planted at $site}${after:+, $after after the kill}"
     exit 0
     ;;
 esac

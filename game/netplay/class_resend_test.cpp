@@ -1,0 +1,54 @@
+// A guest's class goes to the host again whenever the host's pawn of the
+// guest waits for one: here, after the guest's team switch.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/movement/dead.hpp"
+#include "game/netplay/net_match_test_support.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/netplay/session.hpp"
+#include "multiplayer/protocol/lobby.hpp"
+
+namespace netplay {
+namespace {
+
+using testing_support::Game;
+using testing_support::NetMatch;
+namespace mp = multiplayer::protocol;
+
+// A headless guest chooses no class after its team switch: the host puts
+// its soldier on the other team to wait for a class, and the guest, told of
+// the switch, sends the class it plays with again, so the soldier comes
+// back at once with it instead of at the end of the wait.
+TEST(ClassWait, AHeadlessGuestSendsItsClassAgainWhenTheHostSwitchesItsTeam) {
+  eng::log::Capture log;
+  NetMatch m;
+  Game& guest = *m.guests[0];
+  const auto sent = [&] { return testing_support::lines_with(log, "netplay: a friend's class: ak47, beretta"); };
+  m.frames(40);
+  const auto pawn = m.remote_pawn(1);
+  ASSERT_TRUE(pawn);
+  eng::World& host = m.host->world();
+  ASSERT_FALSE(host.has<movement::Dead>(*pawn));
+  ASSERT_EQ(sent(), 1u);
+  const combat::Team before = host.get<combat::Pawn>(*pawn)->team;
+
+  online_send_lobby_message(guest.world(), 0, mp::lobby::SwitchTeam{});
+  m.frames(40);
+  EXPECT_NE(host.get<combat::Pawn>(*pawn)->team, before);
+  EXPECT_EQ(guest.world().get<combat::Pawn>(guest.me)->team, host.get<combat::Pawn>(*pawn)->team);
+  EXPECT_EQ(sent(), 2u) << "the class did not go again after the switch";
+  EXPECT_FALSE(host.has<ClassWait>(*pawn));
+  EXPECT_FALSE(host.has<movement::Dead>(*pawn)) << "the soldier still waits for a class on its new team";
+  EXPECT_EQ(host.get<loadout::PawnClass>(*pawn)->guns, loadout::stock_class().guns);
+  EXPECT_FALSE(log.contains("netplay: no class from"));
+
+  // Nothing more goes while the team stays.
+  m.frames(20);
+  EXPECT_EQ(sent(), 2u);
+}
+
+}  // namespace
+}  // namespace netplay
