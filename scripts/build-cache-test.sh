@@ -8,7 +8,9 @@
 # - a comment-only change to a header a precompiled header holds gets the
 #   precompiled header of the header's new bytes, even when the cache holds
 #   one made from other bytes with the same preprocessed text (a stale one
-#   makes the compiler include the header again: "redefinition").
+#   makes the compiler include the header again: "redefinition");
+# - a clone elsewhere takes the precompiled header and what was built with it
+#   from the cache (the key names no checkout's path).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 export CCACHE_DIR=$work/cache
 src=$work/checkout
 mkdir -p "$src/cmake" "$src/lib"
-cp "$root/cmake/ccache.cmake" "$root/cmake/source_places.cmake" "$src/cmake/"
+cp "$root/cmake/ccache.cmake" "$root/cmake/ccache-launch.sh" "$root/cmake/source_places.cmake" "$src/cmake/"
 cat >"$src/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.25)
 project(places CXX)
@@ -85,6 +87,17 @@ if command -v ccache >/dev/null; then
   held "bbbb"; build "$b" 4
   held "aaaa"; drop_pch "$b"; build "$b" 5
   held "cccc"; build "$b" 6
+  clone=$work/clone
+  mkdir "$clone"
+  cp -r "$src/CMakeLists.txt" "$src/cmake" "$src/lib" "$clone/"
+  cmake -S "$clone" -B "$clone/build" -G Ninja >/dev/null
+  ccache -z >/dev/null
+  cmake --build "$clone/build" >"$work/log" 2>&1 || { echo "FAIL: the clone does not build" >&2; fail=1; }
+  misses=$(ccache --print-stats | awk '$1 == "cache_miss" { print $2 }')
+  if [ "$misses" != 0 ]; then
+    echo "FAIL: the clone's build missed the cache $misses times" >&2
+    fail=1
+  fi
 else
   echo "no ccache: the precompiled header steps are skipped"
 fi
