@@ -56,23 +56,38 @@ if ! grep -q "^check-layers: game/stray is in no layer of game/layers.txt$" <<<"
 fi
 echo "check-layers-test: a folder in no layer is refused"
 
-# A ring of includes through six folders of one layer: no include goes up,
-# yet the cycle is longer than five folders.
+# A ring of includes through four folders of one layer: no include goes up,
+# yet the cycle is longer than three folders.
 ring=$(mktemp -d)
 trap 'rm -rf "$work" "$fresh" "$git_free" "$ring"' EXIT
 (cd "$here" && tar cf - game) | (cd "$ring" && tar xf -)
-folders=(bots campaign clutter cover fx killcam)
+folders=(bots campaign clutter cover)
 for i in "${!folders[@]}"; do
   from=${folders[$i]} to=${folders[$(( (i + 1) % ${#folders[@]} ))]}
   printf '#pragma once\n#include "game/%s/ring.hpp"\n' "$to" > "$ring/game/$from/ring.hpp"
 done
 if out=$(bash "$work/scripts/check-layers.sh" "$ring"); then
-  echo "check-layers-test: a cycle of six folders passed"; exit 1
+  echo "check-layers-test: a cycle of four folders passed"; exit 1
 fi
-if ! grep -q "^check-layers: an include cycle of [0-9]* folders (at most 5): .*bots.*campaign.*clutter.*cover.*fx.*killcam" <<<"$out"; then
+if ! grep -q "^check-layers: an include cycle of [0-9]* folders (at most 3): .*bots.*campaign.*clutter.*cover" <<<"$out"; then
   echo "check-layers-test: the report does not name the cycle:"; echo "$out"; exit 1
 fi
-echo "check-layers-test: a cycle of more than five folders is refused"
+echo "check-layers-test: a cycle of more than three folders is refused"
+
+# An order against another folder's function (a plugin naming a system of a
+# folder it does not own), where a step or a published set belongs.
+order=$(mktemp -d)
+trap 'rm -rf "$work" "$fresh" "$git_free" "$ring" "$order"' EXIT
+(cd "$here" && tar cf - game) | (cd "$order" && tar xf -)
+victim=game/perks/perks.cpp
+sed -i '0,/\.in_set(state::Step::/s//.before(melee::melee_attack).in_set(state::Step::/' "$order/$victim"
+if out=$(bash "$work/scripts/check-layers.sh" "$order"); then
+  echo "check-layers-test: an order against another folder's function in $victim passed"; exit 1
+fi
+if ! grep -q "^check-layers: $victim:[0-9]* orders against another folder's function (melee::melee_attack)" <<<"$out"; then
+  echo "check-layers-test: the report does not name the order:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: an order against another folder's function is refused"
 
 # refused TREE WHAT PATTERN: the check fails on TREE, and its report has a
 # line matching PATTERN.

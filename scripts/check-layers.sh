@@ -13,7 +13,8 @@
 # so are the headers only tests include (*_test_support.hpp). The libraries
 # below the game include nothing of game/ or tools/, and the game includes no
 # tools/ header outside its tests. No include cycle among the game's
-# folders holds more than five folders. And a game header that is not a
+# folders holds more than three folders. And no system orders against another
+# folder's function (below). And a game header that is not a
 # record header reaches at most 150 product translation units (the fan-in
 # budget, below, says what a record header is).
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
@@ -234,7 +235,7 @@ grep -v '^BAD ' <<<"$report" || true
 
 # Include cycles among the game's folders: no folder may reach itself through
 # the includes of more than max_cycle folders (tests left out, as above).
-max_cycle=5
+max_cycle=3
 cycles=$(awk -v limit="$max_cycle" '
   {
     file = $0; sub(/:.*$/, "", file)
@@ -388,6 +389,30 @@ if out=$( (grep -rn --include='*.cpp' --include='*.hpp' '^#include "tools/' game
     status=1
   fi
 fi
+
+# Orders between features: a system orders against a step of the frame's
+# spine (state::Step), its own folder's systems, or a set another folder
+# publishes for that purpose (an order_set.hpp or other *_set.hpp), never
+# against another folder's function, so that an order between two features is
+# stated where both can see it, and names no more than it needs. A name's
+# first part is its folder unless the file's own folder has a sub-folder or
+# opens a nested namespace of that name (named from inside the file's own), or
+# namespaces.txt gives that namespace to the file's folder.
+order_edges=$( (layer_library_sources | grep -v '^game/state/' |
+  xargs grep -n -o -P '\.(before|after)\(\s*(::)?[a-z_0-9]+(::[a-z_0-9]+)*::[a-z_][a-z_0-9]*\s*\)' || true) )
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  file=${hit%%:*}; rest=${hit#*:}; line=${rest%%:*}; text=${rest#*:}
+  name=$(sed -E 's/^\.(before|after)\(\s*(::)?//; s/\s*\)$//' <<<"$text")
+  first=${name%%::*}; own=$(cut -d/ -f2 <<<"$file")
+  case $first in eng|std|nimbra|reel|net|lsc|base|drelk|tosvik|ulkor|peskar|multiplayer) continue ;; esac
+  [ "$first" = "$own" ] && continue
+  [ -n "$(find "game/$own" -mindepth 1 -type d -name "$first" -print -quit)" ] && continue
+  grep -rqs -E "namespace ${own}::${first}( |::|\$)" "game/$own" && continue
+  grep -q -E "^$own:.*(^|[: ])${first}(::[a-z_:]*)?( |  #|\$)" "$owners" && continue
+  echo "check-layers: $file:$line orders against another folder's function ($name): order against a spine step (state::Step), a set that folder publishes (its order_set.hpp), or your own folder's systems"
+  status=1
+done <<<"$order_edges"
 
 if [ $status -eq 0 ]; then
   echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle; the widest header that is not a record header reaches $widest_fan_in product translation units (at most $max_fan_in)"

@@ -54,6 +54,23 @@ TEST(Schedule, OrderFromChainsSetsBeforeAfter) {
   EXPECT_EQ(joined(app), "izxmnad");
 }
 
+// One system of a statement that adds several can join a set alone: an
+// order against the set reaches that system, not the statement's others,
+// and naming a system the statement does not add is fatal.
+enum class Published { Middle };
+TEST(Schedule, OneSystemOfAStatementJoinsASetAlone) {
+  eng::App app;
+  app.init_resource<Trace>();
+  app.add_systems(eng::Update, {mark<'a'>, mark<'b'>, mark<'c'>}).chain().in_set(mark<'b'>, Published::Middle);
+  // Between b and c: were the whole chain in the set, this would be a cycle.
+  app.add_systems(eng::Update, mark<'x'>).after(Published::Middle).before(mark<'c'>);
+  app.update();
+  EXPECT_EQ(joined(app), "abxc");
+  eng::App other;
+  EXPECT_DEATH(other.add_systems(eng::Update, {mark<'a'>, mark<'b'>}).in_set(mark<'c'>, Published::Middle),
+               "the set names a system its statement does not add");
+}
+
 // A step that opens or closes its parent set runs before (after) every
 // other system of the parent, those added before it and those added after,
 // and its own systems keep their order among themselves; outside the parent

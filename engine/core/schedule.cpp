@@ -422,6 +422,19 @@ SystemConfig& SystemConfig::in_set(SetLabel set) {
   s_->mark_dirty();
   return *this;
 }
+SystemConfig& SystemConfig::in_set(SystemFn system, SetLabel set) {
+  bool found = false;
+  for (std::size_t i : nodes_)
+    if (s_->node(i).fn == system) {
+      s_->node(i).sets.push_back(set);
+      found = true;
+    }
+  if (!found)
+    base::panic(fmt::format("schedule: {} in {}: the set names a system its statement does not add", set.type_name,
+                            s_->label().describe()));
+  s_->mark_dirty();
+  return *this;
+}
 SystemConfig& SystemConfig::before(OrderTarget t) {
   for (std::size_t i : nodes_) s_->node(i).before.push_back(t);
   s_->mark_dirty();

@@ -254,6 +254,9 @@ class SystemConfig {
   // Each system runs after the one before it in the list.
   SystemConfig& chain();
   SystemConfig& in_set(SetLabel set);
+  // Only `system` of these systems joins `set`: a set that holds one system
+  // of a statement that adds several (chained ones, most often).
+  SystemConfig& in_set(SystemFn system, SetLabel set);
   SystemConfig& before(OrderTarget t);
   SystemConfig& after(OrderTarget t);
   SystemConfig& run_if(Condition c);

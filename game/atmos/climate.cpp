@@ -19,13 +19,13 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
-#include "game/model_lighting/model_lighting.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/tunables.hpp"
 #include "game/world/world.hpp"
 
@@ -412,19 +412,18 @@ void ClimatePlugin::build(eng::App& app) {
   app.init_resource<tune::ShowcasePresetInForce>();
   // The map load builds the world by the preset this hands on, so it goes first.
   app.add_systems(eng::OnEnter(GameState::InGame), reset_climate)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .reads<atmos::climate::GenericClimateRow>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, tune::ShowcasePresetInForce>();
   // After the model lighting (and so the fire's lights and the air), which
   // read and write the sun and the clock this moves, and the fixture lamps,
-  // whose names and transforms it reads, as they ran.
+  // whose names and transforms it reads.
   app.add_systems(eng::Update, {capture_map_sun, track_showcase, advance_clock, update_weather, apply_map_sun_override})
       .chain()
       .in_set(ClimateSet::Climate)
-      .after(model_lighting::ModelLightSet::Frame)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::AmbientLight, eng::DirectionalLight, eng::GlobalTransform, eng::Name, eng::State<state::GameState>,
              eng::Transform>()
       .writes<atmos::climate::TimeOfDay, atmos::climate::Weather, state::PerMapValues>()

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/atmos/order_set.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -179,13 +180,14 @@ void DaylightPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, update_daylight)
       .after(climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
       .reads<atmos::climate::Weather>()
       .writes<atmos::daylight::LightningLight, eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog,
               eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(atmos::daylight::DaylightOrder::UpdateDaylight);
 }
 
 }  // namespace atmos::daylight

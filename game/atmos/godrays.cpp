@@ -143,12 +143,12 @@ std::optional<float> god_rays_gain() {
 
 void GodRaysPlugin::build(eng::App& app) {
   // The rays follow the cameras once the frame's visibility is propagated
-  // (after the effects are placed), as they ran.
+  // (after the effects are placed).
   app.add_systems(eng::PostUpdate, {update_god_rays})
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::render::GodRays, settings::Settings, splitscreen::SlotCamera>();
 }

@@ -17,6 +17,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/atmos/order_set.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
 #include "game/atmos/map_fog.hpp"
@@ -418,7 +419,7 @@ void SkyPlugin::build(eng::App& app) {
   }
   app.insert_resource(SkySize{face_size});
   app.insert_resource(SkyWritePath{face_cameras});
-  // The sky's compute passes are queued before the clouds' pass, as they ran.
+  // The sky's compute passes are queued before the clouds' pass.
   app.add_systems(eng::Extract, {prepare_sky_bind_groups, dispatch_sky})
       .chain()
       .before(nimbra::clouds::CloudSet::Dispatch)
@@ -433,19 +434,19 @@ void SkyPlugin::build(eng::App& app) {
   // where it ran: before the match's simulation and the frame's
   // presentation, which write images too.
   app.configure_sets(eng::Update, {nimbra::clouds::CloudSet::Noise})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .before(splitscreen::InputGathered::Gather);
-  // After the daylight, which sets the sun the sky is drawn by, as it ran.
+  // After the daylight, which sets the sun the sky is drawn by.
   app.add_systems(eng::Update, setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
-      .after(daylight::update_daylight)
-      .in_set(state::Phase::Present)
+      .after(daylight::DaylightOrder::UpdateDaylight)
+      .in_set(state::Step::Scene)
       .reads<world::MapSkyCube, atmos::sky::SkySize, atmos::sky::SkyWritePath, atmos::climate::GenericClimateRow>()
       .writes<atmos::sky::DynamicSky, eng::Assets<eng::Image>>();
   app.add_systems(eng::Update, update_sky_params)
       .after(setup_dynamic_sky)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<atmos::climate::GenericClimateRow, atmos::climate::TimeOfDay, atmos::climate::Weather, eng::Time,
              atmos::MapFog, settings::Settings, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
       .reads<eng::Camera, eng::CustomMaterial3d, eng::DirectionalLight, eng::Exposure, eng::GlobalTransform,
@@ -454,15 +455,16 @@ void SkyPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, swap_skybox_image)
       .after(update_sky_params)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<atmos::sky::DynamicSky>()
       .writes<eng::Skybox>();
   app.add_systems(eng::Update, sky_fog_glow)
       .after(swap_skybox_image)
       .after(climate::ClimateSet::Climate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<atmos::sky::DynamicSky, atmos::sky::SkyGate, eng::DirectionalLight>()
-      .writes<eng::DistanceFog>();
+      .writes<eng::DistanceFog>()
+      .in_set(atmos::sky::SkyOrder::SkyFogGlow);
 }
 
 // True when the active preset is a generic one rather than the map's own row.

@@ -238,21 +238,21 @@ void VolumetricPlugin::build(eng::App& app) {
       .chain()
       .in_set(AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, eng::DirectionalLight, eng::State<state::GameState>,
              eng::render::FogVolume, atmos::MapFog, settings::Settings, splitscreen::SlotCamera,
              tune::ShowcasePresetInForce>()
       .writes<eng::VolumetricLight, eng::render::VolumetricFog>();
   // The fog volumes follow the cameras before the cloud layer and the
-  // water's copies follow theirs, as they ran.
+  // water's copies follow theirs.
   app.add_systems(eng::PostUpdate, follow_air)
       .before(nimbra::clouds::CloudSet::Screen)
       .before(nimbra::modern_water::follow_surfaces)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Transform, splitscreen::SlotCamera>();
 }
 

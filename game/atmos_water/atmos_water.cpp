@@ -8,10 +8,12 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/atmos_water/order_set.hpp"
 #include "game/atmos_water/tunables.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/model_lighting/light_grid.hpp"
-#include "game/motes/motes.hpp"
+#include "game/motes/order_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -23,7 +25,6 @@
 #include "game/world/build_world.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
-#include "game/fire/fire.hpp"
 #include "nimbra/modern_water/water.hpp"
 #include "nimbra/modern_water/water_set.hpp"
 #include "nimbra/ssr/ssr.hpp"
@@ -152,23 +153,25 @@ void AtmosWaterPlugin::build(eng::App& app) {
   // match's simulation and the frame's presentation, which move, show and
   // draw beside the entities and images they write.
   app.configure_sets(eng::Update, {mw::WaterSet::Copies})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .before(splitscreen::InputGathered::Gather);
   // After the fire's embers and night look, the fixture lamps and the
-  // motes (which write the transforms it reads), as they ran.
+  // motes (which write the transforms it reads).
   app.add_systems(eng::Update, {bridge_map_water, feed_water_settings})
       .chain()
       .before(nimbra::LookSet::Host)
-      .after(fire::night_look)
+      .after(fire::FireOrder::NightLook)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(motes::motes_update)
-      .in_set(state::Phase::Present)
+      .after(motes::MotesOrder::MotesUpdate)
+      .in_set(state::Step::Scene)
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
       .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()
       .writes<eng::Aabb, nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth,
               mw::FadeEdges, mw::WaterTint>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(bridge_map_water, atmos_water::AtmosWaterOrder::BridgeMapWater)
+      .in_set(feed_water_settings, atmos_water::AtmosWaterOrder::FeedWaterSettings);
 }
 
 }  // namespace atmos_water

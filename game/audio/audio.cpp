@@ -24,6 +24,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/order_set.hpp"
 #include "game/audio/spatial.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/content/content.hpp"
@@ -34,7 +35,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace audio {
 
@@ -330,7 +331,7 @@ void AudioPlugin::build(eng::App& app) {
     app.add_plugin<eng::audio::AudioPlugin>();
   }
   // The engine's sounds start and follow their places after the physics has
-  // stepped the bodies they may sit on, as they ran.
+  // stepped the bodies they may sit on.
   app.configure_sets(eng::PostUpdate, {eng::audio::AudioSystems::Start})
       .after(eng::physics::PhysicsSet::MaintainTree);
   app.insert_resource(Mixer{.silent = quiet});
@@ -339,22 +340,23 @@ void AudioPlugin::build(eng::App& app) {
   spatial::register_spatial(app);
   app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
-      .writes<audio::bank::SoundBank, content::TeamFactions>();
+      .writes<audio::bank::SoundBank, content::TeamFactions>()
+      .in_set(audio::AudioOrder::StartSoundBank);
   app.add_systems(eng::Update, {attach_listener_parts, despawn_expired_sounds})
       .chain()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .reads<audio::SilentUntil, eng::Time>()
       .writes<audio::Ear, eng::audio::SpatialListener>();
   // The frame's requests start after the playing sounds' places and levels
-  // are updated, as they ran.
+  // are updated.
   app.add_systems(eng::PostUpdate, {play_sound_requests, update_ducking})
       .chain()
-      .after(spatial::update_spatial_sounds)
+      .after(spatial::SpatialOrder::UpdateSpatialSounds)
       .after(eng::TransformSystems::Propagate)
       .before(eng::audio::AudioSystems::Start)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<audio::Ducking, audio::Mixer, eng::Time, state::MatchRandom>()
       .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
               eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,

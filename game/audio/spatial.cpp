@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
+#include "game/audio/order_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/state/phase.hpp"
 
@@ -274,13 +275,14 @@ void register_spatial(eng::App& app) {
   eng::configure_system(app, eng::PostUpdate, &eng::audio::detail::start_players<SpatialSound>)
       .after(&eng::audio::detail::start_players<eng::audio::AudioSource>);
   // After the physics has stepped and kept its tree, whose queries and
-  // moved bodies the emitters read, as it ran.
+  // moved bodies the emitters read.
   app.add_systems(eng::PostUpdate, update_spatial_sounds)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<audio::Mixer, eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery>()
-      .writes<audio::spatial::Emitter>();
+      .writes<audio::spatial::Emitter>()
+      .in_set(audio::spatial::SpatialOrder::UpdateSpatialSounds);
 }
 
 }  // namespace audio::spatial

@@ -22,14 +22,18 @@
 #include "engine/physics/collision_world.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
+#include "game/bipod/order_set.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/campaign/order_set.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/bots/objective.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/gamepad/in_use.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -40,6 +44,7 @@
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/perks/perks.hpp"
+#include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -48,6 +53,7 @@
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/supply/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/vision/vision_set.hpp"
 
@@ -383,42 +389,40 @@ void BipodPlugin::build(eng::App& app) {
   app.init_resource<BipodHint>();
   // The hint's nodes are spawned after the clutter and before the supply
   // notice and the body camera's overlay, so the match's nodes keep the
-  // order they were made in, as it ran.
+  // order they were made in.
   app.add_systems(eng::OnEnter(GameState::InGame), bipod_spawn_hint)
       .in_set(MatchStartSet::Spawn)
-      .after(clutter::spawn_clutter)
-      .before(supply::supply_notice_spawn)
+      .after(clutter::ClutterOrder::SpawnClutter)
+      .before(supply::SupplyOrder::SupplyNoticeSpawn)
       .before(bodycam::BodycamSet::Overlay)
       .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
               eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
               eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
               gamepad::prompts::PadPrompt>()
-      .after(campaign::campaign_soldiers_spawn);
-  // The mount follows the downed pawns' input, which it holds still, as it ran.
+      .after(campaign::CampaignOrder::CampaignSoldiersSpawn)
+      .in_set(bipod::BipodOrder::BipodSpawnHint);
+  // The mount follows the downed pawns' input, which it holds still.
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .chain()
-      .after(perks::downed_move_input)
-      .after(laser::mount_laser_units)
-      .after(wardrobe::camera::show_local_bodies)
-      .after(bots::objective_use_system)
-      .after(modes::use_blocks_movement)
+      .after(perks::PerksOrder::DownedMoveInput)
+      .after(modes::ModesOrder::UseBlocksMovement)
       .after(player::InputSet::Read)
       // After the frame's vision, whose flare reads the hint's visibility.
       .after(vision::VisionSet::Frame)
       // Before the streaks' input and what follows it (the call-ins, the
       // hands, the vehicles and the crates), which take the same inputs and
-      // guns and move what the mount rests on, as it ran.
-      .before(killstreaks::streak_input)
+      // guns and move what the mount rests on.
       .before(killstreaks::StreakSet::CallInGate)
       // A guest sends its pawn's input with the mount's hold applied.
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .reads<bipod::BipodHint, bipod::Deployed, eng::Transform, eng::Visibility, eng::physics::SpatialQuery,
              loadout::Loadout, pads::device::ActiveDevice>()
-      .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>();
+      .writes<movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput, weapons::WeaponState>()
+      .in_set(bipod_update, bipod::BipodOrder::BipodUpdate);
   if (base::env_present("TARNWICK_BIPODSCAN"))
-    app.add_systems(eng::Update, bipod_scan_report).in_set(state::Phase::React).reads<eng::Time>();
+    app.add_systems(eng::Update, bipod_scan_report).in_set(state::Step::Effects).reads<eng::Time>();
 }
 
 }  // namespace bipod

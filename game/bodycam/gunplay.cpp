@@ -13,10 +13,11 @@
 #include "engine/input/key_code.hpp"
 #include "engine/render/post/components.hpp"
 #include "game/bodycam/handling.hpp"
+#include "game/bodycam/order_set.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bodycam/placement.hpp"
-#include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
@@ -154,7 +155,7 @@ void BodycamPlugin::build(eng::App& app) {
   // The look follows the flip of the same frame.
   app.add_systems(eng::Update, toggle_gunplay)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Overlays)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
       .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
@@ -163,7 +164,7 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, apply_gunplay_look)
       .after(toggle_gunplay)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Overlays)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
       .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
@@ -174,25 +175,26 @@ void BodycamPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Bodies)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time>()
       .reads<eng::CursorRequest, eng::Window>()
       .reads<eng::Messages<movement::Landed>, eng::Messages<weapons::ShotFired>>();
   // The overlay reads whether its parts are shown after the frame's embers
-  // have shown or hidden theirs, as it ran.
+  // have shown or hidden theirs.
   app.add_systems(eng::Update, update_bodycam_overlay)
       .in_set(BodycamSet::Overlay)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
-      .after(fire::fire_embers)
+      .in_set(state::Step::Scene)
+      .after(fire::FireOrder::FireEmbers)
       .reads<eng::State<state::GameState>, eng::Window, eng::Time, eng::Visibility, player::Gunplay,
-             bodycam::Overlay, state::MatchRandom>();
+             bodycam::Overlay, state::MatchRandom>()
+      .in_set(bodycam::BodycamOrder::UpdateBodycamOverlay);
   app.add_systems(eng::PostUpdate, place_bodycam_views)
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<player::Gunplay, eng::State<state::GameState>>();
 }
 

@@ -25,6 +25,7 @@
 #include "game/bots/nav_diagnostics.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/bots/objective.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/bots/perception.hpp"
 #include "game/bots/reactions.hpp"
 #include "game/bots/record.hpp"
@@ -44,7 +45,7 @@
 #include "game/content/content.hpp"
 #include "game/dropped_weapons/dropped_weapons.hpp"
 #include "game/explosives/explosives.hpp"
-#include "game/glass/glass.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match_record/objectives.hpp"
@@ -102,7 +103,8 @@ void BotsPlugin::build(eng::App& app) {
   for (std::size_t i = 0; i < std::size(knowledge); ++i) {
     eng::SystemConfig c = app.add_systems(eng::Update, knowledge[i]);
     if (i > 0) c.after(knowledge[i - 1]);
-    c.in_set(state::Phase::Input)
+    if (knowledge[i] == tactical::tactical_build_system) c.in_set(tactical::TacticalOrder::TacticalBuildSystem);
+    c.in_set(state::Step::World)
         .writes<LayoutChanged>()
         .in_set(BotSet::Knowledge)
         .before(movement::MovementSet::Move)
@@ -119,7 +121,7 @@ void BotsPlugin::build(eng::App& app) {
   // frame it is made, once the damage is resolved; their next decision acts
   // on it.
   app.add_systems(eng::Update, bots_kill_reactions)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .after(combat::CombatSet::Resolve)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform>()
@@ -128,12 +130,12 @@ void BotsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {bots_issue_pawn_class, nav_explain, bot_grenades, bot_equipment,
                                 bots_use_hardpoints, bot_brain_system, bots_use_ground_weapons, bots_melee_decision,
                                 objective_use_system})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .in_set(BotSet::Decide)
       .chain()
-      .after(tactical::tactical_build_system)
+      .after(tactical::TacticalOrder::TacticalBuildSystem)
       // Before the local players' input, which writes the same inputs of
-      // the pawns, as it ran.
+      // the pawns.
       .before(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
@@ -154,32 +156,35 @@ void BotsPlugin::build(eng::App& app) {
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
       .writes<match_record::UseObjective, dropped_weapons::PickupInput>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>()
+                                .in_set(bots_issue_pawn_class, bots::BotsOrder::BotsIssuePawnClass);
   // Simulation statistics, with the app's switch: the shots the frame's
   // decisions fired.
   app.add_systems(eng::Update, sim_shot_report)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(BotSet::Decide)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<bots::Bot, eng::Time>()
       .reads<eng::Transform>()
-      .reads<eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<weapons::ShotFired>>()
+      .in_set(bots::BotsOrder::SimShotReport);
   // The damage figures follow the shot figures, so the report's lines keep
   // one order in the log.
   app.add_systems(eng::Update, bot_damage_statistics)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(sim_shot_report)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(sim_enabled)
       .reads<eng::State<state::GameState>>()
       .reads<eng::Time>()
-      .reads<eng::Messages<combat::Damage>>();
+      .reads<eng::Messages<combat::Damage>>()
+      .in_set(bots::BotsOrder::BotDamageStatistics);
   // The figures read the bots' views before the local players' input turns
-  // theirs, as it ran.
+  // theirs.
   app.add_systems(eng::Update, look_source_statistics)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .before(player::InputSet::Read)
       .run_if(eng::in_state(GameState::InGame))
       .after(objective_use_system)
@@ -189,12 +194,12 @@ void BotsPlugin::build(eng::App& app) {
   // The match's reports read the places the glass's breaks move, and the
   // guns the pickups before them swap (bots::ReportSet).
   app.configure_sets(eng::Update, {ReportSet::Match})
-      .in_set(state::Phase::React)
-      .after(glass::glass_shard_motion);
+      .in_set(state::Step::Reports)
+      .after(glass::GlassOrder::GlassShardMotion);
   // The periodic reports exist only when the switch is on.
   if (switches.sim)
     app.add_systems(eng::Update, {sim_spacing_report, behaviour_statistics, kill_tally_report})
-        .in_set(state::Phase::React)
+        .in_set(state::Step::Reports)
         .in_set(ReportSet::Match)
         .run_if(eng::in_state(GameState::InGame))
         .reads<bots::Bot, bots::nav::NavGraph, combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time,

@@ -21,6 +21,7 @@
 #include "game/bots/bots.hpp"
 #include "game/bots/brain.hpp"
 #include "game/bots/class_issue.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
@@ -436,7 +437,7 @@ void chat_register(eng::App& app) {
   // and the match's random source), and after the water's copies are placed,
   // as they ran; they read the score of the frame before.
   app.add_systems(eng::Update, bot_chatter)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::modern_water::WaterSet::Copies)
       .before(BotSet::Knowledge)
       .before(bots_issue_pawn_class)
@@ -445,9 +446,10 @@ void chat_register(eng::App& app) {
              match_record::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::chat::ChatSwitch>()
-      .reads<eng::Messages<combat::Killed>>();
+      .reads<eng::Messages<combat::Killed>>()
+      .in_set(bots::chat::ChatOrder::BotChatter);
   app.add_systems(eng::Update, {chat_send, chat_log_record})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .chain()
       .after(bot_chatter)
       .before(BotSet::Knowledge)

@@ -92,7 +92,7 @@ void demos_setup(eng::App& app) {
     loading.reader.start(std::move(read), how);
   app.insert_resource(std::move(loading));
   app.add_systems(eng::Update, {demos_poll})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .before(floor_line_probe)
       .writes<bots::LearnedHabits, bots::MotionDatabase, bots::demos::Loading>();
 }

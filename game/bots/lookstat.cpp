@@ -151,7 +151,7 @@ std::optional<std::string> lookstat_folder(const std::string& folder, const tact
 
 void lookstat_register(eng::App& app) {
   if (!base::env_present("TARNWICK_LOOKSTAT")) return;
-  app.add_systems(eng::Update, {lookstat_report}).in_set(state::Phase::React);
+  app.add_systems(eng::Update, {lookstat_report}).in_set(state::Step::Reports);
 }
 
 void lookstat_report(eng::World& world) {

@@ -707,7 +707,7 @@ void record_setup(eng::App& app) {
   rec.who = std::move(plan->who);
   app.insert_resource(std::move(rec));
   app.add_systems(eng::Update, record_match)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Reports)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()

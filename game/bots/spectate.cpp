@@ -16,37 +16,37 @@
 #include "engine/ui/draw.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
-#include "game/atmos/daylight.hpp"
+#include "game/atmos/order_set.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bot.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/hint_font/hint_font.hpp"
-#include "game/killcam/killcam.hpp"
+#include "game/killcam/order_set.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/model_lighting/model_lighting.hpp"
-#include "game/motes/motes.hpp"
+#include "game/motes/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/ocean/ocean.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/order_set.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/photo/photo.hpp"
+#include "game/vm_lights/order_set.hpp"
+#include "game/weather/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/scope3d/scope3d.hpp"
 #include "game/scope3d/scope3d_set.hpp"
-#include "game/vm_lights/vm_lights.hpp"
-#include "game/weather/rain.hpp"
-#include "game/weather/screen.hpp"
-#include "game/weather/thunder.hpp"
 
 namespace bots::spectate {
 namespace {
@@ -371,24 +371,24 @@ void spectate_register(eng::App& app) {
   // weather of the frame's presentation (they move and show entities beside
   // the camera it steers and the boxes it hides), and comes before the
   // embers, the body camera's overlay (and the menus after it) and the
-  // ocean, as it ran.
+  // ocean.
   app.configure_sets(eng::Update, {SpectateSet::Frame})
       .after(scope3d::Scope3dSet::View)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(fire::fire_lights)
-      .after(motes::motes_update)
-      .after(atmos::daylight::update_daylight)
+      .after(fire::FireOrder::FireLights)
+      .after(motes::MotesOrder::MotesUpdate)
+      .after(atmos::daylight::DaylightOrder::UpdateDaylight)
       .after(model_lighting::ModelLightSet::Frame)
-      .after(vm_lights::update_vm_lamps)
-      .after(weather::rain::update_rain_draws)
-      .after(weather::screen::update_screen_drops)
-      .after(weather::thunder::play_thunder)
-      .before(fire::fire_embers)
+      .after(vm_lights::VmLightsOrder::UpdateVmLamps)
+      .after(weather::rain::RainOrder::UpdateRainDraws)
+      .after(weather::screen::ScreenOrder::UpdateScreenDrops)
+      .after(weather::thunder::ThunderOrder::PlayThunder)
+      .before(fire::FireOrder::FireEmbers)
       .before(bodycam::BodycamSet::Overlay)
       .before(ocean::OceanSet::Water);
   // The camera, then the overlay's texts for it, then the empty boxes hidden.
   app.add_systems(eng::Update, spectate_camera_control)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(SpectateSet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, world::MapInfo, eng::ButtonInput<eng::KeyCode>,
@@ -397,7 +397,7 @@ void spectate_register(eng::App& app) {
       .reads<Bot, combat::Pawn, eng::Transform>()
       .writes<Spectator>();
   app.add_systems(eng::Update, spectate_overlay_text)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(SpectateSet::Frame)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
@@ -405,7 +405,7 @@ void spectate_register(eng::App& app) {
       .reads<Bot, combat::Pawn, combat::Health>()
       .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(SpectateSet::Frame)
       .after(spectate_overlay_text)
       .run_if(eng::in_state(GameState::InGame))
@@ -418,12 +418,12 @@ void spectate_register(eng::App& app) {
   // the camera it drives, as it ran; the shoulder camera and the streak props
   // order themselves after it.
   app.add_systems(eng::PostUpdate, spectate_place_camera)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(SpectateSet::Place)
       .after(gunmodel::HeldSet::Pose)
-      .after(scope3d::scope3d_eye_relief)
-      .after(player::update_player_camera)
-      .after(killcam::killcam_body_poses)
+      .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
+      .after(player::PlayerOrder::UpdatePlayerCamera)
+      .after(killcam::KillcamOrder::KillcamBodyPoses)
       .before(pawn_body::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))

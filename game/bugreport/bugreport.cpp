@@ -29,10 +29,9 @@
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
-#include "game/campaign/flow.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/match/match.hpp"
 #include "game/match/roster.hpp"
@@ -51,6 +50,7 @@
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hint.hpp"
 #include "game/ui/ingame.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/ui.hpp"
 
@@ -546,17 +546,16 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, bugreport_block_input)
       .in_set(BugReportSet::BlockInput)
       .after(eng::InputSystems::Update)
-      .after(gamepad::inject_pad_bindings)
       .after(player::InputSet::Scripted)
-      .after(ui::chat::chat_swallow_input)
+      .after(ui::chat::ChatOrder::ChatSwallowInput)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().state != BugReportState::Closed; })
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<bugreport::BugReport>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   // Held before the pads are read: under the report they make no steps and
   // press no keys from the frame after F10.
   app.add_systems(eng::PreUpdate, bugreport_hold_modal)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .before(pads::device::PadSet::Update)
       .reads<bugreport::BugReport>()
       .writes<state::ModalDialog>();
@@ -564,17 +563,17 @@ void BugReportPlugin::build(eng::App& app) {
       .before(match_exit::MatchExitSet::Clear)
       .writes<bugreport::BugReport, eng::RenderAssets, eng::TimePauses, state::ModalDialog>();
   // The picture is kept among the render assets before the menus' painting
-  // (and the match's after it) adds its own, as it ran.
+  // (and the match's after it) adds its own.
   // A report whose picture never came is closed here, asking for the cursor
   // of play after the menus' and the look editor's cursor requests, so that
   // it wins the frame as it did when it was applied after them.
   app.add_systems(eng::Update, bugreport_captured)
-      .in_set(state::Phase::Present)
-      .after(ui::split_menus::split_menu_system)
-      .after(ui::ingame::spawn_class_menu_open)
-      .after(ui::ingame::ingame_menu_input)
-      .after(ui::ingame::team_switch_apply)
-      .before(ui::frontend_menu_draw)
+      .in_set(state::Step::Screens)
+      .after(ui::split_menus::SplitMenusOrder::SplitMenuSystem)
+      .after(ui::ingame::IngameOrder::SpawnClassMenuOpen)
+      .after(ui::ingame::IngameOrder::IngameMenuInput)
+      .after(ui::ingame::IngameOrder::TeamSwitchApply)
+      .before(ui::UiOrder::FrontendMenuDraw)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::RenderAssets>()
       // A picture that never comes closes the report: its dialog, the
@@ -586,11 +585,11 @@ void BugReportPlugin::build(eng::App& app) {
   const auto in_match = [](eng::SystemConfig config) -> eng::SystemConfig {
     return std::move(config)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Menus)
         .reads<eng::State<state::GameState>>();
   };
   // The chain follows the menus' set-up of the frame, whose pad input and
-  // loading screen write the cursor and keys it reads, as it ran.
+  // loading screen write the cursor and keys it reads.
   in_match(app.add_systems(eng::Update, bugreport_dialog))
       .after(ui::MenuSet::Frame)
       .reads<bugreport::BugReport>()
@@ -600,18 +599,17 @@ void BugReportPlugin::build(eng::App& app) {
   in_match(app.add_systems(eng::Update, bugreport_keys)
                .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>())
       .after(bugreport_dialog)
-      .before(ui::hud::hints::hud_hint_update)
+      .before(ui::hud::hints::HintsOrder::HudHintUpdate)
       .before(ui::MenuSet::MenuInput)
-      .before(gamepad::lock_cursor_for_pad)
+      .before(gamepad::GamepadOrder::LockCursorForPad)
       .reads<eng::RealTime>()
       .writes<bugreport::BugReport, eng::TimePauses, ui::BugReportView, eng::CursorRequest>();
   // F10 opens the report, holds the clock and asks for the picture; the
   // match record is taken at the end of the frame (bugreport_record). The
   // report is named after the map F10 was pressed on, before a mission's
-  // end chooses the next one, as it ran.
+  // end chooses the next one.
   in_match(app.add_systems(eng::Update, bugreport_start).sends<eng::ScreenshotRequest>())
       .after(bugreport_keys)
-      .before(campaign::campaign_player_death)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, state::SelectedMap>()
       .writes<bugreport::BugReport, eng::TimePauses>();
   // In the last stage nothing moves the match any more, so reading it there
@@ -620,7 +618,7 @@ void BugReportPlugin::build(eng::App& app) {
   app.add_systems(eng::Last, bugreport_record)
       .after(eng::draw_gizmo_lines)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Overlays)
       .reads<eng::Time, match_record::MatchMode, match_record::MatchState>()
       .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
              movement::ViewAngles>()
@@ -637,7 +635,7 @@ void BugReportPlugin::build(eng::App& app) {
     app.add_systems(eng::PreUpdate, bugreport_test)
         .before(eng::InputSystems::Update)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Devices)
         .reads<settle::SettleGate, movement::Dead>();
   }
 }

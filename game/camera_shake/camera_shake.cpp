@@ -7,12 +7,13 @@
 
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "game/camera_shake/order_set.hpp"
 #include "game/camera_shake/shake_set.hpp"
-#include "game/flycam/flycam.hpp"
+#include "game/flycam/order_set.hpp"
 #include "game/grenades/exploded.hpp"
-#include "game/models/anim_player.hpp"
-#include "game/player/camera.hpp"
-#include "game/scope3d/scope3d.hpp"
+#include "game/models/order_set.hpp"
+#include "game/player/order_set.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
@@ -136,7 +137,7 @@ void CameraShakePlugin::build(eng::App& app) {
   app.init_resource<Quakes>();
   app.add_systems(eng::Update, {quakes_from_explosions, track_quakes})
       .chain()
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .reads<eng::Time>()
       .writes<camera_shake::Quakes>()
       .sends<camera_shake::Quake>()
@@ -144,22 +145,23 @@ void CameraShakePlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, apply_camera_shake)
       .in_set(ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::Time, state::MatchRandom>()
       .writes<camera_shake::Quakes>()
       .reads<splitscreen::SlotCamera>()
-      .writes<eng::Transform>();
+      .writes<eng::Transform>()
+      .in_set(camera_shake::CameraShakeOrder::ApplyCameraShake);
   // The shake goes on over the frame's placed cameras and poses: the players'
   // and the free camera, the skeletons and the scope's eye relief (the
   // features above this one order their poses before it themselves).
   app.configure_sets(eng::PostUpdate, {ShakeSet::Apply})
-      .after(player::update_player_camera)
-      .after(flycam::flycam_fly)
-      .after(models::animate_skeletons)
-      .after(scope3d::scope3d_eye_relief);
+      .after(player::PlayerOrder::UpdatePlayerCamera)
+      .after(flycam::FlycamOrder::FlycamFly)
+      .after(models::ModelsOrder::AnimateSkeletons)
+      .after(scope3d::Scope3dOrder::Scope3dEyeRelief);
   app.add_systems(eng::First, undo_camera_shake)
       .in_set(ShakeSet::Undo)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .writes<camera_shake::Quakes>()
       .writes<eng::Transform>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_quakes).writes<camera_shake::Quakes>();

@@ -206,9 +206,9 @@ void campaign_loading_systems(eng::App& app) {
               eng::Assets<cinematic::StreamSound>, eng::audio::AudioPlayer<cinematic::StreamSound>,
               eng::audio::PlaybackSettings>();
   // After the water's copies, which show, hide and place entities as the
-  // bar does, as it ran.
+  // bar does.
   app.add_systems(eng::Update, loading_bar)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::modern_water::WaterSet::Copies)
       .in_set(MissionSet::Screens)
       .writes<state::CampaignLoadingScreen>()

@@ -5,11 +5,7 @@
 #include "game/state/phase.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/settle/settle.hpp"
-#include "game/scope3d/scope3d.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
-#include "game/killstreaks/prewarm.hpp"
-#include "game/killstreaks/props.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/state/ui_focus.hpp"
 
@@ -34,7 +30,9 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/bots/spectate.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
@@ -58,9 +56,12 @@
 #include "game/campaign/soldiers.hpp"
 #include "game/campaign/stage.hpp"
 #include "game/campaign/walk.hpp"
-#include "game/clutter/clutter.hpp"
+#include "game/clutter/order_set.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/hint_font/hint_font.hpp"
-#include "game/match/match.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/match/order_set.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
@@ -71,29 +72,30 @@
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
-#include "game/glass/glass.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/melee/order_set.hpp"
 #include "game/models/asset_records.hpp"
+#include "game/models/order_set.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
-#include "game/melee/melee.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/net_role.hpp"
+#include "game/player/order_set.hpp"
 #include "game/player/player.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -101,15 +103,19 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/match_random.hpp"
-#include "game/supply/supply.hpp"
+#include "game/supply/order_set.hpp"
+#include "game/viewmodel/order_set.hpp"
+#include "game/vision/order_set.hpp"
 #include "game/vision/script_vision.hpp"
 #include "game/vision/sun_flare.hpp"
 #include "game/vision/vision_set.hpp"
 #include "game/wardrobe/dress_set.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 
@@ -165,19 +171,20 @@ void add_campaign_input_systems(eng::App& app) {
   app.init_resource<CampaignFlags>();
   app.init_resource<ScreenShock>();
   app.init_resource<hud::ObjectiveMarker>();
-  // After the free camera's fields of the input context, as it ran.
+  // After the free camera's fields of the input context.
   app.add_systems(eng::Update, campaign_input_context)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MissionSet::InputContext)
       .after(flycam::FlycamSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<CampaignFlags, world::CampaignLevelRunning>()
-      .writes<splitscreen::InputContext>();
+      .writes<splitscreen::InputContext>()
+      .in_set(campaign::CampaignOrder::CampaignInputContext);
   app.add_systems(eng::Update, campaign_auto_fire_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(player::InputSet::Read)
       .in_set(MissionSet::AutoFire)
-      .after(player::player_input)
+      .after(player::PlayerOrder::PlayerInput)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles,
              splitscreen::LocalSlot, splitscreen::PlayerInput, weapons::WeaponState>()
@@ -192,24 +199,25 @@ void add_level_enter_exit_systems(eng::App& app) {
   app.init_resource<world::CampaignLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), loading::hand_read_ahead_level)
       .in_set(MatchStartSet::Content)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .reads<state::SelectedMap>()
       .writes<world::ReadAheadLevel>();
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_active_mark)
       .in_set(MatchStartSet::Content)
       .in_set(MissionSet::Mark)
-      .before(world::load_world)
-      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>();
+      .before(world::WorldOrder::LoadWorld)
+      .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags>()
+      .in_set(campaign::CampaignOrder::CampaignActiveMark);
   // The mission starts from the content once the wardrobe's characters are in it, as it did.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_mission_start)
       .in_set(MatchStartSet::Content)
       .in_set(MissionSet::Start)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .after(wardrobe::WardrobeSet::Finish)
       .reads<Campaign, CampaignStartOverride, content::Content>()
       .writes<bots::record::RecordingHeld, world::CampaignLevelRunning, CampaignFlags, world::MapInfo>();
   app.init_resource<input::ForcedInput>();
-  // Before the body camera's overlay, as it ran.
+  // Before the body camera's overlay.
   app.add_systems(eng::OnEnter(GameState::InGame), script::campaign_common_zone_start)
       .in_set(MatchStartSet::Spawn)
       .before(bodycam::BodycamSet::Overlay)
@@ -233,32 +241,34 @@ void add_level_enter_exit_systems(eng::App& app) {
 // player's input, deaths, objectives and grenades.
 void add_level_frame_systems(eng::App& app) {
   // The advance to loading comes before the level's death, objectives and
-  // end, which may ask for the next state too, as it ran.
+  // end, which may ask for the next state too.
   app.add_systems(eng::Update, campaign_advance_to_loading)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .before(campaign_player_death)
       .run_if(advancing_in_menus)
       .reads<eng::State<state::GameState>>()
       .writes<campaign::Advancing, eng::NextState<state::GameState>>()
       .sends<state::CloseMenus>();
   app.add_systems(eng::Update, script::campaign_level_start)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<Campaign, content::Content, eng::Time>()
-      .writes<script::ScriptRunnerState>();
+      .writes<script::ScriptRunnerState>()
+      .in_set(campaign::script::ScriptOrder::CampaignLevelStart);
   app.add_systems(eng::Update, input::campaign_player_input)
-      .in_set(state::Phase::Input)
-      .after(script::campaign_level_start)
+      .in_set(state::Step::Players)
+      .after(script::ScriptOrder::CampaignLevelStart)
       .in_set(CampaignSet::Ticked)
       .after(splitscreen::InputGathered::Gather)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
       .reads<movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .reads<input::HeldTrigger, input::ForcedInput>()
-      .writes<script::ScriptRunnerState>();
+      .writes<script::ScriptRunnerState>()
+      .in_set(campaign::input::InputOrder::CampaignPlayerInput);
   // The level's frame, each system after the one before it: the player's
   // state, the level's scripts and their runtime, the brush models, the
   // player's turret and scripted fire, the actors' walks, the vehicles'
@@ -268,7 +278,7 @@ void add_level_frame_systems(eng::App& app) {
   const auto level_step = [&app, level_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, level_at));
     models::writes_model_building(c)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .after(input::campaign_player_input)
         .in_set(CampaignSet::Ticked)
         .after(splitscreen::InputGathered::Gather)
@@ -292,35 +302,35 @@ void add_level_frame_systems(eng::App& app) {
   };
   // The level's frame takes the pawns after the melee key and a driver's
   // held trigger have written their input, and after the frame's vision,
-  // whose requests and sounds it takes over, as it ran.
-  level_step(player_state::campaign_player_state_sync)
+  // whose requests and sounds it takes over.
+  level_step(player_state::campaign_player_state_sync).in_set(player_state::PlayerStateOrder::CampaignPlayerStateSync)
       .after(MissionSet::AutoFire)
-      .after(melee::melee_read_key)
+      .after(melee::MeleeOrder::MeleeReadKey)
       .after(vision::VisionSet::Frame)
       .reads<eng::Messages<weapons::BulletPath>>();
   // A level's script freezes and frees pawns and changes the player's loadout.
-  level_step(script::run_level_scripts)
+  level_step(script::run_level_scripts).in_set(script::ScriptOrder::RunLevelScripts)
       .after(player_state::campaign_player_state_sync)
       .writes<combat::LoadoutFacts, movement::Frozen, fire::FireList>()
       .reads<eng::Messages<combat::Killed>>();
   // The runtime moves script brushes: their colliders are rebuilt in the
   // spatial query.
-  level_step(script::run_script_runtime)
+  level_step(script::run_script_runtime).in_set(script::ScriptOrder::RunScriptRuntime)
       .after(script::run_level_scripts)
       .reads<character_look::ViewMode>()
       .writes<eng::physics::PendingRebuild, eng::physics::SpatialQuery>()
       .reads<eng::Messages<combat::Damage>>();
-  level_step(script::campaign_brush_models).after(script::run_script_runtime);
+  level_step(script::campaign_brush_models).in_set(script::ScriptOrder::CampaignBrushModels).after(script::run_script_runtime);
   level_step(script::campaign_player_turret_fire).after(script::campaign_brush_models);
   level_step(script::campaign_player_scripted_fire).after(script::campaign_player_turret_fire);
   level_step(script::campaign_actor_walk).after(script::campaign_player_scripted_fire);
-  level_step(campaign_friend_name).after(script::campaign_actor_walk);
+  level_step(campaign_friend_name).in_set(CampaignOrder::CampaignFriendName).after(script::campaign_actor_walk);
   // The player's death, the objectives and the mission's end, in that order;
   // the end's screen is left by a key or a pad button.
   const std::source_location end_at = std::source_location::current();
   const auto end_step = [&app, end_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, end_at));
-    c.in_set(state::Phase::Input)
+    c.in_set(state::Step::Players)
         .after(CampaignSet::Ticked)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning>()
@@ -332,7 +342,7 @@ void add_level_frame_systems(eng::App& app) {
   };
   end_step(campaign_player_death).reads<eng::Messages<combat::Killed>>().reads<script::ScriptEnt>();
   end_step(campaign_objectives_update).after(campaign_player_death);
-  end_step(campaign_mission_end)
+  end_step(campaign_mission_end).in_set(CampaignOrder::CampaignMissionEnd)
       .after(campaign_objectives_update)
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad>();
@@ -341,10 +351,10 @@ void add_level_frame_systems(eng::App& app) {
   // streak hands and the carrier's block take it over (the use's chain
   // comes first of those) and before a guest sends it.
   app.add_systems(eng::Update, input::campaign_scripted_input)
-      .in_set(state::Phase::Input)
-      .after(input::campaign_player_input)
+      .in_set(state::Step::Players)
+      .after(input::InputOrder::CampaignPlayerInput)
       .after(player::InputSet::Read)
-      .before(modes::use_objective_input)
+      .before(modes::ModesOrder::UseObjectiveInput)
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .before(grenades::GrenadeSet::Throw)
@@ -356,7 +366,7 @@ void add_level_frame_systems(eng::App& app) {
   // thrown and removed them this frame, and after the bodies' step and the
   // guests' puppets have placed what they carry.
   app.add_systems(eng::Update, player_state::campaign_player_grenade_entities)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .after(grenades::GrenadeSet::Chain)
       .after(combat::CombatSet::Resolve)
       .after(pawn_body::BodyAnimSet::Anim)
@@ -374,15 +384,16 @@ void add_soldier_and_hud_systems(eng::App& app) {
   // overlay, where they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud::campaign_hud_spawn)
       .in_set(MatchStartSet::Spawn)
-      .after(match::match_setup)
+      .after(match::MatchOrder::MatchSetup)
       .before(bodycam::BodycamSet::Overlay)
-      .before(modes::dom::dom_spawn_objects)
+      .before(modes::dom::DomOrder::DomSpawnObjects)
       .reads<Campaign, hint_font::HintFont>()
       .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
               eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
               eng::UiTransform, eng::Visibility, eng::ZIndex>()
-      .after(campaign::campaign_soldiers_spawn);
+      .after(campaign::campaign_soldiers_spawn)
+      .in_set(campaign::hud::HudOrder::CampaignHudSpawn);
   // The soldiers are spawned before the body camera's overlay, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
@@ -394,14 +405,15 @@ void add_soldier_and_hud_systems(eng::App& app) {
               eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position,
               eng::physics::Rotation, eng::Children, weapons::WeaponState, campaign::Actor, movement::Frozen,
               loadout::PawnClass, pawn_body::BodyModels>()
-      .before(glass::spawn_glass_panes)
-      .before(player::spawn_player_cameras)
-      .before(world::spawn_map_camera)
-      .before(match::match_setup)
-      .before(clutter::spawn_clutter)
-      .before(supply::supply_notice_spawn);
+      .before(glass::GlassOrder::SpawnGlassPanes)
+      .before(player::PlayerOrder::SpawnPlayerCameras)
+      .before(world::WorldOrder::SpawnMapCamera)
+      .before(match::MatchOrder::MatchSetup)
+      .before(clutter::ClutterOrder::SpawnClutter)
+      .before(supply::SupplyOrder::SupplyNoticeSpawn)
+      .in_set(campaign::CampaignOrder::CampaignSoldiersSpawn);
   app.add_systems(eng::Update, campaign_soldiers_wake)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
@@ -409,14 +421,15 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>()
       .reads<eng::physics::SpatialQuery>()
       .writes<campaign::Actor, state::MatchRandom, bots::BotRandom, movement::Frozen, bots::Bot,
-              weapons::WeaponInput>();
+              weapons::WeaponInput>()
+      .in_set(campaign::CampaignOrder::CampaignSoldiersWake);
   // In the order they ran, each after the one before it: they share the
   // HUD's texts. Beside what they share, each declares what it alone
   // touches; they keep one place, as one statement's systems do.
   const std::source_location hud_at = std::source_location::current();
   const auto hud_step = [&app, hud_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hud_at));
-    c.in_set(state::Phase::Input)
+    c.in_set(state::Step::Players)
         .after(CampaignSet::Ticked)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning>()
@@ -428,28 +441,28 @@ void add_soldier_and_hud_systems(eng::App& app) {
     return c;
   };
   // The mission's end screen fades its background in and sets its texts.
-  hud_step(hud::end_screen_update).reads<hud::EndBody, hud::EndHeading>().writes<eng::BackgroundColor>();
+  hud_step(hud::end_screen_update).in_set(hud::HudOrder::EndScreenUpdate).reads<hud::EndBody, hud::EndHeading>().writes<eng::BackgroundColor>();
   hud_step(hud::objective_marker_update).after(hud::end_screen_update);
   hud_step(hud::objective_text_update).after(hud::objective_marker_update);
   // Last frame's menus: the focus is published after the menus took their input.
   hud_step(hud::hud_stands_aside).after(hud::objective_text_update).reads<hud::Root, settle::SettleGate, state::UiFocus>();
-  hud_step(hud::title_fade).after(hud::hud_stands_aside);
+  hud_step(hud::title_fade).in_set(hud::HudOrder::TitleFade).after(hud::hud_stands_aside);
   // The objective items' glow pulses while a level runs.
   app.add_systems(eng::Update, objective_material_pulse)
-      .in_set(state::Phase::Tally)
+      .in_set(state::Step::Events)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, content::Content, eng::Time>()
       .writes<eng::Assets<eng::StandardMaterial>>();
   // The vehicle's turret bone follows the view over the frame's animation
   // pose, before the spectator's camera is placed and the poses are propagated.
   app.add_systems(eng::PostUpdate, campaign_vehicle_turret_aim)
-      .in_set(state::Phase::Present)
-      .after(models::animate_skeletons)
-      .after(viewmodel::pose_view_models)
-      .after(scope3d::scope3d_eye_relief)
+      .in_set(state::Step::Scene)
+      .after(models::ModelsOrder::AnimateSkeletons)
+      .after(viewmodel::ViewmodelOrder::PoseViewModels)
+      .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
       .before(pawn_body::BodyPoseSet::Pose)
-      .before(wardrobe::camera::place_third_person_camera)
-      .before(killstreaks::hands::follow_prop_anchors)
+      .before(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
+      .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
       .before(camera_shake::ShakeSet::Apply)
       .before(bots::spectate::SpectateSet::Place)
       .before(eng::TransformSystems::Propagate)
@@ -458,14 +471,15 @@ void add_soldier_and_hud_systems(eng::App& app) {
              eng::GlobalTransform, player::MainCamera>()
       .writes<eng::Transform>();
   // The view model is hidden before the spectator's camera is placed, so
-  // its placement is the frame's last word on that camera, as it ran.
+  // its placement is the frame's last word on that camera.
   app.add_systems(eng::PostUpdate, view_model_hide_update)
-      .in_set(state::Phase::Present)
-      .before(killcam::killcam_camera)
+      .in_set(state::Step::Scene)
+      .before(killcam::KillcamOrder::KillcamCamera)
       .before(bots::spectate::SpectateSet::Place)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning, CampaignFlags>()
-      .writes<eng::Visibility>();
+      .writes<eng::Visibility>()
+      .in_set(campaign::CampaignOrder::ViewModelHideUpdate);
 }
 
 }  // namespace
@@ -481,23 +495,23 @@ void CampaignPlugin::build(eng::App& app) {
   // The loading bar and the script's HUD come ahead of the level's frame,
   // the players' input, the bots' chatter and the sun's flare, which move,
   // hide and tint what they show, and after the streaks' warm-up, which
-  // builds and hides the models the frame then reads, as they ran.
+  // builds and hides the models the frame then reads.
   app.configure_sets(eng::Update, {MissionSet::Screens})
-      .after(killstreaks::prewarm::prewarm_cleanup)
+      .after(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup)
       .before(CampaignSet::Ticked)
       .before(player::InputSet::Read)
-      .before(bots::chat::bot_chatter)
-      .before(vision::update_sun_flare);
+      .before(bots::chat::ChatOrder::BotChatter)
+      .before(vision::VisionOrder::UpdateSunFlare);
   // Read once: the player survives every frame and never runs out of reserve.
   if (base::env_present("TARNWICK_CAMPAIGN_GOD")) {
     app.add_systems(eng::PreUpdate, campaign_god_pre)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::World)
         .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<world::CampaignLevelRunning>()
         .writes<combat::Health, weapons::WeaponState>();
     app.add_systems(eng::PostUpdate, campaign_god_post)
-        .in_set(state::Phase::Present)
+        .in_set(state::Step::Scene)
         .in_set(GodSet::Health)
         .run_if(campaign_active)
         .reads<combat::MatchRules, world::CampaignLevelRunning>()

@@ -314,9 +314,9 @@ void script_hud_systems(eng::App& app) {
   app.init_resource<Pool>();
   app.init_resource<ShaderImages>();
   // After the water's copies, which show, hide and place entities as the
-  // script's HUD does, as it ran.
+  // script's HUD does.
   app.add_systems(eng::Update, script_hud_draw)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::modern_water::WaterSet::Copies)
       .in_set(MissionSet::Screens)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()

@@ -18,10 +18,11 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/character_look/order_set.hpp"
 #include "game/character_look/tunables.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
-#include "game/gunmodel/gunmodel.hpp"
+#include "game/gunmodel/order_set.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/player/main_camera.hpp"
@@ -360,17 +361,18 @@ void CharacterLookPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate,
                   {charlook_apply, charlook_retune, charlook_follow_probe, charlook_ab_toggle, charlook_prune_registry})
       .chain()
-      .after(gunmodel::assign_gun_probes)
+      .after(gunmodel::GunmodelOrder::AssignGunProbes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(look_running)
       .reads<model_lighting::ModelLightWetness, fire::NightAmbient>()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::Assets<eng::StandardMaterial>, eng::GlobalTransform, eng::RealTime, eng::State<state::GameState>,
              model_lighting::LightGrid, world::MapProbes, state::PerMapValues>()
       .writes<character_look::Looks, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
               eng::MeshMaterial3d, content::MaterialInfos>()
       .reads<atmos::climate::GenericClimateRow>()
-      .reads<character_look::ViewMode, eng::Time>();
+      .reads<character_look::ViewMode, eng::Time>()
+                  .in_set(charlook_prune_registry, character_look::CharacterLookOrder::CharlookPruneRegistry);
 }
 
 }  // namespace character_look

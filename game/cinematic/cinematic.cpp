@@ -27,8 +27,8 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/audio/audio.hpp"
+#include "game/cinematic/order_set.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
 #include "game/state/phase.hpp"
 #include "reel/decoder.hpp"
@@ -447,14 +447,14 @@ void CinematicPlugin::build(eng::App& app) {
   else eng::audio::add_audio_source<StreamSound>(app);
   app.init_resource<Queue>();
   app.add_systems(eng::Update, cinematic_playback)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .reads<eng::Time, eng::UiDefaultTarget, eng::SdlState>()
       .writes<cinematic::Cinematic>();
   // A press skips a skippable video once it shows: its screen and sound go.
   app.add_systems(eng::Update, cinematic_skip)
       .after(cinematic_playback)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
@@ -465,8 +465,7 @@ void CinematicPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, run_cinematic_queue)
       .after(cinematic_skip)
       .before(movement::MovementSet::Move)
-      .before(melee::melee_attack)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .writes<cinematic::Cinematic, cinematic::Queue, eng::Assets<StreamSound>, eng::RenderAssets>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
@@ -482,7 +481,8 @@ void CinematicPlugin::build(eng::App& app) {
         .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
                 eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility,
                 eng::ZIndex>()
-        .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>();
+        .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>()
+        .in_set(cinematic::CinematicOrder::StartForcedCinematic);
 }
 
 }  // namespace cinematic

@@ -25,30 +25,33 @@
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
 #include "game/bodycam/overlay_set.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fog/fog_set.hpp"
 #include "game/fx/fx.hpp"
+#include "game/fx/order_set.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/supply/supply.hpp"
+#include "game/supply/order_set.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/wardrobe/wardrobe.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/brush_models.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 
 namespace clutter {
@@ -723,23 +726,23 @@ void ClutterPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_clutter)
       .in_set(MatchStartSet::Spawn)
       .after(fog::FogSet::Read)
-      .after(world::spawn_map_camera)
-      .after(player::spawn_player_cameras)
-      .after(wardrobe::finish_wardrobe)
-      .before(terrain::build_terrain_index)
-      .before(modes::insert_announcer_prefixes)
-      .before(supply::supply_notice_spawn)
+      .after(world::WorldOrder::SpawnMapCamera)
+      .after(player::PlayerOrder::SpawnPlayerCameras)
+      .after(wardrobe::WardrobeOrder::FinishWardrobe)
+      .before(terrain::TerrainOrder::BuildTerrainIndex)
+      .before(supply::SupplyOrder::SupplyNoticeSpawn)
       .before(bodycam::BodycamSet::Overlay)
       .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
-              eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(clutter::ClutterOrder::SpawnClutter);
   // The pieces take the frame's hits and move after the frame's effects are
-  // placed and played among them, as they ran.
+  // placed and played among them.
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .chain()
-      .after(fx::fx_play_sounds)
+      .after(fx::FxOrder::FxPlaySounds)
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
@@ -751,7 +754,9 @@ void ClutterPlugin::build(eng::App& app) {
       .reads<collision::Surfaces, eng::ChildOf, terrain::MapTerrainIndex>()
       .writes<audio::Sfx, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::StandardMaterial>, eng::Children, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>()
+      .in_set(clutter_shots, clutter::ClutterOrder::ClutterShots)
+      .in_set(clutter_simulate, clutter::ClutterOrder::ClutterSimulate);
 }
 
 }  // namespace clutter

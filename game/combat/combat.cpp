@@ -398,7 +398,7 @@ void CombatPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided, SdAttackingSide>()
       .reads<CombatSwitches>()
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Spawn)
       .reads<movement::Dead, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf, eng::Children, eng::Time,
              movement::Mover, world::MapInfo, combat::LastHostileDamage>()
       .writes<combat::Spawned, eng::Transform, eng::physics::Position, eng::physics::Rotation,
@@ -417,7 +417,7 @@ void CombatPlugin::build(eng::App& app) {
       .after(CombatSet::Chain)
       .reads<MapEditorOpen, MatchRules, MatchStart, MatchDecided>()
       .writes<LastHostileDamage>()
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .reads<eng::Time, combat::LastStandRule, combat::DamageScale, combat::LoadoutFacts, player::NetRole>()
       .writes<combat::Health, combat::Downed, combat::Pawn, combat::KillFeed, movement::Dead, movement::Frozen>()
       .sends<combat::Damage, combat::Killed>()

@@ -26,6 +26,7 @@
 #include "game/cover/anims.hpp"
 #include "game/cover/bots.hpp"
 #include "game/cover/camera.hpp"
+#include "game/cover/order_set.hpp"
 #include "game/cover/step.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/fov_override.hpp"
@@ -331,16 +332,16 @@ void CoverPlugin::build(eng::App& app) {
   if (!app.world().has_resource<bots::CoverMap>()) app.insert_resource(bots::CoverMap{});
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, {bots::cover_map_build, cover_leaving_expire, cover_end_at_death})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .run_if(in_game)
       .reads<cover::CoverDash, cover::InCover, cover::LeavingCover, eng::State<state::GameState>, eng::Time>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   // Before the bots' frame: both run their jobs on the task pools, and the
-  // cover's animations start first, as they ran.
+  // cover's animations start first.
   app.add_systems(eng::Update, {cover_force_third_person, cover_shoulder_side})
       .chain()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .before(::bots::BotSet::Knowledge)
       .run_if(in_game)
       .writes<eng::TaskPools>()
@@ -349,7 +350,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   // The aim follows the final camera; the field of view narrows with the aim.
   app.add_systems(eng::PostUpdate, {cover_aim_fov, cover_third_person_aim})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
@@ -358,15 +359,16 @@ void CoverPlugin::build(eng::App& app) {
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.
   app.add_systems(eng::Update, bots::bot_cover)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>()
-      .reads<eng::Messages<combat::Damage>>();
+      .reads<eng::Messages<combat::Damage>>()
+      .in_set(cover::CoverOrder::BotCover);
   app.add_systems(eng::Update, cover_take_remote)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::NetInputSet::ApplyRemote)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
@@ -374,7 +376,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_fire_origin)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(cover_take_remote)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
@@ -382,7 +384,7 @@ void CoverPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   app.add_systems(eng::Update, cover_guest_hold)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Send)
       .after(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
@@ -390,14 +392,15 @@ void CoverPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   app.add_systems(eng::Update, {cover_pitch_clamp, cover_prone_room, cover_take_local})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<cover::CoverPrompt, eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<CoverSwitches>();
+      .reads<CoverSwitches>()
+      .in_set(cover_take_local, cover::CoverOrder::CoverTakeLocal);
 }
 
 }  // namespace cover

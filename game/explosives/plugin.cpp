@@ -9,6 +9,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
+#include "game/explosives/order_set.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/content_for.hpp"
@@ -21,7 +22,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
-#include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace explosives {
 
@@ -33,9 +34,10 @@ void ExplosivesPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_explosive_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
-      .writes<weapons::ExplosiveDefs>();
+      .writes<weapons::ExplosiveDefs>()
+      .in_set(explosives::ExplosivesOrder::LoadExplosiveDefs);
   eng::SystemConfig explosives =
       app.add_systems(eng::Update, {launch_explosives, fly_explosives, detonate_c4, chain_explosives, trigger_claymores,
                                     apply_blasts})
@@ -47,7 +49,7 @@ void ExplosivesPlugin::build(eng::App& app) {
           .after(grenades::GrenadeSet::Chain)
           .before(combat::CombatSet::Resolve)
           .run_if(eng::in_state(GameState::InGame))
-          .in_set(state::Phase::Simulate)
+          .in_set(state::Step::Fire)
           .reads<combat::MatchRules>()
           .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
                  eng::physics::SpatialQuery, weapons::ExplosiveDefs, movement::Mover, splitscreen::PlayerInput,

@@ -20,12 +20,12 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/content/fire_light.hpp"
 #include "game/fire/embers.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fire/tunables.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/splitscreen/slots.hpp"
-#include "game/ssr/ssr_set.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -204,36 +204,37 @@ void FirePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fire_lights)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, fire::FireList, fire::FiresForcedOff>()
       .writes<fire::SmokeLights, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
-              eng::Transform, eng::Visibility, fire::FireLight>();
+              eng::Transform, eng::Visibility, fire::FireLight>()
+      .in_set(fire::FireOrder::FireLights);
   // The split screen's shadow economy reads the names the embers write; it
   // runs between the lights and the embers.
   app.add_systems(eng::Update, fire_embers)
       .after(fire_lights)
-      .after(splitscreen::shadow_economy)
+      .after(splitscreen::SplitscreenOrder::ShadowEconomy)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
-              fire::EmberDraw>();
+              fire::EmberDraw>()
+      .in_set(fire::FireOrder::FireEmbers);
   // The night look's grading comes before the body camera's overlay is laid
-  // out, as it ran.
+  // out.
   // After the reflections are bound to the world's materials, which the
-  // night look writes too, as it ran.
+  // night look writes too.
   app.add_systems(eng::Update, night_look)
       .after(fire_embers)
-      .after(ssr::SsrSet::Bind)
-      .before(bodycam::toggle_gunplay)
       .before(bodycam::BodycamSet::Overlay)
       .run_if(in_game)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::Camera, eng::State<state::GameState>, eng::render::ChromaticAberration, fire::FiresForcedOff>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Skybox, eng::render::AutoExposure, eng::render::ColorGrading,
-              fire::NightAmbient>();
+              fire::NightAmbient>()
+      .in_set(fire::FireOrder::NightLook);
 }
 
 }  // namespace fire

@@ -39,6 +39,9 @@
 #include "nimbra/clouds/cloud_set.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/plugin.hpp"
+#include "game/first_person/order_set.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -92,11 +95,11 @@ void publish_view_offsets(eng::World& world) {
 
 void first_person_add_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, publish_view_offsets)
-      .after(feel::update_feel)
-      .after(live_hands::live_hands_update)
-      .before(viewmodel::pose_view_models)
+      .after(feel::FeelOrder::UpdateFeel)
+      .after(live_hands::LiveHandsOrder::LiveHandsUpdate)
+      .before(viewmodel::ViewmodelOrder::PoseViewModels)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<live_hands::LiveHands, live_hands::LiveHandsOverride, feel::Feel, SwitchDefaults>()
       .reads<eng::State<state::GameState>, movement::Mover, weapons::WeaponState>()
       .writes<viewmodel::FeelOffsets>();
@@ -104,14 +107,14 @@ void first_person_add_systems(eng::App& app) {
   // this frame's posing and transform propagation (and, drawn, the UI's
   // layout, as it ran), and last of the frame's presentation: after the
   // cloud layer, which follows the lasers, the effects, the visibility, the
-  // anti-aliasing, the fog volumes and the water, as it ran.
+  // anti-aliasing, the fog volumes and the water.
   app.add_systems(eng::PostUpdate, body::update_own_body)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(pawn_body::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)
       .after(nimbra::clouds::CloudSet::Screen)
-      .after(killcam::killcam_body_move)
+      .after(killcam::KillcamOrder::KillcamBodyMove)
       .run_if(eng::in_state(GameState::InGame))
       .reads<character_look::ViewMode>()
       .reads<hq::HubActive>()
@@ -133,7 +136,7 @@ void FirstPersonPlugin::build(eng::App& app) {
   app.init_resource<SwitchDefaults>();
   // The options follow the settings as the menus' sync left them this frame.
   app.add_systems(eng::PreUpdate, first_person_settings_follow)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(settings_engine::MenuSyncSet::Sync)
       .reads<settings::Settings>()
       .writes<SwitchDefaults>();

@@ -20,9 +20,11 @@
 #include "engine/window/window.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam_set.hpp"
-#include "game/models/anim_player.hpp"
+#include "game/flycam/order_set.hpp"
+#include "game/models/order_set.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/order_set.hpp"
 #include "game/player/player.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -253,8 +255,9 @@ void FlycamPlugin::build(eng::App& app) {
   for (eng::SystemFn system : {flycam_toggle, flycam_hide_ui}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == flycam_hide_ui) c.after(flycam_toggle);
+    if (system == flycam_hide_ui) c.in_set(flycam::FlycamOrder::FlycamHideUi);
     c.run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Menus)
         .in_set(FlycamSet::Toggle)
         .reads<eng::ButtonInput<eng::KeyCode>, eng::RealTime, eng::State<state::GameState>>()
         .writes<flycam::Flycam>();
@@ -265,9 +268,9 @@ void FlycamPlugin::build(eng::App& app) {
       c.reads<eng::Node>().writes<eng::Visibility>().before(nimbra::modern_water::replace_map_water);
   }
   // Each writer of the context sets only its own fields.
-  // The context follows the toggle and the hiding of the menus, as it ran.
+  // The context follows the toggle and the hiding of the menus.
   app.add_systems(eng::Update, flycam_input_context)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(FlycamSet::InputContext)
       .after(flycam_toggle)
       .after(flycam_hide_ui)
@@ -277,16 +280,17 @@ void FlycamPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, flycam_fly)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       // The flown camera is placed after the player cameras (the flight's
       // pose is the one drawn, not the pawn's eye) and before the frame's
       // skeletons and bodies are posed and the killcam records them.
-      .after(player::update_player_camera)
-      .before(models::animate_skeletons)
+      .after(player::PlayerOrder::UpdatePlayerCamera)
+      .before(models::ModelsOrder::AnimateSkeletons)
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::RealTime,
              eng::State<state::GameState>, eng::Window>()
-      .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>();
+      .writes<eng::CursorRequest, eng::Transform, flycam::Flycam>()
+      .in_set(flycam::FlycamOrder::FlycamFly);
 }
 
 }  // namespace flycam

@@ -13,6 +13,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/player/order_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
@@ -66,7 +67,7 @@ TEST(FlycamApp, StartsFromTheVariableFliesAndEndsWithTheMatch) {
   app.init_resource<splitscreen::InputContext>();
   // The player cameras place the slot's camera at its pawn's eye every
   // frame; while flying the flight's pose is the one drawn.
-  app.add_systems(eng::PostUpdate, player::update_player_camera);
+  app.add_systems(eng::PostUpdate, player::update_player_camera).in_set(player::PlayerOrder::UpdatePlayerCamera);
   auto& w = app.world();
   const eng::Entity cam =
       w.spawn(eng::Transform::from_xyz(0, 1, 0), player::MainCamera{}, splitscreen::SlotCamera{0}, eng::PerspectiveProjection{});

@@ -208,12 +208,12 @@ void FogPlugin::build(eng::App& app) {
       .reads<content::Content>()
       .writes<atmos::MapFog>();
   // Before the climate, so that the daylight's colour lands on top of it;
-  // after the scope's camera took the main camera's fog, as it ran.
+  // after the scope's camera took the main camera's fog.
   app.add_systems(eng::Update, apply_map_fog)
       .before(atmos::climate::ClimateSet::Climate)
       .after(scope3d::Scope3dSet::View)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, atmos::MapFog>()
       .writes<eng::DistanceFog>()
       .reads<atmos::climate::GenericClimateRow, tune::ShowcasePresetInForce>();

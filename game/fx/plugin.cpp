@@ -19,10 +19,13 @@
 #include "game/content/zone_routines.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
+#include "game/fx/order_set.hpp"
 #include "game/fx_request/request.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killcam/order_set.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/mesh_bounds/order_set.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
@@ -76,14 +79,14 @@ void FxPlugin::build(eng::App& app) {
       .writes<fx::FxState, fx::PlayRequests>();
   app.add_message<BulletImpact>();
   app.add_systems(eng::Update, fx_take_play_requests)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .before(fx_place_map_effects)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<PlayRequests>()
       .writes<fx::FxState>();
   app.add_systems(eng::Update, {fx_place_map_effects, play_weapon_effects, fx_impact_effects, fx_play_sounds})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
@@ -95,22 +98,26 @@ void FxPlugin::build(eng::App& app) {
              collision::Surfaces>()
       .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
       .reads<terrain::MapTerrainIndex, state::MatchRandom>()
-      .reads<eng::Messages<combat::Killed>, eng::Messages<fx::BulletImpact>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<combat::Killed>, eng::Messages<fx::BulletImpact>, eng::Messages<weapons::ShotFired>>()
+      .in_set(fx_impact_effects, fx::FxOrder::FxImpactEffects)
+      .in_set(fx_place_map_effects, fx::FxOrder::FxPlaceMapEffects)
+      .in_set(fx_play_sounds, fx::FxOrder::FxPlaySounds)
+      .in_set(play_weapon_effects, fx::FxOrder::PlayWeaponEffects);
   // A replay's effects join the queue after the frame's own.
   app.add_systems(eng::Update, fx_play_replay_effects)
-      .in_set(state::Phase::React)
-      .after(killcam::killcam_replay)
+      .in_set(state::Step::Effects)
+      .after(killcam::KillcamOrder::KillcamReplay)
       .after(fx_play_sounds)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<fx::FxState, killcam::ReplayEffects>();
   // The effects take the water's softened flat meshes and are placed before
-  // the water's copies follow their surfaces, as they ran.
+  // the water's copies follow their surfaces.
   app.add_systems(eng::PostUpdate, fx_update)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
-      .after(mesh_bounds::apply_registered_bounds)
+      .after(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds)
       .after(nimbra::modern_water::soft_edges)
       .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)
@@ -124,9 +131,10 @@ void FxPlugin::build(eng::App& app) {
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
               eng::NotShadowCaster, eng::PointLight, eng::RenderLayers, eng::Transform, eng::Visibility, fx::FxBatch,
               fx::FxLight, fx::FxState>()
-      .writes<eng::MeshMaterial3d>();
+      .writes<eng::MeshMaterial3d>()
+      .in_set(fx::FxOrder::FxUpdate);
   if (base::env_present("TARNWICK_FXLOG"))
-    app.add_systems(eng::Last, fx_test_log).in_set(state::Phase::Present).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Last, fx_test_log).in_set(state::Step::Draw).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace fx

@@ -397,7 +397,7 @@ int run(std::filesystem::path output) {
   g.game = game;
   app.insert_resource(std::move(g));
   app.add_systems(eng::Startup, gallery_setup);
-  app.add_systems(eng::Update, gallery_step).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, gallery_step).in_set(state::Step::Draw);
   return app.run();
 }
 

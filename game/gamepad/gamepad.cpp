@@ -23,8 +23,10 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/cinematic/order_set.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/gamepad/assist/assist.hpp"
 #include "game/pads/device/names.hpp"
@@ -379,7 +381,7 @@ void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
   // After a forced video's start, which makes its frame's render image.
   app.add_systems(eng::Startup, glyphs::build_button_glyphs)
-      .after(cinematic::start_forced_cinematic)
+      .after(cinematic::CinematicOrder::StartForcedCinematic)
       .writes<eng::RenderAssets, glyphs::ButtonGlyphs>();
   app.init_resource<pads::device::ActiveDevice>();
   app.init_resource<pads::device::PadFrame>();
@@ -396,17 +398,17 @@ void GamepadPlugin::build(eng::App& app) {
 
   if (!app.has_plugin<eng::WindowPlugin>())
     app.add_systems(eng::First, clear_pad_marks)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Devices)
         .before(pads::device::PadFeed::Produce)
         .writes<eng::Gamepad>();
   app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .before(pads::device::PadSet::Update)
       .writes<PadSettings>()
       .reads<settings_apply::InputRecords>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .chain()
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
@@ -419,7 +421,7 @@ void GamepadPlugin::build(eng::App& app) {
              eng::Messages<eng::MouseButtonInput>>();
   // While the kill-streak selector is open the d-pad steps through it (F14 to F16).
   app.add_systems(eng::PreUpdate, inject_pad_bindings)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .in_set(PadKeysSet::Inject)
       .after(update_pad_frame)
       .in_set(pads::device::PadSet::Update)
@@ -432,7 +434,7 @@ void GamepadPlugin::build(eng::App& app) {
              PadSettings, state::ModalDialog, state::UiFocus>()
       .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, Bindings, pads::device::PadInjected>();
   app.add_systems(eng::PreUpdate, update_slot_pads)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .after(inject_pad_bindings)
       .in_set(pads::device::PadSet::Update)
       .after(eng::InputSystems::Update)
@@ -444,25 +446,25 @@ void GamepadPlugin::build(eng::App& app) {
              state::ModalDialog, state::UiFocus>()
       .writes<pads::device::SlotPads>();
   const auto in_game = eng::in_state(GameState::InGame);
-  // The lock reads the window after its settings are applied, as it ran.
+  // The lock reads the window after its settings are applied.
   app.add_systems(eng::Update, lock_cursor_for_pad)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(settings_apply::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()
       .reads<eng::Window, pads::device::PadFrame>()
       .writes<eng::CursorRequest>()
-      .before(player::grab_cursor);
+      
+      .in_set(gamepad::GamepadOrder::LockCursorForPad);
   // The rumble reads the players' input of the frame before the streaks hold
-  // keys back and the input is gathered anew, as it ran.
+  // keys back and the input is gathered anew.
   app.add_systems(eng::Update, pad_rumble)
-      .in_set(state::Phase::Input)
-      .before(killstreaks::hold_back_keys)
-      .before(splitscreen::gather_player_input)
+      .in_set(state::Step::Network)
       .run_if(in_game)
       .reads<eng::State<state::GameState>, PadSettings, pads::playstation::HidLink, splitscreen::PlayerInput>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<combat::Damage>, eng::Messages<weapons::ShotFired>>()
+      .in_set(gamepad::GamepadOrder::PadRumble);
   if (!app.has_plugin<assist::AssistPlugin>()) app.add_plugin<assist::AssistPlugin>();
   app.add_plugin<prompts::PromptsPlugin>();
   pads::playstation::start_playstation_pads(app);

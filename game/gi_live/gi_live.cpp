@@ -21,30 +21,29 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/atmos/order_set.hpp"
 #include "game/atmos/sky.hpp"
-#include "game/atmos_water/atmos_water.hpp"
+#include "game/atmos_water/order_set.hpp"
 #include "game/bake/denoise.hpp"
-#include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fixture_lights/tunables.hpp"
 #include "game/gi_live/tunables.hpp"
 #include "game/layout/layout_text.hpp"
 #include "game/model_lighting/light_grid.hpp"
 #include "game/model_lighting/model_lighting.hpp"
-#include "game/scatter/scatter.hpp"
+#include "game/model_lighting/order_set.hpp"
+#include "game/scatter/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
-#include "game/ssr/ssr.hpp"
+#include "game/ssr/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/weather/occlusion.hpp"
-#include "game/weather/rain.hpp"
-#include "game/weather/screen.hpp"
-#include "game/weather/sound.hpp"
-#include "game/weather/thunder.hpp"
-#include "game/wet/wet.hpp"
+#include "game/weather/order_set.hpp"
+#include "game/wet/order_set.hpp"
 #include "game/world/load_answer_set.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 
 namespace gi_live {
@@ -501,44 +500,44 @@ void GiLivePlugin::build(eng::App& app) {
   app.init_resource<world::LiveLightingWanted>();
   app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
       .in_set(MatchStartSet::Content)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .reads<settings::Settings, settings_apply::AppliedSettings>()
       .writes<world::LiveLightingWanted>();
   // The live lighting starts from the model light grid the load's answer made.
   app.add_systems(eng::OnEnter(GameState::InGame), answer_live_lighting_start)
       .in_set(MatchStartSet::Content)
       .in_set(world::LoadAnswerSet::Answer)
-      .after(model_lighting::answer_model_lighting)
-      .after(world::load_world)
+      .after(model_lighting::ModelLightingOrder::AnswerModelLighting)
+      .after(world::WorldOrder::LoadWorld)
       .reads<eng::Assets<eng::Image>, map_editor::layout::SyncedLayout>()
       .writes<gi_live::GiLive, world::LiveLightingStart>();
   // The worker's answers are installed, then the sun's light of the frame is
   // asked for.
   app.add_systems(eng::Update, apply_gi_results)
       .after(atmos::climate::ClimateSet::Climate)
-      .after(atmos::sky::sky_fog_glow)
-      .before(atmos_water::bridge_map_water)
-      .before(ssr::tag_ssr_cameras)
-      .before(weather::occlusion::update_rain_map)
-      .before(weather::screen::update_screen_drops)
-      .before(wet::mirror_wet_map)
-      .before(wet::tag_wet_meshes)
+      .after(atmos::sky::SkyOrder::SkyFogGlow)
+      .before(atmos_water::AtmosWaterOrder::BridgeMapWater)
+      .before(ssr::SsrOrder::TagSsrCameras)
+      .before(weather::occlusion::OcclusionOrder::UpdateRainMap)
+      .before(weather::screen::ScreenOrder::UpdateScreenDrops)
+      .before(wet::WetOrder::MirrorWetMap)
+      .before(wet::WetOrder::TagWetMeshes)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, model_lighting::GridVolume>()
       .writes<gi_live::GiLive, eng::Assets<eng::Image>, model_lighting::LightGrid>();
   app.add_systems(eng::Update, request_gi_relight)
       .after(apply_gi_results)
-      .after(atmos::daylight::update_daylight)
-      .before(fire::fire_embers)
-      .before(weather::rain::spawn_rain_draws)
-      .before(weather::sound::update_rain_beds)
-      .before(weather::thunder::play_thunder)
-      .before(scatter::scatter_place)
+      .after(atmos::daylight::DaylightOrder::UpdateDaylight)
+      .before(fire::FireOrder::FireEmbers)
+      .before(weather::rain::RainOrder::SpawnRainDraws)
+      .before(weather::sound::SoundOrder::UpdateRainBeds)
+      .before(weather::thunder::ThunderOrder::PlayThunder)
+      .before(scatter::ScatterOrder::ScatterPlace)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(has_gi_live)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, atmos::climate::GenericClimateRow>()
       .reads<eng::Name, eng::DirectionalLight, eng::GlobalTransform, atmos::climate::TimeOfDay>()
       .writes<gi_live::GiLive>();

@@ -23,6 +23,7 @@
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/fog/fog_set.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/melee/melee.hpp"
 #include "game/melee/swings.hpp"
@@ -31,6 +32,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "game/world/world.hpp"
 
@@ -300,29 +302,32 @@ void GlassPlugin::build(eng::App& app) {
   // The panes, their blockers and their root are spawned through commands
   // (every component written), their materials converted from the zone's;
   // before the map's camera and what follows it (the clutter, the terrain
-  // index), as they ran.
+  // index).
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_glass_panes)
       .in_set(MatchStartSet::Spawn)
       .after(fog::FogSet::Read)
-      .before(world::spawn_map_camera)
+      .before(world::WorldOrder::SpawnMapCamera)
       .reads<world::CurrentMapSource>()
       .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               content::MaterialInfos>()
       .writes<Pane, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider,
-              eng::physics::RigidBody, eng::physics::CollisionLayers>();
+              eng::physics::RigidBody, eng::physics::CollisionLayers>()
+      .in_set(glass::GlassOrder::SpawnGlassPanes);
   // A break despawns the pane and spawns its shards through commands; the
   // shards fall and fade here.
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
       .chain()
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .reads<eng::State<GameState>, eng::Time, melee::Melee, movement::Mover, movement::ViewAngles,
              audio::bank::SoundBank>()
       .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>()
-      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>();
+      .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>()
+      .in_set(glass_shard_motion, glass::GlassOrder::GlassShardMotion)
+      .in_set(glass_shot_breaks, glass::GlassOrder::GlassShotBreaks);
 }
 
 }  // namespace glass

@@ -10,6 +10,7 @@
 #include "game/fx_request/request.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/grenades/order_set.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
@@ -19,7 +20,7 @@
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace grenades {
 
@@ -38,14 +39,15 @@ void GrenadesPlugin::build(eng::App& app) {
   });
   app.add_systems(eng::OnEnter(GameState::InGame), read_grenade_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
-      .writes<grenades::GrenadeDefs>();
+      .writes<grenades::GrenadeDefs>()
+      .in_set(grenades::GrenadesOrder::ReadGrenadeDefs);
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, grenade_keys)
       .in_set(player::InputSet::Read)
       .run_if(in_game)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<eng::State<state::GameState>, grenades::GrenadeInput, splitscreen::PlayerInput>()
       .writes<grenades::GrenadeInput>();
   eng::SystemConfig throwing = app.add_systems(eng::Update, {grenade_throw, spawn_thrown_grenades});
@@ -55,7 +57,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .after(combat::CombatSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .reads<combat::LoadoutFacts, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              grenades::GrenadeDefs, grenades::GrenadeInput, movement::Mover, movement::ViewAngles>()
       .writes<grenades::Grenades, grenades::Pending, weapons::WeaponState>()
@@ -73,7 +75,7 @@ void GrenadesPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .before(combat::CombatSet::Resolve)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, movement::Dead, combat::LoadoutFacts, combat::Pawn, eng::State<state::GameState>,
              eng::Time, eng::Transform, eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade,
@@ -90,15 +92,16 @@ void GrenadesPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .reads<eng::State<state::GameState>, eng::Time, grenades::LastView, grenades::Stunned>()
-      .writes<movement::MoveInput, movement::ViewAngles>();
+      .writes<movement::MoveInput, movement::ViewAngles>()
+      .in_set(grenades::GrenadesOrder::StunSlowdown);
   // The view as the grenades' step leaves it closes the step.
   app.add_systems(eng::Update, record_last_view)
       .in_set(GrenadeSet::Chain)
       .after(expire_grenade_effects)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .reads<eng::State<state::GameState>, movement::ViewAngles>()
       .writes<grenades::LastView>();
 }

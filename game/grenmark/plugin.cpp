@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/state/game_state.hpp"
+#include "game/grenmark/order_set.hpp"
 #include "peskar/convert/convert.hpp"
 
 namespace grenmark {
@@ -86,7 +87,8 @@ base::Result<content::Content> load_grenmark_gun_content_from(const GrenmarkTabl
 
 void GrenmarkPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
-  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<grenmark::MatchContent>();
+  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<grenmark::MatchContent>()
+      .in_set(grenmark::GrenmarkOrder::StartLoaderSystem);
 }
 
 }  // namespace grenmark

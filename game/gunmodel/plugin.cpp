@@ -9,6 +9,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/collision/layers.hpp"
 #include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/order_set.hpp"
 #include "game/gunmodel/reflex.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/player/main_camera.hpp"
@@ -121,14 +122,15 @@ void GunModelPlugin::build(eng::App& app) {
   app.add_systems(eng::PostUpdate, {apply_reflex_dots, assign_gun_probes})
       .chain()
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery, world::MapProbes>()
       .writes<eng::Assets<eng::ExtendedMaterial>>()
       // A reflex sight's lens takes the dot's own material in place of its
       // request and its plain material.
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::CustomMaterial3d, eng::MeshMaterial3d,
               gunmodel::ReflexDot>()
-      .reads<eng::Messages<eng::AssetEvent<eng::ExtendedMaterial>>>();
+      .reads<eng::Messages<eng::AssetEvent<eng::ExtendedMaterial>>>()
+      .in_set(assign_gun_probes, gunmodel::GunmodelOrder::AssignGunProbes);
 }
 
 }  // namespace gunmodel

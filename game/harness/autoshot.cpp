@@ -26,6 +26,7 @@
 #include "game/pawn_body/body.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/world/world_params.hpp"
@@ -248,9 +249,8 @@ void AutoShotPlugin::build(eng::App& app) {
   // The tour photographs the map from the spawned player's eye: no class menu holds it.
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, auto_shot)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       // The tour turns the pawn before the HUD reads its view.
-      .before(::ui::hud::hud_update)
       .reads<harness::ShotDir, eng::FrameTimeDiagnostics, eng::Time>()
       .writes<movement::ViewAngles>()
       .sends<eng::AppExit, eng::ScreenshotRequest>();
@@ -258,15 +258,15 @@ void AutoShotPlugin::build(eng::App& app) {
   // stands at the viewpoint before the player cameras take its eye.
   if (base::env_present("TARNWICK_SHOT_VIEWS"))
     app.add_systems(eng::PostUpdate, shot_viewpoint)
-        .before(player::split_viewports)
+        .before(player::PlayerOrder::SplitViewports)
         .before(eng::TransformSystems::Propagate)
-        .in_set(state::Phase::Present)
+        .in_set(state::Step::Scene)
         .reads<eng::Time>()
         .writes<movement::ViewAngles, eng::Transform>();
   // The pose report reads the frame's bodies as they were drawn: at the end
   // of the frame, after every pose and transform of it.
   app.add_systems(eng::Last, dummy_pose_report)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .before(eng::draw_gizmo_lines)
       .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, pawn_body::Body, models::Skeleton>();
 }
@@ -275,7 +275,7 @@ void FramesPlugin::build(eng::App& app) {
   const auto folder = base::env_text("TARNWICK_FRAMES");
   if (!folder) return;
   app.insert_resource(FramesDir{*folder});
-  app.add_systems(eng::Update, frame_capture).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, frame_capture).in_set(state::Step::Draw);
 }
 
 }  // namespace harness

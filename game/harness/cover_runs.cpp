@@ -377,7 +377,7 @@ void CoverRunsPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, cover_botshot_test)
       .run_if(in_game)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .reads<CoverRunSwitches>()
       .reads<eng::State<state::GameState>>();
   // The scripted run writes the inputs that the cover step then reads.
@@ -385,7 +385,7 @@ void CoverRunsPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<CoverRunSwitches>()
       .reads<eng::State<state::GameState>>();
 }

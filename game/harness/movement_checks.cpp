@@ -283,7 +283,7 @@ void MoveTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, spawn_local_pawn_for_harness)
         .before(splitscreen::InputGathered::Gather)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
   }
   if (movetest) {
@@ -295,7 +295,7 @@ void MoveTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, move_test)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
-        .in_set(state::Phase::Input);
+        .in_set(state::Step::Players);
   }
   if (lip) {
     LipTest lt;
@@ -311,7 +311,7 @@ void MoveTestPlugin::build(eng::App& app) {
     app.add_systems(eng::Update, lip_test)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
-        .in_set(state::Phase::Input);
+        .in_set(state::Step::Players);
   }
 }
 

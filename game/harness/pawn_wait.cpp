@@ -50,7 +50,7 @@ void LeanTestWaitPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .before(harness::lean::lean_test)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input);
+      .in_set(state::Step::Players);
 }
 
 }  // namespace harness

@@ -28,6 +28,7 @@
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
+#include "game/pickups/order_set.hpp"
 #include "game/pickups/pickup.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/local_player.hpp"
@@ -209,10 +210,10 @@ void PickupRunPlugin::build(eng::App& app) {
   // Between the pickups' own steps, which react to the frame's play: the
   // press it sets is taken by this frame's swap.
   app.add_systems(eng::Update, pickup_test_run)
-      .after(pickups::pickup_attach_inputs)
-      .before(pickups::pickup_swap)
+      .after(pickups::PickupsOrder::PickupAttachInputs)
+      .before(pickups::PickupsOrder::PickupSwap)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::React);
+      .in_set(state::Step::Effects);
 }
 
 }  // namespace harness

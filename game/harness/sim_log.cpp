@@ -127,7 +127,7 @@ void SimLogPlugin::build(eng::App& app) {
   app.add_message<weapons::HitConfirmed>();
   // The log is one of the match's reports (bots::ReportSet).
   app.add_systems(eng::Update, sim_log)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Reports)
       .in_set(bots::ReportSet::Match)
       .reads<harness::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
              match_record::MatchState, weapons::WeaponState>()

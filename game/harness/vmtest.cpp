@@ -135,7 +135,7 @@ void ViewModelTestPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, view_model_test)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
-      .in_set(state::Phase::Input);
+      .in_set(state::Step::Players);
 }
 
 }  // namespace harness

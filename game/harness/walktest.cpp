@@ -142,7 +142,7 @@ void WalkTestPlugin::build(eng::App& app) {
       .after(splitscreen::InputGathered::Gather)
       .before(player::InputSet::Read)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Input);
+      .in_set(state::Step::Players);
 }
 
 }  // namespace harness

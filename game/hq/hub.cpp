@@ -27,9 +27,11 @@
 #include "game/audio/audio.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/chat.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/mission_set.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/flycam/flycam_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
@@ -46,15 +48,16 @@
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
 #include "game/hq/hub_flags.hpp"
+#include "game/hq/order_set.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
-#include "game/glass/glass.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match/match.hpp"
+#include "game/match/order_set.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
@@ -65,7 +68,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/props/props.hpp"
+#include "game/props/order_set.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -77,11 +80,11 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
-#include "game/terrain/terrain_index.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/third_person_view/view.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dress_set.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -89,6 +92,7 @@
 #include "game/world/brush_parts.hpp"
 #include "game/world/build_world.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 #include "game/content/zone_routines.hpp"
@@ -501,32 +505,32 @@ void add_hub_resources(eng::App& app) {
 
 // The hub's input context and the firing input of its runs.
 void add_hub_input_systems(eng::App& app) {
-  // The hub's input context overrides the mission's and the free camera's,
-  // as it ran.
+  // The hub's input context overrides the mission's and the free camera's.
   app.add_systems(eng::Update, hub_input_context)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(campaign::MissionSet::InputContext)
       .after(flycam::FlycamSet::InputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .writes<splitscreen::InputContext>();
+      .writes<splitscreen::InputContext>()
+      .in_set(hq::HqOrder::HubInputContext);
 }
 
 // Entering the hub: its flag, spawn points, the base and its figures.
 void add_hub_enter_systems(eng::App& app) {
   // The hub's flag, spawn points and hold on the bots' recording follow the
-  // mission's steps that set them too, as they ran.
+  // mission's steps that set them too.
   app.add_systems(eng::OnEnter(GameState::InGame), hub_enter_flag)
       .in_set(MatchStartSet::Content)
       .after(campaign::MissionSet::Mark)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .writes<HubActive>()
       .writes<bots::record::RecordingHeld, world::HubLevelRunning>();
   app.add_systems(eng::OnEnter(GameState::InGame), hub_spawn_points)
       .in_set(MatchStartSet::Content)
       .after(campaign::MissionSet::Start)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .after(hub_enter_flag)
       .reads<HubSpawn>()
       .writes<HubActive>()
@@ -535,7 +539,7 @@ void add_hub_enter_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), base_build)
       .in_set(MatchStartSet::Content)
       .after(wardrobe::WardrobeSet::Finish)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
       .writes<base::Base>();
   models::writes_model_building(
@@ -546,12 +550,12 @@ void add_hub_enter_systems(eng::App& app) {
                       {ambient::spawn_hub_figures, ambient::spawn_hub_ambient, ambient::start_hub_life})
           .chain()
           .in_set(MatchStartSet::Spawn)
-          .after(match::match_setup)
-          .after(campaign::hud::campaign_hud_spawn)
+          .after(match::MatchOrder::MatchSetup)
+          .after(campaign::hud::HudOrder::CampaignHudSpawn)
           .after(modes::ModeSet::Spawn)
-          .before(props::spawn_map_props)
+          .before(props::PropsOrder::SpawnMapProps)
           .before(bodycam::BodycamSet::Overlay)
-          .before(terrain::build_terrain_index)
+          .before(terrain::TerrainOrder::BuildTerrainIndex)
           .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
           .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
                   ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, ambient::Loading,
@@ -561,14 +565,14 @@ void add_hub_enter_systems(eng::App& app) {
 // The hub's life, the reveal's camera and the road traffic.
 void add_hub_life_systems(eng::App& app) {
   // The ambient life comes before the bots' chatter and decisions, which
-  // draw from the match's generator too, as it ran.
-  app.configure_sets(eng::Update, {HubSet::Ambient}).before(bots::chat::bot_chatter);
+  // draw from the match's generator too.
+  app.configure_sets(eng::Update, {HubSet::Ambient}).before(bots::chat::ChatOrder::BotChatter);
   // After the water's copies and the cloud noise (the copies before the
   // noise), which write the materials and images the hub's life writes, and
   // the mission's screens, which set the nodes' and the content's state it
   // reads, as it ran; the road traffic and the exposure follow it.
   app.add_systems(eng::Update, {ambient::spawn_hub_life_scenes, ambient::animate_hub_life})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .in_set(HubSet::Ambient)
       .chain()
       .after(nimbra::clouds::CloudSet::Noise)
@@ -582,22 +586,25 @@ void add_hub_life_systems(eng::App& app) {
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
               eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos,
               ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(ambient::animate_hub_life, hq::ambient::AmbientOrder::AnimateHubLife);
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   // The reveal's pose is the view's last word: after the wardrobe's
   // third-person camera, which would push it back over the shoulder.
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
+      .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(hub_running)
       .reads<HubActive>()
-      .reads<reveal::RevealShown>();
+      .reads<reveal::RevealShown>()
+      .in_set(hq::reveal::RevealOrder::RevealCamera);
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
       .chain()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .in_set(HubSet::Ambient)
-      .after(ambient::animate_hub_life)
+      .after(ambient::AmbientOrder::AnimateHubLife)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::Time, eng::physics::SpatialQuery, state::MatchRandom>()
@@ -607,7 +614,8 @@ void add_hub_life_systems(eng::App& app) {
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Visibility, mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>();
+              eng::SkinnedMesh, eng::Visibility, mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>()
+                                .in_set(ambient::run_recruit_lanes, hq::ambient::AmbientOrder::RunRecruitLanes);
 }
 
 // Leaving the hub.
@@ -632,18 +640,18 @@ void add_hub_exit_systems(eng::App& app) {
 void add_hub_view_systems(eng::App& app) {
   // The view switch and the use input see the player's place of the frame before.
   // The hub's view follows the local bodies' showing, which reads the view
-  // it switches, as it ran.
+  // it switches.
   app.add_systems(eng::Update, hub_view_switch)
-      .in_set(state::Phase::Input)
-      .after(wardrobe::camera::show_local_bodies)
+      .in_set(state::Step::World)
+      .after(wardrobe::camera::CameraOrder::ShowLocalBodies)
       .before(base_frame)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
       .writes<third_person_view::ThirdPersonView>();
-  // After the water's copies, which read the sun it dims, as it ran.
+  // After the water's copies, which read the sun it dims.
   app.add_systems(eng::Update, hub_dim_sun)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::modern_water::WaterSet::Copies)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -651,30 +659,31 @@ void add_hub_view_systems(eng::App& app) {
   // The grading shows the exposure of the frame before. After the ambient
   // life's chain, which spawns and moves what it places, where it ran.
   app.add_systems(eng::Update, hub_exposure)
-      .in_set(state::Phase::Input)
-      .after(settings_engine::apply_color_grading)
-      .after(ambient::animate_hub_life)
-      .after(ambient::run_recruit_lanes)
+      .in_set(state::Step::World)
+      .after(ambient::AmbientOrder::AnimateHubLife)
+      .after(ambient::AmbientOrder::RunRecruitLanes)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::GlobalTransform, eng::Time, eng::physics::SpatialQuery, splitscreen::SlotCamera>()
-      .writes<settings_engine::ExposureOffset>();
+      .writes<settings_engine::ExposureOffset>()
+      .in_set(hq::HqOrder::HubExposure);
   // The hub's guard and restore of the player's health follow the campaign's
-  // god mode, which writes it too, as they ran.
+  // god mode, which writes it too.
   app.add_systems(eng::PreUpdate, hub_health_guard)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<splitscreen::LocalSlot>()
       .writes<combat::Health>();
   app.add_systems(eng::PostUpdate, hub_health_restore)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(campaign::GodSet::Health)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<state::MatchConfig, splitscreen::LocalSlot>()
-      .writes<combat::Health>();
+      .writes<combat::Health>()
+      .in_set(hq::HqOrder::HubHealthRestore);
 }
 
 // The use input, the stations and the supply reveal.
@@ -682,7 +691,7 @@ void add_station_systems(eng::App& app) {
   // The use input, then the stations, then the reveal, one after another:
   // the reveal sees this frame's use key, the stations the reveal's last frame.
   app.add_systems(eng::Update, hub_use_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(splitscreen::InputGathered::Gather)
       .before(base_frame)
       .run_if(hub_running)
@@ -695,15 +704,15 @@ void add_station_systems(eng::App& app) {
   // read, as they ran while the hub's driver pressed fire in it, and after
   // the streaks' frame (the core, the helicopter, the care packages, the
   // sentries and the carrier's block), which moves what stands about the
-  // hub, as they ran.
+  // hub.
   app.add_systems(eng::Update, hub_stations)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .after(hub_use_input)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
       .after(killstreaks::StreakSet::Helicopter)
-      .after(killstreaks::carepackage::use_crates)
-      .after(killstreaks::sentry::smoke_wrecks)
+      .after(killstreaks::carepackage::CarepackageOrder::UseCrates)
+      .after(killstreaks::sentry::SentryOrder::SmokeWrecks)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<RevealNear>()
@@ -715,7 +724,7 @@ void add_station_systems(eng::App& app) {
       .writes<HubStationAt>()
       .writes<TravelRequest>();
   app.add_systems(eng::Update, reveal::supply_reveal)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .in_set(HubSet::Frame)
       .after(hub_stations)
       .after(splitscreen::InputGathered::Gather)
@@ -736,12 +745,11 @@ void add_base_systems(eng::App& app) {
   // The training base's frame, one system after another, the player's place
   // (armed or not) first; the HUD shows this frame's.
   app.add_systems(eng::Update, base_frame)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .in_set(HubSet::Frame)
       // The base takes the player's gun after the frame's pickups, and reads
       // the places after the glass's breaks and shards have moved.
       .after(pickups::PickupSet::Take)
-      .after(glass::glass_shard_motion)
       .after(weapons::WeaponSet::Fire)
       .run_if(hub_running)
       .reads<HubActive>()
@@ -750,7 +758,7 @@ void add_base_systems(eng::App& app) {
       .writes<base::Base>();
   app.add_systems(eng::Update, {base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
                                 targets_animate, base_apply_poses})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .in_set(HubSet::Runs)
       .chain()
       .after(base_frame)
@@ -764,7 +772,7 @@ void add_base_systems(eng::App& app) {
       .reads<eng::Messages<weapons::BulletPath>, eng::Messages<weapons::ShotFired>>();
   // The pads take the request that the stations raised this frame.
   app.add_systems(eng::Update, travel_pads)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .after(base_apply_poses)
       .after(hub_stations)
       .after(weapons::WeaponSet::Fire)
@@ -778,7 +786,7 @@ void add_base_systems(eng::App& app) {
   // The base's frame ends before the match's reports read the guns and
   // places it set.
   app.add_systems(eng::Update, {hub_loadout_refresh, base_sounds, base_hud_share})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .chain()
       .after(travel_pads)
       .before(bots::ReportSet::Match)

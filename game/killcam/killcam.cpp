@@ -18,26 +18,28 @@
 #include "engine/input/key_code.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/character_look/character_look.hpp"
+#include "game/audio/order_set.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/spatial.hpp"
+#include "game/character_look/order_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
 #include "game/explosives/explosives.hpp"
-#include "game/flycam/flycam.hpp"
+#include "game/flycam/order_set.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/gunmodel/gunmodel.hpp"
 #include "game/grenades/live.hpp"
+#include "game/gunmodel/order_set.hpp"
+#include "game/killcam/order_set.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
+#include "game/mesh_bounds/order_set.hpp"
+#include "game/models/order_set.hpp"
 #include "game/models/viewer.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
-#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/models/skeleton.hpp"
@@ -51,6 +53,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/order_set.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
@@ -436,7 +439,7 @@ void KillcamPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), killcam_reset)
       .writes<KillcamBusy, FinalKillcamRequest, ReplayEffects, killcam::Killcam, killcam::record::History>();
   app.add_systems(eng::Update, killcam_flow)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .writes<KillcamBusy, FinalKillcamRequest>()
@@ -452,9 +455,10 @@ void KillcamPlugin::build(eng::App& app) {
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
       .writes<movement::Dead, eng::Children, eng::Transform, eng::Visibility>()
-      .reads<eng::Messages<combat::Killed>>();
+      .reads<eng::Messages<combat::Killed>>()
+      .in_set(killcam::KillcamOrder::KillcamFlow);
   app.add_systems(eng::Update, killcam_replay)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(killcam_flow)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
@@ -463,13 +467,14 @@ void KillcamPlugin::build(eng::App& app) {
       .reads<eng::Time, explosives::Explosive, combat::LiveGrenade, killcam::record::History, pawn_body::Body>()
       // The recorded shots' and blasts' sounds; the live grenades and the
       // killer's body hidden.
-      .writes<audio::Sfx, eng::Visibility>();
+      .writes<audio::Sfx, eng::Visibility>()
+      .in_set(killcam::KillcamOrder::KillcamReplay);
   app.init_resource<ReplayPoses>();
   app.add_systems(eng::PostUpdate, {record::killcam_recorder, killcam_body_poses})
-      .in_set(state::Phase::Present)
-      .after(flycam::flycam_fly)
+      .in_set(state::Step::Scene)
+      .after(flycam::FlycamOrder::FlycamFly)
       .chain()
-      .before(models::animate_skeletons)
+      .before(models::ModelsOrder::AnimateSkeletons)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              explosives::Explosive, combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles,
@@ -479,15 +484,17 @@ void KillcamPlugin::build(eng::App& app) {
       .writes<killcam::ReplayPoses, killcam::record::History>()
       .writes<models::AnimPlayer>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>,
-             eng::Messages<weapons::ShotFired>>();
+             eng::Messages<weapons::ShotFired>>()
+      .in_set(killcam_body_poses, killcam::KillcamOrder::KillcamBodyPoses)
+      .in_set(record::killcam_recorder, killcam::record::RecordOrder::KillcamRecorder);
   app.add_systems(eng::PostUpdate, killcam_body_move)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(eng::TransformSystems::Propagate)
       // The colliders and the sounds follow the live bodies; what draws
       // follows the replayed ones.
       .after(eng::physics::PhysicsSet::MaintainTree)
       .after(eng::audio::AudioSystems::Update)
-      .after(audio::spatial::update_spatial_sounds)
+      .after(audio::spatial::SpatialOrder::UpdateSpatialSounds)
       .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
@@ -495,20 +502,21 @@ void KillcamPlugin::build(eng::App& app) {
       .reads<eng::Time, killcam::record::History, pawn_body::Body>()
       // The bodies' propagated trees moved to their recorded places.
       .reads<eng::Children>()
-      .writes<eng::GlobalTransform>();
+      .writes<eng::GlobalTransform>()
+      .in_set(killcam::KillcamOrder::KillcamBodyMove);
   eng::SystemConfig camera = app.add_systems(eng::PostUpdate, killcam_camera)
-                                 .in_set(state::Phase::Present)
-                                 .after(record::killcam_recorder)
+                                 .in_set(state::Step::Scene)
+                                 .after(record::RecordOrder::KillcamRecorder)
                                  .after(killcam_body_poses)
-                                 .after(player::update_player_camera)
+                                 .after(player::PlayerOrder::UpdatePlayerCamera)
                                  .before(eng::TransformSystems::Propagate)
                                  // Its ghosts' models are built after the frame's looks,
                                  // reflex dots and bounds are set, and before the skeletons
                                  // are posed.
-                                 .after(character_look::charlook_prune_registry)
-                                 .after(gunmodel::assign_gun_probes)
-                                 .after(mesh_bounds::apply_registered_bounds)
-                                 .before(models::animate_skeletons)
+                                 .after(character_look::CharacterLookOrder::CharlookPruneRegistry)
+                                 .after(gunmodel::GunmodelOrder::AssignGunProbes)
+                                 .after(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds)
+                                 .before(models::ModelsOrder::AnimateSkeletons)
                                  .before(nimbra::modern_water::flat_mesh_cache)
                                  .run_if(eng::in_state(GameState::InGame))
                                  .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
@@ -517,13 +525,14 @@ void KillcamPlugin::build(eng::App& app) {
                                  // The main camera in the killer's eye with its field of view; the
                                  // recorded grenades and explosives as ghosts with their models.
                                  .reads<player::MainCamera, player::ViewModelCamera>()
-                                 .writes<eng::PerspectiveProjection, killcam::Ghost>();
+                                 .writes<eng::PerspectiveProjection, killcam::Ghost>()
+                                 .in_set(killcam::KillcamOrder::KillcamCamera);
   models::writes_model_building(camera);
   // The skeletons posed this frame see whether this frame's replay runs.
   app.add_systems(eng::PostUpdate, publish_replay_running)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(killcam_camera)
-      .before(models::animate_skeletons)
+      .before(models::ModelsOrder::AnimateSkeletons)
       .reads<killcam::Killcam>()
       .writes<models::ReplayRunning>();
 }

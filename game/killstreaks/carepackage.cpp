@@ -42,11 +42,11 @@
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/heli_paths.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
-#include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -747,7 +747,7 @@ void add_care_package_systems(eng::App& app) {
       .writes<Calls, streak_records::carepackage::CrateGoals>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .after(call_in_streaks)
       // After the streaks' core and the helicopter, which move what a
@@ -773,7 +773,8 @@ void add_care_package_systems(eng::App& app) {
               killstreaks::carepackage::Calls, killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
       .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .sends<killstreaks::StreakNotice>();
+      .sends<killstreaks::StreakNotice>()
+                                .in_set(use_crates, killstreaks::carepackage::CarepackageOrder::UseCrates);
 }
 
 }  // namespace killstreaks::carepackage

@@ -28,18 +28,20 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/models/order_set.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/thirdperson/turn.hpp"
+#include "game/thirdperson/order_set.hpp"
 #include "game/tune/store.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dress_set.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
-#include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace killstreaks::hands {
 
@@ -267,50 +269,53 @@ void add_hand_systems(eng::App& app) {
   // Read from the content once the wardrobe's characters are in it, as it was.
   app.add_systems(eng::OnEnter(GameState::InGame), fill_hardpoint_defs)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content>()
       .writes<HardpointDefs>();
   app.add_systems(eng::Update,
                   {start_hands_from_selection_and_notices, lower_gun_while_carrying, advance_hardpoint_hands})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .after(call_in_streaks)
       // An opened crate refills the gun before the hands read it.
-      .after(carepackage::use_crates)
+      .after(carepackage::CarepackageOrder::UseCrates)
       .run_if(in_match)
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, airstrike::Selecting, HardpointDefs,
              sentry::Carrying, weapons::WeaponState>()
       .writes<HardpointHands>()
       .reads<combat::Pawn>()
-      .reads<eng::Messages<killstreaks::StreakNotice>>();
+      .reads<eng::Messages<killstreaks::StreakNotice>>()
+                  .in_set(advance_hardpoint_hands, killstreaks::hands::HandsOrder::AdvanceHardpointHands);
   app.add_systems(eng::Update, end_calling_in)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .in_set(StreakSet::CallInGate)
       // A call-in that is over ends before this frame's streak input, so
       // the pawn's input is its own again in the frame it ends (and a guest
       // sends it so).
       .before(streak_input)
       .before(player::NetInputSet::SendGuest)
-      .after(modes::use_blocks_movement)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, CallingIn, HardpointDefs, player::RemotePlayer,
              weapons::WeaponState>()
       .writes<grenades::GrenadeInput, loadout::SwitchInput, melee::MeleeInput, weapons::WeaponInput>()
-      .writes<killstreaks::hands::CallingIn>();
+      .writes<killstreaks::hands::CallingIn>()
+      .in_set(killstreaks::hands::HandsOrder::EndCallingIn);
   app.add_systems(eng::PostUpdate, {follow_prop_anchors, pose_laptop_hold})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
-      .after(models::animate_skeletons)
+      .after(::models::ModelsOrder::AnimateSkeletons)
       .after(bots::spectate::SpectateSet::Place)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, HardpointHands, PropAnchor>()
-      .after(thirdperson::turn_bodies)
-      .after(wardrobe::camera::place_third_person_camera)
+      .after(thirdperson::ThirdpersonOrder::TurnBodies)
+      .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .reads<eng::ChildOf, models::Skeleton>()
-      .writes<eng::Transform>();
+      .writes<eng::Transform>()
+      .in_set(follow_prop_anchors, killstreaks::hands::HandsOrder::FollowPropAnchors)
+      .in_set(pose_laptop_hold, killstreaks::hands::HandsOrder::PoseLaptopHold);
 }
 
 }  // namespace killstreaks::hands

@@ -62,8 +62,15 @@
 #include "game/weapons/weapons.hpp"
 #include "game/world/world.hpp"
 #include "nimbra/clouds/cloud_set.hpp"
+#include "game/bots/order_set.hpp"
+#include "game/cover/order_set.hpp"
+#include "game/explosives/order_set.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/vision/vision_set.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/order_set.hpp"
+#include "game/world/order_set.hpp"
 
 namespace killstreaks {
 
@@ -95,7 +102,7 @@ void KillstreaksPlugin::build(eng::App& app) {
   // (and before the combat chain's other steps, as it ran).
   app.init_resource<combat::SpawnDanger>();
   app.add_systems(eng::Update, airstrike::lend_spawn_danger)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .before(combat::CombatSet::Chain)
       .reads<airstrike::Airstrikes>()
       .writes<combat::SpawnDanger>();
@@ -115,23 +122,24 @@ void KillstreaksPlugin::build(eng::App& app) {
   // next, as they do the match's own shots.
   app.configure_sets(eng::Update, {StreakSet::Core, StreakSet::Helicopter})
       .chain()
-      .after(cover::bots::bot_cover)
-      .after(bots::bot_damage_statistics)
+      .after(cover::CoverOrder::BotCover)
+      .after(bots::BotsOrder::BotDamageStatistics)
       .after(splitscreen::InputGathered::Gather)
       .after(player::InputSet::Read)
       .after(vision::VisionSet::Frame)
       .run_if(in_match);
   app.add_systems(eng::Update, {streak_choice, refresh_key_labels})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .in_set(StreakSet::Core)
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, movement::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
-      .writes<streak_records::HardpointInput, streak_records::Killstreak, KeyLabels, state::MatchRandom>();
+      .writes<streak_records::HardpointInput, streak_records::Killstreak, KeyLabels, state::MatchRandom>()
+      .in_set(refresh_key_labels, killstreaks::KillstreaksOrder::RefreshKeyLabels);
   // A kill counts toward its killer's streak in the frame it is made, once
   // the damage is resolved.
   app.add_systems(eng::Update, earn_streaks)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .after(combat::CombatSet::Resolve)
       .run_if(in_match)
       .run_if(match_record::not_net_guest)
@@ -145,7 +153,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<eng::Messages<combat::Killed>>();
   app.init_resource<StreakSelectorOpen>();
   app.add_systems(eng::Update, streak_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .in_set(StreakSet::Core)
       .after(refresh_key_labels)
       .writes<StreakSelectorOpen>()
@@ -154,7 +162,7 @@ void KillstreaksPlugin::build(eng::App& app) {
              movement::Mover, movement::ViewAngles, splitscreen::PlayerInput>()
       .writes<streak_records::HardpointInput, streak_records::Killstreak>();
   app.add_systems(eng::Update, call_in_streaks)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .in_set(StreakSet::Core)
       .after(streak_input)
       .run_if(match_record::not_net_guest)
@@ -169,14 +177,15 @@ void KillstreaksPlugin::build(eng::App& app) {
       .sends<killstreaks::StreakNotice, ui::progression::Award>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
       .reads<ui::laptop_screen::LaptopScreenOn>()
       .reads<eng::State<state::GameState>, airstrike::Selecting, eng::Window, state::UiFocus>()
-      .writes<eng::CursorRequest>();
+      .writes<eng::CursorRequest>()
+      .in_set(killstreaks::KillstreaksOrder::AirstrikeCursor);
   app.add_systems(eng::Update, airstrike::airstrike_update)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .after(airstrike_cursor)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
@@ -187,16 +196,16 @@ void KillstreaksPlugin::build(eng::App& app) {
   // damage, flight and weapons in order.
   app.add_systems(eng::OnEnter(GameState::InGame), helicopter::load_heli_paths)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .after(wardrobe::WardrobeSet::Finish)
-      .after(explosives::load_explosive_defs)
+      .after(explosives::ExplosivesOrder::LoadExplosiveDefs)
       .reads<content::Content>()
       .writes<weapons::ExplosiveDefs, helicopter::HeliPaths>();
   // The crate and tripod models from the props zone when the map lacks them,
   // looked for once the wardrobe's characters are in the content.
   app.add_systems(eng::OnEnter(GameState::InGame), models::check_streak_props)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .after(wardrobe::WardrobeSet::Finish)
       .reads<content::Content, state::LoadDelay>()
       .writes<eng::TaskPools, models::StreakProps>();
@@ -206,17 +215,18 @@ void KillstreaksPlugin::build(eng::App& app) {
   // frame's characters to the content and show and hide the bodies the
   // streaks' models then join, as it ran; the prewarm follows it.
   app.add_systems(eng::Update, models::collect_streak_props)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::clouds::CloudSet::Noise)
-      .after(wardrobe::camera::show_local_bodies)
+      .after(wardrobe::camera::CameraOrder::ShowLocalBodies)
       .run_if(in_match)
       .reads<content::Content, eng::State<state::GameState>>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
               eng::Assets<eng::StandardMaterial>, models::StreakProps, mesh_bounds::MeshBoxes,
-              content::MaterialInfos>();
+              content::MaterialInfos>()
+      .in_set(killstreaks::KillstreaksOrder::CollectStreakProps);
   app.add_systems(eng::Update, {helicopter::helicopter_spawn, helicopter::helicopter_damage,
                                 helicopter::helicopter_flight, helicopter::helicopter_weapons})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .in_set(StreakSet::Helicopter)
       .run_if(match_record::not_net_guest)
@@ -240,9 +250,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire);
   app.add_systems(eng::Update, hold_back_keys)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(splitscreen::InputGathered::Gather)
-      .after(splitscreen::gather_player_input)
+      .after(splitscreen::SplitscreenOrder::GatherPlayerInput)
       .run_if(in_match)
       .reads<eng::State<state::GameState>, hands::HardpointHands, sentry::Carrying>()
       .writes<splitscreen::PlayerInput>();

@@ -20,11 +20,11 @@
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli_vehicle.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/loadout/stats.hpp"
@@ -36,8 +36,6 @@
 #include "game/settle/settle.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/weapons/stats.hpp"
-#include "game/vision/look.hpp"
 
 namespace killstreaks::prewarm {
 namespace {
@@ -235,11 +233,10 @@ void add_prewarm_systems(eng::App& app) {
   // The props, the vehicles, the hands, then the clean-up eight frames on,
   // each step declaring what it touches.
   app.add_systems(eng::Update, {prewarm_props, prewarm_vehicles})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .chain()
       // The props are built from the list the frame's collection made.
-      .after(models::collect_streak_props)
-      .after(flycam::flycam_hide_ui)
+      .after(KillstreaksOrder::CollectStreakProps)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settle::SettleGate, PrewarmSwitches>()
       .writes<Prewarm, settle::PrewarmHold>()
@@ -253,7 +250,7 @@ void add_prewarm_systems(eng::App& app) {
   // The hands' models and the laptop's screen (its camera and its panel,
   // drawn into the laptop's image).
   app.add_systems(eng::Update, prewarm_hands)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(prewarm_vehicles)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, ui::laptop_screen::LaptopImage>()
@@ -269,12 +266,12 @@ void add_prewarm_systems(eng::App& app) {
   // night vision, which reads the content it adds to, as it ran; the
   // mission's screens follow it too.
   app.add_systems(eng::Update, prewarm_cleanup)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(prewarm_hands)
-      .before(vision::apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::ChildOf>()
-      .writes<Prewarm, settle::PrewarmHold, eng::Children, eng::Transform>();
+      .writes<Prewarm, settle::PrewarmHold, eng::Children, eng::Transform>()
+      .in_set(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup);
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

@@ -33,6 +33,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/modes/objectives.hpp"
@@ -669,10 +670,10 @@ void add_sentry_systems(eng::App& app) {
   // A sentry is picked up, placed and run after the hands' frame, which
   // starts and lowers the carry.
   app.add_systems(eng::Update, {start_carrying_sentries, place_sentries, damage_sentries, run_sentries, smoke_wrecks})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .after(call_in_streaks)
-      .after(hands::advance_hardpoint_hands)
+      .after(hands::HandsOrder::AdvanceHardpointHands)
       // After the streaks' core and the helicopter, which move what a
       // sentry aims at.
       .after(StreakSet::Helicopter)
@@ -695,12 +696,13 @@ void add_sentry_systems(eng::App& app) {
       .writes<killstreaks::sentry::Sentry, killcam::StreakGun, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
       .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .after(carepackage::use_crates)
+      .after(carepackage::CarepackageOrder::UseCrates)
       .sends<combat::Damage, fx::BulletImpact, weapons::HitConfirmed>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>();
+      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>()
+      .in_set(smoke_wrecks, killstreaks::sentry::SentryOrder::SmokeWrecks);
   app.add_systems(eng::Update, block_carrier_weapons)
-      .in_set(state::Phase::Input)
-      .after(hands::end_calling_in)
+      .in_set(state::Step::Streaks)
+      .after(hands::HandsOrder::EndCallingIn)
       .after(player::InputSet::Read)
       // A guest sends its pawn's trigger with the carrier's block applied.
       .before(player::NetInputSet::SendGuest)

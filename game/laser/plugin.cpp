@@ -14,8 +14,8 @@
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dropped_weapons/dropped_weapons.hpp"
-#include "game/fx/fx.hpp"
-#include "game/killcam/killcam.hpp"
+#include "game/fx/order_set.hpp"
+#include "game/killcam/order_set.hpp"
 #include "game/laser/beams.hpp"
 #include "game/laser/ray.hpp"
 #include "game/laser/sights.hpp"
@@ -135,10 +135,10 @@ void LaserPlugin::build(eng::App& app) {
   app.init_resource<UnitAssets>();
   // The night-vision state of the views, all off until a view switches it.
   app.init_resource<vision::NightVisions>();
-  // The sights follow the bodies before the wardrobe redresses them, as they ran.
+  // The sights follow the bodies before the wardrobe redresses them.
   app.add_systems(eng::Update, {update_laser_sights, mount_laser_units})
       .before(wardrobe::WardrobeSet::Dress)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .chain()
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
@@ -148,12 +148,12 @@ void LaserPlugin::build(eng::App& app) {
              dropped_weapons::Pickup>()
       .writes<weapons::LaserAimMode>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
       .after(eng::TransformSystems::Propagate)
       .after(eng::physics::PhysicsSet::MaintainTree)
-      .after(killcam::killcam_body_move)
-      .before(fx::fx_update)
+      .after(killcam::KillcamOrder::KillcamBodyMove)
+      .before(fx::FxOrder::FxUpdate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
              splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,

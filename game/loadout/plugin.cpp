@@ -20,6 +20,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/loadout/order_set.hpp"
 #include "game/loadout/switch.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
@@ -275,7 +276,7 @@ void LoadoutPlugin::build(eng::App& app) {
       .before(weapons::WeaponSet::Fire)
       .reads<combat::RespawnHolds, combat::MatchStart>()
       .writes<combat::LoadoutFacts>()
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Spawn)
       .reads<combat::MatchRules>()
       .reads<combat::Health, combat::Pawn, content::Content, eng::Time, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
@@ -289,9 +290,10 @@ void LoadoutPlugin::build(eng::App& app) {
       .before(grenades::GrenadeSet::Throw)
       .before(weapons::WeaponSet::Fire)
       .writes<combat::LoadoutFacts>()
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Spawn)
       .reads<combat::Downed, content::Content, eng::Time>()
-      .writes<loadout::Loadout, weapons::WeaponState>();
+      .writes<loadout::Loadout, weapons::WeaponState>()
+      .in_set(loadout::LoadoutOrder::LastStandSidearm);
 }
 
 }  // namespace loadout

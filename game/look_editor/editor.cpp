@@ -19,16 +19,14 @@
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/atmos_water/atmos_water.hpp"
 #include "game/bots/spectate_set.hpp"
 #include "game/camera_shake/shake_set.hpp"
-#include "game/campaign/campaign.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/hq/hub.hpp"
+#include "game/hq/order_set.hpp"
 #include "game/look_editor/panel.hpp"
 #include "game/look_editor/sun_water.hpp"
-#include "game/player/player.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -36,10 +34,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
-#include "game/ui/split_menus.hpp"
-#include "game/ui/splitscreen_link.hpp"
-#include "game/ui/ui.hpp"
-#include "game/wet/wet.hpp"
+#include "game/ui/order_set.hpp"
 
 namespace look_editor {
 
@@ -387,11 +382,10 @@ void LookEditorPlugin::build(eng::App& app) {
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.
   app.add_systems(eng::Update, look_editor_input_context)
-      .after(campaign::campaign_input_context)
-      .after(hq::hub_input_context)
+      .after(campaign::CampaignOrder::CampaignInputContext)
+      .after(hq::HqOrder::HubInputContext)
       .before(splitscreen::InputGathered::Gather)
-      .before(player::grab_cursor)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<look_editor::Editor>()
       .writes<splitscreen::LookEditorHold>();
   app.add_systems(eng::OnEnter(GameState::Loading), look_file_load)
@@ -408,31 +402,31 @@ void LookEditorPlugin::build(eng::App& app) {
   for (eng::SystemFn system : {look_editor_toggle, look_button_pointer, look_editor_keys, look_slider_drag,
                                look_editor_buttons, look_panel_refresh, water_look}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system)
-                              .in_set(state::Phase::Present)
+                              .in_set(state::Step::Overlays)
                               .reads<pads::device::sony::SonyPads>()
                               .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::Time, state::PerMapValues>()
                               .writes<eng::Assets<eng::ExtendedMaterial>, look_editor::Editor>()
                               .reads<atmos::climate::GenericClimateRow>();
     if (previous) c.after(previous);
     // The first follows the frame's look: the water's settings and the wet
-    // surfaces, which write the materials the editor writes, as it ran.
-    else c.after(atmos_water::feed_water_settings).after(wet::tag_wet_meshes);
+    // surfaces, which write the materials the editor writes.
+    else c;
     previous = system;
     if (system == look_editor_toggle || system == look_editor_buttons) c.writes<eng::CursorRequest>();
     if (system == look_editor_toggle) c.reads<dev::DevTools>();
     // The spectator's camera reads the frame's cursor request before the
-    // editor asks for the cursor, as it ran.
+    // editor asks for the cursor.
     if (system == look_editor_toggle) c.after(bots::spectate::SpectateSet::Frame);
-    if (system == look_editor_buttons) c.before(ui::split_menus::split_menu_system);
+    if (system == look_editor_buttons) c;
   }
   // The editor's sun moves after every pose of the frame, the shake and the
-  // ragdolls (all touch the transforms), as it ran.
+  // ragdolls (all touch the transforms).
   app.add_systems(eng::PostUpdate, sun_look)
       .after(camera_shake::ShakeSet::Apply)
       .after(ragdoll::RagdollSet::Simulate)
       .before(eng::TransformSystems::Propagate)
-      .after(ui::draw::draw_list_to_nodes)
-      .in_set(state::Phase::Present)
+      .after(ui::draw::DrawOrder::DrawListToNodes)
+      .in_set(state::Step::Scene)
       .reads<atmos::climate::TimeOfDay, eng::Name>()
       .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -41,10 +41,12 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bots.hpp"
 #include "game/bots/nav_reset.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/bots/sim.hpp"
 #include "game/campaign/mission_set.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/flow.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/script.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/collision/collision.hpp"
@@ -57,13 +59,14 @@
 #include "game/fire/fire.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
-#include "game/grenmark/grenmark.hpp"
-#include "game/gamepad/prompts/panels.hpp"
+#include "game/gamepad/order_set.hpp"
+#include "game/grenmark/order_set.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
 #include "game/gunmodel/shape.hpp"
 #include "game/gunmodel/camo_table.hpp"
 #include "game/hq/hub.hpp"
+#include "game/hq/order_set.hpp"
 #include "game/killstreaks/layout_refresh.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/layout/layout.hpp"
@@ -82,12 +85,12 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/units.hpp"
 #include "game/netplay/netplay.hpp"
-#include "game/ostvald/ostvald.hpp"
+#include "game/ostvald/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
-#include "game/props/props.hpp"
-#include "game/sorrel/sorrel.hpp"
+#include "game/props/order_set.hpp"
+#include "game/sorrel/order_set.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -95,11 +98,10 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/supply.hpp"
-#include "game/terrain/terrain_index.hpp"
-#include "game/ui/splitscreen_link.hpp"
-#include "game/vision/look.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 #include "game/world/records.hpp"
 
@@ -1029,18 +1031,18 @@ void map_editor_input_context(eng::World& world) {
 void MapEditorPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hand_layout_lights_hash)
       .in_set(MatchStartSet::Content)
-      .after(campaign::campaign_active_mark)
-      .before(world::load_world)
+      .after(campaign::CampaignOrder::CampaignActiveMark)
+      .before(world::WorldOrder::LoadWorld)
       .reads<state::SelectedMap, world::CampaignLevelRunning, layout::SyncedLayout>()
       .writes<world::LayoutLightsHash>();
   // The hold is set after the input context's writers, where it ran while
   // it wrote the context with them.
   app.add_systems(eng::Update, map_editor_input_context)
-      .after(campaign::campaign_input_context)
-      .after(hq::hub_input_context)
+      .after(campaign::CampaignOrder::CampaignInputContext)
+      .after(hq::HqOrder::HubInputContext)
       .before(splitscreen::InputGathered::Gather)
       .reads<combat::MapEditorOpen>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .writes<splitscreen::MapEditorHold>();
   app.init_resource<Editor>();
   app.init_resource<combat::MapEditorOpen>();
@@ -1062,12 +1064,12 @@ void MapEditorPlugin::build(eng::App& app) {
   const auto match_start = [&app, match_start_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::OnEnter(GameState::InGame), eng::SystemItem(system, match_start_at));
     gunmodel::writes_gun_contents(c)
-        .after(grenmark::start_loader_system)
-        .after(ostvald::start_loader_system)
-        .after(sorrel::start_system)
+        .after(grenmark::GrenmarkOrder::StartLoaderSystem)
+        .after(ostvald::OstvaldOrder::StartLoaderSystem)
+        .after(sorrel::SorrelOrder::StartSystem)
         .in_set(MatchStartSet::Spawn)
-        // Placed after the map's props and before the body camera's overlay, as it ran.
-        .after(props::spawn_map_props)
+        // Placed after the map's props and before the body camera's overlay.
+        .after(props::PropsOrder::SpawnMapProps)
         .before(bodycam::BodycamSet::Overlay)
         .reads<map_editor::layout::SyncedLayout, world::CampaignLevelRunning>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
@@ -1079,7 +1081,7 @@ void MapEditorPlugin::build(eng::App& app) {
   // figures with their guns, posed; it starts the streamer's reads of
   // figures from other maps.
   match_start(layout_load_for_map)
-      .before(terrain::build_terrain_index)
+      .before(terrain::TerrainOrder::BuildTerrainIndex)
       .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
       .writes<character_look::Worn, content::Content, eng::Assets<eng::ExtendedMaterial>,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
@@ -1110,11 +1112,11 @@ void MapEditorPlugin::build(eng::App& app) {
         // and their shot report read the places it moves before it.
         .after(bots::BotSet::Knowledge)
         .after(bots::BotSet::Decide)
-        .after(bots::sim_shot_report)
+        .after(bots::BotsOrder::SimShotReport)
         // After the mission's screens, which build nodes and read the
         // content the editor changes, and the hub's ambient life, which
         // moves its own figures, and before the players' input, which moves
-        // and turns the pawns the editor places and looks from, as it ran.
+        // and turns the pawns the editor places and looks from.
         .after(campaign::MissionSet::Screens)
         .after(hq::HubSet::Ambient)
         .before(player::InputSet::Read)
@@ -1123,7 +1125,7 @@ void MapEditorPlugin::build(eng::App& app) {
         .writes<combat::MapEditorOpen>()
         .writes<bots::LayoutChanged>()
         .reads<gunmodel::CustomCamos>()
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::World)
         .reads<splitscreen::LocalPlayerCount>()
         .reads<pads::device::sony::SonyPads>()
         .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
@@ -1137,7 +1139,6 @@ void MapEditorPlugin::build(eng::App& app) {
   // the placed models' editor models, reads the panel and the guides it
   // drew, and lands the fly camera.
   step(map_editor_setup, std::nullopt)
-      .before(campaign::script::campaign_level_start)
       .reads<eng::ChildOf, eng::GlobalTransform, eng::Mesh3d, eng::Name, eng::Node, eng::Visibility,
              eng::physics::SpatialQuery, map_editor::Panel, map_editor::layout::PlacedObject,
              map_editor::layout::SyncedLayout, map_editor::thumbs::Thumbs>()
@@ -1164,13 +1165,11 @@ void MapEditorPlugin::build(eng::App& app) {
   // It spawns the placed objects: models, lamps, effects, their colliders
   // and figures with their guns (an optional game's from its gun content).
   // It (and the panel's refresh) sets the visibility of what it spawns after
-  // the pad hints set theirs, as they ran.
+  // the pad hints set theirs.
   eng::SystemConfig respawn = step(layout_respawn_placed, layout_retry_on_stream);
   gunmodel::writes_gun_contents(respawn)
-      .after(hq::hub_exposure)
-      .after(gamepad::prompts::pad_hint_visibility)
-      .before(vision::apply_vision_set)
-      .before(campaign::script::campaign_level_start)
+      .after(hq::HqOrder::HubExposure)
+      .after(gamepad::prompts::PromptsOrder::PadHintVisibility)
       .reads<character_look::ViewMode, gunmodel::CustomCamos>()
       .writes<character_look::Worn, collision::Surfaces, content::Content, eng::Assets<gunmodel::CamoMaterial>,
               eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
@@ -1186,7 +1185,7 @@ void MapEditorPlugin::build(eng::App& app) {
   step(layout_apply_spawn_points, layout_register_placed_fx);
   // It builds the panel's nodes (their tiles waiting for thumbnails).
   step(map_editor_panel_refresh, layout_apply_spawn_points)
-      .after(gamepad::prompts::pad_hint_visibility)
+      .after(gamepad::prompts::PromptsOrder::PadHintVisibility)
       .reads<hq::HubActive>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
               eng::InheritedVisibility, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
@@ -1198,8 +1197,6 @@ void MapEditorPlugin::build(eng::App& app) {
              map_editor::layout::PlacedObject>();
   // It builds the tiles' editor models and renders their thumbnails.
   step(map_editor_thumbnail_models, map_editor_guides)
-      .before(vision::apply_vision_set)
-      .before(campaign::script::campaign_level_start)
       .reads<map_editor::Thumb>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ImageNode,

@@ -14,6 +14,7 @@
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/mapfx/tunables.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/state/game_state.hpp"
@@ -196,12 +197,12 @@ void MapFxPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_started).writes<mapfx::Started>();
   app.add_systems(eng::Update, map_fx_place)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings_apply::AppliedSettings,
              tune::ShowcasePresetInForce>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
-      .before(fire::fire_lights)
-      .before(fire::fire_embers);
+      .before(fire::FireOrder::FireLights)
+      .before(fire::FireOrder::FireEmbers);
 }
 
 }  // namespace mapfx

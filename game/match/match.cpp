@@ -31,6 +31,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/fill_in.hpp"
+#include "game/match/order_set.hpp"
 #include "game/match/practice_targets.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_exit/match_exit.hpp"
@@ -41,8 +42,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
-#include "game/player/local_player.hpp"
-#include "game/settle/settle.hpp"
+#include "game/settle/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -51,7 +51,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
-#include "game/supply/supply.hpp"
+#include "game/supply/order_set.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -442,8 +442,7 @@ void MatchPlugin::build(eng::App& app) {
   // (at start-up, so the build reads no resource the start-up inserted).
   app.add_systems(eng::Startup, bots::persona::player_profile_load).reads<state::BotProfilePath>().writes<bots::persona::PlayerProfile>();
   app.add_systems(eng::Update, publish_match_view)
-      .in_set(state::Phase::React)
-      .before(killcam::killcam_flow)
+      .in_set(state::Step::Progress)
       .reads<combat::MatchRules, match_record::MatchState>()
       .writes<killcam::MatchView>();
   match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided,
@@ -451,8 +450,8 @@ void MatchPlugin::build(eng::App& app) {
   // The match's pawns are set up before the body camera's overlay is spawned, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
-      .after(supply::supply_notice_spawn)
-      .after(settle::settle_begin)
+      .after(supply::SupplyOrder::SupplyNoticeSpawn)
+      .after(settle::SettleOrder::SettleBegin)
       .before(bodycam::BodycamSet::Overlay)
       .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match_record::NetStart, state::MatchConfig,
              world::MapInfo>()
@@ -465,10 +464,11 @@ void MatchPlugin::build(eng::App& app) {
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, match_record::PracticeDummy, bots::persona::BotLobby>()
-      .reads<photo::PhotoMode, match::RosterSwitches>();
+      .reads<photo::PhotoMode, match::RosterSwitches>()
+      .in_set(match::MatchOrder::MatchSetup);
   // A kill is scored in the frame it is made, after the damage is resolved.
   app.add_systems(eng::Update, tdm_score_kills)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .after(combat::CombatSet::Resolve)
       .run_if(match_record::match_authority)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
@@ -477,20 +477,19 @@ void MatchPlugin::build(eng::App& app) {
       .reads<eng::Messages<combat::Killed>>();
   // The match end sees the killcam and the score of the frame before.
   app.add_systems(eng::Update, match_end)
-      .in_set(state::Phase::Input)
-      .before(killcam::killcam_flow)
+      .in_set(state::Step::World)
       .before(combat::CombatSet::Chain)
       .run_if(match_record::match_authority)
       .reads<killcam::KillcamBusy, match_record::NetStart>()
       .writes<combat::MatchStart, combat::MatchDecided, match_record::EndMatchNow>()
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(match_end)
       .run_if(match_record::match_authority)
       .reads<eng::State<state::GameState>, match_record::NetStart>();
   app.add_systems(eng::Update, netplay_fill_in_bots)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .run_if(match_record::in_match)
       .reads<eng::State<state::GameState>>()
       .writes<match::FillInRequests, bots::persona::BotLobby>()
@@ -498,12 +497,13 @@ void MatchPlugin::build(eng::App& app) {
   // After every input writer (players and bots move their pawns first) and
   // before the weapons and grenades act on the inputs.
   app.add_systems(eng::Update, hold_fire_after_match_end)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Spawn)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .before(grenades::GrenadeSet::Throw)
       .run_if(match_record::in_match)
-      .reads<eng::State<state::GameState>, match_record::MatchState>();
+      .reads<eng::State<state::GameState>, match_record::MatchState>()
+      .in_set(match::MatchOrder::HoldFireAfterMatchEnd);
 }
 
 }  // namespace match

@@ -12,6 +12,7 @@
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "game/matchmaking/order_set.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "multiplayer/relay/rooms.hpp"
@@ -301,13 +302,14 @@ void MatchmakingPlugin::build(eng::App& app) {
   matchmaker_read_switches(app.world().resource_mut<Matchmaker>());
   app.add_message<JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they
-  // were queued, after the menus' set-up of the frame, as they ran.
+  // were queued, after the menus' set-up of the frame.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .chain()
       .after(ui::MenuSet::Frame)
       .reads<eng::Time>()
-      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>();
+      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>()
+      .in_set(matchmaker_system, matchmaking::MatchmakingOrder::MatchmakerSystem);
 }
 
 }  // namespace matchmaking

@@ -23,7 +23,9 @@
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/grenades/order_set.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/melee/order_set.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/input_set.hpp"
@@ -281,25 +283,26 @@ void MeleePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {melee_insert_input, melee_read_key})
       .chain()
       .in_set(player::InputSet::Read)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<combat::Pawn, splitscreen::PlayerInput>()
-      .writes<melee::MeleeInput>();
+      .writes<melee::MeleeInput>()
+      .in_set(melee_read_key, melee::MeleeOrder::MeleeReadKey);
   // The attack reads the match's content after the mantle's animations are
   // loaded into it, and turns the view before the frame's throws and the
-  // stuns' slowdown do, as it ran.
+  // stuns' slowdown do.
   app.add_systems(eng::Update, melee_attack)
       .after(player::InputSet::Read)
-      .after(movement::load_mantle_anims)
       .before(grenades::GrenadeSet::Throw)
-      .before(grenades::stun_slowdown)
+      .before(grenades::GrenadesOrder::StunSlowdown)
       .before(weapons::WeaponSet::Fire)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, content::Content, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              grenades::Offhand, loadout::Loadout>()
       .writes<melee::Melee, melee::MeleeInput, movement::Mover, movement::ViewAngles, weapons::WeaponInput,
               weapons::WeaponState>()
-      .sends<combat::Damage, weapons::HitConfirmed>();
+      .sends<combat::Damage, weapons::HitConfirmed>()
+      .in_set(melee::MeleeOrder::MeleeAttack);
 }
 
 }  // namespace melee

@@ -2,6 +2,7 @@
 
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/mesh_bounds/order_set.hpp"
 #include "game/state/phase.hpp"
 
 namespace mesh_bounds {
@@ -30,9 +31,10 @@ void apply_registered_bounds(eng::World& world) {
 void MeshBoundsPlugin::build(eng::App& app) {
   app.world().init_resource<MeshBoxes>();
   app.add_systems(eng::PostUpdate, apply_registered_bounds)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::Mesh3d, MeshBoxes>()
-      .writes<mesh_bounds::MeshAabb, mesh_bounds::RegisteredBounds>();
+      .writes<mesh_bounds::MeshAabb, mesh_bounds::RegisteredBounds>()
+      .in_set(mesh_bounds::MeshBoundsOrder::ApplyRegisteredBounds);
 }
 
 }  // namespace mesh_bounds

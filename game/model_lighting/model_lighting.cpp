@@ -19,9 +19,11 @@
 #include "game/atmos/volumetric_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/model_lighting/order_set.hpp"
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
@@ -33,6 +35,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/load_answer_set.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 #include <fmt/format.h>
 
@@ -342,25 +345,27 @@ void ModelLightingPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), answer_model_lighting)
       .in_set(MatchStartSet::Content)
       .in_set(world::LoadAnswerSet::Answer)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
               eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,
-              world::ModelLightingRequest>();
+              world::ModelLightingRequest>()
+      .in_set(model_lighting::ModelLightingOrder::AnswerModelLighting);
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
       .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
   // After the fixture lamps, the fire's lights and the volumetric air, which
-  // move and read the lights and transforms these write, as they ran.
+  // move and read the lights and transforms these write.
   app.add_systems(eng::Update, {update_grid_intensity, update_view_model_sun, update_vm_shine, update_vm_fill})
       .chain()
       .in_set(ModelLightSet::Frame)
+      .before(atmos::climate::ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .after(settings_apply::SettingsSet::Applied)
-      .after(fire::fire_lights)
+      .after(fire::FireOrder::FireLights)
       .after(atmos::volumetric::AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, state::PerMapValues, fire::NightAmbient>()
       .writes<ModelLightWetness>()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, model_lighting::GridIntensity, model_lighting::LightGrid,
              splitscreen::SlotCamera>()

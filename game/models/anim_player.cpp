@@ -11,6 +11,7 @@
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/dev/timing.hpp"
+#include "game/models/order_set.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
@@ -266,10 +267,11 @@ void ModelsPlugin::build(eng::App& app) {
   app.init_resource<ReplayRunning>();
   app.add_systems(eng::PostUpdate, animate_skeletons)
       .before(eng::TransformSystems::Propagate)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, models::Skeleton>()
       .reads<models::ReplayRunning, models::ViewFov>()
-      .writes<eng::Transform, models::AnimPlayer>();
+      .writes<eng::Transform, models::AnimPlayer>()
+      .in_set(models::ModelsOrder::AnimateSkeletons);
 }
 
 }  // namespace models

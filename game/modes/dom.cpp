@@ -18,11 +18,13 @@
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/match/match.hpp"
+#include "game/match/order_set.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -269,17 +271,18 @@ void DomPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
-      .after(match::match_setup)
+      .after(match::MatchOrder::MatchSetup)
       .writes<match_record::Objectives>()
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              modes::dom::DomState, modes::dom::FlagModel>();
+              modes::dom::DomState, modes::dom::FlagModel>()
+      .in_set(modes::dom::DomOrder::DomSpawnObjects);
   // The captures, their awards and the score are decided where the match
   // has authority: a networked guest takes the flags and the score from the
   // host's snapshots and its awards from the host's messages.
   app.add_systems(eng::Update, {dom_capture, dom_score_flags})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
@@ -289,11 +292,12 @@ void DomPlugin::build(eng::App& app) {
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>()
-      .sends<ui::progression::Award>();
+      .sends<ui::progression::Award>()
+      .in_set(dom_score_flags, modes::dom::DomOrder::DomScoreFlags);
   // A kill by a flag is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, dom_flag_kills)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .after(combat::CombatSet::Resolve)
       .run_if([](const eng::World& w) { return mode_is_dom(w) && match_record::not_net_guest(w); })
       .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
@@ -302,14 +306,15 @@ void DomPlugin::build(eng::App& app) {
       .reads<eng::Messages<combat::Killed>>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)
-                                    .in_set(state::Phase::Simulate)
+                                    .in_set(state::Step::Rules)
                                     .in_set(ModeSet::Play)
                                     .after(dom_score_flags)
                                     .after(movement::MovementSet::Move)
                                     .run_if(mode_is_dom)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<content::TeamFactions, match_record::Objectives, modes::dom::FlagModel>());
+                                    .reads<content::TeamFactions, match_record::Objectives, modes::dom::FlagModel>())
+                                    .in_set(modes::dom::DomOrder::DomFlagModels);
 }
 
 }  // namespace modes::dom

@@ -17,11 +17,13 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/match/match.hpp"
+#include "game/match/order_set.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/models.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/local_player.hpp"
@@ -333,15 +335,16 @@ void KothPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
-      .after(match::match_setup)
-      .after(dom::dom_spawn_objects)
+      .after(match::MatchOrder::MatchSetup)
+      .after(dom::DomOrder::DomSpawnObjects)
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, match_record::MatchState>()
-      .writes<match_record::Objectives, modes::koth::KothState>();
+      .writes<match_record::Objectives, modes::koth::KothState>()
+      .in_set(modes::koth::KothOrder::KothSetup);
   // A kill on the hill is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, koth_kill_awards)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .after(combat::CombatSet::Resolve)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
       .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
@@ -349,11 +352,11 @@ void KothPlugin::build(eng::App& app) {
       .sends<ui::progression::Award>()
       .reads<eng::Messages<combat::Killed>>();
   app.add_systems(eng::Update, {koth_update, koth_respawn_hold})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
-      .after(sd::sd_bomb)
+      .after(sd::SdOrder::SdBomb)
       .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
@@ -361,12 +364,13 @@ void KothPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::NetStart,
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::koth::KothState, state::MatchRandom,
-              match_record::MatchState>();
+              match_record::MatchState>()
+      .in_set(koth_respawn_hold, modes::koth::KothOrder::KothRespawnHold);
   app.add_systems(eng::Update, koth_props)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .after(koth_respawn_hold)
-      .before(sd::sd_rounds)
+      .before(sd::SdOrder::SdRounds)
       .run_if(mode_is_koth)
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()

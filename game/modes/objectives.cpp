@@ -1,3 +1,4 @@
+#include "game/clutter/order_set.hpp"
 #include "game/modes/objectives.hpp"
 
 #include <algorithm>
@@ -20,15 +21,19 @@
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
+#include "game/loadout/order_set.hpp"
+#include "game/match/order_set.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/guest_notices.hpp"
 #include "game/modes/koth.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/modes/sab.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/netplay/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/player/net_role.hpp"
@@ -219,19 +224,21 @@ void ModesPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
+      .after(clutter::ClutterOrder::SpawnClutter)
       .reads<content::Content>()
-      .writes<modes::AnnouncerPrefixes>();
+      .writes<modes::AnnouncerPrefixes>()
+      .in_set(modes::ModesOrder::InsertAnnouncerPrefixes);
   // The objectives are judged on the frame's respawns and classes, and what
   // they move or show (held pawns, the objective models) is in place before
   // the bodies are posed, the shots fired and the host keeps the frame's
   // poses (the host's and the campaign's statements say so); the shots,
   // grenades and explosives follow.
   app.configure_sets(eng::Update, {ModeSet::Play})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .after(combat::CombatSet::Chain)
       .after(loadout::LoadoutSet::Chain)
-      .after(loadout::last_stand_sidearm)
-      .after(match::hold_fire_after_match_end)
+      .after(loadout::LoadoutOrder::LastStandSidearm)
+      .after(match::MatchOrder::HoldFireAfterMatchEnd)
       .after(grenades::GrenadeSet::Throw)
       .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire);
@@ -243,12 +250,12 @@ void ModesPlugin::build(eng::App& app) {
   // the frame's modes (which decide nothing there) and once the host's word
   // on the pawns (their teams, who is dead) is in place.
   app.add_systems(eng::Update, guest_objective_presentation)
-      .in_set(state::Phase::Simulate)
-      .after(netplay::guest_cover_sync)
-      .after(sd::sd_rounds)
-      .after(sab::sab_rounds)
-      .after(dom::dom_score_flags)
-      .after(koth::koth_respawn_hold)
+      .in_set(state::Step::Rules)
+      .after(netplay::NetplayOrder::GuestCoverSync)
+      .after(sd::SdOrder::SdRounds)
+      .after(sab::SabOrder::SabRounds)
+      .after(dom::DomOrder::DomScoreFlags)
+      .after(koth::KothOrder::KothRespawnHold)
       .after(movement::MovementSet::Move)
       .before(pawn_body::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire)
@@ -262,7 +269,7 @@ void ModesPlugin::build(eng::App& app) {
   // holders, copied for it before the combat chain runs.
   app.init_resource<combat::SpawnFlags>();
   app.add_systems(eng::Update, lend_spawn_flags)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .before(combat::CombatSet::Chain)
       .reads<match_record::Objectives>()
       .writes<combat::SpawnFlags>();

@@ -24,6 +24,7 @@
 #include "game/modes/koth.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/modes/sd.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -282,9 +283,9 @@ void SabPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), sab_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
-      .after(dom::dom_spawn_objects)
-      .after(koth::koth_setup)
-      .before(sd::sd_spawn_objects)
+      .after(dom::DomOrder::DomSpawnObjects)
+      .after(koth::KothOrder::KothSetup)
+      .before(sd::SdOrder::SdSpawnObjects)
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, state::MatchConfig, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
@@ -293,10 +294,10 @@ void SabPlugin::build(eng::App& app) {
   // authority: a networked guest takes them and the score from the host's
   // snapshots and the round's end from its message.
   app.add_systems(eng::Update, {sab_hold_respawns, sab_bomb})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .chain()
-      .after(dom::dom_flag_models)
+      .after(dom::DomOrder::DomFlagModels)
       .after(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
@@ -307,11 +308,10 @@ void SabPlugin::build(eng::App& app) {
       .sends<ui::progression::Award>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .after(sab_bomb)
-      .before(sd::sd_rounds)
-      .before(killcam::killcam_flow)
+      .before(sd::SdOrder::SdRounds)
       .after(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
@@ -320,12 +320,13 @@ void SabPlugin::build(eng::App& app) {
       .writes<killcam::FinalKillcamRequest>()
       .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
              splitscreen::LocalSlot, match_record::MatchState>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sab::SabState>();
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sab::SabState>()
+      .in_set(modes::sab::SabOrder::SabRounds);
   models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
-                                    .in_set(state::Phase::Simulate)
+                                    .in_set(state::Step::Rules)
                                     .in_set(ModeSet::Play)
                                     .after(sab_rounds)
-                                    .before(sd::sd_hold_respawns)
+                                    .before(sd::SdOrder::SdHoldRespawns)
                                     .after(movement::MovementSet::Move)
                                     .run_if(mode_is_sab)
                                     .reads<eng::State<state::GameState>>()

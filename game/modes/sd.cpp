@@ -12,13 +12,14 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/audio/audio.hpp"
-#include "game/bots/class_issue.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
+#include "game/match/order_set.hpp"
 #include "game/match/practice_targets.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/match_record/role.hpp"
@@ -26,9 +27,10 @@
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/perks/perks.hpp"
+#include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -301,40 +303,43 @@ void SdPlugin::build(eng::App& app) {
   match_exit::add_match_resources<SdState>(app);
   app.add_message<ui::progression::Award>();
   app.add_systems(eng::Update, add_use_objective)
-      .in_set(state::Phase::Input)
-      .before(bots::bots_issue_pawn_class)
+      .in_set(state::Step::World)
+      .before(bots::BotsOrder::BotsIssuePawnClass)
       .reads<combat::Pawn>()
       .writes<match_record::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
-      .after(dom::dom_spawn_objects)
-      .after(match::match_setup)
+      .after(dom::DomOrder::DomSpawnObjects)
+      .after(match::MatchOrder::MatchSetup)
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>()
       .reads<content::Content, eng::Time, match_record::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              match_record::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>();
+              match_record::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>()
+      .in_set(modes::sd::SdOrder::SdSpawnObjects);
   // The use holds the pawn before the frame's other writers of the move
   // input (the downed crawl, the bipod, the streak hands: their statements
   // follow it) and before a guest sends it.
   app.add_systems(eng::Update, {use_objective_input, use_blocks_movement})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .chain()
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .before(player::NetInputSet::SendGuest)
-      .before(perks::downed_move_input)
+      .before(perks::PerksOrder::DownedMoveInput)
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<match_record::Objectives, match_record::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
-      .writes<movement::MoveInput>();
+      .writes<movement::MoveInput>()
+      .in_set(use_blocks_movement, modes::ModesOrder::UseBlocksMovement)
+      .in_set(use_objective_input, modes::ModesOrder::UseObjectiveInput);
   // The respawn holds, the bomb and the rounds are decided where the match
   // has authority: a networked guest takes them, the score and the frozen
   // pawns from the host's snapshots and the round's end from its message.
   app.add_systems(eng::Update, {sd_hold_respawns, sd_bomb})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
@@ -346,15 +351,16 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
              match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState>()
-      .sends<ui::progression::Award>();
+      .sends<ui::progression::Award>()
+      .in_set(sd_bomb, modes::sd::SdOrder::SdBomb)
+      .in_set(sd_hold_respawns, modes::sd::SdOrder::SdHoldRespawns);
   // The next round waits on the killcam of the frame before; its side is
   // the spawning's of the next frame.
   app.add_systems(eng::Update, sd_rounds)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .in_set(ModeSet::Play)
       .after(sd_bomb)
       .after(combat::CombatSet::Chain)
-      .before(killcam::killcam_flow)
       .after(movement::MovementSet::Move)
       .run_if([](const eng::World& w) { return mode_is_sd(w) && match_record::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
@@ -363,9 +369,10 @@ void SdPlugin::build(eng::App& app) {
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
       .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
              splitscreen::LocalSlot, state::MatchConfig>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState, movement::Frozen, match_record::MatchState>();
+      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState, movement::Frozen, match_record::MatchState>()
+      .in_set(modes::sd::SdOrder::SdRounds);
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
-                                    .in_set(state::Phase::Simulate)
+                                    .in_set(state::Step::Rules)
                                     .in_set(ModeSet::Play)
                                     .after(sd_rounds)
                                     .after(movement::MovementSet::Move)

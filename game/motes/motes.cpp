@@ -19,10 +19,12 @@
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/model_lighting.hpp"
-#include "game/splitscreen/slots.hpp"
+#include "game/motes/order_set.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/motes/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -140,18 +142,19 @@ void MotesPlugin::build(eng::App& app) {
   // ran.
   app.add_systems(eng::Update, motes_update)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(fire::fire_lights)
+      .after(fire::FireOrder::FireLights)
       .before(model_lighting::ModelLightSet::Frame)
       .before(atmos::climate::ClimateSet::Climate)
-      .before(splitscreen::shadow_economy)
+      .before(splitscreen::SplitscreenOrder::ShadowEconomy)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,
              motes::MotesForcedOff>()
       .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>,
               eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
               eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,
-              eng::DespawnOnExit<GameState>>();
+              eng::DespawnOnExit<GameState>>()
+      .in_set(motes::MotesOrder::MotesUpdate);
 }
 
 std::string_view motes_vertex_source() {

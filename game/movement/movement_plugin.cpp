@@ -12,6 +12,7 @@
 #include "game/movement/dead.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/net_posed.hpp"
+#include "game/movement/order_set.hpp"
 #include "game/movement/tunables.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/state/game_state.hpp"
@@ -137,7 +138,7 @@ void MovementPlugin::build(eng::App& app) {
   app.add_message<Landed>();
   app.add_systems(eng::Update, load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .reads<eng::State<state::GameState>>()
       .writes<content::Content, movement::MantleAnims>()
       .reads<collision::MantleSurface>();
@@ -146,12 +147,13 @@ void MovementPlugin::build(eng::App& app) {
       .in_set(MovementSet::Move)
       .after(load_mantle_anims)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, movement::LocalPlayer>()
       .writes<eng::TaskPools, eng::Transform, movement::GroundMemos, movement::Mover>()
-      .sends<movement::Landed>();
+      .sends<movement::Landed>()
+      .in_set(halt_frozen, movement::MovementOrder::HaltFrozen);
 }
 
 }  // namespace movement

@@ -49,6 +49,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/movement/net_posed.hpp"
+#include "game/movement/order_set.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/class_trace.hpp"
 #include "game/netplay/graph.hpp"
@@ -56,6 +57,7 @@
 #include "game/netplay/join_in_progress.hpp"
 #include "game/netplay/mirrors.hpp"
 #include "game/netplay/mixed_content.hpp"
+#include "game/netplay/order_set.hpp"
 #include "game/netplay/predict.hpp"
 #include "game/netplay/records.hpp"
 #include "game/netplay/relays.hpp"
@@ -254,11 +256,11 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
                        const eng::Condition& networked) {
   // ---- the frame: a guest's own input sent, the pawns moved and corrected ------
   app.add_systems(eng::Update, log_pawn_roster)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Network)
       .run_if(networked)
       .reads<eng::RealTime, eng::State<state::GameState>, match_record::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Send)
       .in_set(player::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
@@ -266,15 +268,13 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match_record::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
-      .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>();
+      .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>()
+      .in_set(netplay::NetplayOrder::SendGuestInputs);
   // A guest's streak keys become requests to the host once the streak input
   // and the call-ins have read them (the care package's calls never run on a
   // guest), before its inputs go out.
   app.add_systems(eng::Update, guest_streak_requests)
-      .in_set(state::Phase::Input)
-      .after(killstreaks::streak_input)
-      .after(killstreaks::call_in_streaks)
-      .after(killstreaks::carepackage::use_crates)
+      .in_set(state::Step::Send)
       .before(send_guest_inputs)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
@@ -283,9 +283,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   // The guests' pawns move after the frame's own movers have moved and the
   // frozen ones stopped, as the local player's predicted pawn does on a guest.
   app.add_systems(eng::Update, replay_guest_inputs)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .in_set(movement::MovementSet::Move)
-      .after(movement::halt_frozen)
+      .after(movement::MovementOrder::HaltFrozen)
       .before(predict_local_pawn)
       .run_if(host)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
@@ -295,9 +295,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>()
       .sends<movement::Landed>();
   app.add_systems(eng::Update, predict_local_pawn)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .in_set(movement::MovementSet::Move)
-      .after(movement::halt_frozen)
+      .after(movement::MovementOrder::HaltFrozen)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::RealTime,
@@ -308,11 +308,10 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   // The poses are kept before this frame's shots look back into them, once
   // the pawns have moved, before the bodies are posed.
   app.add_systems(eng::Update, record_pose_history)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .after(movement::MovementSet::Move)
       .after(modes::ModeSet::Play)
       .before(pawn_body::BodyAnimSet::Anim)
-      .before(weapons::fire_weapons)
       .run_if(host)
       .reads<combat::RespawnHolds, eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
@@ -321,7 +320,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   // prediction, respawns and classes) and reaches the bodies in the same
   // frame; the frame's shots, grenades and explosives, after the bodies, see it.
   app.add_systems(eng::Update, {sync_puppets, guest_cover_sync})
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Rules)
       .chain()
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
@@ -342,9 +341,10 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       // host's health and weapon replace what they name.
       .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers,
               eng::physics::Position, eng::physics::Rotation>()
-      .reads<combat::MatchRules, weapons::StockWeapon>();
+      .reads<combat::MatchRules, weapons::StockWeapon>()
+      .in_set(guest_cover_sync, netplay::NetplayOrder::GuestCoverSync);
   app.add_systems(eng::Update, net_shot_counter)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
@@ -391,7 +391,9 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .sends<netplay::ChatLine>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>,
              eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::ChatLine>,
-             eng::Messages<ui::progression::Award>, eng::Messages<weapons::Launch>>();
+             eng::Messages<ui::progression::Award>, eng::Messages<weapons::Launch>>()
+                  .in_set(host_chat_relay, netplay::NetplayOrder::HostChatRelay)
+                  .in_set(host_world_inbox, netplay::NetplayOrder::HostWorldInbox);
   app.add_message<bots::chat::ChatMessage>();
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.
@@ -451,7 +453,7 @@ void NetplayPlugin::build(eng::App& app) {
   add_match_role_systems(app);
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
   // What the frame made goes out as the react phase closes (player::NetStep).
-  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Phase::React);
+  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Step::Relay);
   const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
   const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
@@ -464,7 +466,7 @@ void NetReceivePlugin::build(eng::App& app) {
   app.add_message<matchmaking::JoinInProgress>();
   // What arrived is taken in as the input phase opens (player::NetStep), in
   // one order: the role, then the host's inboxes, then a guest's.
-  app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Phase::Input);
+  app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Step::Network);
   const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
   app.add_systems(eng::Update, publish_net_role)
@@ -517,7 +519,6 @@ void NetReceivePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, guest_message_loop)
       .in_set(player::NetStep::Receive)
       .after(apply_remote_inputs)
-      .before(match::match_end)
       .writes<combat::MatchDecided>()
       // The host's end, scores and kills: the match record, the local
       // players frozen at the end, the kill feed.

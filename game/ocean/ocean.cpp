@@ -18,7 +18,6 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos_water/tunables.hpp"
 #include "game/content/content.hpp"
-#include "game/gi_live/gi_live.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -26,7 +25,6 @@
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/build_world.hpp"
-#include "game/wet/wet.hpp"
 
 namespace ocean {
 
@@ -320,12 +318,10 @@ void OceanPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {spawn_ocean, update_ocean})
       .chain()
       .in_set(OceanSet::Water)
-      .after(wet::tag_wet_meshes)
       .after(atmos::climate::ClimateSet::Climate)
-      .after(gi_live::request_gi_relight)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, content::Content, eng::Skybox, eng::Time,
              world::MapWater>()

@@ -3,6 +3,7 @@
 #include "engine/core/schedule.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
+#include "game/online/order_set.hpp"
 #include "game/state/phase.hpp"
 
 namespace online {
@@ -77,11 +78,12 @@ void netplay_to_online(eng::World& world) {
 
 void OnlineNetplayPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, online_to_netplay)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .writes<online::OnlineState, netplay::SessionInbox, netplay::OnlineSession>();
   app.add_systems(eng::Last, netplay_to_online)
-      .in_set(state::Phase::React)
-      .writes<netplay::OnlineSession, online::OnlineState>();
+      .in_set(state::Step::Relay)
+      .writes<netplay::OnlineSession, online::OnlineState>()
+      .in_set(online::OnlineOrder::NetplayToOnline);
 }
 
 }  // namespace online

@@ -14,6 +14,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/ostvald/grenades.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ostvald/order_set.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "ulkor/zone/load.hpp"
 
@@ -55,7 +56,8 @@ void OstvaldPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), add_ostvald_rifle_grenades)
       .in_set(MatchStartSet::Spawn)
       .writes<weapons::ExplosiveDefs>();
-  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<ostvald::MatchContent>();
+  app.add_systems(eng::OnEnter(GameState::InGame), start_loader_system).writes<ostvald::MatchContent>()
+      .in_set(ostvald::OstvaldOrder::StartLoaderSystem);
 }
 
 }  // namespace ostvald

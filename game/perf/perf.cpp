@@ -620,10 +620,10 @@ void PerfPlugin::build(eng::App& app) {
   app.insert_resource(eng::WindowUpdatePolicy{eng::UpdateMode::continuous(), eng::UpdateMode::continuous()});
   spdlog::info("perf: leaving out {}", without_debug(without));
   app.init_resource<PhaseTimers>();
-  app.add_systems(eng::First, main_phase_begin).in_set(state::Phase::Input).writes<PhaseTimers>();
+  app.add_systems(eng::First, main_phase_begin).in_set(state::Step::Devices).writes<PhaseTimers>();
   app.add_systems(eng::Last, {perf_log_directional_lights, perf_track_quitting, render_phase_from_stats, report_draws,
                               log_upscaling_pipelines})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .in_set(PerfLast::Gather)
       .writes<PhaseTimers>();
   app.init_resource<FrameTimes>();
@@ -633,23 +633,23 @@ void PerfPlugin::build(eng::App& app) {
   // The report takes the phases the gathering systems summed this frame.
   app.add_systems(eng::Last, {apply_perf_switches, perf_count_changes, perf_report, report_mesh_owners, main_phase_end})
       .chain()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .after(PerfLast::Gather)
       .reads<PerfSwitches>()
       .writes<PhaseTimers>();
-  if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes).in_set(state::Phase::Present);
+  if (perf_option_set(*list, "meshlog")) app.add_systems(eng::Last, log_mesh_changes).in_set(state::Step::Draw);
   app.add_systems(eng::PostUpdate, report_collider_trees)
       .after(eng::physics::PhysicsSet::Step)
       .before(eng::physics::PhysicsSet::MaintainTree)
-      .in_set(state::Phase::Present);
+      .in_set(state::Step::Scene);
   app.add_systems(eng::Update, force_aim)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(perf_ads_enabled)
-      .in_set(state::Phase::Input);
+      .in_set(state::Step::Players);
   if (auto text = base::env_text("TARNWICK_HOLDVIEW"))
     if (auto view = parse_holdview(*text)) app.insert_resource(HeldView{*view});
-  app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate).in_set(state::Phase::Present);
+  app.add_systems(eng::PostUpdate, hold_view).before(eng::TransformSystems::Propagate).in_set(state::Step::Cameras);
 }
 
 void PerfPlugin::finish(eng::App& app) {

@@ -22,10 +22,12 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/melee/melee.hpp"
+#include "game/grenades/order_set.hpp"
+#include "game/melee/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/perks/hold_breath.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/perks/order_set.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -114,7 +116,7 @@ void PerksPlugin::build(eng::App& app) {
       .chain()
       .after(weapons::WeaponSet::Fire)
       .after(combat::CombatSet::Resolve)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
       .writes<grenades::Grenades, weapons::OffhandHeld>();
@@ -123,18 +125,19 @@ void PerksPlugin::build(eng::App& app) {
       .after(player::InputSet::Read)
       .before(player::NetInputSet::SendGuest)
       .before(movement::MovementSet::Move)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<combat::Downed>()
-      .writes<movement::MoveInput>();
+      .writes<movement::MoveInput>()
+      .in_set(perks::PerksOrder::DownedMoveInput);
   // The sway turns the view before the melee lunge, the stun's slowdown and
   // the move take it (they write the view and the mover it reads).
   app.add_systems(eng::Update, hold_breath_sway)
       .after(player::InputSet::Read)
-      .before(melee::melee_attack)
-      .before(grenades::stun_slowdown)
+      .before(melee::MeleeOrder::MeleeAttack)
+      .before(grenades::GrenadesOrder::StunSlowdown)
       .before(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Move)
       .reads<combat::LoadoutFacts, eng::Time, movement::Mover, splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::ViewAngles>();
 }

@@ -62,7 +62,7 @@ void PhotoPlugin::build(eng::App& app) {
   const bool on = photo_mode_from_env();
   app.insert_resource(PhotoMode{on});
   if (!on) return;
-  app.add_systems(eng::Update, photo_take).in_set(state::Phase::Present);
+  app.add_systems(eng::Update, photo_take).in_set(state::Step::Draw);
 }
 
 }  // namespace photo

@@ -24,6 +24,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/clutter/clutter.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
@@ -32,6 +33,8 @@
 #include "game/content/content.hpp"
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
+#include "game/fx/order_set.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"
@@ -45,6 +48,7 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
+#include "game/pickups/order_set.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -371,13 +375,12 @@ void PickupsPlugin::build(eng::App& app) {
   eng::SystemConfig pickups =
       app.add_systems(eng::Update,
                       {pickup_attach_inputs, drop_weapons, pickup_scavenge_ammo, pickup_swap, expire_pickups})
-          .in_set(state::Phase::React)
+          .in_set(state::Step::Effects)
           .in_set(PickupSet::Take)
           .chain()
-          .after(clutter::clutter_simulate)
-          .after(fx::fx_play_sounds)
+          .after(clutter::ClutterOrder::ClutterSimulate)
+          .after(fx::FxOrder::FxPlaySounds)
           .after(weapons::WeaponSet::Fire)
-          .after(match::match_end)
           .run_if(eng::in_state(GameState::InGame))
           .reads<combat::MatchStart>()
           .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
@@ -388,10 +391,12 @@ void PickupsPlugin::build(eng::App& app) {
           .reads<pickups::PickupModels, pawn_body::Body>()
           .writes<clutter::Body, clutter::Moving, dropped_weapons::Pickup, state::MatchRandom>()
           // Picking up ammunition is heard.
-          .writes<audio::Sfx>();
+          .writes<audio::Sfx>()
+                      .in_set(pickup_attach_inputs, pickups::PickupsOrder::PickupAttachInputs)
+                      .in_set(pickup_swap, pickups::PickupsOrder::PickupSwap);
   // The glass's breaks and shards move after the frame's ground weapons are
-  // placed and taken (both touch the transforms), as they ran.
-  app.configure_sets(eng::Update, {PickupSet::Take}).before(glass::glass_shot_breaks);
+  // placed and taken (both touch the transforms).
+  app.configure_sets(eng::Update, {PickupSet::Take}).before(glass::GlassOrder::GlassShotBreaks);
   // A dropped weapon is built as the world's gun model.
   gunmodel::writes_gun_building(pickups);
   gunmodel::writes_gun_contents(pickups);

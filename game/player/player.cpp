@@ -24,6 +24,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/order_set.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
@@ -39,6 +40,7 @@
 #include "game/state/state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/weapons.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
 #include "game/player/gunplay_style.hpp"
@@ -286,7 +288,7 @@ void PlayerPlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)
       .in_set(MatchStartSet::Spawn)
-      .after(world::spawn_map_camera)
+      .after(world::WorldOrder::SpawnMapCamera)
       .reads<settings_apply::AppliedSettings>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::FovOverride, world::MapSkyCube>()
@@ -297,20 +299,22 @@ void PlayerPlugin::build(eng::App& app) {
               eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping,
               player::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
               player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
-              splitscreen::SlotViewModelCamera>();
+              splitscreen::SlotViewModelCamera>()
+      .in_set(player::PlayerOrder::SpawnPlayerCameras);
   app.add_systems(eng::Update, publish_view_fov)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<player::FovOverride, settings_apply::AppliedSettings>()
       .writes<models::ViewFov>();
   app.add_systems(eng::Update, grab_cursor)
       .run_if(in_game)
       .run_if(no_menu_open)
       .run_if(look_editor_closed)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
              eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold, splitscreen::LocalPlayers>()
       .writes<eng::CursorRequest>()
-      .before(splitscreen::gather_player_input);  // a click that grabs the cursor is play
+      
+      .in_set(player::PlayerOrder::GrabCursor);  // a click that grabs the cursor is play
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .chain()
@@ -319,18 +323,19 @@ void PlayerPlugin::build(eng::App& app) {
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              movement::Mover, movement::LocalPlayer, player::NetRole, player::StanceToggle, splitscreen::LocalSlot,
              splitscreen::PlayerInput, weapons::WeaponState>()
-      .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>();
+      .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>()
+      .in_set(player_input, player::PlayerOrder::PlayerInput);
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<settings_apply::AppliedSettings>()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Window,
@@ -338,7 +343,9 @@ void PlayerPlugin::build(eng::App& app) {
              player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, player::ScopeStyleOn,
              weapons::WeaponState>()
-      .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>();
+      .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>()
+      .in_set(split_viewports, player::PlayerOrder::SplitViewports)
+      .in_set(update_player_camera, player::PlayerOrder::UpdatePlayerCamera);
 }
 
 void PlayerPlugin::finish(eng::App& app) {

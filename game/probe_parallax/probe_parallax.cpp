@@ -15,6 +15,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/collision/layers.hpp"
+#include "game/probe_parallax/order_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -138,9 +139,10 @@ void ProbeParallaxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, fit_probe_boxes)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(probe_parallax::ProbeParallaxOrder::FitProbeBoxes);
 }
 
 }  // namespace probe_parallax

@@ -33,8 +33,10 @@
 #include "game/models/skeleton.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/modes/objectives.hpp"
+#include "game/modes/order_set.hpp"
+#include "game/props/order_set.hpp"
 #include "game/state/game_state.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/tune/map_look.hpp"
@@ -322,16 +324,17 @@ void PropsPlugin::build(eng::App& app) {
   // the body camera's overlay and the terrain's index, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_props)
       .in_set(MatchStartSet::Spawn)
-      .after(modes::insert_announcer_prefixes)
+      .after(modes::ModesOrder::InsertAnnouncerPrefixes)
       .before(bodycam::BodycamSet::Overlay)
-      .before(terrain::build_terrain_index)
+      .before(terrain::TerrainOrder::BuildTerrainIndex)
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
              world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, props::PropsSwitches>()
       .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
               eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              eng::Name, eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(props::PropsOrder::SpawnMapProps);
   // The loose bodies, the terrain's surface index and the map's ambient
   // effects come with the props (another feature may have added one already).
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();

@@ -15,12 +15,14 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/ragdoll/model.hpp"
+#include "game/ragdoll/order_set.hpp"
 #include "game/ragdoll/systems.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/order_set.hpp"
 
 namespace ragdoll {
 
@@ -43,14 +45,14 @@ void RagdollPlugin::build(eng::App& app) {
   app.add_message<grenades::Exploded>();
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, record_recent_deaths)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .in_set(RagdollSet::Begin)
       .run_if(in_game)
       .reads<eng::State<state::GameState>, eng::Time>()
       .writes<ragdoll::Recent>()
       .reads<eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>>();
   app.add_systems(eng::Update, begin_ragdolls)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Score)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
       .after(pawn_body::BodyAnimSet::Anim)
@@ -63,20 +65,22 @@ void RagdollPlugin::build(eng::App& app) {
              movement::Mover, ragdoll::Recent, settings_engine::WatchFlags, pawn_body::Body>()
       .writes<ragdoll::Pending, pawn_body::Limp>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
       .in_set(RagdollSet::Simulate)
       // The corpses go limp from the frame's finished, shaken poses.
       .after(camera_shake::ShakeSet::Apply)
       .after(pawn_body::BodyPoseSet::Pose)
-      .after(wardrobe::camera::place_third_person_camera)
+      .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings_apply::AppliedSettings, pawn_body::Body>()
       .writes<ragdoll::Pending>()
       .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
-              ragdoll::Ragdoll, pawn_body::Body, wardrobe::camera::LocalBody>();
+              ragdoll::Ragdoll, pawn_body::Body, wardrobe::camera::LocalBody>()
+      .in_set(detach_corpses, ragdoll::RagdollOrder::DetachCorpses)
+      .in_set(simulate_ragdolls, ragdoll::RagdollOrder::SimulateRagdolls);
 }
 
 }  // namespace ragdoll

@@ -213,12 +213,12 @@ float stretch_sharpening(float share) { return (1.0f - share) * 0.5f; }
 void RenderScalePlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {apply_render_scale, apply_upscaler})
       .run_if(has_settings)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .reads<render_scale::LowRes, render_scale::RenderScale, settings::Settings>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, apply_engine_scale)
       .run_if(has_settings)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .reads<eng::UpscaleSource, eng::render::RenderScale, render_scale::RenderScale, render_scale::UpscaleFrom,
              settings::Settings>();
 }

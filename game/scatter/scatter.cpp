@@ -17,8 +17,8 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
-#include "game/atmos_water/atmos_water.hpp"
-#include "game/bodycam/overlay.hpp"
+#include "game/atmos_water/order_set.hpp"
+#include "game/bodycam/order_set.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/editor_models.hpp"
@@ -27,12 +27,13 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/zone_model.hpp"
+#include "game/scatter/order_set.hpp"
 #include "game/scatter/tunables.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/wet/wet.hpp"
+#include "game/wet/order_set.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/records.hpp"
 #include "game/world/world.hpp"
@@ -535,24 +536,25 @@ void ScatterPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Phase::Present)
-      .after(atmos_water::feed_water_settings)
-      .after(bodycam::update_bodycam_overlay)
-      .before(wet::mirror_wet_map)
-      .before(wet::tag_wet_meshes)
+      .in_set(state::Step::Scene)
+      .after(atmos_water::AtmosWaterOrder::FeedWaterSettings)
+      .after(bodycam::BodycamOrder::UpdateBodycamOverlay)
+      .before(wet::WetOrder::MirrorWetMap)
+      .before(wet::WetOrder::TagWetMeshes)
       .reads<eng::State<state::GameState>, atmos::climate::GenericClimateRow, world::MapInfo,
              eng::physics::SpatialQuery>()
       .writes<scatter::Loading, content::Content, content::MaterialInfos, mesh_bounds::MeshBoxes,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>>()
       .writes<eng::Name, eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children, scatter::Puddle, eng::NotShadowCaster>();
+              eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children, scatter::Puddle, eng::NotShadowCaster>()
+      .in_set(scatter::ScatterOrder::ScatterPlace);
   app.add_systems(eng::Update, scatter_puddle_visibility)
       .after(scatter_place)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, atmos::climate::Weather, atmos::climate::GenericClimateRow>()
       .writes<eng::Visibility>();
 }

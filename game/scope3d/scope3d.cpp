@@ -21,6 +21,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/scope3d/scope3d_set.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -426,7 +427,7 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
               eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
@@ -441,7 +442,7 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
              scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
       .reads<eng::GlobalTransform, eng::InheritedVisibility, gunmodel::LensGeom, eng::SkinnedMesh,
@@ -455,7 +456,7 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
              scope3d::ScopeView, weapons::WeaponState>()
       .writes<eng::render::DepthOfField>();
@@ -466,7 +467,7 @@ void scope3d_register(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
       .writes<eng::Visibility>();
   // Between the scope camera's sync and its update: the lens's glass gets
@@ -476,7 +477,7 @@ void scope3d_register(eng::App& app) {
       .after(scope3d_camera_sync)
       .before(scope3d_update)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, player::ScopeStyleOn, scope3d::ScopeView>()
       .writes<eng::MeshMaterial3d, eng::CustomMaterial3d, scope3d::Unglazed>();
@@ -484,10 +485,11 @@ void scope3d_register(eng::App& app) {
       .after(gunmodel::HeldSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, player::ScopeStyleOn, weapons::WeaponState>()
-      .writes<eng::Transform>();
+      .writes<eng::Transform>()
+      .in_set(scope3d::Scope3dOrder::Scope3dEyeRelief);
 }
 
 }  // namespace scope3d

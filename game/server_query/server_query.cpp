@@ -3,17 +3,17 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
-#include "game/campaign/player_state.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/matchmaking/matchmaking.hpp"
-#include "game/online/online.hpp"
+#include "game/matchmaking/order_set.hpp"
+#include "game/server_query/order_set.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/ui.hpp"
 
 namespace server_query {
@@ -72,25 +72,25 @@ void ServerQueryPlugin::build(eng::App& app) {
   // The menus' requests and rows are settled before the menus' input reads
   // them, then the socket is polled.
   app.add_systems(eng::Update, browser_menu_requests)
-      .in_set(state::Phase::Input)
-      .after(matchmaking::matchmaker_system)
-      .after(ui::lobby_online::online_lobby_system)
+      .in_set(state::Step::Menus)
+      .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
+      .after(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem)
       .before(ui::MenuSet::MenuInput)
       .writes<net::Browser, ui::UiState>();
   app.add_systems(eng::Update, browser_poll_system)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(browser_menu_requests)
       .before(ui::MenuSet::MenuInput)
       .writes<net::Browser>();
   // The answers read the pawns before a campaign level's frame changes
-  // them, as it ran.
+  // them.
   app.add_systems(eng::Update, query_responder)
-      .in_set(state::Phase::Input)
-      .before(campaign::player_state::campaign_player_state_sync)
+      .in_set(state::Step::Menus)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::Pawn, eng::RealTime, eng::State<state::GameState>, server_query::ResponderConfigOverride,
              state::MatchConfig>()
-      .writes<net::Host>();
+      .writes<net::Host>()
+      .in_set(server_query::ServerQueryOrder::QueryResponder);
   app.add_systems(eng::OnExit(GameState::InGame), query_responder_reset_system).writes<net::Host>();
 }
 

@@ -477,14 +477,14 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.world().init_resource<settings_apply::InputRecords>();
   app.add_systems(eng::PreUpdate, settings_watch)
       .in_set(MenuSyncSet::Sync)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .writes<MenuStore>()
       .reads<settings::Settings, settings_engine::SettingsEngineSwitches>()
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
   app.add_systems(eng::PreUpdate, sync_menu_settings)
       .after(settings_watch)
       .in_set(MenuSyncSet::Sync)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<MenuStore>()
       .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
@@ -492,22 +492,22 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .in_set(settings_apply::SettingsSet::Applied)
       .reads<MenuStore>()
       .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
   app.add_systems(eng::Update, apply_color_grading)
       .in_set(ApplySet::Frame)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<ExposureOffset, tune::ShowcasePresetInForce>()
       .reads<settings::Settings>()
       .writes<eng::render::ColorGrading>();
   // Chained in the order the tie-break by name ran them: the shadows and the
   // camera effects both write the cascades. The water's copies, which name
-  // entities and read the sun these touch, follow them, as they ran.
+  // entities and read the sun these touch, follow them.
   app.add_systems(eng::Update, {apply_camera_effects, apply_prop_shadows_and_draw_distance, apply_shadows})
       .in_set(ApplySet::Frame)
       .chain()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(ApplySet::CameraEffects)
       .before(nimbra::modern_water::WaterSet::Copies)
       .reads<eng::Children, eng::DirectionalLightShadowMap, eng::Name, eng::RealTime, eng::VisibilityRange,
@@ -518,12 +518,12 @@ void SettingsEnginePlugin::build(eng::App& app) {
               eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion>()
       .reads<settings_engine::SettingsEngineSwitches, splitscreen::LocalPlayerCount>();
   // The window's mode, place, size and present settings follow the settings,
-  // after the shadows, as it ran.
+  // after the shadows.
   app.add_systems(eng::Update, apply_window_settings)
       .in_set(ApplySet::Frame)
       .in_set(settings_apply::SettingsSet::Window)
       .after(apply_shadows)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<eng::Monitors, settings::Settings>()
       .reads<settings_engine::SettingsEngineSwitches>()
       .writes<eng::Window>();
@@ -533,11 +533,11 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .after(apply_settings)
       .after(settings_apply::SettingsSet::Window)
       .writes<settings_apply::AppliedSettings, audio::Mixer>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
       .reads<settings_apply::AppliedSettings, SettingsEngineSwitches>()
-      .in_set(state::Phase::Present);
+      .in_set(state::Step::Scene);
 }
 
 }  // namespace settings_engine

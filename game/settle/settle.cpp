@@ -16,6 +16,7 @@
 #include "game/atmos/sky.hpp"
 #include "game/match_exit/match_exit.hpp"
 #include "game/perf/present.hpp"
+#include "game/settle/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
@@ -173,16 +174,18 @@ void SettlePlugin::build(eng::App& app) {
   if (!app.world().has_resource<atmos::sky::SkyGate>()) app.init_resource<atmos::sky::SkyGate>();
   app.add_systems(eng::OnEnter(GameState::InGame), settle_begin)
       .in_set(MatchStartSet::Spawn)
-      .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses, settle::Settle>();
+      .writes<SettleGate, atmos::sky::SkyGate, eng::TimePauses, settle::Settle>()
+      .in_set(settle::SettleOrder::SettleBegin);
   app.add_systems(eng::Last, {settle_watch_pipelines, settle_check})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
       .reads<eng::RealTime, eng::RenderStats, state::UiFocus, PrewarmHold, SettleSwitches>()
       .writes<settle::Settle, SettleGate, atmos::sky::SkyGate>()
-      .writes<eng::TimePauses>();
+      .writes<eng::TimePauses>()
+      .in_set(settle_check, settle::SettleOrder::SettleCheck);
   // After the check, so the frame the gate opens draws the world again.
   app.add_systems(eng::Last, settle_rest_world)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(settle_check)
       .reads<SettleGate, PrewarmHold, eng::RenderStats>()
       .writes<CardCover, eng::Camera, eng::HiddenFrames>();

@@ -18,14 +18,11 @@
 #include "game/atmos/sky.hpp"
 #include "game/bots/spectate_set.hpp"
 #include "game/content/content.hpp"
-#include "game/fire/fire.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
-#include "game/gi_live/gi_live.hpp"
 #include "game/ocean/ocean.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_apply/read.hpp"
 #include "game/showcase_shadows/tunables.hpp"
@@ -313,18 +310,14 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
   app.init_resource<LampsBuiltFor>();
   // After the split screen's shadow budget is set for the frame, the
   // spectator's camera is steered and the embers and puddles are placed,
-  // before the ocean, as it ran.
+  // before the ocean.
   app.add_systems(eng::Update, {apply_sun_soft_shadows, apply_contact_shadows, update_lamp_shadows, apply_lamp_layers})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .in_set(ShowcaseShadowSet::Apply)
       .chain()
-      .after(splitscreen::shadow_economy)
       .after(bots::spectate::SpectateSet::Frame)
-      .after(fire::fire_embers)
-      .after(scatter::scatter_puddle_visibility)
       .before(ocean::OceanSet::Water)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(gi_live::request_gi_relight)
       .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
       .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()

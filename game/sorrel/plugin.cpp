@@ -6,7 +6,7 @@
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
-#include "game/explosives/explosives.hpp"
+#include "game/sorrel/order_set.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -63,18 +63,18 @@ base::Result<content::Content> load_sorrel_gun_content_from(const tosvik::Sorrel
 void SorrelPlugin::build(eng::App& app) {
   app.insert_resource(MatchContent{});
   if (sorrel_early_start()) {
-    app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrel::MatchContent>();
+    app.add_systems(eng::OnEnter(GameState::InGame), start_system).writes<sorrel::MatchContent>()
+        .in_set(sorrel::SorrelOrder::StartSystem);
     return;
   }
-  // After the explosives (and the bodies, whose statement says so), which
-  // build round models and held guns from the optional games' content, as
-  // it ran when the plugin list's order decided.
+  // In the simulation's last step, after the explosives and the bodies,
+  // which build round models and held guns from the optional games' content.
   app.add_systems(eng::Update, start_system)
       .run_if(eng::resource_exists<world::MapInfo>())
       .run_if(not_started)
-      .in_set(state::Phase::Simulate)
-      .after(explosives::ExplosiveSet::Chain)
-      .writes<sorrel::MatchContent>();
+      .in_set(state::Step::Score)
+      .writes<sorrel::MatchContent>()
+      .in_set(sorrel::SorrelOrder::StartSystem);
 }
 
 }  // namespace sorrel

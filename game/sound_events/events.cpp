@@ -43,6 +43,7 @@
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
 #include "game/view_model_root/root.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -506,7 +507,7 @@ void register_events(eng::App& app) {
           sound_events::breathing_sounds, sound_events::viewmodel_note_sounds, sound_events::reload_sounds,
           sound_events::dry_fire_sound, sound_events::weapon_switch_sounds, sound_events::bullet_impact_sounds})
       .chain()
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       // The frame's sounds are those of the gun in hand before a pickup swaps it.
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
@@ -515,7 +516,7 @@ void register_events(eng::App& app) {
       // The sounds read the view models' places and animation notes before
       // the frame's view models are assembled (and so before the effects,
       // the killcam and the clutter after them).
-      .before(viewmodel::assemble_view_models)
+      .before(viewmodel::ViewmodelOrder::AssembleViewModels)
       .reads<settings_apply::AppliedSettings>()
       .reads<combat::MatchRules, state::MatchRandom>()
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,

@@ -29,6 +29,7 @@
 #include "game/match_record/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_engine/apply_set.hpp"
+#include "game/sound_events/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -448,23 +449,24 @@ void register_matchflow(eng::App& app) {
   // ran.
   app.add_systems(eng::Update, {start_ambient_track, spawn_ambient_emitters})
       .chain()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .before(wardrobe::WardrobeSet::Dress)
       .before(nimbra::modern_water::WaterSet::Copies)
       .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
       .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,
-              eng::Transform>();
+              eng::Transform>()
+      .in_set(start_ambient_track, sound_events::matchflow::MatchflowOrder::StartAmbientTrack);
   app.add_message<combat::Killed>();
   // The music and the announcers read the pawns' places before the water's
-  // copies are spawned and placed, as they ran.
+  // copies are spawned and placed.
   app.add_systems(eng::Update, {spawn_music, lead_announcer, time_announcer, match_end_sounds, enemy_down_callouts})
       .chain()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(spawn_ambient_emitters)
       .before(nimbra::modern_water::WaterSet::Copies)
-      // The callouts come before the settings' appliers, as they ran.
+      // The callouts come before the settings' appliers.
       .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()

@@ -11,6 +11,7 @@
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/input_filters.hpp"
 #include "game/splitscreen/input_modes.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -147,14 +148,15 @@ void SplitscreenInputPlugin::build(eng::App& app) {
       .in_set(InputGathered::Gather)
       .run_if(eng::in_state(GameState::InGame))
       .reads<LocalPlayers>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::CursorRequest, eng::State<state::GameState>, eng::Window,
              pads::device::ActiveDevice,
              pads::device::PadFrame, pads::device::PadInjected, pads::device::SlotPads, splitscreen::InputContext,
              splitscreen::LocalSlot, splitscreen::MapEditorHold>()
-      .writes<splitscreen::PlayerInput>();
+      .writes<splitscreen::PlayerInput>()
+      .in_set(splitscreen::SplitscreenOrder::GatherPlayerInput);
 }
 
 std::string use_button_label(std::uint8_t device, std::string_view bound_key) {

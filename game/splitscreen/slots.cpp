@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/fixture_lights/lamps_set.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -127,17 +128,18 @@ void SplitscreenPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, assign_slot_pads)
       .after(pads::device::PadSet::Update)
       .writes<LocalPlayers>()
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .reads<pads::device::Devices>();
-  // After the fixture lamps, whose names it reads, as it ran.
+  // After the fixture lamps, whose names it reads.
   app.add_systems(eng::Update, shadow_economy)
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(split)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Children, eng::DirectionalLight, eng::Name, eng::State<state::GameState>, eng::Time>()
-      .writes<eng::CascadeShadowConfig, eng::NotShadowCaster>();
+      .writes<eng::CascadeShadowConfig, eng::NotShadowCaster>()
+      .in_set(splitscreen::SplitscreenOrder::ShadowEconomy);
 }
 
 }  // namespace splitscreen

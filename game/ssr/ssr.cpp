@@ -1,3 +1,4 @@
+#include "game/fire/order_set.hpp"
 #include "game/ssr/ssr.hpp"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ssr/order_set.hpp"
 #include "game/ssr/ssr_set.hpp"
 #include "game/state/phase.hpp"
 #include "game/world/world_material.hpp"
@@ -118,13 +120,15 @@ void SsrPlugin::build(eng::App& app) {
       .chain()
       .in_set(SsrSet::Bind)
       .after(atmos::climate::ClimateSet::Climate)
+      .before(fire::FireOrder::NightLook)
       .run_if(showcase_active)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Window, render_scale::LowRes, ssr::SsrImages>()
       .writes<eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::DepthPrepass, eng::LitColorCopy,
               eng::MotionVectorPrepass, ssr::SsrSource>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(tag_ssr_cameras, ssr::SsrOrder::TagSsrCameras);
 }
 
 }  // namespace ssr

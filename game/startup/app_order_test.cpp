@@ -821,6 +821,13 @@ class StrictRecording {
         unphased += "\n  " + label.describe() + ": " + line;
     ASSERT_TRUE(unphased.empty()) << "systems outside the phases:" << unphased;
     eng::require_set(app, phases, state::kPhasedSchedules);
+    // And in one step of its phase: the spine is the whole frame's order.
+    const eng::RequiredSet steps = eng::required_set<state::Step>(kOutsideThePhases);
+    std::string unstepped;
+    for (const eng::ScheduleLabel& label : state::kPhasedSchedules)
+      for (const std::string& line : eng::outside_required_set(app.schedule(label), steps))
+        unstepped += "\n  " + label.describe() + ": " + line;
+    ASSERT_TRUE(unstepped.empty()) << "systems outside the spine's steps:" << unstepped;
     for (const eng::ScheduleLabel& label : app_schedules()) {
       eng::Schedule* s = app.world().schedules().find(label);
       if (!s) continue;

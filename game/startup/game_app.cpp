@@ -169,7 +169,6 @@
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
-#include "game/terrain/terrain_index.hpp"
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/tod_light/tod_light.hpp"
 #include "engine/core/log_end.hpp"
@@ -309,7 +308,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   eng::physics::configure_physics_schedule(app);
   // The collider check's rays (harness/collision/): the system waits for its
   // moment and acts only with its switch.
-  app.add_systems(eng::Update, harness::collision::ray_test).in_set(state::Phase::Input).reads<eng::Time>();
+  app.add_systems(eng::Update, harness::collision::ray_test).in_set(state::Step::Players).reads<eng::Time>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
   // the command line's choices, the setting store (from the settings pages'
@@ -584,7 +583,7 @@ int run_program(int argc, char** argv) {
     // Without a window the frame loop runs at a steady 60 frames a second.
     if (!inputs->windowed) app.add_plugin<eng::ScheduleRunnerPlugin>();
     app.add_systems(eng::Startup, remove_leftover_temp_files);
-    app.add_systems(eng::First, stop_on_signal).in_set(state::Phase::Input);
+    app.add_systems(eng::First, stop_on_signal).in_set(state::Step::Devices);
     install_stop_signals();
     code = app.run();
     if (inputs->cli.map_given)

@@ -16,12 +16,68 @@
 // app test requires a phase of every other system of a phased schedule
 // (eng::require_set).
 #include <array>
+#include <cstdint>
 
 #include "engine/core/schedule.hpp"
 
 namespace state {
 
 enum class Phase { Input, Simulate, React, Tally, Present };
+
+// The spine: the steps of each phase, chained inside it in this order. Every
+// game system of a per-frame schedule joins exactly one step (directly or
+// through its own folder's set), the one that is most often its reason to
+// run where it does; an order between two features' systems of different
+// steps needs no edge. Within a step a feature orders against its own
+// systems, or against a set another folder publishes for that purpose in a
+// light *_set.hpp.
+//   Input:    Devices  - the devices' state read for the frame;
+//             Network  - the host's and the guests' messages taken in;
+//             Menus    - the menus, chat, settings and the developers' keys;
+//             World    - what the frame's play needs made ready: streak props,
+//                        the hub's life, the bots' thinking, the map editor;
+//             Players  - each player's (and script's) requests: moves, aim, keys;
+//             Streaks  - the kill streaks' choices, calls and machines;
+//             Send     - a guest's inputs and requests sent to the host.
+//   Simulate: Script   - cinematics and the loading screen's advance;
+//             Move     - the pawns moved: melee, stun, movement, prediction;
+//             Spawn    - respawns, classes and loadouts, weapon switches;
+//             Rules    - the modes' objectives and rounds, puppets' sync;
+//             Bodies   - third-person bodies and their guns posed;
+//             Fire     - shots, grenades and explosives made;
+//             Resolve  - the frame's damage applied;
+//             Score    - kills scored: the team score, streaks, bots' memory.
+//   React:    Progress - experience, ranks and challenges;
+//             Views    - view models, the killcam, the scope's overlay;
+//             Effects  - sounds, effects, glass, clutter and shakes;
+//             Hub      - the hub's courses and stations;
+//             Reports  - the bots' and the simulation's logs;
+//             Relay    - the host's snapshots and events sent.
+//   Tally:    Events   - the frame's events taken up for the HUD.
+//   Present:  Cameras  - the cameras placed;
+//             Scene    - lights, sky, weather, water and the world's looks;
+//             Overlays - the spectator's, the body camera's and the editors' overlays;
+//             Screens  - the menus' screens;
+//             Hud      - the HUD;
+//             Draw     - drawing and sound handed to the renderer.
+enum class Step : std::uint8_t {
+  Devices, Network, Menus, World, Players, Streaks, Send,
+  Script, Move, Spawn, Rules, Bodies, Fire, Resolve, Score,
+  Progress, Views, Effects, Hub, Reports, Relay,
+  Events,
+  Cameras, Scene, Overlays, Screens, Hud, Draw,
+};
+
+// Each phase's steps, in their order.
+inline constexpr Step kInputSteps[] = {Step::Devices, Step::Network, Step::Menus,  Step::World,
+                                       Step::Players, Step::Streaks, Step::Send};
+inline constexpr Step kSimulateSteps[] = {Step::Script, Step::Move, Step::Spawn,   Step::Rules,
+                                          Step::Bodies, Step::Fire, Step::Resolve, Step::Score};
+inline constexpr Step kReactSteps[] = {Step::Progress, Step::Views,   Step::Effects,
+                                       Step::Hub,      Step::Reports, Step::Relay};
+inline constexpr Step kTallySteps[] = {Step::Events};
+inline constexpr Step kPresentSteps[] = {Step::Cameras, Step::Scene, Step::Overlays,
+                                         Step::Screens, Step::Hud,   Step::Draw};
 
 // The schedules the phases are chained in.
 inline constexpr std::array<eng::ScheduleLabel, 8> kPhasedSchedules = {

@@ -1,5 +1,7 @@
 #include "game/state/state.hpp"
 
+#include <span>
+
 #include "engine/core/state.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -40,13 +42,27 @@ void StatePlugin::build(eng::App& app) {
     for (std::size_t a = 0; a + 2 < std::size(kPhases); ++a)
       for (std::size_t b = a + 2; b < std::size(kPhases); ++b) app.configure_sets(schedule, {kPhases[a]}).before(kPhases[b]);
   }
+  // Each phase's steps inside it, each before every later one of the phase
+  // (as the phases: most schedules leave some steps empty).
+  const auto spine = [&](Phase phase, std::span<const Step> steps) {
+    for (const eng::ScheduleLabel& schedule : kPhasedSchedules)
+      for (std::size_t a = 0; a < steps.size(); ++a) {
+        app.configure_sets(schedule, {steps[a]}).in_set(phase);
+        for (std::size_t b = a + 1; b < steps.size(); ++b) app.configure_sets(schedule, {steps[a]}).before(steps[b]);
+      }
+  };
+  spine(Phase::Input, kInputSteps);
+  spine(Phase::Simulate, kSimulateSteps);
+  spine(Phase::React, kReactSteps);
+  spine(Phase::Tally, kTallySteps);
+  spine(Phase::Present, kPresentSteps);
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.init_resource<CampaignLoadingScreen>();
   app.add_systems(eng::OnEnter(GameState::Loading), reset_loading_frames).writes<state::LoadingScreenFrames>();
   app.add_systems(eng::Update, loading_screen_advance)
       .run_if(eng::in_state(GameState::Loading))
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .reads<CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
       .writes<state::LoadingScreenFrames, eng::NextState<state::GameState>>();

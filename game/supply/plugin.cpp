@@ -16,6 +16,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/supply/order_set.hpp"
 #include "game/supply/supply.hpp"
 #include "game/world/load_data.hpp"
 
@@ -125,9 +126,10 @@ void SupplyPlugin::build(eng::App& app) {
       .before(bodycam::BodycamSet::Overlay)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
               eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
-              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>();
+              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>()
+      .in_set(supply::SupplyOrder::SupplyNoticeSpawn);
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .chain()
       .run_if(in_game_outside_campaign)
       .reads<match_record::MatchState, world::CampaignLevelRunning>()

@@ -101,17 +101,17 @@ std::optional<float> sharpening_for(bool aa, float cas, const render_scale::Upsc
 
 void TaaPlugin::build(eng::App& app) {
   // The cameras' sharpening and anti-aliasing are set before the cloud layer
-  // follows the cameras, as they ran.
+  // follows the cameras.
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
       .before(nimbra::clouds::CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
       .run_if(has_settings)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::GlobalTransform, eng::render::ContrastAdaptiveSharpening, eng::render::TemporalAntiAliasing,
              settings::Settings>();
-  app.add_systems(eng::First, clear_taa_reset).in_set(state::Phase::Input).writes<eng::render::TemporalAntiAliasing>();
+  app.add_systems(eng::First, clear_taa_reset).in_set(state::Step::Devices).writes<eng::render::TemporalAntiAliasing>();
 }
 
 }  // namespace taa

@@ -206,9 +206,9 @@ void put_uav_first(std::vector<std::uint8_t>& kinds) {
 
 void TargetPracticePlugin::build(eng::App& app) {
   if (env_distances().empty()) return;
-  app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Phase::Simulate).chain()
+  app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Step::Score).chain()
       .reads<combat::MatchRules, weapons::StockWeapon>();
-  app.add_systems(eng::Update, refill_uav).in_set(state::Phase::Simulate);
+  app.add_systems(eng::Update, refill_uav).in_set(state::Step::Score);
 }
 
 }  // namespace target_practice

@@ -9,6 +9,7 @@
 #include "game/collision/collision.hpp"
 #include "game/content/content.hpp"
 #include "game/state/game_state.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/terrain/surfaces.hpp"
 
 namespace terrain {
@@ -131,7 +132,8 @@ void TerrainPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), build_terrain_index)
       .in_set(MatchStartSet::Spawn)
       .reads<content::Content>()
-      .writes<MapTerrainIndex>();
+      .writes<MapTerrainIndex>()
+      .in_set(terrain::TerrainOrder::BuildTerrainIndex);
 }
 
 }  // namespace terrain

@@ -8,7 +8,6 @@
 #include "game/camera_shake/shake_set.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
 #include "game/cover/cover.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/builder.hpp"
@@ -24,8 +23,6 @@
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/perks/last_stand.hpp"
-#include "game/scope3d/scope3d.hpp"
-#include "game/sorrel/sorrel.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
@@ -36,18 +33,20 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
-#include "game/content/zone_routines.hpp"
 #include "game/gunmodel/world_camos.hpp"
 #include "game/killcam/killcam.hpp"
-#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/models/order_set.hpp"
 #include "game/movement/movement.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/thirdperson/anim.hpp"
 #include "game/thirdperson/held.hpp"
+#include "game/thirdperson/order_set.hpp"
 #include "game/thirdperson/spawn.hpp"
 #include "game/thirdperson/turn.hpp"
 #include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -68,7 +67,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
   // that game's content.
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
-          .in_set(state::Phase::Simulate)
+          .in_set(state::Step::Bodies)
           .chain()
           .in_set(pawn_body::BodyAnimSet::Anim)
           .after(movement::MovementSet::Move)
@@ -76,7 +75,6 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .after(grenades::GrenadeSet::Throw)
           // Before the Sorrel gun loader's start, as it ran when the plugin
           // list's order decided.
-          .before(sorrel::start_system)
           // Before the shots, which leave from the held guns it parents, and
           // the last stand that follows them (it downs the pawns it poses).
           .before(weapons::WeaponSet::Fire)
@@ -93,20 +91,21 @@ void ThirdPersonPlugin::build(eng::App& app) {
           .reads<splitscreen::LocalPlayerCount>()
           .reads<eng::Messages<combat::Damage>>()));
   app.add_systems(eng::PostUpdate, turn_bodies)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(pawn_body::BodyPoseSet::Pose)
       // The bodies turn after the scope's eye relief has moved the held gun
       // back, and before the shake goes on.
-      .after(scope3d::scope3d_eye_relief)
+      .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
       .before(camera_shake::ShakeSet::Apply)
-      .after(models::animate_skeletons)
-      .before(wardrobe::camera::place_third_person_camera)
+      .after(models::ModelsOrder::AnimateSkeletons)
+      .before(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<movement::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killcam::ReplayPoses, models::AnimPlayer, models::Skeleton, movement::Mover,
              movement::ViewAngles, pawn_body::Body>()
-      .writes<eng::Transform, pawn_body::Gaits>();
+      .writes<eng::Transform, pawn_body::Gaits>()
+      .in_set(thirdperson::ThirdpersonOrder::TurnBodies);
 }
 
 }  // namespace thirdperson

@@ -27,6 +27,7 @@
 #include "game/tune/store.hpp"
 #include "game/world/blend.hpp"
 #include "game/world/load_data.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/tunables.hpp"
 #include "game/world/world.hpp"
 
@@ -282,7 +283,7 @@ void hand_showcase_lighting(eng::World& world) {
 void TodLightPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hand_showcase_lighting)
       .in_set(MatchStartSet::Content)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .reads<state::SelectedMap, map_editor::layout::SyncedLayout>()
       .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>()
       .reads<atmos::climate::GenericClimateRow>();
@@ -290,7 +291,7 @@ void TodLightPlugin::build(eng::App& app) {
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(preset_active)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .writes<tod_light::TodLighting>()
       .reads<atmos::climate::GenericClimateRow>();

@@ -23,7 +23,7 @@ void reload_tuning(eng::World& world) {
 
 void TunePlugin::build(eng::App& app) {
   load_tuning_file();
-  app.add_systems(eng::Update, reload_tuning).in_set(state::Phase::Input).reads<eng::RealTime>();
+  app.add_systems(eng::Update, reload_tuning).in_set(state::Step::Menus).reads<eng::RealTime>();
 }
 
 }  // namespace tune

@@ -81,13 +81,12 @@ void hub_menus_register(eng::App& app) {
   app.add_message<hq::BestTimesChanged>();
   // The training base's runs follow the frame's stations and best times.
   app.add_systems(eng::Update, {hub_station_menus, hub_leave_request, hub_best_times})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .in_set(MenuSet::Hub)
       .chain()
       .after(hq::HubSet::Frame)
       .before(hq::HubSet::Runs)
       .after(progression::ProgressionSet::Unlocks)
-      .before(hud::hud_update)
       .run_if(hub_running)
       .reads<hq::HubActive>()
       .writes<UiState, hq::base::Base>()

@@ -44,6 +44,7 @@
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/player/awaiting_class.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/load_data.hpp"
 
@@ -439,12 +440,11 @@ void ingame_menus_register(eng::App& app) {
   // The menus are drawn over the body camera's overlay laid out this frame,
   // with the frame's close requests and focus taken.
   app.add_systems(eng::Update, {spawn_class_menu_open, ingame_menu_input, team_switch_apply})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .after(bodycam::BodycamSet::Overlay)
       .after(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
-      .after(match::match_end)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_present_or_coming))
       .reads<combat::MatchStart>()
       .reads<hq::HubActive>()
@@ -456,7 +456,10 @@ void ingame_menus_register(eng::App& app) {
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
               ui::ingame::MatchMenusLoading>()
       .writes<combat::Respawned>()
-      .writes<match_record::EndMatchNow>();
+      .writes<match_record::EndMatchNow>()
+      .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)
+      .in_set(spawn_class_menu_open, ui::ingame::IngameOrder::SpawnClassMenuOpen)
+      .in_set(team_switch_apply, ui::ingame::IngameOrder::TeamSwitchApply);
 }
 
 }  // namespace ui::ingame

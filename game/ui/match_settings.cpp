@@ -175,9 +175,8 @@ void match_menu_settings_register(eng::App& app) {
   app.init_resource<ScoreBarWindow>();
   app.init_resource<MatchFigures>();
   app.add_systems(eng::Update, match_menu_settings)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
-      .before(hud::hud_update)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
       .reads<combat::MatchRules, perf::HudHidden>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match_record::Objectives,

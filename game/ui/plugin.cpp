@@ -21,7 +21,6 @@
 #include "game/ui/streaks.hpp"
 
 #include "game/bots/spectate.hpp"
-#include "game/scatter/scatter.hpp"
 #include "game/settings/settings.hpp"
 
 #include <algorithm>
@@ -112,6 +111,13 @@
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
 #include "game/bots/bot.hpp"
+#include "game/camera_shake/order_set.hpp"
+#include "game/campaign/order_set.hpp"
+#include "game/first_person/order_set.hpp"
+#include "game/flycam/order_set.hpp"
+#include "game/gamepad/order_set.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
@@ -125,36 +131,37 @@
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
+#include "game/models/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/player/order_set.hpp"
+#include "game/ragdoll/order_set.hpp"
+#include "game/server_query/order_set.hpp"
+#include "game/sound_events/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/streak_records/streaks.hpp"
+#include "game/thirdperson/order_set.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/player/player.hpp"
-#include "game/cover/cover.hpp"
 #include "game/ui/hud/hint.hpp"
-#include "game/server_query/server_query.hpp"
 #include "game/settings_engine/apply_set.hpp"
-#include "game/sound_events/matchflow.hpp"
 #include "game/killcam/record.hpp"
 #include "game/killcam/replay.hpp"
-#include "game/first_person/live_hands/live_hands.hpp"
-#include "game/viewmodel/viewmodel.hpp"
-#include "game/thirdperson/turn.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/killstreaks/laptop_pose.hpp"
-#include "game/camera_shake/camera_shake.hpp"
-#include "game/ragdoll/systems.hpp"
 
 namespace ui {
 // What the loading card shows of the match being loaded. A networked
@@ -900,7 +907,7 @@ void add_frontend_systems(eng::App& app) {
   // The gameplay that stands aside for the menus reads what they hold once
   // they have taken this frame's input.
   app.add_systems(eng::Update, {ui_close_menus_on_request, ui_publish_focus})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .in_set(MenuSet::Focus)
       .chain()
       .after(MenuSet::MenuInput)
@@ -915,7 +922,7 @@ void add_frontend_systems(eng::App& app) {
   // view model's are, a scope's lens marked.
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, weapon_preview_update)
-          .in_set(state::Phase::Input)
+          .in_set(state::Step::Menus)
           .in_set(MenuSet::Content)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
@@ -931,7 +938,7 @@ void add_frontend_systems(eng::App& app) {
       .writes<eng::Transform, eng::GlobalTransform>()
       .reads<ui::UiSwitches>();
   app.add_systems(eng::Update, next_font_atlas_system)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
@@ -940,9 +947,9 @@ void add_frontend_systems(eng::App& app) {
   // menus read the cursor's request before the pad's lock sets it, as they
   // ran.
   app.add_systems(eng::Update, ui_input_frontend)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
-      .before(gamepad::lock_cursor_for_pad)
+      .before(gamepad::GamepadOrder::LockCursorForPad)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
@@ -957,7 +964,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .after(MenuSet::MenuInput)
       // It paints the menus as this frame's requests to close them left them.
       .after(ui_publish_focus)
@@ -970,16 +977,16 @@ void add_frontend_systems(eng::App& app) {
       .writes<ui::frontend::FontAtlases>()
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
-      .after(ui::ingame::team_switch_apply);
+      .after(ui::ingame::team_switch_apply)
+      .in_set(ui::UiOrder::FrontendMenuDraw);
   // The generic screen sees whether the campaign held it back the frame
   // before; it follows the weapon previews and the font atlases' step, as it
   // ran.
   app.add_systems(eng::Update, loading_screen)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
       .after(weapon_preview_update)
       .after(next_font_atlas_system)
-      .before(campaign::loading::loading_bar)
       .run_if(eng::in_state(GameState::Loading))
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
@@ -989,7 +996,7 @@ void add_frontend_systems(eng::App& app) {
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
       .writes<ui::frontend::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .run_if(not_in_game)
       .reads<eng::State<state::GameState>>()
       .reads<ui::draw::DrawList, eng::Window, eng::UiDefaultTarget, eng::SdlState>()
@@ -1000,36 +1007,34 @@ void add_frontend_systems(eng::App& app) {
 // input in the match.
 void add_match_entry_systems(eng::App& app) {
   // After the chat panel and the spectator's overlay are spawned and before
-  // the match's progress is reset, as it ran.
+  // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
               ui::draw::SpritePool>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
-      .before(progression::reset_progress);
+      .before(progression::ProgressionOrder::ResetProgress);
   // The menu state takes the app's lobby before the fill-in bots add members
   // to it, after the font atlases' step, the loading screen's and the
   // previews' (whose custom camos it replaces), and its task pools are
-  // taken before the cover's third-person step takes them, as it ran.
+  // taken before the cover's third-person step takes them.
   app.add_systems(eng::Update, match_ui_content_load)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
       .after(next_font_atlas_system)
       .after(loading_screen)
       .after(weapon_preview_update)
-      .before(cover::cover_force_third_person)
       .run_if(eng::in_state(GameState::InGame))
-      .before(match::netplay_fill_in_bots)
       .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
   // The HUD's set-up reads the match's content before the wardrobe adds the
-  // frame's ready zones to it, as it ran.
+  // frame's ready zones to it.
   app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
       .after(match_ui_content_load)
       .before(wardrobe::WardrobeSet::Dress)
@@ -1037,22 +1042,23 @@ void add_match_entry_systems(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .writes<hud::HudState>()
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::UiState>();
+      .writes<ui::UiImageCaches, ui::UiState>()
+      .in_set(ui::hud::HudOrder::HudIngameUiSetup);
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change,
   // and the pad's cursor lock, which sets the request it reads, and after
   // the match summary's keys, as it ran; the hints show the menus as it left
-  // them, and the server's query answers follow it, as they ran.
+  // them, and the server's query answers follow it.
   app.add_systems(eng::Update, ui_input_in_match)
-      .before(gamepad::lock_cursor_for_pad)
-      .in_set(state::Phase::Input)
+      .before(gamepad::GamepadOrder::LockCursorForPad)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
-      .after(frontend::match_summary_system)
+      .after(frontend::FrontendOrder::MatchSummarySystem)
       .after(settings_apply::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
-      .before(hud::hints::hud_hint_update)
-      .before(server_query::query_responder)
+      .before(hud::hints::HintsOrder::HudHintUpdate)
+      .before(server_query::ServerQueryOrder::QueryResponder)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
@@ -1068,17 +1074,15 @@ void add_match_entry_systems(eng::App& app) {
 // The match's HUD and drawing, and what leaving the match resets.
 void add_match_draw_systems(eng::App& app) {
   // The HUD shows this frame's hub (the training base, the supply reveal),
-  // before the showcase's shadows, as it ran.
+  // before the showcase's shadows.
   app.add_systems(eng::Update, hud::hud_update)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .before(showcase_shadows::ShowcaseShadowSet::Apply)
       .after(MenuSet::MenuInput)
       .after(frontend_menu_draw)
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
-      .after(killcam::killcam_flow)
       .after(settings_apply::SettingsSet::Applied)
-      .after(scatter::scatter_place)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
              settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
@@ -1103,17 +1107,17 @@ void add_match_draw_systems(eng::App& app) {
       .reads<streak_records::Killstreak>()
       // Each split-screen view's show-scores flag, put back after the views.
       .writes<ui::UiState>()
-      .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>();
+      .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
+      .in_set(ui::hud::HudOrder::HudUpdate);
   app.add_systems(eng::Update, hud::hud_supply_reveal)
-      .in_set(state::Phase::Present)
-      .after(hud::hud_update)
+      .in_set(state::Step::Hud)
       .before(ui_draw_system)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()
       .reads<eng::State<state::GameState>, ui::UiState>();
   app.add_systems(eng::Update, ui_draw_system)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .after(MenuSet::MenuInput)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<settle::SettleGate>()
@@ -1130,28 +1134,28 @@ void add_match_draw_systems(eng::App& app) {
       .writes<ui::UiState, ui::WeaponPreviews>();
   // Drawn, the list's image nodes are spawned and placed: after the
   // cameras and bodies of the frame are placed, before the view models and
-  // the third-person bodies are posed (as it ran).
+  // the third-person bodies are posed.
   app.add_systems(eng::PostUpdate, draw::draw_list_to_nodes)
-      .in_set(state::Phase::Present)
-      .after(campaign::view_model_hide_update)
-      .after(flycam::flycam_fly)
-      .after(player::split_viewports)
-      .after(player::update_player_camera)
-      .after(killcam::record::killcam_recorder)
-      .after(killcam::killcam_body_poses)
-      .after(killcam::killcam_camera)
-      .after(models::animate_skeletons)
-      .after(first_person::live_hands::attach_live_hands)
-      .after(first_person::live_hands::live_hands_update)
-      .before(viewmodel::pose_view_models)
-      .before(first_person::live_hands::live_hands_pose)
-      .before(thirdperson::turn_bodies)
-      .before(wardrobe::camera::place_third_person_camera)
-      .before(killstreaks::hands::follow_prop_anchors)
-      .before(killstreaks::hands::pose_laptop_hold)
-      .before(camera_shake::apply_camera_shake)
-      .before(ragdoll::detach_corpses)
-      .before(ragdoll::simulate_ragdolls)
+      .in_set(state::Step::Scene)
+      .after(campaign::CampaignOrder::ViewModelHideUpdate)
+      .after(flycam::FlycamOrder::FlycamFly)
+      .after(player::PlayerOrder::SplitViewports)
+      .after(player::PlayerOrder::UpdatePlayerCamera)
+      .after(killcam::record::RecordOrder::KillcamRecorder)
+      .after(killcam::KillcamOrder::KillcamBodyPoses)
+      .after(killcam::KillcamOrder::KillcamCamera)
+      .after(models::ModelsOrder::AnimateSkeletons)
+      .after(first_person::live_hands::LiveHandsOrder::AttachLiveHands)
+      .after(first_person::live_hands::LiveHandsOrder::LiveHandsUpdate)
+      .before(viewmodel::ViewmodelOrder::PoseViewModels)
+      .before(first_person::live_hands::LiveHandsOrder::LiveHandsPose)
+      .before(thirdperson::ThirdpersonOrder::TurnBodies)
+      .before(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
+      .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
+      .before(killstreaks::hands::HandsOrder::PoseLaptopHold)
+      .before(camera_shake::CameraShakeOrder::ApplyCameraShake)
+      .before(ragdoll::RagdollOrder::DetachCorpses)
+      .before(ragdoll::RagdollOrder::SimulateRagdolls)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, ui::draw::DrawList>()
@@ -1161,7 +1165,8 @@ void add_match_draw_systems(eng::App& app) {
               ui::BugReportToast>()
       .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform,
-              eng::UiTransform, eng::Visibility, eng::ZIndex>();
+              eng::UiTransform, eng::Visibility, eng::ZIndex>()
+      .in_set(ui::draw::DrawOrder::DrawListToNodes);
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
       .writes<SettleCard, ui::UiState, ui::WeaponPreviews>();
@@ -1183,10 +1188,10 @@ void UiPlugin::build(eng::App& app) {
   app.configure_sets(eng::Update, {MenuSet::Frame})
       .before(MenuSet::MenuInput)
       .before(splitscreen::InputGathered::Gather)
-      .before(player::grab_cursor)
+      .before(player::PlayerOrder::GrabCursor)
       .before(flycam::FlycamSet::Toggle)
       .before(settings_engine::ApplySet::CameraEffects)
-      .before(sound_events::matchflow::start_ambient_track)
+      .before(sound_events::matchflow::MatchflowOrder::StartAmbientTrack)
       .before(wardrobe::WardrobeSet::Dress);
   UiSwitches switches;
   switches.test_features = base::env_text("TARNWICK_TESTFEATURES") == std::optional<std::string>("1");
@@ -1205,35 +1210,35 @@ void UiPlugin::build(eng::App& app) {
   frontend::summary_register(app);
   // The settings page switches after the menus' state is loaded and set up
   // for the frame (the font atlases, the match summary, the match's menus,
-  // settings and mastery, the HUD's set-up), as it ran.
+  // settings and mastery, the HUD's set-up).
   app.add_systems(eng::Update, frontend::settings::settings_page_switch)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
       .after(next_font_atlas_system)
-      .after(frontend::match_summary_system)
-      .after(hud::hud_ingame_ui_setup)
+      .after(frontend::FrontendOrder::MatchSummarySystem)
+      .after(hud::HudOrder::HudIngameUiSetup)
       .after(match_menu_settings)
-      .after(mastery::mastery_tracking_update)
+      .after(mastery::MasteryOrder::MasteryTrackingUpdate)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
       .reads<pads::device::sony::SonyPads>()
       .writes<ui::UiState>();
   if (base::env_present("TARNWICK_UIDUMP"))
-    app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Phase::Present).after(MenuSet::MenuInput);
+    app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
   add_match_draw_systems(app);
   app.init_resource<sound::UiSounds>();
   app.add_systems(eng::Update, sound::ui_sound_update)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .after(MenuSet::MenuInput)
       .after(frontend_menu_draw)
       .after(ui_draw_system)
-      .after(scatter::scatter_place)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
       .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
       .reads<eng::Children>()
-      .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();
+      .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>()
+      .in_set(ui::sound::SoundOrder::UiSoundUpdate);
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);

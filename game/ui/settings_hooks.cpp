@@ -6,6 +6,7 @@
 #include "engine/core/world.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
@@ -31,13 +32,14 @@ void menu_store_register(eng::App& app) {
   app.init_resource<settings_engine::MenuStore>();
   app.add_systems(eng::PreUpdate, lend_menu_store)
       .before(settings_engine::MenuSyncSet::Sync)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .reads<UiState>()
-      .writes<settings_engine::MenuStore>();
+      .writes<settings_engine::MenuStore>()
+      .in_set(ui::UiOrder::LendMenuStore);
   app.add_systems(eng::PreUpdate, take_menu_sets)
       .after(lend_menu_store)
       .after(settings_engine::MenuSyncSet::Sync)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .writes<UiState, settings_engine::MenuStore>();
 }
 

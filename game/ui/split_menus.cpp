@@ -15,7 +15,6 @@
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
@@ -24,6 +23,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::split_menus {
@@ -260,11 +260,10 @@ void split_menu_system(eng::World& world) {
 void SplitMenusPlugin::build(eng::App& app) {
   // Drawn over the body camera's overlay laid out this frame.
   app.add_systems(eng::Update, split_menu_system)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .after(bodycam::BodycamSet::Overlay)
       .in_set(MenuSet::MenuInput)
       .after(splitscreen::InputGathered::Gather)
-      .after(match::match_end)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchStart, splitscreen::LocalPlayers, hq::HubActive>()
       .reads<splitscreen::LocalPlayerCount>()
@@ -272,7 +271,8 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<state::ModalDialog>()
       .reads<eng::Window, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
       .writes<eng::CursorRequest, ui::UiState>()
-      .writes<loadout::PendingClasses>();
+      .writes<loadout::PendingClasses>()
+      .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }
 
 }  // namespace ui::split_menus

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "game/player/player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/ui/menu_set.hpp"
@@ -69,10 +68,9 @@ void publish_input_context(eng::World& world) {
 
 void add_input_context(eng::App& app) {
   app.add_systems(eng::Update, publish_input_context)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
-      .before(player::grab_cursor)
       .reads<ui::UiState>()
       .writes<splitscreen::InputContext>();
 }

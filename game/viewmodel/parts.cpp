@@ -5,12 +5,13 @@
 #include "game/pickups/pickups.hpp"
 #include "game/state/phase.hpp"
 
+#include "game/fx/fx.hpp"
+#include "game/player/local_player.hpp"
 #include <array>
 #include <memory>
 #include <vector>
 
-#include "game/fx/fx.hpp"
-#include "game/player/local_player.hpp"
+#include "game/fx/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/view_model_root/root.hpp"
@@ -69,7 +70,7 @@ void view_model_parts(eng::World& world) {
 
 void ViewModelPartsPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, view_model_parts)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(assemble_view_models)
       .after(animate_view_models)
       .before(pickups::PickupSet::Take)
@@ -77,10 +78,10 @@ void ViewModelPartsPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, splitscreen::LocalSlot, view_model_root::ViewModelSlot,
              weapons::WeaponState>()
       .writes<models::Skeleton>()
-      .after(fx::fx_place_map_effects)
-      .after(fx::play_weapon_effects)
-      .after(fx::fx_impact_effects)
-      .after(fx::fx_play_sounds);
+      .after(fx::FxOrder::FxPlaceMapEffects)
+      .after(fx::FxOrder::PlayWeaponEffects)
+      .after(fx::FxOrder::FxImpactEffects)
+      .after(fx::FxOrder::FxPlaySounds);
 }
 
 }  // namespace viewmodel

@@ -60,11 +60,19 @@
 #include "game/movement/mover.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "ulkor/weapons/weapon_file.hpp"
+#include "game/clutter/order_set.hpp"
+#include "game/fx/order_set.hpp"
+#include "game/glass/order_set.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/models/order_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/weapons/state.hpp"
 #include "game/combat/dead.hpp"
 #include "game/grenades/grenades.hpp"
@@ -696,13 +704,13 @@ void ViewModelPlugin::build(eng::App& app) {
   // every gun model is, an optional game's from that game's content.
   gunmodel::writes_gun_contents(gunmodel::writes_gun_building(
       app.add_systems(eng::Update, assemble_view_models)
-          .in_set(state::Phase::React)
+          .in_set(state::Step::Effects)
           .after(weapons::WeaponSet::Fire)
-          .before(clutter::clutter_shots)
+          .before(clutter::ClutterOrder::ClutterShots)
             // the effects' requests are taken after it, as they were
-          .before(fx::fx_place_map_effects)
-          .before(killcam::killcam_flow)
-          .before(killcam::killcam_replay)
+          .before(fx::FxOrder::FxPlaceMapEffects)
+          .before(killcam::KillcamOrder::KillcamFlow)
+          .before(killcam::KillcamOrder::KillcamReplay)
           .before(pickups::PickupSet::Take)
           .run_if(eng::in_state(GameState::InGame))
           .reads<eng::State<state::GameState>, grenades::Offhand, killstreaks::hands::HardpointHands, loadout::Loadout,
@@ -714,15 +722,16 @@ void ViewModelPlugin::build(eng::App& app) {
           .reads<ui::laptop_screen::LaptopImage>()
           .reads<character_look::ViewMode>()
           .writes<killstreaks::hands::PropAnchor>()
-          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
+          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()))
+          .in_set(viewmodel::ViewmodelOrder::AssembleViewModels);
   // Then each view model's clips and pose layer for its player's weapon,
   // and whether it shows.
   app.add_systems(eng::Update, animate_view_models)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(assemble_view_models)
       .after(weapons::WeaponSet::Fire)
-      .before(killcam::killcam_flow)
-      .before(killcam::killcam_replay)
+      .before(killcam::KillcamOrder::KillcamFlow)
+      .before(killcam::KillcamOrder::KillcamReplay)
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
       .reads<killstreaks::hands::HardpointHands>()
@@ -734,15 +743,15 @@ void ViewModelPlugin::build(eng::App& app) {
       .writes<eng::Visibility, models::AnimPlayer, viewmodel::VmAnim, viewmodel::WeaponMotion>();
   eng::SystemConfig killcam_view =
       app.add_systems(eng::Update, killcam_view_model)
-          .in_set(state::Phase::React)
-          .after(killcam::killcam_replay)
+          .in_set(state::Step::Effects)
+          .after(killcam::KillcamOrder::KillcamReplay)
           // The replay's view model is built before the frame's effects,
           // loose bodies, reload parts, pickups and glass.
-          .before(fx::fx_place_map_effects)
-          .before(clutter::clutter_shots)
+          .before(fx::FxOrder::FxPlaceMapEffects)
+          .before(clutter::ClutterOrder::ClutterShots)
           .before(view_model_parts)
           .before(pickups::PickupSet::Take)
-          .before(glass::glass_shot_breaks)
+          .before(glass::GlassOrder::GlassShotBreaks)
           .run_if(eng::in_state(GameState::InGame))
           .reads<eng::State<state::GameState>, eng::Time, killcam::record::History>()
           .writes<killcam::Killcam>()
@@ -752,25 +761,27 @@ void ViewModelPlugin::build(eng::App& app) {
           // The killer's hands and gun, drawn on the view model's layer, a
           // scope's lens marked as the view model's is.
           .writes<eng::NotShadowCaster, eng::RenderLayers>()
-          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>();
+          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()
+          .in_set(viewmodel::ViewmodelOrder::KillcamViewModel);
   gunmodel::writes_gun_building(killcam_view);
   gunmodel::writes_gun_contents(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .in_set(gunmodel::HeldSet::Pose)
       .before(camera_shake::ShakeSet::Apply)
-      .after(models::animate_skeletons)
+      .after(models::ModelsOrder::AnimateSkeletons)
       .before(pawn_body::BodyPoseSet::Pose)
-      .before(scope3d::scope3d_eye_relief)
-      .before(killstreaks::hands::follow_prop_anchors)
-      .before(killstreaks::hands::pose_laptop_hold)
+      .before(scope3d::Scope3dOrder::Scope3dEyeRelief)
+      .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
+      .before(killstreaks::hands::HandsOrder::PoseLaptopHold)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings_apply::AppliedSettings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              killstreaks::hands::HardpointHands, models::AnimPlayer, models::Skeleton, movement::Mover,
              splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
       .writes<eng::Transform, viewmodel::WeaponMotion>()
-      .reads<killstreaks::hands::LaptopScreen>();
+      .reads<killstreaks::hands::LaptopScreen>()
+      .in_set(viewmodel::ViewmodelOrder::PoseViewModels);
 }
 
 }  // namespace viewmodel

@@ -22,10 +22,12 @@
 #include "game/state/game_state.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/look.hpp"
+#include "game/vision/order_set.hpp"
 #include "game/vision/script_vision.hpp"
 #include "game/vision/sun_flare.hpp"
 #include "game/vision/vision_set.hpp"
 #include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace vision {
 
@@ -71,9 +73,10 @@ void VisionPlugin::build(eng::App& app) {
   // The look reads the zones the world loader leaves behind.
   app.add_systems(eng::OnEnter(GameState::InGame), load_map_look)
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
-      .writes<vision::MapLook, vision::NightVisions>();
+      .writes<vision::MapLook, vision::NightVisions>()
+      .in_set(vision::VisionOrder::LoadMapLook);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(std::string(kFilmCommonShaderPath), std::string(film_common_shader_source()));
     assets->add_shader(std::string(kFilmShaderPath), std::string(film_shader_source()));
@@ -83,7 +86,7 @@ void VisionPlugin::build(eng::App& app) {
   add_sun_flare_shader(app);
   // A level script's vision file blends into the map's look.
   app.add_systems(eng::Update, apply_vision_set)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .after(splitscreen::InputGathered::Gather)
       .after(settings_apply::SettingsSet::Applied)
@@ -91,7 +94,7 @@ void VisionPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
       .writes<vision::MapLook>();
   app.add_systems(eng::Update, {toggle_night_vision, update_film_uniform})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .chain()
       .after(apply_vision_set)
@@ -100,12 +103,13 @@ void VisionPlugin::build(eng::App& app) {
              vision::MapLook, settings_apply::AppliedSettings, eng::Camera, eng::render::Bloom,
              splitscreen::SlotCamera, settings_engine::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .in_set(update_film_uniform, vision::VisionOrder::UpdateFilmUniform);
   // The sun flare follows the frame's look: its nodes and materials are
   // made on its first frame, then placed and faded where the first view
   // sees the sun (a showcase's rain hides it).
   app.add_systems(eng::Update, update_sun_flare)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .after(update_film_uniform)
       .run_if(eng::in_state(GameState::InGame))
@@ -114,7 +118,8 @@ void VisionPlugin::build(eng::App& app) {
              splitscreen::LocalPlayerCount, state::PerMapValues, atmos::climate::GenericClimateRow>()
       .writes<eng::RenderAssets, eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
               eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::UiMaterialNode,
-              eng::UiTransform, eng::Visibility, eng::ZIndex, vision::SunMaterials, vision::SunPart>();
+              eng::UiTransform, eng::Visibility, eng::ZIndex, vision::SunMaterials, vision::SunPart>()
+      .in_set(vision::VisionOrder::UpdateSunFlare);
 }
 
 }  // namespace vision

@@ -22,6 +22,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
+#include "game/vm_lights/order_set.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/world.hpp"
 
@@ -196,16 +197,17 @@ LampLight lamp_light(const MapLamp& lamp, float wetness) {
 void VmLightsPlugin::build(eng::App& app) {
   if (auto v = base::env_text("TARNWICK_VMLIGHTS"); v && *v == "0") return;
   // Before the climate moves the sun and the clock, which the lamps' lights
-  // and transforms sit beside, as they ran.
+  // and transforms sit beside.
   app.add_systems(eng::Update, update_vm_lamps)
       .after(model_lighting::ModelLightSet::Frame)
       .before(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<model_lighting::ModelLightWetness>()
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<GameState>, content::Content, eng::physics::SpatialQuery>()
       .writes<VmLamp, eng::PointLight, eng::SpotLight, eng::Transform, eng::GlobalTransform, eng::Visibility,
-              eng::InheritedVisibility, eng::RenderLayers>();
+              eng::InheritedVisibility, eng::RenderLayers>()
+      .in_set(vm_lights::VmLightsOrder::UpdateVmLamps);
 }
 
 }  // namespace vm_lights

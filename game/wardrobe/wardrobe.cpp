@@ -4,7 +4,6 @@
 #include "game/camera_shake/camera_shake.hpp"
 #include "game/camera_shake/shake_set.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/flycam/flycam.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/physics/plugin.hpp"
@@ -33,32 +32,37 @@
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/audio/audio.hpp"
+#include "game/audio/order_set.hpp"
+#include "game/bots/order_set.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_loaders.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/cover/cover.hpp"
-#include "game/explosives/explosives.hpp"
-#include "game/grenades/grenades.hpp"
+#include "game/explosives/order_set.hpp"
+#include "game/grenades/order_set.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/roster.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/models/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
-#include "game/terrain/terrain_index.hpp"
+#include "game/terrain/order_set.hpp"
 #include "game/third_person_view/view.hpp"
-#include "game/vision/look.hpp"
+#include "game/vision/order_set.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
-#include "game/weapons/penetration.hpp"
+#include "game/wardrobe/order_set.hpp"
+#include "game/weapons/order_set.hpp"
 #include "game/world/load_answer_set.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/world.hpp"
 #include "nimbra/clouds/cloud_set.hpp"
 
@@ -222,7 +226,7 @@ void WardrobePlugin::build(eng::App& app) {
   supply::set_character_catalogue(supply_rows());
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
-      .before(world::load_world)
+      .before(world::WorldOrder::LoadWorld)
       .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
       .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
@@ -231,30 +235,30 @@ void WardrobePlugin::build(eng::App& app) {
   // content, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), finish_wardrobe)
       .in_set(WardrobeSet::Finish)
-      .after(audio::start_sound_bank)
-      .after(weapons::load_penetration_table)
-      .after(grenades::read_grenade_defs)
-      .after(explosives::load_explosive_defs)
-      .after(world::load_world)
+      .after(audio::AudioOrder::StartSoundBank)
+      .after(weapons::WeaponsOrder::LoadPenetrationTable)
+      .after(grenades::GrenadesOrder::ReadGrenadeDefs)
+      .after(explosives::ExplosivesOrder::LoadExplosiveDefs)
+      .after(world::WorldOrder::LoadWorld)
       .after(world::LoadAnswerSet::Answer)
       .after(choose_characters)
-      .after(vision::load_map_look)
-      .before(terrain::build_terrain_index)
+      .after(vision::VisionOrder::LoadMapLook)
+      .before(terrain::TerrainOrder::BuildTerrainIndex)
       .reads<state::SelectedMap>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, wardrobe::Wardrobe,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+              mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(wardrobe::WardrobeOrder::FinishWardrobe);
   // After the water's copies and the cloud noise (the copies before the
   // noise), which write the meshes and images the outfits write, and before
-  // the players' input is gathered, which takes up the view the toggle set,
-  // as they ran.
+  // the players' input is gathered, which takes up the view the toggle set.
   app.add_systems(eng::Update, {collect_ready_zones, redress_provisional, camera::toggle_view})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .in_set(WardrobeSet::Dress)
       .chain()
       .after(nimbra::clouds::CloudSet::Noise)
       .before(splitscreen::InputGathered::Gather)
-      .before(bots::bots_issue_pawn_class)
+      .before(bots::BotsOrder::BotsIssuePawnClass)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<combat::Pawn, eng::State<state::GameState>, movement::LocalPlayer, state::SelectedMap,
@@ -267,22 +271,23 @@ void WardrobePlugin::build(eng::App& app) {
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
               eng::Transform, pawn_body::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
-              content::MaterialInfos>();
+              content::MaterialInfos>()
+      .in_set(camera::toggle_view, wardrobe::camera::CameraOrder::ToggleView);
   app.add_systems(eng::Update, camera::show_local_bodies)
-      .in_set(state::Phase::Input)
-      .after(camera::toggle_view)
-      .after(flycam::flycam_hide_ui)
+      .in_set(state::Step::World)
+      .after(camera::CameraOrder::ToggleView)
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<killcam::Killcam, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
              third_person_view::ThirdPersonView, wardrobe::camera::LocalBody>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
-      .reads<splitscreen::LocalPlayerCount>();
+      .reads<splitscreen::LocalPlayerCount>()
+      .in_set(wardrobe::camera::CameraOrder::ShowLocalBodies);
   // The followed teammate's body leaves the view once the cameras are
   // placed and the bodies built for the frame, before it is drawn.
   app.add_systems(eng::Last, camera::hide_watched_bodies)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Cameras)
       .before(eng::draw_gizmo_lines)  // whose lines are meshes of their own
       .run_if(in_game)
       .reads<killcam::Killcam, pawn_body::BodyOwner, pawn_body::HeldGun, player::Spectating, splitscreen::LocalSlot,
@@ -293,10 +298,10 @@ void WardrobePlugin::build(eng::App& app) {
   // The shoulder camera starts from the eye the player camera placed, and
   // the cover aim narrows the field of view after it.
   app.add_systems(eng::PostUpdate, camera::place_third_person_camera)
-      .in_set(state::Phase::Present)
-      .after(player::update_player_camera)
+      .in_set(state::Step::Scene)
+      .after(player::PlayerOrder::UpdatePlayerCamera)
       .after(bots::spectate::SpectateSet::Place)
-      .after(models::animate_skeletons)
+      .after(models::ModelsOrder::AnimateSkeletons)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
@@ -305,7 +310,8 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .writes<eng::Transform>()
       .reads<combat::MatchRules>()
-      .reads<cover::CoverSwitches>();
+      .reads<cover::CoverSwitches>()
+      .in_set(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera);
 }
 
 }  // namespace wardrobe

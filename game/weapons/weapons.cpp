@@ -31,12 +31,13 @@
 #include "game/weapons/box_ray.hpp"
 #include "game/weapons/combat_link.hpp"
 #include "game/weapons/explosive_defs.hpp"
+#include "game/weapons/order_set.hpp"
 #include "game/weapons/penetration.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
 #include "game/weapons/scope_aim.hpp"
 #include "game/weapons/state.hpp"
-#include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace weapons {
 namespace {
@@ -285,16 +286,17 @@ void WeaponsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), {install_stock_weapon, load_penetration_table})
       .chain()
       .in_set(MatchStartSet::Content)
-      .after(world::load_world)
+      .after(world::WorldOrder::LoadWorld)
       .reads<content::Content>()
-      .writes<weapons::Penetration, weapons::StockWeapon>();
+      .writes<weapons::Penetration, weapons::StockWeapon>()
+      .in_set(load_penetration_table, weapons::WeaponsOrder::LoadPenetrationTable);
   app.add_systems(eng::Update, fire_weapons)
       .in_set(WeaponSet::Fire)
       .after(movement::MovementSet::Move)
       .after(combat::CombatSet::Chain)
       .before(combat::CombatSet::Resolve)
       .run_if(eng::in_state(GameState::InGame))
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Fire)
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::LoadoutFacts, eng::ChildOf, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::Collider, eng::physics::SpatialQuery, weapons::ExplosiveDefs,

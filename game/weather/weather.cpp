@@ -10,16 +10,19 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/atmos/daylight.hpp"
+#include "game/atmos/order_set.hpp"
 #include "game/audio/audio.hpp"
 #include "game/fire/embers.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/model_lighting/light_grid.hpp"
-#include "game/splitscreen/slots.hpp"
+#include "game/splitscreen/order_set.hpp"
 #include "game/ssr/ssr_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
+#include "game/weather/order_set.hpp"
 #include "game/weather/rain.hpp"
 #include "game/weather/screen.hpp"
 #include "game/weather/sound.hpp"
@@ -84,20 +87,20 @@ void WeatherPlugin::build(eng::App& app) {
   app.init_resource<Storm>();
   // The frame's weather follows the daylight and the reflections, and comes
   // before the split-screen shadow economy and the embers: all of them touch
-  // the lights, meshes, images and transforms it writes, as they ran.
+  // the lights, meshes, images and transforms it writes.
   app.configure_sets(eng::Update, {WeatherSet::Frame})
-      .after(atmos::daylight::update_daylight)
+      .after(atmos::daylight::DaylightOrder::UpdateDaylight)
       .after(ssr::SsrSet::Bind)
-      .before(splitscreen::shadow_economy)
-      .before(fire::fire_embers);
+      .before(splitscreen::SplitscreenOrder::ShadowEconomy)
+      .before(fire::FireOrder::FireEmbers);
   // The fire embers blow in the storm's rain and wind, copied for them each
   // frame after the storm moved and before they read it.
   app.init_resource<fire::EmberWeather>();
   app.add_systems(eng::Update, lend_ember_storm)
       .in_set(WeatherSet::Frame)
       .after(drive_storm)
-      .before(fire::fire_embers)
-      .in_set(state::Phase::Present)
+      .before(fire::FireOrder::FireEmbers)
+      .in_set(state::Step::Scene)
       .reads<Storm>()
       .writes<fire::EmberWeather>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_weather).writes<weather::Storm, weather::occlusion::RainMap>();
@@ -105,7 +108,7 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::Weather>()
       .writes<weather::Storm>()
@@ -114,11 +117,12 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<eng::GlobalTransform, eng::physics::SpatialQuery>()
       .writes<eng::Assets<eng::Image>, weather::occlusion::RainMap>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(weather::occlusion::OcclusionOrder::UpdateRainMap);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(rain::kRainVertexPath, std::string(rain::rain_vertex_source()));
     assets->add_shader(rain::kRainFragmentPath, std::string(rain::rain_fragment_source()));
@@ -131,9 +135,9 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
-      .after(occlusion::update_rain_map)
+      .after(occlusion::OcclusionOrder::UpdateRainMap)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
              weather::occlusion::RainMap>()
@@ -141,34 +145,39 @@ void WeatherPlugin::build(eng::App& app) {
               eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
               eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
               weather::rain::RainDraw>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(rain::spawn_rain_draws, weather::rain::RainOrder::SpawnRainDraws)
+      .in_set(rain::update_rain_draws, weather::rain::RainOrder::UpdateRainDraws);
   app.add_systems(eng::Update, screen::update_screen_drops)
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
-      .after(rain::update_rain_draws)
+      .after(rain::RainOrder::UpdateRainDraws)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<eng::Camera, eng::GlobalTransform, eng::PerspectiveProjection, eng::Time, eng::Window, weather::Storm,
              weather::occlusion::RainMap>()
       .writes<eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Transform,
               weather::screen::Drop>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(weather::screen::ScreenOrder::UpdateScreenDrops);
   app.add_systems(eng::Update, {sound::update_rain_beds, thunder::play_thunder})
       .chain()
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
       .after(drive_storm)  // they read the frame's storm
-      .after(screen::update_screen_drops)
+      .after(screen::ScreenOrder::UpdateScreenDrops)
       .run_if(weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
       .writes<audio::Sfx, eng::GlobalTransform, eng::Name, eng::Transform, eng::audio::AudioSink,
               weather::sound::Bed>()
       .reads<audio::Mixer>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .reads<atmos::climate::GenericClimateRow>()
+      .in_set(sound::update_rain_beds, weather::sound::SoundOrder::UpdateRainBeds)
+      .in_set(thunder::play_thunder, weather::thunder::ThunderOrder::PlayThunder);
 }
 
 }  // namespace weather

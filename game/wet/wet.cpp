@@ -12,11 +12,13 @@
 #include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/weather/occlusion.hpp"
 #include "game/weather/weather.hpp"
+#include "game/wet/order_set.hpp"
 #include "game/world/blend.hpp"
 #include "game/world/world_material.hpp"
 
@@ -136,14 +138,16 @@ void WetPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, {mirror_wet_map, tag_wet_meshes})
       .chain()
       .run_if(weather::weather_runs)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, state::PerMapValues>()
       .reads<atmos::climate::Weather, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d,
              weather::occlusion::RainMap, wet::WetMap>()
       .writes<eng::Assets<eng::Image>, eng::MeshTag>()
       .reads<eng::State<state::GameState>, state::PerMapValues, fire::NightAmbient>()
       .reads<atmos::climate::GenericClimateRow>()
-      .after(fire::night_look);
+      .after(fire::FireOrder::NightLook)
+      .in_set(mirror_wet_map, wet::WetOrder::MirrorWetMap)
+      .in_set(tag_wet_meshes, wet::WetOrder::TagWetMeshes);
 }
 
 }  // namespace wet

@@ -16,13 +16,14 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/skin.hpp"
-#include "game/fx/fx.hpp"
+#include "game/fx/order_set.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/killcam_view.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/weather/storm.hpp"
@@ -151,14 +152,14 @@ void WetGunPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_wetness).writes<wet_gun::Wetness>();
   // The wet layers follow the frame's held gun before a pickup swaps it.
   app.add_systems(eng::Update, {update_gun_wetness, attach_wet_layers, update_wet_layers})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .before(pickups::PickupSet::Take)
       .chain()
       .after(weapons::WeaponSet::Fire)
-      .after(viewmodel::killcam_view_model)
+      .after(viewmodel::ViewmodelOrder::KillcamViewModel)
       // Before the frame's effects, which read the held guns' visibility and
       // children the layers change.
-      .before(fx::fx_place_map_effects)
+      .before(fx::FxOrder::FxPlaceMapEffects)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(showcase_active)
       .reads<eng::State<state::GameState>, tune::ShowcasePresetInForce>()

@@ -46,7 +46,7 @@ void set_window_icon(eng::World& world) {
 
 void WindowIconPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, set_window_icon)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Draw)
       .reads<eng::Window>()
       .writes<eng::WindowIcon>();
 }

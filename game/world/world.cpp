@@ -49,6 +49,7 @@
 #include "game/world/lightmaps.hpp"
 #include "game/world/load_data.hpp"
 #include "game/world/map_zone.hpp"
+#include "game/world/order_set.hpp"
 #include "game/world/records.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "game/world/static_models.hpp"
@@ -429,12 +430,14 @@ void WorldPlugin::build(eng::App& app) {
               eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
               world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>();
+              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
+      .in_set(world::WorldOrder::LoadWorld);
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()
       .writes<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name,
-              eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>();
+              eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>()
+      .in_set(world::WorldOrder::SpawnMapCamera);
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
       .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
               world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();

@@ -14,13 +14,14 @@
 #include "game/first_person/feel/tunables.hpp"
 #include "game/first_person/live_hands/live_hands.hpp"
 #include "game/first_person/options.hpp"
+#include "game/first_person/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/camera.hpp"
+#include "game/player/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/player/player.hpp"
 
@@ -277,15 +278,16 @@ void update_feel(eng::World& world) {
 
 void first_person_add_feel_systems(eng::App& app) {
   app.add_systems(eng::PostUpdate, {attach_feel, update_feel})
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .chain()
-      .before(player::split_viewports)
-      .before(player::update_player_camera)
+      .before(player::PlayerOrder::SplitViewports)
+      .before(player::PlayerOrder::UpdatePlayerCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot,
              weapons::WeaponState, live_hands::LiveHandsOverride, SwitchDefaults>()
-      .writes<Feel, player::ViewFeel>();
+      .writes<Feel, player::ViewFeel>()
+      .in_set(update_feel, first_person::feel::FeelOrder::UpdateFeel);
 }
 
 }  // namespace first_person::feel

@@ -25,22 +25,25 @@
 #include "game/combat/pawn.hpp"
 #include "game/first_person/live_hands/tunables.hpp"
 #include "game/first_person/options.hpp"
+#include "game/first_person/order_set.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/hq/hub.hpp"
-#include "game/hq/reveal/reveal.hpp"
+#include "game/hq/order_set.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
+#include "game/models/order_set.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/scope3d/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
-#include "game/scope3d/scope3d.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
 #include "game/view_model_root/root.hpp"
+#include "game/viewmodel/order_set.hpp"
 #include "game/viewmodel/pose.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
@@ -155,14 +158,14 @@ void attach_live_hands(eng::World& world) {
 
 void first_person_add_hand_systems(eng::App& app) {
   // The hands are attached and moved before the hub's reveal places its
-  // camera, as they ran.
+  // camera.
   app.add_systems(eng::PostUpdate, {attach_live_hands, live_hands_update})
-      .in_set(state::Phase::Present)
-      .before(hq::reveal::reveal_camera)
+      .in_set(state::Step::Scene)
+      .before(hq::reveal::RevealOrder::RevealCamera)
       .before(camera_shake::ShakeSet::Apply)
       .chain()
-      .after(models::animate_skeletons)
-      .before(viewmodel::pose_view_models)
+      .after(models::ModelsOrder::AnimateSkeletons)
+      .before(viewmodel::ViewmodelOrder::PoseViewModels)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
@@ -173,15 +176,17 @@ void first_person_add_hand_systems(eng::App& app) {
       .reads<LiveHandsOverride, SwitchDefaults>()
       .writes<LiveHands>()
       .after(campaign::GodSet::Health)
-      .reads<eng::Messages<combat::Damage>>();
+      .reads<eng::Messages<combat::Damage>>()
+      .in_set(attach_live_hands, first_person::live_hands::LiveHandsOrder::AttachLiveHands)
+      .in_set(live_hands_update, first_person::live_hands::LiveHandsOrder::LiveHandsUpdate);
   app.add_systems(eng::PostUpdate, live_hands_pose)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .after(live_hands_update)
-      .after(viewmodel::pose_view_models)
+      .after(viewmodel::ViewmodelOrder::PoseViewModels)
       // The hands are posed before the scope's eye relief moves the held gun
-      // back, and before the hub's reveal camera and health restore, as they ran.
-      .before(scope3d::scope3d_eye_relief)
-      .before(hq::hub_health_restore)
+      // back, and before the hub's reveal camera and health restore.
+      .before(scope3d::Scope3dOrder::Scope3dEyeRelief)
+      .before(hq::HqOrder::HubHealthRestore)
       .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
@@ -189,7 +194,8 @@ void first_person_add_hand_systems(eng::App& app) {
              view_model_root::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
       .reads<splitscreen::LocalSlot, killstreaks::hands::HardpointHands, killstreaks::sentry::Carrying>()
       .writes<eng::Transform, LiveHands>()
-      .before(killstreaks::hands::follow_prop_anchors);
+      .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
+      .in_set(first_person::live_hands::LiveHandsOrder::LiveHandsPose);
 }
 
 std::optional<glm::mat4> bone_transform_in(const eng::World& world, eng::Entity bone, eng::Entity ancestor) {

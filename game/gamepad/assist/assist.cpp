@@ -21,6 +21,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -28,6 +29,7 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -228,12 +230,12 @@ void pad_aim(eng::World& world) {
 void AssistPlugin::build(eng::App& app) {
   // The assist turns the view after the bots' decisions and the mouse's look
   // have set theirs, and before a driver's held trigger and the campaign
-  // level's frame read it, as it ran.
+  // level's frame read it.
   app.add_systems(eng::Update, pad_aim)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(player::InputSet::Read)
       .after(::bots::BotSet::Decide)
-      .after(player::player_input)
+      .after(player::PlayerOrder::PlayerInput)
       .before(campaign::MissionSet::AutoFire)
       .before(movement::MovementSet::Move)
       .after(settings_apply::SettingsSet::Applied)
@@ -245,7 +247,8 @@ void AssistPlugin::build(eng::App& app) {
              eng::Time, eng::Transform, eng::physics::SpatialQuery, PadSettings, movement::Mover, player::FovOverride,
              movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, player::ScopeStyleOn,
              weapons::WeaponState>()
-      .writes<movement::ViewAngles>();
+      .writes<movement::ViewAngles>()
+      .in_set(gamepad::assist::AssistOrder::PadAim);
 }
 
 }  // namespace gamepad::assist

@@ -12,12 +12,14 @@
 #include "game/combat/match_rules.hpp"
 #include "game/cover/cover.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/hq/hub.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -127,7 +129,7 @@ void pad_hint_visibility(eng::World& world) {
 }
 
 void PromptsPlugin::build(eng::App& app) {
-  // The hints are spawned over the body camera's overlay, as they ran.
+  // The hints are spawned over the body camera's overlay.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints)
       .in_set(MatchStartSet::Spawn)
       .after(bodycam::BodycamSet::Overlay)
@@ -136,22 +138,22 @@ void PromptsPlugin::build(eng::App& app) {
               PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   // It reads the grab after the pad's lock and before the click's, and
   // shows its hints after the water's copies, the mission's screens and the
-  // hub's ambient life set their nodes' visibility, as it ran.
+  // hub's ambient life set their nodes' visibility.
   app.add_systems(eng::Update, pad_hint_visibility)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::World)
       .after(nimbra::modern_water::WaterSet::Copies)
       .after(campaign::MissionSet::Screens)
       .after(hq::HubSet::Ambient)
-      .before(vision::apply_vision_set)
       .after(gamepad::lock_cursor_for_pad)
-      .before(player::grab_cursor)
+      .before(player::PlayerOrder::GrabCursor)
       .run_if(eng::in_state(GameState::InGame))
       .reads<hq::HubActive>()
       .reads<combat::MatchRules>()
       .reads<cover::CoverSwitches>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<cover::CoverPrompt, eng::CursorRequest, eng::State<state::GameState>, eng::Visibility, eng::Window,
-             pads::device::ActiveDevice, movement::Mover, state::UiFocus>();
+             pads::device::ActiveDevice, movement::Mover, state::UiFocus>()
+      .in_set(gamepad::prompts::PromptsOrder::PadHintVisibility);
 }
 
 }  // namespace gamepad::prompts

@@ -11,16 +11,17 @@
 #include "engine/core/time.hpp"
 #include "engine/render/post/components.hpp"
 #include "game/fire/fire.hpp"
+#include "game/fire/order_set.hpp"
 #include "game/harness/autoshot.hpp"
-#include "game/look_editor/sun_water.hpp"
 #include "game/motes/motes.hpp"
+#include "game/probe_parallax/order_set.hpp"
 #include "game/probe_parallax/probe_parallax.hpp"
+#include "game/ssr/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/ui/sound.hpp"
-#include "game/ssr/ssr.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/vision/film.hpp"
-#include "game/wet/wet.hpp"
+#include "game/wet/order_set.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_params.hpp"
 
@@ -149,21 +150,21 @@ void AbRunsPlugin::build(eng::App& app) {
   if (switch_is_one("TARNWICK_FIRE_AB")) {
     app.init_resource<fire::FiresForcedOff>();
     app.add_systems(eng::PreUpdate, fire::fire_ab)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<fire::FiresForcedOff>();
   }
   if (switch_is_one("TARNWICK_MOTES_AB")) {
     app.init_resource<motes::MotesForcedOff>();
     app.add_systems(eng::PreUpdate, motes::motes_ab)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<motes::MotesForcedOff>();
   }
   if (switch_is_one("TARNWICK_FILMFX_AB")) {
     app.init_resource<::vision::LensEffectsForcedOff>();
     app.add_systems(eng::PreUpdate, ::vision::film_ab)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<::vision::LensEffectsForcedOff>();
   }
@@ -172,28 +173,25 @@ void AbRunsPlugin::build(eng::App& app) {
     // Last of the frame's Update, after the interface's sounds, where it ran
     // while it sat in the world's folder.
     app.add_systems(eng::Update, world::world_lights_ab)
-        .in_set(state::Phase::Present)
-        .after(::ui::sound::ui_sound_update)
+        .in_set(state::Step::Draw)
+        .after(::ui::sound::SoundOrder::UiSoundUpdate)
         // After the other writers of the world's materials: the wet map's
         // and the look editor's.
-        .after(wet::mirror_wet_map)
-        .after(wet::tag_wet_meshes)
-        .after(look_editor::water_look)
         .reads<eng::Time, eng::FrameTimeDiagnostics>()
         .writes<eng::AutoExposure, eng::Assets<world::WorldMaterial>>();
   }
   if (base::env_present("TARNWICK_PROBEBOX_AB")) {
     app.add_systems(eng::Update, probe_parallax::probe_box_ab)
-        .after(probe_parallax::fit_probe_boxes)
+        .after(probe_parallax::ProbeParallaxOrder::FitProbeBoxes)
         // Right after the boxes are fitted, before the frame's other users
         // of the world's materials (the reflections, the night look and the
         // water after it, the wet map).
-        .before(ssr::tag_ssr_cameras)
-        .before(fire::night_look)
-        .before(wet::mirror_wet_map)
-        .before(wet::tag_wet_meshes)
+        .before(ssr::SsrOrder::TagSsrCameras)
+        .before(fire::FireOrder::NightLook)
+        .before(wet::WetOrder::MirrorWetMap)
+        .before(wet::WetOrder::TagWetMeshes)
         .run_if(eng::in_state(state::GameState::InGame))
-        .in_set(state::Phase::Present)
+        .in_set(state::Step::Scene)
         .reads<eng::State<state::GameState>, eng::Time>()
         .writes<eng::Assets<world::WorldMaterial>>();
   }

@@ -307,10 +307,10 @@ void AtmosTestPlugin::build(eng::App& app) {
     app.insert_resource(AtmosTest{*folder});
     // The looks are photographed from the player's eye: no class menu covers them.
     harness::skip_spawn_class_menu(app);
-    app.add_systems(eng::Update, run_atmos_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
+    app.add_systems(eng::Update, run_atmos_test).run_if(eng::in_state(GameState::InGame)).in_set(state::Step::Draw);
   }
   if (base::env_present("TARNWICK_ATMOSSCOUT"))
-    app.add_systems(eng::Update, atmos_scout).run_if(eng::in_state(GameState::InGame)).in_set(state::Phase::Present);
+    app.add_systems(eng::Update, atmos_scout).run_if(eng::in_state(GameState::InGame)).in_set(state::Step::Draw);
 }
 
 }  // namespace harness::atmos

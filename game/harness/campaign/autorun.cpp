@@ -17,6 +17,7 @@
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/flow.hpp"
 #include "game/campaign/hud.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/mover.hpp"
@@ -125,10 +126,10 @@ void CampaignAutorunPlugin::build(eng::App& app) {
   // nearest pawn and reads the mission's state; its shots and the
   // program's end are messages.
   app.add_systems(eng::Update, campaign_autorun)
-      .in_set(state::Phase::Input)
-      .after(::campaign::campaign_mission_end)
-      .before(::campaign::campaign_soldiers_wake)
-      .before(::campaign::hud::end_screen_update)
+      .in_set(state::Step::Players)
+      .after(::campaign::CampaignOrder::CampaignMissionEnd)
+      .before(::campaign::CampaignOrder::CampaignSoldiersWake)
+      .before(::campaign::hud::HudOrder::EndScreenUpdate)
       .after(::campaign::CampaignSet::Ticked)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()

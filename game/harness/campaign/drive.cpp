@@ -18,6 +18,7 @@
 #include "engine/core/transform.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/campaign_flags.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/player_input.hpp"
 #include "game/campaign/player_state.hpp"
 #include "game/campaign/script.hpp"
@@ -576,10 +577,10 @@ void CampaignDrivePlugin::build(eng::App& app) {
   // (where the campaign read the switches itself).
   if (sw.drives_input())
     app.add_systems(eng::Update, campaign_drive_input)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .in_set(::campaign::CampaignSet::Ticked)
-        .after(::campaign::script::campaign_level_start)
-        .before(::campaign::input::campaign_player_input)
+        .after(::campaign::script::ScriptOrder::CampaignLevelStart)
+        .before(::campaign::input::InputOrder::CampaignPlayerInput)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()
@@ -589,10 +590,10 @@ void CampaignDrivePlugin::build(eng::App& app) {
   // player's pose is mirrored into the level.
   if (sw.drives_walk())
     app.add_systems(eng::Update, campaign_drive_walk)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .in_set(::campaign::CampaignSet::Ticked)
-        .after(::campaign::player_state::campaign_player_state_sync)
-        .before(::campaign::script::run_level_scripts)
+        .after(::campaign::player_state::PlayerStateOrder::CampaignPlayerStateSync)
+        .before(::campaign::script::ScriptOrder::RunLevelScripts)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()
@@ -601,10 +602,10 @@ void CampaignDrivePlugin::build(eng::App& app) {
   // The aim after the level's stage step, before the brush models move.
   if (sw.drives_aim())
     app.add_systems(eng::Update, campaign_drive_aim)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .in_set(::campaign::CampaignSet::Ticked)
-        .after(::campaign::script::run_script_runtime)
-        .before(::campaign::script::campaign_brush_models)
+        .after(::campaign::script::ScriptOrder::RunScriptRuntime)
+        .before(::campaign::script::ScriptOrder::CampaignBrushModels)
         .after(splitscreen::InputGathered::Gather)
         .run_if(campaign_running)
         .reads<world::CampaignLevelRunning, DriveSwitches>()

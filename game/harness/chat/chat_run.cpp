@@ -23,6 +23,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/match_settings.hpp"
+#include "game/ui/order_set.hpp"
 
 namespace harness::chat {
 
@@ -96,8 +97,8 @@ void ChatTestPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_CHATTEST")) return;
   // Before the frame's lines are collected.
   app.add_systems(eng::Update, chat_test_script)
-      .in_set(state::Phase::Input)
-      .before(::ui::chat::collect_chat_lines)
+      .in_set(state::Step::Menus)
+      .before(::ui::chat::ChatOrder::CollectChatLines)
       .run_if(eng::in_state(GameState::InGame))
       .writes<::ui::chat::ChatInput>()
       .writes<::ui::chat::ChatEchoes>()

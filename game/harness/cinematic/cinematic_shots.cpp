@@ -55,7 +55,7 @@ void cinematic_screenshots(eng::World& world) {
 void CinematicShotsPlugin::build(eng::App& app) {
   // Where it ran as the last of the cinematic's chain.
   app.add_systems(eng::Update, cinematic_screenshots)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .after(::cinematic::CinematicSet::Play)
       .reads<::cinematic::Cinematic>()
       .writes<::cinematic::Queue>()

@@ -189,7 +189,7 @@ void add_clutter_test(eng::App& app, std::string folder) {
   app.insert_resource(ClutterTest{std::move(folder), true});
   // The script shoots the props from the spawn and photographs them.
   harness::skip_spawn_class_menu(app);
-  app.add_systems(eng::Update, clutter_test).in_set(state::Phase::Input);
+  app.add_systems(eng::Update, clutter_test).in_set(state::Step::Players);
 }
 
 void ClutterSceneRunPlugin::build(eng::App& app) {

@@ -3,6 +3,7 @@
 #include "base/env.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/cover/order_set.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -40,8 +41,8 @@ void CoverAutokeyPlugin::build(eng::App& app) {
   if (!base::env_present("TARNWICK_COVER_AUTOKEY")) return;
   app.init_resource<::netplay::ScriptedCoverTap>();
   app.add_systems(eng::Update, cover_autokey)
-      .in_set(state::Phase::Input)
-      .after(::cover::cover_take_local)
+      .in_set(state::Step::Players)
+      .after(::cover::CoverOrder::CoverTakeLocal)
       .before(player::NetInputSet::SendGuest)
       .run_if(player::net_guest)
       .reads<::cover::CoverPrompt, ::cover::CoverSwitches, eng::RealTime, combat::MatchRules, player::NetRole, splitscreen::PlayerInput>()

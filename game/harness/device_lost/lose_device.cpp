@@ -31,7 +31,7 @@ void LoseDevicePlugin::build(eng::App& app) {
   auto secs = lose_device_seconds(text ? std::optional<std::string_view>(*text) : std::nullopt);
   if (secs && app.has_plugin<eng::RenderPlugin>()) {
     app.insert_resource(LoseDeviceTest{*secs, false, std::nullopt});
-    app.add_systems(eng::Last, lose_device_test).in_set(state::Phase::Present);
+    app.add_systems(eng::Last, lose_device_test).in_set(state::Step::Draw);
   }
 }
 

@@ -77,7 +77,7 @@ void EquipRunPlugin::build(eng::App& app) {
     app.insert_resource(EquipTest{*folder, true});
     // The script plants from the spawn with the class it was given.
     harness::skip_spawn_class_menu(app);
-    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Phase::Input);
+    app.add_systems(eng::PreUpdate, equip_test).after(eng::InputSystems::Update).in_set(state::Step::Players);
   }
 }
 

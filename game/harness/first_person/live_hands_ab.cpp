@@ -229,7 +229,7 @@ void live_hands_add_scenario(eng::App& app) {
   // The run's hold on the live-hands switch belongs to its app.
   app.insert_resource(::first_person::live_hands::LiveHandsOverride{});
   app.add_systems(eng::PreUpdate, live_hands_scenario)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(eng::InputSystems::Update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::Window>()

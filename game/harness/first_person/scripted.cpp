@@ -24,10 +24,8 @@
 #include "game/pads/device/devices.hpp"
 #include "game/player/input_set.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settle/settle.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
-#include "game/ui/chat/chat.hpp"
 
 namespace harness::first_person {
 namespace {
@@ -196,9 +194,9 @@ void ScriptedRunsPlugin::build(eng::App& app) {
   // The scripted runs act as soon as a local pawn exists, in any state.
   if (base::env_present("TARNWICK_FP_PITCH") || base::env_present("TARNWICK_FP_TURN"))
     // The script turns the view before the bots' decisions and the players'
-    // input turn theirs, as it ran.
+    // input turn theirs.
     app.add_systems(eng::Update, scripted_view)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::World)
         .before(::bots::BotSet::Decide)
         .before(player::InputSet::Read)
         .before(movement::MovementSet::Move)
@@ -206,13 +204,12 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .writes<movement::ViewAngles>();
   if (base::env_present("TARNWICK_FP_MOVE"))
     // The script's presses stand over the frame's keys as the settings' sync,
-    // the open chat and the open bug report left them, as they ran.
+    // the open chat and the open bug report left them.
     app.add_systems(eng::PreUpdate, scripted_keys)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .after(eng::InputSystems::Update)
         .after(pads::device::PadSet::Update)  // the pads' presses are in; the script's stand over them
         .after(settings_engine::MenuSyncSet::Sync)
-        .after(ui::chat::chat_swallow_input)
         .after(bugreport::BugReportSet::BlockInput)
         .reads<eng::Time, eng::Window>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,
@@ -220,7 +217,7 @@ void ScriptedRunsPlugin::build(eng::App& app) {
   if (const auto strip = base::env_text("TARNWICK_FP_STRIP")) {
     app.insert_resource(parse_strip(*strip));
     app.add_systems(eng::Last, film_strip)
-        .in_set(state::Phase::Present)
+        .in_set(state::Step::Scene)
         .reads<StripPlan>()
         .reads<eng::Time>()
         .writes<ScriptedRunClock>()

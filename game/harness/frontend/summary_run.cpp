@@ -16,6 +16,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/mastery/mastery.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
@@ -79,9 +80,9 @@ void SummaryRunPlugin::build(eng::App& app) {
   // tracking, and before the summary, which opens the record in the same
   // frame and closes the summary on its own clock.
   app.add_systems(eng::Update, summary_test_run)
-      .in_set(state::Phase::Input)
-      .after(::ui::mastery::mastery_tracking_update)
-      .before(::ui::frontend::match_summary_system)
+      .in_set(state::Step::Menus)
+      .after(::ui::mastery::MasteryOrder::MasteryTrackingUpdate)
+      .before(::ui::frontend::FrontendOrder::MatchSummarySystem)
       .reads<SummaryRunSwitches>()
       .reads<::ui::UiState>()
       .writes<::ui::frontend::MatchSummaryRecord>();

@@ -20,6 +20,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/fx/fx.hpp"
+#include "game/fx/order_set.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/match/match.hpp"
 #include "game/movement/movement.hpp"
@@ -271,15 +272,15 @@ bool add_fire_scenes(eng::App& app) {
   bool any = false;
   auto drive = [&](eng::SystemFn fn) {
     app.add_systems(eng::Update, fn)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
   };
   auto capture = [&](eng::SystemFn fn) {
     app.add_systems(eng::PostUpdate, fn)
-        .in_set(state::Phase::Present)
-        .after(::fx::fx_update)
+        .in_set(state::Step::Draw)
+        .after(::fx::FxOrder::FxUpdate)
         .run_if(eng::in_state(GameState::InGame));
   };
   if (const auto v = base::env_text("TARNWICK_FXBURST")) {

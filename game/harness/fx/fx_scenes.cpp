@@ -269,7 +269,7 @@ void add_test_harness(eng::App& app) {
     s.effect = base::env_text("TARNWICK_FXAT_EFFECT").value_or("");
     app.insert_resource(std::move(s));
     app.add_systems(eng::Update, fx_test_at)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
@@ -280,7 +280,7 @@ void add_test_harness(eng::App& app) {
     s.folder = *v;
     app.insert_resource(std::move(s));
     app.add_systems(eng::Update, fx_test_play)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .after(player::InputSet::Read)
         .before(movement::MovementSet::Move)
         .run_if(eng::in_state(GameState::InGame));
@@ -292,7 +292,7 @@ void add_test_harness(eng::App& app) {
   harness::skip_spawn_class_menu(app);
   // Headless runs have no renderer to take the captures; the requests then go unread.
   app.add_message<eng::ScreenshotRequest>();
-  app.add_systems(eng::Update, fly).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, fly).in_set(state::Step::Players).run_if(eng::in_state(GameState::InGame));
 }
 
 void FxScenesPlugin::build(eng::App& app) { add_test_harness(app); }

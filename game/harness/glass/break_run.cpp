@@ -43,7 +43,7 @@ void GlassBreakRunPlugin::build(eng::App& app) {
     app.insert_resource(BreakTest{*at});
     app.add_systems(eng::Update, glass_break_test)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<eng::State<GameState>, BreakTest, eng::Time>()
         .writes<::glass::Pane, ::glass::Shard, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform,
                 eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();

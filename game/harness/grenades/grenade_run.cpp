@@ -118,7 +118,7 @@ void GrenadeRunPlugin::build(eng::App& app) {
         .before(::grenades::GrenadeSet::Throw)
         .after(player::InputSet::Read)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input);
+        .in_set(state::Step::Players);
   }
 }
 

@@ -15,8 +15,9 @@
 #include "game/bots/bots.hpp"
 #include "game/campaign/friends.hpp"
 #include "game/campaign/mission_set.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/soldiers.hpp"
-#include "game/gamepad/assist/assist.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/hq/ambient/life.hpp"
 #include "game/hq/ambient/people.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -25,6 +26,7 @@
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
+#include "game/player/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -188,17 +190,15 @@ void HubDriveRunPlugin::build(eng::App& app) {
   // campaign's ticked chain (they share the pawns' input and transforms);
   // the hub and a campaign level never run in one match.
   app.add_systems(eng::Update, hqrun_fire_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .in_set(player::InputSet::Read)
-      .after(player::player_input)
-      .after(::hq::ambient::animate_hub_life)
-      .after(::hq::ambient::run_recruit_lanes)
-      .after(::campaign::campaign_friend_name)
+      .after(player::PlayerOrder::PlayerInput)
+      .after(::campaign::CampaignOrder::CampaignFriendName)
       // The driver's fire presses follow the frame's input of the bots'
-      // decisions, the pad's aim assist and the mission's soldiers, as they ran.
+      // decisions, the pad's aim assist and the mission's soldiers.
       .after(::bots::BotSet::Decide)
-      .after(::gamepad::assist::pad_aim)
-      .after(::campaign::campaign_soldiers_wake)
+      .after(::gamepad::assist::AssistOrder::PadAim)
+      .after(::campaign::CampaignOrder::CampaignSoldiersWake)
       // Both drivers press the first slot's trigger; the mission's goes
       // first, as it ran (a level and the hub never share a match).
       .after(::campaign::MissionSet::AutoFire)
@@ -212,7 +212,7 @@ void HubDriveRunPlugin::build(eng::App& app) {
   // The drive where it ran as the head of the training base's chain: after
   // the base's frame, before its runs.
   app.add_systems(eng::Update, hqrun_drive)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Hub)
       .after(::hq::HubSet::Frame)
       .after(::ui::MenuSet::Hub)
       .before(::hq::HubSet::Runs)

@@ -16,6 +16,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/order_set.hpp"
 
 namespace harness::hud {
 namespace {
@@ -68,8 +69,8 @@ void HitmarkerRunPlugin::build(eng::App& app) {
   // The script shoots from the spawn and photographs the marker: no class menu covers it.
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, hud_hitmarker_test)
-      .in_set(state::Phase::Input)
-      .after(::ui::hud::airstrike_map_click)
+      .in_set(state::Step::Players)
+      .after(::ui::hud::HudOrder::AirstrikeMapClick)
       .run_if(eng::in_state(GameState::InGame));
 }
 

@@ -19,6 +19,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/weapons/state.hpp"
 
 namespace harness::hud {
@@ -133,8 +134,8 @@ void HudShotPlugin::build(eng::App& app) {
   harness::skip_spawn_class_menu(app);
   app.add_message<eng::ScreenshotSaved>();
   app.add_systems(eng::Update, hud_shot_run)
-        .in_set(state::Phase::Present)
-        .after(::ui::hud::hud_update)
+        .in_set(state::Step::Draw)
+        .after(::ui::hud::HudOrder::HudUpdate)
         .run_if(eng::in_state(GameState::InGame))
         .reads<::ui::hud::HudState, ::settle::SettleGate, eng::Time, eng::Messages<eng::ScreenshotSaved>>()
         .reads<combat::Pawn, movement::Dead, player::AwaitingClass, movement::LocalPlayer, weapons::WeaponState>();

@@ -15,19 +15,16 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/bipod/bipod.hpp"
 #include "game/bots/bots.hpp"
-#include "game/campaign/player_state.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/cover/bots.hpp"
-#include "game/gamepad/rumble.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/harness/class_menu_answer.hpp"
 #include "game/harness/pawn_wait.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
-#include "game/modes/bomb.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
@@ -185,13 +182,9 @@ void KillcamRunPlugin::build(eng::App& app) {
   // The script's damage reaches the bots' decisions and cover and the pad's
   // rumble in its own frame, where it ran.
   app.add_systems(eng::Update, killcam_test_script)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Network)
       .before(::bots::BotSet::Decide)
-      .before(::cover::bots::bot_cover)
-      .before(gamepad::pad_rumble)
-      .before(::killcam::killcam_flow)
-      .before(::campaign::player_state::campaign_player_state_sync)
-      .before(bipod::bipod_update)
+      .before(gamepad::GamepadOrder::PadRumble)
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, ::killcam::Killcam, ::killcam::KillcamBusy,
@@ -201,9 +194,9 @@ void KillcamRunPlugin::build(eng::App& app) {
   // The walk presses after the input is read and before the objectives'
   // use input and everything after it that changes the same input.
   app.add_systems(eng::Update, killcam_test_walk)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
-      .before(modes::use_objective_input)
+      .before(modes::ModesOrder::UseObjectiveInput)
       .before(movement::MovementSet::Move)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time>()

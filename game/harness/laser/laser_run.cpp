@@ -191,12 +191,12 @@ void LaserRunPlugin::build(eng::App& app) {
   // (the developer class names the gun under test): no class menu holds it.
   harness::skip_spawn_class_menu(app);
   app.add_systems(eng::Update, run_laser_test)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .before(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame));
   app.add_systems(eng::PostUpdate, laser_test_camera)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Scene)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame));
 }

@@ -242,7 +242,7 @@ void LeanRunPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::Window>()
       .writes<eng::CursorRequest, settings_apply::AppliedSettings, player::FovOverride>()
-      .in_set(state::Phase::Input);
+      .in_set(state::Step::Players);
 }
 
 }  // namespace harness::lean

@@ -15,10 +15,12 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/matchmaking/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/harness/netplay/netlook_runs.hpp"
+#include "game/netplay/order_set.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -30,6 +32,7 @@
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 
@@ -308,16 +311,16 @@ void NetTestDriverPlugin::build(eng::App& app) {
   // After the frame's matchmaking and applied settings, right before the
   // lobby's own system, where it always ran.
   app.add_systems(eng::Update, nettest_driver)
-      .in_set(state::Phase::Input)
-      .after(matchmaking::matchmaker_system)
+      .in_set(state::Step::Menus)
+      .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
       .after(settings_apply::SettingsSet::Applied)
-      .before(::ui::lobby_online::online_lobby_system);
+      .before(::ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
   // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
       .after(harness::netplay::netlook_aim_and_fire)
-      .before(::netplay::send_guest_inputs)
+      .before(::netplay::NetplayOrder::SendGuestInputs)
       .before(movement::MovementSet::Move);
 }
 

@@ -124,7 +124,7 @@ std::optional<std::string> leave_test_map_item(std::string_view maps, int index)
 void LeaveRunPlugin::build(eng::App& app) {
   if (auto folder = base::env_text("TARNWICK_LEAVETEST")) {
     app.insert_resource(LeaveTestFolder{*folder});
-    app.add_systems(eng::Update, leave_test).in_set(state::Phase::Input);
+    app.add_systems(eng::Update, leave_test).in_set(state::Step::Players);
   }
 }
 

@@ -19,6 +19,8 @@
 #include "game/bipod/bipod.hpp"
 #include "game/bots/sim.hpp"
 #include "game/campaign/hud.hpp"
+#include "game/bipod/order_set.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -26,9 +28,11 @@
 #include "game/hq/hub.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
+#include "game/cover/order_set.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/match_record/role.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/modes/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
@@ -208,16 +212,12 @@ void NetLookRunsPlugin::build(eng::App& app) {
   // where the networked match ran it; a bot in cover and the bots' damage
   // report take its kill up in the next frame.
   app.add_systems(eng::Update, netlook_bring_or_kill)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
-      .after(::cover::bots::bot_cover)
-      .after(::bots::bot_damage_statistics)
-      .after(::campaign::hud::title_fade)
-      .after(modes::use_blocks_movement)
-      .before(bipod::bipod_update)
-      .before(killstreaks::hands::end_calling_in)
-      .before(::hq::hub_stations)
-      .before(::netplay::send_guest_inputs)
+      .after(::cover::CoverOrder::BotCover)
+      .after(::campaign::hud::HudOrder::TitleFade)
+      .after(modes::ModesOrder::UseBlocksMovement)
+      .before(bipod::BipodOrder::BipodUpdate)
       .before(movement::MovementSet::Move)
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
@@ -228,13 +228,11 @@ void NetLookRunsPlugin::build(eng::App& app) {
   // the streaks' input and its input going to the host, where the
   // networked match ran it.
   app.add_systems(eng::Update, netlook_aim_and_fire)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(player::InputSet::Read)
-      .after(modes::use_blocks_movement)
+      .after(modes::ModesOrder::UseBlocksMovement)
       .after(netlook_bring_or_kill)
-      .before(bipod::bipod_update)
-      .before(killstreaks::hands::end_calling_in)
-      .before(::netplay::send_guest_inputs)
+      .before(bipod::BipodOrder::BipodUpdate)
       .run_if(look_fire_test)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::LocalPlayer, match_record::MatchState>()

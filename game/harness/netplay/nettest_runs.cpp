@@ -11,9 +11,11 @@
 #include "engine/core/state.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/online/netplay_link.hpp"
+#include "game/netplay/order_set.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/mixed_content.hpp"
+#include "game/online/order_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
 #include "game/state/game_state.hpp"
@@ -104,7 +106,7 @@ void NetTestRunsPlugin::build(eng::App& app) {
   // class it replaces, and before anything fires with it; after the
   // host's word on a guest's pawns, where the networked match ran it.
   app.add_systems(eng::Update, nettest_class)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Spawn)
       .after(loadout::LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .run_if(networked)
@@ -114,16 +116,16 @@ void NetTestRunsPlugin::build(eng::App& app) {
   // inbox and before the chat, where the host's send chain had them.
   app.add_systems(eng::Update, nettest_give_streaks)
       .in_set(player::NetStep::Send)
-      .after(::netplay::host_world_inbox)
-      .before(::netplay::host_chat_relay)
+      .after(::netplay::NetplayOrder::HostWorldInbox)
+      .before(::netplay::NetplayOrder::HostChatRelay)
       .run_if(host)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<harness::netplay::NetTestScripts, player::RemotePlayer>()
       .writes<streak_records::Killstreak>();
   // The snapshots are spoilt once the frame has queued everything, before it goes out.
   app.add_systems(eng::Last, nettest_break_snapshots)
-      .in_set(state::Phase::React)
-      .before(online::netplay_to_online)
+      .in_set(state::Step::Relay)
+      .before(online::OnlineOrder::NetplayToOnline)
       .run_if(host)
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<harness::netplay::NetTestScripts>()

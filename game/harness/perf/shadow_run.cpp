@@ -95,7 +95,7 @@ void ShadowTestPlugin::build(eng::App& app) {
     harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, shadow_cascade_test)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Present);
+        .in_set(state::Step::Draw);
   }
 }
 

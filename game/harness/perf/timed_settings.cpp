@@ -13,7 +13,7 @@
 #include "game/settings_engine/hooks.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/ui/settings_hooks.hpp"
+#include "game/ui/order_set.hpp"
 
 namespace harness::perf {
 
@@ -112,8 +112,8 @@ void TimedSettingsPlugin::build(eng::App& app) {
   if (base::env_present("TARNWICK_SETAT"))
     app.add_systems(eng::PreUpdate, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
-        .after(::ui::lend_menu_store)
+        .in_set(state::Step::Menus)
+        .after(::ui::UiOrder::LendMenuStore)
         .before(settings_engine::MenuSyncSet::Sync)
         .reads<eng::RealTime, eng::State<GameState>>()
         .writes<settings::Settings, settings_engine::MenuStore>();

@@ -97,7 +97,7 @@ void LastStandRunPlugin::build(eng::App& app) {
     harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, last_stand_test_run)
         .run_if(eng::in_state(GameState::InGame))
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Players)
         .reads<combat::MatchRules>();
   }
 }

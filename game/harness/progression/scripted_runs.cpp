@@ -25,6 +25,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hint.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -266,14 +267,14 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
     app.insert_resource(ChallengeTestFolder{*folder});
     app.insert_resource(::ui::hud::hints::PhotographedRun{});
     // After the airstrike map's click, where it ran among the UI's systems.
-    app.add_systems(eng::Update, run_challenge_test).in_set(state::Phase::Input)
-        .after(::ui::hud::airstrike_map_click)
+    app.add_systems(eng::Update, run_challenge_test).in_set(state::Step::Players)
+        .after(::ui::hud::HudOrder::AirstrikeMapClick)
         .reads<combat::MatchRules>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST")) {
     app.insert_resource(::ui::hud::hints::PhotographedRun{});
-    app.add_systems(eng::Update, run_notice_test).in_set(state::Phase::Present).after(::ui::hud::hud_update)
+    app.add_systems(eng::Update, run_notice_test).in_set(state::Step::Draw).after(::ui::hud::HudOrder::HudUpdate)
         .reads<splitscreen::LocalPlayerCount>();
   }
 }

@@ -228,12 +228,9 @@ void RagdollHarnessPlugin::build(eng::App& app) {
   // record of the recent deaths), before the movement and the systems
   // turning views or striking before it.
   app.add_systems(eng::Update, ragdoll_test)
-      .in_set(state::Phase::Simulate)
+      .in_set(state::Step::Script)
       .after(::cinematic::CinematicSet::Play)
       .before(movement::MovementSet::Move)
-      .before(::grenades::stun_slowdown)
-      .before(melee::melee_attack)
-      .before(::perks::hold_breath_sway)
       .run_if(eng::in_state(GameState::InGame))
       .run_if(ragdoll_test_enabled)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, eng::physics::SpatialQuery, movement::Mover>()

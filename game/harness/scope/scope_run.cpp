@@ -17,6 +17,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -76,9 +77,9 @@ void ScopeRunPlugin::build(eng::App& app) {
     harness::skip_spawn_class_menu(app);
     // After the laptop screen's target pick, where the UI's systems had it.
     app.add_systems(eng::Update, scope_test_script)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Streaks)
         .after(player::InputSet::Read)
-        .after(::ui::laptop_screen::laptop_target_pick)
+        .after(::ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick)
         .before(weapons::WeaponSet::Fire)
         .run_if(eng::and_(eng::in_state(GameState::InGame), eng::and_(ui_exists, scope_test_on)));
   }

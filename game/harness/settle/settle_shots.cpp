@@ -11,6 +11,7 @@
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/settle/order_set.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/phase.hpp"
 
@@ -44,8 +45,8 @@ void SettleShotsPlugin::build(eng::App& app) {
   if (!folder) return;
   app.insert_resource(SettleShot{*folder});
   app.add_systems(eng::Last, settle_shots)
-      .in_set(state::Phase::Present)
-      .after(::settle::settle_check)
+      .in_set(state::Step::Draw)
+      .after(::settle::SettleOrder::SettleCheck)
       .reads<::settle::SettleGate, SettleShot, eng::RealTime>();
 }
 

@@ -201,7 +201,7 @@ void build_crate_test(eng::App& app, std::string folder) {
   test.folder = std::move(folder);
   app.insert_resource(std::move(test));
   app.add_message<combat::Damage>();
-  app.add_systems(eng::Update, crate_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
+  app.add_systems(eng::Update, crate_test).in_set(state::Step::Players).run_if(eng::in_state(GameState::InGame));
 }
 
 }  // namespace harness::streaks::crate

@@ -13,6 +13,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/harness/class_menu_answer.hpp"
 #include "game/killstreaks/hands.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/state/phase.hpp"
 
 namespace harness::streaks::hands {
@@ -94,11 +95,11 @@ void HandShotsPlugin::build(eng::App& app) {
     app.insert_resource(HandShots{*folder});
     // The streaks' hands are photographed in the player's view: no class menu covers them.
     harness::skip_spawn_class_menu(app);
-    app.add_systems(eng::Update, hand_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
+    app.add_systems(eng::Update, hand_screenshots).in_set(state::Step::Draw).after(killstreaks::hands::HandsOrder::AdvanceHardpointHands);
   }
   if (base::env_present("TARNWICK_MOCAPSHOT")) {
     harness::skip_spawn_class_menu(app);
-    app.add_systems(eng::Update, mocap_screenshots).in_set(state::Phase::Present).after(killstreaks::hands::advance_hardpoint_hands);
+    app.add_systems(eng::Update, mocap_screenshots).in_set(state::Step::Draw).after(killstreaks::hands::HandsOrder::AdvanceHardpointHands);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/streak_props.hpp"
 #include "game/melee/melee.hpp"
@@ -688,13 +689,9 @@ void build_streak_test(eng::App& app, std::string folder) {
   // cover and damage report and the bodies take the script's damage and
   // kills up in the next frame.
   app.add_systems(eng::Update, {start_clock, streak_test_driver})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .chain()
       .after(player::InputSet::Read)
-      .after(::cover::bots::bot_cover)
-      .after(::bots::bot_damage_statistics)
-      .after(ragdoll::record_recent_deaths)
-      .after(bipod::bipod_hint_visibility)
       .before(killstreaks::StreakSet::Core)
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
@@ -708,7 +705,7 @@ void build_streak_test(eng::App& app, std::string folder) {
       .writes<killstreaks::sentry::PlaceNow>()
       .sends<combat::Damage, combat::Killed, eng::AppExit, eng::ScreenshotRequest>();
   app.add_systems(eng::PreUpdate, simulate_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .in_set(player::InputSet::Scripted)
       .after(eng::InputSystems::Update)
       // Where it ran while the kill streaks added it: after the hub's health
@@ -722,11 +719,10 @@ void build_streak_test(eng::App& app, std::string folder) {
   // choice of the frame, where it ran; the streaks' count of a kill follows
   // in its frame's reaction.
   app.add_systems(eng::Update, dummy_driver)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .after(player::InputSet::Read)
       .after(streak_test_driver)
-      .after(::killstreaks::refresh_key_labels)
-      .after(bipod::bipod_hint_visibility)
+      .after(::killstreaks::KillstreaksOrder::RefreshKeyLabels)
       .before(killstreaks::StreakSet::CallInGate)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
@@ -734,7 +730,7 @@ void build_streak_test(eng::App& app, std::string folder) {
               weapons::WeaponInput>();
   // The check reads the pawns' scores after the frame's award writes them.
   app.add_systems(eng::Update, fighting_check)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Effects)
       .after(weapons::WeaponSet::Fire)
       .after(ui::progression::ProgressionSet::Award)
       .run_if(in_match)

@@ -36,11 +36,12 @@
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/player/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/harness/thirdperson/programme.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
-#include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/order_set.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/records.hpp"
@@ -329,16 +330,16 @@ void add_anim_test(eng::App& app) {
   harness::skip_spawn_class_menu(app);
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, drive_tpanim_actor)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .before(movement::MovementSet::Move)
       .run_if(in_game);
   app.add_systems(eng::PostUpdate, tpanim_camera)
-      .in_set(state::Phase::Present)
-      .after(player::update_player_camera)
-      .after(wardrobe::camera::place_third_person_camera)
+      .in_set(state::Step::Scene)
+      .after(player::PlayerOrder::UpdatePlayerCamera)
+      .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game);
-  app.add_systems(eng::Last, measure_tpanim).in_set(state::Phase::Present).run_if(in_game);
+  app.add_systems(eng::Last, measure_tpanim).in_set(state::Step::Draw).run_if(in_game);
 }
 
 void AnimTestPlugin::build(eng::App& app) {

@@ -27,6 +27,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
 #include "game/ui/settings_hooks.hpp"
@@ -394,7 +395,7 @@ void add_slot_presses(eng::App& app) {
   // After the input was gathered, so that the presses stay for this frame,
   // and before the players' input and the split-screen menus read it.
   app.add_systems(eng::Update, apply_slot_presses)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Players)
       .after(splitscreen::InputGathered::Gather)
       .before(player::InputSet::Read)
       .reads<splitscreen::LocalPlayerCount, splitscreen::LocalPlayers, splitscreen::LocalSlot>()
@@ -410,9 +411,9 @@ void UiShotPlugin::build(eng::App& app) {
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
   // What the driver sets in the menus reaches the settings in the same frame.
   app.add_systems(eng::PreUpdate, ui_shot_driver)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(eng::InputSystems::Update)
-      .before(::ui::lend_menu_store);
+      .before(::ui::UiOrder::LendMenuStore);
 }
 
 }  // namespace harness::ui

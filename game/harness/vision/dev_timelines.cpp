@@ -19,6 +19,7 @@
 #include "game/state/game_state.hpp"
 #include "game/vision/film.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/vision/order_set.hpp"
 #include "game/world/brush_models.hpp"
 
 namespace harness::vision {
@@ -142,15 +143,15 @@ void add_vision_dev_timelines(eng::App& app) {
     // The goggles go on over the match from the spawn: no class menu covers the pictures.
     harness::skip_spawn_class_menu(app);
     app.add_systems(eng::Update, night_vision_test)
-        .in_set(state::Phase::Input)
-        .before(::vision::update_film_uniform)
+        .in_set(state::Step::Players)
+        .before(::vision::VisionOrder::UpdateFilmUniform)
         .run_if(eng::in_state(GameState::InGame));
   }
   if (const auto folder = base::env_text("TARNWICK_SUNTEST")) {
     app.insert_resource(SunFlareTest{.folder = *folder, .direction = std::nullopt});
     // The player turns into the sun from the spawn: no class menu covers the pictures.
     harness::skip_spawn_class_menu(app);
-    app.add_systems(eng::Update, sun_flare_test).in_set(state::Phase::Input).run_if(eng::in_state(GameState::InGame));
+    app.add_systems(eng::Update, sun_flare_test).in_set(state::Step::Players).run_if(eng::in_state(GameState::InGame));
   }
 }
 

@@ -332,7 +332,7 @@ void start_playstation_pads(eng::App& app) {
   app.init_resource<device::sony::SonyPads>();
   app.add_systems(eng::First, bridge_hid_pads)
       .in_set(device::PadFeed::Produce)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Devices)
       .writes<pads::playstation::HidLink, pads::device::sony::SonyPads>();
 }
 

@@ -1,7 +1,6 @@
 #include "game/ui/challenges/challenges.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/pickups/pickup_set.hpp"
-#include "game/sound_events/events.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/progression/progression_set.hpp"
@@ -194,10 +193,9 @@ void challenges_register(eng::App& app) {
   // plays its sounds before the frame's event sounds, and the unlock notices
   // read the menus' state after it.
   app.add_systems(eng::Update, challenge_completion)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Progress)
       .in_set(ChallengeSet::Complete)
       .after(ChallengeSet::Track)
-      .before(sound_events::shot_sounds)
       .before(progression::ProgressionSet::Unlocks)
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)

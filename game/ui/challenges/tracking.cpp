@@ -24,13 +24,11 @@
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/air_support.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
@@ -507,7 +505,7 @@ void challenge_tracking_register(eng::App& app) {
   // The challenges count the frame's kills with the gun that made them,
   // before a pickup swaps it.
   app.add_systems(eng::Update, {challenge_kill_tracking, challenge_state_tracking, challenge_match_end})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Progress)
       .in_set(ChallengeSet::Track)
       .after(progression::ProgressionSet::Award)
       .before(pickups::PickupSet::Take)

@@ -24,7 +24,6 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/gamepad/gamepad.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -32,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu_set.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/world/load_data.hpp"
 
@@ -353,16 +353,16 @@ void ui_chat_register(eng::App& app) {
               eng::Visibility, eng::ZIndex, ui::chat::ChatRoot, ui::chat::InputRow, ui::chat::InputText,
               ui::chat::Row>();
   app.add_systems(eng::PreUpdate, chat_swallow_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(eng::InputSystems::Update)
       .run_if(chat_line_open)
-      .after(gamepad::inject_pad_bindings)
       .after(player::InputSet::Scripted)
       .reads<ChatInput>()
-      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
-  // The panel shows the frame's match figures, as it ran.
+      .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
+      .in_set(ui::chat::ChatOrder::ChatSwallowInput);
+  // The panel shows the frame's match figures.
   app.add_systems(eng::Update, {collect_chat_lines, chat_input, chat_lines_update})
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(::ui::MenuSet::Pages)
       .chain()
       .after(::ui::match_menu_settings)
@@ -378,7 +378,9 @@ void ui_chat_register(eng::App& app) {
       .writes<ui::chat::ChatLog>()
       .writes<eng::Text, eng::TextColor, eng::Visibility>()
       .reads<eng::Messages<bots::chat::ChatMessage>, eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>,
-             eng::Messages<netplay::ChatLine>, eng::Messages<ui::chat::ChatMessage>>();
+             eng::Messages<netplay::ChatLine>, eng::Messages<ui::chat::ChatMessage>>()
+      .in_set(chat_lines_update, ui::chat::ChatOrder::ChatLinesUpdate)
+      .in_set(collect_chat_lines, ui::chat::ChatOrder::CollectChatLines);
 }
 
 }  // namespace ui::chat

@@ -155,7 +155,7 @@ void TrackingPlugin::build(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::PostUpdate, combat_record_track_weapons)
-      .in_set(state::Phase::Present)
+      .in_set(state::Step::Screens)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()

@@ -15,6 +15,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/menu_set.hpp"
@@ -187,15 +188,16 @@ Menu build_next_summary_menu() {
 }
 
 void summary_register(eng::App& app) {
-  // After the mastery's tracking, which fills the record it shows, as it ran.
+  // After the mastery's tracking, which fills the record it shows.
   app.add_systems(eng::Update, match_summary_system)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
-      .after(mastery::mastery_tracking_update)
+      .after(mastery::MasteryOrder::MasteryTrackingUpdate)
       .reads<ui::UiState>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
-      .writes<ui::UiState>();
+      .writes<ui::UiState>()
+      .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
 void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width,

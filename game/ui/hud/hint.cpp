@@ -43,7 +43,13 @@
 #include "game/ui/state.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "engine/core/transform.hpp"
+#include "game/bipod/order_set.hpp"
+#include "game/campaign/order_set.hpp"
+#include "game/flycam/order_set.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/hint_font/hint_font.hpp"
+#include "game/supply/order_set.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/world/load_data.hpp"
 #include "nimbra/modern_water/water_set.hpp"
 
@@ -162,20 +168,20 @@ void HudPlugin::build(eng::App& app) {
               eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
               eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint,
               ui::hud::hints::HintText, ui::hud::hints::MantleHint>()
-      .after(campaign::campaign_soldiers_spawn)
-      .after(bipod::bipod_spawn_hint)
-      .before(::supply::supply_notice_spawn);
+      .after(campaign::CampaignOrder::CampaignSoldiersSpawn)
+      .after(bipod::BipodOrder::BipodSpawnHint)
+      .before(::supply::SupplyOrder::SupplyNoticeSpawn);
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
   // statement's systems do. They show and hide their parts after the water's
-  // copies set their visibility, as they ran.
+  // copies set their visibility.
   const std::source_location hints_at = std::source_location::current();
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
-    c.after(flycam::flycam_hide_ui)
+    c.after(flycam::FlycamOrder::FlycamHideUi)
         .after(settings_apply::SettingsSet::Window)
         .after(nimbra::modern_water::WaterSet::Copies)
-        .in_set(state::Phase::Input)
+        .in_set(state::Step::Menus)
         .run_if(eng::in_state(GameState::InGame))
         .reads<combat::MatchRules>()
         .reads<splitscreen::LocalPlayerCount>()
@@ -185,22 +191,20 @@ void HudPlugin::build(eng::App& app) {
         .writes<eng::Visibility>();
     return c;
   };
-  // It reads the cursor's request before the pad's lock sets it, as it ran.
-  hint_step(hud_hint_update)
-      .before(gamepad::lock_cursor_for_pad)
+  // It reads the cursor's request before the pad's lock sets it.
+  hint_step(hud_hint_update).in_set(hints::HintsOrder::HudHintUpdate)
+      .before(gamepad::GamepadOrder::LockCursorForPad)
       .reads<hq::HubActive>()
       .reads<ui::hud::hints::HintSwitches, ui::hud::hints::PhotographedRun>()
       .reads<eng::CursorRequest>()
       .reads<bots::spectate::Spectator>();
   hint_step(hud_hint_mantle_update).after(hud_hint_update);
   // The hints read the grab after the bug report's close, and set their
-  // nodes' visibility before the bodies and the streaks' prewarm set theirs,
-  // as they ran.
+  // nodes' visibility before the bodies and the streaks' prewarm set theirs.
   hint_step(hud_hint_cover_update)
       .after(hud_hint_mantle_update)
       .reads<cover::CoverSwitches>()
-      .before(wardrobe::camera::show_local_bodies)
-      .before(killstreaks::prewarm::prewarm_props);
+      ;
 }
 
 }  // namespace ui::hud::hints

@@ -21,7 +21,7 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/clutter/clutter.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/dev/dev.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
@@ -32,14 +32,12 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/flycam/flycam.hpp"
-#include "game/glass/glass.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match/match.hpp"
-#include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/world_state.hpp"
@@ -55,12 +53,12 @@
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/streak_records/streaks.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/notices.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/compass_material.hpp"
@@ -409,11 +407,11 @@ void hud_register(eng::App& app) {
   app.init_resource<ExtraHuds>();
   app.init_resource<NameTagStore>();
   // The minimap reads the content the glass panes add to and is filled
-  // before the clutter adds its own, as it ran.
+  // before the clutter adds its own.
   app.add_systems(eng::OnEnter(GameState::InGame), hud_minimap_update)
       .in_set(MatchStartSet::Spawn)
-      .after(glass::spawn_glass_panes)
-      .before(clutter::spawn_clutter)
+      .after(glass::GlassOrder::SpawnGlassPanes)
+      .before(clutter::ClutterOrder::SpawnClutter)
       .writes<HudState>()
       .reads<content::Content>()
       .writes<ui::hud::Minimap>();
@@ -425,17 +423,19 @@ void hud_register(eng::App& app) {
   // taken before: that walk of the pawns keeps its place in the frame.
   app.init_resource<FrameViewers>();
   app.add_systems(eng::Update, hud_find_viewers)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(hud_ingame_ui_setup)
       .before(crosshair_target_update)
       .run_if(eng::in_state(GameState::InGame))
       .writes<FrameViewers>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot>();
-  declare_hud_intake(app.add_systems(eng::Update, crosshair_target_update).in_set(state::Phase::Input));
+  declare_hud_intake(app.add_systems(eng::Update, crosshair_target_update)
+                         .in_set(state::Step::Menus)
+                         .in_set(ui::hud::HudOrder::CrosshairTargetUpdate));
   // The events' radar contacts read each pawn's perks; every view's events
   // are taken here, views 2-4's after the first view's.
   declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
-                         .in_set(state::Phase::Tally)
+                         .in_set(state::Step::Events)
                          .reads<FrameViewers, ui::UiState, movement::LocalPlayer>()
                          .reads<combat::LoadoutFacts, eng::Transform>()
                          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
@@ -444,12 +444,12 @@ void hud_register(eng::App& app) {
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies
-  // write before those do, as they ran.
+  // write before those do.
   if (!app.world().has_resource<dev::Motives>()) app.insert_resource(dev::Motives::from_env());
   app.add_systems(eng::Update, hud_name_tags)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(crosshair_target_update)
-      .before(pad::pad_prompt_parts)
+      .before(pad::PadOrder::PadPromptParts)
       .before(nimbra::modern_water::replace_map_water)
       .run_if(eng::in_state(GameState::InGame))
       .writes<NameTagStore>()
@@ -460,16 +460,16 @@ void hud_register(eng::App& app) {
              splitscreen::LocalSlot, splitscreen::SlotCamera>();
   // The flat map's click sees the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_map_click)
-      .in_set(state::Phase::Input)
-      .before(laptop_screen::laptop_screen_update)
+      .in_set(state::Step::Menus)
       .run_if(eng::in_state(GameState::InGame))
       .reads<laptop_screen::LaptopScreenOn>()
       .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
              ui::hud::Minimap>()
-      .reads<eng::Window>();
+      .reads<eng::Window>()
+      .in_set(ui::hud::HudOrder::AirstrikeMapClick);
   if (base::env_present("TARNWICK_HUDLOG"))
     app.add_systems(eng::Update, hud_shown_log)
-        .in_set(state::Phase::Present)
+        .in_set(state::Step::Hud)
         .after(hud_update)
         .before(hud_supply_reveal)
         .reads<HudState>()

@@ -22,6 +22,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_apply/applied.hpp"
@@ -33,6 +34,7 @@
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
@@ -424,9 +426,8 @@ void laptop_screen_register(eng::App& app) {
   app.init_resource<LaptopScreenOn>();
   const auto in_match = eng::and_(eng::in_state(GameState::InGame), menus_state_exists);
   app.add_systems(eng::Update, laptop_cursor_update)
-      .in_set(state::Phase::Input)
-      .after(killstreaks::hands::advance_hardpoint_hands)
-      .before(hud::hud_update)
+      .in_set(state::Step::Streaks)
+      .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
       .after(settings_apply::SettingsSet::Applied)
       .run_if(in_match)
       .reads<LaptopScreenOn, settings_apply::AppliedSettings>()
@@ -434,11 +435,10 @@ void laptop_screen_register(eng::App& app) {
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .after(laptop_cursor_update)
-      .after(killstreaks::airstrike_cursor)
-      .after(killstreaks::hands::advance_hardpoint_hands)
-      .before(hud::hud_update)
+      .after(killstreaks::KillstreaksOrder::AirstrikeCursor)
+      .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
       .run_if(in_match)
       .writes<LaptopScreenOn>()
       .reads<combat::MatchRules>()
@@ -446,13 +446,13 @@ void laptop_screen_register(eng::App& app) {
              killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::UiState, ui::hud::Minimap,
              ui::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Streaks)
       .after(laptop_screen_update)
-      .before(hud::hud_update)
       .run_if(in_match)
       .reads<LaptopScreenOn>()
       .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::UiState, ui::hud::Minimap,
-             ui::laptop_screen::LaptopCursor, state::ModalDialog>();
+             ui::laptop_screen::LaptopCursor, state::ModalDialog>()
+      .in_set(ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick);
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<LaptopScreenOn>();
 }

@@ -15,15 +15,15 @@
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/fill_in.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 #include "game/match_record/match_state.hpp"
 #include "game/matchmaking/matchmaking.hpp"
+#include "game/matchmaking/order_set.hpp"
 #include "game/online/online.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::lobby_online {
@@ -613,16 +613,16 @@ void OnlineLobbyPlugin::build(eng::App& app) {
   app.init_resource<map_editor::layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   // After the menus' set-up of the frame and the matchmaker's step (both
-  // write the matchmaker), and before the match's fill-in bots, as it ran.
+  // write the matchmaker), and before the match's fill-in bots.
   app.add_systems(eng::Update, online_lobby_system)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .after(MenuSet::Frame)
-      .after(matchmaking::matchmaker_system)
-      .before(match::netplay_fill_in_bots)
+      .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
       .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
-              ui::UiState>();
+              ui::UiState>()
+      .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 
 }  // namespace ui::lobby_online

@@ -16,6 +16,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/frontend/summary.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/chat/chat.hpp"
@@ -318,16 +319,16 @@ void mastery_tracking_update(eng::World& world) {
 
 void mastery_register(eng::App& app) {
   app.init_resource<Tracking>();
-  // Its notices go into the HUD's list. It follows the chat's frame, as it ran.
+  // Its notices go into the HUD's list. It follows the chat's frame.
   app.add_systems(eng::Update, mastery_tracking_update)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
-      .after(hud::crosshair_target_update)
-      .after(chat::chat_lines_update)
-      .before(hud::hud_update)
+      .after(hud::HudOrder::CrosshairTargetUpdate)
+      .after(chat::ChatOrder::ChatLinesUpdate)
       .writes<hud::HudState>()
       .reads<eng::Time, world::CampaignLevelRunning>()
-      .writes<ui::UiState, ui::mastery::Tracking, ui::frontend::MatchSummaryRecord>();
+      .writes<ui::UiState, ui::mastery::Tracking, ui::frontend::MatchSummaryRecord>()
+      .in_set(ui::mastery::MasteryOrder::MasteryTrackingUpdate);
 }
 
 }  // namespace ui::mastery

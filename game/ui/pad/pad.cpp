@@ -1,6 +1,5 @@
 #include "game/ui/pad/pad.hpp"
 #include "game/state/phase.hpp"
-#include "game/cinematic/cinematic.hpp"
 
 #include "game/gamepad/glyphs.hpp"
 
@@ -33,10 +32,12 @@
 #include "engine/ui/images.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/cinematic/order_set.hpp"
 #include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/in_use.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/pads/device/devices.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::pad {
@@ -463,19 +464,19 @@ FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_acti
 
 void PadPlugin::build(eng::App& app) {
   // The pad's menu steps follow the match summary's keys and the flat map's
-  // click, as they ran.
+  // click.
   app.add_systems(eng::Update, menu_pad_input)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
-      .after(frontend::match_summary_system)
-      .after(hud::airstrike_map_click)
+      .after(frontend::FrontendOrder::MatchSummarySystem)
+      .after(hud::HudOrder::AirstrikeMapClick)
       .before(MenuSet::MenuInput)
       .reads<eng::Gamepad, eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog,
              pads::device::ActiveDevice, pads::device::PadFrame, gamepad::PadSettings>()
       .writes<eng::CursorRequest, ui::UiState>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
-      .after(cinematic::start_forced_cinematic)
+      .after(cinematic::CinematicOrder::StartForcedCinematic)
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
               eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
               ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
@@ -483,7 +484,7 @@ void PadPlugin::build(eng::App& app) {
   // The prompts' glyph images follow the frame's weapon previews: both
   // write the render assets, and they ran in that order.
   app.add_systems(eng::Update, pad_prompt_parts)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
@@ -493,9 +494,10 @@ void PadPlugin::build(eng::App& app) {
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
-              ui::UiImageCaches, eng::ImageNode>();
+              ui::UiImageCaches, eng::ImageNode>()
+      .in_set(ui::pad::PadOrder::PadPromptParts);
   app.add_systems(eng::Update, pad_footer_visibility)
-      .in_set(state::Phase::Input)
+      .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
       .reads<eng::State<state::GameState>, ui::UiState, pads::device::ActiveDevice>()

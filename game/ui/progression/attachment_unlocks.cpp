@@ -139,7 +139,7 @@ std::vector<std::pair<std::int32_t, std::string>> weapon_stat_rows(const StringT
 
 void attachment_unlocks_register(eng::App& app) {
   app.add_systems(eng::Update, notify_attachment_unlocks)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Progress)
       .in_set(ProgressionSet::Unlocks)
       .after(ProgressionSet::Award)
       .after(weapons::WeaponSet::Fire)

@@ -35,6 +35,7 @@
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/state/award.hpp"
+#include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -458,15 +459,15 @@ void progression_register(eng::App& app) {
       .before(MatchStartSet::Content)
       .reads<hq::HubActive, world::CampaignLevelRunning>()
       .reads<state::SelectedMap, ui::UiState>()
-      .writes<ui::frontend::MatchSummaryRecord, ui::progression::Progress>();
+      .writes<ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
+      .in_set(ui::progression::ProgressionOrder::ResetProgress);
   // The award writes the pawns' and the menus' state the challenges, the
   // unlocks and the hub's menus read after it, and plays its sounds before
   // the frame's event sounds.
   app.add_systems(eng::Update, {track_assists, award_player_xp, award_split_xp, award_match_bonus, update_rank})
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Progress)
       .in_set(ProgressionSet::Award)
       .chain()
-      .before(sound_events::shot_sounds)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()

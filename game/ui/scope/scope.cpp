@@ -21,8 +21,10 @@
 #include "game/bodycam/gunplay.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/glass.hpp"
+#include "game/glass/order_set.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/main_camera.hpp"
@@ -42,6 +44,7 @@
 #include "game/weapons/weapons.hpp"
 #include "game/wet_gun/wet_gun.hpp"
 #include "game/world/world.hpp"
+#include "game/world/order_set.hpp"
 
 namespace ui::scope {
 
@@ -399,15 +402,15 @@ void scope_lens_register(eng::App& app) {
   // The scope's nodes are spawned before the map's camera, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), setup_scope_nodes)
       .in_set(MatchStartSet::Spawn)
-      .after(glass::spawn_glass_panes)
-      .before(world::spawn_map_camera)
+      .after(glass::GlassOrder::SpawnGlassPanes)
+      .before(world::WorldOrder::SpawnMapCamera)
       .reads<splitscreen::LocalPlayerCount>()
       .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
               eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
               eng::Name, eng::Node, eng::RenderAssets, eng::Transform, eng::UiMaterialNode, eng::UiTransform,
               eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopeLensMaterial,
               ui::scope::ScopeLensTarget, ui::scope::ScopePicture>()
-      .after(campaign::campaign_soldiers_spawn);
+      .after(campaign::CampaignOrder::CampaignSoldiersSpawn);
   for (eng::SystemFn system : {spawn_scope_camera, scope_overlay}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == scope_overlay) c.after(spawn_scope_camera);
@@ -417,12 +420,10 @@ void scope_lens_register(eng::App& app) {
     // the scope reads and sets), as they ran; they read the menus' state
     // after the frame's award and challenges write it (the completion
     // follows the award).
-    c.in_set(state::Phase::React)
+    c.in_set(state::Step::Views)
         .before(pickups::PickupSet::Take)
         .after(challenges::ChallengeSet::Complete)
         .after(weapons::WeaponSet::Fire)
-        .before(viewmodel::assemble_view_models)
-        .before(wet_gun::update_gun_wetness)
         .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
         .reads<flycam::Flycam>()
         .reads<splitscreen::LocalPlayerCount>()
@@ -437,9 +438,9 @@ void scope_lens_register(eng::App& app) {
     if (system == scope_overlay) c.writes<eng::RenderLayers>();
   }
   // Without the UI, where the scope's camera and picture never run; after
-  // them, which read the style it writes, as it ran.
+  // them, which read the style it writes.
   app.add_systems(eng::Update, scope_style_without_menus)
-      .in_set(state::Phase::React)
+      .in_set(state::Step::Views)
       .after(scope_overlay)
       .before(pickups::PickupSet::Take)
       .after(challenges::ChallengeSet::Complete)
