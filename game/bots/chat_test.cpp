@@ -15,6 +15,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/match/match.hpp"
+#include "game/state/match_random.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace bots::chat {
@@ -144,6 +145,9 @@ void set_time(eng::World& w, float seconds) {
 // A tied match's end with five chatty bots: every one has a farewell to say.
 void tied_match_of_chatty_bots(eng::World& w) {
   w.insert_resource(eng::Time{});
+  // A fixed draw: the lines' delays and lengths decide which are due (and
+  // not yet stale) when the sender runs.
+  w.insert_resource(state::MatchRandom(20270104));
   w.add_message<combat::Killed>();
   w.add_message<ChatMessage>();
   w.insert_resource(chatter_default());
