@@ -285,7 +285,7 @@ void start_pad_test(eng::App& app) {
   // So does a script that answers the spawn's class menu by pad.
   if (!keeps_spawn_class_menu(t.steps)) harness::skip_spawn_class_menu(app);
   app.insert_resource(std::move(t));
-  app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Step::Players);
+  app.add_systems(eng::First, run_pad_test).in_set(pads::device::PadFeed::Produce).in_set(state::Step::Devices);
 }
 
 }  // namespace harness

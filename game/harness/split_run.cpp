@@ -187,7 +187,7 @@ void add_split_test(eng::App& app) {
       .after(camera_shake::ShakeSet::Undo)
       .in_set(pads::device::PadFeed::Produce)
       .writes<LocalPlayers>()
-      .in_set(state::Step::Players)
+      .in_set(state::Step::Devices)
       .reads<eng::Time>()
       .writes<eng::Gamepad, harness::SplitTest, pads::device::test::VirtualPad>()
       .reads<movement::Dead, combat::Pawn, eng::Transform, ::grenades::Grenades, movement::Mover, movement::ViewAngles,
