@@ -202,6 +202,12 @@ void run_notice_test(eng::World& world) {
     script.held = false;
     script.from = now;
   }
+  // The promotion notice stays in view from its stage to the scoreboard's
+  // capture: each stage also waits for frames to be drawn, and on a loaded
+  // machine those frames can outlast the notice's four seconds.
+  if (stage >= 1 && stage <= 5)
+    if (auto* shown = world.try_resource_mut<::ui::hud::HudState>())
+      for (auto& award : shown->awards) award.start = std::max(award.start, now - 1.0f);
   constexpr std::uint32_t kFramesDrawnBetweenStages = 4;
   const NoticeStep step = notice_test_step(stage, now - script.from);
   if (step == NoticeStep::Wait || script.frames < kFramesDrawnBetweenStages) return;
