@@ -293,7 +293,9 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   ASSERT_EQ(hud.awards.size(), 1u);
   EXPECT_EQ(hud.awards[0].title, "Promoted!");
   EXPECT_EQ(hud.awards[0].text, "Private First Class");
-  EXPECT_EQ(hud.awards[0].start, 8.0f);
+  // Queued at 8.0 and held in view, a second old, until the scoreboard's
+  // capture at 11.2: however long the frames between the stages take.
+  EXPECT_FLOAT_EQ(hud.awards[0].start, 10.2f);
   EXPECT_EQ(hud.earned_kind, 0);
   EXPECT_EQ(hud.earned_time, 6.0f);
   EXPECT_EQ(hud.unavailable_time, 8.0f);
