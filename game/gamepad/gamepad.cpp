@@ -455,7 +455,6 @@ void GamepadPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()
       .reads<eng::Window, pads::device::PadFrame>()
       .writes<eng::CursorRequest>()
-      
       .in_set(gamepad::GamepadOrder::LockCursorForPad);
   // The rumble reads the players' input of the frame before the streaks hold
   // keys back and the input is gathered anew.

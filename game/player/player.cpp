@@ -309,12 +309,13 @@ void PlayerPlugin::build(eng::App& app) {
       .run_if(in_game)
       .run_if(no_menu_open)
       .run_if(look_editor_closed)
+      // A step before the players' input is gathered: a click that grabs the
+      // cursor is play.
       .in_set(state::Step::World)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>,
              eng::Window, splitscreen::InputContext, splitscreen::LookEditorHold, splitscreen::LocalPlayers>()
       .writes<eng::CursorRequest>()
-      
-      .in_set(player::PlayerOrder::GrabCursor);  // a click that grabs the cursor is play
+      .in_set(player::PlayerOrder::GrabCursor);
   // The look reads the laptop screen of the frame before (the screen follows the kill streaks' input).
   app.add_systems(eng::Update, {mouse_look, player_input})
       .chain()
