@@ -109,6 +109,22 @@ TEST_F(Conformance, OperatorMatrix) {
        "print: lsc: 1.5 5.5 1 11 (-0.75, 2.25, 1.25) s0.5 s0.522\n"
        "error: test::bad line 8: - of string and float\n"
        "error: test::bad line 8: - of vector and float"},
+      {"float results handed to the next operation",
+       "main() {\n"
+       "  x = 0.75; k = 4.0; one = 1.0; z = 0.0; m = -0.0; h = 0.5;\n"
+       "  t = x * k; a = k - t * one; b = k / (t * one); e = t - 0.5; f = t / 8.0;\n"
+       "  p = z * one; q = m * 2.0; r = one - z * one; s = m - z * one;\n"
+       "  print(t, a, b, e, f, p, q, r, s);\n"
+       "  w = 3.0; for (j = 0; j < 3; j++) { w = w * 0.5; w = w - h * one; w = w + j; }\n"
+       "  c = sq(w) - w * one; d = w - sq(w);\n"
+       "  y = 0.5; v = 1.5; dt = 0.25;\n"
+       "  for (j = 0; j < 4; j++) { v = v - y * 0.5 * dt; y = y + v * dt; }\n"
+       "  n = 3; g = n - y * one; i = y * one - n;\n"
+       "  print(w, c, d, y, v, g, i);\n"
+       "}\n"
+       "sq(u) { return u * u; }\n",
+       "print: lsc: 3 1 1.3333334 2.5 0.375 0 -0 1 -0\n"
+       "print: lsc: 2 2 -2 1.7359662 0.9951954 1.2640338 -1.2640338"},
       {"operator errors",
        "main() {\n"
        "  thread e1(); thread e2(); thread e3(); thread e4(); thread e5(); thread e6();\n"

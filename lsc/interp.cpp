@@ -1,6 +1,8 @@
 // The interpreter's threaded loop: one thread's instructions with shortcuts
 // for the common cases; the rest goes through the general switch
 // (interp_general.cpp).
+#include "lsc/interp_last.hpp"  // first: its register is this file's alone
+
 #include <cstring>
 
 #include "lsc/interp_arith.hpp"
@@ -95,6 +97,8 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       // The entity and field of an entity field read (see entity_field_read).
       ObjId entity_obj;
       FieldId entity_field;
+      // The float result of the last arithmetic run (see eval_op).
+      LastFloat last;
 #undef LSC_LABEL_OTHER
 #undef LSC_LABEL_BINARY
 #undef LSC_LABEL
@@ -121,14 +125,14 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
         // The binary runs. Each form gives its operands, how many of its
         // instructions come before the end, how many stack values it consumes
         // and where it goes when its shortcut does not apply.
-#define LSC_RUN_EVAL_S(OP, SINK) eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], SINK)
-#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], IntLiteral{in->n.i}, SINK)
-#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], FloatLiteral{in->n.f}, SINK)
-#define LSC_RUN_EVAL_SL(OP, SINK) eval_op<BinOp::OP>(r.sp[-1], r.locals[in->slot], SINK)
-#define LSC_RUN_EVAL_LL(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.locals[r.ip[0].slot], SINK)
-#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, SINK)
-#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], FloatLiteral{r.ip[0].n.f}, SINK)
-#define LSC_RUN_EVAL_LS(OP, SINK) eval_op<BinOp::OP>(r.locals[in->slot], r.sp[-1], SINK)
+#define LSC_RUN_EVAL_S(OP, SINK) eval_op<BinOp::OP>(r.sp[-2], r.sp[-1], SINK, last)
+#define LSC_RUN_EVAL_SK(OP, SINK) eval_op<BinOp::OP, kLastKeep>(r.sp[-1], IntLiteral{in->n.i}, SINK, last)
+#define LSC_RUN_EVAL_SF(OP, SINK) eval_op<BinOp::OP, kLastKeep>(r.sp[-1], FloatLiteral{in->n.f}, SINK, last)
+#define LSC_RUN_EVAL_SL(OP, SINK) eval_op<BinOp::OP, kLastKeep>(r.sp[-1], r.locals[in->slot], SINK, last)
+#define LSC_RUN_EVAL_LL(OP, SINK) eval_op<BinOp::OP, kLastKeep>(r.locals[in->slot], r.locals[r.ip[0].slot], SINK, last)
+#define LSC_RUN_EVAL_LK(OP, SINK) eval_op<BinOp::OP, kLastKeep>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, SINK, last)
+#define LSC_RUN_EVAL_LF(OP, SINK) eval_op<BinOp::OP, kLastLeft>(r.locals[in->slot], FloatLiteral{r.ip[0].n.f}, SINK, last)
+#define LSC_RUN_EVAL_LS(OP, SINK) eval_op<BinOp::OP, kLastRight>(r.locals[in->slot], r.sp[-1], SINK, last)
 #define LSC_RUN_LEN_S 1
 #define LSC_RUN_LEN_SK 2
 #define LSC_RUN_LEN_SF 2
@@ -305,7 +309,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
 #define LSC_STEP_RUN(OP)                                                                        \
   run_Step##OP : {                                                                              \
     StoreSink sink{r.locals[r.ip[2].slot]};                                              \
-    if (!eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink))     \
+    if (!eval_op<BinOp::OP>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink, last))     \
       goto plain_load;                                                                          \
     r.ip = code + r.ip[3].n.u;                                                                  \
     count += 5;                                                                                 \
@@ -322,7 +326,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
   run_##NAME : {                                                                            \
     {                                                                                       \
       StoreSink sink{r.locals[r.ip[2].slot]};                                               \
-      if (!eval_op<BinOp::Add>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink))          \
+      if (!eval_op<BinOp::Add>(r.locals[in->slot], IntLiteral{r.ip[0].n.i}, sink, last))          \
         goto plain_load;                                                                    \
     }                                                                                       \
     r.ip = code + r.ip[3].n.u;                                                              \
@@ -331,7 +335,7 @@ std::uint32_t run_slice(Vm& vm, ScriptHost& host, ThreadId n) {
       goto careful;                                                                         \
     const Instr* head = r.ip;                                                               \
     TruthSink sink;                                                                         \
-    if (!eval_op<BinOp::Lt>(r.locals[head->slot], RIGHT, sink)) LSC_DISPATCH();             \
+    if (!eval_op<BinOp::Lt>(r.locals[head->slot], RIGHT, sink, last)) LSC_DISPATCH();             \
     r.ip = sink.truth ? head + 4 : code + head[3].n.u;                                      \
     count += 4;                                                                             \
   }                                                                                         \

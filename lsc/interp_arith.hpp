@@ -1,9 +1,11 @@
 #pragma once
 // The operators on numbers and vectors that the threaded loop runs in place,
 // with the results binary_op gives; anything else goes down the general path.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "lsc/interp_last.hpp"
 #include "lsc/machine.hpp"
 
 namespace lsc::vm {
@@ -114,8 +116,42 @@ struct FloatLiteral {
 };
 
 
-template <BinOp OP, class Sink, class L, class R>
-[[gnu::always_inline]] inline bool eval_op(const L& l, const R& r, Sink& out) {
+// A sink whose float results are also kept as the loop's last float (see
+// eval_op).
+template <class Sink>
+struct KeepLast {
+  Sink& out;
+  LastFloat& last;
+  void set_int(std::int32_t i) { out.set_int(i); }
+  void set_float(float f) {
+    last.set(f);
+    out.set_float(f);
+  }
+  void set_vector(float x, float y, float z) { out.set_vector(x, y, z); }
+};
+
+// True when the stored float `v` is `last` bit for bit.
+[[gnu::always_inline]] inline bool is_last(const ScriptValue& v, const LastFloat& last) {
+  return std::bit_cast<std::uint32_t>(v.as_float()) == std::bit_cast<std::uint32_t>(last.get());
+}
+
+// `last` is the float result of the arithmetic run before, held in a
+// register of the threaded loop. A chain of float operations (`v = v - x *
+// k * dt; x = x + v * dt`) hands each result to the next through the stack
+// or a local, and the next run's load would wait for the store just made to
+// be forwarded to it. An operand whose stored bits are `last`'s is that
+// value, so the operation takes it from the register; the test of the bits
+// only decides a branch. A stale `last` (another path, a call between) fails
+// the test and the stored value is read.
+// LAST says what a form does with it: kLastNone neither keeps its result nor
+// takes an operand; kLastKeep keeps a float result; kLastLeft and kLastRight
+// keep it and take that operand. Only the forms of a local with a float
+// literal (the left local) and of a local with the top (the top) take one:
+// taking one in the other forms as well led GCC to keep the loop's count and
+// thread in memory (script calls ran a sixth slower).
+enum : int { kLastNone, kLastKeep, kLastLeft, kLastRight };
+template <BinOp OP, int LAST = kLastNone, class Sink, class L, class R>
+[[gnu::always_inline]] inline bool eval_op(const L& l, const R& r, Sink& out, LastFloat& last) {
   constexpr bool kBits = OP == BinOp::BitOr || OP == BinOp::BitXor || OP == BinOp::BitAnd || OP == BinOp::Shl ||
                          OP == BinOp::Shr;
   constexpr bool kCompare = OP == BinOp::Lt || OP == BinOp::Gt || OP == BinOp::Le || OP == BinOp::Ge ||
@@ -126,8 +162,18 @@ template <BinOp OP, class Sink, class L, class R>
   // tests and counters).
   constexpr bool kFloatsFirst = OP == BinOp::Add || OP == BinOp::Sub || OP == BinOp::Mul || OP == BinOp::Div;
   const ValueTag lt = l.tag(), rt = r.tag();
-  if constexpr (kFloatsFirst)
-    if (lt == ValueTag::Float && rt == ValueTag::Float) return float_op<OP>(l.as_float(), r.as_float(), out);
+  if constexpr (kFloatsFirst) {
+    if (lt == ValueTag::Float && rt == ValueTag::Float) {
+      if constexpr (LAST == kLastNone) return float_op<OP>(l.as_float(), r.as_float(), out);
+      KeepLast<Sink> keep{out, last};
+      float a = l.as_float(), b = r.as_float();
+      if constexpr (LAST == kLastLeft)
+        if (is_last(l, last)) a = last.get();
+      if constexpr (LAST == kLastRight)
+        if (is_last(r, last)) b = last.get();
+      return float_op<OP>(a, b, keep);
+    }
+  }
   if (lt == ValueTag::Int && rt == ValueTag::Int) {
     const std::int32_t a = l.as_int(), b = r.as_int();
     const std::uint32_t ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
