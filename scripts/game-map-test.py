@@ -2,6 +2,7 @@
 """The map script on a small tree of its own: what each folder shows, folders
 coming and going, the same map whatever order the dump's files come in, and
 the stale check naming the script to run."""
+import importlib.util
 import pathlib
 import subprocess
 import sys
@@ -64,6 +65,16 @@ def run(root, d, *extra):
 
 failures = []
 
+# Sizes to two figures, across the places where the figure's form changes.
+sys.argv = [str(SCRIPT)]
+spec = importlib.util.spec_from_file_location("game_map", SCRIPT)
+game_map = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(game_map)
+for lines, shown in [(0, "0"), (99, "99"), (100, "100"), (443, "440"), (995, "1.0k"), (1049, "1.0k"),
+                     (6694, "6.7k"), (9960, "10k"), (61778, "62k"), (125400, "130k")]:
+    if game_map.about(lines) != shown:
+        failures.append(f"{lines} lines are shown as {game_map.about(lines)}, not {shown}")
+
 
 def check(what, ok, detail=""):
     if not ok:
@@ -90,6 +101,7 @@ with tempfile.TemporaryDirectory() as tmp:
         ("a message read by another folder's system", "- reads: `shots::Fired`" in words),
         ("a message whose name holds a space", "- sends: `words::Said<eng::Entity>`" in words),
         ("tests are left out of the size", "- size: 24 lines in 4 files" in shots),
+        ("a layer's lines to two figures", "| match | 1 | 24 |" in text),
         ("a folder without a plugin", "- plugins: none" in words),
     ]
     for what, ok in cases:

@@ -135,6 +135,19 @@ def message_traffic(dump):
     return out
 
 
+def about(lines):
+    """A size to two figures (24, 440, 6.7k, 62k), so that the map changes
+    with a folder's size, not with each line written."""
+    if lines < 100:
+        return str(lines)
+    r = int(round(lines, 2 - len(str(lines))))
+    if r < 1000:
+        return str(r)
+    if r < 10000:
+        return f"{r / 1000:.1f}k"
+    return f"{r // 1000}k"
+
+
 def code_list(items):
     return ", ".join(f"`{i}`" for i in items) if items else "none"
 
@@ -162,7 +175,8 @@ def draw(tree, dump):
     out.append("page, never a later one. For each folder: its plugins (the one in `plugin.cpp` is the door the app")
     out.append("adds) and the plugins they need; the record headers other folders read, with how many folders")
     out.append("read each; the order sets it publishes for other folders' systems; the messages its systems send")
-    out.append("and read (as declared, over every start of the dump); its product lines and files (tests left out).")
+    out.append("and read (as declared, over every start of the dump); its product lines (to two figures) and files,")
+    out.append("tests left out.")
     out.append("")
     total_lines = 0
     sizes = {}
@@ -175,8 +189,8 @@ def draw(tree, dump):
     out.append("|---|---|---|")
     for name, _, fs in layers:
         present = [f for f in fs if f in sizes]
-        out.append(f"| {name} | {len(present)} | {sum(sizes[f][0] for f in present):,} |")
-    out.append(f"| all | {len(folders)} | {total_lines:,} |")
+        out.append(f"| {name} | {len(present)} | {about(sum(sizes[f][0] for f in present))} |")
+    out.append(f"| all | {len(folders)} | {about(total_lines)} |")
     out.append("")
     for name, note, fs in layers + ([("unplaced", "folders game/layers.txt does not list", sorted(set(folders) - placed))] if set(folders) - placed else []):
         present = sorted(f for f in fs if f in sizes)
@@ -190,7 +204,7 @@ def draw(tree, dump):
             lines, count = sizes[f]
             out.append(f"### `{f}/`")
             out.append("")
-            out.append(f"- size: {lines:,} lines in {count} files")
+            out.append(f"- size: {about(lines)} lines in {count} files")
             plugins = []
             needs = set()
             for p in files:
