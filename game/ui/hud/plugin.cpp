@@ -265,7 +265,7 @@ void hud_hint_cover_update(eng::World& world) {
 namespace {
 // Start-up: loads the hint font into the UI's fonts once (nothing without the file).
 void hud_hint_font_load(eng::World& world) {
-  if (const auto* hint = world.try_resource<hint_font::HintFont>(); hint && hint->font) return;
+  if (world.resource<hint_font::HintFont>().font) return;
   auto* fonts = world.try_resource_mut<eng::UiFonts>();
   const auto path = hint_font::hint_font_path(base::env_text("WINDIR"));
   if (!fonts || !path) return;
