@@ -27,7 +27,7 @@ tw_gcc12_quiet(eng_render_test maybe-uninitialized engine/render/render_plugin_t
 tw_gcc12_quiet(game_match maybe-uninitialized
   game/killstreaks/input.cpp game/netplay/session.cpp game/online/netplay_link.cpp)
 tw_gcc12_quiet(game_match_test maybe-uninitialized game/online/netplay_link_test.cpp)
-tw_gcc12_quiet(game_pawn maybe-uninitialized game/ssr/ssr.cpp)
+tw_gcc12_quiet(game_pawn maybe-uninitialized game/ssr/plugin.cpp)
 tw_gcc12_quiet(game_ui maybe-uninitialized game/ui/frontend/camo_editor.cpp game/ui/script.cpp)
 tw_gcc12_quiet(game_ui_test maybe-uninitialized game/ui/frontend/lobby_page_test.cpp game/ui/hud/killcam_overlay_test.cpp)
 tw_gcc12_quiet(sample_install maybe-uninitialized

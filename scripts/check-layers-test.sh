@@ -79,7 +79,7 @@ echo "check-layers-test: a cycle of more than three folders is refused"
 order=$(mktemp -d)
 trap 'rm -rf "$work" "$fresh" "$git_free" "$ring" "$order"' EXIT
 (cd "$here" && tar cf - game) | (cd "$order" && tar xf -)
-victim=game/perks/perks.cpp
+victim=game/perks/plugin.cpp
 sed -i '0,/\.in_set(state::Step::/s//.before(melee::melee_attack).in_set(state::Step::/' "$order/$victim"
 if out=$(bash "$work/scripts/check-layers.sh" "$order"); then
   echo "check-layers-test: an order against another folder's function in $victim passed"; exit 1
@@ -170,3 +170,25 @@ fan_in_case "a widely read records header including the renderer" game/state/tea
 fan_in_case "a records header reaching a heavy one" game/weapons/stats.hpp \
   '\n#include "game/textures/engine_image.hpp"\n' \
   "^check-layers: game/weapons/stats.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes game/textures/engine_image.hpp, which is not a record header); "
+
+# One door per folder: a plugin adding another folder's system, or a
+# sub-folder's whose own plugin is its door, is refused; a sub-folder
+# without a plugin of its own is its parent's to add.
+door_case() {  # WHAT FILE STATEMENT PATTERN
+  copy_of
+  printf '\nnamespace %s {\nvoid stray_door(eng::App& app) { app.add_systems(eng::Update,\n    %s); }\n}\n' \
+    "$(dirname "${2#game/}" | sed 's|/|::|g')" "$3" >> "$copy/$2"
+  refused "$copy" "$1" "$4"
+}
+door_case "a plugin adding another folder's system" game/perks/plugin.cpp '{perks_frame, melee::melee_attack}' \
+  "^check-layers: game/perks/plugin.cpp:[0-9]* adds melee::melee_attack, a system of game/melee, from the plugin of game/perks: add it in the plugin of game/melee$"
+door_case "a plugin adding a system of a sub-folder with its own plugin" game/ui/plugin.cpp 'hud::hud_update' \
+  "^check-layers: game/ui/plugin.cpp:[0-9]* adds hud::hud_update, a system of game/ui/hud, from the plugin of game/ui: add it in the plugin of game/ui/hud$"
+door_case "a sub-folder's plugin adding its parent's system from the root" game/ui/hud/plugin.cpp '::bots::bot_brain_system' \
+  "^check-layers: game/ui/hud/plugin.cpp:[0-9]* adds ::bots::bot_brain_system, a system of game/bots, from the plugin of game/ui/hud: add it in the plugin of game/bots$"
+copy_of
+printf '\nnamespace hq {\nvoid stray_door(eng::App& app) { app.add_systems(eng::Update, ambient::animate_hub_life); }\n}\n' >> "$copy/game/hq/plugin.cpp"
+if out=$(bash "$work/scripts/check-layers.sh" "$copy" | grep " adds "); then
+  echo "check-layers-test: a folder adding its plugin-less sub-folder's system was refused:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: a folder adds the systems of a sub-folder without a plugin"

@@ -414,6 +414,103 @@ while IFS= read -r hit; do
   status=1
 done <<<"$order_edges"
 
+# One door per folder: a folder's systems are added by its own plugin, so an
+# add_systems statement names only functions whose door is the file's. A
+# function's folder is the deepest folder whose path spells a prefix of its
+# namespace (game/ui/hud/ is ui::hud; namespaces.txt's "= folder" lines give
+# namespaces to folders by name); its door is the nearest of that folder and
+# the folders above it that has a plugin (a Plugin::build of its own), and
+# the file's door is found alike. A qualified name is looked up from the
+# file's namespace outwards, as the compiler does.
+namespace_list=$(sed -E 's/^[^:]*:[0-9]+:namespace ([^ ]*) \{$/\1/; t; d' <<<"$found" | sort -u)
+door=$( (layer_library_sources | grep -E '\.cpp$' | xargs awk '
+  FNR == 1 { inst = 0 }
+  {
+    line = $0
+    sub(/\/\/.*$/, "", line)
+    if (!inst) {
+      at = index(line, "add_systems(")
+      if (!at) next
+      inst = 1; start = FNR; buf = substr(line, at + 12); depth = 1; txt = ""
+    } else buf = line
+    for (i = 1; i <= length(buf); i++) {
+      c = substr(buf, i, 1)
+      if (c == "(") depth++
+      else if (c == ")" && --depth == 0) { txt = txt substr(buf, 1, i - 1); inst = 0; break }
+    }
+    if (inst) { txt = txt buf " "; next }
+    # the systems: what follows the schedule, the first argument
+    d = 0
+    for (i = 1; i <= length(txt); i++) {
+      c = substr(txt, i, 1)
+      if (c == "(" || c == "{" || c == "<") d++
+      else if (c == ")" || c == "}" || c == ">") d--
+      else if (c == "," && d == 0) break
+    }
+    systems = substr(txt, i + 1)
+    while (match(systems, /(::)?[A-Za-z_][A-Za-z_0-9]*(::[A-Za-z_][A-Za-z_0-9]*)+/)) {
+      printf "%s:%d:%s\n", FILENAME, start, substr(systems, RSTART, RLENGTH)
+      systems = substr(systems, RSTART + RLENGTH)
+    }
+  }' || true) | awk -v owners="$owners" -v spaces="$namespace_list" -v dirs="$(find game -mindepth 1 -type d | sed 's|^game/||' | sort)" \
+    -v doors="$(layer_library_sources | grep -E '\.cpp$' | xargs grep -l -E '^void [A-Za-z_:]*Plugin::build\(' | sed 's|^game/||; s|/[^/]*$||' | sort -u)" '
+  BEGIN {
+    k = split(doors, f, "\n"); for (i = 1; i <= k; i++) has_door[f[i]] = 1
+    k = split(spaces, f, "\n"); for (i = 1; i <= k; i++) opened[f[i]] = 1
+    k = split(dirs, f, "\n"); for (i = 1; i <= k; i++) { d = f[i]; gsub(/\//, "::", d); dir_ns[d] = f[i]; opened[d] = 1 }
+    while ((getline line < owners) > 0) {
+      sub(/^[ \t]+/, "", line); sub(/[ \t]*#.*$/, "", line)
+      if (line == "") continue
+      k = split(line, f, /[ \t]+/)
+      if (f[1] == "=") for (i = 3; i <= k; i++) home[f[i]] = f[2]
+    }
+  }
+  function owner_of(ns,   p) {
+    p = ns
+    while (1) {
+      if (p in home) return home[p]
+      if (p in dir_ns) return dir_ns[p]
+      if (p !~ /::/) return ""
+      sub(/::[^:]*$/, "", p)
+    }
+  }
+  function door_of(folder) {
+    while (folder != "" && !(folder in has_door)) {
+      if (folder !~ /\//) return folder
+      sub(/\/[^\/]*$/, "", folder)
+    }
+    return folder
+  }
+  {
+    file = $0; sub(/:.*$/, "", file)
+    rest = substr($0, length(file) + 2)
+    lineno = rest; sub(/:.*$/, "", lineno)
+    name = substr(rest, length(lineno) + 2)
+    dir = substr(file, 6); sub(/\/[^\/]*$/, "", dir)
+    own = dir; gsub(/\//, "::", own)
+    # a type (a system item built in place) is no function
+    last = name; sub(/^.*::/, "", last)
+    if (last ~ /^[A-Z]/) next
+    ns = name; sub(/::[^:]*$/, "", ns)
+    if (ns ~ /^::/) resolved = substr(ns, 3)
+    else {
+      # from the file s namespace outwards
+      scope = own; resolved = ""
+      while (scope != "") {
+        if ((scope "::" ns) in opened) { resolved = scope "::" ns; break }
+        if (scope !~ /::/) scope = ""; else sub(/::[^:]*$/, "", scope)
+      }
+      if (resolved == "") resolved = ns
+    }
+    owner = owner_of(resolved)
+    if (owner != "" && door_of(owner) == door_of(dir)) next
+    printf "check-layers: %s:%s adds %s, a system of %s, from the plugin of game/%s: add it in the plugin of game/%s\n", file, lineno, name, (owner == "" ? "namespace " resolved : "game/" owner), door_of(dir), (owner == "" ? "its own folder" : door_of(owner))
+  }')
+if [ -n "$door" ]; then
+  echo "$door"
+  status=1
+fi
+
 if [ $status -eq 0 ]; then
   echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle; the widest header that is not a record header reaches $widest_fan_in product translation units (at most $max_fan_in)"
 else

@@ -1,5 +1,7 @@
 #include "engine/core/app.hpp"
 
+#include "engine/core/plugin_needs.hpp"
+
 #include <thread>
 
 #include <fmt/format.h>
@@ -70,6 +72,14 @@ void App::finish() {
   }
   if (!started_) {
     started_ = true;
+    // Every plugin a plugin said it needs is in the app.
+    if (world_->has_resource<PluginNeeds>())
+      for (const PluginNeeds::Need& need : world_->resource<PluginNeeds>().list) {
+        bool added = false;
+        for (const auto& p : plugins_) added = added || p.type == need.needed;
+        if (!added)
+          base::panic(fmt::format("app: plugin {} needs plugin {}, which was not added", need.needer, need.needed_name));
+      }
     world_->run_schedule(Startup);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/tie_break.hpp"
 #include "engine/core/transform.hpp"
 
@@ -965,6 +966,46 @@ TEST(App, PluginAddedTwiceStopsStartUp) {
   eng::App other;
   EXPECT_DEATH(other.add_plugins(eng::PluginGroup().add<eng::TransformPlugin>()).add_plugin<eng::TransformPlugin>(),
                "added twice");
+}
+
+// A plugin that needs others names them in its build; the app checks them
+// once it is built, whatever order the plugins came in.
+struct ShotsPlugin : eng::Plugin {
+  void build(eng::App&) override {}
+};
+struct HealthPlugin : eng::Plugin {
+  void build(eng::App&) override {}
+};
+struct ScorePlugin : eng::Plugin {
+  void build(eng::App& app) override { eng::needs<ScorePlugin, ShotsPlugin, HealthPlugin>(app); }
+};
+TEST(App, APluginsNeedsAreCheckedOnceTheAppIsBuilt) {
+  struct Case {
+    const char* what;
+    std::vector<std::function<void(eng::App&)>> adds;
+    const char* missing;  // the message's plugin, or none
+  };
+  const auto shots = [](eng::App& a) { a.add_plugin<ShotsPlugin>(); };
+  const auto health = [](eng::App& a) { a.add_plugin<HealthPlugin>(); };
+  const auto score = [](eng::App& a) { a.add_plugin<ScorePlugin>(); };
+  const std::vector<Case> cases = {
+      {"both needed plugins before it", {shots, health, score}, nullptr},
+      {"both needed plugins after it", {score, health, shots}, nullptr},
+      {"one needed plugin before, one after", {health, score, shots}, nullptr},
+      {"one needed plugin never added", {shots, score}, "HealthPlugin"},
+      {"no needed plugin added", {score}, "ShotsPlugin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    for (const auto& add : c.adds) add(app);
+    if (!c.missing) {
+      app.finish();
+      EXPECT_TRUE(app.has_plugin<ScorePlugin>());
+      continue;
+    }
+    EXPECT_DEATH(app.finish(), std::string("app: plugin .*ScorePlugin needs plugin .*") + c.missing + ", which was not added");
+  }
 }
 
 TEST(App, PluginGroupDisable) {

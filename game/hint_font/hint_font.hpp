@@ -21,7 +21,5 @@ eng::TextFont hint_text_font(const eng::World& world, float size);
 // Where the hint font is read from: the Windows folder's "Fonts/bahnschrift.ttf"
 // when WINDIR is set and not empty; none elsewhere.
 std::optional<std::filesystem::path> hint_font_path(const std::optional<std::string>& windir);
-// Start-up: loads the hint font into the UI's fonts once (nothing without the file).
-void hud_hint_font_load(eng::World& world);
 
 }  // namespace hint_font

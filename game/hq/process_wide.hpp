@@ -20,9 +20,9 @@
 // last logged notice a field of its hq::base::Base.
 //
 // A switch read once from the environment: whether the map props use their
-// own materials (props/props.cpp, TARNWICK_PROPMATS).
+// own materials (props/plugin.cpp, TARNWICK_PROPMATS).
 //
-// A cache of the install: the bipods' mounted setups (bipod/bipod.cpp), per
+// A cache of the install: the bipods' mounted setups (bipod/plugin.cpp), per
 // weapon and stance, worked out from the installed game's catalogue and
 // the weapon's stats under their lock; the same key always gives the same
 // setup (tests forget them with the Ostvald catalogue they came from).

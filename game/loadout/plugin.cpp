@@ -180,7 +180,7 @@ void assign_pending_class(eng::World& world) {
 
 void give_loadout(eng::World& world) {
   std::vector<eng::Entity> respawned;
-  if (auto* r = world.try_resource_mut<combat::Respawned>()) respawned.swap(r->pawns);
+  respawned.swap(world.resource_mut<combat::Respawned>().pawns);
   std::vector<eng::Entity> todo;
   for (auto [e, cls, state, mover] : world.query<PawnClass, weapons::WeaponState, movement::Mover>()) {
     if (world.has<Loadout>(e) && std::find(respawned.begin(), respawned.end(), e) == respawned.end()) continue;

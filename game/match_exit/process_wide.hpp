@@ -80,7 +80,7 @@
 //   non-finite value, logged once in the program; no system reads it.
 // - Developer log switches read once from the environment, which only add
 //   lines to the log: fx/sim.cpp (TARNWICK_PERF, the effects' timings) and
-//   viewmodel/viewmodel.cpp (TARNWICK_INSPECT_DEBUG, TARNWICK_LAPTOP_DEBUG,
+//   viewmodel/plugin.cpp (TARNWICK_INSPECT_DEBUG, TARNWICK_LAPTOP_DEBUG,
 //   the inspect's and the laptop hold's bones). The switches that change
 //   what a game does are each app's (bots::chat::ChatSwitch, the lobby's
 //   personas, fx::FxLitAmounts, photo::PhotoMode, cover::CoverSwitches).
@@ -100,7 +100,7 @@
 // the network's own timing decides it anyway. The session thread's pick of
 // which of its three queues to serve first (online/session_task.cpp), so
 // none starves the others; and the simulated network's loss and jitter
-// (TARNWICK_NETSIM, online/online.cpp, the generator in online::OnlineState),
+// (TARNWICK_NETSIM, online/plugin.cpp, the generator in online::OnlineState),
 // which only delay or drop datagrams as a real network would.
 //
 // Not yet ECS data: the name of the friendly soldier under the crosshair

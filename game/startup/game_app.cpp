@@ -70,7 +70,7 @@
 #include "game/harness/campaign/autorun.hpp"
 #include "game/harness/campaign/drive.hpp"
 #include "game/harness/chat/chat_run.hpp"
-#include "game/harness/collision/ray_check.hpp"
+#include "game/harness/collision/plugin.hpp"
 #include "game/harness/cover/autokey.hpp"
 #include "game/harness/cinematic/cinematic_shots.hpp"
 #include "game/harness/clutter/clutter_scene.hpp"
@@ -308,7 +308,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   eng::physics::configure_physics_schedule(app);
   // The collider check's rays (harness/collision/): the system waits for its
   // moment and acts only with its switch.
-  app.add_systems(eng::Update, harness::collision::ray_test).in_set(state::Step::Players).reads<eng::Time>();
+  app.add_plugin<harness::collision::RayTestPlugin>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
   // the command line's choices, the setting store (from the settings pages'

@@ -132,7 +132,7 @@ void hold_world_guns(eng::World& world) {
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo_materials = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-  auto* camos = world.try_resource_mut<gunmodel::WorldCamos>();
+  gunmodel::WorldCamos& camos = world.resource_mut<gunmodel::WorldCamos>();
   const gunmodel::CamoTable custom_camos = gunmodel::custom_camos_of(world);
   auto cmds = world.commands();
   for (const Pawn& p : pawns) {
@@ -172,7 +172,7 @@ void hold_world_guns(eng::World& world) {
       grenade_model = models::spawn_zone_model(*content, p.held->world_model,
                                                {*meshes, *materials, *images, *ibp, models::asset_records_of(world)});
       if (!grenade_model) continue;
-    } else if (!camo_materials || !camos) {
+    } else if (!camo_materials) {
       continue;
     }
     const auto tag = models::skeleton_bone_entity(*skeleton, "tag_weapon_right");
@@ -198,7 +198,7 @@ void hold_world_guns(eng::World& world) {
     } else {
       gunmodel::GunAssetStores stores{
           *meshes, *materials, *images, *ibp, *camo_materials, custom_camos, models::asset_records_of(world)};
-      auto built = gunmodel::build_gun_model(cmds, *content, camos->caches, stores,
+      auto built = gunmodel::build_gun_model(cmds, *content, camos.caches, stores,
                                              gunmodel::GunAttach{layers, *tag, *tag, true}, *skeleton, spec,
                                              gunmodel::GunCamo{p.camo}, "worldModel", gunmodel::installed_catalogs());
       if (built) new_meshes = built->parts;

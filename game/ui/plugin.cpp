@@ -1031,19 +1031,7 @@ void add_match_entry_systems(eng::App& app) {
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
-  // The HUD's set-up reads the match's content before the wardrobe adds the
-  // frame's ready zones to it.
-  app.add_systems(eng::Update, hud::hud_ingame_ui_setup)
-      .in_set(state::Step::Menus)
-      .in_set(MenuSet::Content)
-      .after(match_ui_content_load)
-      .before(wardrobe::WardrobeSet::Dress)
-      .before(MenuSet::MenuInput)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .writes<hud::HudState>()
-      .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::UiState>()
-      .in_set(ui::hud::HudOrder::HudIngameUiSetup);
+  hud::add_ingame_setup(app, match_ui_content_load, ui_exists);
   // The menus' input (the same function in either state) comes before the
   // players' input is gathered, which reads the local players it may change,
   // and the pad's cursor lock, which sets the request it reads, and after
@@ -1073,49 +1061,8 @@ void add_match_entry_systems(eng::App& app) {
 
 // The match's HUD and drawing, and what leaving the match resets.
 void add_match_draw_systems(eng::App& app) {
-  // The HUD shows this frame's hub (the training base, the supply reveal),
-  // before the showcase's shadows.
-  app.add_systems(eng::Update, hud::hud_update)
-      .in_set(state::Step::Screens)
-      .before(showcase_shadows::ShowcaseShadowSet::Apply)
-      .after(MenuSet::MenuInput)
-      .after(frontend_menu_draw)
-      .after(hq::HubSet::Frame)
-      .before(ui_draw_system)
-      .after(settings_apply::SettingsSet::Applied)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
-             settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
-      .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
-             hud::NameTagStore>()
-      .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
-      .reads<photo::PhotoMode>()
-      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
-      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
-      .writes<hud::HudState>()
-      .reads<combat::MatchRules>()
-      .reads<splitscreen::LocalPlayerCount>()
-      .reads<bots::Bot, movement::Dead, combat::Health, combat::Pawn, content::TeamFactions, eng::Camera,
-             eng::GlobalTransform, eng::PerspectiveProjection, eng::SdlState, eng::State<state::GameState>, eng::Time,
-             eng::Transform, eng::UiDefaultTarget, eng::Window, grenades::Flashed, grenades::Grenades,
-             combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
-             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Mover, movement::ViewAngles,
-             netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match_record::MatchState, ui::UiState, ui::hud::Minimap,
-             vision::NightVisions, weapons::WeaponState>()
-      .writes<ui::hud::ExtraHuds>()
-      .reads<streak_records::Killstreak>()
-      // Each split-screen view's show-scores flag, put back after the views.
-      .writes<ui::UiState>()
-      .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
-      .in_set(ui::hud::HudOrder::HudUpdate);
-  app.add_systems(eng::Update, hud::hud_supply_reveal)
-      .in_set(state::Step::Hud)
-      .before(ui_draw_system)
-      .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
-      .reads<hq::HubActive, hq::reveal::RevealShown>()
-      .writes<hud::HudState, ui::frontend::FontAtlases>()
-      .reads<eng::State<state::GameState>, ui::UiState>();
+  hud::add_hud_frame(app, frontend_menu_draw, ui_draw_system, ui_exists);
+  hud::add_supply_reveal(app, ui_draw_system, ui_exists);
   app.add_systems(eng::Update, ui_draw_system)
       .in_set(state::Step::Draw)
       .after(MenuSet::MenuInput)

@@ -6,7 +6,7 @@
 // own wet map resource.
 //
 // A thread hand-off:
-// - gi_live/gi_live.cpp: the threads that trace the live lighting, each with
+// - gi_live/plugin.cpp: the threads that trace the live lighting, each with
 //   its done flag. An app starts one with the map's data, sends it requests
 //   and takes its results back through channels of its own; the list only
 //   owns the threads so that each is asked to stop and joined before the

@@ -209,7 +209,7 @@ void update_rain_draws(eng::World& world) {
   for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
     if (!camera) camera = g.translation();
   if (!camera) return;
-  const Storm storm = world.try_resource<Storm>() ? world.resource<Storm>() : Storm{};
+  const Storm storm = world.resource<Storm>();
   const auto* tod = world.try_resource<atmos::climate::TimeOfDay>();
 
   // Lamps for the snow to glow by.

@@ -164,6 +164,8 @@ class RainDraws : public ::testing::Test {
     app.world().init_resource<eng::Assets<eng::Mesh>>();
     app.world().init_resource<eng::Assets<eng::Image>>();
     app.world().init_resource<eng::Assets<RainMaterial>>();
+    // The weather's plugin always keeps a storm (calm until it is set).
+    app.world().init_resource<Storm>();
     app.add_systems(eng::Update, {spawn_rain_draws, update_rain_draws}).chain();
     app.world().spawn(eng::Transform::from_xyz(3, 2, 1), player::MainCamera{});
   }

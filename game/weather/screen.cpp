@@ -168,12 +168,12 @@ void update_screen_drops(eng::World& world) {
   }
   if (!camera) return;
   const float dt = world.resource<eng::Time>().delta_secs();
-  const Storm* storm = world.try_resource<Storm>();
+  const Storm& storm = world.resource<Storm>();
   const auto* map = world.try_resource<occlusion::RainMap>();
   const glm::vec3 position(placed[3]);
   DropState& st = world.local<DropState>();
   const bool open = map && occlusion::open_to_rain(map, position);
-  st.count += drop_rate(glm::vec3(placed[2]), storm ? storm->rain : 0.0f, open) * dt;
+  st.count += drop_rate(glm::vec3(placed[2]), storm.rain, open) * dt;
 
   if (!st.mesh) st.mesh = world.resource_mut<eng::Assets<eng::Mesh>>().add(eng::Mesh::quad(1, 1));
   if (st.materials.empty()) {

@@ -64,8 +64,7 @@ void update_rain_beds(eng::World& world) {
     }
     return;
   }
-  const auto* storm = world.try_resource<const Storm>();
-  float rain = storm ? storm->rain : 0.0f;
+  float rain = world.resource<const Storm>().rain;
   float g = open_fraction(world.try_resource<const occlusion::RainMap>(), *camera);
   float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, bed] : world.query<eng::Mut<Bed>>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);

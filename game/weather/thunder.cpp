@@ -25,18 +25,17 @@ Thunder thunder_for(float distance) {
 }
 
 void play_thunder(eng::World& world) {
-  const Storm* storm = world.try_resource<Storm>();
-  if (!storm) return;
+  const Storm& storm = world.resource<Storm>();
   Heard& heard = world.local<Heard>();
-  if (storm->strikes == heard.strikes) return;
-  heard.strikes = storm->strikes;
-  if (!storm->strike) return;
+  if (storm.strikes == heard.strikes) return;
+  heard.strikes = storm.strikes;
+  if (!storm.strike) return;
   std::optional<glm::vec3> camera;
   for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
     if (!camera) camera = g.translation();
   audio::Sfx* sfx = world.try_resource_mut<audio::Sfx>();
   if (!camera || !sfx) return;
-  const Thunder t = thunder_for(glm::distance(*camera, *storm->strike));
+  const Thunder t = thunder_for(glm::distance(*camera, *storm.strike));
   sfx->play_at(t.alias, world.resource<eng::Time>().elapsed_secs() + t.delay, t.volume);
 }
 

@@ -46,28 +46,20 @@ std::uint32_t ab_step(double e, double start, double period) {
 
 bool ab_shown(double e) { return ab_step(e, 5.0, 1.5) % 2 == 1; }
 
-}  // namespace harness::ab
-
-// The comparisons' systems keep their features' namespaces.
-namespace fire {
+// The comparisons' systems: each forces its feature's look off and on with
+// the tour's views.
 void fire_ab(eng::World& world) {
-  world.set_resource_if_changed(FiresForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
+  world.set_resource_if_changed(fire::FiresForcedOff{!ab_shown(tour_time(world))});
 }
-}  // namespace fire
 
-namespace motes {
 void motes_ab(eng::World& world) {
-  world.set_resource_if_changed(MotesForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
+  world.set_resource_if_changed(motes::MotesForcedOff{!ab_shown(tour_time(world))});
 }
-}  // namespace motes
 
-namespace vision {
 void film_ab(eng::World& world) {
-  world.set_resource_if_changed(LensEffectsForcedOff{!harness::ab::ab_shown(harness::ab::tour_time(world))});
+  world.set_resource_if_changed(::vision::LensEffectsForcedOff{!ab_shown(tour_time(world))});
 }
-}  // namespace vision
 
-namespace world {
 // The world's primary lamp lights off and on with the tour's views (each
 // 1.5 s of a viewpoint tour, else each second from 5.5 s), odd views lit;
 // the frame time of each view is logged as it ends.
@@ -76,9 +68,9 @@ void world_lights_ab(eng::World& world) {
     std::uint8_t state = 2;
   };
   State& st = world.local<State>();
-  const double e = harness::ab::tour_time(world);
-  const std::uint32_t view = base::env_present("TARNWICK_SHOT_VIEWS") ? harness::ab::ab_step(e, 5.0, 1.5)
-                                                                      : harness::ab::ab_step(e, 5.5, 1.0);
+  const double e = tour_time(world);
+  const std::uint32_t view = base::env_present("TARNWICK_SHOT_VIEWS") ? ab_step(e, 5.0, 1.5)
+                                                                      : ab_step(e, 5.5, 1.0);
   if (st.state != 2 && ((st.state ^ view) & 1u) == 0) return;
   if (st.state != 2) {
     double avg = 0;
@@ -98,27 +90,25 @@ void world_lights_ab(eng::World& world) {
     ae->speed_brighten = speed;
     ae->speed_darken = speed;
   }
-  if (auto* mats = world.try_resource_mut<eng::Assets<WorldMaterial>>()) {
+  if (auto* mats = world.try_resource_mut<eng::Assets<world::WorldMaterial>>()) {
     std::vector<eng::AssetId> ids;
-    mats->for_each([&](eng::AssetId id, const WorldMaterial& m) {
-      const WorldParams p = world_params_of(m);
+    mats->for_each([&](eng::AssetId id, const world::WorldMaterial& m) {
+      const world::WorldParams p = world::world_params_of(m);
       if (p.plight_pos.w != 0.0f || p.plight_spot.w != 0.0f) ids.push_back(id);
     });
     for (eng::AssetId id : ids) {
-      WorldMaterial* m = mats->get_mut(id);
-      WorldParams p = world_params_of(*m);
+      world::WorldMaterial* m = mats->get_mut(id);
+      world::WorldParams p = world::world_params_of(*m);
       p.plight_color.w = (view & 1u) ? 1.0f : 0.0f;
-      set_world_params(*m, p);
+      world::set_world_params(*m, p);
     }
   }
 }
-}  // namespace world
 
-namespace probe_parallax {
 // The fitted probe boxes used in even steps of 1.5 s from 5 s and not in odd ones.
 void probe_box_ab(eng::World& world) {
   std::optional<bool>& state = world.local<std::optional<bool>>();
-  const std::uint32_t shot = harness::ab::ab_step(harness::ab::tour_time(world), 5.0, 1.5);
+  const std::uint32_t shot = ab_step(tour_time(world), 5.0, 1.5);
   const bool on = shot % 2 == 0;
   if (state && *state == on) return;
   auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
@@ -140,30 +130,27 @@ void probe_box_ab(eng::World& world) {
   if (changed > 0) eng::log::info_to("tarnwick::probe_parallax", "probe boxes {} for shot {}", on ? "on" : "off", shot);
   state = on;
 }
-}  // namespace probe_parallax
-
-namespace harness::ab {
 
 void AbRunsPlugin::build(eng::App& app) {
   // The forced-off states are set ahead of the frame's Update, where the
   // features read them, from the same app time.
   if (switch_is_one("TARNWICK_FIRE_AB")) {
     app.init_resource<fire::FiresForcedOff>();
-    app.add_systems(eng::PreUpdate, fire::fire_ab)
+    app.add_systems(eng::PreUpdate, fire_ab)
         .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<fire::FiresForcedOff>();
   }
   if (switch_is_one("TARNWICK_MOTES_AB")) {
     app.init_resource<motes::MotesForcedOff>();
-    app.add_systems(eng::PreUpdate, motes::motes_ab)
+    app.add_systems(eng::PreUpdate, motes_ab)
         .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<motes::MotesForcedOff>();
   }
   if (switch_is_one("TARNWICK_FILMFX_AB")) {
     app.init_resource<::vision::LensEffectsForcedOff>();
-    app.add_systems(eng::PreUpdate, ::vision::film_ab)
+    app.add_systems(eng::PreUpdate, film_ab)
         .in_set(state::Step::Players)
         .reads<eng::Time>()
         .writes<::vision::LensEffectsForcedOff>();
@@ -172,7 +159,7 @@ void AbRunsPlugin::build(eng::App& app) {
   if (lights && *lights == "1" && !base::env_present("TARNWICK_FIRE_AB") && base::env_present("TARNWICK_SHOT")) {
     // Last of the frame's Update, after the interface's sounds, where it ran
     // while it sat in the world's folder.
-    app.add_systems(eng::Update, world::world_lights_ab)
+    app.add_systems(eng::Update, world_lights_ab)
         .in_set(state::Step::Draw)
         .after(::ui::sound::SoundOrder::UiSoundUpdate)
         // After the other writers of the world's materials: the wet map's
@@ -181,7 +168,7 @@ void AbRunsPlugin::build(eng::App& app) {
         .writes<eng::AutoExposure, eng::Assets<world::WorldMaterial>>();
   }
   if (base::env_present("TARNWICK_PROBEBOX_AB")) {
-    app.add_systems(eng::Update, probe_parallax::probe_box_ab)
+    app.add_systems(eng::Update, probe_box_ab)
         .after(probe_parallax::ProbeParallaxOrder::FitProbeBoxes)
         // Right after the boxes are fitted, before the frame's other users
         // of the world's materials (the reflections, the night look and the

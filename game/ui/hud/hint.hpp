@@ -65,3 +65,16 @@ struct HudPlugin : eng::Plugin {
 };
 
 }  // namespace ui::hud::hints
+
+namespace ui::hud {
+
+// The HUD's systems the menus' plugin adds in its build, each at its place,
+// ordered against the menus' systems handed to them: the HUD's set-up on
+// entering a match (after the match's menus content is loaded), the HUD's
+// frame (after the menus are drawn, before the UI is drawn) and the supply
+// reveal's panel (before the UI is drawn). `exists`: whether the menus run.
+void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(const eng::World&));
+void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw, bool (*exists)(const eng::World&));
+void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(const eng::World&));
+
+}  // namespace ui::hud

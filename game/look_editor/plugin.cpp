@@ -370,8 +370,7 @@ std::string panel_notes(const NoteInputs& in) {
 namespace {
 // While the editor is open the cursor stays free for its panel.
 void look_editor_input_context(eng::World& world) {
-  const auto* editor = world.try_resource<Editor>();
-  splitscreen::update_editor_hold<splitscreen::LookEditorHold>(world, editor && editor->open);
+  splitscreen::update_editor_hold<splitscreen::LookEditorHold>(world, world.resource<Editor>().open);
 }
 }  // namespace
 

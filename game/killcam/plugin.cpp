@@ -73,8 +73,7 @@ bool campaign_level_running(const eng::World& world) {
 }
 
 std::optional<float> take_request(eng::World& world) {
-  const auto* request = world.try_resource<FinalKillcamRequest>();
-  if (!request || !request->round_end) return std::nullopt;
+  if (!world.resource<FinalKillcamRequest>().round_end) return std::nullopt;
   return std::exchange(world.resource_mut<FinalKillcamRequest>().round_end, std::nullopt);
 }
 

@@ -310,8 +310,7 @@ void bipod_update(eng::World& world) {
   for (eng::Entity e : take_down) world.commands().remove<Deployed>(e);
   for (auto& [e, d] : deploy) world.commands().insert(e, std::move(d));
   if (show) {
-    auto* hint = world.try_resource<BipodHint>();
-    if (hint && hint->show != *show) world.resource_mut<BipodHint>().show = *show;
+    if (world.resource<BipodHint>().show != *show) world.resource_mut<BipodHint>().show = *show;
   }
 }
 
@@ -376,8 +375,7 @@ void bipod_spawn_hint(eng::World& world) {
 }
 
 void bipod_hint_visibility(eng::World& world) {
-  const auto* hint = world.try_resource<BipodHint>();
-  const HintShown shown = hint_shown(hint && hint->show, gamepad::pad_in_use(world));
+  const HintShown shown = hint_shown(world.resource<BipodHint>().show, gamepad::pad_in_use(world));
   auto want = [](bool on) { return on ? eng::Visibility::Inherited : eng::Visibility::Hidden; };
   std::vector<std::pair<eng::Entity, eng::Visibility>> wanted;
   for (auto [e] : world.query<>(eng::With<HintText, eng::Visibility>{})) wanted.push_back({e, want(shown.text)});

@@ -68,13 +68,12 @@ namespace bots {
 void bot_match_reset(eng::World& world) {
   nav::nav_clear(world);
   tactical::tactical_clear(world);
-  if (auto* intel = world.try_resource_mut<tactical::TeamIntel>())
-    for (auto& list : intel->heat) {
-      list.clear();
-      list.shrink_to_fit();
-    }
-  if (auto* callouts = world.try_resource_mut<perception::Callouts>()) callouts->clear();
-  if (auto* trouble = world.try_resource_mut<NavTrouble>()) trouble->counts.clear();
+  for (auto& list : world.resource_mut<tactical::TeamIntel>().heat) {
+    list.clear();
+    list.shrink_to_fit();
+  }
+  world.resource_mut<perception::Callouts>().clear();
+  world.resource_mut<NavTrouble>().counts.clear();
 }
 
 void BotsPlugin::build(eng::App& app) {

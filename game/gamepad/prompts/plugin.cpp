@@ -2,6 +2,7 @@
 #include "game/gamepad/prompts/panels.hpp"
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/ui/node.hpp"
@@ -101,8 +102,8 @@ void spawn_pad_hints(eng::World& world) {
 
 void pad_hint_visibility(eng::World& world) {
   HintFacts f;
-  const auto* active = world.try_resource<pads::device::ActiveDevice>();
-  f.pad_play = active && active->kind != pads::device::kKeyboardMouse && splitscreen::local_player_count(world) < 2;
+  const auto& active = world.resource<pads::device::ActiveDevice>();
+  f.pad_play = active.kind != pads::device::kKeyboardMouse && splitscreen::local_player_count(world) < 2;
   std::size_t locals = 0;
   eng::Entity local;
   for (auto [e, mover] : world.query<const movement::Mover>(eng::With<movement::LocalPlayer>{})) {
@@ -129,6 +130,8 @@ void pad_hint_visibility(eng::World& world) {
 }
 
 void PromptsPlugin::build(eng::App& app) {
+  // The pads' plugin keeps the device in use that the hints follow.
+  eng::needs<PromptsPlugin, gamepad::GamepadPlugin>(app);
   // The hints are spawned over the body camera's overlay.
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints)
       .in_set(MatchStartSet::Spawn)

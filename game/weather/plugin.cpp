@@ -46,17 +46,15 @@ struct SeenStrike {
 
 void drive_storm(eng::World& world) {
   const auto* climate = world.try_resource<atmos::climate::Weather>();
-  Storm* storm = world.try_resource_mut<Storm>();
-  if (!climate || !storm) return;
-  drive_storm_step(*storm, *climate, world.local<SeenStrike>().number);
+  if (!climate) return;
+  drive_storm_step(world.resource_mut<Storm>(), *climate, world.local<SeenStrike>().number);
 }
 
 }  // namespace
 
 void lend_ember_storm(eng::World& world) {
-  const auto* storm = world.try_resource<Storm>();
-  std::optional<fire::EmberStorm> now;
-  if (storm) now = fire::EmberStorm{storm->rain, storm->wind};
+  const Storm& storm = world.resource<Storm>();
+  const std::optional<fire::EmberStorm> now = fire::EmberStorm{storm.rain, storm.wind};
   if (world.resource<fire::EmberWeather>().storm != now) world.resource_mut<fire::EmberWeather>().storm = now;
 }
 

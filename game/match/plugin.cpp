@@ -22,6 +22,7 @@
 #include "game/bodycam/overlay_set.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/persona/lobby.hpp"
+#include "game/bots/persona/plugin.hpp"
 #include "game/bots/persona/profile.hpp"
 #include "game/bots/rng.hpp"
 #include "game/combat/combat.hpp"
@@ -438,9 +439,8 @@ void MatchPlugin::build(eng::App& app) {
     switches.sim = dev::sim_run(app.world()).on;
     app.insert_resource(std::move(switches));
   }
-  // The bot player profile of --bot-profile, read once for the whole run
-  // (at start-up, so the build reads no resource the start-up inserted).
-  app.add_systems(eng::Startup, bots::persona::player_profile_load).reads<state::BotProfilePath>().writes<bots::persona::PlayerProfile>();
+  // The bot player profile of --bot-profile, read once for the whole run.
+  if (!app.has_plugin<bots::persona::PersonaPlugin>()) app.add_plugin<bots::persona::PersonaPlugin>();
   app.add_systems(eng::Update, publish_match_view)
       .in_set(state::Step::Progress)
       .reads<combat::MatchRules, match_record::MatchState>()

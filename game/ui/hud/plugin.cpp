@@ -9,6 +9,7 @@
 #include <optional>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include <spdlog/spdlog.h>
 
@@ -52,6 +53,112 @@
 #include "game/ui/order_set.hpp"
 #include "game/world/load_data.hpp"
 #include "nimbra/modern_water/water_set.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/core/asset.hpp"
+#include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
+#include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "game/bots/bot.hpp"
+#include "game/campaign/campaign.hpp"
+#include "game/campaign/flow.hpp"
+#include "game/campaign/hud.hpp"
+#include "game/campaign/loading.hpp"
+#include "game/campaign/menu_return.hpp"
+#include "game/combat/live_grenade.hpp"
+#include "game/combat/pawn.hpp"
+#include "game/content/content.hpp"
+#include "game/content/factions.hpp"
+#include "game/content/zone_routines.hpp"
+#include "game/flycam/flycam_set.hpp"
+#include "game/gamepad/glyphs.hpp"
+#include "game/grenades/grenades.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/travel.hpp"
+#include "game/hq/hub.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
+#include "game/killstreaks/carepackage.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/match_record/match_state.hpp"
+#include "game/match_record/objectives.hpp"
+#include "game/match_record/role.hpp"
+#include "game/movement/dead.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/netplay/guest_class.hpp"
+#include "game/netplay/netplay.hpp"
+#include "game/netplay/puppet.hpp"
+#include "game/netplay/world_state.hpp"
+#include "game/perf/perf.hpp"
+#include "game/photo/photo.hpp"
+#include "game/pickups/pickups.hpp"
+#include "game/player/camera.hpp"
+#include "game/player/order_set.hpp"
+#include "game/player/player.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/load_delay.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/match_random.hpp"
+#include "game/state/modal.hpp"
+#include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/streak_records/streaks.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/bug_report_view.hpp"
+#include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/chat/chat.hpp"
+#include "game/ui/draw/draw_list.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/figure_pose.hpp"
+#include "game/ui/frontend/font.hpp"
+#include "game/ui/frontend/loading.hpp"
+#include "game/ui/frontend/menu_dump.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/hub_menus.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/loading_card.hpp"
+#include "game/ui/loading_card_info.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/match_settings.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/pause_menus.hpp"
+#include "game/ui/preview_render.hpp"
+#include "game/ui/previews.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/scope/scope.hpp"
+#include "game/ui/settings_hooks.hpp"
+#include "game/ui/sound.hpp"
+#include "game/ui/split_menus.hpp"
+#include "game/ui/splitscreen_link.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/streaks.hpp"
+#include "game/ui/ui.hpp"
+#include "game/vision/night_vision.hpp"
+#include "game/wardrobe/dress_set.hpp"
+#include "game/wardrobe/order_set.hpp"
+#include "game/weapons/state.hpp"
+#include "game/world/world.hpp"
 
 namespace ui::hud::hints {
 namespace {
@@ -155,10 +262,27 @@ void hud_hint_cover_update(eng::World& world) {
   set_visible<CoverHint>(world, cover_hint_shown(f));
 }
 
+namespace {
+// Start-up: loads the hint font into the UI's fonts once (nothing without the file).
+void hud_hint_font_load(eng::World& world) {
+  if (world.resource<hint_font::HintFont>().font) return;
+  auto* fonts = world.try_resource_mut<eng::UiFonts>();
+  const auto path = hint_font::hint_font_path(base::env_text("WINDIR"));
+  if (!fonts || !path) return;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return;
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto added = fonts->add_bytes(std::move(bytes));
+  if (!added) return;
+  world.insert_resource(hint_font::HintFont{*added});
+  spdlog::debug("hud: hints in Bahnschrift");
+}
+}  // namespace
+
 void HudPlugin::build(eng::App& app) {
   app.init_resource<hint_font::HintFont>();
   app.insert_resource(HintSwitches{base::env_text("TARNWICK_SHOT").has_value()});
-  app.add_systems(eng::Startup, hint_font::hud_hint_font_load).reads<hint_font::HintFont>().writes<eng::UiFonts>();
+  app.add_systems(eng::Startup, hud_hint_font_load).reads<hint_font::HintFont>().writes<eng::UiFonts>();
   // The controls' hints are spawned after the bipod's hint and before the
   // supply notice, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
@@ -208,3 +332,76 @@ void HudPlugin::build(eng::App& app) {
 }
 
 }  // namespace ui::hud::hints
+
+namespace ui::hud {
+
+// The HUD's systems that the menus' plugin adds at their places in its build
+// (so each keeps its place among the systems added), ordered against the
+// menus' own systems it is handed.
+void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(const eng::World&)) {
+  // The HUD's set-up reads the match's content before the wardrobe adds the
+  // frame's ready zones to it.
+  app.add_systems(eng::Update, hud_ingame_ui_setup)
+      .in_set(state::Step::Menus)
+      .in_set(MenuSet::Content)
+      .after(content_load)
+      .before(wardrobe::WardrobeSet::Dress)
+      .before(MenuSet::MenuInput)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
+      .writes<hud::HudState>()
+      .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
+      .writes<ui::UiImageCaches, ui::UiState>()
+      .in_set(ui::hud::HudOrder::HudIngameUiSetup);
+}
+
+void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw,
+                   bool (*exists)(const eng::World&)) {
+  // The HUD shows this frame's hub (the training base, the supply reveal),
+  // before the showcase's shadows.
+  app.add_systems(eng::Update, hud_update)
+      .in_set(state::Step::Screens)
+      .before(showcase_shadows::ShowcaseShadowSet::Apply)
+      .after(MenuSet::MenuInput)
+      .after(menu_draw)
+      .after(hq::HubSet::Frame)
+      .before(ui_draw)
+      .after(settings_apply::SettingsSet::Applied)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
+      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
+             settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
+      .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
+             hud::NameTagStore>()
+      .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
+      .reads<photo::PhotoMode>()
+      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
+      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
+      .writes<hud::HudState>()
+      .reads<combat::MatchRules>()
+      .reads<splitscreen::LocalPlayerCount>()
+      .reads<bots::Bot, movement::Dead, combat::Health, combat::Pawn, content::TeamFactions, eng::Camera,
+             eng::GlobalTransform, eng::PerspectiveProjection, eng::SdlState, eng::State<state::GameState>, eng::Time,
+             eng::Transform, eng::UiDefaultTarget, eng::Window, grenades::Flashed, grenades::Grenades,
+             combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
+             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Mover, movement::ViewAngles,
+             netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match_record::MatchState, ui::UiState, ui::hud::Minimap,
+             vision::NightVisions, weapons::WeaponState>()
+      .writes<ui::hud::ExtraHuds>()
+      .reads<streak_records::Killstreak>()
+      // Each split-screen view's show-scores flag, put back after the views.
+      .writes<ui::UiState>()
+      .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
+      .in_set(ui::hud::HudOrder::HudUpdate);
+}
+
+void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(const eng::World&)) {
+  app.add_systems(eng::Update, hud_supply_reveal)
+      .in_set(state::Step::Hud)
+      .before(ui_draw)
+      .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
+      .reads<hq::HubActive, hq::reveal::RevealShown>()
+      .writes<hud::HudState, ui::frontend::FontAtlases>()
+      .reads<eng::State<state::GameState>, ui::UiState>();
+}
+
+}  // namespace ui::hud

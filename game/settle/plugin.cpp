@@ -86,8 +86,7 @@ void settle_check(eng::World& world) {
   in.compiling = gate.pipelines_compiling;
   in.quiet_frames = gate.pipeline_quiet_frames;
   in.renderer = world.has_resource<eng::RenderStats>();
-  const auto* prewarm = world.try_resource<PrewarmHold>();
-  in.prewarm_running = prewarm && prewarm->running;
+  in.prewarm_running = world.resource<PrewarmHold>().running;
   float progress = 0.0f;
   const auto opened = settle_frame(world.resource_mut<Settle>(), in, progress);
   world.resource_mut<SettleGate>().progress = progress;
@@ -133,13 +132,13 @@ void settle_rest_world(eng::World& world) {
   };
   Rested& rested = world.local<Rested>();
   const bool covered = std::exchange(world.resource_mut<CardCover>().covered, false);
-  const auto* prewarm = world.try_resource<PrewarmHold>();
+  const bool prewarm_running = world.resource<PrewarmHold>().running;
   const SettleGate& gate = world.resource<SettleGate>();
   // What the hold draws under the card is never seen: the renderer need not
   // stand in for pipelines it is still making.
   if (auto* hidden = world.try_resource_mut<eng::HiddenFrames>(); hidden && hidden->hidden != (gate.closed && covered))
     hidden->hidden = gate.closed && covered;
-  const bool rest = world.has_resource<eng::RenderStats>() && world_may_rest(gate, covered, prewarm && prewarm->running);
+  const bool rest = world.has_resource<eng::RenderStats>() && world_may_rest(gate, covered, prewarm_running);
   if (rest) {
     std::vector<eng::Entity> drawing;
     for (auto [e, cam] : world.query<const eng::Camera>())

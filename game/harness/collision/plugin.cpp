@@ -1,0 +1,13 @@
+#include "game/harness/collision/plugin.hpp"
+
+#include "engine/core/time.hpp"
+#include "game/harness/collision/ray_check.hpp"
+#include "game/state/phase.hpp"
+
+namespace harness::collision {
+
+void RayTestPlugin::build(eng::App& app) {
+  app.add_systems(eng::Update, ray_test).in_set(state::Step::Players).reads<eng::Time>();
+}
+
+}  // namespace harness::collision
