@@ -7,6 +7,7 @@
 # built beside the gun in hand.
 # The match has no bots, so nothing walks into the pictures or shoots.
 # A third run holds the sample sniper rifle and checks its aimed scope picture.
+# Aimed, the rifle is held by shaped arms: a sleeved forearm shows.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../scripts/run-test-common.sh"
 exe=$1
@@ -47,6 +48,15 @@ for s in 2_ads 5_reload; do
   d=$("$image_check" "$dir/shots/vm_0_idle.png" "$dir/shots/vm_$s.png" 0 0.5 1 1) || fail "no comparison"
   awk -v d="$d" 'BEGIN { exit !(d > 2) }' || fail "vm_$s looks like idle: the lower half differs by $d"
 done
+# Aimed, the gun is held by arms: a sleeved forearm reaches in from the
+# lower left to the hand under the gun (the sleeve's green, lit, is nowhere
+# in the view's upper half, the yard's walls and sky, nor in its floor; the
+# arms' old blocks, skin all over, showed none of it).
+sleeve() { "$image_check" "$1" --near 41 51 28 12 "$2" "$3" "$4" "$5"; }
+arm=$(sleeve "$dir/shots/vm_2_ads.png" 0 0.7 0.45 1) || fail "no colour share"
+sky=$(sleeve "$dir/shots/vm_2_ads.png" 0 0 1 0.5) || fail "no colour share"
+awk -v a="$arm" -v s="$sky" 'BEGIN { exit !(a > 0.04 && s < 0.005) }' ||
+  fail "the aimed gun is held by no sleeved arm: the lower left holds $arm of sleeve colour, the upper half $sky"
 # An empty dummy list hides the view models and places no dummy (the
 # animation test's switch would run its whole programme instead).
 run hidden TARNWICK_DUMMY_AT=
@@ -67,4 +77,4 @@ rt_no_class_menu
 grep -q "viewmodel: .* + sample_sniper camo 0 (" out.txt || fail "no sniper view model was built"
 bars=$("$image_check" "$dir/sniper/vm_0_idle.png" "$dir/sniper/vm_2_ads.png" 0 0 0.1 1) || fail "no comparison"
 awk -v b="$bars" 'BEGIN { exit !(b > 40) }' || fail "the aimed sniper shows no scope picture: its left edge differs by $bars"
-echo "view-model run: ok (gun region $gun, world $world, scope bars $bars)"
+echo "view-model run: ok (gun region $gun, world $world, scope bars $bars, aimed arm $arm)"

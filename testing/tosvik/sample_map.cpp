@@ -93,7 +93,9 @@ std::vector<std::uint8_t> map_zone_of(const std::string& entities, Mesh mesh, Cl
   g.ranges = {0, n, n, n, n, n};
   write_gfx_world(w, g);
   write_raw_file(w, fmt::format("maps/mp/{}.lsc", kSampleSorrelMap),
-                 "main()\n{\n\tsetDvar(\"r_lightGridEnableTweaks\", 1);\n\tsetDvar(\"r_lightGridIntensity\", 1.2);\n}\n");
+                 fmt::format("main()\n{{\n\tsetupMiniMap(\"compass_map_{}\");\n"
+                             "\tsetDvar(\"r_lightGridEnableTweaks\", 1);\n\tsetDvar(\"r_lightGridIntensity\", 1.2);\n}}\n",
+                             kSampleSorrelMap));
   clip.name = bsp;
   clip.materials = {{"sorrel/gantry_concrete", 1}};
   clip.mins = mins;

@@ -11,6 +11,7 @@
 #include "testing/drelk/zone/box_surface.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/kinds_writer.hpp"
+#include "testing/drelk/zone/packed_vertex.hpp"
 #include "tools/sample_install/vm_anims.hpp"
 
 namespace sample_install {
@@ -114,8 +115,74 @@ tw::ModelSpec pistol(const Bones& b, const char* name) {
   return m;
 }
 
+// Model surfaces made of several closed pieces on one bone.
+struct Pieces {
+  tw::SurfaceSpec s;
+  std::uint16_t bone = 0;
+
+  // A flat face of four corners in order round it, facing `n`. The zone's
+  // triangles are turned around when read, so each face is written
+  // clockwise about its normal (as the box surface writes them).
+  void quad(std::array<Vec3f, 4> c, Vec3f n) {
+    auto sub = [](Vec3f a, Vec3f b) { return Vec3f{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
+    const Vec3f e1 = sub(c[1], c[0]), e3 = sub(c[3], c[0]);
+    const Vec3f x{e1[1] * e3[2] - e1[2] * e3[1], e1[2] * e3[0] - e1[0] * e3[2], e1[0] * e3[1] - e1[1] * e3[0]};
+    if (x[0] * n[0] + x[1] * n[1] + x[2] * n[2] > 0) std::swap(c[1], c[3]);
+    const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int k = 0; k < 4; ++k) s.vertices.push_back(tw::packed_vertex(c[k], n, {1, 0, 0}, uv[k][0], uv[k][1]));
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 1)});
+    s.triangles.push_back({base, static_cast<std::uint16_t>(base + 3), static_cast<std::uint16_t>(base + 2)});
+  }
+  void box(Vec3f lo, Vec3f hi) {
+    const tw::SurfaceSpec b = tw::box_surface(lo, hi, bone);
+    const auto base = static_cast<std::uint16_t>(s.vertices.size());
+    s.vertices.insert(s.vertices.end(), b.vertices.begin(), b.vertices.end());
+    for (auto t : b.triangles) s.triangles.push_back({static_cast<std::uint16_t>(t[0] + base),
+                                                     static_cast<std::uint16_t>(t[1] + base),
+                                                     static_cast<std::uint16_t>(t[2] + base)});
+  }
+  // A limb from `a` (radius ra) to `b` (radius rb): an eight-sided prism
+  // narrowing along its length, closed at both ends.
+  void limb(Vec3f a, Vec3f b, float ra, float rb) {
+    Vec3f d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (float& v : d) v /= len;
+    // Two directions across the limb: one off the vertical, one beside it.
+    Vec3f u{d[1], -d[0], 0};
+    float ul = std::sqrt(u[0] * u[0] + u[1] * u[1]);
+    if (ul < 1e-3f) u = {1, 0, 0}, ul = 1;
+    for (float& v : u) v /= ul;
+    const Vec3f w{d[1] * u[2] - d[2] * u[1], d[2] * u[0] - d[0] * u[2], d[0] * u[1] - d[1] * u[0]};
+    constexpr int kSides = 8;
+    auto ring = [&](Vec3f o, float r, int k) {
+      const float t = 6.2831853f * static_cast<float>(k) / kSides;
+      const float cu = std::cos(t) * r, sw = std::sin(t) * r;
+      return Vec3f{o[0] + u[0] * cu + w[0] * sw, o[1] + u[1] * cu + w[1] * sw, o[2] + u[2] * cu + w[2] * sw};
+    };
+    for (int k = 0; k < kSides; ++k) {
+      const float t = 6.2831853f * (static_cast<float>(k) + 0.5f) / kSides;
+      const Vec3f n{u[0] * std::cos(t) + w[0] * std::sin(t), u[1] * std::cos(t) + w[1] * std::sin(t),
+                    u[2] * std::cos(t) + w[2] * std::sin(t)};
+      quad({ring(a, ra, k), ring(a, ra, k + 1), ring(b, rb, k + 1), ring(b, rb, k)}, n);
+    }
+    for (int k = 1; k + 1 < kSides; k += 2) {
+      const Vec3f back{-d[0], -d[1], -d[2]};
+      quad({ring(a, ra, 0), ring(a, ra, k), ring(a, ra, k + 1), ring(a, ra, std::min(k + 2, kSides - 1))}, back);
+      quad({ring(b, rb, 0), ring(b, rb, k), ring(b, rb, k + 1), ring(b, rb, std::min(k + 2, kSides - 1))}, d);
+    }
+  }
+  tw::SurfaceSpec done() {
+    s.rigid_lists = {{static_cast<std::uint16_t>(bone << 6), static_cast<std::uint16_t>(s.vertices.size()), 0,
+                      static_cast<std::uint16_t>(s.triangles.size())}};
+    return std::move(s);
+  }
+};
+
 // The hands: tag_view at the eye, tag_weapon where the gun's grip sits (12
-// inches ahead, 5 right and 6 down), two forearms reaching to it.
+// inches ahead, 5 right and 6 down), j_wrist_le where the left hand holds
+// the gun under its receiver. Each arm is a sleeved forearm narrowing to
+// the wrist and a hand of palm, four fingers and a thumb round the gun.
 tw::ModelSpec hands(const Bones& b) {
   tw::ModelSpec m;
   m.name = kSampleHands;
@@ -127,11 +194,33 @@ tw::ModelSpec hands(const Bones& b) {
   const Vec3f gun = vm_bone_rest("tag_weapon"), wrist = vm_bone_rest("j_wrist_le");
   m.trans = {gun, wrist};
   m.base_mats = {{{0, 0, 0, 1}, {0, 0, 0}}, {{0, 0, 0, 1}, gun}, {{0, 0, 0, 1}, wrist}};
-  m.surfaces = {tw::box_surface({4, -7, -10}, {12, -4, -7}, 1), tw::box_surface({10, -4, -8}, {18, -1, -5}, 2)};
-  m.materials = {material("mc/mtl_sample_hands", "sample_hands_col"), material("mc/mtl_sample_hands", "sample_hands_col")};
-  m.lods = {{0, 2, 0}};
-  m.mins = {4, -7, -10};
-  m.maxs = {18, -1, -5};
+  // Right arm: up from below and behind to the pistol grip (model x 10..12.5,
+  // y -5.5..-4.5, z -10.5..-7.2 in the rest pose).
+  Pieces right_sleeve{{}, 1}, right_hand{{}, 1}, left_sleeve{{}, 2}, left_hand{{}, 2};
+  right_sleeve.limb({-6, -10, -19}, {8.6f, -5.8f, -9.6f}, 1.9f, 1.35f);
+  right_hand.limb({8.4f, -5.8f, -9.5f}, {9.8f, -5.5f, -9.1f}, 1.05f, 1.0f);  // the wrist
+  right_hand.box({9.6f, -6.5f, -10.2f}, {12.6f, -5.5f, -7.6f});               // the palm beside the grip
+  for (int k = 0; k < 4; ++k) {                                              // fingers round its front
+    const float z = -10.0f + 0.68f * static_cast<float>(k);
+    right_hand.box({12.6f, -6.3f, z}, {13.3f, -4.2f, z + 0.52f});
+  }
+  right_hand.box({10.8f, -5.5f, -7.7f}, {13.0f, -4.1f, -7.0f});  // the thumb over the top
+  // Left arm: in from the lower left to the receiver's front (model x 18..20,
+  // its underside at z -7.2, its sides at y -5.8 and -4.2).
+  left_sleeve.limb({4, 7, -20}, {15.8f, -0.8f, -7.4f}, 1.9f, 1.35f);
+  left_hand.limb({15.6f, -0.7f, -7.6f}, {17.2f, -2.4f, -7.7f}, 1.05f, 0.95f);
+  left_hand.box({16.8f, -5.6f, -8.3f}, {20.2f, -2.4f, -7.25f});  // the palm under the receiver
+  for (int k = 0; k < 4; ++k) {                                 // fingers up its far side
+    const float x = 16.9f + 0.85f * static_cast<float>(k);
+    left_hand.box({x, -6.6f, -8.0f}, {x + 0.62f, -5.85f, -5.4f});
+  }
+  left_hand.box({17.4f, -4.2f, -7.3f}, {19.8f, -3.4f, -5.9f});  // the thumb up its near side
+  m.surfaces = {right_sleeve.done(), right_hand.done(), left_sleeve.done(), left_hand.done()};
+  m.materials = {material("mc/mtl_sample_sleeve", "sample_sleeve_col"), material("mc/mtl_sample_hands", "sample_hands_col"),
+                 material("mc/mtl_sample_sleeve", "sample_sleeve_col"), material("mc/mtl_sample_hands", "sample_hands_col")};
+  m.lods = {{0, 4, 0}};
+  m.mins = {-8, -12, -21};
+  m.maxs = {20.2f, 9, -5.4f};
   return m;
 }
 
@@ -226,6 +315,7 @@ std::vector<testing::QzdEntry> gun_archive_entries() {
   add("sample_pistol_col", testing::solid_colour_qzi({52, 54, 58, 255}));
   add("sample_grip_col", testing::solid_colour_qzi({40, 36, 32, 255}));
   add("sample_hands_col", testing::solid_colour_qzi({196, 150, 120, 255}));
+  add("sample_sleeve_col", testing::solid_colour_qzi({52, 96, 38, 255}));
   add("sample_gun_spec", testing::solid_colour_qzi({120, 120, 120, 160}));
   add("sample_reflex_dot", testing::solid_colour_qzi({255, 40, 40, 255}));
   add(kSampleRifleDetail, camo_qzi());

@@ -17,6 +17,7 @@
 #include "drelk/qzi/qzi.hpp"
 #include "drelk/zone/brushes.hpp"
 #include "drelk/zone/zone.hpp"
+#include "testing/scratch_dir.hpp"
 #include "testing/tosvik/sample_map.hpp"
 #include "tools/sample_install/ironyard.hpp"
 #include "tools/sample_install/open_field.hpp"
@@ -246,12 +247,25 @@ TEST_F(SampleInstall, EveryOfferedMapHasItsMinimapAndLoadingPicture) {
     EXPECT_EQ(corners(ents->entity_string), 2) << map;
     EXPECT_TRUE(picture(std::string("compass_map_") + map)) << map;
   }
-  EXPECT_EQ(corners(testing::tosvik::sample_sorrel_yard_entities()), 2);
-  const std::string sorrel = std::string("sorrel_") + testing::tosvik::kSampleSorrelMap;
-  EXPECT_TRUE(picture("compass_map_" + sorrel));
-  for (const std::string& map : {std::string(kMapKey), std::string(kSaltmarshKey), std::string(kIronyardKey), sorrel,
+  for (const std::string& map : {std::string(kMapKey), std::string(kSaltmarshKey), std::string(kIronyardKey),
                                  std::string(kCampaignLevelKey), std::string(kYardLevelKey), std::string(kRelayLevelKey)})
     EXPECT_TRUE(picture("loadscreen_" + map)) << map;
+  // The Sorrel map's pictures are Sorrel's, under its own key, loose in the
+  // Sorrel install's archives (Harnak's zone holds none for it).
+  EXPECT_EQ(corners(testing::tosvik::sample_sorrel_yard_entities()), 2);
+  const std::string sorrel = testing::tosvik::kSampleSorrelMap;
+  EXPECT_FALSE(picture("compass_map_sorrel_" + sorrel));
+  EXPECT_FALSE(picture("loadscreen_sorrel_" + sorrel));
+  ::testing::ScratchDir sorrel_dir("sample_sorrel");
+  ASSERT_TRUE(write_sample_sorrel_install(sorrel_dir.path()));
+  auto sorrel_paths = drelk::tosvik_list_main_archives(sorrel_dir.path());
+  ASSERT_TRUE(sorrel_paths);
+  auto sorrel_archives = drelk::qzd_mount_archives(*sorrel_paths);
+  ASSERT_TRUE(sorrel_archives);
+  for (const char* kind : {"compass_map_", "loadscreen_"}) {
+    auto bytes = drelk::qzd_read_file(**sorrel_archives, "images/" + std::string(kind) + sorrel + ".qzi");
+    EXPECT_TRUE(bytes && *bytes && drelk::parse_qzi(**bytes).has_value()) << kind;
+  }
 }
 
 // The showcase ocean map: its lamps (the world light list) and its sea.

@@ -491,7 +491,6 @@ std::vector<UiPicture> map_pictures() {
   };
   add("compass_map_mp_saltmarsh", 128, saltmarsh_map_pixels());
   add("compass_map_mp_ironyard", 64, ironyard_map_pixels());
-  add(std::string("compass_map_sorrel_") + testing::tosvik::kSampleSorrelMap, 64, sorrel_yard_map_pixels());
   // The islands' shore from the west: the sea to the horizon, the sand, the hull dark on the right.
   add("loadscreen_mp_saltmarsh", kScene,
       scene_pixels({{110, 150, 195}, {205, 210, 212}, 26, 36, {60, 112, 128}, {190, 175, 128}, {228, 212, 160},
@@ -500,10 +499,6 @@ std::vector<UiPicture> map_pictures() {
   add("loadscreen_mp_ironyard", kScene,
       scene_pixels({{88, 108, 150}, {190, 160, 135}, 16, 28, {125, 62, 46}, {108, 108, 106}, {152, 152, 148},
                     {{10, 40, 24, 44, {88, 88, 86}}, {38, 50, 56, 55, {88, 88, 86}}}}));
-  // The Sorrel yard from its west wall: an orange container near, a blue one and the box far off.
-  add(std::string("loadscreen_sorrel_") + testing::tosvik::kSampleSorrelMap, kScene,
-      scene_pixels({{150, 172, 195}, {212, 212, 206}, 16, 27, {100, 104, 110}, {116, 116, 114}, {152, 152, 150},
-                    {{26, 29, 38, 35, {142, 142, 136}, 2}, {40, 25, 52, 31, {52, 84, 134}, 2}, {2, 24, 24, 40, {176, 94, 42}, 4}}}));
   // The campaign's levels: the outpost at dusk with its hut, the yard by day
   // with its crates, the relay's mast over the grass.
   add(std::string("loadscreen_") + kCampaignLevelKey, kScene,
@@ -515,6 +510,20 @@ std::vector<UiPicture> map_pictures() {
   add(std::string("loadscreen_") + kRelayLevelKey, kScene,
       scene_pixels({{138, 144, 152}, {188, 188, 182}, 34, 34, {0, 0, 0}, {82, 102, 62}, {112, 132, 80},
                     {{30, 4, 33, 34, {122, 122, 128}, 1}, {40, 26, 56, 36, {96, 92, 84}, 3}}}));
+  return out;
+}
+
+std::vector<UiPicture> sorrel_map_pictures() {
+  std::vector<UiPicture> out;
+  auto add = [&](std::string name, std::uint16_t size, std::vector<std::uint8_t> rgba) {
+    std::string image = name;
+    out.push_back({std::move(name), std::move(image), size, size, std::move(rgba)});
+  };
+  add(std::string("compass_map_") + testing::tosvik::kSampleSorrelMap, 64, sorrel_yard_map_pixels());
+  // The Sorrel yard from its west wall: an orange container near, a blue one and the box far off.
+  add(std::string("loadscreen_") + testing::tosvik::kSampleSorrelMap, kScene,
+      scene_pixels({{150, 172, 195}, {212, 212, 206}, 16, 27, {100, 104, 110}, {116, 116, 114}, {152, 152, 150},
+                    {{26, 29, 38, 35, {142, 142, 136}, 2}, {40, 25, 52, 31, {52, 84, 134}, 2}, {2, 24, 24, 40, {176, 94, 42}, 4}}}));
   return out;
 }
 

@@ -53,10 +53,14 @@ struct UiPicture {
 // The maps' pictures beside the drill yard's and the warren's, by the names
 // the game looks for: the minimaps, which the HUD and the pause menu's map
 // box draw ("compass_map_<map>", covering the square between the map's two
-// "minimap_corner" points), of the Saltmarsh, the Iron Yard and the Sorrel
-// map; and the loading pictures ("loadscreen_<map>"), which the map picker's
-// tiles and the loading cards show, of those maps and the campaign's levels.
+// "minimap_corner" points), of the Saltmarsh and the Iron Yard; and the
+// loading pictures ("loadscreen_<map>"), which the map picker's tiles and the
+// loading cards show, of those maps and the campaign's levels.
 std::vector<UiPicture> map_pictures();
+// The Sorrel map's minimap and loading picture under Sorrel's own names
+// ("compass_map_<key>", "loadscreen_<key>"), as loose images of the Sorrel
+// install's archives (the material and the image share the name).
+std::vector<UiPicture> sorrel_map_pictures();
 
 // What an objective icon without a letter shows in its disc (the sabotage
 // targets' and the headquarters' icons have no letter): nothing, a crosshair

@@ -63,6 +63,8 @@ void killcam_test_script(eng::World& world) {
   struct Run {
     std::uint32_t step = 0;
     std::optional<float> seen;
+    std::optional<float> killed_at;
+    bool death_view_taken = false;
     bool asked_final = false;
     bool said_waiting = false;
     std::string_view waiting_for;
@@ -87,13 +89,16 @@ void killcam_test_script(eng::World& world) {
   // Without a window (a headless run) there is no picture to take; the
   // steps still follow one another.
   const bool drawn = !world.query<>(eng::With<eng::PrimaryWindow>{}).empty();
-  auto screenshot = [&](std::string_view label) {
+  auto photograph = [&](std::string_view label, const std::string& file) {
     eng::log::info("killcam test: {} picture at {:.1f} s{}", label, now, drawn ? "" : " (no window: not taken)");
     if (drawn) {
       std::error_code ec;
       std::filesystem::create_directories(test->folder, ec);
-      world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / fmt::format("killcam_{}_{}.png", run.step, label), {}});
+      world.send(eng::ScreenshotRequest{std::filesystem::path(test->folder) / file, {}});
     }
+  };
+  auto screenshot = [&](std::string_view label) {
+    photograph(label, fmt::format("killcam_{}_{}.png", run.step, label));
     ++run.step;
   };
   auto wait_note = [&](std::string_view what) {
@@ -137,6 +142,7 @@ void killcam_test_script(eng::World& world) {
       eng::log::info("killcam test: {} kills the local player at {:.1f} s", world.get<combat::Pawn>(*killer)->name, now);
       world.send(combat::Damage{*me, weapon, *killer, 500.0f, combat::HitLocation::Torso});
       run.step = 1;
+      run.killed_at = now;
     } else {
       wait_note(test->ads ? "no enemy aims down its sights" : "no enemy");
     }
@@ -154,6 +160,13 @@ void killcam_test_script(eng::World& world) {
   if (showing && !run.seen && run.step >= 1) {
     run.seen = now;
     eng::log::info("killcam test: the replay shows at {:.1f} s", now);
+  }
+  // The death view the player sees before the replay, once the camera has
+  // come down to the body.
+  if (run.step == 1 && !run.seen && run.killed_at && !run.death_view_taken && now >= *run.killed_at + 0.6f &&
+      world.has<movement::Dead>(*me)) {
+    run.death_view_taken = true;
+    photograph("dead", "killcam_0_dead.png");
   }
   if (!run.seen) return;
   const float s = *run.seen;

@@ -69,6 +69,15 @@ std::string grenmark_localize(const GrenmarkCacCatalogue& catalogue,
   return key;
 }
 
+std::array<std::int32_t, 5> grenmark_attachment_attributes(const std::array<std::int32_t, 5>& gun,
+                                                           std::string_view attachment) {
+  const std::array<std::int32_t, 5> change = attachment_modifiers(attachment);
+  std::array<std::int32_t, 5> out{};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (change[i] != 0 && gun[i] > 0) out[i] = std::clamp(gun[i] + change[i], 5, 100);
+  return out;
+}
+
 std::vector<std::pair<const GrenmarkCacGun*, std::array<std::int32_t, 5>>> grenmark_gun_attributes(
     const GrenmarkCacCatalogue& catalogue) {
   std::vector<const GrenmarkCacGun*> guns;
@@ -122,13 +131,17 @@ void grenmark_cac_merge(const GrenmarkCacCatalogue& catalogue, std::unordered_ma
   if (auto it = tables.find("mp/attributestable.csv"); it != tables.end()) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& [g, values] : grenmark_gun_attributes(catalogue)) {
-      auto row = [&](std::string first, const std::array<std::int32_t, 5>& v) {
-        std::vector<std::string> cells = {std::move(first), class_name(g->class_code)};
+      // Laid out as the base game's rows, which the bars look up by the
+      // weapon name in column 1: the gun's stat number (none for an
+      // attachment's row), the name, the five values.
+      auto row = [&](std::string first, std::string name, const std::array<std::int32_t, 5>& v) {
+        std::vector<std::string> cells = {std::move(first), std::move(name)};
         for (std::int32_t x : v) cells.push_back(std::to_string(x));
         rows.push_back(std::move(cells));
       };
-      row("peskar_" + g->reference, values);
-      for (const auto& a : g->attachments) row("peskar_" + g->reference + "_" + a, attachment_modifiers(a));
+      row(std::to_string(g->number), "peskar_" + g->reference, values);
+      for (const auto& a : g->attachments)
+        row("", "peskar_" + g->reference + "_" + a, grenmark_attachment_attributes(values, a));
     }
     for (auto& r : rows) string_table_append_row(it->second, std::move(r));
   }

@@ -52,6 +52,13 @@ std::string grenmark_localize(const GrenmarkCacCatalogue& catalogue,
 // every gun with combat stats, in catalogue order, each 5..100 (pistols 0).
 std::vector<std::pair<const GrenmarkCacGun*, std::array<std::int32_t, 5>>> grenmark_gun_attributes(
     const GrenmarkCacCatalogue& catalogue);
+// The attribute row of a gun with an attachment, as the base game's tables
+// hold one: each bar the attachment changes is the gun's value plus the
+// attachment's change, held within 5..100; a bar it leaves alone is 0 (the
+// readers then take the gun's own value), and so is every bar of a gun
+// without bars.
+std::array<std::int32_t, 5> grenmark_attachment_attributes(const std::array<std::int32_t, 5>& gun,
+                                                           std::string_view attachment);
 void grenmark_cac_merge(const GrenmarkCacCatalogue& catalogue, std::unordered_map<std::string, StringTable>& tables,
                         std::unordered_map<std::string, std::string>& localized);
 // The installed Grenmark's catalogue; none when Grenmark is missing or did not load.

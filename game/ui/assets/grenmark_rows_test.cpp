@@ -125,8 +125,13 @@ TEST(GrenmarkRows, TablesAndTexts) {
 
   const auto& attributes = tables["mp/attributestable.csv"];
   ASSERT_EQ(attributes.row_count, 3u);
-  EXPECT_EQ(row(attributes, 1), (std::vector<std::string>{"peskar_ak12_grip", "weapon_assault", "10", "0", "0", "0", "0"}));
-  EXPECT_EQ(row(attributes, 2)[0], "peskar_ak12_thermal");
+  // The grip's row: the gun's accuracy with the grip's +10, the other bars left to the gun's.
+  const std::string accuracy = row(attributes, 0)[2];
+  EXPECT_EQ(row(attributes, 0)[0], "412");
+  EXPECT_EQ(row(attributes, 0)[1], "peskar_ak12");
+  EXPECT_EQ(row(attributes, 1), (std::vector<std::string>{"", "peskar_ak12_grip",
+                                                          std::to_string(std::stoi(accuracy) + 10), "0", "0", "0", "0"}));
+  EXPECT_EQ(row(attributes, 2)[1], "peskar_ak12_thermal");
 
   const auto& att = tables["mp/attachmenttable.csv"];
   ASSERT_EQ(att.row_count, 1u + 2 + 2);

@@ -15,6 +15,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/screens.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::draw {
 namespace {
@@ -336,7 +337,7 @@ std::vector<DrawCommand> loading_screen_draw(const UiState&, std::string_view ma
   const ScreenPlacement p = window_placement(window);
   std::vector<DrawCommand> out;
   draw_list_push(out, Fill{{0, 0, 0, 1}, 0, 0, p.width, p.height});
-  draw_list_push(out, Image{"loadscreen_" + std::string(map_name), 0, 0, p.width, p.height, {1, 1, 1, 1}});
+  draw_list_push(out, Image{map_picture(kLoadscreenPicture, map_name), 0, 0, p.width, p.height, {1, 1, 1, 1}});
   return out;
 }
 

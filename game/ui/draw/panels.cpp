@@ -20,6 +20,7 @@
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/hud/scoreboard.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::draw {
 namespace {
@@ -66,7 +67,7 @@ void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) 
   const float h = w * 9 / 16;
   // The backdrop takes in the title line under the picture.
   p.fill(x - 2, y - 2, w + 4, h + 26, {0, 0, 0, 0.5f});
-  p.image("loadscreen_" + map.key, x, y, w, h);
+  p.image(map_picture(kLoadscreenPicture, map.key), x, y, w, h);
   p.text(x + 4, y + h + 18, 0, 0.36f, map.title, kWhite);
 }
 

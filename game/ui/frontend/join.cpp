@@ -10,6 +10,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::frontend {
 
@@ -147,7 +148,7 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
     }
     next_draw_solid(c, {862, y + 5, 76, 40}, kPanelFill);
     const float t = j ? 1.0f : 0.45f;
-    next_draw_image_region(c, {862, y + 5, 76, 40}, "loadscreen_" + l.map_key, {0, 0.149123f, 1, 0.850877f},
+    next_draw_image_region(c, {862, y + 5, 76, 40}, draw::map_picture(draw::kLoadscreenPicture, l.map_key), {0, 0.149123f, 1, 0.850877f},
                            {t, t, t, 1});
     const Colour edge = on ? kAccent : Colour{1, 1, 1, 0.2f};
     next_draw_solid(c, {862, y + 5, 76, 1}, edge);

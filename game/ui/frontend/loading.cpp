@@ -12,6 +12,7 @@
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -133,7 +134,7 @@ std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const
   const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);
-  const std::string picture = "loadscreen_" + info.map;
+  const std::string picture = draw::map_picture(draw::kLoadscreenPicture, info.map);
   const float k = R.h > 0 ? 0.5f * std::min((4.0f / 3.0f) / (R.w / R.h), 1.0f) : 0.5f;
   next_draw_solid(c, R, kShade);
   next_draw_image_region(c, R, picture, {0, 0.5f - k, 1, 0.5f + k}, {0.2f, 0.2f, 0.2f, 1});

@@ -10,6 +10,7 @@
 #include "game/ui/hud/scoreboard.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -248,7 +249,7 @@ void draw_right_column(Page& p) {
   NextCanvas& c = p.c;
   const lobby::LobbyView& v = p.view;
   next_draw_solid(c, {826, 192, 998, 196}, kPanelFill);
-  next_draw_image_region(c, {826, 192, 998, 196}, "loadscreen_" + v.map_key, {0, 0.36907f, 1, 0.63093f}, kWhite);
+  next_draw_image_region(c, {826, 192, 998, 196}, draw::map_picture(draw::kLoadscreenPicture, v.map_key), {0, 0.36907f, 1, 0.63093f}, kWhite);
   next_draw_ramp(c, {826, 192, 998, 196}, kShade, 0.95f, 0.15f, false);
   next_draw_nine_slice(c, {820, 186, 1010, 208}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
   std::string summary;

@@ -10,6 +10,7 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -167,7 +168,7 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
     next_draw_solid(c, {x, y, tw, th}, kPanelFill);
     const float q = std::min(1.0f, (4.0f / 3.0f) / (tw / th)) / 2;
     const float k = is_focused ? 1.0f : 0.62f;
-    next_draw_image_region(c, {x, y, tw, th}, "loadscreen_" + map.key, {0, 0.5f - q, 1, 0.5f + q}, {k, k, k, 1});
+    next_draw_image_region(c, {x, y, tw, th}, draw::map_picture(draw::kLoadscreenPicture, map.key), {0, 0.5f - q, 1, 0.5f + q}, {k, k, k, 1});
     next_draw_ramp(c, {x, y + 0.45f * th, tw, 0.55f * th}, kShade, 0, 0.92f, true);
     std::string title =
         item.text_exp.empty() ? item.text : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));

@@ -12,6 +12,7 @@
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -177,7 +178,7 @@ void next_draw_match_panel(NextCanvas& c, const UiState& ui, const OpenMenu& ent
     if (map.empty()) map = dvar_get(ui, "ui_mapname");
     const NextRect box{1400, 236, 380, 380};
     next_draw_solid(c, box, kMapFill);
-    if (!campaign_running && !map.empty()) next_draw_image(c, box, "compass_map_" + map, kWhite);
+    if (!campaign_running && !map.empty()) next_draw_image(c, box, draw::map_picture(draw::kCompassMapPicture, map), kWhite);
     next_draw_solid(c, {1400, 236, 380, 1}, kMapEdge);
     next_draw_solid(c, {1400, 615, 380, 1}, kMapEdge);
     next_draw_solid(c, {1400, 237, 1, 378}, kMapEdge);

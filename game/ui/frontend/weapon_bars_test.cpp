@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/frontend/match_panels.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -66,6 +67,46 @@ TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
     const auto plain = weapon_bar_stats(ui, a.gun), with = weapon_bar_stats(ui, a.spec);
     EXPECT_NE(with[a.changed], plain[a.changed]) << a.spec;
     EXPECT_EQ(with[1], plain[1]) << a.spec << ": the damage is the gun's";
+  }
+}
+
+// A Grenmark gun merged into the tables: an attachment moves the bars it
+// changes from the gun's own values by its change, and leaves the others.
+TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
+  auto content = std::make_shared<UiContent>(*ui::testing_support::sample_content());
+  assets::GrenmarkCacCatalogue cat;
+  assets::GrenmarkCacGun g;
+  g.reference = "ak12";
+  g.number = 412;
+  g.class_code = 0;
+  assets::GrenmarkGunFacts f;
+  f.ads_kick_pitch = 0.5f;
+  f.damage = 40;
+  f.max_damage_range = 1000;
+  f.fire_time = 0.1f;
+  g.facts = f;
+  g.attachments = {"rf", "acog", "grip", "silencer", "thermal"};
+  cat.guns.push_back(g);
+  assets::grenmark_cac_merge(cat, content->string_tables, content->localized);
+  const UiState ui = ui_state_new(content, default_setting_pages(), StatsStore{});
+  const auto plain = weapon_bar_stats(ui, "peskar_ak12");
+  for (float v : plain) EXPECT_GT(v, 0.0f);
+  struct Case {
+    const char* spec;
+    std::array<float, 5> change;  // in bar fractions
+  };
+  const Case cases[] = {
+      {"peskar_ak12:rf", {0, 0, 0, 0.15f, 0}},
+      {"peskar_ak12:acog", {-0.10f, 0, 0.20f, 0, 0}},
+      {"peskar_ak12:grip", {0.10f, 0, 0, 0, 0}},
+      {"peskar_ak12:silencer", {0, 0, -0.20f, 0, 0}},
+      {"peskar_ak12:thermal", {0, 0, 0, 0, 0}},
+      {"peskar_ak12:grip+silencer", {0.10f, 0, -0.20f, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const auto with = weapon_bar_stats(ui, c.spec);
+    for (std::size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(with[i], std::clamp(plain[i] + c.change[i], 0.0f, 1.0f), 1e-4f) << c.spec << " bar " << i;
   }
 }
 

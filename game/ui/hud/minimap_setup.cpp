@@ -14,6 +14,7 @@
 #include "engine/core/world.hpp"
 #include "game/content/content.hpp"
 #include "game/state/current_map.hpp"
+#include "game/ui/draw/map_picture.hpp"
 
 namespace ui::hud {
 
@@ -154,7 +155,7 @@ void hud_minimap_update(eng::World& world) {
     for (const auto& a : content->zone(z).assets)
       if ((image = level_script_minimap_parse(script, a))) break;
   auto minimap = minimap_from_corners(corners[0], corners[1], minimap_north_yaw(entities),
-                                      image ? *image : "compass_map_" + map);
+                                      image ? *image : draw::map_picture(draw::kCompassMapPicture, map));
   if (!minimap) return none();
   spdlog::debug("hud: minimap {}", minimap_debug_text(*minimap));
   world.commands().insert_resource(std::move(*minimap));
