@@ -364,18 +364,18 @@ void lock_cursor_for_pad(eng::World& world) {
 
 namespace {
 
-// Engine pads fed by this program (HID pads, test pads) hold their "just"
-// marks for one frame; without the window layer nobody else clears them.
-void clear_pad_marks(eng::World& world) {
-  for (auto [e, pad] : world.query<eng::Mut<eng::Gamepad>>()) pad.buttons.clear();
-}
-
 bool menus_clear(const eng::World& world) {
   const state::UiFocus focus = state::ui_focus_of(world);
   return !focus.menu_open && !focus.key_capture;
 }
 
 }  // namespace
+
+void clear_input_marks(eng::World& world) {
+  for (auto [e, pad] : world.query<eng::Mut<eng::Gamepad>>()) pad.buttons.clear();
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->clear();
+  if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) mouse->clear();
+}
 
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
@@ -397,10 +397,10 @@ void GamepadPlugin::build(eng::App& app) {
   app.world().add_message<eng::MouseButtonInput>();
 
   if (!app.has_plugin<eng::WindowPlugin>())
-    app.add_systems(eng::First, clear_pad_marks)
+    app.add_systems(eng::First, clear_input_marks)
         .in_set(state::Step::Devices)
         .before(pads::device::PadFeed::Produce)
-        .writes<eng::Gamepad>();
+        .writes<eng::Gamepad, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
   app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Step::Devices)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -519,6 +521,84 @@ TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
     EXPECT_EQ(slots.at(two).frame.nav.present != 0, !modal) << "the second player's step";
     EXPECT_EQ(slots.at(one).keys.pressed(K::Enter), !modal) << "the first player's held South";
     EXPECT_NE(world.resource<pads::device::ActiveDevice>().kind, pads::device::kKeyboardMouse);
+  }
+}
+
+// A change of a pad's button, made in First after the marks are cleared,
+// as the pad layer makes it.
+struct PadChangeDue {
+  std::optional<float> value;
+  B button = B::South;
+};
+void feed_pad_change(eng::World& world) {
+  const PadChangeDue due = world.resource<PadChangeDue>();
+  if (!due.value) return;
+  world.resource_mut<PadChangeDue>().value.reset();
+  for (auto [e, g] : world.query<eng::Mut<eng::Gamepad>>())
+    pads::device::apply_pad_change(g, {false, eng::GamepadAxis::LeftStickX, due.button, *due.value});
+}
+
+// Without a window nobody but the pad layer's own clearing forgets the
+// keys' and mouse buttons' "just" marks: a pad button held for several
+// frames is one press of its key or mouse button, in the menus and in play.
+TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
+  struct Case {
+    const char* what;
+    bool menu_open;
+    B button;
+    std::variant<K, eng::MouseButton> input;
+  };
+  const Case cases[] = {
+      {"South in a menu: Enter", true, B::South, K::Enter},
+      {"Start in a menu: Escape", true, B::Start, K::Escape},
+      {"South in play: Space", false, B::South, K::Space},
+      {"the right trigger in play: the left mouse button", false, B::RightTrigger2, eng::MouseButton::left()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    app.init_state<GameState>(GameState::InGame);
+    app.insert_resource(PadSettings{});
+    state::UiFocus focus;
+    focus.ui_present = true;
+    focus.menu_open = c.menu_open;
+    app.insert_resource(focus);
+    app.init_resource<state::ModalDialog>();
+    app.init_resource<pads::device::ActiveDevice>();
+    app.init_resource<pads::device::PadFrame>();
+    app.init_resource<Bindings>();
+    app.init_resource<pads::device::PadInjected>();
+    app.init_resource<pads::device::SlotPads>();
+    app.init_resource<eng::ButtonInput<K>>();
+    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+    app.world().add_message<eng::GamepadConnection>();
+    app.world().add_message<eng::KeyboardInput>();
+    app.world().add_message<eng::MouseButtonInput>();
+    app.world().spawn(eng::Gamepad{});
+    app.insert_resource(PadChangeDue{std::nullopt, c.button});
+    app.add_systems(eng::First, {clear_input_marks, feed_pad_change}).chain();
+    app.add_systems(eng::PreUpdate, {update_active_device, update_pad_frame, inject_pad_bindings}).chain();
+    auto pressed = [&](bool just) {
+      const eng::World& w = app.world();
+      if (const K* k = std::get_if<K>(&c.input))
+        return just ? w.resource<eng::ButtonInput<K>>().just_pressed(*k) : w.resource<eng::ButtonInput<K>>().pressed(*k);
+      const auto& mouse = w.resource<eng::ButtonInput<eng::MouseButton>>();
+      const eng::MouseButton m = std::get<eng::MouseButton>(c.input);
+      return just ? mouse.just_pressed(m) : mouse.pressed(m);
+    };
+    app.world().resource_mut<PadChangeDue>().value = 1.0f;
+    int presses = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+      app.update();
+      EXPECT_TRUE(pressed(false)) << "frame " << frame << ": the held button lets its input go";
+      presses += pressed(true);
+    }
+    EXPECT_EQ(presses, 1) << "one press of the pad's button is seen as this many presses";
+    app.world().resource_mut<PadChangeDue>().value = 0.0f;
+    app.update();
+    app.update();
+    EXPECT_FALSE(pressed(false));
+    EXPECT_FALSE(pressed(true));
   }
 }
 
