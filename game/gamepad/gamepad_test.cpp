@@ -472,6 +472,21 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
 // and presses no key for the menus below it (the Enter it held goes up as
 // the dialog opens), and no split-screen player's pad does either; the pads
 // still choose the device in use.
+// The records the pad layer's systems read and write, and the messages they read.
+void add_pad_layer_records(eng::App& app) {
+  app.init_resource<state::ModalDialog>();
+  app.init_resource<pads::device::ActiveDevice>();
+  app.init_resource<pads::device::PadFrame>();
+  app.init_resource<Bindings>();
+  app.init_resource<pads::device::PadInjected>();
+  app.init_resource<pads::device::SlotPads>();
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+  app.world().add_message<eng::GamepadConnection>();
+  app.world().add_message<eng::KeyboardInput>();
+  app.world().add_message<eng::MouseButtonInput>();
+}
+
 TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
   for (const bool modal : {false, true}) {
     SCOPED_TRACE(modal ? "a dialog open" : "no dialog");
@@ -482,17 +497,7 @@ TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
     focus.ui_present = focus.menu_open = true;  // an in-game menu below the dialog
     app.insert_resource(focus);
     app.insert_resource(splitscreen::LocalPlayerCount{2});
-    app.init_resource<state::ModalDialog>();
-    app.init_resource<pads::device::ActiveDevice>();
-    app.init_resource<pads::device::PadFrame>();
-    app.init_resource<Bindings>();
-    app.init_resource<pads::device::PadInjected>();
-    app.init_resource<pads::device::SlotPads>();
-    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
-    app.world().add_message<eng::GamepadConnection>();
-    app.world().add_message<eng::KeyboardInput>();
-    app.world().add_message<eng::MouseButtonInput>();
+    add_pad_layer_records(app);
     const eng::Entity one = app.world().spawn(eng::Gamepad{}), two = app.world().spawn(eng::Gamepad{});
     splitscreen::LocalPlayers players;
     players.devices = {splitscreen::SlotDevice::with_pad(one), splitscreen::SlotDevice::with_pad(two)};
@@ -563,17 +568,7 @@ TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
     focus.ui_present = true;
     focus.menu_open = c.menu_open;
     app.insert_resource(focus);
-    app.init_resource<state::ModalDialog>();
-    app.init_resource<pads::device::ActiveDevice>();
-    app.init_resource<pads::device::PadFrame>();
-    app.init_resource<Bindings>();
-    app.init_resource<pads::device::PadInjected>();
-    app.init_resource<pads::device::SlotPads>();
-    app.init_resource<eng::ButtonInput<K>>();
-    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
-    app.world().add_message<eng::GamepadConnection>();
-    app.world().add_message<eng::KeyboardInput>();
-    app.world().add_message<eng::MouseButtonInput>();
+    add_pad_layer_records(app);
     app.world().spawn(eng::Gamepad{});
     app.insert_resource(PadChangeDue{std::nullopt, c.button});
     app.add_systems(eng::First, {clear_input_marks, feed_pad_change}).chain();
