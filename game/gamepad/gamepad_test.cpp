@@ -529,8 +529,7 @@ TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
   }
 }
 
-// A change of a pad's button, made in First after the marks are cleared,
-// as the pad layer makes it.
+// A change of a pad's button, made in First as the pad layer makes it.
 struct PadChangeDue {
   std::optional<float> value;
   B button = B::South;
@@ -539,13 +538,35 @@ void feed_pad_change(eng::World& world) {
   const PadChangeDue due = world.resource<PadChangeDue>();
   if (!due.value) return;
   world.resource_mut<PadChangeDue>().value.reset();
-  for (auto [e, g] : world.query<eng::Mut<eng::Gamepad>>())
+  for (auto [e, g] : world.query<eng::Mut<eng::Gamepad>>()) {
+    g.buttons.clear();
     pads::device::apply_pad_change(g, {false, eng::GamepadAxis::LeftStickX, due.button, *due.value});
+  }
 }
 
 // Without a window nobody but the pad layer's own clearing forgets the
 // keys' and mouse buttons' "just" marks: a pad button held for several
 // frames is one press of its key or mouse button, in the menus and in play.
+// What a frame's systems see of the key or mouse button a pad button presses.
+struct Watched {
+  std::variant<K, eng::MouseButton> input = K::Enter;
+  int presses = 0;
+  bool held = false;
+};
+void watch_input(eng::World& world) {
+  Watched w = world.resource<Watched>();
+  if (const K* k = std::get_if<K>(&w.input)) {
+    const auto& keys = world.resource<eng::ButtonInput<K>>();
+    w.presses += keys.just_pressed(*k);
+    w.held = keys.pressed(*k);
+  } else {
+    const auto& mouse = world.resource<eng::ButtonInput<eng::MouseButton>>();
+    w.presses += mouse.just_pressed(std::get<eng::MouseButton>(w.input));
+    w.held = mouse.pressed(std::get<eng::MouseButton>(w.input));
+  }
+  world.resource_mut<Watched>() = w;
+}
+
 TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
   struct Case {
     const char* what;
@@ -571,29 +592,22 @@ TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
     add_pad_layer_records(app);
     app.world().spawn(eng::Gamepad{});
     app.insert_resource(PadChangeDue{std::nullopt, c.button});
-    app.add_systems(eng::First, {clear_input_marks, feed_pad_change}).chain();
+    app.insert_resource(Watched{c.input});
+    app.add_systems(eng::First, feed_pad_change);
     app.add_systems(eng::PreUpdate, {update_active_device, update_pad_frame, inject_pad_bindings}).chain();
-    auto pressed = [&](bool just) {
-      const eng::World& w = app.world();
-      if (const K* k = std::get_if<K>(&c.input))
-        return just ? w.resource<eng::ButtonInput<K>>().just_pressed(*k) : w.resource<eng::ButtonInput<K>>().pressed(*k);
-      const auto& mouse = w.resource<eng::ButtonInput<eng::MouseButton>>();
-      const eng::MouseButton m = std::get<eng::MouseButton>(c.input);
-      return just ? mouse.just_pressed(m) : mouse.pressed(m);
-    };
+    app.add_systems(eng::Update, watch_input);
+    app.add_systems(eng::Last, clear_input_marks);
     app.world().resource_mut<PadChangeDue>().value = 1.0f;
-    int presses = 0;
     for (int frame = 0; frame < 4; ++frame) {
       app.update();
-      EXPECT_TRUE(pressed(false)) << "frame " << frame << ": the held button lets its input go";
-      presses += pressed(true);
+      EXPECT_TRUE(app.world().resource<Watched>().held) << "frame " << frame << ": the held button lets its input go";
     }
-    EXPECT_EQ(presses, 1) << "one press of the pad's button is seen as this many presses";
+    EXPECT_EQ(app.world().resource<Watched>().presses, 1) << "one press of the pad's button is seen as this many presses";
     app.world().resource_mut<PadChangeDue>().value = 0.0f;
     app.update();
     app.update();
-    EXPECT_FALSE(pressed(false));
-    EXPECT_FALSE(pressed(true));
+    EXPECT_FALSE(app.world().resource<Watched>().held);
+    EXPECT_EQ(app.world().resource<Watched>().presses, 1);
   }
 }
 
