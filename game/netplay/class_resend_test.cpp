@@ -9,7 +9,7 @@
 #include "game/netplay/net_match_test_support.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/session.hpp"
-#include "game/player/awaiting_class.hpp"
+#include "game/state/ui_focus.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
 namespace netplay {
@@ -51,8 +51,8 @@ TEST(ClassWait, AHeadlessGuestSendsItsClassAgainWhenTheHostSwitchesItsTeam) {
   EXPECT_EQ(sent(), 2u);
 }
 
-// A guest whose class menu holds it after its switch (the switch asked in
-// that menu) answers the host's wait with the class it picks there: nothing
+// A guest at its menus after its switch (the class menu the switch asked
+// there opens) answers the host's wait with the class it picks: nothing
 // goes while it chooses, the soldier waits dead on the host, and it comes
 // back with the picked class.
 TEST(ClassWait, AGuestAtItsClassMenuAnswersTheSwitchsWaitWithTheClassItPicks) {
@@ -68,7 +68,9 @@ TEST(ClassWait, AGuestAtItsClassMenuAnswersTheSwitchsWaitWithTheClassItPicks) {
   eng::World& host = m.host->world();
   ASSERT_EQ(sent("ak47, beretta"), 1u);
 
-  guest.world().insert(guest.me, player::AwaitingClass{});
+  state::UiFocus at_menu;
+  at_menu.ui_present = at_menu.menu_open = true;
+  guest.world().insert_resource(at_menu);
   online_send_lobby_message(guest.world(), 0, mp::lobby::SwitchTeam{});
   m.frames(40);
   EXPECT_EQ(sent("ak47, beretta"), 1u) << "the class it had went while it chose";
@@ -77,7 +79,7 @@ TEST(ClassWait, AGuestAtItsClassMenuAnswersTheSwitchsWaitWithTheClassItPicks) {
   loadout::PawnClass picked = loadout::stock_class();
   picked.name = "Picked";
   picked.guns = {loadout::ClassGun{"mp5", "MP5", std::nullopt, 0}, loadout::ClassGun{"beretta", "BERETTA", std::nullopt, 0}};
-  guest.world().remove<player::AwaitingClass>(guest.me);
+  guest.world().insert_resource(state::UiFocus{});
   guest.world().insert(guest.me, picked);
   m.frames(40);
   EXPECT_EQ(sent("mp5, beretta"), 1u);

@@ -19,9 +19,9 @@
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
-#include "game/player/awaiting_class.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace netplay {
 
@@ -280,11 +280,11 @@ void send_class_to_host(eng::World& world) {
     if (const auto info = guest->pawn_table.find(*host_pawn); info != guest->pawn_table.end()) host_team = info->second.team;
   if (host_team && !sent_state.host_team && sent_state.host_pawn) sent_state.host_team = host_team;
   const bool new_team = host_team && sent_state.host_team && host_team != sent_state.host_team;
-  // A player whose class menu holds it after the switch answers the wait
-  // with the class it picks there, as a local player does, not with the
-  // one it had: the soldier waits on the host until then (or the host's
-  // bound on the wait).
-  if (new_team && !changed && world.has<player::AwaitingClass>(*me)) return;
+  // A player at its menus after the switch (the class menu that a switch
+  // asked there opens) answers the wait with the class it picks, as a local
+  // player does, not with the one it had: the soldier waits on the host
+  // until then (or the host's bound on the wait).
+  if (new_team && !changed && state::ui_focus_of(world).menu_open) return;
   const loadout::PawnClass& cls = *world.get<loadout::PawnClass>(*me);
   // Its own fitting of the class (below) is no change of the player's.
   const bool own_fitting = changed && sent_state.fitted && *sent_state.fitted == cls;
