@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -470,6 +472,21 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
 // and presses no key for the menus below it (the Enter it held goes up as
 // the dialog opens), and no split-screen player's pad does either; the pads
 // still choose the device in use.
+// The records the pad layer's systems read and write, and the messages they read.
+void add_pad_layer_records(eng::App& app) {
+  app.init_resource<state::ModalDialog>();
+  app.init_resource<pads::device::ActiveDevice>();
+  app.init_resource<pads::device::PadFrame>();
+  app.init_resource<Bindings>();
+  app.init_resource<pads::device::PadInjected>();
+  app.init_resource<pads::device::SlotPads>();
+  app.init_resource<eng::ButtonInput<eng::KeyCode>>();
+  app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+  app.world().add_message<eng::GamepadConnection>();
+  app.world().add_message<eng::KeyboardInput>();
+  app.world().add_message<eng::MouseButtonInput>();
+}
+
 TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
   for (const bool modal : {false, true}) {
     SCOPED_TRACE(modal ? "a dialog open" : "no dialog");
@@ -480,17 +497,7 @@ TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
     focus.ui_present = focus.menu_open = true;  // an in-game menu below the dialog
     app.insert_resource(focus);
     app.insert_resource(splitscreen::LocalPlayerCount{2});
-    app.init_resource<state::ModalDialog>();
-    app.init_resource<pads::device::ActiveDevice>();
-    app.init_resource<pads::device::PadFrame>();
-    app.init_resource<Bindings>();
-    app.init_resource<pads::device::PadInjected>();
-    app.init_resource<pads::device::SlotPads>();
-    app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
-    app.world().add_message<eng::GamepadConnection>();
-    app.world().add_message<eng::KeyboardInput>();
-    app.world().add_message<eng::MouseButtonInput>();
+    add_pad_layer_records(app);
     const eng::Entity one = app.world().spawn(eng::Gamepad{}), two = app.world().spawn(eng::Gamepad{});
     splitscreen::LocalPlayers players;
     players.devices = {splitscreen::SlotDevice::with_pad(one), splitscreen::SlotDevice::with_pad(two)};
@@ -519,6 +526,88 @@ TEST(PadModal, ADialogHoldsTheActivePadAndEverySplitScreenPad) {
     EXPECT_EQ(slots.at(two).frame.nav.present != 0, !modal) << "the second player's step";
     EXPECT_EQ(slots.at(one).keys.pressed(K::Enter), !modal) << "the first player's held South";
     EXPECT_NE(world.resource<pads::device::ActiveDevice>().kind, pads::device::kKeyboardMouse);
+  }
+}
+
+// A change of a pad's button, made in First as the pad layer makes it.
+struct PadChangeDue {
+  std::optional<float> value;
+  B button = B::South;
+};
+void feed_pad_change(eng::World& world) {
+  const PadChangeDue due = world.resource<PadChangeDue>();
+  if (!due.value) return;
+  world.resource_mut<PadChangeDue>().value.reset();
+  for (auto [e, g] : world.query<eng::Mut<eng::Gamepad>>()) {
+    g.buttons.clear();
+    pads::device::apply_pad_change(g, {false, eng::GamepadAxis::LeftStickX, due.button, *due.value});
+  }
+}
+
+// Without a window nobody but the pad layer's own clearing forgets the
+// keys' and mouse buttons' "just" marks: a pad button held for several
+// frames is one press of its key or mouse button, in the menus and in play.
+// What a frame's systems see of the key or mouse button a pad button presses.
+struct Watched {
+  std::variant<K, eng::MouseButton> input = K::Enter;
+  int presses = 0;
+  bool held = false;
+};
+void watch_input(eng::World& world) {
+  Watched w = world.resource<Watched>();
+  if (const K* k = std::get_if<K>(&w.input)) {
+    const auto& keys = world.resource<eng::ButtonInput<K>>();
+    w.presses += keys.just_pressed(*k);
+    w.held = keys.pressed(*k);
+  } else {
+    const auto& mouse = world.resource<eng::ButtonInput<eng::MouseButton>>();
+    w.presses += mouse.just_pressed(std::get<eng::MouseButton>(w.input));
+    w.held = mouse.pressed(std::get<eng::MouseButton>(w.input));
+  }
+  world.resource_mut<Watched>() = w;
+}
+
+TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
+  struct Case {
+    const char* what;
+    bool menu_open;
+    B button;
+    std::variant<K, eng::MouseButton> input;
+  };
+  const Case cases[] = {
+      {"South in a menu: Enter", true, B::South, K::Enter},
+      {"Start in a menu: Escape", true, B::Start, K::Escape},
+      {"South in play: Space", false, B::South, K::Space},
+      {"the right trigger in play: the left mouse button", false, B::RightTrigger2, eng::MouseButton::left()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    app.init_state<GameState>(GameState::InGame);
+    app.insert_resource(PadSettings{});
+    state::UiFocus focus;
+    focus.ui_present = true;
+    focus.menu_open = c.menu_open;
+    app.insert_resource(focus);
+    add_pad_layer_records(app);
+    app.world().spawn(eng::Gamepad{});
+    app.insert_resource(PadChangeDue{std::nullopt, c.button});
+    app.insert_resource(Watched{c.input});
+    app.add_systems(eng::First, feed_pad_change);
+    app.add_systems(eng::PreUpdate, {update_active_device, update_pad_frame, inject_pad_bindings}).chain();
+    app.add_systems(eng::Update, watch_input);
+    app.add_systems(eng::Last, clear_input_marks);
+    app.world().resource_mut<PadChangeDue>().value = 1.0f;
+    for (int frame = 0; frame < 4; ++frame) {
+      app.update();
+      EXPECT_TRUE(app.world().resource<Watched>().held) << "frame " << frame << ": the held button lets its input go";
+    }
+    EXPECT_EQ(app.world().resource<Watched>().presses, 1) << "one press of the pad's button is seen as this many presses";
+    app.world().resource_mut<PadChangeDue>().value = 0.0f;
+    app.update();
+    app.update();
+    EXPECT_FALSE(app.world().resource<Watched>().held);
+    EXPECT_EQ(app.world().resource<Watched>().presses, 1);
   }
 }
 

@@ -377,6 +377,11 @@ bool menus_clear(const eng::World& world) {
 
 }  // namespace
 
+void clear_input_marks(eng::World& world) {
+  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->clear();
+  if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) mouse->clear();
+}
+
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
   // After a forced video's start, which makes its frame's render image.
@@ -396,11 +401,17 @@ void GamepadPlugin::build(eng::App& app) {
   app.world().add_message<eng::KeyboardInput>();
   app.world().add_message<eng::MouseButtonInput>();
 
-  if (!app.has_plugin<eng::WindowPlugin>())
+  if (!app.has_plugin<eng::WindowPlugin>()) {
     app.add_systems(eng::First, clear_pad_marks)
         .in_set(state::Step::Devices)
         .before(pads::device::PadFeed::Produce)
         .writes<eng::Gamepad>();
+    // At the frame's end, so that a press made before the frame or in it
+    // (the pads' bindings, a harness) is seen by the whole frame.
+    app.add_systems(eng::Last, clear_input_marks)
+        .in_set(state::Step::Draw)
+        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
+  }
   app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Step::Devices)

@@ -117,9 +117,6 @@ Step parse_pad_step(std::string_view step) {
 
 namespace {
 
-// How long an "until:" step waits for the match at most (real seconds).
-constexpr float kUntilLimit = 120.0f;
-
 struct Reached {
   std::optional<eng::Entity> target;
   std::string name;  // the teammate followed
@@ -189,6 +186,8 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
 
 }  // namespace
 
+bool until_given_up(float match, float real) { return match >= kUntilLimit || real >= kUntilRealLimit; }
+
 void run_pad_test(eng::World& world) {
   const float now = static_cast<float>(world.resource<eng::RealTime>().elapsed_secs_f64());
   if (!world.resource<PadTest>().pad) {
@@ -224,7 +223,8 @@ void run_pad_test(eng::World& world) {
     PadTest& u = world.resource_mut<PadTest>();
     // The view leaving its teammate (a new round, the player alive again) ends a wait for the next one.
     const bool left = what == "next" && !until_reached(world, "following");
-    if (!reached && !left && now < u.until_deadline) return;
+    const float match_now = world.resource<eng::Time>().elapsed_secs();
+    if (!reached && !left && !until_given_up(match_now - u.until_since_match, now - u.until_since_real)) return;
     if (reached) {
       u.watched = reached->target;
       if (!reached->name.empty()) eng::log::info("pad test: until:{} came: watching {}", what, reached->name);
@@ -258,7 +258,8 @@ void run_pad_test(eng::World& world) {
     s.next_time = now + w->seconds;
   } else if (const auto* u = std::get_if<StepUntil>(&parsed)) {
     s.until = u->what;
-    s.until_deadline = now + kUntilLimit;
+    s.until_since_real = now;
+    s.until_since_match = world.resource<eng::Time>().elapsed_secs();
   } else if (const auto* st = std::get_if<StepStick>(&parsed)) {
     if (auto* g = world.get_mut<eng::Gamepad>(pad)) {
       pads::device::apply_pad_change(*g, {true, st->right ? eng::GamepadAxis::RightStickX : eng::GamepadAxis::LeftStickX, {}, st->x});

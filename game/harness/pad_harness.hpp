@@ -34,7 +34,7 @@ struct PadTest {
   // An "until:" step waiting for the match (given up at its deadline), and
   // the teammate the first player's view followed when it was last seen.
   std::optional<std::string> until;
-  float until_deadline = 0.0f;
+  float until_since_real = 0.0f, until_since_match = 0.0f;
   std::optional<eng::Entity> watched;
 };
 
@@ -80,6 +80,16 @@ bool is_until_word(std::string_view what);
 // A script that waits for the late join or for the class menu keeps the
 // spawn's class menu, which it answers by pad; any other skips it.
 bool keeps_spawn_class_menu(const std::vector<std::string>& steps);
+
+// Whether an "until:" step gives up, `match` seconds of the match's clock
+// and `real` seconds after it began: what it waits for comes at the match's
+// pace, which a loaded machine slows below the real clock's (a frame longer
+// than the engine's step limit advances the match by that limit only), so
+// the limit is the match's kUntilLimit seconds; kUntilRealLimit real seconds
+// bound a wait whose match clock stands still.
+inline constexpr float kUntilLimit = 120.0f;
+inline constexpr float kUntilRealLimit = 900.0f;
+bool until_given_up(float match, float real);
 
 void start_pad_test(eng::App& app);
 void run_pad_test(eng::World& world);

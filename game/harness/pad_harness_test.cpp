@@ -31,6 +31,24 @@ TEST(PadSteps, WaitsTakeDecimalSecondsOnly) {
   }
 }
 
+// A wait for the match lasts the match's own two minutes however slowly a
+// loaded machine runs it, and no longer than the real bound when its clock
+// stands still.
+TEST(PadSteps, WaitsForTheMatchRunOnTheMatchsClock) {
+  const struct {
+    const char* what;
+    float match, real;
+    bool given_up;
+  } cases[] = {
+      {"early", 30, 30, false},
+      {"a loaded machine: the match's clock at a third of the real one", 100, 300, false},
+      {"the match's two minutes", harness::kUntilLimit, harness::kUntilLimit, true},
+      {"the match's two minutes on a loaded machine", harness::kUntilLimit, 3 * harness::kUntilLimit, true},
+      {"a match clock that stands still", 0, harness::kUntilRealLimit, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(harness::until_given_up(c.match, c.real), c.given_up) << c.what;
+}
+
 // The match waits name what they wait for; another name after "until:" is
 // no wait for the match (it falls through to the stick rule).
 TEST(PadSteps, WaitsForTheMatchByName) {

@@ -17,9 +17,11 @@
 #include "game/loadout/loadout.hpp"
 #include "game/loadout/stats.hpp"
 #include "game/netplay/netplay.hpp"
+#include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/ui_focus.hpp"
 
 namespace netplay {
 
@@ -201,6 +203,21 @@ mp::Class class_message(const loadout::PawnClass& cls) {
   return c;
 }
 
+loadout::PawnClass class_as_host_builds(const loadout::PawnClass& cls) {
+  loadout::PawnClass out = cls;
+  if (out.guns.size() > 2) out.guns.resize(2);
+  for (loadout::ClassGun& gun : out.guns) gun.extra.reset();
+  const mp::Class sent = class_message(cls);
+  out.perks = class_perks_of(sent.perks);
+  auto kept = [](const std::optional<std::string>& item) { return item && keep_class_item(*item); };
+  if (!kept(sent.special)) out.special.reset();
+  // The host's own rule for what an inventory item may be.
+  loadout::PawnClass item;
+  item.inventory = sent.inventory;
+  if (!kept(sent.inventory) || !loadout::sanitize_received_class(std::move(item)).inventory) out.inventory.reset();
+  return out;
+}
+
 std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
   for (const mp::Member& m : members)
     if (m.peer == 0) return m.profile.games;
@@ -263,6 +280,11 @@ void send_class_to_host(eng::World& world) {
     if (const auto info = guest->pawn_table.find(*host_pawn); info != guest->pawn_table.end()) host_team = info->second.team;
   if (host_team && !sent_state.host_team && sent_state.host_pawn) sent_state.host_team = host_team;
   const bool new_team = host_team && sent_state.host_team && host_team != sent_state.host_team;
+  // A player at its menus after the switch (the class menu that a switch
+  // asked there opens) answers the wait with the class it picks, as a local
+  // player does, not with the one it had: the soldier waits on the host
+  // until then (or the host's bound on the wait).
+  if (new_team && !changed && state::ui_focus_of(world).menu_open) return;
   const loadout::PawnClass& cls = *world.get<loadout::PawnClass>(*me);
   // Its own fitting of the class (below) is no change of the player's.
   const bool own_fitting = changed && sent_state.fitted && *sent_state.fitted == cls;
@@ -276,13 +298,14 @@ void send_class_to_host(eng::World& world) {
     ClassForHost fitted = class_for_host(
         cls, host_games, [&](std::string_view s) { return weapon_fallback(catalogue, s); },
         [&](std::string_view s) { return weapon_display_name(catalogue, s); });
-    if (fitted.notice) {
-      world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
-      // The pawn carries what the host will simulate.
-      world.insert(*me, fitted.cls);
-      sent_state.fitted = fitted.cls;
-    }
+    if (fitted.notice) world.send(MixedContentNotice{*fitted.notice, fitted.replaced});
     out = std::move(fitted.cls);
+  }
+  // The pawn carries what the host will simulate.
+  out = class_as_host_builds(out);
+  if (out != cls) {
+    world.insert(*me, out);
+    sent_state.fitted = out;
   }
   online_send_lobby_message(world, 0, mp::lobby::Class{class_message(out)});
 }

@@ -114,6 +114,13 @@ ClassForHost class_for_host(const loadout::PawnClass& cls, std::uint8_t host_gam
 // only when short and of letters, digits, '_', ':' and '+'.
 multiplayer::protocol::Class class_message(const loadout::PawnClass& cls);
 bool sendable_class_item(std::string_view item);
+// The guest's own class as the host builds its soldier's from the lobby
+// message: the first two guns without a supply variant (the message has no
+// room for one, and a variant changes the gun's handling), the perks the
+// host takes of the first three, the special grenade and the inventory item
+// only when they are sent and of a form the host keeps. Names, labels and
+// camos stay: they change nothing the host simulates.
+loadout::PawnClass class_as_host_builds(const loadout::PawnClass& cls);
 
 // The games of the host: the lobby member with peer 0, else 0.
 std::uint8_t host_games_of(const std::vector<multiplayer::protocol::Member>& members);

@@ -1,4 +1,5 @@
 #include "game/netplay/mixed_content.hpp"
+#include "game/netplay/guest_class.hpp"
 
 #include <set>
 
@@ -188,6 +189,60 @@ TEST(ClassMessage, CarriesWhatTheLobbyMessageHoldsAndOnlyItemsOfAKnownForm) {
     EXPECT_EQ(m.perks.size(), 3u);
     EXPECT_EQ(m.special.has_value(), c.sent) << c.item.value_or("none");
     EXPECT_EQ(m.inventory.has_value(), c.sent) << c.item.value_or("none");
+  }
+}
+
+// What the guest's soldier plays with on its own screen is what the host
+// builds from its class message: the guns (their specs and no variant, which
+// the message cannot carry and which changes a gun's handling), the perks,
+// the special grenade and the inventory item.
+TEST(ClassAsHostBuilds, TheGuestsViewIsTheHostsSoldier) {
+  auto with_variant = [](const char* spec, const char* variant) {
+    loadout::ClassGun g = gun(spec, 2);
+    g.extra = variant;
+    return g;
+  };
+  struct Case {
+    const char* what;
+    std::vector<loadout::ClassGun> guns;
+    std::vector<std::string> perks;
+    std::optional<std::string> special, inventory;
+  };
+  const Case cases[] = {
+      {"a supply variant on each gun", {with_variant("m16:acog", "m16_v1"), with_variant("beretta", "beretta_v2")},
+       {"specialty_bulletdamage"}, "flash_grenade", "rpg_mp"},
+      {"three guns", {gun("m16"), gun("beretta"), gun("mp5")}, {}, std::nullopt, std::nullopt},
+      {"four perks, one not a perk", {gun("ak47")}, {"specialty_a", "c4_mp", "specialty_b", "specialty_c"}, std::nullopt,
+       "c4_mp"},
+      {"a special of no known form", {gun("ak47")}, {}, "smoke", std::nullopt},
+      {"a special that is not sent", {gun("ak47")}, {}, "flash grenade", std::nullopt},
+      {"an inventory item no soldier carries", {gun("ak47")}, {}, std::nullopt, "frag_grenade_mp"},
+      {"an inventory item that is not sent", {gun("ak47")}, {}, std::nullopt, std::string(40, 'c') + "_claymore_mp"},
+  };
+  const SpecResolver same = [](std::string_view spec) { return std::string(spec); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loadout::PawnClass cls;
+    cls.name = "Custom 1";
+    cls.guns = c.guns;
+    cls.perks = c.perks;
+    cls.special = c.special;
+    cls.inventory = c.inventory;
+    const loadout::PawnClass mine = class_as_host_builds(cls);
+    const std::optional<loadout::PawnClass> host = guest_class(class_message(cls), same);
+    ASSERT_TRUE(host);
+    ASSERT_EQ(mine.guns.size(), host->guns.size());
+    for (std::size_t i = 0; i < mine.guns.size(); ++i) {
+      EXPECT_EQ(mine.guns[i].spec, host->guns[i].spec);
+      EXPECT_EQ(mine.guns[i].extra, host->guns[i].extra) << mine.guns[i].spec << ": the variant";
+      EXPECT_EQ(mine.guns[i].label, cls.guns[i].label) << "the label is the guest's own";
+    }
+    EXPECT_EQ(mine.perks, host->perks);
+    EXPECT_EQ(mine.special, host->special);
+    EXPECT_EQ(mine.inventory, host->inventory);
+    EXPECT_EQ(mine.name, cls.name);
+    // What the host builds from the fitted class is the same again.
+    EXPECT_EQ(class_as_host_builds(mine), mine);
   }
 }
 

@@ -75,6 +75,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/ui_focus.hpp"
 #include "game/streak_records/helicopter.hpp"
 #include "game/streak_records/streaks.hpp"
 #include "game/weapons/explosive_defs.hpp"
@@ -416,7 +417,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::State<state::GameState>, match_record::NetStart>()
       .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
-      .reads<movement::LocalPlayer>()
+      .reads<movement::LocalPlayer, state::UiFocus>()
       .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
               movement::Mover, weapons::WeaponState>()
       .reads<eng::RealTime, netplay::GuestState>()

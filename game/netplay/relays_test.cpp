@@ -10,6 +10,8 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/movement/local_player.hpp"
+#include "game/combat/pawn.hpp"
 #include "game/netplay/graph.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/session.hpp"
@@ -71,6 +73,46 @@ TEST(Relays, AThrownGrenadesFuseIsTakenOnTheEngineClock) {
     const auto& throws = guest.resource<grenades::Pending>().throws;
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_FLOAT_EQ(throws[0].explode_at, 1.0f + 3.0f);
+  }
+}
+
+// A guest's grenade is thrown by its own grenade system from its input, as
+// the host's soldier throws it: the host's word of that throw, coming back,
+// throws no second one; every other player's throw the host tells of is
+// thrown once; a throw by nobody the guest knows is dropped.
+TEST(Relays, AGuestThrowsItsOwnGrenadeOnceAndTheOthersAsTheHostTellsOfThem) {
+  struct Case {
+    const char* what;
+    std::uint16_t thrower;
+    std::uint8_t kind;
+    std::size_t thrown;
+  };
+  const Case cases[] = {
+      {"the guest's own soldier", 3, 0, 0},
+      {"another player", 5, 0, 1},
+      {"another player's special grenade", 5, 2, 1},
+      {"a kind no grenade is", 5, 9, 0},
+      {"nobody the guest knows", 8, 0, 0},
+  };
+  for (const Case& c : cases) {
+    eng::World guest;
+    guest.insert_resource(eng::Time{});
+    guest.insert_resource(grenades::Pending{});
+    GuestState state;
+    state.own_pawn = 3;
+    guest.insert_resource(std::move(state));
+    guest.spawn(combat::Pawn{}, movement::LocalPlayer{});
+    guest.spawn(Puppet{.id = 5});
+    multiplayer::protocol::lobby::Throw t;
+    t.thrower = c.thrower;
+    t.kind = c.kind;
+    t.fuse = 2.0f;
+    ASSERT_TRUE(guest_apply_match_message(guest, t, 10.0f)) << c.what;
+    const auto& throws = guest.resource<grenades::Pending>().throws;
+    ASSERT_EQ(throws.size(), c.thrown) << c.what;
+    if (c.thrown) {
+      EXPECT_EQ(throws[0].kind, c.kind) << c.what;
+    }
   }
 }
 

@@ -31,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/match_record/match_state.hpp"
+#include "game/match_record/role.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -403,12 +404,31 @@ void team_switch_apply(eng::World& world) {
     if (const auto* s = world.get<splitscreen::LocalSlot>(e); s && s->slot == slot) mine = std::pair{e, pawn.team};
   }
   if (!mine) return;
-  const match::Team team = team_switch_choice(request, mine->second, allies, axis);
-  if (team == mine->second) return;
+  // A guest's switch is the host's to make, by a message that turns the
+  // soldier to the other side; its pawn's team is the host's word alone.
+  // Until that word shows the team last asked for, the older word does not
+  // count, or a second request meanwhile would turn the soldier back.
+  struct Asked {
+    std::optional<match::Team> team;
+    std::optional<eng::Entity> pawn;
+    float at = 0;
+  };
+  Asked& in_flight = world.local<Asked>();
+  const auto* online = world.try_resource<netplay::OnlineSession>();
+  const bool sent = online && online->connected;
+  const bool guest = sent && match_record::is_guest(world);
+  const float now = match_now(world);
+  if (in_flight.team && (!guest || in_flight.pawn != mine->first || *in_flight.team == mine->second ||
+                         now - in_flight.at > kTeamAskWait))
+    in_flight.team.reset();
+  const match::Team current = in_flight.team.value_or(mine->second);
+  const match::Team team = team_switch_choice(request, current, allies, axis);
+  if (team == current) return;
   spdlog::info("ui: player {} joins {}", slot + 1, team_word(team));
-  if (const auto* online = world.try_resource<netplay::OnlineSession>(); online && online->connected)
-    netplay::online_send_lobby_message(world, 0, multiplayer::protocol::lobby::SwitchTeam{});
-  if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
+  if (sent) netplay::online_send_lobby_message(world, 0, multiplayer::protocol::lobby::SwitchTeam{});
+  if (guest) in_flight = {team, mine->first, now};
+  if (!guest)
+    if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
   state = world.try_resource_mut<UiState>();
   if (slot == 0) state->chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
@@ -451,6 +471,7 @@ void ingame_menus_register(eng::App& app) {
       .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<SpawnClassMenuSkipped>()
+      .reads<match_record::NetStart>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
              splitscreen::LocalSlot>()
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,

@@ -54,6 +54,10 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
 // for anything else (the pawn's own on a tie; the counts include the pawn).
 match::Team team_switch_choice(std::string_view request, match::Team current, std::uint32_t allies, std::uint32_t axis);
 
+// How long a guest's team request waits for the host's word before the
+// host's older word counts again (a lost link's retransmissions included).
+inline constexpr float kTeamAskWait = 10.0f;
+
 // The menus' team (the pause panel's, the class menu's: `chose_axis` and
 // "ui_team") becomes `team`.
 void menus_take_team(UiState& state, match::Team team);

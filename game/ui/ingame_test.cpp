@@ -4,6 +4,8 @@
 // notice's conditions; autoassign's team; split-screen answers handled in
 // the answering player's own context; and the systems in a match.
 #include "game/ui/ingame.hpp"
+#include "game/match_record/role.hpp"
+#include "game/netplay/session.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -635,6 +637,48 @@ TEST(IngameMenuSystems, TeamSwitch) {
   r.app.update();
   EXPECT_FALSE(r.ui().pending_team);
   EXPECT_TRUE(r.open().empty());
+}
+
+// A guest asks the host for a switch, which turns its soldier to the other
+// side; the host's older word (its soldier still on the old side) arrives
+// until the switch is made. A second request meanwhile for the side already
+// asked sends nothing, and one back to the old side sends a second switch;
+// once the host's word shows the side asked, its word counts again.
+TEST(IngameMenuSystems, AGuestsTeamRequestsWhileTheHostsWordIsOld) {
+  Rig r;
+  r.app.insert_resource(netplay::OnlineSession{});
+  r.app.insert_resource(match_record::NetStart{{}, 1});
+  const eng::Entity me = r.local(0, Team::Axis, true);
+  r.app.world().spawn(combat::Pawn{"host", 0, 0, 0, 0, Team::Allies});
+  auto switches = [&] {
+    std::size_t n = 0;
+    for (const netplay::Outgoing& o : r.app.world().resource<netplay::OnlineSession>().outbox)
+      if (const auto* l = std::get_if<netplay::outgoing::Lobby>(&o))
+        n += std::holds_alternative<multiplayer::protocol::lobby::SwitchTeam>(l->message);
+    return n;
+  };
+  struct Step {
+    const char* what;
+    Team hosts_word;  // the guest's soldier's side as the host last said
+    const char* request;
+    std::size_t switches;
+  };
+  const Step steps[] = {
+      {"Marines", Team::Axis, "allies", 1},
+      {"Marines again before the host's word", Team::Axis, "allies", 1},
+      {"back to Opfor before the host's word", Team::Axis, "axis", 2},
+      {"the host's word: Axis, as asked last", Team::Axis, "axis", 2},
+      {"Marines once more", Team::Axis, "allies", 3},
+      {"the host's word: Allies; Marines", Team::Allies, "allies", 3},
+  };
+  for (const Step& s : steps) {
+    r.app.world().get_mut<combat::Pawn>(me)->team = s.hosts_word;
+    r.ui().pending_team = std::pair{0u, std::string(s.request)};
+    r.app.update();
+    EXPECT_EQ(switches(), s.switches) << s.what;
+    EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, s.hosts_word) << s.what << ": the side is the host's to give";
+  }
+  EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "marines") << "the class menu's side is the one asked last";
 }
 
 // A team switch with no class menu to answer goes through: the player waits

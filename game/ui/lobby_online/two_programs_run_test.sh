@@ -70,6 +70,11 @@
 #                 sides, and the score after it the same on both sides
 #   guest_pad_window  the same with the guest in a window of a virtual
 #                 display
+#   guest_team    the guest changes its team by pad, twice: from its
+#                 spawn's class menu (South held on the row of the other
+#                 team) and from its pause menu; each is one switch on both
+#                 sides, its soldier on the host spawns on the new side, and
+#                 the class it then picks is the one the host gives it
 #   guest_plant   search and destroy, the host defending: the guest picks
 #                 its class by pad; the host gives the guest's soldier, on
 #                 the attacking side, the bomb at a site
@@ -322,7 +327,7 @@ case $case in
 esac
 
 case $case in
-  guest_pad | guest_pad_window | guest_plant)
+  guest_pad | guest_pad_window | guest_plant | guest_team)
     [ "$case" = guest_pad_window ] && { rt_need_display; windowed=joiner; }
     # The joiner reaches the relay 30 ms further away, so that the relay's
     # election keeps the opener as the match's host and the pad plays the guest.
@@ -340,6 +345,15 @@ case $case in
       # The host defends, so that its guest attacks in the first round.
       host_env=(TARNWICK_NETLOOK=plant TARNWICK_NETTEST_MODE=sd:axis)
       steps="$pick,+x,until:planted,-x,wait:900"
+    elif [ "$case" = guest_team ]; then
+      # The guest joins the other side than the host's, alone on it. At the
+      # spawn's class menu: Change Team (the top row), then South held on
+      # the team menu's first row (Marines, the host's side), then a class;
+      # later the pause menu's Change Team (its third row), South held on
+      # Opfor, and Demolitions.
+      host_env=()
+      steps="until:class,down,a,wait:1,+a,wait:1,-a,wait:2,down,a,wait:3"
+      steps="$steps,menu,wait:1,down,down,a,wait:1,down,+a,wait:1,-a,wait:2,down,down,down,a,wait:900"
     fi
     start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=90 "${host_env[@]}"
     wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
@@ -354,6 +368,10 @@ case $case in
     wait_line "$host_log" "netplay: $guest_name's soldier spawned with " "the guest's soldier in play on the host" "$opener_pid"
     if [ "$case" = guest_plant ]; then
       wait_line "$guest_log" "pad test: until:planted came" "the bomb planted as the guest sees it" "$joiner_pid"
+    elif [ "$case" = guest_team ]; then
+      grep -qF "netplay: $guest_name joined the match on Axis" "$host_log" || fail "the guest did not join on the side apart from the host's"
+      wait_line "$host_log" "netplay: $guest_name switched to Axis" "the guest's second switch on the host" "$opener_pid"
+      wait_line "$guest_log" "pad test: wait:900" "the guest's last class" "$joiner_pid"
     else
       wait_line "$guest_log" "pad test: until:kill came" "the guest's kill marker" "$joiner_pid"
     fi
@@ -396,7 +414,17 @@ case $case in
       fail "the host's soldier of the guest never played with its class's $first_gun"
     shown=$(sed -nE 's/.*netplay: the host shows our soldier with (.*)$/\1/p' "$guest_log" | tail -1)
     [ "${shown%%:*}" = "$first_gun" ] || fail "the host shows the guest its soldier with ${shown:-nothing}, not its $first_gun"
-    if [ "$case" = guest_plant ]; then
+    if [ "$case" = guest_team ]; then
+      # Each change of team is one switch on both sides, in the order asked,
+      # and the soldier spawns on the host after each.
+      asked=$(sed -nE 's/.*ui: player 1 joins (Allies|Axis)$/\1/p' "$guest_log" | tr '\n' ' ')
+      [ "$asked" = "Allies Axis " ] || fail "the guest's pad asked for the teams \"$asked\", not Allies then Axis"
+      switched=$(sed -nE "s/.*netplay: $guest_name switched to (Allies|Axis)\$/\1/p" "$host_log" | tr '\n' ' ')
+      [ "$switched" = "Allies Axis " ] || fail "the host switched the guest's soldier to \"$switched\", not Allies then Axis"
+      spawns=$(awk -v n="$guest_name" 'index($0, "netplay: " n " switched to ") { s = 1 }
+        s && index($0, "netplay: " n "\047s soldier spawned with ") { c++; s = 0 } END { print c + 0 }' "$host_log")
+      [ "$spawns" = 2 ] || fail "the guest's soldier spawned $spawns times on the host after its two switches"
+    elif [ "$case" = guest_plant ]; then
       # The bomb: planted on the host by the guest's soldier, the guest's
       # objectives following with the same site.
       site=$(sed -nE "s/.*sd: $guest_name planted the bomb at ([A-Z])\$/\1/p" "$host_log" | head -1)
