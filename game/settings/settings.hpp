@@ -29,6 +29,23 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// Where a set comes from: the menus (their pages and scripts), the console's
+// set commands, the player's settings file as it is read, or a run or the
+// environment.
+enum class SetFrom : std::uint8_t { Menus, Console, File, Run };
+
+// Message: one setting to take a text. The settings' one applier puts it in
+// the setting store (the name lower-cased) in the frame it is sent; a text
+// equal to the stored one changes nothing.
+struct Set {
+  std::string name;
+  std::string value;
+  SetFrom from = SetFrom::Menus;
+};
+
+// Puts `set` into `s`; true when the stored text changed.
+bool apply_set(Settings& s, const Set& set);
+
 enum class EntryKind : std::uint8_t { Toggle, Choice, Slider, KeyBinding, GameFolder };
 
 // A choice's option: the text shown and the value stored.

@@ -48,29 +48,36 @@ std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint
 // Rounded to the nearest whole number, halves away from zero.
 float round_half_away(float v) { return std::round(v); }
 
-// The menus' store is the one the player edits: what it holds reaches the
-// setting store (only differing values are written, so the appliers see a
-// change only when something changed).
-void sync_menu_settings(eng::World& world) {
-  const auto* store = world.try_resource<MenuStore>();
-  if (!store || !store->values || !world.resource_changed<MenuStore>()) return;
-  const auto* menus = &*store->values;
-  const Settings& cur = world.resource<Settings>();
+// The one applier of set messages: every set sent this frame, whoever sent
+// it, goes into the setting store, which is written (and marked changed)
+// only when a text differs. Once, right after the first sets read from the
+// player's file, the environment's lighting and film-tint overrides are put
+// over them (the menus take them in from the store and save them with the
+// profile).
+void apply_setting_sets(eng::World& world) {
+  struct Local {
+    bool overrides_done = false;
+  };
+  Local& local = world.local<Local>();
+  std::vector<settings::Set> sets;
+  for (const settings::Set& set : world.read<settings::Set>()) sets.push_back(set);
+  if (sets.empty()) return;
+  const bool from_file =
+      std::any_of(sets.begin(), sets.end(), [](const settings::Set& s) { return s.from == settings::SetFrom::File; });
+  if (from_file && !local.overrides_done) {
+    local.overrides_done = true;
+    const SettingsEngineSwitches& switches = world.resource<SettingsEngineSwitches>();
+    const auto override_with = [&](std::string_view name, const std::optional<std::string>& value) {
+      if (!value) return;
+      sets.push_back(settings::Set{std::string(name), *value, settings::SetFrom::Run});
+    };
+    override_with("r_filmtint", switches.film_tint);
+    override_with("r_lighting", switches.lighting);
+  }
+  Settings probe = world.resource<Settings>();
   bool differs = false;
-  for (const auto& [k, v] : *menus) {
-    const std::string* have = cur.find(k);
-    if (!have || *have != v) {
-      differs = true;
-      break;
-    }
-  }
-  if (!differs) return;
-  Settings& out = world.resource_mut<Settings>();
-  for (const auto& [k, v] : *menus) {
-    auto it = out.values.find(k);
-    if (it == out.values.end()) out.values.emplace(k, v);
-    else if (it->second != v) it->second = v;
-  }
+  for (const settings::Set& set : sets) differs = settings::apply_set(probe, set) || differs;
+  if (differs) world.resource_mut<Settings>() = std::move(probe);
 }
 
 void apply_settings(eng::World& world) {
@@ -80,13 +87,14 @@ void apply_settings(eng::World& world) {
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>() && local.last_ps) return;
   const Settings& s = world.resource<Settings>();
+  ++world.resource_mut<SettingsApplications>().count;
   settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
   settings_apply::fill_applied_settings(s, a);
   world.set_resource_if_changed(a);
   // The key names come with the menus.
   if (auto* records = world.try_resource_mut<settings_apply::InputRecords>())
     settings_apply::publish_key_and_pad_records(*records, s,
-                                world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
+                                &ui::first_binding_display_name);
   const bool ps = settings_apply::setting_enabled(s, "pad_ps_features");
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
@@ -475,22 +483,20 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.world().init_resource<settings_apply::AppliedSettings>();
   app.world().init_resource<settings_apply::InputRecords>();
-  app.add_systems(eng::PreUpdate, settings_watch)
+  app.init_resource<SettingsApplications>();
+  app.add_message<settings::Set>();
+  app.add_systems(eng::PreUpdate, {apply_setting_sets, settings_watch})
+      .chain()
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .writes<MenuStore>()
-      .reads<settings::Settings, settings_engine::SettingsEngineSwitches>()
+      .reads<eng::Messages<settings::Set>>()
+      .reads<settings_engine::SettingsEngineSwitches>()
+      .writes<settings::Settings>()
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
-  app.add_systems(eng::PreUpdate, sync_menu_settings)
-      .after(settings_watch)
-      .in_set(MenuSyncSet::Sync)
-      .in_set(state::Step::Menus)
-      .reads<MenuStore>()
-      .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(ApplySet::Frame)
       .in_set(settings_apply::SettingsSet::Applied)
-      .reads<MenuStore>()
+      .writes<SettingsApplications>()
       .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
       .in_set(state::Step::Menus)
       .reads<settings::Settings>();

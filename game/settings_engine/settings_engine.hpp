@@ -24,6 +24,12 @@ struct SettingsEnginePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
+// Resource: how many times the settings' applier has acted (on its first
+// run and in every frame the setting store changed).
+struct SettingsApplications {
+  std::uint64_t count = 0;
+};
+
 // The environment switches the settings' systems honour, read as the plugin
 // is built (a resource inserted before it is kept).
 struct SettingsEngineSwitches {
@@ -35,7 +41,7 @@ struct SettingsEngineSwitches {
   perf::PresentSwitches present;
   std::optional<std::string> tonemapper;  // TARNWICK_TONEMAPPER
   // TARNWICK_FILMTINT and TARNWICK_LIGHTING: r_filmtint and r_lighting, set
-  // once into the menus' store when it first appears.
+  // once over the first values read from the player's file.
   std::optional<std::string> film_tint;
   std::optional<std::string> lighting;
   static SettingsEngineSwitches from_env();

@@ -527,27 +527,43 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.app.update();
 }
 
-TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
+// Set messages: the frame's sets applied together, in the order sent, by
+// one run of the applier; a set that changes nothing applies nothing; the
+// environment's overrides go over the first sets read from the file only.
+TEST(SettingSets, AppliedOnceInTheirFrame) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
-  rig.w().insert_resource(MenuStore{});
+  auto& w = rig.w();
   rig.app.update();
-  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), perf::settings_defaults_map().at("cg_fov"))
-      << "no store before the menus have one";
-  rig.w().resource_mut<MenuStore>().values = {{"cg_fov", "80"}, {"r_ssao", "0"}};
-  rig.app.update();
-  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 80.0f);
-  (*rig.w().resource_mut<MenuStore>().values)["cg_fov"] = "65";
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
-  // A store left untouched is not read again: a value set in the setting
-  // store stands until the menus change theirs.
-  rig.set("cg_fov", "70");
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 70.0f);
-  (*rig.w().resource_mut<MenuStore>().values)["r_ssao"] = "1";
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
+  const auto applications = [&] { return w.resource<SettingsApplications>().count; };
+  struct Step {
+    const char* what;
+    std::vector<settings::Set> sets;
+    const char* fov;
+    const char* tint;
+    std::uint64_t applied;  // runs of the applier in that frame
+  };
+  using F = settings::SetFrom;
+  const Step steps[] = {
+      {"two sets of one setting: the later stands", {{"cg_fov", "80", F::Menus}, {"CG_Fov", "90", F::Console}}, "90",
+       "off", 1},
+      {"the same text again", {{"cg_fov", "90", F::Menus}}, "90", "off", 0},
+      {"the file's first sets: the override goes over them", {{"r_filmtint", "off", F::File}}, "90", "on", 1},
+      {"the player's later choice stands", {{"r_filmtint", "off", F::Menus}}, "90", "off", 1},
+      {"the file again: no second override", {{"r_filmtint", "off", F::File}, {"cg_fov", "75", F::File}}, "75",
+       "off", 1},
+      {"nothing sent", {}, "75", "off", 0},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = applications();
+    for (const settings::Set& set : step.sets) w.send(set);
+    rig.app.update();
+    EXPECT_EQ(applications() - before, step.applied) << step.what;
+    EXPECT_EQ(*w.resource<Settings>().find("cg_fov"), step.fov) << step.what;
+    EXPECT_EQ(*w.resource<Settings>().find("r_filmtint"), step.tint) << step.what;
+    EXPECT_EQ(settings_apply::applied_settings(w).fov, std::stof(step.fov)) << step.what;
+  }
 }
 
 TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {

@@ -75,6 +75,7 @@
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/hooks.hpp"
+#include "game/ui/settings_hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/splitscreen/input_context.hpp"
@@ -652,7 +653,7 @@ std::vector<Checked> checked_state() {
       {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
       {"settings_engine::ExposureOffset", eng::type_id<settings_engine::ExposureOffset>()},
-      {"settings_engine::MenuStore", eng::type_id<settings_engine::MenuStore>()},
+      {"ui::MenuSettingsAgreed", eng::type_id<ui::MenuSettingsAgreed>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},
