@@ -19,10 +19,9 @@
 #include "game/perf/present.hpp"
 #include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/apply_set.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_apply/read.hpp"
+#include "game/settings/read.hpp"
 #include "game/settings_engine/tunables.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -49,37 +48,41 @@ std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint
 float round_half_away(float v) { return std::round(v); }
 
 // The one applier of set messages: every set sent this frame, whoever sent
-// it, goes into the setting store, which is written (and marked changed)
-// only when a text differs. Once, right after the first sets read from the
-// player's file, the environment's lighting and film-tint overrides are put
-// over them (the menus take them in from the store and save them with the
-// profile).
+// it, goes into the setting store and its typed fields are read again; the
+// store is written (and marked changed) only when something differs. A store
+// written directly (a start-up's, a test's) has its typed fields read in the
+// next frame. Once, right after the first sets read from the player's file,
+// the environment's lighting and film-tint overrides are put over them (the
+// menus take them in from the store and save them with the profile).
 void apply_setting_sets(eng::World& world) {
   struct Local {
     bool overrides_done = false;
+    bool read = false;
   };
   Local& local = world.local<Local>();
   std::vector<settings::Set> sets;
   for (const settings::Set& set : world.read<settings::Set>()) sets.push_back(set);
-  if (sets.empty()) return;
+  if (sets.empty() && local.read && !world.resource_changed<Settings>()) return;
+  local.read = true;
   const bool from_file =
       std::any_of(sets.begin(), sets.end(), [](const settings::Set& s) { return s.from == settings::SetFrom::File; });
   if (from_file && !local.overrides_done) {
     local.overrides_done = true;
     const SettingsEngineSwitches& switches = world.resource<SettingsEngineSwitches>();
-    const auto override_with = [&](std::string_view name, const std::optional<std::string>& value) {
-      if (!value) return;
-      sets.push_back(settings::Set{std::string(name), *value, settings::SetFrom::Run});
-    };
-    override_with("r_filmtint", switches.film_tint);
-    override_with("r_lighting", switches.lighting);
+    if (switches.film_tint) sets.push_back({"r_filmtint", *switches.film_tint, settings::SetFrom::Run});
+    if (switches.lighting) sets.push_back({"r_lighting", *switches.lighting, settings::SetFrom::Run});
   }
-  Settings probe = world.resource<Settings>();
-  bool differs = false;
-  for (const settings::Set& set : sets) differs = settings::apply_set(probe, set) || differs;
-  if (differs) world.resource_mut<Settings>() = std::move(probe);
+  const Settings& now = world.resource<Settings>();
+  Settings next = now;
+  for (const settings::Set& set : sets) settings::apply_set(next, set);
+  settings::read_typed(next);
+  if (next == now && now.revision != 0) return;
+  ++next.revision;
+  world.resource_mut<Settings>() = std::move(next);
 }
 
+// Acts on the frame's settings when they changed (and on its first run): the
+// mixer's levels and the log line of the PlayStation pads' switch.
 void apply_settings(eng::World& world) {
   struct Local {
     std::optional<bool> last_ps;
@@ -88,25 +91,16 @@ void apply_settings(eng::World& world) {
   if (!world.resource_changed<Settings>() && local.last_ps) return;
   const Settings& s = world.resource<Settings>();
   ++world.resource_mut<SettingsApplications>().count;
-  settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
-  settings_apply::fill_applied_settings(s, a);
-  world.set_resource_if_changed(a);
-  // The key names come with the menus.
-  if (auto* records = world.try_resource_mut<settings_apply::InputRecords>())
-    settings_apply::publish_key_and_pad_records(*records, s,
-                                &ui::first_binding_display_name);
-  const bool ps = settings_apply::setting_enabled(s, "pad_ps_features");
+  const bool ps = s.playstation_pads;
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
-  settings_apply::set_playstation_pad_switch(ps);
-  textures::set_texture_filter(a.texture_filter);
-  // The mixer's levels follow the applied volumes.
+  textures::set_texture_filter(s.texture_filter);
   if (const auto* mixer = world.try_resource<audio::Mixer>()) {
     audio::Mixer mix = *mixer;
-    mix.effects = a.volume_effects;
-    mix.music = a.volume_music;
-    mix.voice = a.volume_voice;
+    mix.effects = s.volume_effects;
+    mix.music = s.volume_music;
+    mix.voice = s.volume_voice;
     world.set_resource_if_changed(mix);
   }
 }
@@ -121,14 +115,9 @@ void mute_when_unfocused(eng::World& world) {
   bool focused = true;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
   const bool changed = world.resource_changed<Settings>();
-  auto level = audio::master_volume_step(local.state, settings_apply::setting_enabled(s, "snd_mute_unfocused"), focused,
-                                         settings_apply::setting_f32(s, "snd_volume"), changed);
+  auto level = audio::master_volume_step(local.state, settings::setting_enabled(s, "snd_mute_unfocused"), focused,
+                                         settings::setting_f32(s, "snd_volume"), changed);
   if (!level || !std::isfinite(*level)) return;
-  if (settings_apply::applied_settings(world).volume_master != *level) {
-    settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
-    a.volume_master = *level;
-    world.set_resource_if_changed(a);
-  }
   if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
     audio::Mixer mix = *mixer;
     mix.master = *level;
@@ -184,7 +173,7 @@ void apply_shadows(eng::World& world) {
   if (split_view_count(world) >= 2) return;
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const ShadowPlan plan = shadow_plan(settings_apply::setting_text(s, "r_shadows"));
+  const ShadowPlan plan = shadow_plan(settings::setting_text(s, "r_shadows"));
   if (changed)
     if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != plan.map_size)
       world.resource_mut<eng::DirectionalLightShadowMap>().size = plan.map_size;
@@ -217,9 +206,9 @@ void apply_shadows(eng::World& world) {
 void apply_camera_effects(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const AntiAliasing aa = anti_aliasing_of(settings_apply::setting_text(s, "r_aa"));
+  const AntiAliasing aa = anti_aliasing_of(settings::setting_text(s, "r_aa"));
   const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
-  const bool bloom_on = settings_apply::setting_enabled(s, "r_bloom");
+  const bool bloom_on = settings::setting_enabled(s, "r_bloom");
   auto cmds = world.commands();
   // The gun cameras: the first player's (the one marked for the whole game)
   // and those of split screen's further slots.
@@ -262,7 +251,7 @@ void apply_camera_effects(eng::World& world) {
   }
   const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count(world) > 1) return;
-  const bool ssao_on = rt == 0 && settings_apply::setting_enabled(s, "r_ssao");
+  const bool ssao_on = rt == 0 && settings::setting_enabled(s, "r_ssao");
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
@@ -294,8 +283,8 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
       break;
     }
   if (!root) return;
-  const bool shadows = settings_apply::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count(world) < 2;
-  const float factor = draw_distance_factor(settings_apply::setting_text(world.resource<Settings>(), "r_drawdistance"));
+  const bool shadows = settings::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count(world) < 2;
+  const float factor = draw_distance_factor(settings::setting_text(world.resource<Settings>(), "r_drawdistance"));
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
     if (!world.is_alive(e)) continue;
@@ -327,8 +316,8 @@ void apply_window_settings(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const std::size_t monitors = world.try_resource<eng::Monitors>() ? world.resource<eng::Monitors>().list.size() : 0;
   const eng::WindowMode wanted = wanted_window_mode(s, monitors);
-  const std::optional<glm::uvec2> size = parse_resolution(settings_apply::setting_text(s, "r_resolution"));
-  const std::string_view r_monitor = settings_apply::setting_text(s, "r_monitor");
+  const std::optional<glm::uvec2> size = parse_resolution(settings::setting_text(s, "r_resolution"));
+  const std::string_view r_monitor = settings::setting_text(s, "r_monitor");
   const eng::MonitorSelection selection = monitor_selection(r_monitor, monitors);
   eng::Window& w = *world.get_mut<eng::Window>(*primary);
   if (!(w.mode == wanted)) w.mode = wanted;
@@ -340,7 +329,7 @@ void apply_window_settings(eng::World& world) {
   }
   if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
   if (!switches.perf_novsync) {
-    const eng::PresentMode mode = settings_apply::setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
+    const eng::PresentMode mode = settings::setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
     if (w.present_mode != mode) w.present_mode = mode;
   }
   perf::present_settings_apply(switches.present, w);
@@ -352,7 +341,7 @@ void frame_rate_cap(eng::World& world) {
   };
   Local& local = world.local<Local>();
   auto now = std::chrono::steady_clock::now();
-  const float max_fps = settings_apply::applied_settings(world).max_fps;
+  const float max_fps = settings::settings_of(world).max_fps;
   const bool allowed = !world.resource<SettingsEngineSwitches>().start_up_window;
   if (local.last) {
     const double elapsed = std::chrono::duration<double>(now - *local.last).count();
@@ -439,19 +428,19 @@ std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution) {
 }
 
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count) {
-  const std::string_view mode = settings_apply::setting_text(s, "r_displaymode");
-  const eng::MonitorSelection sel = monitor_selection(settings_apply::setting_text(s, "r_monitor"), monitor_count);
+  const std::string_view mode = settings::setting_text(s, "r_displaymode");
+  const eng::MonitorSelection sel = monitor_selection(settings::setting_text(s, "r_monitor"), monitor_count);
   if (mode == "borderless") return eng::WindowMode::borderless(sel);
   if (mode == "fullscreen") {
     std::optional<eng::VideoMode> video;
-    if (auto size = parse_resolution(settings_apply::setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
+    if (auto size = parse_resolution(settings::setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
     return eng::WindowMode::fullscreen(sel, video);
   }
   return eng::WindowMode::windowed();
 }
 
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset) {
-  float gamma = settings_apply::setting_f32(s, "r_gamma");
+  float gamma = settings::setting_f32(s, "r_gamma");
   gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
   return std::log2(gamma) + tune::map_exposure(preset);
 }
@@ -481,8 +470,6 @@ void SettingsEnginePlugin::build(eng::App& app) {
     app.insert_resource(std::move(switches));
   }
   app.world().init_resource<Settings>();
-  app.world().init_resource<settings_apply::AppliedSettings>();
-  app.world().init_resource<settings_apply::InputRecords>();
   app.init_resource<SettingsApplications>();
   app.add_message<settings::Set>();
   app.add_systems(eng::PreUpdate, {apply_setting_sets, settings_watch})
@@ -495,9 +482,8 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Applied)
-      .writes<SettingsApplications>()
-      .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
+      .in_set(settings_engine::SettingsSet::Applied)
+      .writes<SettingsApplications, audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
@@ -527,7 +513,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   // after the shadows.
   app.add_systems(eng::Update, apply_window_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Window)
+      .in_set(settings_engine::SettingsSet::Window)
       .after(apply_shadows)
       .in_set(state::Step::Menus)
       .reads<eng::Monitors, settings::Settings>()
@@ -535,14 +521,14 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Applied)
+      .in_set(settings_engine::SettingsSet::Applied)
       .after(apply_settings)
-      .after(settings_apply::SettingsSet::Window)
-      .writes<settings_apply::AppliedSettings, audio::Mixer>()
+      .after(settings_engine::SettingsSet::Window)
+      .writes<audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
-      .reads<settings_apply::AppliedSettings, SettingsEngineSwitches>()
+      .reads<settings::Settings, SettingsEngineSwitches>()
       .in_set(state::Step::Scene);
 }
 

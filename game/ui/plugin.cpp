@@ -11,7 +11,8 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/match_random.hpp"
@@ -950,7 +951,7 @@ void add_frontend_systems(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .before(gamepad::GamepadOrder::LockCursorForPad)
-      .after(settings_apply::SettingsSet::Window)
+      .after(settings_engine::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
@@ -1055,7 +1056,7 @@ void add_match_entry_systems(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .after(frontend::FrontendOrder::MatchSummarySystem)
-      .after(settings_apply::SettingsSet::Window)
+      .after(settings_engine::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .before(hud::hints::HintsOrder::HudHintUpdate)
       .before(server_query::ServerQueryOrder::QueryResponder)
@@ -1082,15 +1083,15 @@ void add_match_draw_systems(eng::App& app) {
       .after(frontend_menu_draw)
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings_engine::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
-             settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
+             settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<photo::PhotoMode>()
-      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
+      .reads<killstreaks::carepackage::UseHints, settings::Settings, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
@@ -20,6 +25,7 @@
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {
@@ -47,10 +53,10 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   rig.w().insert_resource(std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(settings_apply::applied_settings(rig.w()).fov, 80.0f);
+  EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
   dvar_set(rig.w().resource_mut<UiState>(), "cg_fov", "65");
   rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.w()).fov, 65.0f);
+  EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // A menu variable the store starts without is not echoed back, and the
   // start-up's own texts the menus never had stay out of UiState.
   EXPECT_FALSE(rig.w().resource<UiState>().settings.contains("r_shadows"));
@@ -106,11 +112,73 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
-    EXPECT_EQ(settings_apply::applied_settings(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
+    EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
     EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "cg_fov"), c.fov);
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
+}
+
+// A player's settings file as the game writes it today: stats, then the
+// settings (a value with an escaped backslash and line feed among them).
+constexpr std::string_view kTodaysFile =
+    "260 1\n"
+    "3000 12\n"
+    "dvar cg_fov 90\n"
+    "dvar r_shadows low\n"
+    "dvar tarnwick_player_name Kes\\\\trel\\nX\n"
+    "dvar tarnwick_unlocks harnak\n";
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file reads the same into the setting record and, with nothing changed,
+// is written back byte for byte; a change made in the menus is saved in the
+// same format.
+TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  testing::ScopedEnv unlocks("TARNWICK_UNLOCKS", nullptr);
+  StatsStore parsed;
+  EXPECT_EQ(stats_file_parse(parsed, kTodaysFile), 0u);
+  EXPECT_EQ(stats_file_text(parsed), kTodaysFile);
+
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tarnwick_settings_file_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(path, std::ios::binary) << kTodaysFile;
+  StatsStore loaded = stats_store_load(nullptr, path, path, true);
+  loaded.changed = false;  // what loading itself adds is not this test's
+  const std::string after_load = stats_file_text(loaded);
+  std::filesystem::remove(path);
+  loaded.save_path = path;
+
+  Rig rig;
+  rig.app.update();
+  rig.w().insert_resource(ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
+  for (int i = 0; i < 3; ++i) rig.app.update();
+  const settings::Settings& record = rig.w().resource<settings::Settings>();
+  EXPECT_EQ(*record.find("cg_fov"), "90");
+  EXPECT_EQ(record.fov, 90.0f);
+  EXPECT_EQ(*record.find("r_shadows"), "low");
+  EXPECT_EQ(*record.find("tarnwick_player_name"), "Kes\\trel\nX");
+  UiState& state = rig.w().resource_mut<UiState>();
+  EXPECT_FALSE(state.stats.changed) << "nothing was set";
+  ASSERT_TRUE(stats_save_if_dirty(state.stats));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
+  EXPECT_EQ(stats_file_text(state.stats), after_load);
+
+  settings_menu::setting_set_synced(state, "cg_fov", "80");
+  rig.app.update();
+  ASSERT_TRUE(stats_save_if_dirty(rig.w().resource_mut<UiState>().stats));
+  std::string want = after_load;
+  want.replace(want.find("dvar cg_fov 90\n"), 15, "dvar cg_fov 80\n");
+  EXPECT_EQ(file_text(path), want);
+  EXPECT_EQ(rig.w().resource<settings::Settings>().fov, 80.0f);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
