@@ -22,7 +22,7 @@
 #include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -173,7 +173,7 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings::Settings>()
       .in_set(state::Step::Bodies)

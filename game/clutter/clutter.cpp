@@ -41,7 +41,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/order_set.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -745,7 +745,7 @@ void ClutterPlugin::build(eng::App& app) {
       .chain()
       .after(fx::FxOrder::FxPlaySounds)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings::Settings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()

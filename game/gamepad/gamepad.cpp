@@ -35,7 +35,7 @@
 #include "game/gamepad/rumble.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -450,7 +450,7 @@ void GamepadPlugin::build(eng::App& app) {
   // The lock reads the window after its settings are applied.
   app.add_systems(eng::Update, lock_cursor_for_pad)
       .in_set(state::Step::Menus)
-      .after(settings_engine::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()

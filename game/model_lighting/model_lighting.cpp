@@ -27,7 +27,7 @@
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -360,7 +360,7 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(ModelLightSet::Frame)
       .before(atmos::climate::ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .after(fire::FireOrder::FireLights)
       .after(atmos::volumetric::AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))

@@ -30,7 +30,7 @@
 #include "game/player/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -322,7 +322,7 @@ void PlayerPlugin::build(eng::App& app) {
       .chain()
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
       .reads<settings::Settings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Step::Players)

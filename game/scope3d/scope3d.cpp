@@ -23,7 +23,7 @@
 #include "game/player/scope_style.hpp"
 #include "game/scope3d/order_set.hpp"
 #include "game/scope3d/scope3d_set.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -426,7 +426,7 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, scope3d_camera_sync)
       .in_set(Scope3dSet::View)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
@@ -441,7 +441,7 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_camera_sync)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -455,7 +455,7 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_update)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -466,7 +466,7 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_blur)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()

@@ -14,10 +14,4 @@ namespace settings_engine {
 // them.
 enum class ApplySet : std::uint8_t { Frame, CameraEffects };
 
-// Applied: the settings' systems in Update that act on the frame's settings
-// (the mixer, the pads' switch, the unfocused mute); the readers there run
-// after them. Window: the system writing the primary window's mode, size and
-// present settings; the window's readers in the frame's input run after it.
-enum class SettingsSet : std::uint8_t { Applied, Window };
-
 }  // namespace settings_engine

@@ -20,6 +20,7 @@
 #include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings/read.hpp"
 #include "game/settings_engine/tunables.hpp"
@@ -482,7 +483,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_engine::SettingsSet::Applied)
+      .in_set(settings::SettingsSet::Applied)
       .writes<SettingsApplications, audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<settings::Settings>();
@@ -513,7 +514,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   // after the shadows.
   app.add_systems(eng::Update, apply_window_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_engine::SettingsSet::Window)
+      .in_set(settings::SettingsSet::Window)
       .after(apply_shadows)
       .in_set(state::Step::Menus)
       .reads<eng::Monitors, settings::Settings>()
@@ -521,9 +522,9 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(ApplySet::Frame)
-      .in_set(settings_engine::SettingsSet::Applied)
+      .in_set(settings::SettingsSet::Applied)
       .after(apply_settings)
-      .after(settings_engine::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .writes<audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<eng::Window, settings::Settings>();

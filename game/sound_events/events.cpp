@@ -38,7 +38,7 @@
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
@@ -513,7 +513,7 @@ void register_events(eng::App& app) {
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       // The sounds read the view models' places and animation notes before
       // the frame's view models are assembled (and so before the effects,
       // the killcam and the clutter after them).

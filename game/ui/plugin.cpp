@@ -12,6 +12,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
 #include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
@@ -951,7 +952,7 @@ void add_frontend_systems(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .before(gamepad::GamepadOrder::LockCursorForPad)
-      .after(settings_engine::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
@@ -1056,7 +1057,7 @@ void add_match_entry_systems(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .after(frontend::FrontendOrder::MatchSummarySystem)
-      .after(settings_engine::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .before(hud::hints::HintsOrder::HudHintUpdate)
       .before(server_query::ServerQueryOrder::QueryResponder)
@@ -1083,7 +1084,7 @@ void add_match_draw_systems(eng::App& app) {
       .after(frontend_menu_draw)
       .after(hq::HubSet::Frame)
       .before(ui_draw_system)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
              settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()

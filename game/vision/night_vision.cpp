@@ -3,7 +3,7 @@
 #include "engine/render/post/effects.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -90,7 +90,7 @@ void VisionPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .after(splitscreen::InputGathered::Gather)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
       .writes<vision::MapLook>();

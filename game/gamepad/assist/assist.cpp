@@ -31,7 +31,7 @@
 #include "game/player/local_player.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -239,7 +239,7 @@ void AssistPlugin::build(eng::App& app) {
       .after(player::PlayerOrder::PlayerInput)
       .before(campaign::MissionSet::AutoFire)
       .before(movement::MovementSet::Move)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings::Settings, settings::Settings, ui::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()

@@ -95,7 +95,7 @@ struct Retry {
   std::uint32_t failures = 0;
 };
 
-void scan_playstation_pads(eng::Channel<std::vector<Candidate>> out, std::shared_ptr<const std::atomic<bool>> reading) {
+void scan_playstation_pads(eng::Channel<std::vector<Candidate>> out, std::shared_ptr<const HidLink::Switch> reading) {
   while (!out.is_closed()) {
     if (!reading->load(std::memory_order_relaxed)) {
       sleep_ms(500);
@@ -150,7 +150,7 @@ bool poll_hid_pad(OpenPad& pad, int wait_ms, std::pair<std::uint8_t, std::uint8_
 }
 
 void hid_pad_thread(eng::Channel<PadEvent> events, eng::Channel<RumbleRequest> rumble,
-                    std::shared_ptr<const std::atomic<bool>> reading) {
+                    std::shared_ptr<const HidLink::Switch> reading) {
   if (hid_init() != 0) {
     eng::log::warn("playstation pads: no HID access");
     return;
@@ -322,7 +322,7 @@ void start_playstation_pads(eng::App& app) {
   HidLink link;
   link.closer = std::shared_ptr<void>(nullptr, [rumble = link.rumble](void*) mutable { rumble.close(); });
   try {
-    std::thread(hid_pad_thread, link.events, link.rumble, std::shared_ptr<const std::atomic<bool>>(link.reading))
+    std::thread(hid_pad_thread, link.events, link.rumble, std::shared_ptr<const HidLink::Switch>(link.reading))
         .detach();
   } catch (const std::system_error&) {
     return;

@@ -42,7 +42,8 @@ struct HidLink {
   std::shared_ptr<void> closer;
   // Whether the HID threads open and read pads now: the settings'
   // PlayStation pad switch, copied here every frame for those threads.
-  std::shared_ptr<std::atomic<bool>> reading = std::make_shared<std::atomic<bool>>(false);
+  using Switch = std::atomic<bool>;
+  std::shared_ptr<Switch> reading = std::make_shared<Switch>(false);
 };
 
 // A device the scan offers to the HID thread.

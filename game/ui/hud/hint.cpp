@@ -35,7 +35,7 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -180,7 +180,7 @@ void HudPlugin::build(eng::App& app) {
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
     c.after(flycam::FlycamOrder::FlycamHideUi)
-        .after(settings_engine::SettingsSet::Window)
+        .after(settings::SettingsSet::Window)
         .after(nimbra::modern_water::WaterSet::Copies)
         .in_set(state::Step::Menus)
         .run_if(eng::in_state(GameState::InGame))

@@ -25,7 +25,7 @@
 #include "game/killstreaks/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -429,7 +429,7 @@ void laptop_screen_register(eng::App& app) {
   app.add_systems(eng::Update, laptop_cursor_update)
       .in_set(state::Step::Streaks)
       .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
-      .after(settings_engine::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_match)
       .reads<LaptopScreenOn, settings::Settings>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::UiState>()
