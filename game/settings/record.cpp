@@ -50,6 +50,36 @@ std::uint16_t texture_filter_of(std::optional<std::string_view> setting) {
   return static_cast<std::uint16_t>(*n);
 }
 
+AntiAliasing anti_aliasing_of(std::string_view r_aa) {
+  if (r_aa == "off") return AntiAliasing::Off;
+  if (r_aa == "fxaa") return AntiAliasing::Fxaa;
+  if (r_aa == "smaa") return AntiAliasing::MsaaOff;
+  return AntiAliasing::Msaa2;
+}
+
+ShadowQuality shadow_quality_of(std::string_view r_shadows) {
+  if (r_shadows == "off") return ShadowQuality::Off;
+  if (r_shadows == "low") return ShadowQuality::Low;
+  if (r_shadows == "medium") return ShadowQuality::Medium;
+  if (r_shadows == "ultra") return ShadowQuality::Ultra;
+  return ShadowQuality::High;
+}
+
+float draw_distance_factor(std::string_view r_drawdistance) {
+  if (r_drawdistance == "near") return 0.5f;
+  if (r_drawdistance == "medium") return 0.75f;
+  return 1.0f;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text) {
+  const auto x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  auto w = base::parse_u32(text.substr(0, x));
+  auto h = base::parse_u32(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
+}
+
 std::string bound_key_name(const Settings& s, std::string_view action) {
   const std::string* text = s.find(action);
   if (!text) return "UNBOUND";
@@ -101,6 +131,21 @@ void read_typed(Settings& out) {
   const std::string* filter = s.find("r_texfilter");
   out.texture_filter = texture_filter_of(filter ? std::optional<std::string_view>(*filter) : std::nullopt);
   out.playstation_pads = on("pad_ps_features");
+  out.anti_aliasing = anti_aliasing_of(text("r_aa"));
+  out.shadows = shadow_quality_of(text("r_shadows"));
+  out.ambient_occlusion = on("r_ssao");
+  out.prop_shadows = on("r_propshadows");
+  out.draw_distance = draw_distance_factor(text("r_drawdistance"));
+  out.gamma = setting_f32(s, "r_gamma");
+  out.volume_percent = setting_f32(s, "snd_volume");
+  out.mute_unfocused = on("snd_mute_unfocused");
+  const std::string_view mode = text("r_displaymode");
+  out.display_mode = mode == "borderless"   ? DisplayMode::Borderless
+                     : mode == "fullscreen" ? DisplayMode::Fullscreen
+                                            : DisplayMode::Windowed;
+  out.monitor = std::string(text("r_monitor"));
+  out.resolution = parse_resolution(text("r_resolution"));
+  out.vsync = on("r_vsync");
   out.pad = read_pad(s);
   out.activate_key = bound_key_name(s, "bind_activate");
 }

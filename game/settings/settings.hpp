@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace eng {
 class World;
@@ -35,6 +36,20 @@ struct PadSettings {
   bool invert = false, aim_assist = false, rumble = false, tactical_layout = false;
   friend bool operator==(const PadSettings&, const PadSettings&) = default;
 };
+
+// What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples (anything else).
+enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
+AntiAliasing anti_aliasing_of(std::string_view r_aa);
+// r_shadows: "off", "low", "medium", "ultra", anything else high.
+enum class ShadowQuality : std::uint8_t { Off, Low, Medium, High, Ultra };
+ShadowQuality shadow_quality_of(std::string_view r_shadows);
+// r_displaymode: "borderless", "fullscreen", anything else windowed.
+enum class DisplayMode : std::uint8_t { Windowed, Borderless, Fullscreen };
+// The factor r_drawdistance puts on the end of the static models' ranges:
+// 0.5 "near", 0.75 "medium", else 1.
+float draw_distance_factor(std::string_view r_drawdistance);
+// "WxH" in decimal digits (each with an optional "+"), else none.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text);
 
 // Resource: the player's settings. `values` is their text form (lower-cased
 // names to texts, as the settings file and the console write them); the
@@ -81,6 +96,18 @@ struct Settings {
   bool clutter_physics = true;
   std::uint16_t texture_filter = 16;
   bool playstation_pads = false;  // pad_ps_features: PlayStation pads read directly over HID
+  AntiAliasing anti_aliasing = AntiAliasing::Msaa2;
+  ShadowQuality shadows = ShadowQuality::High;
+  bool ambient_occlusion = true;  // r_ssao
+  bool prop_shadows = true;       // r_propshadows
+  float draw_distance = 1.0f;     // draw_distance_factor of r_drawdistance
+  float gamma = 1.0f;             // r_gamma as read (0 when missing or unreadable)
+  float volume_percent = 90.0f;   // snd_volume as read
+  bool mute_unfocused = false;    // snd_mute_unfocused
+  DisplayMode display_mode = DisplayMode::Windowed;
+  std::string monitor = "current";  // r_monitor: "primary", a monitor's number, else the current one
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> resolution;  // r_resolution; none: the desktop's
+  bool vsync = true;  // r_vsync
   PadSettings pad;
   std::string activate_key;  // the first input bound to bind_activate ("UNBOUND": none)
   // Grows by one every time the settings' applier changes the record; 0

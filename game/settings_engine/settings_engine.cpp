@@ -116,8 +116,7 @@ void mute_when_unfocused(eng::World& world) {
   bool focused = true;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
   const bool changed = world.resource_changed<Settings>();
-  auto level = audio::master_volume_step(local.state, settings::setting_enabled(s, "snd_mute_unfocused"), focused,
-                                         settings::setting_f32(s, "snd_volume"), changed);
+  auto level = audio::master_volume_step(local.state, s.mute_unfocused, focused, s.volume_percent, changed);
   if (!level || !std::isfinite(*level)) return;
   if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
     audio::Mixer mix = *mixer;
@@ -174,7 +173,7 @@ void apply_shadows(eng::World& world) {
   if (split_view_count(world) >= 2) return;
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const ShadowPlan plan = shadow_plan(settings::setting_text(s, "r_shadows"));
+  const ShadowPlan plan = shadow_plan(s.shadows);
   if (changed)
     if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != plan.map_size)
       world.resource_mut<eng::DirectionalLightShadowMap>().size = plan.map_size;
@@ -207,9 +206,9 @@ void apply_shadows(eng::World& world) {
 void apply_camera_effects(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const AntiAliasing aa = anti_aliasing_of(settings::setting_text(s, "r_aa"));
+  const AntiAliasing aa = s.anti_aliasing;
   const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
-  const bool bloom_on = settings::setting_enabled(s, "r_bloom");
+  const bool bloom_on = s.bloom;
   auto cmds = world.commands();
   // The gun cameras: the first player's (the one marked for the whole game)
   // and those of split screen's further slots.
@@ -252,7 +251,7 @@ void apply_camera_effects(eng::World& world) {
   }
   const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count(world) > 1) return;
-  const bool ssao_on = rt == 0 && settings::setting_enabled(s, "r_ssao");
+  const bool ssao_on = rt == 0 && s.ambient_occlusion;
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
@@ -284,8 +283,9 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
       break;
     }
   if (!root) return;
-  const bool shadows = settings::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count(world) < 2;
-  const float factor = draw_distance_factor(settings::setting_text(world.resource<Settings>(), "r_drawdistance"));
+  const Settings& s = world.resource<Settings>();
+  const bool shadows = s.prop_shadows && split_view_count(world) < 2;
+  const float factor = s.draw_distance;
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
     if (!world.is_alive(e)) continue;
@@ -317,8 +317,9 @@ void apply_window_settings(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const std::size_t monitors = world.try_resource<eng::Monitors>() ? world.resource<eng::Monitors>().list.size() : 0;
   const eng::WindowMode wanted = wanted_window_mode(s, monitors);
-  const std::optional<glm::uvec2> size = parse_resolution(settings::setting_text(s, "r_resolution"));
-  const std::string_view r_monitor = settings::setting_text(s, "r_monitor");
+  std::optional<glm::uvec2> size;
+  if (s.resolution) size = glm::uvec2{s.resolution->first, s.resolution->second};
+  const std::string_view r_monitor = s.monitor;
   const eng::MonitorSelection selection = monitor_selection(r_monitor, monitors);
   eng::Window& w = *world.get_mut<eng::Window>(*primary);
   if (!(w.mode == wanted)) w.mode = wanted;
@@ -330,7 +331,7 @@ void apply_window_settings(eng::World& world) {
   }
   if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
   if (!switches.perf_novsync) {
-    const eng::PresentMode mode = settings::setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
+    const eng::PresentMode mode = s.vsync ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
     if (w.present_mode != mode) w.present_mode = mode;
   }
   perf::present_settings_apply(switches.present, w);
@@ -363,19 +364,6 @@ eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> val
   return eng::render::Tonemapping::AgX;
 }
 
-AntiAliasing anti_aliasing_of(std::string_view r_aa) {
-  if (r_aa == "off") return AntiAliasing::Off;
-  if (r_aa == "fxaa") return AntiAliasing::Fxaa;
-  if (r_aa == "smaa") return AntiAliasing::MsaaOff;
-  return AntiAliasing::Msaa2;
-}
-
-float draw_distance_factor(std::string_view r_drawdistance) {
-  if (r_drawdistance == "near") return 0.5f;
-  if (r_drawdistance == "medium") return 0.75f;
-  return 1.0f;
-}
-
 eng::render::Bloom settings_bloom() {
   eng::render::Bloom b;
   b.intensity = 0.15f;
@@ -389,18 +377,19 @@ eng::render::Bloom settings_bloom() {
   return b;
 }
 
-ShadowPlan shadow_plan(std::string_view r_shadows) {
+ShadowPlan shadow_plan(settings::ShadowQuality shadows) {
+  using Q = settings::ShadowQuality;
   ShadowPlan p;
-  if (r_shadows == "off") p = {1024, 1, 30.0f, false, 12.0f};
-  else if (r_shadows == "low") p = {1024, 1, 30.0f, true, 12.0f};
-  else if (r_shadows == "medium") p = {1024, 2, 60.0f, true, 12.0f};
-  if (r_shadows == "ultra") {
+  if (shadows == Q::Off) p = {1024, 1, 30.0f, false, 12.0f};
+  else if (shadows == Q::Low) p = {1024, 1, 30.0f, true, 12.0f};
+  else if (shadows == Q::Medium) p = {1024, 2, 60.0f, true, 12.0f};
+  if (shadows == Q::Ultra) {
     const float c = round_half_away(tune::get(settings_engine::tunable::kShadowsUltraCascades));
     p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
     const float d = tune::get(settings_engine::tunable::kShadowsUltraDistance);
     p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
   }
-  const float first = tune::get_live(settings_engine::tunable::kShadowsFirst, r_shadows == "ultra" ? 10.0f : 12.0f);
+  const float first = tune::get_live(settings_engine::tunable::kShadowsFirst, shadows == Q::Ultra ? 10.0f : 12.0f);
   p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
   return p;
 }
@@ -419,29 +408,19 @@ eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t 
   return n < monitor_count ? eng::MonitorSelection::at(static_cast<std::size_t>(n)) : eng::MonitorSelection::current();
 }
 
-std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution) {
-  const auto x = r_resolution.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto w = base::parse_u32(r_resolution.substr(0, x));
-  auto h = base::parse_u32(r_resolution.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return glm::uvec2{*w, *h};
-}
-
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count) {
-  const std::string_view mode = settings::setting_text(s, "r_displaymode");
-  const eng::MonitorSelection sel = monitor_selection(settings::setting_text(s, "r_monitor"), monitor_count);
-  if (mode == "borderless") return eng::WindowMode::borderless(sel);
-  if (mode == "fullscreen") {
+  const eng::MonitorSelection sel = monitor_selection(s.monitor, monitor_count);
+  if (s.display_mode == settings::DisplayMode::Borderless) return eng::WindowMode::borderless(sel);
+  if (s.display_mode == settings::DisplayMode::Fullscreen) {
     std::optional<eng::VideoMode> video;
-    if (auto size = parse_resolution(settings::setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
+    if (s.resolution) video = eng::VideoMode{glm::uvec2{s.resolution->first, s.resolution->second}, 32, 0};
     return eng::WindowMode::fullscreen(sel, video);
   }
   return eng::WindowMode::windowed();
 }
 
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset) {
-  float gamma = settings::setting_f32(s, "r_gamma");
+  float gamma = s.gamma;
   gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
   return std::log2(gamma) + tune::map_exposure(preset);
 }

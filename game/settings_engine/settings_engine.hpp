@@ -59,19 +59,14 @@ struct BaseRange {
   bool use_aabb = false;
   friend bool operator==(const BaseRange&, const BaseRange&) = default;
 };
-// The factor r_drawdistance puts on the end of the static models' ranges:
-// 0.5 "near", 0.75 "medium", else 1.
-float draw_distance_factor(std::string_view r_drawdistance);
 
 // The tone-mapping curve TARNWICK_TONEMAPPER selects: "tony", "aces", else AgX.
 eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> value);
-// What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples.
-enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
-AntiAliasing anti_aliasing_of(std::string_view r_aa);
+using settings::AntiAliasing;
 // The bloom the settings insert.
 eng::render::Bloom settings_bloom();
 
-// The sun's shadows that r_shadows asks for.
+// The sun's shadows the shadow setting asks for.
 struct ShadowPlan {
   std::uint32_t map_size = 2048;
   std::uint32_t cascades = 2;
@@ -79,15 +74,14 @@ struct ShadowPlan {
   bool on = true;
   float first_far_bound = 12.0f;
 };
-ShadowPlan shadow_plan(std::string_view r_shadows);
+ShadowPlan shadow_plan(settings::ShadowQuality shadows);
 
-// Window: the monitor r_monitor selects among `monitor_count`, the size of
-// r_resolution ("WxH"), the mode r_displaymode asks for.
+// Window: the monitor r_monitor selects among `monitor_count`, the mode the
+// display mode asks for.
 eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t monitor_count);
-std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution);
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count);
 
-// The exposure of the colour grading from r_gamma (0.3 to 3, in stops) and
+// The exposure of the colour grading from the gamma (0.3 to 3, in stops) and
 // the per-map exposure with `preset` in force (null: none).
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset);
 

@@ -33,9 +33,11 @@ namespace {
 
 using settings::Settings;
 
+// A store of these texts with its typed fields read.
 Settings store(std::initializer_list<std::pair<const char*, const char*>> values) {
   Settings s;
   for (auto [k, v] : values) s.values.emplace(k, v);
+  settings::read_typed(s);
   return s;
 }
 
@@ -414,7 +416,7 @@ TEST(SplitViews, SettingsLeaveShadowsOcclusionAndPropShadowsAlone) {
 TEST(ColorGrading, ExposureFromBrightness) {
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}}), nullptr), 0.0f);
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}}), nullptr), std::log2(3.0f));
-  EXPECT_FLOAT_EQ(grading_exposure(Settings{}, nullptr), std::log2(0.3f));
+  EXPECT_FLOAT_EQ(grading_exposure(store({}), nullptr), std::log2(0.3f));
   Rig rig;
   rig.set("r_gamma", "2");
   const eng::Entity cam = rig.w().spawn(eng::ColorGrading{});
@@ -430,10 +432,11 @@ TEST(WindowSettings, ModeSizeMonitorAndPresentMode) {
   EXPECT_EQ(monitor_selection("3", 2), eng::MonitorSelection::current());
   EXPECT_EQ(monitor_selection("current", 2), eng::MonitorSelection::current());
   EXPECT_EQ(monitor_selection("99999999999999999999", 2), eng::MonitorSelection::current());
-  EXPECT_EQ(parse_resolution("1920x1080"), glm::uvec2(1920, 1080));
-  EXPECT_EQ(parse_resolution("+1920x+1080"), glm::uvec2(1920, 1080));
-  EXPECT_FALSE(parse_resolution("desktop"));
-  EXPECT_FALSE(parse_resolution("1920 x 1080"));
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(settings::parse_resolution("1920x1080"), Size(1920, 1080));
+  EXPECT_EQ(settings::parse_resolution("+1920x+1080"), Size(1920, 1080));
+  EXPECT_FALSE(settings::parse_resolution("desktop"));
+  EXPECT_FALSE(settings::parse_resolution("1920 x 1080"));
 
   struct Case {
     std::initializer_list<std::pair<const char*, const char*>> settings;

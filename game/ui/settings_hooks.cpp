@@ -9,21 +9,26 @@
 #include "game/ui/state.hpp"
 
 namespace ui {
+namespace {
+
+// Whether a text of `texts` differs from the agreed one (or was never agreed).
+template <class Texts>
+bool any_disagrees(const Texts& texts, const MenuSettingsAgreed& agreed) {
+  for (const auto& [name, value] : texts) {
+    auto it = agreed.values.find(name);
+    if (it == agreed.values.end() || it->second != value) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void send_menu_sets(eng::World& world) {
   const auto* state = world.try_resource<UiState>();
   if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   const settings::SetFrom from = agreed.sent ? settings::SetFrom::Menus : settings::SetFrom::File;
-  bool any = !agreed.sent;
-  for (const auto& [name, value] : state->settings) {
-    auto it = agreed.values.find(name);
-    if (it == agreed.values.end() || it->second != value) {
-      any = true;
-      break;
-    }
-  }
-  if (!any) return;
+  if (agreed.sent && !any_disagrees(state->settings, agreed)) return;
   MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
   out.sent = true;
   for (const auto& [name, value] : state->settings) {
@@ -44,15 +49,7 @@ void take_setting_sets(eng::World& world) {
   if (!world.resource_changed<settings::Settings>() || !world.has_resource<UiState>()) return;
   const settings::Settings& store = world.resource<settings::Settings>();
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
-  bool any = false;
-  for (const auto& [name, value] : store.values) {
-    auto it = agreed.values.find(name);
-    if (it == agreed.values.end() || it->second != value) {
-      any = true;
-      break;
-    }
-  }
-  if (!any) return;
+  if (!any_disagrees(store.values, agreed)) return;
   MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
   UiState& state = world.resource_mut<UiState>();
   for (const auto& [name, value] : store.values) {
