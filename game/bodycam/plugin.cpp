@@ -22,7 +22,8 @@
 #include "game/movement/movement.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
@@ -172,9 +173,9 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, simulate_handling)
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings::Settings>()
       .in_set(state::Step::Bodies)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time>()

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/stats.hpp"
 

@@ -41,7 +41,8 @@
 #include "game/models/zone_model.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/order_set.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/supply/order_set.hpp"
@@ -298,7 +299,7 @@ float lcg_draw(std::uint32_t& state) {
   return static_cast<float>(state >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-bool clutter_physics_enabled(const eng::World& world) { return settings_apply::applied_settings(world).clutter_physics; }
+bool clutter_physics_enabled(const eng::World& world) { return settings::settings_of(world).clutter_physics; }
 
 // ---- spawning --------------------------------------------------------------
 
@@ -744,9 +745,9 @@ void ClutterPlugin::build(eng::App& app) {
       .chain()
       .after(fx::FxOrder::FxPlaySounds)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
+      .reads<settings::Settings, audio::bank::SoundBank, clutter::Body, eng::State<state::GameState>,
              eng::Time, eng::physics::SpatialQuery, melee::Melee, movement::Mover, movement::ViewAngles>()
       .writes<clutter::Moving, eng::Transform>()
       .reads<clutter::Clutter>()

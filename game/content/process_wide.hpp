@@ -2,10 +2,6 @@
 // The content layer's process-wide values, each with the reason it is not
 // ECS data.
 //
-// settings_apply/applied.cpp: whether PlayStation pads are read directly
-// over HID (playstation_pad_switch): the settings' apply writes it and the
-// HID reader's own thread reads it. What the settings publish for the
-// systems (the pad record, the use key's name) is settings_apply::InputRecords.
 #include <atomic>
 
 namespace device_lost {
@@ -24,7 +20,7 @@ std::atomic<bool>& device_loss_reported();
 // be reached; they are set once at start-up.
 //
 // The texture filter (textures/textures.cpp): the anisotropy the settings'
-// apply copies from settings_apply::AppliedSettings on the main thread,
+// apply copies from settings::Settings on the main thread,
 // read by the texture decoding on the task pool and the loaders' threads,
 // which build samplers with no world at hand: a hand-off of a setting from
 // the main thread to those threads. It comes from the player's settings

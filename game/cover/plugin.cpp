@@ -34,7 +34,7 @@
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -354,7 +354,7 @@ void CoverPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<eng::State<state::GameState>, player::FovOverride, player::Gunplay, settings_apply::AppliedSettings>()
+      .reads<eng::State<state::GameState>, player::FovOverride, player::Gunplay, settings::Settings>()
       .reads<combat::MatchRules>()
       .reads<CoverSwitches>();
   // Bots in cover override what their brain wrote this frame.

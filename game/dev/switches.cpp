@@ -386,7 +386,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_TOD", "game/atmos", "the hour of day"},
     {"TARNWICK_TODGRID_STATS", "game/tod_light", "logs the time-of-day light grids' statistics"},
     {"TARNWICK_TOD_SPEED", "game/atmos", "the time of day's speed"},
-    {"TARNWICK_TONEMAP", "game/settings_apply", "\"aces\": the ACES tone mapping, over the setting"},
+    {"TARNWICK_TONEMAP", "game/settings", "\"aces\": the ACES tone mapping, over the setting"},
     {"TARNWICK_TONEMAPPER", "game/settings_engine", "the tone-mapping curve, \"tony\", \"aces\", else AgX"},
     {"TARNWICK_TPANIM", "game/harness/thirdperson", "the third-person animation test"},
     {"TARNWICK_TPANIM_AT", "game/harness/thirdperson", "third-person animation test: the spot \"x, y, z, yaw\""},

@@ -19,7 +19,7 @@
 #include "game/fx/fx.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/combat/combat.hpp"
 #include "game/weapons/shot.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
@@ -222,7 +222,7 @@ TEST(FxSimulation, ParticleCountsOverTime) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scene s;
-    settings_apply::AppliedSettings applied;
+    settings::Settings applied;
     applied.effect_density = c.density;
     s.world.insert_resource(applied);
     s.add(std::move(c.def));

@@ -30,7 +30,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pawn_body/body.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/match_random.hpp"
@@ -122,7 +122,7 @@ void FxPlugin::build(eng::App& app) {
       .before(nimbra::modern_water::follow_surfaces)
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, settings_apply::AppliedSettings, eng::DirectionalLight,
+      .reads<eng::State<state::GameState>, eng::Time, settings::Settings, eng::DirectionalLight,
              eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights, tune::ShowcasePresetInForce>()
       .reads<fx::FxLitAmounts>()
       .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,

@@ -21,7 +21,7 @@
 #include "game/fx/tunables.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
@@ -39,7 +39,7 @@ double horizon_of(const FxDef& def, bool endless) {
 }
 
 float density(const eng::World& world) {
-  const float d = settings_apply::applied_settings(world).effect_density;
+  const float d = settings::settings_of(world).effect_density;
   return std::isfinite(d) ? d : 1.0f;
 }
 

@@ -24,7 +24,7 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/pads/device/names.hpp"
 #include "game/gamepad/rumble.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
@@ -442,10 +442,10 @@ TEST(RecordsPerApp, EachAppReadsItsPadWithItsOwnDeadZonesAndLayout) {
     eng::App& app = *apps[i];
     app.init_state<GameState>(GameState::InGame);
     app.insert_resource(PadSettings{});
-    settings_apply::InputRecords records;
+    settings::Settings records;
     records.pad.deadzone_left = records.pad.deadzone_right = cases[i].dead_zone;
     records.pad.tactical_layout = cases[i].tactical;
-    records.generation = 1;
+    records.revision = 1;
     app.insert_resource(std::move(records));
     app.init_resource<pads::device::PadFrame>();
     app.init_resource<Bindings>();

@@ -35,7 +35,8 @@
 #include "game/gamepad/rumble.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
@@ -188,10 +189,10 @@ PadFamily glyph_family(const eng::World& world) {
 
 void apply_pad_settings(eng::World& world) {
   auto& last = world.local<std::uint64_t>();
-  const settings_apply::InputRecords& records = settings_apply::input_records(world);
-  if (records.generation == last) return;
-  last = records.generation;
-  const settings_apply::PadSettings& p = records.pad;
+  const settings::Settings& record = settings::settings_of(world);
+  if (record.revision == last) return;
+  last = record.revision;
+  const settings::PadSettings& p = record.pad;
   PadSettingsSet set;
   set.glyphs = p.glyphs.value_or("");
   set.deadzone_left = p.deadzone_left;
@@ -417,7 +418,7 @@ void GamepadPlugin::build(eng::App& app) {
       .in_set(state::Step::Devices)
       .before(pads::device::PadSet::Update)
       .writes<PadSettings>()
-      .reads<settings_apply::InputRecords>();
+      .reads<settings::Settings>();
   app.add_systems(eng::PreUpdate, {update_active_device, update_devices, update_pad_frame})
       .in_set(state::Step::Devices)
       .chain()
@@ -460,7 +461,7 @@ void GamepadPlugin::build(eng::App& app) {
   // The lock reads the window after its settings are applied.
   app.add_systems(eng::Update, lock_cursor_for_pad)
       .in_set(state::Step::Menus)
-      .after(settings_apply::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .run_if(in_game)
       .run_if(menus_clear)
       .reads<eng::State<state::GameState>, pads::device::ActiveDevice, state::UiFocus>()

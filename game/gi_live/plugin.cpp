@@ -34,7 +34,7 @@
 #include "game/model_lighting/order_set.hpp"
 #include "game/scatter/order_set.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ssr/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -501,7 +501,7 @@ void GiLivePlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::WorldOrder::LoadWorld)
-      .reads<settings::Settings, settings_apply::AppliedSettings>()
+      .reads<settings::Settings, settings::Settings>()
       .writes<world::LiveLightingWanted>();
   // The live lighting starts from the model light grid the load's answer made.
   app.add_systems(eng::OnEnter(GameState::InGame), answer_live_lighting_start)

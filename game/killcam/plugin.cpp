@@ -55,7 +55,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/process_wide.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/explosive_defs.hpp"
@@ -518,7 +518,7 @@ void KillcamPlugin::build(eng::App& app) {
                                  .before(models::ModelsOrder::AnimateSkeletons)
                                  .before(nimbra::modern_water::flat_mesh_cache)
                                  .run_if(eng::in_state(GameState::InGame))
-                                 .reads<eng::State<state::GameState>, settings_apply::AppliedSettings>()
+                                 .reads<eng::State<state::GameState>, settings::Settings>()
                                  .writes<killcam::Killcam>()
                                  .reads<eng::Time, killcam::record::History, player::FovOverride>()
                                  // The main camera in the killer's eye with its field of view; the

@@ -16,7 +16,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/tune/store.hpp"
 #include "game/weapons/probes.hpp"
 
@@ -157,7 +157,7 @@ void killcam_camera(eng::World& world) {
     tf.translation = killer->position + glm::vec3(0.0f, killer->eye_height, 0.0f);
     tf.rotation = eye_rotation(killer->view_yaw, killer->view_pitch);
     camera = tf;
-    const auto& applied = settings_apply::applied_settings(world);
+    const auto& applied = settings::settings_of(world);
     fov = killcam_fov(player::player_fov(world), killer->weapon ? killer->weapon->ads_zoom_fov : 0.0f, killer->ads,
                       applied.ads_fov_scaled);
   }

@@ -48,7 +48,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -228,7 +228,7 @@ std::string use_button_label(const eng::World& world, const splitscreen::PlayerI
   if (!input) return "F";
   std::string key;
   if (const auto* s = world.try_resource<settings::Settings>())
-    key = settings_apply::bound_key_name(*s, "bind_activate", ui::first_binding_display_name);
+    key = settings::bound_key_name(*s, "bind_activate");
   return splitscreen::use_button_label(input->device, key);
 }
 

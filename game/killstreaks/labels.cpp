@@ -5,7 +5,7 @@
 #include "engine/core/world.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/bindings/keys.hpp"
 
 namespace killstreaks {
@@ -48,9 +48,9 @@ void refresh_key_labels(eng::World& world) {
   KeyLabels labels;
   for (std::size_t a : ui::input_actions())
     if (a < actions.size())
-      labels.actions.push_back(settings_apply::bound_key_name(*s, actions[a].name, ui::first_binding_display_name));
+      labels.actions.push_back(settings::bound_key_name(*s, actions[a].name));
   for (std::size_t i = 0; i < 3; ++i)
-    labels.slots[i] = settings_apply::bound_key_name(*s, actions[kSlotActions[i]].name, ui::first_binding_display_name);
+    labels.slots[i] = settings::bound_key_name(*s, actions[kSlotActions[i]].name);
   world.init_resource<KeyLabels>() = std::move(labels);
 }
 

@@ -8,7 +8,7 @@
 #include "engine/core/world.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
@@ -86,7 +86,7 @@ void fill_match_world(eng::World& world, std::shared_ptr<std::vector<drelk::Zone
   world.insert_resource(std::move(content));
   world.insert_resource(state::SelectedMap{"mp_fx"});
   world.insert_resource(Started{});
-  settings_apply::AppliedSettings applied;
+  settings::Settings applied;
   applied.map_effects = setting_on;
   world.insert_resource(applied);
 }

@@ -16,7 +16,7 @@
 #include "game/fire/fire.hpp"
 #include "game/fire/order_set.hpp"
 #include "game/mapfx/tunables.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
@@ -59,7 +59,7 @@ void map_fx_place(eng::World& world) {
   if (started.value) return;
   started.value = true;
   if (const auto v = base::env_text("TARNWICK_NOMAPFX"); v && !v->empty() && *v != "0") return;
-  if (!settings_apply::applied_settings(world).map_effects) return;  // the player's "Map Effects" off
+  if (!settings::settings_of(world).map_effects) return;  // the player's "Map Effects" off
   const auto& content = world.resource<const content::Content>();
   const std::string key = map_key(world);
   EffectIds ids;
@@ -198,7 +198,7 @@ void MapFxPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, map_fx_place)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Scene)
-      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings_apply::AppliedSettings,
+      .reads<content::Content, eng::State<state::GameState>, state::SelectedMap, settings::Settings,
              tune::ShowcasePresetInForce>()
       .writes<mapfx::MapEffects, mapfx::Started, fire::FireList>()
       .before(fire::FireOrder::FireLights)

@@ -16,7 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/rt_lighting.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/world/sorrel_records.hpp"
 
@@ -204,7 +204,7 @@ bool map_lighting_live(const eng::World& world) {
   const auto* s = world.try_resource<settings::Settings>();
   if (s && atmos::rt_lighting_mode(*s) != atmos::RtLightingMode::Off) return false;
   if (auto v = base::env_text("TARNWICK_MAPLIGHTING")) return base::iequals(*v, "live");
-  return settings_apply::applied_settings(world).live_lightmaps;
+  return settings::settings_of(world).live_lightmaps;
 }
 
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const RebakedGrid* rebaked,

@@ -13,7 +13,7 @@
 #include "drelk/zone/kinds.hpp"
 #include "engine/core/world.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/world/sorrel_records.hpp"
 #include "testing/drelk/zone/light_grid_writer.hpp"
 #include "testing/log_capture.hpp"
@@ -376,10 +376,9 @@ TEST(LightGrid, MapLightingIsLiveByTheEnvironmentElseTheSetting) {
     settings::Settings s;
     s.values["r_lightmaps"] = c.lightmaps;
     s.values["r_lighting"] = c.lighting;
-    settings_apply::AppliedSettings applied;
-    settings_apply::fill_applied_settings(s, applied);
-    world.insert_resource(std::move(s));
-    world.insert_resource(applied);
+    settings::Settings applied = s;
+    settings::read_typed(applied);
+    world.insert_resource(std::move(applied));
     EXPECT_EQ(map_lighting_live(world), c.live);
   }
 }

@@ -27,7 +27,8 @@
 #include "game/model_lighting/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/per_map.hpp"
@@ -73,7 +74,7 @@ void update_view_model_sun(eng::World& world) {
   if (!pick) return;
   const Light sun = lights[*pick];
   const bool shadows =
-      fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING") &&
+      fp_env_switch(settings::settings_of(world).vm_lighting, "LIGHTING") &&
       sun.light.shadows_enabled;
   const float wet = model_light_wetness(world);
   const bool no_sun = base::env_present("TARNWICK_VM_NOSUN");
@@ -203,7 +204,7 @@ void update_vm_shine(eng::World& world) {
   const float p = atmos::climate::climate_showcase_preset(world) ? atmos::daylight::reflection_strength(world) : 1.0f;
   const float g = std::clamp(p * night, 0.001f, 1.0f);
   std::optional<glm::vec3> eye_light;
-  if (fp_env_switch(settings_apply::applied_settings(world).vm_lighting, "LIGHTING"))
+  if (fp_env_switch(settings::settings_of(world).vm_lighting, "LIGHTING"))
     for (auto [e, slot, gt] : world.query<const splitscreen::SlotCamera, const eng::GlobalTransform>())
       if (slot.slot == 0) {
         eye_light = light_grid_sample(*grid, glm::vec3(gt.matrix[3]));
@@ -359,11 +360,11 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(ModelLightSet::Frame)
       .before(atmos::climate::ClimateSet::Climate)
       .after(fixture_lights::FixtureLightsSet::Lamps)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .after(fire::FireOrder::FireLights)
       .after(atmos::volumetric::AirSet::Air)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, state::PerMapValues, fire::NightAmbient>()
+      .reads<settings::Settings, state::PerMapValues, fire::NightAmbient>()
       .writes<ModelLightWetness>()
       .in_set(state::Step::Scene)
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,

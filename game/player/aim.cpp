@@ -10,7 +10,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/process_wide.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/tune/store.hpp"
 #include "game/player/scope_tunables.hpp"
@@ -33,7 +33,7 @@ void set_fov_override(eng::World& world, float degrees) {
 float player_fov(const eng::World& world) {
   const float o = fov_override(world);
   if (std::isfinite(o) && o > 0.0f) return std::min(std::max(o, 10.0f), 120.0f);
-  return settings_apply::applied_settings(world).fov;
+  return settings::settings_of(world).fov;
 }
 
 }  // namespace player
@@ -48,7 +48,7 @@ float scaled_aim_fov(float z, float f) {
 std::pair<float, float> ads_fov_target(const eng::World& world, bool body_camera, const weapons::WeaponStats* record) {
   if (body_camera) return {80.0f, 75.0f};
   const float f = player::player_fov(world);
-  const bool scaling = settings_apply::applied_settings(world).ads_fov_scaled;
+  const bool scaling = settings::settings_of(world).ads_fov_scaled;
   const bool single = splitscreen::local_player_count(world) < 2;
   const bool lens = player::scope_lens_on(world), three_d = player::scope_3d_on(world);
   const bool overlay = record && record->overlay.has_value();
@@ -114,7 +114,7 @@ Relief scope_relief_settings(const weapons::WeaponStats& record, float ads) {
 
 std::pair<float, float> aim_look_scale(const eng::World& world, bool body_camera, const weapons::WeaponState& state) {
   const weapons::WeaponStats* record = state.active();
-  const auto& applied = settings_apply::applied_settings(world);
+  const auto& applied = settings::settings_of(world);
   const float sensitivity = applied.mouse_sensitivity;
   const float ads_mult = applied.ads_sensitivity;
   const bool overlay = record && record->overlay.has_value();

@@ -17,7 +17,7 @@
 #include "game/player/player.hpp"
 #include "game/player/scope_style.hpp"
 #include "game/player/tunables.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/tune/store.hpp"
 #include "game/player/aim.hpp"
 #include "game/weapons/spread.hpp"
@@ -130,7 +130,7 @@ bool auto_lean_on(bool setting) {
 
 void mouse_look(eng::World& world) {
   const bool body_camera = player::bodycam_style(world);
-  const bool invert = settings_apply::applied_settings(world).invert_mouse;
+  const bool invert = settings::settings_of(world).invert_mouse;
   const bool laptop = ui::laptop_screen::laptop_screen_on(world);
   for (auto [e, input, ws, view, local] :
        world.query<const splitscreen::PlayerInput, const weapons::WeaponState, eng::Mut<movement::ViewAngles>,
@@ -151,7 +151,7 @@ void player_input(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* role = world.try_resource<NetRole>();
   const bool net = role && role->networked;
-  const auto& applied = settings_apply::applied_settings(world);
+  const auto& applied = settings::settings_of(world);
   const bool lean_on = auto_lean_on(applied.auto_lean);
   const AutoLeanTuning tuning = AutoLeanTuning::read(applied.auto_lean_high);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();

@@ -30,7 +30,8 @@
 #include "game/player/tunables.hpp"
 #include "game/player/view_model.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/input_context.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -155,7 +156,7 @@ void spawn_player_cameras(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count(world);
   std::optional<eng::ImageRef> sky;
   if (const auto* cube = world.try_resource<world::MapSkyCube>()) sky = eng::ImageRef(cube->texture);
-  const auto& applied = settings_apply::applied_settings(world);
+  const auto& applied = settings::settings_of(world);
 
   for (std::uint32_t i = 0; i < players; ++i) {
     const float fov = start_fov_degrees(fov_override(world), applied.fov) * 0.017453292f;
@@ -289,7 +290,7 @@ void PlayerPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_player_cameras)
       .in_set(MatchStartSet::Spawn)
       .after(world::WorldOrder::SpawnMapCamera)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings::Settings>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::FovOverride, world::MapSkyCube>()
       .writes<eng::Camera, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight,
@@ -303,7 +304,7 @@ void PlayerPlugin::build(eng::App& app) {
       .in_set(player::PlayerOrder::SpawnPlayerCameras);
   app.add_systems(eng::Update, publish_view_fov)
       .in_set(state::Step::Cameras)
-      .reads<player::FovOverride, settings_apply::AppliedSettings>()
+      .reads<player::FovOverride, settings::Settings>()
       .writes<models::ViewFov>();
   app.add_systems(eng::Update, grab_cursor)
       .run_if(in_game)
@@ -321,9 +322,9 @@ void PlayerPlugin::build(eng::App& app) {
       .chain()
       .in_set(InputSet::Read)
       .before(movement::MovementSet::Move)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings, ui::laptop_screen::LaptopScreenOn>()
+      .reads<settings::Settings, ui::laptop_screen::LaptopScreenOn>()
       .in_set(state::Step::Players)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
@@ -335,7 +336,7 @@ void PlayerPlugin::build(eng::App& app) {
       .chain()
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings::Settings>()
       .in_set(state::Step::Scene)
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -13,7 +13,7 @@
 #include "game/combat/dead.hpp"
 #include "game/ragdoll/ragdoll.hpp"
 #include "game/ragdoll/systems.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/wardrobe/camera.hpp"
 
 namespace ragdoll {
@@ -64,7 +64,7 @@ void detach_corpses(eng::World& world) {
     ++fresh;
   }
 
-  const float limit = settings_apply::applied_settings(world).corpse_limit;
+  const float limit = settings::settings_of(world).corpse_limit;
   for (eng::Entity e : corpses_to_evict(std::move(existing), fresh, corpse_limit_count(limit))) cmds.despawn(e);
 }
 

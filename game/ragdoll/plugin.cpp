@@ -17,7 +17,7 @@
 #include "game/ragdoll/model.hpp"
 #include "game/ragdoll/order_set.hpp"
 #include "game/ragdoll/systems.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -75,7 +75,7 @@ void RagdollPlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings_apply::AppliedSettings, pawn_body::Body>()
+             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings::Settings, pawn_body::Body>()
       .writes<ragdoll::Pending>()
       .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
               ragdoll::Ragdoll, pawn_body::Body, wardrobe::camera::LocalBody>()

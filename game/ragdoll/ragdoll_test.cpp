@@ -25,7 +25,7 @@
 #include "game/movement/mover.hpp"
 #include "game/ragdoll/systems.hpp"
 #include "game/ragdoll/test_body.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/state/state.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -396,8 +396,8 @@ TEST(RagdollMatch, LocalBodyReturnsToLayerZero) {
 }
 
 void set_corpse_limit(eng::World& world, float limit) {
-  if (!world.has_resource<settings_apply::AppliedSettings>()) world.init_resource<settings_apply::AppliedSettings>();
-  world.resource_mut<settings_apply::AppliedSettings>().corpse_limit = limit;
+  if (!world.has_resource<settings::Settings>()) world.init_resource<settings::Settings>();
+  world.resource_mut<settings::Settings>().corpse_limit = limit;
 }
 
 TEST(RagdollMatch, CorpseLimitFollowsTheSettingDuringAMatch) {

@@ -12,7 +12,7 @@
 #include "engine/window/window.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/read.hpp"
+#include "game/settings/read.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/phase.hpp"
 
@@ -39,7 +39,7 @@ void apply_render_scale(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count(world);
   const auto env = env_upscaler();
   const std::optional<float> share =
-      stretch_share_of(upscaler_choice(s, players), view(env), settings_apply::setting_f32(s, "r_renderscale"), players);
+      stretch_share_of(upscaler_choice(s, players), view(env), settings::setting_f32(s, "r_renderscale"), players);
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
     const RenderScale* held = world.get<RenderScale>(e);
@@ -166,7 +166,7 @@ bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, s
 
 bool aa_mode(const settings::Settings& s, std::uint32_t local_players) {
   const auto env = base::env_text("TARNWICK_AA");
-  return aa_mode_of(view(env), settings_apply::setting_text(s, "r_aa"), local_players);
+  return aa_mode_of(view(env), settings::setting_text(s, "r_aa"), local_players);
 }
 
 float render_scale_share(float r_renderscale) {
@@ -190,7 +190,7 @@ UpscalerChoice upscaler_choice(const settings::Settings& s, std::uint32_t local_
   std::optional<std::string_view> text = view(env);
   if (!text)
     if (const std::string* stored = s.find("r_upscaler")) text = *stored;
-  return upscaler_choice_of(text, aa_mode(s, local_players), settings_apply::setting_f32(s, "r_renderscale"));
+  return upscaler_choice_of(text, aa_mode(s, local_players), settings::setting_f32(s, "r_renderscale"));
 }
 
 std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,

@@ -23,7 +23,8 @@
 #include "game/player/scope_style.hpp"
 #include "game/scope3d/order_set.hpp"
 #include "game/scope3d/scope3d_set.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/player/aim.hpp"
@@ -202,7 +203,7 @@ void scope3d_update(eng::World& world) {
       if (c && (!fitted || glm::length(glm::vec2(*c)) < glm::length(glm::vec2(*fitted)))) fitted = c;
     }
   }
-  const auto& applied = settings_apply::applied_settings(world);
+  const auto& applied = settings::settings_of(world);
   const ScopeFrame frame = scope_frame(shown, record, ads, known, n, fitted, player::player_fov(world),
                                        applied.ads_fov_scaled);
 
@@ -425,7 +426,7 @@ void scope3d_register(eng::App& app) {
   app.add_systems(eng::Update, scope3d_camera_sync)
       .in_set(Scope3dSet::View)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
@@ -440,11 +441,11 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_camera_sync)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
-             scope3d::ScopeView, weapons::WeaponState, settings_apply::AppliedSettings, player::FovOverride>()
+             scope3d::ScopeView, weapons::WeaponState, settings::Settings, player::FovOverride>()
       .reads<eng::GlobalTransform, eng::InheritedVisibility, gunmodel::LensGeom, eng::SkinnedMesh,
              eng::Assets<eng::SkinnedMeshInverseBindposes>>()
       .writes<eng::Assets<eng::CustomMaterial>, eng::Camera, eng::PerspectiveProjection, eng::Transform,
@@ -454,7 +455,7 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_update)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn,
@@ -465,7 +466,7 @@ void scope3d_register(eng::App& app) {
       .in_set(Scope3dSet::View)
       .after(scope3d_blur)
       .after(weapons::WeaponSet::Fire)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()

@@ -307,6 +307,18 @@ const std::string* Settings::find(std::string_view name) const {
   return it == values.end() ? nullptr : &it->second;
 }
 
+bool apply_set(Settings& s, const Set& set) {
+  std::string name = base::to_ascii_lower(set.name);
+  auto it = s.values.find(name);
+  if (it == s.values.end()) {
+    s.values.emplace(std::move(name), set.value);
+    return true;
+  }
+  if (it->second == set.value) return false;
+  it->second = set.value;
+  return true;
+}
+
 std::span<const SettingsPage> settings_pages() { return kPages; }
 std::span<const BindingAction> binding_action_names() { return kActions; }
 

@@ -1,17 +1,24 @@
 #pragma once
-// The setting store: lower-cased setting names (console-variable style,
-// "cg_fov", "snd_volume") to their texts, as an engine resource. The menus
-// write it; the settings applier reads it and acts on the engine when it
-// changes. Also the built-in settings pages: every setting the menus offer,
-// its kind and its default.
+// The player's settings record: lower-cased setting names (console-variable
+// style, "cg_fov", "snd_volume") to their texts and the typed values read
+// from them, as an engine resource. The menus, the console and the file send
+// set messages; the settings' one applier puts them in and the appliers act
+// on the engine when it changes. Also the built-in settings pages: every
+// setting the menus offer, its kind and its default.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+
+namespace eng {
+class World;
+}
 
 namespace settings {
 
@@ -22,12 +29,122 @@ struct NameHash {
 };
 using SettingMap = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
 
+// The pad's settings as the settings pages hold them.
+struct PadSettings {
+  std::optional<std::string> glyphs;
+  float deadzone_left = 0, deadzone_right = 0, sensitivity = 0, ads_sensitivity = 0;
+  bool invert = false, aim_assist = false, rumble = false, tactical_layout = false;
+  friend bool operator==(const PadSettings&, const PadSettings&) = default;
+};
+
+// What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples (anything else).
+enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
+AntiAliasing anti_aliasing_of(std::string_view r_aa);
+// r_shadows: "off", "low", "medium", "ultra", anything else high.
+enum class ShadowQuality : std::uint8_t { Off, Low, Medium, High, Ultra };
+ShadowQuality shadow_quality_of(std::string_view r_shadows);
+// r_displaymode: "borderless", "fullscreen", anything else windowed.
+enum class DisplayMode : std::uint8_t { Windowed, Borderless, Fullscreen };
+// The factor r_drawdistance puts on the end of the static models' ranges:
+// 0.5 "near", 0.75 "medium", else 1.
+float draw_distance_factor(std::string_view r_drawdistance);
+// "WxH" in decimal digits (each with an optional "+"), else none.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text);
+
+// Resource: the player's settings. `values` is their text form (lower-cased
+// names to texts, as the settings file and the console write them); the
+// typed fields below are read from it by read_typed (the numbers clamped,
+// texts matched exactly) whenever the settings' applier changes it, and are
+// what the rest of the game reads. In a world whose store was never read
+// the fields keep these defaults.
 struct Settings {
   SettingMap values;
+
+  float fov = 65.0f;
+  bool ads_fov_scaled = true;
+  bool auto_lean = true;
+  bool auto_lean_high = false;
+  std::uint32_t gun_position = 0;
+  float mouse_sensitivity = 1.0f;
+  float ads_sensitivity = 1.0f;
+  bool invert_mouse = false;
+  bool bloom = true;
+  bool film_effect = true;
+  bool vm_lighting = true;  // cg_vmlighting not "classic": the gun in hand has its own sun
+  bool aces_tonemap = false;
+  bool hud_modern = true;
+  float max_fps = 0.0f;
+  float volume_master = 0.9f;
+  float volume_effects = 1.0f;
+  float volume_music = 1.0f;
+  float volume_voice = 1.0f;
+  float volume_ui = 1.0f;
+  float effect_density = 1.0f;
+  float corpse_limit = 8.0f;
+  float fps_counter = 0.0f;
+  bool crosshair = true;
+  bool hitmarkers = true;
+  bool kill_feed = true;
+  bool minimap_rotates = true;
+  bool damage_direction = true;
+  bool xp_popups = true;
+  bool hitmarker_sound = true;
+  bool map_effects = true;
+  bool xp_bar = true;
+  bool rebaked_lightmaps = false;
+  bool live_lightmaps = false;
+  bool clutter_physics = true;
+  std::uint16_t texture_filter = 16;
+  bool playstation_pads = false;  // pad_ps_features: PlayStation pads read directly over HID
+  AntiAliasing anti_aliasing = AntiAliasing::Msaa2;
+  ShadowQuality shadows = ShadowQuality::High;
+  bool ambient_occlusion = true;  // r_ssao
+  bool prop_shadows = true;       // r_propshadows
+  float draw_distance = 1.0f;     // draw_distance_factor of r_drawdistance
+  float gamma = 1.0f;             // r_gamma as read (0 when missing or unreadable)
+  float volume_percent = 90.0f;   // snd_volume as read
+  bool mute_unfocused = false;    // snd_mute_unfocused
+  DisplayMode display_mode = DisplayMode::Windowed;
+  std::string monitor = "current";  // r_monitor: "primary", a monitor's number, else the current one
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> resolution;  // r_resolution; none: the desktop's
+  bool vsync = true;  // r_vsync
+  PadSettings pad;
+  std::string activate_key;  // the first input bound to bind_activate ("UNBOUND": none)
+  // Grows by one every time the settings' applier changes the record; 0
+  // before its typed fields were first read.
+  std::uint64_t revision = 0;
+
   // The stored text, or null when the name is missing (exact name).
   const std::string* find(std::string_view name) const;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// Fills the typed fields of `s` from its texts.
+void read_typed(Settings& s);
+// The world's settings; their defaults in a world without them.
+const Settings& settings_of(const eng::World& world);
+// The anisotropy r_texfilter asks for: 0 "bilinear", 1 "trilinear", else
+// its number up to 65535; 16 when missing or unreadable.
+std::uint16_t texture_filter_of(std::optional<std::string_view> r_texfilter);
+// The display name of the first input bound to `action` ("bind_frag"), or "UNBOUND".
+std::string bound_key_name(const Settings& s, std::string_view action);
+
+// Where a set comes from: the menus (their pages and scripts), the console's
+// set commands, the player's settings file as it is read, or a run or the
+// environment.
+enum class SetFrom : std::uint8_t { Menus, Console, File, Run };
+
+// Message: one setting to take a text. The settings' one applier puts it in
+// the setting store (the name lower-cased) in the frame it is sent; a text
+// equal to the stored one changes nothing.
+struct Set {
+  std::string name;
+  std::string value;
+  SetFrom from = SetFrom::Menus;
+};
+
+// Puts `set` into `s`; true when the stored text changed.
+bool apply_set(Settings& s, const Set& set);
 
 enum class EntryKind : std::uint8_t { Toggle, Choice, Slider, KeyBinding, GameFolder };
 

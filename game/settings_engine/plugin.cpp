@@ -19,10 +19,10 @@
 #include "game/perf/present.hpp"
 #include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
 #include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/settings_engine/hooks.hpp"
-#include "game/settings_apply/read.hpp"
+#include "game/settings/read.hpp"
 #include "game/settings_engine/tunables.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/local_player_count.hpp"
@@ -48,31 +48,42 @@ std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint
 // Rounded to the nearest whole number, halves away from zero.
 float round_half_away(float v) { return std::round(v); }
 
-// The menus' store is the one the player edits: what it holds reaches the
-// setting store (only differing values are written, so the appliers see a
-// change only when something changed).
-void sync_menu_settings(eng::World& world) {
-  const auto* store = world.try_resource<MenuStore>();
-  if (!store || !store->values || !world.resource_changed<MenuStore>()) return;
-  const auto* menus = &*store->values;
-  const Settings& cur = world.resource<Settings>();
-  bool differs = false;
-  for (const auto& [k, v] : *menus) {
-    const std::string* have = cur.find(k);
-    if (!have || *have != v) {
-      differs = true;
-      break;
-    }
+// The one applier of set messages: every set sent this frame, whoever sent
+// it, goes into the setting store and its typed fields are read again; the
+// store is written (and marked changed) only when something differs. A store
+// written directly (a start-up's, a test's) has its typed fields read in the
+// next frame. Once, right after the first sets read from the player's file,
+// the environment's lighting and film-tint overrides are put over them (the
+// menus take them in from the store and save them with the profile).
+void apply_setting_sets(eng::World& world) {
+  struct Local {
+    bool overrides_done = false;
+    bool read = false;
+  };
+  Local& local = world.local<Local>();
+  std::vector<settings::Set> sets;
+  for (const settings::Set& set : world.read<settings::Set>()) sets.push_back(set);
+  if (sets.empty() && local.read && !world.resource_changed<Settings>()) return;
+  local.read = true;
+  const bool from_file =
+      std::any_of(sets.begin(), sets.end(), [](const settings::Set& s) { return s.from == settings::SetFrom::File; });
+  if (from_file && !local.overrides_done) {
+    local.overrides_done = true;
+    const SettingsEngineSwitches& switches = world.resource<SettingsEngineSwitches>();
+    if (switches.film_tint) sets.push_back({"r_filmtint", *switches.film_tint, settings::SetFrom::Run});
+    if (switches.lighting) sets.push_back({"r_lighting", *switches.lighting, settings::SetFrom::Run});
   }
-  if (!differs) return;
-  Settings& out = world.resource_mut<Settings>();
-  for (const auto& [k, v] : *menus) {
-    auto it = out.values.find(k);
-    if (it == out.values.end()) out.values.emplace(k, v);
-    else if (it->second != v) it->second = v;
-  }
+  const Settings& now = world.resource<Settings>();
+  Settings next = now;
+  for (const settings::Set& set : sets) settings::apply_set(next, set);
+  settings::read_typed(next);
+  if (next == now && now.revision != 0) return;
+  ++next.revision;
+  world.resource_mut<Settings>() = std::move(next);
 }
 
+// Acts on the frame's settings when they changed (and on its first run): the
+// mixer's levels and the log line of the PlayStation pads' switch.
 void apply_settings(eng::World& world) {
   struct Local {
     std::optional<bool> last_ps;
@@ -80,25 +91,17 @@ void apply_settings(eng::World& world) {
   Local& local = world.local<Local>();
   if (!world.resource_changed<Settings>() && local.last_ps) return;
   const Settings& s = world.resource<Settings>();
-  settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
-  settings_apply::fill_applied_settings(s, a);
-  world.set_resource_if_changed(a);
-  // The key names come with the menus.
-  if (auto* records = world.try_resource_mut<settings_apply::InputRecords>())
-    settings_apply::publish_key_and_pad_records(*records, s,
-                                world.has_resource<MenuStore>() ? &ui::first_binding_display_name : nullptr);
-  const bool ps = settings_apply::setting_enabled(s, "pad_ps_features");
+  ++world.resource_mut<SettingsApplications>().count;
+  const bool ps = s.playstation_pads;
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
-  settings_apply::set_playstation_pad_switch(ps);
-  textures::set_texture_filter(a.texture_filter);
-  // The mixer's levels follow the applied volumes.
+  textures::set_texture_filter(s.texture_filter);
   if (const auto* mixer = world.try_resource<audio::Mixer>()) {
     audio::Mixer mix = *mixer;
-    mix.effects = a.volume_effects;
-    mix.music = a.volume_music;
-    mix.voice = a.volume_voice;
+    mix.effects = s.volume_effects;
+    mix.music = s.volume_music;
+    mix.voice = s.volume_voice;
     world.set_resource_if_changed(mix);
   }
 }
@@ -113,14 +116,8 @@ void mute_when_unfocused(eng::World& world) {
   bool focused = true;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
   const bool changed = world.resource_changed<Settings>();
-  auto level = audio::master_volume_step(local.state, settings_apply::setting_enabled(s, "snd_mute_unfocused"), focused,
-                                         settings_apply::setting_f32(s, "snd_volume"), changed);
+  auto level = audio::master_volume_step(local.state, s.mute_unfocused, focused, s.volume_percent, changed);
   if (!level || !std::isfinite(*level)) return;
-  if (settings_apply::applied_settings(world).volume_master != *level) {
-    settings_apply::AppliedSettings a = settings_apply::applied_settings(world);
-    a.volume_master = *level;
-    world.set_resource_if_changed(a);
-  }
   if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
     audio::Mixer mix = *mixer;
     mix.master = *level;
@@ -176,7 +173,7 @@ void apply_shadows(eng::World& world) {
   if (split_view_count(world) >= 2) return;
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const ShadowPlan plan = shadow_plan(settings_apply::setting_text(s, "r_shadows"));
+  const ShadowPlan plan = shadow_plan(s.shadows);
   if (changed)
     if (const auto* map = world.try_resource<eng::DirectionalLightShadowMap>(); map && map->size != plan.map_size)
       world.resource_mut<eng::DirectionalLightShadowMap>().size = plan.map_size;
@@ -209,9 +206,9 @@ void apply_shadows(eng::World& world) {
 void apply_camera_effects(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const bool changed = world.resource_changed<Settings>();
-  const AntiAliasing aa = anti_aliasing_of(settings_apply::setting_text(s, "r_aa"));
+  const AntiAliasing aa = s.anti_aliasing;
   const eng::Tonemapping curve = tonemapper_from_env(world.resource<SettingsEngineSwitches>().tonemapper);
-  const bool bloom_on = settings_apply::setting_enabled(s, "r_bloom");
+  const bool bloom_on = s.bloom;
   auto cmds = world.commands();
   // The gun cameras: the first player's (the one marked for the whole game)
   // and those of split screen's further slots.
@@ -254,7 +251,7 @@ void apply_camera_effects(eng::World& world) {
   }
   const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count(world) > 1) return;
-  const bool ssao_on = rt == 0 && settings_apply::setting_enabled(s, "r_ssao");
+  const bool ssao_on = rt == 0 && s.ambient_occlusion;
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);
@@ -286,8 +283,9 @@ void apply_prop_shadows_and_draw_distance(eng::World& world) {
       break;
     }
   if (!root) return;
-  const bool shadows = settings_apply::setting_enabled(world.resource<Settings>(), "r_propshadows") && split_view_count(world) < 2;
-  const float factor = draw_distance_factor(settings_apply::setting_text(world.resource<Settings>(), "r_drawdistance"));
+  const Settings& s = world.resource<Settings>();
+  const bool shadows = s.prop_shadows && split_view_count(world) < 2;
+  const float factor = s.draw_distance;
   auto cmds = world.commands();
   for (eng::Entity e : eng::descendants_of(world, *root)) {
     if (!world.is_alive(e)) continue;
@@ -319,8 +317,9 @@ void apply_window_settings(eng::World& world) {
   const Settings& s = world.resource<Settings>();
   const std::size_t monitors = world.try_resource<eng::Monitors>() ? world.resource<eng::Monitors>().list.size() : 0;
   const eng::WindowMode wanted = wanted_window_mode(s, monitors);
-  const std::optional<glm::uvec2> size = parse_resolution(settings_apply::setting_text(s, "r_resolution"));
-  const std::string_view r_monitor = settings_apply::setting_text(s, "r_monitor");
+  std::optional<glm::uvec2> size;
+  if (s.resolution) size = glm::uvec2{s.resolution->first, s.resolution->second};
+  const std::string_view r_monitor = s.monitor;
   const eng::MonitorSelection selection = monitor_selection(r_monitor, monitors);
   eng::Window& w = *world.get_mut<eng::Window>(*primary);
   if (!(w.mode == wanted)) w.mode = wanted;
@@ -332,7 +331,7 @@ void apply_window_settings(eng::World& world) {
   }
   if (wanted.kind == eng::WindowMode::Kind::Windowed && size && w.size != *size) w.size = *size;
   if (!switches.perf_novsync) {
-    const eng::PresentMode mode = settings_apply::setting_enabled(s, "r_vsync") ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
+    const eng::PresentMode mode = s.vsync ? eng::PresentMode::AutoVsync : eng::PresentMode::AutoNoVsync;
     if (w.present_mode != mode) w.present_mode = mode;
   }
   perf::present_settings_apply(switches.present, w);
@@ -344,7 +343,7 @@ void frame_rate_cap(eng::World& world) {
   };
   Local& local = world.local<Local>();
   auto now = std::chrono::steady_clock::now();
-  const float max_fps = settings_apply::applied_settings(world).max_fps;
+  const float max_fps = settings::settings_of(world).max_fps;
   const bool allowed = !world.resource<SettingsEngineSwitches>().start_up_window;
   if (local.last) {
     const double elapsed = std::chrono::duration<double>(now - *local.last).count();
@@ -365,19 +364,6 @@ eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> val
   return eng::render::Tonemapping::AgX;
 }
 
-AntiAliasing anti_aliasing_of(std::string_view r_aa) {
-  if (r_aa == "off") return AntiAliasing::Off;
-  if (r_aa == "fxaa") return AntiAliasing::Fxaa;
-  if (r_aa == "smaa") return AntiAliasing::MsaaOff;
-  return AntiAliasing::Msaa2;
-}
-
-float draw_distance_factor(std::string_view r_drawdistance) {
-  if (r_drawdistance == "near") return 0.5f;
-  if (r_drawdistance == "medium") return 0.75f;
-  return 1.0f;
-}
-
 eng::render::Bloom settings_bloom() {
   eng::render::Bloom b;
   b.intensity = 0.15f;
@@ -391,18 +377,19 @@ eng::render::Bloom settings_bloom() {
   return b;
 }
 
-ShadowPlan shadow_plan(std::string_view r_shadows) {
+ShadowPlan shadow_plan(settings::ShadowQuality shadows) {
+  using Q = settings::ShadowQuality;
   ShadowPlan p;
-  if (r_shadows == "off") p = {1024, 1, 30.0f, false, 12.0f};
-  else if (r_shadows == "low") p = {1024, 1, 30.0f, true, 12.0f};
-  else if (r_shadows == "medium") p = {1024, 2, 60.0f, true, 12.0f};
-  if (r_shadows == "ultra") {
+  if (shadows == Q::Off) p = {1024, 1, 30.0f, false, 12.0f};
+  else if (shadows == Q::Low) p = {1024, 1, 30.0f, true, 12.0f};
+  else if (shadows == Q::Medium) p = {1024, 2, 60.0f, true, 12.0f};
+  if (shadows == Q::Ultra) {
     const float c = round_half_away(tune::get(settings_engine::tunable::kShadowsUltraCascades));
     p.cascades = std::isnan(c) ? 1u : static_cast<std::uint32_t>(std::min(std::max(c, 1.0f), 4.0f));
     const float d = tune::get(settings_engine::tunable::kShadowsUltraDistance);
     p.max_distance = std::isnan(d) ? 20.0f : std::min(std::max(d, 20.0f), 300.0f);
   }
-  const float first = tune::get_live(settings_engine::tunable::kShadowsFirst, r_shadows == "ultra" ? 10.0f : 12.0f);
+  const float first = tune::get_live(settings_engine::tunable::kShadowsFirst, shadows == Q::Ultra ? 10.0f : 12.0f);
   p.first_far_bound = std::isnan(first) ? 2.0f : std::min(std::max(first, 2.0f), p.max_distance);
   return p;
 }
@@ -421,29 +408,19 @@ eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t 
   return n < monitor_count ? eng::MonitorSelection::at(static_cast<std::size_t>(n)) : eng::MonitorSelection::current();
 }
 
-std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution) {
-  const auto x = r_resolution.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto w = base::parse_u32(r_resolution.substr(0, x));
-  auto h = base::parse_u32(r_resolution.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return glm::uvec2{*w, *h};
-}
-
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count) {
-  const std::string_view mode = settings_apply::setting_text(s, "r_displaymode");
-  const eng::MonitorSelection sel = monitor_selection(settings_apply::setting_text(s, "r_monitor"), monitor_count);
-  if (mode == "borderless") return eng::WindowMode::borderless(sel);
-  if (mode == "fullscreen") {
+  const eng::MonitorSelection sel = monitor_selection(s.monitor, monitor_count);
+  if (s.display_mode == settings::DisplayMode::Borderless) return eng::WindowMode::borderless(sel);
+  if (s.display_mode == settings::DisplayMode::Fullscreen) {
     std::optional<eng::VideoMode> video;
-    if (auto size = parse_resolution(settings_apply::setting_text(s, "r_resolution"))) video = eng::VideoMode{*size, 32, 0};
+    if (s.resolution) video = eng::VideoMode{glm::uvec2{s.resolution->first, s.resolution->second}, 32, 0};
     return eng::WindowMode::fullscreen(sel, video);
   }
   return eng::WindowMode::windowed();
 }
 
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset) {
-  float gamma = settings_apply::setting_f32(s, "r_gamma");
+  float gamma = s.gamma;
   gamma = std::isnan(gamma) ? 0.3f : std::min(std::max(gamma, 0.3f), 3.0f);
   return std::log2(gamma) + tune::map_exposure(preset);
 }
@@ -473,25 +450,20 @@ void SettingsEnginePlugin::build(eng::App& app) {
     app.insert_resource(std::move(switches));
   }
   app.world().init_resource<Settings>();
-  app.world().init_resource<settings_apply::AppliedSettings>();
-  app.world().init_resource<settings_apply::InputRecords>();
-  app.add_systems(eng::PreUpdate, settings_watch)
+  app.init_resource<SettingsApplications>();
+  app.add_message<settings::Set>();
+  app.add_systems(eng::PreUpdate, {apply_setting_sets, settings_watch})
+      .chain()
       .in_set(MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .writes<MenuStore>()
-      .reads<settings::Settings, settings_engine::SettingsEngineSwitches>()
+      .reads<eng::Messages<settings::Set>>()
+      .reads<settings_engine::SettingsEngineSwitches>()
+      .writes<settings::Settings>()
       .writes<settings_engine::SettingsSnapshot, settings_engine::WatchFlags>();
-  app.add_systems(eng::PreUpdate, sync_menu_settings)
-      .after(settings_watch)
-      .in_set(MenuSyncSet::Sync)
-      .in_set(state::Step::Menus)
-      .reads<MenuStore>()
-      .writes<settings::Settings>();
   app.add_systems(eng::Update, apply_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Applied)
-      .reads<MenuStore>()
-      .writes<settings_apply::AppliedSettings, audio::Mixer, settings_apply::InputRecords>()
+      .in_set(settings::SettingsSet::Applied)
+      .writes<SettingsApplications, audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<settings::Settings>();
   app.init_resource<ExposureOffset>();
@@ -521,7 +493,7 @@ void SettingsEnginePlugin::build(eng::App& app) {
   // after the shadows.
   app.add_systems(eng::Update, apply_window_settings)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Window)
+      .in_set(settings::SettingsSet::Window)
       .after(apply_shadows)
       .in_set(state::Step::Menus)
       .reads<eng::Monitors, settings::Settings>()
@@ -529,14 +501,14 @@ void SettingsEnginePlugin::build(eng::App& app) {
       .writes<eng::Window>();
   app.add_systems(eng::Update, mute_when_unfocused)
       .in_set(ApplySet::Frame)
-      .in_set(settings_apply::SettingsSet::Applied)
+      .in_set(settings::SettingsSet::Applied)
       .after(apply_settings)
-      .after(settings_apply::SettingsSet::Window)
-      .writes<settings_apply::AppliedSettings, audio::Mixer>()
+      .after(settings::SettingsSet::Window)
+      .writes<audio::Mixer>()
       .in_set(state::Step::Menus)
       .reads<eng::Window, settings::Settings>();
   app.add_systems(eng::Last, frame_rate_cap)
-      .reads<settings_apply::AppliedSettings, SettingsEngineSwitches>()
+      .reads<settings::Settings, SettingsEngineSwitches>()
       .in_set(state::Step::Scene);
 }
 

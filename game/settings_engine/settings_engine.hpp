@@ -24,6 +24,12 @@ struct SettingsEnginePlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
 
+// Resource: how many times the settings' applier has acted (on its first
+// run and in every frame the setting store changed).
+struct SettingsApplications {
+  std::uint64_t count = 0;
+};
+
 // The environment switches the settings' systems honour, read as the plugin
 // is built (a resource inserted before it is kept).
 struct SettingsEngineSwitches {
@@ -35,7 +41,7 @@ struct SettingsEngineSwitches {
   perf::PresentSwitches present;
   std::optional<std::string> tonemapper;  // TARNWICK_TONEMAPPER
   // TARNWICK_FILMTINT and TARNWICK_LIGHTING: r_filmtint and r_lighting, set
-  // once into the menus' store when it first appears.
+  // once over the first values read from the player's file.
   std::optional<std::string> film_tint;
   std::optional<std::string> lighting;
   static SettingsEngineSwitches from_env();
@@ -53,19 +59,14 @@ struct BaseRange {
   bool use_aabb = false;
   friend bool operator==(const BaseRange&, const BaseRange&) = default;
 };
-// The factor r_drawdistance puts on the end of the static models' ranges:
-// 0.5 "near", 0.75 "medium", else 1.
-float draw_distance_factor(std::string_view r_drawdistance);
 
 // The tone-mapping curve TARNWICK_TONEMAPPER selects: "tony", "aces", else AgX.
 eng::render::Tonemapping tonemapper_from_env(std::optional<std::string_view> value);
-// What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples.
-enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
-AntiAliasing anti_aliasing_of(std::string_view r_aa);
+using settings::AntiAliasing;
 // The bloom the settings insert.
 eng::render::Bloom settings_bloom();
 
-// The sun's shadows that r_shadows asks for.
+// The sun's shadows the shadow setting asks for.
 struct ShadowPlan {
   std::uint32_t map_size = 2048;
   std::uint32_t cascades = 2;
@@ -73,15 +74,14 @@ struct ShadowPlan {
   bool on = true;
   float first_far_bound = 12.0f;
 };
-ShadowPlan shadow_plan(std::string_view r_shadows);
+ShadowPlan shadow_plan(settings::ShadowQuality shadows);
 
-// Window: the monitor r_monitor selects among `monitor_count`, the size of
-// r_resolution ("WxH"), the mode r_displaymode asks for.
+// Window: the monitor r_monitor selects among `monitor_count`, the mode the
+// display mode asks for.
 eng::MonitorSelection monitor_selection(std::string_view r_monitor, std::size_t monitor_count);
-std::optional<glm::uvec2> parse_resolution(std::string_view r_resolution);
 eng::WindowMode wanted_window_mode(const settings::Settings& s, std::size_t monitor_count);
 
-// The exposure of the colour grading from r_gamma (0.3 to 3, in stops) and
+// The exposure of the colour grading from the gamma (0.3 to 3, in stops) and
 // the per-map exposure with `preset` in force (null: none).
 float grading_exposure(const settings::Settings& s, const tune::ShowcasePreset* preset);
 

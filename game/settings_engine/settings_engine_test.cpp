@@ -18,8 +18,8 @@
 #include "game/perf/settings_defaults.hpp"
 #include "game/player/exposure.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
-#include "game/settings_apply/read.hpp"
+#include "game/settings/settings.hpp"
+#include "game/settings/read.hpp"
 #include "game/textures/textures.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/settings_engine/hooks.hpp"
@@ -33,9 +33,11 @@ namespace {
 
 using settings::Settings;
 
+// A store of these texts with its typed fields read.
 Settings store(std::initializer_list<std::pair<const char*, const char*>> values) {
   Settings s;
   for (auto [k, v] : values) s.values.emplace(k, v);
+  settings::read_typed(s);
   return s;
 }
 
@@ -58,62 +60,62 @@ TEST(SettingsRead, EnabledNumberAndText) {
                         {"off ", true},   {"00", true}, {"no", true},  {"false", true}, {" 0", true}, {"1", true}};
   for (const Case& c : cases) {
     Settings s = c.text ? store({{"x", c.text}}) : Settings{};
-    EXPECT_EQ(settings_apply::setting_enabled(s, "x"), c.enabled) << (c.text ? c.text : "(missing)");
+    EXPECT_EQ(settings::setting_enabled(s, "x"), c.enabled) << (c.text ? c.text : "(missing)");
   }
-  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "  2.5\t"}}), "x"), 2.5f);
-  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "-1e2"}}), "x"), -100.0f);
-  EXPECT_EQ(settings_apply::setting_f32(store({{"x", "2.5 apples"}}), "x"), 0.0f);
-  EXPECT_EQ(settings_apply::setting_f32(Settings{}, "x"), 0.0f);
-  EXPECT_TRUE(std::isinf(settings_apply::setting_f32(store({{"x", "inf"}}), "x")));
-  EXPECT_EQ(settings_apply::setting_text(store({{"x", " Mixed "}}), "x"), " Mixed ");
-  EXPECT_EQ(settings_apply::setting_text(Settings{}, "x"), "");
+  EXPECT_EQ(settings::setting_f32(store({{"x", "  2.5\t"}}), "x"), 2.5f);
+  EXPECT_EQ(settings::setting_f32(store({{"x", "-1e2"}}), "x"), -100.0f);
+  EXPECT_EQ(settings::setting_f32(store({{"x", "2.5 apples"}}), "x"), 0.0f);
+  EXPECT_EQ(settings::setting_f32(Settings{}, "x"), 0.0f);
+  EXPECT_TRUE(std::isinf(settings::setting_f32(store({{"x", "inf"}}), "x")));
+  EXPECT_EQ(settings::setting_text(store({{"x", " Mixed "}}), "x"), " Mixed ");
+  EXPECT_EQ(settings::setting_text(Settings{}, "x"), "");
 }
 
 // One setting in, one applied field out.
-TEST(AppliedSettingsFields, EachRuleOnItsField) {
+TEST(TypedSettings, EachRuleOnItsField) {
   struct Case {
     const char* name;
     const char* value;
-    std::function<double(const settings_apply::AppliedSettings&)> field;
+    std::function<double(const settings::Settings&)> field;
     double expected;
   };
-  auto f = [](float settings_apply::AppliedSettings::*m) {
-    return [m](const settings_apply::AppliedSettings& a) { return double(a.*m); };
+  auto f = [](float settings::Settings::*m) {
+    return [m](const settings::Settings& a) { return double(a.*m); };
   };
-  auto b = [](bool settings_apply::AppliedSettings::*m) {
-    return [m](const settings_apply::AppliedSettings& a) { return a.*m ? 1.0 : 0.0; };
+  auto b = [](bool settings::Settings::*m) {
+    return [m](const settings::Settings& a) { return a.*m ? 1.0 : 0.0; };
   };
-  auto tex = [](const settings_apply::AppliedSettings& a) { return double(a.texture_filter); };
-  auto gun = [](const settings_apply::AppliedSettings& a) { return double(a.gun_position); };
+  auto tex = [](const settings::Settings& a) { return double(a.texture_filter); };
+  auto gun = [](const settings::Settings& a) { return double(a.gun_position); };
   const Case cases[] = {
-      {"cg_fov", "200", f(&settings_apply::AppliedSettings::fov), 120},
-      {"cg_fov", "10", f(&settings_apply::AppliedSettings::fov), 50},
-      {"cg_fov", "nan", f(&settings_apply::AppliedSettings::fov), 50},
-      {"cg_fov", "90", f(&settings_apply::AppliedSettings::fov), 90},
-      {"sensitivity", "5", f(&settings_apply::AppliedSettings::mouse_sensitivity), 1.0},
-      {"sensitivity", "0", f(&settings_apply::AppliedSettings::mouse_sensitivity), 0.02f},
-      {"sensitivity", "100", f(&settings_apply::AppliedSettings::mouse_sensitivity), 10},
-      {"cg_ads_sens", "9", f(&settings_apply::AppliedSettings::ads_sensitivity), 4},
-      {"snd_volume", "50", f(&settings_apply::AppliedSettings::volume_master), 0.5},
-      {"snd_volume", "250", f(&settings_apply::AppliedSettings::volume_master), 2.5},
-      {"snd_music", "20", f(&settings_apply::AppliedSettings::volume_music), 0.2f},
-      {"com_maxfps", "-5", f(&settings_apply::AppliedSettings::max_fps), 0},
-      {"r_corpses", "0", f(&settings_apply::AppliedSettings::corpse_limit), 1},
-      {"r_corpses", "16", f(&settings_apply::AppliedSettings::corpse_limit), 16},
-      {"r_corpses", "junk", f(&settings_apply::AppliedSettings::corpse_limit), 1},
-      {"fx_density", "low", f(&settings_apply::AppliedSettings::effect_density), 0.35f},
-      {"fx_density", "medium", f(&settings_apply::AppliedSettings::effect_density), 0.65f},
-      {"fx_density", "Low", f(&settings_apply::AppliedSettings::effect_density), 1.0},
-      {"cg_adsfov", "independent", b(&settings_apply::AppliedSettings::ads_fov_scaled), 0},
-      {"cg_adsfov", "Independent", b(&settings_apply::AppliedSettings::ads_fov_scaled), 1},
-      {"cg_autolean", "0", b(&settings_apply::AppliedSettings::auto_lean), 0},
-      {"cg_autolean", "1", b(&settings_apply::AppliedSettings::auto_lean_high), 1},
-      {"cg_autolean", "low", b(&settings_apply::AppliedSettings::auto_lean_high), 0},
-      {"cg_hudstyle", "classic", b(&settings_apply::AppliedSettings::hud_modern), 0},
-      {"r_lightmaps", "live", b(&settings_apply::AppliedSettings::live_lightmaps), 1},
-      {"r_lightmaps", "rebaked", b(&settings_apply::AppliedSettings::rebaked_lightmaps), 1},
-      {"r_tonemap", "aces", b(&settings_apply::AppliedSettings::aces_tonemap), 1},
-      {"m_invert", "1", b(&settings_apply::AppliedSettings::invert_mouse), 1},
+      {"cg_fov", "200", f(&settings::Settings::fov), 120},
+      {"cg_fov", "10", f(&settings::Settings::fov), 50},
+      {"cg_fov", "nan", f(&settings::Settings::fov), 50},
+      {"cg_fov", "90", f(&settings::Settings::fov), 90},
+      {"sensitivity", "5", f(&settings::Settings::mouse_sensitivity), 1.0},
+      {"sensitivity", "0", f(&settings::Settings::mouse_sensitivity), 0.02f},
+      {"sensitivity", "100", f(&settings::Settings::mouse_sensitivity), 10},
+      {"cg_ads_sens", "9", f(&settings::Settings::ads_sensitivity), 4},
+      {"snd_volume", "50", f(&settings::Settings::volume_master), 0.5},
+      {"snd_volume", "250", f(&settings::Settings::volume_master), 2.5},
+      {"snd_music", "20", f(&settings::Settings::volume_music), 0.2f},
+      {"com_maxfps", "-5", f(&settings::Settings::max_fps), 0},
+      {"r_corpses", "0", f(&settings::Settings::corpse_limit), 1},
+      {"r_corpses", "16", f(&settings::Settings::corpse_limit), 16},
+      {"r_corpses", "junk", f(&settings::Settings::corpse_limit), 1},
+      {"fx_density", "low", f(&settings::Settings::effect_density), 0.35f},
+      {"fx_density", "medium", f(&settings::Settings::effect_density), 0.65f},
+      {"fx_density", "Low", f(&settings::Settings::effect_density), 1.0},
+      {"cg_adsfov", "independent", b(&settings::Settings::ads_fov_scaled), 0},
+      {"cg_adsfov", "Independent", b(&settings::Settings::ads_fov_scaled), 1},
+      {"cg_autolean", "0", b(&settings::Settings::auto_lean), 0},
+      {"cg_autolean", "1", b(&settings::Settings::auto_lean_high), 1},
+      {"cg_autolean", "low", b(&settings::Settings::auto_lean_high), 0},
+      {"cg_hudstyle", "classic", b(&settings::Settings::hud_modern), 0},
+      {"r_lightmaps", "live", b(&settings::Settings::live_lightmaps), 1},
+      {"r_lightmaps", "rebaked", b(&settings::Settings::rebaked_lightmaps), 1},
+      {"r_tonemap", "aces", b(&settings::Settings::aces_tonemap), 1},
+      {"m_invert", "1", b(&settings::Settings::invert_mouse), 1},
       {"cg_gunposition", "standard", gun, 1},
       {"cg_gunposition", "close", gun, 2},
       {"cg_gunposition", "far", gun, 0},
@@ -125,41 +127,42 @@ TEST(AppliedSettingsFields, EachRuleOnItsField) {
       {"r_texfilter", "Bilinear", tex, 16},
   };
   for (const Case& c : cases) {
-    settings_apply::AppliedSettings a;
-    settings_apply::fill_applied_settings(store({{c.name, c.value}}), a);
+    settings::Settings a = store({{c.name, c.value}});
+    settings::read_typed(a);
     EXPECT_FLOAT_EQ(float(c.field(a)), float(c.expected)) << c.name << " = " << c.value;
   }
 }
 
-TEST(AppliedSettingsFields, ToneMapVariableWinsOverTheSetting) {
-  settings_apply::AppliedSettings a;
+TEST(TypedSettings, ToneMapVariableWinsOverTheSetting) {
   {
     EnvVar v("TARNWICK_TONEMAP", "filmic");
-    settings_apply::fill_applied_settings(store({{"r_tonemap", "aces"}}), a);
+    settings::Settings a = store({{"r_tonemap", "aces"}});
+    settings::read_typed(a);
     EXPECT_FALSE(a.aces_tonemap);
   }
   {
     EnvVar v("TARNWICK_TONEMAP", "aces");
-    settings_apply::fill_applied_settings(Settings{}, a);
+    settings::Settings a;
+    settings::read_typed(a);
     EXPECT_TRUE(a.aces_tonemap);
   }
 }
 
 // An empty store gives each rule's "missing" value; the store the program
 // starts with (the settings pages' defaults) gives the normal game.
-TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
-  settings_apply::AppliedSettings empty;
-  settings_apply::fill_applied_settings(Settings{}, empty);
+TEST(TypedSettings, EmptyStoreAndDefaultStore) {
+  settings::Settings empty = Settings{};
+  settings::read_typed(empty);
   EXPECT_EQ(empty.fov, 50.0f);
   EXPECT_EQ(empty.mouse_sensitivity, 0.02f);
   EXPECT_EQ(empty.volume_master, 0.0f);
   EXPECT_TRUE(empty.ads_fov_scaled);
   EXPECT_EQ(empty.texture_filter, 16);
-  EXPECT_EQ(settings_apply::bound_key_name(Settings{}, "bind_activate", ui::first_binding_display_name), "UNBOUND");
+  EXPECT_EQ(settings::bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
 
-  settings_apply::AppliedSettings d;
   const Settings defaults{perf::settings_defaults_with_env()};
-  settings_apply::fill_applied_settings(defaults, d);
+  settings::Settings d = defaults;
+  settings::read_typed(d);
   EXPECT_EQ(d.fov, 65.0f);
   EXPECT_EQ(d.mouse_sensitivity, 1.0f);
   EXPECT_FLOAT_EQ(d.volume_master, 0.9f);
@@ -167,11 +170,11 @@ TEST(AppliedSettingsFields, EmptyStoreAndDefaultStore) {
   EXPECT_EQ(d.ads_sensitivity, 1.0f);
   EXPECT_EQ(d.texture_filter, 16);
   EXPECT_EQ(d.corpse_limit, 8.0f);
-  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_frag", ui::first_binding_display_name), "G");
-  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_activate", ui::first_binding_display_name), "F");
-  EXPECT_EQ(settings_apply::bound_key_name(store({{"bind_frag", ""}}), "bind_frag", ui::first_binding_display_name), "UNBOUND");
-  EXPECT_EQ(settings_apply::bound_key_name(defaults, "bind_frag", nullptr), "UNBOUND") << "without the menus' key names";
-  const settings_apply::PadSettings pad = settings_apply::read_pad_settings(defaults);
+  EXPECT_EQ(settings::bound_key_name(defaults, "bind_frag"), "G");
+  EXPECT_EQ(settings::bound_key_name(defaults, "bind_activate"), "F");
+  EXPECT_EQ(settings::bound_key_name(store({{"bind_frag", ""}}), "bind_frag"), "UNBOUND");
+  EXPECT_EQ(d.activate_key, "F");
+  const settings::PadSettings& pad = d.pad;
   EXPECT_EQ(pad.glyphs, "auto");
   EXPECT_FLOAT_EQ(pad.deadzone_left, 0.15f);
   EXPECT_TRUE(pad.rumble);
@@ -413,7 +416,7 @@ TEST(SplitViews, SettingsLeaveShadowsOcclusionAndPropShadowsAlone) {
 TEST(ColorGrading, ExposureFromBrightness) {
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "1"}}), nullptr), 0.0f);
   EXPECT_FLOAT_EQ(grading_exposure(store({{"r_gamma", "4"}}), nullptr), std::log2(3.0f));
-  EXPECT_FLOAT_EQ(grading_exposure(Settings{}, nullptr), std::log2(0.3f));
+  EXPECT_FLOAT_EQ(grading_exposure(store({}), nullptr), std::log2(0.3f));
   Rig rig;
   rig.set("r_gamma", "2");
   const eng::Entity cam = rig.w().spawn(eng::ColorGrading{});
@@ -429,10 +432,11 @@ TEST(WindowSettings, ModeSizeMonitorAndPresentMode) {
   EXPECT_EQ(monitor_selection("3", 2), eng::MonitorSelection::current());
   EXPECT_EQ(monitor_selection("current", 2), eng::MonitorSelection::current());
   EXPECT_EQ(monitor_selection("99999999999999999999", 2), eng::MonitorSelection::current());
-  EXPECT_EQ(parse_resolution("1920x1080"), glm::uvec2(1920, 1080));
-  EXPECT_EQ(parse_resolution("+1920x+1080"), glm::uvec2(1920, 1080));
-  EXPECT_FALSE(parse_resolution("desktop"));
-  EXPECT_FALSE(parse_resolution("1920 x 1080"));
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(settings::parse_resolution("1920x1080"), Size(1920, 1080));
+  EXPECT_EQ(settings::parse_resolution("+1920x+1080"), Size(1920, 1080));
+  EXPECT_FALSE(settings::parse_resolution("desktop"));
+  EXPECT_FALSE(settings::parse_resolution("1920 x 1080"));
 
   struct Case {
     std::initializer_list<std::pair<const char*, const char*>> settings;
@@ -510,7 +514,7 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
   EXPECT_EQ(textures::texture_filter(), 4);
-  EXPECT_FLOAT_EQ(settings_apply::applied_settings(rig.app.world()).volume_master, 0.5f);
+  EXPECT_FLOAT_EQ(settings::settings_of(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
   const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
   rig.w().get_mut<eng::Window>(win)->focused = false;
@@ -527,27 +531,43 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.app.update();
 }
 
-TEST(MenuSettings, TheMenusStoreReachesTheSettingStore) {
+// Set messages: the frame's sets applied together, in the order sent, by
+// one run of the applier; a set that changes nothing applies nothing; the
+// environment's overrides go over the first sets read from the file only.
+TEST(SettingSets, AppliedOnceInTheirFrame) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
-  rig.w().insert_resource(MenuStore{});
+  auto& w = rig.w();
   rig.app.update();
-  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), perf::settings_defaults_map().at("cg_fov"))
-      << "no store before the menus have one";
-  rig.w().resource_mut<MenuStore>().values = {{"cg_fov", "80"}, {"r_ssao", "0"}};
-  rig.app.update();
-  EXPECT_EQ(*rig.w().resource<Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 80.0f);
-  (*rig.w().resource_mut<MenuStore>().values)["cg_fov"] = "65";
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
-  // A store left untouched is not read again: a value set in the setting
-  // store stands until the menus change theirs.
-  rig.set("cg_fov", "70");
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 70.0f);
-  (*rig.w().resource_mut<MenuStore>().values)["r_ssao"] = "1";
-  rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.app.world()).fov, 65.0f);
+  const auto applications = [&] { return w.resource<SettingsApplications>().count; };
+  struct Step {
+    const char* what;
+    std::vector<settings::Set> sets;
+    const char* fov;
+    const char* tint;
+    std::uint64_t applied;  // runs of the applier in that frame
+  };
+  using F = settings::SetFrom;
+  const Step steps[] = {
+      {"two sets of one setting: the later stands", {{"cg_fov", "80", F::Menus}, {"CG_Fov", "90", F::Console}}, "90",
+       "off", 1},
+      {"the same text again", {{"cg_fov", "90", F::Menus}}, "90", "off", 0},
+      {"the file's first sets: the override goes over them", {{"r_filmtint", "off", F::File}}, "90", "on", 1},
+      {"the player's later choice stands", {{"r_filmtint", "off", F::Menus}}, "90", "off", 1},
+      {"the file again: no second override", {{"r_filmtint", "off", F::File}, {"cg_fov", "75", F::File}}, "75",
+       "off", 1},
+      {"nothing sent", {}, "75", "off", 0},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = applications();
+    for (const settings::Set& set : step.sets) w.send(set);
+    rig.app.update();
+    EXPECT_EQ(applications() - before, step.applied) << step.what;
+    EXPECT_EQ(*w.resource<Settings>().find("cg_fov"), step.fov) << step.what;
+    EXPECT_EQ(*w.resource<Settings>().find("r_filmtint"), step.tint) << step.what;
+    EXPECT_EQ(settings::settings_of(w).fov, std::stof(step.fov)) << step.what;
+  }
 }
 
 TEST(FrameRateCap, WaitsOutTheRestOfTheFrame) {

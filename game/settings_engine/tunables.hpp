@@ -1,5 +1,5 @@
 #pragma once
-// The tuning keys of settings_apply/, each declared once with its default, its range and
+// The tuning keys of settings_engine/, each declared once with its default, its range and
 // what it sets; read them with tune::get.
 #include "game/tune/tunable.hpp"
 

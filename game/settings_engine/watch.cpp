@@ -4,7 +4,6 @@
 
 #include "base/ascii.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 
 namespace settings_engine {
@@ -64,38 +63,12 @@ bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store) {
 }
 
 void settings_watch(eng::World& world) {
-  struct Local {
-    bool env_applied = false;
-  };
-  Local& local = world.local<Local>();
   if (!world.try_resource<SettingsSnapshot>()) world.insert_resource(SettingsSnapshot{});
-  const StoreMap* store = nullptr;
-  StoreMap without_menus;
-  const auto* menus = world.try_resource<MenuStore>();
-  if (menus && menus->values) {
-    if (!local.env_applied) {
-      local.env_applied = true;
-      // Set in the copy now (the sync below reads it this frame) and handed
-      // to the menus for their own store.
-      const auto set = [&world](std::string_view name, std::string_view value) {
-        auto& out = world.resource_mut<MenuStore>();
-        (*out.values)[std::string(name)] = std::string(value);
-        out.sets.emplace_back(std::string(name), std::string(value));
-      };
-      if (const auto* switches = world.try_resource<SettingsEngineSwitches>()) {
-        if (switches->film_tint) set("r_filmtint", *switches->film_tint);
-        if (switches->lighting) set("r_lighting", *switches->lighting);
-      }
-    }
-    store = &*world.resource<MenuStore>().values;
-  } else {
-    for (const auto& [k, v] : world.resource<settings::Settings>().values) without_menus.emplace(k, v);
-    store = &without_menus;
-  }
-  world.set_resource_if_changed(flags_from_store(*store));
+  const StoreMap& store = world.resource<settings::Settings>().values;
+  world.set_resource_if_changed(flags_from_store(store));
   // Compared in place: the snapshot is copied and written only on a change.
-  if (snapshot_stale(world.resource<SettingsSnapshot>(), *store))
-    snapshot_refresh(world.resource_mut<SettingsSnapshot>(), *store);
+  if (snapshot_stale(world.resource<SettingsSnapshot>(), store))
+    snapshot_refresh(world.resource_mut<SettingsSnapshot>(), store);
 }
 
 }  // namespace settings_engine

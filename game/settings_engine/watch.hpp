@@ -1,8 +1,7 @@
 #pragma once
-// The settings watch: once, the lighting and film-tint environment overrides
-// go into the menus' store (so they are saved with the profile); every frame,
-// three flags other systems read, and a snapshot of every settings-page value
-// that is marked changed only when a value differs.
+// The settings watch: every frame, three flags other systems read, and a
+// snapshot of every settings-page value that is marked changed only when a
+// value differs, both from the setting store.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -31,8 +30,8 @@ struct WatchFlags {
 // first watch, or without the settings plugin).
 const WatchFlags& watch_flags(const eng::World& world);
 
-// The menus' store (lower-cased names to texts).
-using StoreMap = std::unordered_map<std::string, std::string>;
+// The setting store's texts (lower-cased names to texts).
+using StoreMap = settings::SettingMap;
 // The flags from the store.
 WatchFlags flags_from_store(const StoreMap& store);
 
@@ -41,8 +40,8 @@ bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store);
 // Whether snapshot_refresh would change `snapshot`, without copying or writing it.
 bool snapshot_stale(const SettingsSnapshot& snapshot, const StoreMap& store);
 
-// The watch itself: reads the menus' store (the setting store when no menus
-// exist yet). Added by the settings plugin before the menus' store is synced.
+// The watch itself: reads the setting store right after the frame's sets
+// were applied to it.
 void settings_watch(eng::World& world);
 
 }  // namespace settings_engine

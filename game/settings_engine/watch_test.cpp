@@ -1,5 +1,5 @@
-// The settings watch: its three flags from the store, the snapshot marked
-// changed once per real change, and the environment overrides taken once.
+// The settings watch: its three flags from the store and the snapshot marked
+// changed once per real change.
 #include "game/settings_engine/watch.hpp"
 
 #include <gtest/gtest.h>
@@ -102,16 +102,13 @@ struct Rig {
   }
 };
 
-// A value set in the menus' copy of their store, as the menus' own copy does.
-void menu_set(eng::World& w, const char* name, const char* value) {
-  (*w.resource_mut<MenuStore>().values)[name] = value;
-}
+// A value set as the menus set theirs.
+void menu_set(eng::World& w, const char* name, const char* value) { w.send(settings::Set{name, value}); }
 
 TEST(SettingsWatch, SnapshotChangesOncePerChange) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
-  rig.w().insert_resource(MenuStore{StoreMap{}, {}});
   EXPECT_EQ(rig.frames(3), 1) << "made on the first frame";
   menu_set(rig.w(), "ragdoll_enable", "0");
   EXPECT_EQ(rig.frames(3), 1);
@@ -125,34 +122,7 @@ TEST(SettingsWatch, SnapshotChangesOncePerChange) {
   EXPECT_TRUE(watch_flags(rig.w()).ragdolls_enabled);
 }
 
-TEST(SettingsWatch, EnvironmentOverridesAreTakenOnceIntoTheMenusStore) {
-  testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
-  testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
-  Rig rig;
-  rig.w().insert_resource(MenuStore{});
-  rig.frames(1);
-  EXPECT_TRUE(rig.w().resource<MenuStore>().sets.empty()) << "nothing set before the menus have a store";
-  rig.w().resource_mut<MenuStore>().values = StoreMap{};
-  rig.frames(1);
-  const MenuStore& store = rig.w().resource<MenuStore>();
-  EXPECT_EQ(store.values->at("r_filmtint"), "on");
-  EXPECT_EQ(store.values->at("r_lighting"), "rt_low");
-  // Handed to the menus for their own store, in the order set.
-  const std::vector<std::pair<std::string, std::string>> handed = {{"r_filmtint", "on"}, {"r_lighting", "rt_low"}};
-  EXPECT_EQ(store.sets, handed);
-  EXPECT_TRUE(watch_flags(rig.w()).film_tint_kept);
-  EXPECT_EQ(watch_flags(rig.w()).rt_lighting_level, 1);
-  // The menus' store reaches the setting store, overrides included.
-  EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
-  // The player's later choice stands: the variables are not read again.
-  menu_set(rig.w(), "r_filmtint", "off");
-  rig.frames(2);
-  EXPECT_EQ(rig.w().resource<MenuStore>().values->at("r_filmtint"), "off");
-  EXPECT_EQ(rig.w().resource<MenuStore>().sets, handed);
-  EXPECT_FALSE(watch_flags(rig.w()).film_tint_kept);
-}
-
-TEST(SettingsWatch, WithoutMenusTheSettingStoreIsRead) {
+TEST(SettingsWatch, TheSettingStoreIsRead) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   Rig rig;
   rig.w().resource_mut<settings::Settings>().values.insert_or_assign("r_filmtint", "On");
@@ -172,7 +142,8 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnWatchFlags) {
   };
   const WatchFlags want[] = {{2, false, true}, {0, true, false}};
   std::array<Rig, 2> rigs;
-  for (std::size_t i = 0; i < 2; ++i) rigs[i].w().insert_resource(MenuStore{stores[i], {}});
+  for (std::size_t i = 0; i < 2; ++i)
+    for (const auto& [name, value] : stores[i]) menu_set(rigs[i].w(), name.c_str(), value.c_str());
   for (int round = 0; round < 2; ++round)
     for (Rig& rig : rigs) rig.frames(1);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(watch_flags(rigs[i].w()), want[i]) << "app " << i;

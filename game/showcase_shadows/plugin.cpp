@@ -24,7 +24,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/read.hpp"
+#include "game/settings/read.hpp"
 #include "game/showcase_shadows/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -49,7 +49,7 @@ Gate gate_of(const eng::World& world) {
   Gate g;
   g.own_row = atmos::climate::climate_showcase_preset(world) != nullptr && !atmos::sky::showcase_gate(world);
   if (const auto* s = world.try_resource<settings::Settings>()) {
-    const std::string_view text = settings_apply::setting_text(*s, "r_shadows");
+    const std::string_view text = settings::setting_text(*s, "r_shadows");
     if (!text.empty()) g.r_shadows = text;
   }
   g.all_maps = tune::get(tunable::kShadowsAllMaps);

@@ -43,7 +43,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/state.hpp"
 #include "game/weapons/shot.hpp"
@@ -199,8 +199,8 @@ TEST_F(AudioWorld, HitAlertFollowsTheAppliedSetting) {
   for (const char* value : {"0", "1", "0"}) {
     settings::Settings s;
     s.values.emplace("cg_hitmarker_sound", value);
-    settings_apply::AppliedSettings applied;
-    settings_apply::fill_applied_settings(s, applied);
+    settings::Settings applied = s;
+    settings::read_typed(applied);
     app.world().insert_resource(applied);
     sfx().requests.clear();
     app.world().send(weapons::HitConfirmed{me, false});

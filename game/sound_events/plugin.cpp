@@ -38,7 +38,8 @@
 #include "game/pickups/pickup_set.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
@@ -94,7 +95,7 @@ bool has_perk(const eng::World& world, eng::Entity pawn, std::string_view perk) 
 }
 }  // namespace
 
-bool hitmarker_sound(const eng::World& world) { return settings_apply::applied_settings(world).hitmarker_sound; }
+bool hitmarker_sound(const eng::World& world) { return settings::settings_of(world).hitmarker_sound; }
 
 std::string_view bullet_class(int t) {
   switch (t) {
@@ -512,12 +513,12 @@ void register_events(eng::App& app) {
       .before(pickups::PickupSet::Take)
       .after(weapons::WeaponSet::Fire)
       .after(movement::MovementSet::Move)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       // The sounds read the view models' places and animation notes before
       // the frame's view models are assembled (and so before the effects,
       // the killcam and the clutter after them).
       .before(viewmodel::ViewmodelOrder::AssembleViewModels)
-      .reads<settings_apply::AppliedSettings>()
+      .reads<settings::Settings>()
       .reads<combat::MatchRules, state::MatchRandom>()
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
              eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,

@@ -73,7 +73,7 @@
 #include "game/player/main_camera.hpp"
 #include "game/player/net_role.hpp"
 #include "game/ragdoll/ragdoll.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/sorrel/tables.hpp"
@@ -652,7 +652,6 @@ std::vector<Checked> checked_state() {
       {"hq::HubStationAt", eng::type_id<hq::HubStationAt>()},
       {"hq::HubUsePress", eng::type_id<hq::HubUsePress>()},
       {"settings_engine::ExposureOffset", eng::type_id<settings_engine::ExposureOffset>()},
-      {"settings_engine::MenuStore", eng::type_id<settings_engine::MenuStore>()},
       {"hq::reveal::RevealShown", eng::type_id<hq::reveal::RevealShown>()},
       {"hq::base::TravelPadAt", eng::type_id<hq::base::TravelPadAt>()},
       {"hq::base::HubHudShare", eng::type_id<hq::base::HubHudShare>()},
@@ -670,7 +669,7 @@ std::vector<Checked> checked_state() {
       {"splitscreen::LocalPlayerCount", eng::type_id<splitscreen::LocalPlayerCount>()},
       {"splitscreen::LookEditorHold", eng::type_id<splitscreen::LookEditorHold>()},
       {"splitscreen::MapEditorHold", eng::type_id<splitscreen::MapEditorHold>()},
-      {"settings_apply::AppliedSettings", eng::type_id<settings_apply::AppliedSettings>()},
+      {"settings::Settings", eng::type_id<settings::Settings>()},
       {"settle::SettleGate", eng::type_id<settle::SettleGate>()},
       {"model_lighting::ModelLightWetness", eng::type_id<model_lighting::ModelLightWetness>()},
       {"atmos::climate::GenericClimateRow", eng::type_id<atmos::climate::GenericClimateRow>()},

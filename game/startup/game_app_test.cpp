@@ -23,7 +23,7 @@
 #include "game/match/roster.hpp"
 #include "game/state/current_map.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/tune/tune.hpp"
 #include "game/startup/frame_test_support.hpp"
 #include "testing/scoped_env.hpp"
@@ -103,7 +103,7 @@ TEST(GameApp, MapStartAppliesTheDefaultSettings) {
   build_game_app(app, inputs_for({"--map", "mp_test_map"}));
   app.update();
   app.update();
-  const auto& applied = app.world().resource<settings_apply::AppliedSettings>();
+  const auto& applied = app.world().resource<settings::Settings>();
   EXPECT_EQ(applied.fov, 65.0f);
   EXPECT_EQ(applied.mouse_sensitivity, 1.0f);
   EXPECT_FLOAT_EQ(applied.volume_master, 0.9f);

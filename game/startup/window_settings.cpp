@@ -26,15 +26,6 @@ WindowEnv read_window_env(const dev::SimRun& sim) {
   return env;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text) {
-  auto x = text.find('x');
-  if (x == std::string_view::npos) return std::nullopt;
-  auto w = base::parse_u32(text.substr(0, x));
-  auto h = base::parse_u32(text.substr(x + 1));
-  if (!w || !h) return std::nullopt;
-  return std::pair{*w, *h};
-}
-
 std::optional<std::pair<std::int32_t, std::int32_t>> parse_window_position(std::string_view text) {
   auto comma = text.find(',');
   if (comma == std::string_view::npos) return std::nullopt;

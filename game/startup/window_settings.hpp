@@ -11,6 +11,7 @@
 #include "base/paths.hpp"
 
 #include "game/dev/dev.hpp"
+#include "game/settings/settings.hpp"
 
 namespace startup {
 
@@ -41,8 +42,9 @@ WindowEnv read_window_env(const dev::SimRun& sim);
 WindowSettings game_window_settings(const WindowEnv& env, std::string_view build_stamp);
 WindowSettings gallery_window_settings();
 
-// "WxH" split at the first lower-case 'x'; both sides unsigned 32-bit.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text);
+// "WxH" split at the first lower-case 'x'; both sides unsigned 32-bit (the
+// resolution setting's reading).
+using settings::parse_resolution;
 // "X,Y" split at the first comma; each side trimmed, signed 32-bit.
 std::optional<std::pair<std::int32_t, std::int32_t>> parse_window_position(std::string_view text);
 

@@ -45,15 +45,6 @@ void reverse_rows(std::uint8_t* bytes, int byte_count, int bits, int count) {
 std::uint16_t texture_filter() { return g_texture_filter.load(std::memory_order_relaxed); }
 void set_texture_filter(std::uint16_t value) { g_texture_filter.store(value, std::memory_order_relaxed); }
 
-std::uint16_t parse_texture_filter(std::optional<std::string_view> setting) {
-  if (!setting) return 16;
-  if (*setting == "bilinear") return 0;
-  if (*setting == "trilinear") return 1;
-  auto n = base::parse_u32(*setting);
-  if (!n || *n > 0xFFFF) return 16;
-  return static_cast<std::uint16_t>(*n);
-}
-
 SamplerDesc game_texture_sampler(std::uint16_t filter) {
   SamplerDesc s;
   s.mip = filter == 0 ? FilterMode::Nearest : FilterMode::Linear;

@@ -61,9 +61,6 @@ struct CpuImage {
 // level; 16 until the settings set it. Read at every texture creation.
 std::uint16_t texture_filter();
 void set_texture_filter(std::uint16_t value);
-// "bilinear" 0, "trilinear" 1, a decimal number (optional "+") that number,
-// anything else 16.
-std::uint16_t parse_texture_filter(std::optional<std::string_view> setting);
 
 SamplerDesc game_texture_sampler(std::uint16_t filter);
 SamplerDesc cube_texture_sampler();

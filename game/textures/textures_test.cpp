@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "game/textures/engine_image.hpp"
+#include "game/settings/settings.hpp"
 #include "game/textures/textures.hpp"
 #include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"
@@ -253,7 +254,7 @@ TEST(TextureSwitches, UpscaleSwitchAndFilterSetting) {
   };
   const Case cases[] = {{"bilinear", 0}, {"trilinear", 1}, {"8", 8}, {"+4", 4}, {"", 16},
                         {std::nullopt, 16}, {"x", 16}, {"-2", 16}};
-  for (const Case& c : cases) EXPECT_EQ(textures::parse_texture_filter(c.text), c.value) << c.text.value_or("none");
+  for (const Case& c : cases) EXPECT_EQ(settings::texture_filter_of(c.text), c.value) << c.text.value_or("none");
   EXPECT_EQ(textures::game_texture_sampler(0).mip, textures::FilterMode::Nearest);
   EXPECT_EQ(textures::game_texture_sampler(0).anisotropy, 1);
   EXPECT_EQ(textures::game_texture_sampler(16).anisotropy, 16);

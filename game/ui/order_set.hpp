@@ -10,8 +10,8 @@ namespace ui {
 enum class UiOrder : std::uint8_t {
   // frontend_menu_draw: writes eng::RenderAssets and reads eng::CursorRequest.
   FrontendMenuDraw,
-  // lend_menu_store: writes settings_engine::MenuStore.
-  LendMenuStore,
+  // send_menu_sets: sends settings::Set (the menus' sets, applied in the same frame).
+  SendMenuSets,
 };
 
 }  // namespace ui

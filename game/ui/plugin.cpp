@@ -11,7 +11,9 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/netplay/guest_class.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings_engine/apply_set.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/match_random.hpp"
@@ -950,7 +952,7 @@ void add_frontend_systems(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .before(gamepad::GamepadOrder::LockCursorForPad)
-      .after(settings_apply::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
@@ -1043,7 +1045,7 @@ void add_match_entry_systems(eng::App& app) {
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .after(frontend::FrontendOrder::MatchSummarySystem)
-      .after(settings_apply::SettingsSet::Window)
+      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
       .before(hud::hints::HintsOrder::HudHintUpdate)
       .before(server_query::ServerQueryOrder::QueryResponder)

@@ -1,46 +1,81 @@
 #include "game/ui/settings_hooks.hpp"
 
-#include <utility>
-
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui {
+namespace {
 
-void lend_menu_store(eng::World& world) {
-  const auto* state = world.try_resource<UiState>();
-  if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
-  // Marked changed whether or not a value differs: the menus' sync reads
-  // the store again in every frame the menus touched it.
-  auto& store = world.resource_mut<settings_engine::MenuStore>();
-  if (!store.values || *store.values != state->settings) store.values = state->settings;
+// Whether a text of `texts` differs from the agreed one (or was never agreed).
+template <class Texts>
+bool any_disagrees(const Texts& texts, const MenuSettingsAgreed& agreed) {
+  for (const auto& [name, value] : texts) {
+    auto it = agreed.values.find(name);
+    if (it == agreed.values.end() || it->second != value) return true;
+  }
+  return false;
 }
 
-void take_menu_sets(eng::World& world) {
-  const auto* store = world.try_resource<settings_engine::MenuStore>();
-  if (!store || store->sets.empty()) return;
-  const auto sets = std::exchange(world.resource_mut<settings_engine::MenuStore>().sets, {});
-  if (auto* state = world.try_resource_mut<UiState>())
-    for (const auto& [name, value] : sets) dvar_set(*state, name, value);
+}  // namespace
+
+void send_menu_sets(eng::World& world) {
+  const auto* state = world.try_resource<UiState>();
+  if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
+  const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
+  const settings::SetFrom from = agreed.sent ? settings::SetFrom::Menus : settings::SetFrom::File;
+  if (agreed.sent && !any_disagrees(state->settings, agreed)) return;
+  MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
+  out.sent = true;
+  for (const auto& [name, value] : state->settings) {
+    auto it = out.values.find(name);
+    if (it != out.values.end() && it->second == value) continue;
+    out.values.insert_or_assign(name, value);
+    world.send(settings::Set{name, value, from});
+  }
+  // What the store holds that the menus never had (the start-up's defaults)
+  // stays out of UiState.
+  if (from == settings::SetFrom::File)
+    if (const auto* store = world.try_resource<settings::Settings>())
+      for (const auto& [name, value] : store->values)
+        if (!state->settings.contains(name)) out.values.emplace(name, value);
+}
+
+void take_setting_sets(eng::World& world) {
+  if (!world.resource_changed<settings::Settings>() || !world.has_resource<UiState>()) return;
+  const settings::Settings& store = world.resource<settings::Settings>();
+  const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
+  if (!any_disagrees(store.values, agreed)) return;
+  MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
+  UiState& state = world.resource_mut<UiState>();
+  for (const auto& [name, value] : store.values) {
+    auto it = out.values.find(name);
+    if (it != out.values.end() && it->second == value) continue;
+    out.values.insert_or_assign(name, value);
+    dvar_set(state, name, value);
+  }
 }
 
 void menu_store_register(eng::App& app) {
-  app.init_resource<settings_engine::MenuStore>();
-  app.add_systems(eng::PreUpdate, lend_menu_store)
+  app.init_resource<MenuSettingsAgreed>();
+  app.add_message<settings::Set>();
+  app.add_systems(eng::PreUpdate, send_menu_sets)
       .before(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .reads<UiState>()
-      .writes<settings_engine::MenuStore>()
-      .in_set(ui::UiOrder::LendMenuStore);
-  app.add_systems(eng::PreUpdate, take_menu_sets)
-      .after(lend_menu_store)
+      .reads<UiState, settings::Settings>()
+      .writes<MenuSettingsAgreed>()
+      .sends<settings::Set>()
+      .in_set(ui::UiOrder::SendMenuSets);
+  app.add_systems(eng::PreUpdate, take_setting_sets)
+      .after(send_menu_sets)
       .after(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .writes<UiState, settings_engine::MenuStore>();
+      .reads<settings::Settings>()
+      .writes<UiState, MenuSettingsAgreed>();
 }
 
 }  // namespace ui

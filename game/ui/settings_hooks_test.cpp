@@ -1,20 +1,31 @@
-// The menus' store as the settings read it: UiState's store reaches the
-// setting store through the copy, and what the settings set comes back into
-// UiState in the same frame.
+// The menus and the setting store: what the menus, their console commands
+// and the player's file set reaches the store as set messages and is applied
+// once, in the frame it was set; what is set elsewhere comes back into
+// UiState in that frame.
 #include "game/ui/settings_hooks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {
@@ -29,34 +40,36 @@ struct Rig {
     menu_store_register(app);
   }
   eng::World& w() { return app.world(); }
+  std::uint64_t applications() { return w().resource<settings_engine::SettingsApplications>().count; }
 };
 
-TEST(MenuStore, TheMenusStoreReachesTheSettingStore) {
+TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.app.update();
-  EXPECT_FALSE(rig.w().resource<settings_engine::MenuStore>().values) << "no store before UiState";
   UiState ui;
   ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   rig.w().insert_resource(std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
-  EXPECT_EQ(settings_apply::applied_settings(rig.w()).fov, 80.0f);
+  EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
   dvar_set(rig.w().resource_mut<UiState>(), "cg_fov", "65");
   rig.app.update();
-  EXPECT_EQ(settings_apply::applied_settings(rig.w()).fov, 65.0f);
+  EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
+  // A menu variable the store starts without is not echoed back, and the
+  // start-up's own texts the menus never had stay out of UiState.
+  EXPECT_FALSE(rig.w().resource<UiState>().settings.contains("r_shadows"));
 }
 
-TEST(MenuStore, EnvironmentOverridesComeBackIntoUiStateOnce) {
+TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
   rig.w().insert_resource(ui_state_new(nullptr, {}, {}));
   rig.app.update();
-  EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "on");
+  EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "on") << "taken in the frame they were set";
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_lighting"), "rt_low");
-  EXPECT_TRUE(rig.w().resource<settings_engine::MenuStore>().sets.empty()) << "taken in the frame they were set";
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
@@ -65,6 +78,107 @@ TEST(MenuStore, EnvironmentOverridesComeBackIntoUiStateOnce) {
   EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
   EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
+}
+
+// One setting set from each place a set comes from: applied in the frame it
+// was set, by exactly one run of the applier, and the menus' store agrees.
+TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  struct Case {
+    const char* from;
+    const char* fov;  // what the setting becomes
+    std::function<void(eng::World&)> set;
+  };
+  const Case cases[] = {
+      {"the player's file", "100",
+       [](eng::World& w) {
+         StatsStore stats;
+         stats_file_parse(stats, "dvar cg_fov 100\n");
+         w.insert_resource(ui_state_new(nullptr, {}, std::move(stats)));
+       }},
+      {"a settings page", "90", [](eng::World& w) { settings_menu::setting_set_synced(w.resource_mut<UiState>(), "cg_fov", "90"); }},
+      {"the console", "70", [](eng::World& w) { console_commands_run(w.resource_mut<UiState>(), "set cg_fov 70"); }},
+      {"a run", "110",
+       [](eng::World& w) { w.send(settings::Set{"CG_FOV", "110", settings::SetFrom::Run}); }},
+  };
+  Rig rig;
+  rig.app.update();
+  rig.app.update();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    const std::uint64_t before = rig.applications();
+    c.set(rig.w());
+    rig.app.update();
+    EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
+    EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
+    EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
+    EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "cg_fov"), c.fov);
+    for (int i = 0; i < 3; ++i) rig.app.update();
+    EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
+  }
+}
+
+// A player's settings file as the game writes it today: stats, then the
+// settings (a value with an escaped backslash and line feed among them).
+constexpr std::string_view kTodaysFile =
+    "260 1\n"
+    "3000 12\n"
+    "dvar cg_fov 90\n"
+    "dvar r_shadows low\n"
+    "dvar tarnwick_player_name Kes\\\\trel\\nX\n"
+    "dvar tarnwick_unlocks harnak\n";
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file reads the same into the setting record and, with nothing changed,
+// is written back byte for byte; a change made in the menus is saved in the
+// same format.
+TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  testing::ScopedEnv unlocks("TARNWICK_UNLOCKS", nullptr);
+  StatsStore parsed;
+  EXPECT_EQ(stats_file_parse(parsed, kTodaysFile), 0u);
+  EXPECT_EQ(stats_file_text(parsed), kTodaysFile);
+
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("tarnwick_settings_file_" + std::to_string(::getpid()) + ".txt");
+  std::ofstream(path, std::ios::binary) << kTodaysFile;
+  StatsStore loaded = stats_store_load(nullptr, path, path, true);
+  loaded.changed = false;  // what loading itself adds is not this test's
+  const std::string after_load = stats_file_text(loaded);
+  std::filesystem::remove(path);
+  loaded.save_path = path;
+
+  Rig rig;
+  rig.app.update();
+  rig.w().insert_resource(ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
+  for (int i = 0; i < 3; ++i) rig.app.update();
+  const settings::Settings& record = rig.w().resource<settings::Settings>();
+  EXPECT_EQ(*record.find("cg_fov"), "90");
+  EXPECT_EQ(record.fov, 90.0f);
+  EXPECT_EQ(*record.find("r_shadows"), "low");
+  EXPECT_EQ(*record.find("tarnwick_player_name"), "Kes\\trel\nX");
+  UiState& state = rig.w().resource_mut<UiState>();
+  EXPECT_FALSE(state.stats.changed) << "nothing was set";
+  ASSERT_TRUE(stats_save_if_dirty(state.stats));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
+  EXPECT_EQ(stats_file_text(state.stats), after_load);
+
+  settings_menu::setting_set_synced(state, "cg_fov", "80");
+  rig.app.update();
+  ASSERT_TRUE(stats_save_if_dirty(rig.w().resource_mut<UiState>().stats));
+  std::string want = after_load;
+  want.replace(want.find("dvar cg_fov 90\n"), 15, "dvar cg_fov 80\n");
+  EXPECT_EQ(file_text(path), want);
+  EXPECT_EQ(rig.w().resource<settings::Settings>().fov, 80.0f);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

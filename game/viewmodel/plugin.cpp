@@ -16,7 +16,7 @@
 #include "game/movement/dead.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/pickups/pickups.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/phase.hpp"
 #include "game/third_person_view/view.hpp"
 #include "game/thirdperson/thirdperson.hpp"
@@ -528,7 +528,7 @@ void pose_view_models(eng::World& world) {
     in.feel[3] += ang.sprint * motion.sprint_ofs_forward;
     in.feel[4] += ang.sprint * motion.sprint_ofs_right;
     in.feel[5] += ang.sprint * motion.sprint_ofs_up;
-    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed, settings_apply::applied_settings(world).gun_position), qi, ti);
+    ViewPose pose = compose_view_model_pose(in, ang, pose_tunables(in.laser_aim, elapsed, settings::settings_of(world).gun_position), qi, ti);
     if (slot.slot == 0) {
       float& hold = world.local<float>();
       hold = advance_laptop_hold(hold, laptop_held, dt, laptop_view_tunables().ease);
@@ -776,7 +776,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .before(killstreaks::hands::HandsOrder::PoseLaptopHold)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
+      .reads<settings::Settings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              killstreaks::hands::HardpointHands, models::AnimPlayer, models::Skeleton, movement::Mover,
              splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
       .writes<eng::Transform, viewmodel::WeaponMotion>()

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/env.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/tunables.hpp"
 

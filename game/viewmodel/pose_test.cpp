@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/settings/settings.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 
 namespace viewmodel {
 namespace {
@@ -209,8 +209,8 @@ TEST(ViewModelPose, GunPositionOffsetFollowsTheAppliedSetting) {
   for (const Case& c : cases) {
     settings::Settings s;
     s.values.emplace("cg_gunposition", c.value);
-    settings_apply::AppliedSettings applied;
-    settings_apply::fill_applied_settings(s, applied);
+    settings::Settings applied = s;
+    settings::read_typed(applied);
     const glm::vec3 got = gun_position_offset(applied.gun_position, 0.0f);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.want[i], 1e-5f) << c.value << " axis " << i;
   }

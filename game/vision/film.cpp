@@ -13,7 +13,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -131,7 +131,7 @@ void update_film_uniform(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
   if (look == nullptr || time == nullptr) return;
   const double t = time->elapsed_secs_f64();
-  const auto& applied = settings_apply::applied_settings(world);
+  const auto& applied = settings::settings_of(world);
   FilmSettings settings;
   settings.film_tint = settings_engine::watch_flags(world).film_tint_kept;
   settings.bloom = applied.bloom;

@@ -3,7 +3,8 @@
 #include "engine/render/post/effects.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/per_map.hpp"
@@ -89,7 +90,7 @@ void VisionPlugin::build(eng::App& app) {
       .in_set(state::Step::Players)
       .in_set(VisionSet::Frame)
       .after(splitscreen::InputGathered::Gather)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::Time, vision::ScriptVisionRequest, content::Content>()
       .writes<vision::MapLook>();
@@ -100,7 +101,7 @@ void VisionPlugin::build(eng::App& app) {
       .after(apply_vision_set)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput,
-             vision::MapLook, settings_apply::AppliedSettings, eng::Camera, eng::render::Bloom,
+             vision::MapLook, settings::Settings, eng::Camera, eng::render::Bloom,
              splitscreen::SlotCamera, settings_engine::WatchFlags, vision::LensEffectsForcedOff>()
       .writes<audio::Sfx, vision::NightVisions, eng::render::ScreenGrade, vision::FilmUniform>()
       .reads<splitscreen::LocalPlayerCount>()

@@ -33,7 +33,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/units.hpp"
 #include "game/models/viewer.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/showcase_shadow_shader/shadows_shader.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -274,7 +274,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   std::optional<MapLighting> lighting;
   if (showcase) lighting = std::move(showcase->lighting);
   if (!lighting) {
-    const auto& applied = settings_apply::applied_settings(world);
+    const auto& applied = settings::settings_of(world);
     lighting = load_map_lighting(key, source, images, layout_hash, applied.rebaked_lightmaps || applied.live_lightmaps);
   }
   const drelk::GfxWorldAsset* gfx = TW_TRY(gfx_of());
@@ -416,7 +416,7 @@ void WorldPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::HubLevelRunning,
              world::LiveLightingWanted,
-             world::LayoutLightsHash, settings_apply::AppliedSettings, map_editor::layout::SyncedLayout,
+             world::LayoutLightsHash, settings::Settings, map_editor::layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,

@@ -31,7 +31,8 @@
 #include "game/player/local_player.hpp"
 #include "game/player/order_set.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
@@ -147,7 +148,7 @@ void pad_aim(eng::World& world) {
   const auto& time = world.resource<eng::Time>();
   const float dt = time.delta_secs(), now = time.elapsed_secs();
   // The gamepad core's settings (environment and settings pages) when it runs, else the pages' record.
-  settings_apply::PadSettings pad = settings_apply::input_records(world).pad;
+  settings::PadSettings pad = settings::settings_of(world).pad;
   if (const auto* core = world.try_resource<gamepad::PadSettings>()) {
     pad.sensitivity = core->sensitivity;
     pad.ads_sensitivity = core->ads_sensitivity;
@@ -238,9 +239,9 @@ void AssistPlugin::build(eng::App& app) {
       .after(player::PlayerOrder::PlayerInput)
       .before(campaign::MissionSet::AutoFire)
       .before(movement::MovementSet::Move)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings_apply::AppliedSettings, settings_apply::InputRecords, ui::laptop_screen::LaptopScreenOn>()
+      .reads<settings::Settings, settings::Settings, ui::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,

@@ -25,7 +25,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
@@ -200,7 +200,7 @@ void lean_test(eng::World& world) {
       const glm::vec3 p = world.get<eng::Transform>(*pawn)->translation;
       const auto* mover = world.get<movement::Mover>(*pawn);
       const float eye = mover ? mover->eye_height : movement::kStandEye;
-      if (auto edge = find_wall_edge(spatial->world(), p, eye, settings_apply::applied_settings(world).auto_lean_high)) {
+      if (auto edge = find_wall_edge(spatial->world(), p, eye, settings::settings_of(world).auto_lean_high)) {
         world.get_mut<eng::Transform>(*pawn)->translation = glm::vec3(edge->point.x, edge->floor + kInch, edge->point.z);
         *world.get_mut<movement::ViewAngles>(*pawn) = {edge->yaw, 0.0f};
         eng::log::info_to("tarnwick::player", "lean test: a wall's edge at Wrenfall {}, yaw {:.0f}",
@@ -213,12 +213,12 @@ void lean_test(eng::World& world) {
   }
   if (name == "fov90") {
     player::set_fov_override(world, 90.0f);
-    world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = true;
+    world.resource_mut<settings::Settings>().ads_fov_scaled = true;
     world.get_mut<movement::ViewAngles>(*pawn)->yaw += kPi;
     return;
   }
   if (name == "independent") {
-    world.resource_mut<settings_apply::AppliedSettings>().ads_fov_scaled = false;
+    world.resource_mut<settings::Settings>().ads_fov_scaled = false;
     return;
   }
   if (name == "auto_lean") {
@@ -241,7 +241,7 @@ void LeanRunPlugin::build(eng::App& app) {
       .after(eng::InputSystems::Update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::Window>()
-      .writes<eng::CursorRequest, settings_apply::AppliedSettings, player::FovOverride>()
+      .writes<eng::CursorRequest, settings::Settings, player::FovOverride>()
       .in_set(state::Step::Players);
 }
 

@@ -28,7 +28,8 @@
 #include "game/state/phase.hpp"
 #include "game/match/match.hpp"
 #include "game/matchmaking/matchmaking.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
@@ -313,7 +314,7 @@ void NetTestDriverPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, nettest_driver)
       .in_set(state::Step::Menus)
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .before(::ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
   // After the networked match's look test, where the lobby's systems had it.
   app.add_systems(eng::Update, nettest_walk)

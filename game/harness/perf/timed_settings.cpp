@@ -87,36 +87,24 @@ void apply_timed_settings(eng::World& world) {
       key = "r_resolution";
     }
     if (!is_page_setting(key)) continue;
-    // With the menus, their store is the one the player edits and the one
-    // the menus' sync copies over the setting store: the change goes in
-    // there as a menu's would, and the menus take it into their own.
-    const auto* menus = world.try_resource<settings_engine::MenuStore>();
-    if (menus && menus->values) {
-      auto& store = world.resource_mut<settings_engine::MenuStore>();
-      const std::string lower = base::to_ascii_lower(key);
-      (*store.values)[lower] = item.value;
-      store.sets.emplace_back(lower, item.value);
-    } else if (auto* settings = world.try_resource<settings::Settings>()) {
-      settings::SettingMap live = settings->values;
-      const settings::SettingMap snapshot = live;
-      if (::perf::settings_set_one(live, key, std::string_view(item.value), snapshot))
-        world.resource_mut<settings::Settings>().values = std::move(live);
-    }
+    // Sent as the menus send theirs: applied in this frame, and taken into
+    // the menus' own store when they have one.
+    world.send(settings::Set{base::to_ascii_lower(key), item.value, settings::SetFrom::Run});
   }
 }
 
 void TimedSettingsPlugin::build(eng::App& app) {
-  // A change takes the menus' way to the setting store: after the menus
-  // lend their store and before the menus' sync, so every reader of the
-  // settings sees it in the same frame as a change made in the menus.
+  // A change is a set like the menus': after the menus' own and before the
+  // settings apply them, so every reader of the settings sees it in the same
+  // frame as a change made in the menus.
   if (base::env_present("TARNWICK_SETAT"))
     app.add_systems(eng::PreUpdate, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Step::Menus)
-        .after(::ui::UiOrder::LendMenuStore)
+        .after(::ui::UiOrder::SendMenuSets)
         .before(settings_engine::MenuSyncSet::Sync)
         .reads<eng::RealTime, eng::State<GameState>>()
-        .writes<settings::Settings, settings_engine::MenuStore>();
+        .sends<settings::Set>();
 }
 
 }  // namespace harness::perf

@@ -47,47 +47,30 @@ TEST(TimedSettings, Items) {
   EXPECT_FALSE(parse_window_size("1280"));
 }
 
-// In a match the changes whose time has come reach the setting store, as
-// the menus' changes do when the menus' store exists, and a window size
-// reaches the window through the resolution setting; a later one waits, a
-// malformed window size and a key no page has change nothing. With the
-// menus, a change stays when the menus touch their store again (their sync
-// copies that store over the setting store).
+// In a match the changes whose time has come reach the setting store as set
+// messages, in the frame they are due, and a window size reaches the window
+// through the resolution setting; a later one waits, a malformed window size
+// and a key no page has change nothing. (The menus take such sets into their
+// own store: ui's settings hooks test.)
 TEST(TimedSettings, ReachTheStoreAndTheWindowInAMatch) {
   ::testing::ScopedEnv setat("TARNWICK_SETAT",
                              "0:r_shadows=low;0:window=800x600;0:window=800 x 600;0:no_such_setting=1;100:r_ssao=0");
-  for (const bool menus : {false, true}) {
-    SCOPED_TRACE(menus ? "with the menus' store" : "without menus");
-    eng::App app;
-    app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-    app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.insert_resource(settings::Settings{::perf::settings_defaults_map()});
-    if (menus) {
-      settings_engine::MenuStore store;
-      store.values.emplace(::perf::settings_defaults_map().begin(), ::perf::settings_defaults_map().end());
-      app.insert_resource(std::move(store));
-    }
-    app.add_plugin<settings_engine::SettingsEnginePlugin>();
-    app.add_plugin<TimedSettingsPlugin>();
-    auto& w = app.world();
-    const eng::Entity win = w.spawn(eng::Window{}, eng::PrimaryWindow{});
-    app.update();
-    app.update();
-    if (menus) {
-      w.resource_mut<settings_engine::MenuStore>();
-      app.update();
-      const auto& sets = w.resource<settings_engine::MenuStore>().sets;
-      const std::vector<std::pair<std::string, std::string>> want = {{"r_shadows", "low"},
-                                                                     {"r_resolution", "800x600"}};
-      EXPECT_EQ(sets, want) << "handed to the menus for their own store";
-    }
-    const auto& store = w.resource<settings::Settings>();
-    EXPECT_EQ(*store.find("r_shadows"), "low");
-    EXPECT_EQ(*store.find("r_resolution"), "800x600");
-    EXPECT_EQ(*store.find("r_ssao"), "1") << "its time has not come";
-    EXPECT_EQ(store.find("no_such_setting"), nullptr);
-    EXPECT_EQ(w.get<eng::Window>(win)->size, glm::uvec2(800, 600));
-  }
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.insert_resource(settings::Settings{::perf::settings_defaults_map()});
+  app.add_plugin<settings_engine::SettingsEnginePlugin>();
+  app.add_plugin<TimedSettingsPlugin>();
+  auto& w = app.world();
+  const eng::Entity win = w.spawn(eng::Window{}, eng::PrimaryWindow{});
+  app.update();
+  app.update();
+  const auto& store = w.resource<settings::Settings>();
+  EXPECT_EQ(*store.find("r_shadows"), "low");
+  EXPECT_EQ(*store.find("r_resolution"), "800x600");
+  EXPECT_EQ(*store.find("r_ssao"), "1") << "its time has not come";
+  EXPECT_EQ(store.find("no_such_setting"), nullptr);
+  EXPECT_EQ(w.get<eng::Window>(win)->size, glm::uvec2(800, 600));
 }
 
 TEST(TimedSettings, NothingWithoutTheSwitch) {

@@ -413,7 +413,7 @@ void UiShotPlugin::build(eng::App& app) {
   app.add_systems(eng::PreUpdate, ui_shot_driver)
       .in_set(state::Step::Menus)
       .after(eng::InputSystems::Update)
-      .before(::ui::UiOrder::LendMenuStore);
+      .before(::ui::UiOrder::SendMenuSets);
 }
 
 }  // namespace harness::ui

@@ -19,7 +19,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/pads/device/names.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/state/phase.hpp"
 
 namespace pads::playstation {
@@ -95,9 +95,9 @@ struct Retry {
   std::uint32_t failures = 0;
 };
 
-void scan_playstation_pads(eng::Channel<std::vector<Candidate>> out) {
+void scan_playstation_pads(eng::Channel<std::vector<Candidate>> out, std::shared_ptr<const HidLink::Switch> reading) {
   while (!out.is_closed()) {
-    if (!hid_reading_on()) {
+    if (!reading->load(std::memory_order_relaxed)) {
       sleep_ms(500);
       continue;
     }
@@ -149,7 +149,8 @@ bool poll_hid_pad(OpenPad& pad, int wait_ms, std::pair<std::uint8_t, std::uint8_
   return true;
 }
 
-void hid_pad_thread(eng::Channel<PadEvent> events, eng::Channel<RumbleRequest> rumble) {
+void hid_pad_thread(eng::Channel<PadEvent> events, eng::Channel<RumbleRequest> rumble,
+                    std::shared_ptr<const HidLink::Switch> reading) {
   if (hid_init() != 0) {
     eng::log::warn("playstation pads: no HID access");
     return;
@@ -157,7 +158,7 @@ void hid_pad_thread(eng::Channel<PadEvent> events, eng::Channel<RumbleRequest> r
   eng::Channel<std::vector<Candidate>> candidates;
   std::thread scan;
   try {
-    scan = std::thread([candidates] { scan_playstation_pads(candidates); });
+    scan = std::thread([candidates, reading] { scan_playstation_pads(candidates, reading); });
   } catch (const std::system_error&) {
     eng::log::warn("playstation pads: no HID access");
     return;
@@ -177,7 +178,7 @@ void hid_pad_thread(eng::Channel<PadEvent> events, eng::Channel<RumbleRequest> r
     const double now = seconds_now();
     for (const RumbleRequest& r : rumble.drain()) active.add(r, now);
     if (rumble.is_closed()) break;
-    if (!hid_reading_on()) {
+    if (!reading->load(std::memory_order_relaxed)) {
       close_all();
       candidates.drain();
       sleep_ms(50);
@@ -261,13 +262,10 @@ std::pair<std::uint8_t, std::uint8_t> RumbleMix::mix(double now) {
   return {motor_byte(strong), motor_byte(weak)};
 }
 
-bool hid_reading_on() {
-  return settings_apply::playstation_pad_switch();
-}
-
 void bridge_hid_pads(eng::World& world) {
   auto* link = world.try_resource_mut<HidLink>();
   if (!link) return;
+  link->reading->store(settings::settings_of(world).playstation_pads, std::memory_order_relaxed);
   std::vector<PadEvent> events = link->events.drain();
   std::set<std::uint32_t> connected_now;
   auto emit = [&](device::sony::SonyPad& pad, const PadState& next) {
@@ -324,7 +322,8 @@ void start_playstation_pads(eng::App& app) {
   HidLink link;
   link.closer = std::shared_ptr<void>(nullptr, [rumble = link.rumble](void*) mutable { rumble.close(); });
   try {
-    std::thread(hid_pad_thread, link.events, link.rumble).detach();
+    std::thread(hid_pad_thread, link.events, link.rumble, std::shared_ptr<const HidLink::Switch>(link.reading))
+        .detach();
   } catch (const std::system_error&) {
     return;
   }
@@ -333,6 +332,7 @@ void start_playstation_pads(eng::App& app) {
   app.add_systems(eng::First, bridge_hid_pads)
       .in_set(device::PadFeed::Produce)
       .in_set(state::Step::Devices)
+      .reads<settings::Settings>()
       .writes<pads::playstation::HidLink, pads::device::sony::SonyPads>();
 }
 

@@ -2,6 +2,7 @@
 // PlayStation pads read directly over HID: a thread finds, opens and reads
 // the pads and writes their rumble; a system turns what it reports into
 // engine pads marked sony::HidPad.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,10 @@ struct HidLink {
   eng::Channel<PadEvent> events;
   eng::Channel<RumbleRequest> rumble;
   std::shared_ptr<void> closer;
+  // Whether the HID threads open and read pads now: the settings'
+  // PlayStation pad switch, copied here every frame for those threads.
+  using Switch = std::atomic<bool>;
+  std::shared_ptr<Switch> reading = std::make_shared<Switch>(false);
 };
 
 // A device the scan offers to the HID thread.
@@ -82,10 +87,6 @@ class RumbleMix {
   };
   std::vector<Active> active_;
 };
-
-// Whether pads are opened and read now: the settings were applied and the
-// PlayStation pad switch is on.
-bool hid_reading_on();
 
 void start_playstation_pads(eng::App& app);
 void bridge_hid_pads(eng::World& world);

@@ -5,7 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "game/killstreaks/killstreaks.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/bindings/keys.hpp"

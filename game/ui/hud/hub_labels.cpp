@@ -14,7 +14,7 @@
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/supply/supply.hpp"
@@ -68,7 +68,7 @@ HubShared hub_shared_now(const eng::World& world) {
   s.unopened_drops =
       ::supply::supply_record(world).with([](const ::supply::SupplyState& st) { return st.unopened_drops; });
   // The call-in is held on the use key.
-  s.supply_key = settings_apply::input_records(world).activate_key;
+  s.supply_key = settings::settings_of(world).activate_key;
   return s;
 }
 

@@ -18,7 +18,7 @@
 #include "game/campaign/hud.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"

@@ -36,7 +36,8 @@
 #include "game/killstreaks/prewarm.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/supply/supply.hpp"
@@ -303,7 +304,7 @@ void HudPlugin::build(eng::App& app) {
   const auto hint_step = [&app, hints_at](eng::SystemFn system) -> eng::SystemConfig {
     eng::SystemConfig c = app.add_systems(eng::Update, eng::SystemItem(system, hints_at));
     c.after(flycam::FlycamOrder::FlycamHideUi)
-        .after(settings_apply::SettingsSet::Window)
+        .after(settings::SettingsSet::Window)
         .after(nimbra::modern_water::WaterSet::Copies)
         .in_set(state::Step::Menus)
         .run_if(eng::in_state(GameState::InGame))
@@ -365,15 +366,15 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
       .after(menu_draw)
       .after(hq::HubSet::Frame)
       .before(ui_draw)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
-             settings_apply::AppliedSettings, flycam::Flycam, perf::HudHidden, player::Spectating>()
+             settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<photo::PhotoMode>()
-      .reads<killstreaks::carepackage::UseHints, settings_apply::InputRecords, killstreaks::KeyLabels>()
+      .reads<killstreaks::carepackage::UseHints, settings::Settings, killstreaks::KeyLabels>()
       .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()

@@ -45,7 +45,7 @@
 #include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/input_set.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/camera.hpp"
@@ -191,7 +191,7 @@ HudState& hud_view_state(HudState& first, ExtraHuds& extra, std::size_t v) {
 }
 
 HudSwitches hud_read_switches(const eng::World& world) {
-  const auto& s = settings_apply::applied_settings(world);
+  const auto& s = settings::settings_of(world);
   HudSwitches sw;
   sw.modern = s.hud_modern;
   sw.crosshair = s.crosshair;
@@ -317,7 +317,7 @@ void hud_update(eng::World& world) {
     in.slot_prompt = published_slot_entry(use_hints, v);
     if (v == 0)
       if (const auto* link = world.try_resource<netplay::LinkNotice>()) in.link_notice = link->text;
-    in.activate_key = settings_apply::input_records(world).activate_key;
+    in.activate_key = settings::settings_of(world).activate_key;
     in.key_labels = world.try_resource<killstreaks::KeyLabels>();
     in.world = &world;
     in.airstrike_map_drawn = &airstrike_map;

@@ -25,7 +25,8 @@
 #include "game/killstreaks/order_set.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
-#include "game/settings_apply/applied.hpp"
+#include "game/settings/order_set.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
@@ -342,7 +343,7 @@ void laptop_cursor_update(eng::World& world) {
     }
   step.mouse_scale = tune::get(tunable::kLaptopMouse);
   step.stick_scale = tune::get(tunable::kLaptopStick);
-  step.sensitivity = settings_apply::applied_settings(world).mouse_sensitivity;
+  step.sensitivity = settings::settings_of(world).mouse_sensitivity;
   const std::optional<glm::vec2> stored =
       cursor.present != 0 ? std::optional(glm::vec2(cursor.x, cursor.y)) : std::nullopt;
   const glm::vec2 at = laptop_cursor_step(stored, step);
@@ -428,9 +429,9 @@ void laptop_screen_register(eng::App& app) {
   app.add_systems(eng::Update, laptop_cursor_update)
       .in_set(state::Step::Streaks)
       .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
-      .after(settings_apply::SettingsSet::Applied)
+      .after(settings::SettingsSet::Applied)
       .run_if(in_match)
-      .reads<LaptopScreenOn, settings_apply::AppliedSettings>()
+      .reads<LaptopScreenOn, settings::Settings>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::UiState>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.

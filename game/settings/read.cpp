@@ -1,26 +1,26 @@
-#include "game/settings_apply/read.hpp"
+#include "game/settings/read.hpp"
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 
-namespace settings_apply {
+namespace settings {
 
-bool setting_enabled(const settings::Settings& s, std::string_view name) {
+bool setting_enabled(const Settings& s, std::string_view name) {
   const std::string* v = s.find(name);
   if (!v || v->empty() || *v == "0") return false;
   return !(v->size() == 3 && base::to_ascii_lower(*v) == "off");
 }
 
-float setting_f32(const settings::Settings& s, std::string_view name) {
+float setting_f32(const Settings& s, std::string_view name) {
   const std::string* v = s.find(name);
   if (!v) return 0.0f;
   return base::parse_f32(base::trim_unicode(*v)).value_or(0.0f);
 }
 
-std::string_view setting_text(const settings::Settings& s, std::string_view name) {
+std::string_view setting_text(const Settings& s, std::string_view name) {
   const std::string* v = s.find(name);
   return v ? std::string_view(*v) : std::string_view{};
 }
 
-}  // namespace settings_apply
+}  // namespace settings
