@@ -15,6 +15,7 @@
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {

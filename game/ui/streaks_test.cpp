@@ -1,4 +1,5 @@
 // Kill-streak choice in the stats and the Find Match request queue.
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "game/ostvald/catalog.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/ui/assets/generated.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/modern/art.hpp"

@@ -7,10 +7,12 @@
 
 #include "base/ascii.hpp"
 #include "base/panic.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/cac.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -6,10 +6,12 @@
 
 #include <stdexcept>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/join.hpp"
 #include "game/ui/frontend/maps.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -4,14 +4,17 @@
 #include <array>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/laser/ray.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -8,11 +8,13 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/state/match_config.hpp"
+#include "game/ui/state_ops.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby {

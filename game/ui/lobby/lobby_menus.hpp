@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"

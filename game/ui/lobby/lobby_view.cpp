@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/netplay/lobby_profile.hpp"
 #include "game/ui/combat_record/commands.hpp"
@@ -12,6 +13,7 @@
 #include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby {
 namespace {

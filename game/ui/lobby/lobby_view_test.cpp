@@ -1,6 +1,8 @@
 // The new-style lobby menu made from the classic PRIVATE MATCH menu (the
 // settings rows, the join-team, start and friends' buttons, the team slots
 // by their classic places) and the lobby view's rosters and names.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby/lobby_view.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby {
 namespace {
