@@ -46,7 +46,7 @@ struct Rig {
   }
   // Posts the script words as the screen's buttons do, then runs one frame.
   void press(std::vector<std::string> words, bool mock = false) {
-    ui::matchmaking_ui_command(ui, words);
+    ui::matchmaking_ui_command(ui.matchmaking, words);
     frame(mock);
   }
   void frame(bool mock = false) { join_browser_update(ui, mm, online, now, rows_built, mock); }
@@ -94,8 +94,8 @@ TEST(FindMatch, FilterCyclesComeRoundAgain) {
   rig.press({"mmFull"});
   EXPECT_FALSE(rig.mm.hide_full);
   // Several commands of one frame are handled in order.
-  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
-  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
   rig.frame();
   EXPECT_EQ(rig.mm.mode_filter, std::optional<std::string>("dm"));
   EXPECT_EQ(rig.ui.find_match.mode_filter, 2);

@@ -6,6 +6,8 @@
 
 #include "base/ascii.hpp"
 #include "drelk/zone/kinds.hpp"
+#include "drelk/qzi/qzi.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/grenmark/grenmark.hpp"
 #include "game/gunmodel/custom_camo_image.hpp"

@@ -32,7 +32,7 @@ LobbyTemplate classic_template() {
 }
 
 Menu next_lobby(const UiState& ui) {
-  auto built = build_next_lobby_menu(ui, build_private_match_menu(ui, classic_template()));
+  auto built = build_next_lobby_menu(ui.lobby, build_private_match_menu(ui, classic_template()));
   EXPECT_TRUE(built);
   return built ? *built : Menu{};
 }
@@ -120,7 +120,7 @@ TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
   gen::Item title;
   title.item_type = 0;
   classic.items.push_back(title);
-  EXPECT_FALSE(build_next_lobby_menu(ui, classic));
+  EXPECT_FALSE(build_next_lobby_menu(ui.lobby, classic));
 }
 
 TEST(LobbyView, RostersAndNames) {
