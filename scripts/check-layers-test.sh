@@ -5,7 +5,8 @@
 # match layer by hand (at the start of a line or indented), once a folder is
 # left out of the table, once a file opens only a namespace its folder does
 # not name, once a line of namespaces.txt gives no reason, and once a header
-# that is not a record header reaches more than 150 product translation units.
+# that is not a record header (one that includes a reader library or runs past
+# 150 lines among them) reaches more than 150 product translation units.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
@@ -192,3 +193,12 @@ if out=$(bash "$work/scripts/check-layers.sh" "$copy" | grep " adds "); then
   echo "check-layers-test: a folder adding its plugin-less sub-folder's system was refused:"; echo "$out"; exit 1
 fi
 echo "check-layers-test: a folder adds the systems of a sub-folder without a plugin"
+
+# A reader library's header makes a header no record header, and so does a
+# length past 150 lines.
+fan_in_case "a widely read records header including the zone reader" game/state/team.hpp \
+  '\n#include "drelk/zone/zone.hpp"\n' \
+  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes drelk/zone/zone.hpp (game/state/team.hpp:[0-9]*)); "
+fan_in_case "a widely read records header running long" game/state/team.hpp \
+  "$(printf '// a line of a long header\\n%.0s' $(seq 150))" \
+  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it runs to [0-9]* lines (more than 150)); "

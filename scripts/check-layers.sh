@@ -290,6 +290,10 @@ fi
 #   (what a plugin and its system statements need),
 # - it includes no heavy library's header (Vulkan, Bullet, nlohmann-json, Asio,
 #   SDL, OpenAL, ngtcp2, oneTBB, FreeType, HarfBuzz, spdlog),
+# - it includes no reader library's header (drelk/, tosvik/, ulkor/, peskar/:
+#   the file formats' readers pull their whole model into every reader),
+# - it runs to at most max_record_lines lines (a longer header is an
+#   interface of its own, not a small record),
 # - and every game header it includes is a record header.
 # A record header may be read widely; any other header that reaches more units
 # is reported with the reason it is not a record header and its widest include
@@ -298,9 +302,11 @@ fi
 # them (or moving what the readers need into a light records header) brings
 # the figure down.
 max_fan_in=150
+max_record_lines=150
 fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*[<"]' || true
-           layer_library_sources | xargs grep -n -E ':[ \t]*(public[ \t]+)?eng::Plugin\b' | sed 's/$/ PLUGIN/' || true) |
-  awk -v limit="$max_fan_in" '
+           layer_library_sources | xargs grep -n -E ':[ \t]*(public[ \t]+)?eng::Plugin\b' | sed 's/$/ PLUGIN/' || true
+           layer_library_sources | grep -v '\.cpp$' | xargs grep -c '' | sed 's/:\([0-9]*\)$/:\1: LINES/' || true) |
+  awk -v limit="$max_fan_in" -v max_lines="$max_record_lines" '
   {
     file = $0; sub(/:.*$/, "", file)
     rest = substr($0, length(file) + 2)
@@ -311,6 +317,10 @@ fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*
       why[file] = sprintf("it declares a plugin (%s:%s)", file, lineno)
       next
     }
+    if (text ~ / LINES$/) {
+      if (lineno + 0 > max_lines && !(file in why)) why[file] = sprintf("it runs to %d lines (more than %d)", lineno, max_lines)
+      next
+    }
     inc = text; sub(/^[ \t]*#[ \t]*include[ \t]*[<"]/, "", inc); sub(/[">].*$/, "", inc)
     if (inc ~ /^game\//) {
       if (!((file, inc) in edge)) { edge[file, inc] = 1; kids[file] = kids[file] " " inc; parents[inc] = parents[inc] " " file }
@@ -319,7 +329,8 @@ fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*
     if (file ~ /\.cpp$/) next
     heavy = inc ~ /^(vulkan\/|btBullet|BulletCollision\/|BulletDynamics\/|LinearMath\/|nlohmann\/|asio|SDL2?\/|AL\/|ngtcp2\/|tbb\/|oneapi\/|ft2build|freetype\/|hb\.h|hb-|harfbuzz\/|spdlog\/)/
     engine = inc ~ /^engine\// && (inc !~ /^engine\/core\// || inc == "engine/core/app.hpp")
-    if ((heavy || engine) && !(file in why)) why[file] = sprintf("it includes %s (%s:%s)", inc, file, lineno)
+    reader = inc ~ /^(drelk|tosvik|ulkor|peskar)\//
+    if ((heavy || engine || reader) && !(file in why)) why[file] = sprintf("it includes %s (%s:%s)", inc, file, lineno)
   }
   END {
     # what is not a record header: its own reason, else a game header it

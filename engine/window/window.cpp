@@ -564,7 +564,11 @@ void WindowPlugin::build(App& app) {
       .after(create_windows)
       .reads<SdlState, WindowUpdatePolicy>()
       .writes<Gamepad, Monitors, Window>()
-      .sends<eng::CursorMoved, eng::MouseMotion, eng::WindowFocused>()
+      // Every queue the window's and the devices' events go into (a focus
+      // loss, a resize or a key shows up only when it happens).
+      .sends<eng::CursorMoved, eng::MouseMotion, eng::WindowFocused, eng::KeyboardFocusLost, eng::WindowCloseRequested,
+             eng::WindowResized, eng::WindowMoved, eng::KeyboardInput, eng::TextInput, eng::MouseButtonInput,
+             eng::MouseWheel, eng::GamepadConnection>()
       .reads<eng::Messages<eng::GamepadRumbleRequest>>();
   app.add_systems(Last, apply_window_changes)
       .in_set(WindowSystems::Apply)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {

@@ -1,5 +1,6 @@
 // Bug reports: the report's texts and units, the match record of a small
 // match, and the F10 / Enter / Escape sequence in a headless app.
+#include "drelk/generic/menu.hpp"
 #include "game/bugreport/bugreport.hpp"
 
 #include <gtest/gtest.h>

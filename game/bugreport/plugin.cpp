@@ -27,6 +27,7 @@
 #include "engine/render/lines.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"

@@ -16,6 +16,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/render/mesh.hpp"
 #include "game/textures/image_handle.hpp"
+#include "game/textures/texture_cache.hpp"
 
 namespace drelk {
 class QzdArchiveSet;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "drelk/entity/entity.hpp"
 #include "game/models/units.hpp"
 
 namespace content {

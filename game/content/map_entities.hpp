@@ -14,7 +14,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "drelk/entity/entity.hpp"
+namespace drelk {
+class MapEntity;
+}
 
 namespace content {
 

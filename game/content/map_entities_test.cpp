@@ -1,3 +1,4 @@
+#include "drelk/entity/entity.hpp"
 #include "game/content/map_entities.hpp"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/content/tunables.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/textures/texture_requests.hpp"
 #include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"

@@ -2,6 +2,7 @@
 
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/ui_zone.hpp"
 
 namespace content {
 

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "drelk/generic/ui_zone.hpp"
+namespace drelk::zone::generic {
+struct StringTable;
+}
 
 namespace content {
 

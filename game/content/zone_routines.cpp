@@ -3,6 +3,7 @@
 #include "game/dev/list_filters.hpp"
 
 #include "game/content/content.hpp"
+#include "game/textures/texture_cache.hpp"
 
 #include <bit>
 #include <charconv>

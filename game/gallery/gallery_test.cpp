@@ -1,3 +1,4 @@
+#include "drelk/zone/zone.hpp"
 #include "game/gallery/gallery.hpp"
 
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include "game/gunmodel/tunables.hpp"
 #include "game/models/zone_model.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/tune/store.hpp"
 
 namespace gunmodel {

@@ -24,7 +24,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/textures/engine_image.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"

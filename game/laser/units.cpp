@@ -25,7 +25,7 @@
 #include "game/pickups/pickup.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/textures/engine_image.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/pawn_body/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 

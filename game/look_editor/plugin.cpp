@@ -1,4 +1,5 @@
 #include "game/look_editor/editor.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/pads/device/devices.hpp"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/time.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/streaks.hpp"

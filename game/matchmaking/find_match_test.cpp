@@ -3,11 +3,14 @@
 // copy of the state, the made-up lobbies and the menu rebuilt per row count.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/matchmaking/find_match.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "testing/scoped_env.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 
 namespace matchmaking {
@@ -43,7 +46,7 @@ struct Rig {
   }
   // Posts the script words as the screen's buttons do, then runs one frame.
   void press(std::vector<std::string> words, bool mock = false) {
-    ui::matchmaking_ui_command(ui, words);
+    ui::matchmaking_ui_command(ui.matchmaking, words);
     frame(mock);
   }
   void frame(bool mock = false) { join_browser_update(ui, mm, online, now, rows_built, mock); }
@@ -91,8 +94,8 @@ TEST(FindMatch, FilterCyclesComeRoundAgain) {
   rig.press({"mmFull"});
   EXPECT_FALSE(rig.mm.hide_full);
   // Several commands of one frame are handled in order.
-  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
-  ui::matchmaking_ui_command(rig.ui, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
+  ui::matchmaking_ui_command(rig.ui.matchmaking, std::vector<std::string>{"mmMode"});
   rig.frame();
   EXPECT_EQ(rig.mm.mode_filter, std::optional<std::string>("dm"));
   EXPECT_EQ(rig.ui.find_match.mode_filter, 2);

@@ -1,11 +1,14 @@
+#include "drelk/generic/ui_zone.hpp"
 #include "game/netplay/lobby_profile.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/netplay/mixed_content.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_class.hpp"
 #include "game/ui/lobby_online/local_profile.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace netplay {
 namespace {

@@ -1,3 +1,5 @@
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/net_match_test_support.hpp"
 #include "game/netplay/guest_class.hpp"

@@ -57,10 +57,10 @@ void browser_menu_requests(eng::World& world) {
   if (!world.try_resource<ui::UiState>()) return;
   const auto& state = world.resource<ui::UiState>();
   const auto& browser = world.resource<net::Browser>();
-  if (state.browser_requests.empty() && state.browser_filter_requests.empty() && state.browser_filter == 0 &&
-      state.browser_list.size() == browser.rows.size() && state.browser_rows == browser.rows.size())
+  if (state.browser.requests.empty() && state.browser.filter_requests.empty() && state.browser.filter == 0 &&
+      state.browser.list.size() == browser.rows.size() && state.browser.rows == browser.rows.size())
     return;
-  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>(), world.resource_mut<net::Browser>());
+  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>().browser, world.resource_mut<net::Browser>());
 }
 
 }  // namespace

@@ -45,6 +45,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bake/bake.hpp"
 #include "game/bugreport/bugreport.hpp"

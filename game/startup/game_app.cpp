@@ -1,5 +1,6 @@
 #include "game/startup/game_app.hpp"
 
+#include "drelk/generic/menu.hpp"
 #include "game/bake/bake.hpp"
 
 #include "drelk/install/install.hpp"

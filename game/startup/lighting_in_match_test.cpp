@@ -24,6 +24,7 @@
 #include "game/taa/taa.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/textures/texture_cache.hpp"
+
 namespace textures {
 namespace {
 

@@ -2,7 +2,7 @@
 // Loaded textures as the renderer's CPU-side images.
 #include "engine/render/image.hpp"
 #include "game/textures/image_handle.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 
 namespace textures {
 

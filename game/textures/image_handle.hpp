@@ -3,7 +3,7 @@
 // resource holding textures needs, without the loaders and the renderer's
 // image (game/textures/engine_image.hpp holds those).
 #include "engine/core/asset.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 
 namespace eng {
 struct Image;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/textures/engine_image.hpp"
+#include "game/textures/texture_cache.hpp"
 
 namespace textures {
 

@@ -10,6 +10,8 @@
 #include "base/env.hpp"
 #include "base/fs.hpp"
 #include "base/utf8.hpp"
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
 #include "game/dev/dev.hpp"
 #include "game/textures/texture_requests.hpp"
 #include "game/textures/tunables.hpp"

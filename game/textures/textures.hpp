@@ -17,8 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "drelk/qzd/archive.hpp"
-#include "drelk/qzi/qzi.hpp"
+// The archive and image readers' types, named here; their definitions come
+// with the readers' headers in the sources that read images.
+namespace drelk {
+class QzdArchiveSet;
+enum class QziFormat : std::uint8_t;
+struct QziImage;
+}  // namespace drelk
 
 namespace textures {
 
@@ -111,85 +116,5 @@ std::optional<CpuImage> read_cube_texture(std::string_view name, bool sorrel, co
 
 // Logs "texture {} not found" at debug level.
 void log_texture_not_found(std::string_view trimmed_name);
-
-// Image handles (or remembered failures) by (trimmed name, colour-space flag).
-template <class Handle>
-class TextureCache {
- public:
-  const std::optional<Handle>* find(const std::string& name, bool srgb) const {
-    auto it = entries_.find({name, srgb});
-    return it == entries_.end() ? nullptr : &it->second;
-  }
-  void store(std::string name, bool srgb, std::optional<Handle> h) { entries_[{std::move(name), srgb}] = std::move(h); }
-  std::size_t size() const { return entries_.size(); }
-
- private:
-  std::map<std::pair<std::string, bool>, std::optional<Handle>> entries_;
-};
-
-// The cached loader. `add` takes a CpuImage into the engine's image assets
-// and returns its handle.
-template <class Handle, class Add>
-std::optional<Handle> load_game_texture(TextureCache<Handle>& cache, std::string_view name, bool srgb,
-                                        const drelk::QzdArchiveSet* archives, Add&& add,
-                                        const UpscaleSource& upscale) {
-  const std::string trimmed(trim_leading_commas(name));
-  if (const auto* hit = cache.find(trimmed, srgb)) return *hit;
-  std::optional<CpuImage> image = read_game_texture(trimmed, srgb, archives, upscale);
-  if (!image) {
-    log_texture_not_found(trimmed);
-    cache.store(trimmed, srgb, std::nullopt);
-    return std::nullopt;
-  }
-  std::optional<Handle> h = add(std::move(*image));
-  cache.store(trimmed, srgb, h);
-  return h;
-}
-
-template <class Handle, class Add>
-std::optional<Handle> load_game_texture(TextureCache<Handle>& cache, std::string_view name, bool srgb,
-                                        const drelk::QzdArchiveSet* archives, Add&& add) {
-  return load_game_texture(cache, name, srgb, archives, std::forward<Add>(add), default_upscale_source());
-}
-
-// The cached loader for many names: the names not yet cached are read and
-// decoded in parallel, then added in the order given on this thread, so the
-// cache, the handles and the order of `add` calls are those of loading the
-// names one by one.
-template <class Handle, class Add>
-std::vector<std::optional<Handle>> load_game_textures(TextureCache<Handle>& cache, std::span<const std::string> names,
-                                                      bool srgb, const drelk::QzdArchiveSet* archives, Add&& add,
-                                                      const UpscaleSource& upscale) {
-  std::vector<std::string> trimmed;
-  trimmed.reserve(names.size());
-  for (const std::string& n : names) trimmed.emplace_back(trim_leading_commas(n));
-  std::vector<std::string> missing;
-  for (const std::string& t : trimmed) {
-    if (cache.find(t, srgb) != nullptr) continue;
-    if (std::find(missing.begin(), missing.end(), t) == missing.end()) missing.push_back(t);
-  }
-  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, srgb, archives, upscale);
-  for (std::size_t i = 0; i < missing.size(); ++i) {
-    if (!images[i]) {
-      log_texture_not_found(missing[i]);
-      cache.store(missing[i], srgb, std::nullopt);
-      continue;
-    }
-    std::optional<Handle> h = add(std::move(*images[i]));
-    cache.store(missing[i], srgb, h);
-  }
-  std::vector<std::optional<Handle>> out;
-  out.reserve(trimmed.size());
-  for (const std::string& t : trimmed) out.push_back(*cache.find(t, srgb));
-  return out;
-}
-
-template <class Handle, class Add>
-std::optional<Handle> load_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives,
-                                        Add&& add) {
-  auto image = read_cube_texture(name, sorrel, archives);
-  if (!image) return std::nullopt;
-  return add(std::move(*image));
-}
 
 }  // namespace textures

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "drelk/qzd/archive.hpp"
+#include "drelk/qzi/qzi.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/settings/settings.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/textures/textures.hpp"
 #include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"

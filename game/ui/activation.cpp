@@ -1,4 +1,5 @@
 #include "game/ui/activation.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/browser/browser.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
@@ -17,6 +18,7 @@
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {
@@ -69,14 +71,14 @@ void server_list_pick(UiState& state, const Item& item) {
   const float row_h = box->element_height * (r.vert_align == 5 ? 1.0f : placement.scale);
   if (!(row_h > 0)) return;
   const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((state.cursor_y - p.y) / row_h))) +
-                   state.browser_scroll;
-  if (row < 0 || static_cast<std::size_t>(row) >= state.browser_rows) return;
+                   state.browser.scroll;
+  if (row < 0 || static_cast<std::size_t>(row) >= state.browser.rows) return;
   const auto now = std::chrono::steady_clock::now();
-  const bool twice = state.browser_last_click && state.browser_last_click->first == row &&
-                     now - state.browser_last_click->second < std::chrono::milliseconds(400);
-  state.browser_selected = row;
-  state.browser_last_click = std::pair{row, now};
-  if (twice) state.browser_join_requests.push_back(row);
+  const bool twice = state.browser.last_click && state.browser.last_click->first == row &&
+                     now - state.browser.last_click->second < std::chrono::milliseconds(400);
+  state.browser.selected = row;
+  state.browser.last_click = std::pair{row, now};
+  if (twice) state.browser.join_requests.push_back(row);
 }
 
 }  // namespace
@@ -136,12 +138,12 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   }
   if (item.item_type == 8) {
     if (item.window.owner_draw == 253) {
-      state.browser_filter = (state.browser_filter + 1) % 7;
-      state.browser_filter_requests.push_back(state.browser_filter == 0
+      state.browser.filter = (state.browser.filter + 1) % 7;
+      state.browser.filter_requests.push_back(state.browser.filter == 0
                                                   ? std::nullopt
-                                                  : std::optional<std::string>(kGameTypes[state.browser_filter - 1]));
+                                                  : std::optional<std::string>(kGameTypes[state.browser.filter - 1]));
     } else if (item.window.owner_draw == 220) {
-      browser::browser_net_source_set(state, static_cast<std::uint8_t>((state.browser_source + 1) % 3));
+      browser::browser_net_source_set(state, static_cast<std::uint8_t>((state.browser.source + 1) % 3));
     }
   }
   const bool by_mouse = state.click_by_mouse;

@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/activation.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <cmath>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {
@@ -72,20 +75,20 @@ TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
   UiState s = with_menu({filter, source, att, gl, button(0, 0)});
   std::vector<std::optional<std::string>> filters;
   for (int i = 0; i < 7; ++i) menu_item_click(s, "m", 0);
-  EXPECT_EQ(s.browser_filter, 0u);
-  EXPECT_EQ(s.browser_filter_requests,
+  EXPECT_EQ(s.browser.filter, 0u);
+  EXPECT_EQ(s.browser.filter_requests,
             (std::vector<std::optional<std::string>>{"war", "dm", "dom", "sd", "koth", "sab", std::nullopt}));
   std::vector<int> sources;
   for (int i = 0; i < 3; ++i) {
     menu_item_click(s, "m", 1);
-    sources.push_back(s.browser_source);
+    sources.push_back(s.browser.source);
   }
   EXPECT_EQ(sources, (std::vector<int>{1, 2, 0}));
   // Each click on the source asks the browser for the new source's list.
   EXPECT_EQ(dvar_get(s, "ui_netSource"), "0");
-  ASSERT_EQ(s.browser_requests.size(), 3u);
-  EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Source);
-  EXPECT_EQ(s.browser_requests[0].key, 1);
+  ASSERT_EQ(s.browser.requests.size(), 3u);
+  EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Source);
+  EXPECT_EQ(s.browser.requests[0].key, 1);
 
   menu_item_click(s, "m", 2);
   menu_item_click(s, "m", 3);

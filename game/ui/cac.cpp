@@ -6,10 +6,13 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/sorrel/tables.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::cac {
 

@@ -5,11 +5,13 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_popups/keys.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 

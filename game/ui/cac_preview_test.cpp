@@ -1,6 +1,9 @@
 // The create-a-class gun figure: a slot's gun with its attachments, camo,
 // reticle and supply variant, what a hovered popup row would change, which
 // popups edit a secondary slot, and the one figure a classic menu queues.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac_preview.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"

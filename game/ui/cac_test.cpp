@@ -1,6 +1,9 @@
 // Attachment check items: clicking one toggles the attachment in the class
 // slot's stats by the rule of the gun's game, and the item's check box shows
 // whether it is on; the rules, the stored stats and the perk slot they imply.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "game/ui/activation.hpp"
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {

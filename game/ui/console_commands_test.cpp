@@ -13,8 +13,10 @@
 
 #include "game/campaign/missions.hpp"
 #include "game/campaign/progress.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {

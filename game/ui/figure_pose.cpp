@@ -10,6 +10,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
+#include "drelk/zone/zone.hpp"
 #include "game/gunmodel/sources.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/models/anim_clip.hpp"

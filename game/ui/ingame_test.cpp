@@ -3,6 +3,8 @@
 // to the open menus, the team request and the chosen class; the next-spawn
 // notice's conditions; autoassign's team; split-screen answers handled in
 // the answering player's own context; and the systems in a match.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/match_record/role.hpp"
 #include "game/netplay/session.hpp"
@@ -35,6 +37,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/world/load_data.hpp"
 

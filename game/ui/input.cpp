@@ -1,4 +1,5 @@
 #include "game/ui/input.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/hq/hub.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/lobby/lobby.hpp"
@@ -21,6 +22,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/script.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 
@@ -385,8 +387,8 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
       if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item->type_data)) {
         const Rect r = menu_item_rect(state, *item);
         const auto rows = std::max<std::int64_t>(1, static_cast<std::int64_t>(r.h / std::max(box->element_height, 1.0f)));
-        const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(state.browser_rows) - rows);
-        state.browser_scroll = std::clamp<std::int64_t>(state.browser_scroll - 3 * (f.wheel > 0 ? 1 : -1), 0, last);
+        const std::int64_t last = std::max<std::int64_t>(0, static_cast<std::int64_t>(state.browser.rows) - rows);
+        state.browser.scroll = std::clamp<std::int64_t>(state.browser.scroll - 3 * (f.wheel > 0 ? 1 : -1), 0, last);
       }
 
   // A figure preview turns with a drag of the left button; the drag takes the mouse.

@@ -2,6 +2,9 @@
 // install's menus: hover focus, clicks, Enter and Escape, the pad's keys,
 // items bound to settings (and the stats file they persist in), text entry
 // and key capture.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/input.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "testing/scoped_env.hpp"

@@ -1,11 +1,14 @@
 #include "game/ui/items.hpp"
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/ui/script.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
+#include "game/ui/state_context.hpp"
 
 #include <fmt/format.h>
 
@@ -28,7 +31,7 @@ bool menu_item_visible(const UiState& state, const OpenMenu& open, std::size_t i
   StateContext ctx(state);
   if (!item.visible_exp.empty() && !expr::expr_truthy(expr::evaluate(item.visible_exp, ctx))) return false;
   if (!menu_item_setting_test(state, item, 12)) return false;
-  const bool favourites = state.browser_source == 2;
+  const bool favourites = state.browser.source == 2;
   if ((item.window.owner_draw_flags & 4) && !favourites) return false;
   if ((item.window.owner_draw_flags & 0x1000) && favourites) return false;
   return true;

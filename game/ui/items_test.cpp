@@ -1,8 +1,11 @@
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/items.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {
@@ -71,7 +74,7 @@ TEST(MenuItems, Visibility) {
   for (const auto& c : cases) {
     dvar_set(f.state, "ui_show", c.ui_show);
     dvar_set(f.state, "ui_mode", c.ui_mode);
-    f.state.browser_source = c.source;
+    f.state.browser.source = c.source;
     std::vector<bool> got;
     for (std::size_t i = 0; i < open.menu->items.size(); ++i) got.push_back(menu_item_visible(f.state, open, i));
     EXPECT_EQ(got, c.visible) << c.ui_show << "/" << c.ui_mode;

@@ -17,6 +17,7 @@
 #include "game/match_record/role.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui {

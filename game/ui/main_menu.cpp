@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"

@@ -1,5 +1,6 @@
 // The base game's main menu rewritten: the create-server row becomes
 // "Private Match" and copies of its row are added above it, renumbered.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/main_menu.hpp"
 
 #include <gtest/gtest.h>

@@ -29,6 +29,7 @@
 #include "game/match_record/match_state.hpp"
 #include "game/match_record/objectives.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {

@@ -22,6 +22,7 @@
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui {
 namespace {

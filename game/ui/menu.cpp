@@ -1,5 +1,8 @@
 #include "game/ui/menu.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/hq/hub.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/browser/browser.hpp"
@@ -47,6 +50,7 @@
 #include "game/ui/frontend/picker.hpp"
 #include "game/ui/frontend/settings_pages.hpp"
 #include "game/ui/frontend/summary.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/supply_menus.hpp"
@@ -190,7 +194,7 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   } else if (lower == "player_profile") {
     built = frontend::build_next_profiles_menu(*menu);
   } else if (lower == "private_match") {
-    built = lobby::build_next_lobby_menu(state, *menu);
+    built = lobby::build_next_lobby_menu(state.lobby, *menu);
     // A rebuild in place keeps the first opening's time, so the page does not fade again.
     if (!state.lobby_refreshing) opened = &state.next_opened.lobby;
   } else if (lower == "supply_character") {
@@ -291,9 +295,9 @@ void menu_open(UiState& state, std::string_view name) {
   // either style (a new-style page left open over a change of style opens them).
   if ((lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state)
+    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state.find_match)
                                               : lower == "next_summary" ? frontend::build_next_summary_menu()
-                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state)
+                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state.lobby)
                                               : lower == "next_streaks" ? frontend::build_next_streaks_menu()
                                                                         : frontend::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
@@ -620,7 +624,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     cac_popups::tosvik_script_command(state, tokens);
   } else if (cac_popups::cac_laser_command(state, tokens)) {
   } else if (word.starts_with("mm")) {
-    matchmaking_ui_command(state, tokens);
+    matchmaking_ui_command(state.matchmaking, tokens);
   } else if (!streak_toggle_command(state, tokens)) {
     unhandled("uiScript ", tokens);
   }

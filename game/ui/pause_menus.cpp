@@ -7,6 +7,8 @@
 
 #include "base/ascii.hpp"
 
+#include "drelk/generic/menu.hpp"
+
 namespace ui {
 namespace {
 

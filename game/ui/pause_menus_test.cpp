@@ -1,6 +1,7 @@
 // The pause menus made from a small in-match menu laid out as the base game
 // lays out its own (a left-hand column of buttons 40 apart, the match's texts
 // on the right), and the shared removal rules, as tables of items in and out.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/pause_menus.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 
 #include <cmath>

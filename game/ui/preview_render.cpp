@@ -14,6 +14,8 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/transform.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/zone/zone.hpp"
 #include "game/common_zone/common_zone.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/gunmodel/content_for.hpp"

@@ -1,3 +1,4 @@
+#include "drelk/zone/zone.hpp"
 #include "game/ui/preview_render.hpp"
 
 #include <atomic>

@@ -1,5 +1,7 @@
 // Turning weapon and figure previews with the mouse, the requests the draw
 // pass records, and a finished preview picture standing in for the fallback.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/previews.hpp"
 
 #include <gtest/gtest.h>

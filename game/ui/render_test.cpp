@@ -4,6 +4,7 @@
 // same list shown as image nodes (as in a match) gives the same picture.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/ui/assets/content.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace ui::testing_support {

@@ -12,9 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/log_capture.hpp"
 
 namespace ui {

@@ -7,6 +7,7 @@
 #include "game/state/phase.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui {
 namespace {

@@ -26,6 +26,7 @@
 #include "game/ui/state.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {

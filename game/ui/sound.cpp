@@ -12,7 +12,9 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::sound {
 namespace {

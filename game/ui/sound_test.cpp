@@ -1,6 +1,7 @@
 // Menu sounds from the sample install's UI zones: aliases resolve to
 // playable sounds, missing ones are remembered, and the music plays only in
 // the front end while the queued interface sounds play once each.
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/sound.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "game/audio/audio.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "tools/sample_install/ui.hpp"

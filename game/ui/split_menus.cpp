@@ -1,4 +1,5 @@
 #include "game/ui/split_menus.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
@@ -19,6 +20,7 @@
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/pad/pad.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"

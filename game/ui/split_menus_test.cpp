@@ -3,6 +3,8 @@
 // escape script held back in the frame a menu comes on top, pad focus with
 // its remembered item, the mouse player's cursor kept to its own part, and
 // team choice written into the player's own settings.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/split_menus.hpp"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/ui/state_context.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
 

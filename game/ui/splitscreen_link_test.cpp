@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
 

@@ -1,4 +1,5 @@
-#include "game/ui/state.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/state_ops.hpp"
 
 #include "game/ui/lobby/lobby.hpp"
 
@@ -9,12 +10,10 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/bots/persona/lobby.hpp"
-#include "game/loadout/variants.hpp"
 #include "game/state/match_config.hpp"
-#include "game/ui/camos/class_slot.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/profiles/profiles.hpp"
-#include "game/ui/supply/commands.hpp"
 
 namespace ui {
 namespace {
@@ -115,8 +114,6 @@ void dvar_set(UiState& state, std::string_view name, std::string_view value) {
 }
 
 std::string dvar_get(const UiState& state, std::string_view name) {
-  // The camo goal is computed from the create-a-class camo popups and never stored.
-  if (base::iequals(name, "tarnwick_camo_goal")) return camos::camo_goal_text(state);
   auto it = state.settings.find(base::to_ascii_lower(name));
   return it == state.settings.end() ? std::string{} : it->second;
 }
@@ -137,22 +134,8 @@ UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<Setti
   return state;
 }
 
-namespace {
-std::string plain_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
-                               std::string_view key, std::int32_t value_column);
-}  // namespace
-
 std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
                             std::string_view key, std::int32_t value_column) {
-  std::string plain = plain_table_lookup(state, table, key_column, key, value_column);
-  if (key_column == 1 && base::iequals(table, "mp/attributestable.csv"))
-    if (auto raised = supply::attribute_bar_bonus(state, key, value_column, plain, loadout::weapon_catalog())) return *raised;
-  return plain;
-}
-
-namespace {
-std::string plain_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
-                               std::string_view key, std::int32_t value_column) {
   auto it = state.content->string_tables.find(base::to_ascii_lower(table));
   if (it == state.content->string_tables.end()) return {};
   const StringTable& t = it->second;
@@ -166,7 +149,6 @@ std::string plain_table_lookup(const UiState& state, std::string_view table, std
   }
   return {};
 }
-}  // namespace
 
 std::int32_t player_stat_value(const UiState& state, std::string_view name) {
   if (!state.content) return 0;
@@ -184,39 +166,9 @@ std::string localize_text(const UiContent& content, std::string_view text) {
   return it == content.localized.end() ? std::string(text.substr(1)) : it->second;
 }
 
-std::string StateContext::dvar_text(std::string_view name) const { return dvar_get(state_, name); }
-std::int32_t StateContext::stat_value(std::int32_t index) const { return stat_get(state_.stats, index); }
-std::vector<std::int32_t> StateContext::stats_in_range(std::int32_t first, std::int32_t last) const {
-  std::vector<std::int32_t> out;
-  for (auto it = state_.stats.stats.lower_bound(first); it != state_.stats.stats.end() && it->first <= last; ++it)
-    out.push_back(it->first);
-  return out;
-}
-std::string StateContext::local_var_text(std::string_view name) const {
-  auto it = state_.local_vars.find(base::to_ascii_lower(name));
-  return it == state_.local_vars.end() ? std::string{} : it->second;
-}
-bool StateContext::menu_is_open(std::string_view name) const {
-  for (const auto& open : state_.open)
-    if (base::iequals(open.name, name)) return true;
-  return state_.scoreboard_visible && base::iequals(name, "scoreboard");
-}
-std::string StateContext::table_lookup(std::string_view table, std::int32_t key_column, std::string_view key,
-                                       std::int32_t value_column) const {
-  return ui_table_lookup(state_, table, key_column, key, value_column);
-}
-std::string StateContext::localize(std::string_view text) const { return localize_text(*state_.content, text); }
-std::int32_t StateContext::milliseconds() const {
-  auto elapsed = std::chrono::steady_clock::now() - state_.created;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
-}
 std::string_view ui_team_text(bool teams, std::uint8_t team) {
   if (!teams) return "TEAM_FREE";
   return team == 1 ? "TEAM_AXIS" : "TEAM_ALLIES";
-}
-std::string StateContext::team_name() const {
-  return std::string(ui_team_text(state_.teams_set_up, state_.chose_axis ? 1 : 0));
 }
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
   std::uint32_t n = team < lobby.bots.size() ? static_cast<std::uint32_t>(lobby.bots[team].size()) : 0;
@@ -265,10 +217,5 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
   ensure_local_player_ui(state, slot);
 }
 
-std::optional<expr::ExprValue> StateContext::call_function(std::uint8_t, std::span<const expr::ExprValue>) const {
-  // The in-match answers come with the match information; outside a match
-  // the common definitions apply.
-  return std::nullopt;
-}
 
 }  // namespace ui

@@ -1,4 +1,8 @@
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +50,11 @@ TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
 
   dvar_set(s, "ui_allow_graphic_change", "0");
   EXPECT_FALSE(s.stats.changed);
+  // The getter hands back what was stored; the menus' expressions read the
+  // camo goal the camo popups make, which no stored value hides.
   dvar_set(s, "tarnwick_camo_goal", "stored");
-  EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), "");
+  EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), "stored");
+  EXPECT_EQ(StateContext(s).dvar_text("tarnwick_camo_goal"), "");
 }
 
 TEST(UiSettings, DefaultsAndStatsFileOrder) {

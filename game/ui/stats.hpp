@@ -14,14 +14,13 @@
 
 #include "base/error.hpp"
 #include "game/content/string_table.hpp"
+#include "game/ui/assets/handle.hpp"
 
 namespace drelk::zone::generic {
 struct StringTable;
 }
 
 namespace ui {
-
-struct UiContent;
 
 struct StatsStore {
   std::optional<std::filesystem::path> save_path;  // none: never written

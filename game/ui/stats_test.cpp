@@ -1,3 +1,6 @@
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/stats.hpp"
 
 #include <gtest/gtest.h>

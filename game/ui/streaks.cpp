@@ -72,12 +72,12 @@ bool streak_toggle_command(UiState& state, std::span<const std::string> t) {
   return true;
 }
 
-void matchmaking_ui_command(UiState& state, std::span<const std::string> t) {
+void matchmaking_ui_command(MatchmakingQueue& queue, std::span<const std::string> t) {
   const std::string word = t.empty() ? std::string() : base::to_ascii_lower(t[0]);
   using K = MatchmakingRequest::Kind;
   MatchmakingRequest r;
   if (word == "mmfind") {
-    r.kind = state.matchmaking.searching ? K::Cancel : K::Find;
+    r.kind = queue.searching ? K::Cancel : K::Find;
   } else if (word == "mmcancel") {
     r.kind = K::Cancel;
   } else if (word == "mmjoin") {
@@ -97,7 +97,7 @@ void matchmaking_ui_command(UiState& state, std::span<const std::string> t) {
   } else {
     return;
   }
-  state.matchmaking.requests.push_back(r);
+  queue.requests.push_back(r);
 }
 
 }  // namespace ui

@@ -21,5 +21,5 @@ std::vector<std::uint8_t> streak_choices_from_stats(const UiState& state);
 bool streak_toggle_command(UiState& state, std::span<const std::string> tokens);
 
 // Queues a Find Match command word's request in the UI state's matchmaking queue.
-void matchmaking_ui_command(UiState& state, std::span<const std::string> tokens);
+void matchmaking_ui_command(MatchmakingQueue& queue, std::span<const std::string> tokens);
 }  // namespace ui

@@ -1,4 +1,5 @@
 // Kill-streak choice in the stats and the Find Match request queue.
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 
 #include <gtest/gtest.h>
@@ -67,9 +68,9 @@ TEST(Matchmaking, RequestsAreQueuedInOrder) {
   using K = MatchmakingRequest::Kind;
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})
-    matchmaking_ui_command(state, t);
+    matchmaking_ui_command(state.matchmaking, t);
   state.matchmaking.searching = true;
-  matchmaking_ui_command(state, std::vector<std::string>{"mmfind"});
+  matchmaking_ui_command(state.matchmaking, std::vector<std::string>{"mmfind"});
   const auto& requests = state.matchmaking.requests;
   const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(requests, (std::vector<MatchmakingRequest>{

@@ -16,6 +16,7 @@
 #include "game/models/model_mesh.hpp"
 #include "game/models/units.hpp"
 #include "game/textures/engine_image.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/textures/tunables.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/brush_models.hpp"

@@ -20,7 +20,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/model_material/model_material.hpp"
 #include "game/textures/engine_image.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/world/layout_removal.hpp"
 #include "game/world/surface_detail.hpp"

@@ -34,6 +34,7 @@
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 

@@ -13,6 +13,8 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/input/input.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -23,6 +25,7 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/order_set.hpp"
@@ -34,6 +37,7 @@
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/state.hpp"
 
 namespace harness::progression {

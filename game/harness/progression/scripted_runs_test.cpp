@@ -1,5 +1,7 @@
 // The challenge test's run: its gun's challenges prepared, the scripted
 // kill, the three captures and the exit, on the app's clock.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/harness/progression/scripted_runs.hpp"
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
 #include "game/combat/dead.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"

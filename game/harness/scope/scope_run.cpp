@@ -19,6 +19,7 @@
 #include "game/ui/laptop_screen/laptop_screen.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 

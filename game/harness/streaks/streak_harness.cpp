@@ -1,4 +1,5 @@
 #include "game/harness/streaks/streak_harness.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/bots/sim.hpp"
 #include "game/cover/bots.hpp"
 #include "game/gamepad/pad_keys_set.hpp"

@@ -19,6 +19,7 @@
 #include "engine/input/input_plugin.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -32,6 +33,7 @@
 #include "game/ui/previews.hpp"
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace harness::ui {
 namespace {

@@ -1,4 +1,5 @@
 // The UI screenshot driver's step texts and its switch.
+#include "drelk/generic/menu.hpp"
 #include "game/harness/ui/shot.hpp"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,10 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/state.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace harness::ui {

@@ -8,6 +8,7 @@
 
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "engine/core/transform.hpp"
 
 namespace startup::play {

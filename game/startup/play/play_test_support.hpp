@@ -38,6 +38,7 @@
 #include "engine/input/key_code.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/startup/app_order.hpp"

@@ -6,6 +6,7 @@
 // after it (the view's width, the new key walking the player forward). A
 // key already bound elsewhere moves to its new action, the page says so, and
 // the other action's row reads "Unbound".
+#include "drelk/generic/menu.hpp"
 #include "game/startup/play/play_test_support.hpp"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace startup::play {
 namespace {

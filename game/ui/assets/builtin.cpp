@@ -13,6 +13,8 @@
 #include "base/hash.hpp"
 #include "engine/render/image.hpp"
 
+#include "drelk/generic/menu.hpp"
+
 namespace ui::assets {
 namespace {
 

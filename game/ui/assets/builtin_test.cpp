@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/ui/assets/images.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 
 namespace ui::assets {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "base/error.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::assets {

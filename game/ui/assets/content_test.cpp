@@ -1,5 +1,7 @@
 // The menus' content from the sample install's UI zones and from small
 // zones made for the merge rules.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/content.hpp"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"

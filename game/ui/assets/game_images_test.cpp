@@ -12,6 +12,7 @@
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/ui/assets/images.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "testing/drelk/qzd/writer.hpp"
 #include "testing/drelk/qzi/writer.hpp"
 #include "testing/scratch_dir.hpp"

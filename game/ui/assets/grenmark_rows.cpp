@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/grenmark/tables.hpp"
 #include "game/grenmark/weapon_record.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"

@@ -3,6 +3,7 @@
 // 5..100), the attachment rows (skipped when the base game has the
 // attachment, numbered in catalogue order), the camo rows and the texts,
 // each fitted to its table's column count.
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/grenmark_rows.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "engine/render/frame.hpp"
-#include "game/textures/textures.hpp"
+#include "game/textures/texture_cache.hpp"
 #include "game/ui/state.hpp"
 
 namespace gunmodel {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ostvald/catalog.hpp"
 
 namespace ui::assets {

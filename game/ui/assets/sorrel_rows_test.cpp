@@ -1,5 +1,6 @@
 // Sorrel's rows in the create-a-class tables: cells of each row, the
 // attachments skipped, rows fitted to the tables' widths, and the texts.
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/sorrel_rows.hpp"
 
 #include <gtest/gtest.h>

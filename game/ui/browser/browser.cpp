@@ -11,18 +11,19 @@
 #include "game/bots/chat.hpp"
 #include "game/ui/match_settings.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::browser {
 namespace {
 
-const BrowserRow* selected_row(const UiState& state) {
-  if (!state.browser_selected || *state.browser_selected < 0) return nullptr;
-  const auto i = static_cast<std::size_t>(*state.browser_selected);
-  return i < state.browser_list.size() ? &state.browser_list[i] : nullptr;
+const BrowserRow* selected_row(const BrowserView& view) {
+  if (!view.selected || *view.selected < 0) return nullptr;
+  const auto i = static_cast<std::size_t>(*view.selected);
+  return i < view.list.size() ? &view.list[i] : nullptr;
 }
 
-void queue(UiState& state, BrowserRequest::Kind kind, std::uint8_t key = 0, std::string address = {}) {
-  state.browser_requests.push_back({kind, key, std::move(address)});
+void queue(BrowserView& view, BrowserRequest::Kind kind, std::uint8_t key = 0, std::string address = {}) {
+  view.requests.push_back({kind, key, std::move(address)});
 }
 
 }  // namespace
@@ -49,15 +50,15 @@ std::int32_t browser_number(std::string_view text) {
 }
 
 void browser_net_source_set(UiState& state, std::uint8_t source) {
-  state.browser_source = source == 1 || source == 2 ? source : 0;
-  dvar_set(state, "ui_netSource", std::to_string(state.browser_source));
-  state.browser_selected.reset();
-  state.browser_scroll = 0;
-  queue(state, BrowserRequest::Kind::Source, state.browser_source);
+  state.browser.source = source == 1 || source == 2 ? source : 0;
+  dvar_set(state, "ui_netSource", std::to_string(state.browser.source));
+  state.browser.selected.reset();
+  state.browser.scroll = 0;
+  queue(state.browser, BrowserRequest::Kind::Source, state.browser.source);
 }
 
 void browser_join_server(UiState& state) {
-  const BrowserRow* row = selected_row(state);
+  const BrowserRow* row = selected_row(state.browser);
   if (!row) return;
   const BrowserRow copy = *row;
   spdlog::info("ui: join {} ({}) asked for; there's no multiplayer yet", copy.fields[1], copy.fields[0]);
@@ -70,17 +71,17 @@ bool browser_ui_script(UiState& state, std::span<const std::string> words) {
   const std::string word = base::to_ascii_lower(words[0]);
   if (word == "closejoin" || word == "serverstatus" || word == "stopserverrefresh") {
   } else if (word == "serversort") {
-    queue(state, BrowserRequest::Kind::Sort, sort_key_of_column(words.size() > 1 ? browser_number(words[1]) : 0));
+    queue(state.browser, BrowserRequest::Kind::Sort, sort_key_of_column(words.size() > 1 ? browser_number(words[1]) : 0));
   } else if (word == "joinserver") {
     browser_join_server(state);
   } else if (word == "addfavorite" || word == "deletefavorite") {
-    if (const BrowserRow* row = selected_row(state))
-      queue(state, word == "addfavorite" ? BrowserRequest::Kind::AddFavourite : BrowserRequest::Kind::RemoveFavourite, 0,
+    if (const BrowserRow* row = selected_row(state.browser))
+      queue(state.browser, word == "addfavorite" ? BrowserRequest::Kind::AddFavourite : BrowserRequest::Kind::RemoveFavourite, 0,
             row->fields[0]);
   } else if (word == "createfavorite") {
-    queue(state, BrowserRequest::Kind::AddFavourite, 0, dvar_get(state, "ui_favoriteAddress"));
+    queue(state.browser, BrowserRequest::Kind::AddFavourite, 0, dvar_get(state, "ui_favoriteAddress"));
   } else if (word == "refreshfilter") {
-    queue(state, BrowserRequest::Kind::Refresh);
+    queue(state.browser, BrowserRequest::Kind::Refresh);
   } else if (word == "updatefilter" || word == "refreshservers") {
     const std::int32_t n = browser_number(dvar_get(state, "ui_netSource"));
     browser_net_source_set(state, n == 1 || n == 2 ? static_cast<std::uint8_t>(n) : 0);
@@ -90,9 +91,9 @@ bool browser_ui_script(UiState& state, std::span<const std::string> words) {
   return true;
 }
 
-void browser_apply_requests(UiState& state, net::Browser& browser) {
+void browser_apply_requests(BrowserView& view, net::Browser& browser) {
   std::vector<BrowserRequest> requests;
-  requests.swap(state.browser_requests);
+  requests.swap(view.requests);
   for (const BrowserRequest& r : requests) switch (r.kind) {
       case BrowserRequest::Kind::Refresh:
         // The listed servers are asked again; the list itself stays.
@@ -109,20 +110,20 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
       case BrowserRequest::Kind::RemoveFavourite:
         net::browser_remove_favourite(browser, r.address);
         net::browser_save_favourites(browser);
-        state.browser_selected.reset();
+        view.selected.reset();
         break;
     }
   // The game-type filter the player chose (the filter item keeps its number).
-  const bool filter_changed = !state.browser_filter_requests.empty();
-  state.browser_filter_requests.clear();
+  const bool filter_changed = !view.filter_requests.empty();
+  view.filter_requests.clear();
   static constexpr std::string_view kFilterKeys[] = {"war", "dm", "dom", "sd", "koth", "sab"};
   const std::optional<std::string_view> filter =
-      state.browser_filter >= 1 && state.browser_filter <= std::size(kFilterKeys)
-          ? std::optional(kFilterKeys[state.browser_filter - 1])
+      view.filter >= 1 && view.filter <= std::size(kFilterKeys)
+          ? std::optional(kFilterKeys[view.filter - 1])
           : std::nullopt;
-  if (filter_changed || filter || state.browser_list.size() != browser.rows.size() || !requests.empty() ||
-      state.browser_rows != browser.rows.size()) {
-    state.browser_list.clear();
+  if (filter_changed || filter || view.list.size() != browser.rows.size() || !requests.empty() ||
+      view.rows != browser.rows.size()) {
+    view.list.clear();
     for (const net::ServerRow& row : browser.rows) {
       if (filter && !base::iequals(row.game_type, *filter)) continue;
       BrowserRow out;
@@ -134,13 +135,13 @@ void browser_apply_requests(UiState& state, net::Browser& browser) {
                     row.game_type.empty() ? std::string() : game_mode_display_name(row.game_type, row.hardcore),
                     row.answered ? std::to_string(row.ping_ms) : std::string("---")};
       out.numbers = {static_cast<std::uint8_t>(row.hardcore), static_cast<std::uint8_t>(row.password)};
-      state.browser_list.push_back(std::move(out));
+      view.list.push_back(std::move(out));
     }
-    state.browser_rows = state.browser_list.size();
+    view.rows = view.list.size();
   }
-  if (state.browser_selected && (*state.browser_selected < 0 ||
-                                 static_cast<std::size_t>(*state.browser_selected) >= state.browser_list.size()))
-    state.browser_selected.reset();
+  if (view.selected && (*view.selected < 0 ||
+                                 static_cast<std::size_t>(*view.selected) >= view.list.size()))
+    view.selected.reset();
 }
 
 }  // namespace ui::browser

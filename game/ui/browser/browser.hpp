@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/ui/browser_records.hpp"
 #include "game/ui/state.hpp"
 #include "net/browser.hpp"
 
@@ -29,6 +30,6 @@ bool browser_ui_script(UiState& state, std::span<const std::string> words);
 
 // Works the queued requests off against the server browser and shows its
 // rows (the selection is dropped when it falls past the list).
-void browser_apply_requests(UiState& state, net::Browser& browser);
+void browser_apply_requests(BrowserView& view, net::Browser& browser);
 
 }  // namespace ui::browser

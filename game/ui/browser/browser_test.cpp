@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/ui.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::browser {
 namespace {
@@ -11,7 +12,7 @@ UiState fresh() {
   UiState s = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
   BrowserRow a;
   a.fields = {"10.0.0.1:28960", "Alpha", "mp_x", "3/18", "war", "40"};
-  s.browser_list = {a};
+  s.browser.list = {a};
   return s;
 }
 
@@ -34,9 +35,9 @@ TEST(BrowserCommands, SortColumnsAndNumbers) {
                                          {{"serversort", "-0.5"}, 0}}) {
     UiState s = fresh();
     EXPECT_TRUE(browser_ui_script(s, c.words));
-    ASSERT_EQ(s.browser_requests.size(), 1u);
-    EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Sort);
-    EXPECT_EQ(s.browser_requests[0].key, c.key) << c.words[0] << " " << (c.words.size() > 1 ? c.words[1] : "");
+    ASSERT_EQ(s.browser.requests.size(), 1u);
+    EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Sort);
+    EXPECT_EQ(s.browser.requests[0].key, c.key) << c.words[0] << " " << (c.words.size() > 1 ? c.words[1] : "");
   }
   EXPECT_EQ(browser_number("nan"), 0);
   EXPECT_EQ(browser_number("1e20"), 2147483647);
@@ -51,34 +52,34 @@ TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
   };
   for (const Case& c : std::vector<Case>{{"1.7", 1}, {"2", 2}, {"7", 0}, {"", 0}}) {
     UiState s = fresh();
-    s.browser_selected = 0;
+    s.browser.selected = 0;
     dvar_set(s, "ui_netSource", c.net_source);
     EXPECT_TRUE(run(s, {"updateFilter"}));
-    EXPECT_EQ(s.browser_source, c.want) << c.net_source;
+    EXPECT_EQ(s.browser.source, c.want) << c.net_source;
     EXPECT_EQ(dvar_get(s, "ui_netSource"), std::to_string(c.want));
-    EXPECT_FALSE(s.browser_selected);
-    ASSERT_EQ(s.browser_requests.size(), 1u);
-    EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::Source);
+    EXPECT_FALSE(s.browser.selected);
+    ASSERT_EQ(s.browser.requests.size(), 1u);
+    EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Source);
   }
 
   UiState s = fresh();
   EXPECT_TRUE(run(s, {"addfavorite"}));
-  EXPECT_TRUE(s.browser_requests.empty()) << "no selection, nothing queued";
-  s.browser_selected = 5;  // past the rows: not selected
+  EXPECT_TRUE(s.browser.requests.empty()) << "no selection, nothing queued";
+  s.browser.selected = 5;  // past the rows: not selected
   run(s, {"deletefavorite"});
-  EXPECT_TRUE(s.browser_requests.empty());
-  s.browser_selected = 0;
+  EXPECT_TRUE(s.browser.requests.empty());
+  s.browser.selected = 0;
   run(s, {"addfavorite"});
   run(s, {"deletefavorite"});
   run(s, {"createfavorite"});
-  ASSERT_EQ(s.browser_requests.size(), 3u);
-  EXPECT_EQ(s.browser_requests[0].kind, BrowserRequest::Kind::AddFavourite);
-  EXPECT_EQ(s.browser_requests[0].address, "10.0.0.1:28960");
-  EXPECT_EQ(s.browser_requests[1].kind, BrowserRequest::Kind::RemoveFavourite);
-  EXPECT_EQ(s.browser_requests[2].address, "") << "an empty address is queued as it is";
+  ASSERT_EQ(s.browser.requests.size(), 3u);
+  EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::AddFavourite);
+  EXPECT_EQ(s.browser.requests[0].address, "10.0.0.1:28960");
+  EXPECT_EQ(s.browser.requests[1].kind, BrowserRequest::Kind::RemoveFavourite);
+  EXPECT_EQ(s.browser.requests[2].address, "") << "an empty address is queued as it is";
   EXPECT_TRUE(run(s, {"closejoin"}));
   EXPECT_TRUE(run(s, {"refreshfilter"}));
-  EXPECT_EQ(s.browser_requests.back().kind, BrowserRequest::Kind::Refresh);
+  EXPECT_EQ(s.browser.requests.back().kind, BrowserRequest::Kind::Refresh);
   EXPECT_FALSE(run(s, {"lobbyStart"}));
   EXPECT_FALSE(run(s, {}));
 }
@@ -87,7 +88,7 @@ TEST(BrowserCommands, JoinShowsThePopupOnlyWithASelection) {
   UiState s = fresh();
   run(s, {"joinserver"});
   EXPECT_EQ(dvar_get(s, "com_errorMessage"), "");
-  s.browser_selected = 0;
+  s.browser.selected = 0;
   run(s, {"joinserver"});
   EXPECT_EQ(dvar_get(s, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
 }
@@ -95,18 +96,18 @@ TEST(BrowserCommands, JoinShowsThePopupOnlyWithASelection) {
 TEST(BrowserCommands, RequestsReachTheServerBrowser) {
   UiState s = fresh();
   net::Browser b = net::browser_new(std::nullopt);
-  s.browser_selected = 0;
+  s.browser.selected = 0;
   run(s, {"addfavorite"});
   dvar_set(s, "ui_favoriteAddress", " 10.0.0.2:28960 ");
   run(s, {"createfavorite"});
   run(s, {"createfavorite"});
-  browser_apply_requests(s, b);
+  browser_apply_requests(s.browser, b);
   EXPECT_EQ(b.favourites, (std::vector<std::string>{"10.0.0.1:28960", "10.0.0.2:28960"}));
-  EXPECT_TRUE(s.browser_requests.empty());
-  EXPECT_TRUE(s.browser_list.empty()) << "the rows shown are the browser's";
-  EXPECT_FALSE(s.browser_selected) << "nothing left to select";
+  EXPECT_TRUE(s.browser.requests.empty());
+  EXPECT_TRUE(s.browser.list.empty()) << "the rows shown are the browser's";
+  EXPECT_FALSE(s.browser.selected) << "nothing left to select";
   run(s, {"serversort", "3"});
-  browser_apply_requests(s, b);
+  browser_apply_requests(s.browser, b);
   EXPECT_EQ(b.sort_column, 2);
 }
 
@@ -129,14 +130,14 @@ TEST(BrowserRows, TextsOfTheListedServers) {
   silent.host_name = "Bravo";
   silent.map_name = "mp_unknown_yard";
   b.rows = {answered, silent};
-  browser_apply_requests(s, b);
-  ASSERT_EQ(s.browser_list.size(), 2u);
-  const auto& a = s.browser_list[0].fields;
+  browser_apply_requests(s.browser, b);
+  ASSERT_EQ(s.browser.list.size(), 2u);
+  const auto& a = s.browser.list[0].fields;
   EXPECT_EQ(a[2], "Drill Yard");
   EXPECT_EQ(a[3], "5/16");
   EXPECT_EQ(a[4], "HC Team Deathmatch");
   EXPECT_EQ(a[5], "42");
-  const auto& q = s.browser_list[1].fields;
+  const auto& q = s.browser.list[1].fields;
   EXPECT_EQ(q[2], "unknown_yard");
   EXPECT_EQ(q[3], "") << "no maximum, no count";
   EXPECT_EQ(q[4], "") << "no game type sent";
@@ -153,10 +154,10 @@ TEST(BrowserRows, ARefreshAsksTheListedServersAgain) {
   row.address = net::SocketAddress::v4(127, 0, 0, 1, 28999);
   b.rows = {row};
   run(s, {"refreshfilter"});
-  browser_apply_requests(s, b);
+  browser_apply_requests(s.browser, b);
   ASSERT_EQ(b.rows.size(), 1u);
   EXPECT_EQ(b.rows[0].host_name, "Alpha");
-  EXPECT_EQ(s.browser_list.size(), 1u);
+  EXPECT_EQ(s.browser.list.size(), 1u);
 }
 
 // Deleting a favourite leaves no row selected, and a change of source starts
@@ -168,18 +169,18 @@ TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
   net::ServerRow kept;
   kept.address = net::SocketAddress::v4(10, 0, 0, 9, 28960);
   b.rows = {kept, kept};
-  s.browser_selected = 0;
+  s.browser.selected = 0;
   run(s, {"deletefavorite"});
-  browser_apply_requests(s, b);
+  browser_apply_requests(s.browser, b);
   EXPECT_EQ(b.favourites, std::vector<std::string>{"10.0.0.9:28960"});
-  EXPECT_EQ(s.browser_list.size(), 2u);
-  EXPECT_FALSE(s.browser_selected);
-  s.browser_selected = 1;
-  s.browser_scroll = 7;
+  EXPECT_EQ(s.browser.list.size(), 2u);
+  EXPECT_FALSE(s.browser.selected);
+  s.browser.selected = 1;
+  s.browser.scroll = 7;
   dvar_set(s, "ui_netSource", "2");
   run(s, {"refreshservers"});
-  EXPECT_FALSE(s.browser_selected);
-  EXPECT_EQ(s.browser_scroll, 0);
+  EXPECT_FALSE(s.browser.selected);
+  EXPECT_EQ(s.browser.scroll, 0);
 }
 
 // The game-type filter keeps the servers of the chosen game type only.
@@ -192,16 +193,16 @@ TEST(BrowserRows, TheGameTypeFilterKeepsItsServers) {
   dm.host_name = "Bravo";
   dm.game_type = "dm";
   b.rows = {war, dm};
-  s.browser_filter = 1;
-  s.browser_filter_requests.push_back("war");
-  browser_apply_requests(s, b);
-  ASSERT_EQ(s.browser_list.size(), 1u);
-  EXPECT_EQ(s.browser_list[0].fields[1], "Alpha");
-  EXPECT_TRUE(s.browser_filter_requests.empty());
-  s.browser_filter = 0;
-  s.browser_filter_requests.push_back(std::nullopt);
-  browser_apply_requests(s, b);
-  EXPECT_EQ(s.browser_list.size(), 2u);
+  s.browser.filter = 1;
+  s.browser.filter_requests.push_back("war");
+  browser_apply_requests(s.browser, b);
+  ASSERT_EQ(s.browser.list.size(), 1u);
+  EXPECT_EQ(s.browser.list[0].fields[1], "Alpha");
+  EXPECT_TRUE(s.browser.filter_requests.empty());
+  s.browser.filter = 0;
+  s.browser.filter_requests.push_back(std::nullopt);
+  browser_apply_requests(s.browser, b);
+  EXPECT_EQ(s.browser.list.size(), 2u);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac_popups/keys.hpp"
 #include "game/ui/cac_popups/popups.hpp"
 #include "game/ui/main_menu.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::cac_popups {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/main_menu.hpp"
 
 namespace ui::cac_popups {

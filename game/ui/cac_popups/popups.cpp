@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac_popups/keys.hpp"
 #include "game/ui/cac_popups/row_list.hpp"
 #include "game/ui/camos/cac_rows.hpp"

@@ -2,6 +2,9 @@
 // runtime: a base-game popup request turned into the game chooser, each
 // game's groups, weapon lists, camo and attachment lists built from small
 // template popups, their rows' scripts run, and the class stats written.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac_popups/popups.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "game/ui/cac_popups/commands.hpp"
 #include "game/ui/cac_popups/keys.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::cac_popups {

@@ -1,5 +1,6 @@
 // Popups made from a base-game list popup: where the cloned rows go, how
 // the decorations around the list follow, and what each clone is given.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/cac_popups/row_list.hpp"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/text_replace.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 

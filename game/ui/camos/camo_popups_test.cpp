@@ -4,6 +4,7 @@
 // changes and the goal text) and the camo step of the menu content load
 // (class menus and attachment popups rewired, classes without a template
 // left alone).
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/camo_popups.hpp"
 
 #include <algorithm>

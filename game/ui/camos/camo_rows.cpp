@@ -1,4 +1,6 @@
 #include "game/ui/camos/camo_rows.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/camos/number_list.hpp"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 // Copies and script rewrites of the create-a-class builders, the camo rows
 // added to the attachment table, the weapon lists and the camo conditions.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/camos/camo_rows.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/camos/panel_kit.hpp"

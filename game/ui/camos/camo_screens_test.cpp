@@ -3,6 +3,8 @@
 // the editor's rows for the pattern and colour count, its name field and
 // swatches, the rebuild when the pattern turns Solid, and the screens
 // driven end to end by their commands.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/camo_screens.hpp"
 
 #include <fmt/format.h>
@@ -12,6 +14,7 @@
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/camos/screens_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

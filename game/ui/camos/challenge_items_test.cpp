@@ -1,6 +1,7 @@
 // Item surgery on copied menus: highlight renumbering and the attachment
 // popup's confirming row (its place under the option column, the scripts it
 // gets, the rows copied with it, and the templates it refuses).
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 
 #include <gtest/gtest.h>

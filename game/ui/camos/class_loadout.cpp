@@ -5,11 +5,14 @@
 #include <charconv>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/custom_class.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

@@ -2,6 +2,9 @@
 // classes in any case), their display names, weapons with attachments and
 // camos, perks, grenade and equipment, from small stats, class and
 // attachment tables.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 
 #include "base/ascii.hpp"
 #include "game/loadout/variants.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 

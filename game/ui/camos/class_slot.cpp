@@ -1,4 +1,5 @@
 #include "game/ui/camos/class_slot.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/mastery/mastery.hpp"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

@@ -1,10 +1,15 @@
 // Class-slot camo choice from the attachment table and the reticle editor's
 // commands over the stats store.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/class_slot.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/state_context.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {
@@ -123,8 +128,8 @@ TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
     if (c.popup) menu_open(s, "assault_popup_cac_camo");
     menu_open(s, "tarnwick_reticle");  // a menu above the popup does not hide it
     dvar_set(s, "ui_camo_highlighted", c.highlighted);
-    EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
-    EXPECT_EQ(dvar_get(s, "TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
+    EXPECT_EQ(StateContext(s).dvar_text("tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
+    EXPECT_EQ(StateContext(s).dvar_text("TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
   }
 }
 

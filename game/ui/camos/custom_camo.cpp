@@ -10,11 +10,13 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

@@ -2,6 +2,9 @@
 // nothing else lost), the working copy read from settings, loading a slot,
 // the colour picker, the shared table, the picker and editor commands, and
 // a saved camo read back from the stats file by the next start.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

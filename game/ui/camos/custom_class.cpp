@@ -6,6 +6,8 @@
 #include "game/grenmark/tables.hpp"
 #include "game/ostvald/catalog.hpp"
 #include "game/sorrel/tables.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "tosvik/guns/tables.hpp"
 
 namespace ui::camos {

@@ -4,6 +4,10 @@
 
 #include "base/utf8.hpp"
 
+#include "drelk/generic/menu.hpp"
+
+#include "drelk/generic/ui_zone.hpp"
+
 namespace ui::camos {
 
 Menu menu_def_clone(const Menu& menu) { return menu; }  // the records hold values only

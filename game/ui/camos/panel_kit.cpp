@@ -6,6 +6,9 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/draw/text.hpp"

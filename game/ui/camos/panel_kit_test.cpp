@@ -2,6 +2,9 @@
 // size, fitted texts and the centred title, the challenge-style button and
 // frame cloned from a small template, page buttons, plain items and the
 // challenge-style base page.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "base/utf8.hpp"
 #include "game/ui/camos/screens_test_support.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos {
 namespace {

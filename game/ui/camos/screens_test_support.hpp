@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::camos::testing_support {
 

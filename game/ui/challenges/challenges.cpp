@@ -1,7 +1,10 @@
 #include "game/ui/challenges/challenges.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/progression/progression_set.hpp"
 
@@ -24,6 +27,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/progression/unlock_catalogue.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
 

@@ -1,6 +1,9 @@
 // Challenges: the tier tables read into challenges, progress events applied
 // to the stats store, which challenges become available, and the trackers'
 // events in a match.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 
 #include <chrono>

@@ -1,7 +1,10 @@
 #include "game/ui/challenges/tracking.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/progression_set.hpp"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // Challenge tracking over a small match: the events queued for kills (by
 // weapon, stance, state and victim), for a frame's kills, for call-ins,
 // health, sprinting and landings, and for the round's and match's result.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/challenges/tracking.hpp"
 
 #include <algorithm>

@@ -4,10 +4,13 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/gunmodel/text_filters.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::combat_record {
 namespace {

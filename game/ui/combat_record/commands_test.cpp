@@ -1,10 +1,14 @@
 // The combat record commands: navigation settings, identity cleaning,
 // calling cards by their stats, and the emblem editor with its undo list.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::combat_record {
 namespace {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/menu.hpp"
@@ -13,6 +15,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/frontend/tables.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::combat_record {
 namespace {

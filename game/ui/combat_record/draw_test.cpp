@@ -1,10 +1,13 @@
 // The classic combat record's painted rows: challenge tier states, mastery
 // rows' goal and detail lines, and the emblem grid's two forms.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/draw.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::combat_record {

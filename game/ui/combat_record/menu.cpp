@@ -6,12 +6,15 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/record_restyle.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::combat_record {
 namespace {

@@ -1,6 +1,9 @@
 // The classic combat record pages: what each tab holds, paging, the
 // Challenges tab's rows per filter and weapon, the emblem page and the
 // "Rank & Challenges" redirect.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/menu.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/combat_record/record_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::combat_record {

@@ -4,6 +4,8 @@
 // row button at (0, 34, 220, 22) aligned left).
 #include <memory>
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::combat_record::testing_support {

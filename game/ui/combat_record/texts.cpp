@@ -7,6 +7,10 @@
 #include "base/text_replace.hpp"
 #include "base/utf8.hpp"
 
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
+
 namespace ui::combat_record {
 namespace {
 

@@ -1,6 +1,9 @@
 // The combat record's shared texts: ratios with zero and negative counts,
 // time played, challenge descriptions and unlock levels, goal labels.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/texts.hpp"
+#include "game/ui/state_ops.hpp"
 
 #include <gtest/gtest.h>
 

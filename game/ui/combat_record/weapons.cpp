@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/mastery/mastery.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::combat_record {
 namespace {

@@ -1,10 +1,13 @@
 // The combat record's weapon list: which rows are weapons, the shown names
 // with their game tags, the record order and the preferred weapons.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::combat_record {

@@ -8,6 +8,9 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac_preview.hpp"
 #include "game/ui/draw/menu_draw.hpp"
 #include "game/ui/draw/panels.hpp"

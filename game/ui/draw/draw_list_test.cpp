@@ -1,6 +1,9 @@
 // The draw pass's own producers: the new-style cursor's place, size and
 // picture, and the classic cursor it stands in for; and the record of the
 // texts a frame shows.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/draw_list.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <cmath>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 namespace {

@@ -6,7 +6,10 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
 #include "game/ui/frontend/picker.hpp"
@@ -15,6 +18,7 @@
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/match_settings.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::draw {
 namespace {
@@ -61,14 +65,14 @@ std::string localized_or(const UiState& state, std::string_view key, std::string
 std::optional<std::string> browser_value_text(const UiState& state, std::int32_t owner_draw) {
   static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
   if (owner_draw == 253) {
-    if (state.browser_filter == 0) return localized_or(state, "@MENU_ALL", "All");
-    if (state.browser_filter < std::size(kFilterKeys))
-      return game_mode_display_name(kFilterKeys[state.browser_filter], false);
+    if (state.browser.filter == 0) return localized_or(state, "@MENU_ALL", "All");
+    if (state.browser.filter < std::size(kFilterKeys))
+      return game_mode_display_name(kFilterKeys[state.browser.filter], false);
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = state.browser_source == 0   ? localized_or(state, "@MENU_LOCAL", "Local")
-                               : state.browser_source == 1 ? localized_or(state, "@MENU_INTERNET", "Internet")
+    const std::string source = state.browser.source == 0   ? localized_or(state, "@MENU_LOCAL", "Local")
+                               : state.browser.source == 1 ? localized_or(state, "@MENU_INTERNET", "Internet")
                                                            : localized_or(state, "@MENU_FAVORITES", "Favorites");
     return localized_or(state, "@MENU_SOURCE", "Source:") + " " + source;
   }
@@ -162,15 +166,15 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
       const Font* font = index < fonts.size() ? &fonts[index] : nullptr;
       const float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
       const Colour text_colour{1, 1, 1, 0.9f};
-      if (!state.browser_list.empty()) {
+      if (!state.browser.list.empty()) {
         // The rows from the scroll position on, as many as the box holds.
         const auto shown = static_cast<std::int64_t>(r.h / std::max(h, 1.0f));
-        const auto count = static_cast<std::int64_t>(state.browser_list.size());
-        for (std::int64_t k = std::max<std::int64_t>(state.browser_scroll, 0);
-             k < count && k - state.browser_scroll < shown; ++k) {
-          const BrowserRow& row = state.browser_list[static_cast<std::size_t>(k)];
-          const float y = r.y + static_cast<float>(k - state.browser_scroll) * h;
-          if (state.browser_selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
+        const auto count = static_cast<std::int64_t>(state.browser.list.size());
+        for (std::int64_t k = std::max<std::int64_t>(state.browser.scroll, 0);
+             k < count && k - state.browser.scroll < shown; ++k) {
+          const BrowserRow& row = state.browser.list[static_cast<std::size_t>(k)];
+          const float y = r.y + static_cast<float>(k - state.browser.scroll) * h;
+          if (state.browser.selected == k) draw_list_push(out, Fill{{0.1f, 0.2f, 0.37f, 0.8f}, r.x, y, r.w, h});
           const std::pair<std::size_t, std::string_view> cells[] = {
               {0, row.numbers[1] != 0 ? "*" : ""}, {2, row.fields[1]}, {3, row.fields[2]},
               {4, row.fields[3]},                  {5, row.fields[4]}, {10, row.fields[5]}};
@@ -189,8 +193,8 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
         return;
       }
       if (!font) return;
-      const char* text = state.browser_source == 2   ? "No favourites yet: New Favorite adds one."
-                         : state.browser_source == 1 ? "No games listed by the master server."
+      const char* text = state.browser.source == 2   ? "No favourites yet: New Favorite adds one."
+                         : state.browser.source == 1 ? "No games listed by the master server."
                                                      : "No games on this network.";
       const float width = text_measure_utf8(*font, text, glyph_scale);
       draw_list_push(out, Text{text, index, {1, 1, 1, 0.9f}, r.x + (r.w - width) / 2, r.y + 2 * h, glyph_scale, 0});

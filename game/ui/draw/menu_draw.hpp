@@ -11,6 +11,10 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 
+namespace drelk::zone::generic {
+struct Multi;
+}
+
 namespace ui::draw {
 
 // False (and nothing added) when the menu's visibility expression hides it.

@@ -1,3 +1,6 @@
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/menu_draw.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 namespace {
@@ -184,13 +188,13 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
     row.fields = {"10.0.0." + std::to_string(i), "Hostname" + std::to_string(i), "map" + std::to_string(i), "", "",
                   ""};
     row.numbers = {0, static_cast<std::uint8_t>(i == 2)};
-    f.state.browser_list.push_back(row);
+    f.state.browser.list.push_back(row);
   }
-  f.state.browser_rows = 3;
-  f.state.browser_scroll = 1;
-  f.state.browser_selected = 2;
-  f.state.browser_filter = 4;
-  f.state.browser_source = 2;
+  f.state.browser.rows = 3;
+  f.state.browser.scroll = 1;
+  f.state.browser.selected = 2;
+  f.state.browser.filter = 4;
+  f.state.browser.source = 2;
   std::vector<DrawCommand> out;
   ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out));
   std::vector<std::string> texts;
@@ -206,8 +210,8 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   ASSERT_EQ(selection.size(), 1u);
   EXPECT_FLOAT_EQ(selection[0].y, 120);  // the second row shown
   // No rows: the source's message instead.
-  f.state.browser_list.clear();
-  f.state.browser_rows = 0;
+  f.state.browser.list.clear();
+  f.state.browser.rows = 0;
   out.clear();
   menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
   texts.clear();

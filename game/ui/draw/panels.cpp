@@ -1,5 +1,7 @@
 #include "game/ui/draw/panels.hpp"
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 

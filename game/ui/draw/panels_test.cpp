@@ -1,6 +1,9 @@
 // The built-in panels from small fixtures: the lobby's team columns, rows,
 // hints and code box; the map preview's card; the camo designer's picker and
 // editor; and each panel left out for the new-style screen of its name.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/panels.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/color.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 namespace {

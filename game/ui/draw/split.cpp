@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 

@@ -1,6 +1,8 @@
 // Split-screen menus: each slot's part of the window by the number of
 // players, and a slot's own menus drawn in its part with its cursor and tag
 // while the whole window's stack stays as it was.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/split.hpp"
 
 #include <set>
@@ -10,6 +12,7 @@
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 namespace {

@@ -4,6 +4,9 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::draw {

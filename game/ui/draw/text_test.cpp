@@ -1,3 +1,5 @@
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/text.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +7,7 @@
 #include <cmath>
 
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::draw {
 namespace {

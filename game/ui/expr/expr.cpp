@@ -9,6 +9,8 @@
 #include "base/number.hpp"
 #include "base/text_replace.hpp"
 
+#include "drelk/generic/menu.hpp"
+
 namespace ui::expr {
 namespace {
 

@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/expr/expr.hpp"
 
 #include <gtest/gtest.h>

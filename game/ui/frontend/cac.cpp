@@ -5,8 +5,10 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {

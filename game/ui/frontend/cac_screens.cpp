@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 
+#include "drelk/generic/menu.hpp"
 #include "game/laser/ray.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
@@ -12,6 +14,7 @@
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 #include "game/ui/supply/commands.hpp"
 

@@ -3,6 +3,9 @@
 // they paint for small menus: the slot a focus or TARNWICK_UINEXT picks, the
 // editor's title, values and detail panel that stays on the row focused
 // last, and the dimmed editor under a popup.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/cac_screens.hpp"
 
 #include <gtest/gtest.h>

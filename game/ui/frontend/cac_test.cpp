@@ -2,6 +2,7 @@
 // base game's button texts, the Back scripts with and without the class
 // list open, the items every editor gets, the class slots by their action,
 // and when one of the two menus is the visible top.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,12 @@
 // character page's rows, the preview's choice and the collection counter.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/camo_editor.hpp"
 #include "game/ui/frontend/character_page.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui::frontend {

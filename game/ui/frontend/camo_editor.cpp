@@ -5,11 +5,14 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lobby_page.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/kit.hpp"
 

@@ -2,11 +2,14 @@
 // single-player menus: which buttons qualify, the grid's columns, rows and
 // card sizes, the Back button's action, and the menus opening in place of
 // the base game's only in the new style.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/campaign_menus.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -3,6 +3,8 @@
 // the previews), and what the three pages draw for small menus: the preview
 // kept on the last focused row, locked acts and unreached missions, a
 // missions page whose act menu is missing.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/campaign.hpp"
 
 #include <gtest/gtest.h>

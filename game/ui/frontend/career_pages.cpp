@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/combat_record/texts.hpp"
@@ -14,6 +16,7 @@
 #include "game/ui/frontend/record_painter.hpp"
 #include "game/ui/frontend/record_restyle.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::record {
 namespace {

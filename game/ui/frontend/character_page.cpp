@@ -3,9 +3,11 @@
 #include <array>
 #include <set>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lobby_page.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 
 namespace ui::frontend {

@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/streaks.hpp"
 
 namespace ui::frontend {

@@ -1,12 +1,14 @@
 // The kill-streak choice and profile screens: ticks, cards and the status
 // line by what is chosen; the profile rows, where the Manage rows go, the
 // detail profile and the sentence under it.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/choice_pages.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -6,10 +6,12 @@
 #include <fmt/format.h>
 
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

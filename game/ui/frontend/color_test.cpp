@@ -1,6 +1,7 @@
 // The colour picker: its items and their commands, the pick state read
 // from the settings (wrapped hue, clamped shade and light), the markers and
 // the focus brackets.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/color.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/supply/classic_menus.hpp"

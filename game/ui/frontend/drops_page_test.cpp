@@ -2,6 +2,7 @@
 // waiting, the three card slots turning at 450, 1000 and 1550 ms after the
 // opening (all at once without an opening time), a reward that cannot be
 // shown staying a closed tile; and the reveal test's cards and overlay.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/drops_page.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "game/loadout/variants.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/supply/commands.hpp"

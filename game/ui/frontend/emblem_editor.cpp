@@ -1,6 +1,7 @@
 // The new-style emblem editor page and the emblem grid drawing.
 #include <algorithm>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/frontend/record_painter.hpp"
 #include "game/ui/frontend/record_restyle.hpp"

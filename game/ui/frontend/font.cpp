@@ -13,6 +13,9 @@
 
 #include "base/env.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::frontend {

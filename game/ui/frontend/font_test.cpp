@@ -1,6 +1,9 @@
 // The variable font's atlases: which atlas answers a size (and at what draw
 // scale), the request queue, the per-frame building budget, the atlas sizes,
 // the glyph table of a real atlas, and the kit's text choosing it.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/font.hpp"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
 

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/main_menu.hpp"
 #include "game/ui/frontend/cac.hpp"

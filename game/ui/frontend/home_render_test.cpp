@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 

@@ -2,6 +2,7 @@
 // the hit regions falling on the painted rows for window shapes of 16:9 and
 // wider, and what the painter draws for focus, hidden tiles, menus above,
 // the supply badge and the open animation.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/home.hpp"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
@@ -32,8 +33,7 @@ LobbyListing mock_lobby_listing(std::string_view map_key, std::string_view mode_
   return l;
 }
 
-Menu build_next_join_menu(const UiState& ui) {
-  const FindMatchState& snapshot = ui.find_match;
+Menu build_next_join_menu(const FindMatchState& snapshot) {
   const std::size_t n = std::min<std::size_t>(snapshot.lobbies.size(), 12);
   Menu menu;
   menu.window.name = "next_join";

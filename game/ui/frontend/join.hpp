@@ -30,7 +30,7 @@ std::string listing_status_text(const LobbyListing& l);
 // The name of a mode key ("war" "Team Deathmatch", ...); "?" for an unknown key.
 std::string_view mode_key_name(std::string_view key);
 
-Menu build_next_join_menu(const UiState& ui);
+Menu build_next_join_menu(const FindMatchState& snapshot);
 
 // The Find Match screen, from one copy of the state; paints only "next_join".
 void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float height,

@@ -7,6 +7,9 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/font.hpp"

@@ -1,6 +1,8 @@
 // The drawing kit: the canvas mapping for window shapes, how shapes round
 // to pixels and what they skip, ramps and lines, slices, text in styles and
 // the prompt row.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/kit.hpp"
 
 #include <gtest/gtest.h>

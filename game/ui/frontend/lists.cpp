@@ -7,10 +7,12 @@
 
 #include "base/ascii.hpp"
 #include "base/panic.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/cac.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -98,9 +100,9 @@ Menu build_next_modes_menu_from(std::span<const ModeEntry> modes, bool settings_
   return menu;
 }
 
-Menu build_next_modes_menu(const UiState& ui) {
-  return build_next_modes_menu_from(lobby_mode_names(ui.lobby, ui.lobby.third_person_offered),
-                                    lobby::lobby_settings_locked(ui.lobby));
+Menu build_next_modes_menu(const LobbyState& lobby) {
+  return build_next_modes_menu_from(lobby_mode_names(lobby, lobby.third_person_offered),
+                                    lobby::lobby_settings_locked(lobby));
 }
 
 std::string_view streak_identifier(std::uint8_t kind) { return kind < kStreakIds.size() ? kStreakIds[kind] : ""; }

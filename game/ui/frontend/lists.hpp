@@ -45,7 +45,7 @@ ModeDescription mode_description(std::string_view display_name);
 
 // The modes as rows, the hardcore switch unless the lobby's settings are locked, and Back.
 Menu build_next_modes_menu_from(std::span<const ModeEntry> modes, bool settings_locked);
-Menu build_next_modes_menu(const UiState& ui);
+Menu build_next_modes_menu(const LobbyState& lobby);
 
 // "uav", "care_package", "airstrike", "sentry_gun", "helicopter" and their display names, by kind.
 std::string_view streak_identifier(std::uint8_t kind);

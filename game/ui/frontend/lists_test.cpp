@@ -1,6 +1,7 @@
 // The list menus the front end builds: mode rows and the hardcore switch by
 // lobby kind, the streak rows, the campaign menu's grouping and layout, and
 // the profile rows with New and Delete.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/lists.hpp"
 
 #include <gtest/gtest.h>

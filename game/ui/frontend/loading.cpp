@@ -7,12 +7,15 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/draw/map_picture.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -1,6 +1,8 @@
 // The loading card: how its progress eases and when it starts over, the tip
 // rotation, the texts (progress, chips, title) and what an unknown mode and
 // a wide window leave out or crop.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/loading.hpp"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,13 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/hud/scoreboard.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/draw/map_picture.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

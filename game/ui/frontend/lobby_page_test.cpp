@@ -2,6 +2,7 @@
 // suffix, the summary line, the members panel for both lobby sizes, the
 // "Add Bot" slot, the join-team button's column, the code field's caret,
 // and the fade.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/lobby_page.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

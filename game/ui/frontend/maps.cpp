@@ -6,11 +6,14 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/draw/map_picture.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {

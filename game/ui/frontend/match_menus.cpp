@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/kit.hpp"

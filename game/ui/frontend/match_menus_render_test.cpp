@@ -3,6 +3,7 @@
 // when the focus moves on, and the overlay darkens the match behind it.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 

@@ -2,6 +2,7 @@
 // sections and row slots, rows shared by buttons, the data items and the
 // Back button; the painter's header texts, section labels, row extras,
 // the panel that follows the focus and the class remembered across openings.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/match_menus.hpp"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,10 @@
 #include <array>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/list_filters.hpp"
 #include "game/laser/ray.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
@@ -13,6 +15,7 @@
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/draw/map_picture.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -1,6 +1,9 @@
 // The side panels of the in-match menus: the item texts and team emblems
 // they read from the open menu, a weapon's chips and how they wrap, and the
 // match panel's campaign form.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/match_panels.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {

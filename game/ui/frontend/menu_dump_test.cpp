@@ -1,5 +1,7 @@
 // The menu dump: which loaded menus it reports as popups and how, the key
 // that decides when the top menu is described again, and an item's lines.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/menu_dump.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"

@@ -7,11 +7,14 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/kit.hpp"
+#include "game/ui/picker_panel.hpp"
+#include "game/ui/state_context.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -196,7 +199,7 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
   const bool name_rule = !title_candidate || contains(name, "camo") || contains(name, "perk") || contains(name, "extra");
   panel.title = name_rule ? picker_title_from_name(name, secondary) : *title_candidate;
   if (panel.title == "Weapon Class" && secondary) panel.title = "Secondary Weapon";
-  ui.picker_panels[menu.window.name] = std::move(panel);
+  ui.picker_panels[menu.window.name] = std::make_shared<const PickerPanel>(std::move(panel));
   return menu;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/guarded.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/state.hpp"

@@ -7,7 +7,9 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/camos/class_slot.hpp"
@@ -19,6 +21,8 @@
 #include "game/ui/frontend/weapon_bars.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/camos/custom_camo.hpp"
+#include "game/ui/picker_panel.hpp"
+#include "game/ui/state_context.hpp"
 
 #include <cmath>
 
@@ -427,7 +431,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   if (k && offset) screen.perk_stat = 200 + 10 * *k + *offset;
 
   PickerPanel panel;
-  if (auto it = ui.picker_panels.find(name); it != ui.picker_panels.end()) panel = it->second;
+  if (auto it = ui.picker_panels.find(name); it != ui.picker_panels.end() && it->second) panel = *it->second;
   std::string class_name = "Create a Class";
   if (k)
     if (auto loadout = camos::class_loadout_by_name(ui, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/picker.hpp"
 

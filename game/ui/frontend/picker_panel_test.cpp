@@ -4,12 +4,16 @@
 // attribute bars with their comparison.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/frontend/cac_screens.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/frontend/picker.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::custom_camo {
 namespace {

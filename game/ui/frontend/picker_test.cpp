@@ -2,11 +2,13 @@
 // labels and buttons at one position, popups without choices, titles from
 // headings and names, the side panel record, the on-top test and reading
 // highlighted values out of scripts.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/picker.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/picker_panel.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -110,7 +112,7 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   ASSERT_TRUE(m);
   const std::vector<std::string> expected = {"pick_label_0=Assault", "pick_0=M16A4", "pick_1=AK-47", "cac_back=Back"};
   EXPECT_EQ(texts_of(*m), expected);
-  const auto panel = ui.picker_panels.at(m->window.name);
+  const auto panel = *ui.picker_panels.at(m->window.name);
   EXPECT_EQ(panel.title, "Primary Weapons");
   ASSERT_EQ(panel.side_texts.size(), 1u);
   EXPECT_EQ(panel.side_texts[0].text, "Fires fast.");
@@ -120,7 +122,7 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   // A perk popup takes its title from its name, whatever its heading.
   const auto perk = build_next_picker_menu(ui, popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
   ASSERT_TRUE(perk);
-  EXPECT_EQ(ui.picker_panels.at(perk->window.name).title, "Perk 2");
+  EXPECT_EQ(ui.picker_panels.at(perk->window.name)->title, "Perk 2");
 
   // Only "Back" buttons: no picker.
   const auto none = build_next_picker_menu(

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/pause_menus.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

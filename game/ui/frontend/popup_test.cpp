@@ -1,5 +1,6 @@
 // The popup dialog: the room its message takes, its height and place, its
 // rows, the focused field's frame, and that only "next_popup|" menus paint.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/popup.hpp"
 
 #include <gtest/gtest.h>

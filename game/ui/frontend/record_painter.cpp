@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/menu.hpp"
 #include "game/ui/combat_record/weapons.hpp"

@@ -2,6 +2,9 @@
 // 1920 x 1080 window (canvas units are window pixels there): the emblem
 // editor's selection and focus frames and its preview, the page a tab
 // number chooses, and the background on a wide window.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/record_painter.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/combat_record/record_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {

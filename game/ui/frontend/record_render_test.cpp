@@ -3,6 +3,7 @@
 // swatch, and a cell painted red by the editor's commands.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 

@@ -7,6 +7,7 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/panel_kit.hpp"
 
 namespace ui::frontend {

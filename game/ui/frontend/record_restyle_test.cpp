@@ -1,6 +1,7 @@
 // The combat record's pages moved onto the front end's canvas: row slots,
 // pitch and section headers by band, content rows, edit fields, emblem
 // cells and swatches, and the footer's Back button.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/record_restyle.hpp"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,14 @@
 #include <fmt/format.h>
 
 #include "base/utf8.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/frontend/record_painter.hpp"
 #include "game/ui/frontend/record_restyle.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::record {
 namespace {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/color.hpp"
 #include "game/ui/frontend/home.hpp"
 #include "game/ui/frontend/join.hpp"

@@ -9,6 +9,7 @@
 #include "base/number.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
@@ -16,6 +17,7 @@
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::settings {
 namespace {

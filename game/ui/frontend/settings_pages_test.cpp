@@ -1,6 +1,7 @@
 // The settings pages: the sidebar, which entries a page shows and where,
 // the page menu's items and scripts, paging with Q and E, and what the
 // painter shows for values, key capture and the help line.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/settings_pages.hpp"
 
 #include <gtest/gtest.h>

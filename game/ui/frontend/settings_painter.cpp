@@ -5,10 +5,12 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/frontend/settings_pages.hpp"
 #include "game/ui/frontend/widgets.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::settings {
 namespace {

@@ -1,4 +1,5 @@
 #include "game/ui/frontend/summary.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/core/app.hpp"
 #include "engine/input/input.hpp"
 #include "game/state/match_config.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
@@ -20,6 +22,7 @@
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

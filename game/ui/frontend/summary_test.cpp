@@ -1,6 +1,7 @@
 // The match summary: the record's life over a match, the figures it shows
 // (K/D, XP sources, the rank bar), when the summary closes, and what the
 // painter draws for challenges and results.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/summary.hpp"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,9 @@
 #include "base/ascii.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend {
 namespace {

@@ -1,6 +1,8 @@
 // The supply-drop tile and reward cards: rarity bands, the elite glow's
 // range, the reveal flash, the source game of a weapon key, and the lines a
 // weapon card prints or leaves out.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/supply_cards.hpp"
 
 #include <gtest/gtest.h>

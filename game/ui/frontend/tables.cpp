@@ -7,6 +7,10 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
+
 namespace ui::frontend {
 
 std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64_t row, std::uint64_t column) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
 #include "game/ui/camos/class_loadout.hpp"

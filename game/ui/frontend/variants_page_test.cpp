@@ -1,11 +1,15 @@
 // The weapon variants screen: the rows the builder takes and their pitch,
 // the title by class slot, and the panel when nothing is equipped.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/variants_page.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/loadout/variants.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::frontend {

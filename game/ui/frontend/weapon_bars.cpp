@@ -4,12 +4,16 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/list_filters.hpp"
+#include "game/loadout/variants.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
 #include "game/ui/cac.hpp"
 #include "game/ui/cac_preview.hpp"
 #include "game/ui/camos/class_slot.hpp"
 #include "game/ui/frontend/tables.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/supply/commands.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -37,7 +41,7 @@ std::optional<std::string_view> choice_screen_kind(const UiState& ui, std::int32
 }
 
 std::optional<float> table_percent(const UiState& ui, const std::string& key, std::int32_t column) {
-  const auto v = base::parse_f64(base::trim_ascii(ui_table_lookup(ui, "mp/attributestable.csv", 1, key, column)));
+  const auto v = base::parse_f64(base::trim_ascii(supply::attribute_bar_value(ui, key, column, loadout::weapon_catalog())));
   if (!v) return std::nullopt;
   return static_cast<float>(*v / 100.0);
 }

@@ -5,6 +5,9 @@
 // new style's bars of a class's primary (class editor, weapon screens and
 // class menu share them) and the classic class editor's and weapon list's
 // bars, whose widths are the table's percents.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/weapon_bars.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/frontend/tables.hpp"
 #include "game/ui/supply/commands.hpp"

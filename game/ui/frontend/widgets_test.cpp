@@ -2,6 +2,8 @@
 // of three-piece images on narrow rectangles, the XP bar, the rank line's
 // icon, the list row's tag and badge, the supply counter and the backdrop
 // on windows wider than the canvas.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/widgets.hpp"
 
 #include <gtest/gtest.h>

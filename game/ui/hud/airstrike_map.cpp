@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
 #include "engine/window/window.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/killstreaks.hpp"

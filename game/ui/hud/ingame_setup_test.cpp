@@ -1,6 +1,9 @@
 // The in-game UI set-up over small match zones: the pads' D-pad pictures,
 // the match zones' menus indexed once, the scoreboard entry, and the match
 // zones' materials and fixed aliases at each map change.
+#include "drelk/generic/menu.hpp"
+#include "drelk/zone/zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "game/state/current_map.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/ui/hud/hud_state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 #include "testing/drelk/zone/generic_writer.hpp"

@@ -9,10 +9,12 @@
 #include "engine/core/log.hpp"
 
 #include "game/tune/store.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/modern.hpp"
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
 

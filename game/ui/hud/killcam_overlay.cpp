@@ -8,6 +8,8 @@
 #include "base/utf8.hpp"
 #include "game/combat/combat.hpp"
 #include "game/modes/bomb.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/stats.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"

@@ -14,6 +14,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/tunables.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
 namespace {

@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/hud/objectives.hpp"
 
 #include <gtest/gtest.h>

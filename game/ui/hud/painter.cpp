@@ -1,5 +1,8 @@
 #include "game/ui/hud/painter.hpp"
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/frontend/font.hpp"
 
 #include <algorithm>

@@ -1,8 +1,12 @@
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/painter.hpp"
 
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/frontend/font.hpp"
+#include "game/ui/state_ops.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "drelk/generic/ui_zone.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/draw/text.hpp"
 #include "game/ui/hud/painter.hpp"
 

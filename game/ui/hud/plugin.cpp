@@ -1,4 +1,5 @@
 #include "game/ui/hud/hint.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/phase.hpp"

@@ -10,6 +10,8 @@
 #include "drelk/qzd/archive.hpp"
 #include "drelk/zone/reader.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/record.hpp"
 #include "tools/sample_install/sample_install.hpp"
 #include "tools/sample_install/weapons.hpp"

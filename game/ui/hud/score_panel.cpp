@@ -11,6 +11,7 @@
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
 

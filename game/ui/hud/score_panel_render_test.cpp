@@ -5,6 +5,7 @@
 #include "game/tune/store.hpp"
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/score_panel.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {

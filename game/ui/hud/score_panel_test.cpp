@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/hud/score_panel.hpp"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <limits>
 
 #include "game/ui/hud/panel_test_support.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
 namespace {

@@ -1,4 +1,7 @@
 #include "game/ui/hud/scoreboard.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/menu.hpp"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "game/ui/hud/panel_text.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::hud {
 

@@ -1,3 +1,5 @@
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/scoreboard.hpp"
 #include "game/ui/menu.hpp"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/ui/hud/panel_test_support.hpp"
 #include "game/ui/hud/panels.hpp"
 

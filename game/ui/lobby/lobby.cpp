@@ -8,11 +8,13 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/match/bot_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/state/match_config.hpp"
+#include "game/ui/state_ops.hpp"
 #include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby {
@@ -83,9 +85,9 @@ void clear_map_notice(LobbyState& lobby) {
   if (lobby.status_text.ends_with(kPickAnotherMap)) lobby.status_text.clear();
 }
 
-bool lobby_map_missing(UiState& state, const dev::MapEntry& map) {
+bool lobby_map_missing(LobbyState& lobby, const dev::MapEntry& map) {
   if (map.installed) return false;
-  state.lobby.status_text = map.title + " is not installed" + std::string(kPickAnotherMap);
+  lobby.status_text = map.title + " is not installed" + std::string(kPickAnotherMap);
   spdlog::info("lobby: {} is not installed", map.key);
   return true;
 }
@@ -94,7 +96,7 @@ void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::
   LobbyState& lobby = state.lobby;
   if (maps.empty()) return;
   row = std::min<std::uint64_t>(row, maps.size() - 1);
-  if (lobby_map_missing(state, maps[row])) return;
+  if (lobby_map_missing(state.lobby, maps[row])) return;
   if (auto title = lobby_map_refused(lobby, maps[row].key)) {
     lobby.status_text = "Not everyone here has " + std::string(*title) + std::string(kPickAnotherMap);
     spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
@@ -336,7 +338,7 @@ void lobby_request_start(UiState& state, double now) { lobby_request_start(state
 void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps) {
   LobbyState& lobby = state.lobby;
   if (lobby.election_requested_at || lobby.start_requested) return;
-  if (lobby.map < maps.size() && lobby_map_missing(state, maps[lobby.map])) return;
+  if (lobby.map < maps.size() && lobby_map_missing(state.lobby, maps[lobby.map])) return;
   clear_map_notice(lobby);
   std::uint8_t in_play = 0;
   for (const LobbyMember& m : lobby.members) in_play |= m.uses;

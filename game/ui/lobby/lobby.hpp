@@ -53,7 +53,7 @@ std::optional<std::string_view> lobby_map_refused(const LobbyState& lobby, std::
 // A map the install lacks is never chosen nor started: the status line says
 // "<title> is not installed: pick another map.", the log names its key, and
 // the lobby stays as it was. True when `map` is such a map.
-bool lobby_map_missing(UiState& state, const dev::MapEntry& map);
+bool lobby_map_missing(LobbyState& lobby, const dev::MapEntry& map);
 // "lobbyMap" on the row of `maps` (clamped to the last): refused when the
 // map is missing or someone online lacks its game; else the lobby's map.
 void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row);

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby {
 bool lobby_settings_locked(const LobbyState& lobby) {
@@ -73,9 +76,9 @@ Item code_field() {
 
 }  // namespace
 
-std::string lobby_device_label(const UiState& state, const LocalDevice& d) {
+std::string lobby_device_label(std::span<const ConnectedDevice> connected, const LocalDevice& d) {
   if (d.kind == LocalDevice::Kind::AnyController) return "Any Controller";
-  for (const ConnectedDevice& c : state.connected_devices) {
+  for (const ConnectedDevice& c : connected) {
     const bool same = d.kind == LocalDevice::Kind::Gamepad ? c.gamepad && c.id == d.id : !c.gamepad;
     if (same) return c.name;
   }
@@ -193,7 +196,7 @@ Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
       if (lobby.local_count >= 2) {
         const std::string slot = std::to_string(s);
         m.items.push_back(lobby_button_item(x + 6, row_y(), s == 0 ? 166 : 142,
-                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state, lobby.devices[s]),
+                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state.connected_devices, lobby.devices[s]),
                                             lobby_click("lobbyDevice " + slot), kLobbyGold));
         if (s != 0)
           m.items.push_back(lobby_button_item(x + 148, row_y(), 22, "P", lobby_click("lobbyProfile " + slot), kLobbyGold));

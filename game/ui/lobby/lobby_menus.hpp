@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/state.hpp"
@@ -47,7 +48,7 @@ std::string lobby_command(std::string_view words);
 
 // A local player's device as the lobby names it: "Any Controller", the
 // connected device's name, or "Disconnected".
-std::string lobby_device_label(const UiState& state, const LocalDevice& device);
+std::string lobby_device_label(std::span<const ConnectedDevice> connected, const LocalDevice& device);
 
 // CHOOSE MAP's row height and text scale for a number of maps.
 std::pair<float, float> choose_map_rows(std::size_t maps);

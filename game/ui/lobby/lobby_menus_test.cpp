@@ -1,6 +1,8 @@
 // The lobby's classic menus built on a small synthetic create-a-class
 // template: the frame and title kept, the rows cloned with their highlight
 // numbers, the team columns, the bottom buttons, and CHOOSE MAP's rows.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::lobby {

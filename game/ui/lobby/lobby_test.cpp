@@ -1,9 +1,11 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/lobby/lobby.hpp"
 
 #include <gtest/gtest.h>
 
 #include "game/dev/dev.hpp"
 #include "game/match/bot_names.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 
 namespace ui::lobby {

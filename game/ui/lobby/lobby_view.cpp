@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/dev/dev.hpp"
 #include "game/netplay/lobby_profile.hpp"
 #include "game/ui/combat_record/commands.hpp"
@@ -12,6 +13,7 @@
 #include "game/ui/lobby/lobby_menus.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby {
 namespace {
@@ -40,7 +42,7 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
                                  std::max(ui::player_stat_value(ui, "plevel"), 0)});
       continue;
     }
-    roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui, lobby.devices[s]), std::nullopt, 0};
+    roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui.connected_devices, lobby.devices[s]), std::nullopt, 0};
     if (s != 0 && lobby.profiles[s])
       for (const profiles::ProfileEntry& p : profiles::list_profiles())
         if (p.folder == *lobby.profiles[s]) {
@@ -97,7 +99,7 @@ Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::st
   return it;
 }
 
-std::optional<Menu> build_next_lobby_menu(const UiState& ui, const Menu& classic) {
+std::optional<Menu> build_next_lobby_menu(const LobbyState& lobby, const Menu& classic) {
   Menu menu = classic;
   menu.items.clear();
   menu.window.name = "next_lobby";
@@ -123,7 +125,7 @@ std::optional<Menu> build_next_lobby_menu(const UiState& ui, const Menu& classic
   // 2. Joining the other team sits in that team's column header.
   for (const Item& it : items)
     if (has(it, "lobbyTeam")) {
-      const float other = ui.lobby.teams[0] == 0 ? 1.0f : 0.0f;
+      const float other = lobby.teams[0] == 0 ? 1.0f : 0.0f;
       menu.items.push_back(next_lobby_item(it, {1083 + 511 * other, 416, 160, 36}, "lobby_join_team"));
       if (!first_row) first_row = it;
       break;

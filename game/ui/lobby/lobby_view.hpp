@@ -72,6 +72,6 @@ LobbyView lobby_view_build(const UiState& ui);
 // The source item under a new name over a canvas rectangle, drawing nothing itself.
 Item next_lobby_item(const Item& source, const frontend::NextRect& rect, std::string_view name);
 // "next_lobby" from the classic PRIVATE MATCH menu; none when no item was taken.
-std::optional<Menu> build_next_lobby_menu(const UiState& ui, const Menu& classic);
+std::optional<Menu> build_next_lobby_menu(const LobbyState& lobby, const Menu& classic);
 
 }  // namespace ui::lobby

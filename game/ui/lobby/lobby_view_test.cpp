@@ -1,6 +1,8 @@
 // The new-style lobby menu made from the classic PRIVATE MATCH menu (the
 // settings rows, the join-team, start and friends' buttons, the team slots
 // by their classic places) and the lobby view's rosters and names.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby/lobby_view.hpp"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby/lobby_menus.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby {
 namespace {
@@ -29,7 +32,7 @@ LobbyTemplate classic_template() {
 }
 
 Menu next_lobby(const UiState& ui) {
-  auto built = build_next_lobby_menu(ui, build_private_match_menu(ui, classic_template()));
+  auto built = build_next_lobby_menu(ui.lobby, build_private_match_menu(ui, classic_template()));
   EXPECT_TRUE(built);
   return built ? *built : Menu{};
 }
@@ -117,7 +120,7 @@ TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
   gen::Item title;
   title.item_type = 0;
   classic.items.push_back(title);
-  EXPECT_FALSE(build_next_lobby_menu(ui, classic));
+  EXPECT_FALSE(build_next_lobby_menu(ui.lobby, classic));
 }
 
 TEST(LobbyView, RostersAndNames) {

@@ -3,6 +3,7 @@
 // joiners, team changes, the guest following the host, the election and
 // the start, the session closing; and two lobbies meeting through a relay
 // on the loopback.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/netplay/link_notice.hpp"
 
@@ -16,6 +17,7 @@
 #include "engine/core/log.hpp"
 #include "game/dev/dev.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 #include "game/ui/lobby_online/lobby_test_support.hpp"

@@ -7,8 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
 

@@ -4,6 +4,7 @@
 #include "game/netplay/mixed_content.hpp"
 #include "game/ui/camos/custom_class.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby_online {
 

@@ -11,6 +11,7 @@
 #include "game/dev/dev.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::lobby_public {
 namespace {

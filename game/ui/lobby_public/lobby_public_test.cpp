@@ -1,6 +1,8 @@
 // The public lobby: becoming public, the cycles' maps and countdown, the
 // bots filling the teams, the listing's cadence, the texts, and leaving by
 // closing the lobby menu.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/lobby_public/lobby_public.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_test_support.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui::lobby_public {

@@ -1,4 +1,5 @@
 #include "game/ui/mastery/mastery.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/state/phase.hpp"
 
 #include <spdlog/spdlog.h>
@@ -11,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/world.hpp"
 #include "game/audio/audio.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hud_state.hpp"
@@ -22,6 +24,7 @@
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::mastery {

@@ -1,6 +1,8 @@
 // Mastery camos: which weapons have them, the counts toward them (records,
 // challenge progress, the gold Desert Eagle), goals and labels, the unlock
 // stat's bits, and the once-only awards.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/mastery/mastery.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // Pad navigation over the sample install's menus and small made-up ones:
 // focus search by direction with wrapping, the first focus of a fresh menu,
 // setting steps, text entry letter by letter.
+#include "drelk/generic/menu.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/pad/pad.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 

@@ -1,4 +1,5 @@
 #include "game/ui/pad/pad.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"
 
 #include "game/gamepad/glyphs.hpp"
@@ -18,6 +19,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
@@ -25,6 +27,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/preview_render.hpp"
+#include "game/ui/state_context.hpp"
 #include "game/ui/ui.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/node.hpp"

@@ -12,9 +12,11 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "base/user_files.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/combat_record/commands.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::profiles {
 namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 
 #include "base/fs.hpp"
 #include "game/ui/ui.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui::profiles {

@@ -1,4 +1,5 @@
 #include "game/ui/progression/attachment_unlocks.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/progression/progression_set.hpp"
@@ -21,6 +22,7 @@
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/world/load_data.hpp"
 

@@ -1,6 +1,7 @@
 // Attachments of the optional games' guns earned by kills: the kills each
 // needs, the bits the kills and the custom classes give, and which stats
 // table rows are those guns.
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/progression/attachment_unlocks.hpp"
 
 #include <gtest/gtest.h>

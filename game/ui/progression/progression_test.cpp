@@ -1,6 +1,9 @@
 // Experience and ranks: the rank table's rows and bounds, the XP tables,
 // the match bonus, the HUD's notice queue, and a match's kills, assists,
 // awards and promotions through the systems.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/progression.hpp"
 
 #include <array>

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ostvald_rows.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/progression/attachment_unlocks.hpp"

@@ -2,6 +2,9 @@
 // attachments and challenge rewards by rank, perks and features, the
 // optional games' guns by level, class and XP, the unlock mode, and the
 // tables' parsing rules.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/unlock_catalogue.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
+#include "game/ui/state_ops.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::progression {

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "base/utf8.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/popups.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::progression {
 

@@ -1,6 +1,8 @@
 // The unlock lines of a promotion: the rank table's weapons, perks and
 // features, the optional games' guns spread over the levels, their shown
 // names and order.
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/unlock_lines.hpp"
 
 #include <gtest/gtest.h>

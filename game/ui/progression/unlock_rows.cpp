@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/unlock_catalogue.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::progression {
 namespace {

@@ -1,5 +1,6 @@
 // The attachment rows of the optional games' guns: the locked form with the
 // kills still missing, and the script of a row that can be chosen.
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/progression/unlock_rows.hpp"
 
 #include <gtest/gtest.h>

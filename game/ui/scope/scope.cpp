@@ -1,4 +1,5 @@
 #include "game/ui/scope/scope.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/pickups/pickup_set.hpp"
 #include "game/state/phase.hpp"
 
@@ -38,6 +39,7 @@
 #include "game/third_person_view/view.hpp"
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"

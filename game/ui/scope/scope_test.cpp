@@ -1,6 +1,7 @@
 // The scope overlay's rules (style, per-slot picture, gun and lens, the
 // lens fade and camera field of view, split-screen placement) and, in a
 // small match, the lens camera following aim and weapon switches.
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/scope/scope.hpp"
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "game/third_person_view/view.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/state/game_state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/player/aim.hpp"
 #include "game/ui/state.hpp"

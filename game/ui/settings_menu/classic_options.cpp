@@ -9,6 +9,7 @@
 
 #include "base/ascii.hpp"
 #include "engine/core/log.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ui/script.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"

@@ -1,6 +1,7 @@
 // The classic option menus rebuilt on the settings pages, on small
 // synthetic menus shaped like the base game's: a side column of page
 // buttons at x -300 and option rows at x 0 whose hover sets ui_highlight.
+#include "drelk/generic/menu.hpp"
 #include "game/ui/settings_menu/classic_options.hpp"
 
 #include <gtest/gtest.h>

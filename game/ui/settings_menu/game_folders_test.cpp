@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/settings_menu/game_folders.hpp"
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "base/fs.hpp"
 #include "base/process.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 

@@ -8,6 +8,9 @@
 #include "base/ascii.hpp"
 #include "base/number.hpp"
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state_ops.hpp"
+
 namespace ui::settings_menu {
 namespace {
 

@@ -1,3 +1,4 @@
+#include "drelk/generic/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 
 #include "base/number.hpp"
 #include "game/ui/ui.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::settings_menu {
 namespace {

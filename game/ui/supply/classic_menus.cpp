@@ -7,8 +7,11 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/challenge_items.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/camos/menu_clone.hpp"
@@ -16,6 +19,7 @@
 #include "game/ui/draw/text.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/items.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/supply/reward_card.hpp"

@@ -1,3 +1,5 @@
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "game/ui/supply/commands.hpp"
 
+#include "drelk/generic/menu.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 
 #include <charconv>
@@ -45,6 +47,13 @@ void supply_label_update(UiState& state) {
   const std::uint32_t drops = state.supply.with([](SupplyState& s) { return s.unopened_drops; });
   dvar_set(state, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
   dvar_set(state, "ui_supply_can_open", drops > 0 ? "1" : "0");
+}
+
+std::string attribute_bar_value(const UiState& state, std::string_view key, std::int32_t value_column,
+                                std::span<const loadout::WeaponVariant> catalogue) {
+  std::string plain = ui_table_lookup(state, "mp/attributestable.csv", 1, key, value_column);
+  if (auto raised = attribute_bar_bonus(state, key, value_column, plain, catalogue)) return *raised;
+  return plain;
 }
 
 std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string_view key, std::int32_t column,

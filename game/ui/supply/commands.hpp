@@ -28,6 +28,12 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
                                                std::string_view plain,
                                                std::span<const loadout::WeaponVariant> catalogue);
 
+// A weapon's "mp/attributestable.csv" cell of `value_column` (keyed by column
+// 1) as the create-a-class bars show it: raised by attribute_bar_bonus where
+// a bonus applies, else the plain cell.
+std::string attribute_bar_value(const UiState& state, std::string_view key, std::int32_t value_column,
+                                std::span<const loadout::WeaponVariant> catalogue);
+
 // Milliseconds since the menus' state was made, wrapped to 32 bits (the supply screens' clock).
 std::int32_t menu_clock(const UiState& state);
 // Writes ui_supply_label ("Supply Drops", or with the count of drops waiting

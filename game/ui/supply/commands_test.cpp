@@ -1,6 +1,10 @@
 // The supply-drop commands over the process-wide supply record: equipping
 // marks the record changed only when something changed, wearing accepts
 // owned characters only, the character pages count from 0.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 
 #include <unistd.h>
@@ -226,6 +230,14 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   EXPECT_EQ(bar_with(4, gold), "0");    // kind 2: 50 - 160, clamped
   EXPECT_EQ(bar_with(5, gold), "10");   // no modifier of kind 3
   EXPECT_EQ(bar_with(2, other), "60");  // a variant of another weapon
+  // The plain lookup stays plain; the bars' own lookup raises it.
+  {
+    const loadout::WeaponVariant catalogue[] = {gold};
+    EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 1, "m16", 2), "60");
+    EXPECT_EQ(attribute_bar_value(state, "m16", 2, catalogue), "76");
+    EXPECT_EQ(attribute_bar_value(state, "m16", 5, catalogue), "10");
+    EXPECT_EQ(attribute_bar_value(state, "ak47", 2, catalogue), "");  // no such row
+  }
   EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
   state.supply.with([](SupplyState& s) { s = SupplyState{}; });
 }

@@ -5,8 +5,11 @@
 
 #include <fmt/format.h>
 
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/combat_record/weapons.hpp"
 #include "game/ui/draw/text.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/wardrobe/catalogue.hpp"
 

@@ -3,7 +3,9 @@
 // slot, the slots still waiting show their dark closed boxes.
 #include <gtest/gtest.h>
 
+#include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/ui/ui_render_test_support.hpp"

@@ -6,12 +6,15 @@
 #include <fmt/format.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/loadout/variants.hpp"
 #include "game/supply/supply.hpp"
+#include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/menu_clone.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/supply/classic_menus.hpp"
 #include "game/ui/supply/commands.hpp"

@@ -2,6 +2,10 @@
 // waits, the character pages and their "More" row, the variant popup's
 // header, rows and keys, the new style's two-button copy; and the reward
 // cards drawn into the drop screen's slots as they are revealed.
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/supply/supply_menus.hpp"
 
 #include <gtest/gtest.h>

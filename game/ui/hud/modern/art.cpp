@@ -10,6 +10,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "drelk/generic/menu.hpp"
 #include "game/textures/paint.hpp"
 #include "game/ui/hud/modern/sprites.hpp"
 

@@ -9,6 +9,7 @@
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/image.hpp"
+#include "drelk/generic/menu.hpp"
 #include "game/ui/hud/modern/art.hpp"
 
 namespace ui::hud::modern {

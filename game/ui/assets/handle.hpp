@@ -1,0 +1,16 @@
+#pragma once
+// The menus' hold on their zone content: a shared handle to the record of
+// menus, fonts, string tables and texts read from the UI zones. The record's
+// type (game/ui/assets/ui_content.hpp) includes the zone reader; only the
+// code that reads menu content includes it, the rest passes the handle on.
+#include <memory>
+
+namespace ui::assets {
+struct UiContent;
+// Shared by every copy of the menus' state; never null in a state made by ui_state_new.
+using ContentHandle = std::shared_ptr<const UiContent>;
+}  // namespace ui::assets
+
+namespace ui {
+using assets::UiContent;
+}  // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+// The menus' state as the source of an expression's outside values.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/ui/expr/expr.hpp"
+#include "game/ui/state_ops.hpp"
+
+namespace ui {
+
+// The UI state as the source of an expression's outside values.
+class StateContext : public expr::ExprContext {
+ public:
+  explicit StateContext(const UiState& state) : state_(state) {}
+  std::string dvar_text(std::string_view name) const override;
+  std::int32_t stat_value(std::int32_t index) const override;
+  std::vector<std::int32_t> stats_in_range(std::int32_t first, std::int32_t last) const override;
+  std::string local_var_text(std::string_view name) const override;
+  bool menu_is_open(std::string_view name) const override;
+  std::string table_lookup(std::string_view table, std::int32_t key_column, std::string_view key,
+                           std::int32_t value_column) const override;
+  std::string localize(std::string_view text) const override;
+  std::int32_t milliseconds() const override;
+  std::string team_name() const override;
+  std::optional<expr::ExprValue> call_function(std::uint8_t op, std::span<const expr::ExprValue> args) const override;
+
+ private:
+  const UiState& state_;
+};
+
+}  // namespace ui
