@@ -4,8 +4,10 @@
 #                LAYER <name> <deps...> [LAYER <name> <deps...> ...]
 #                TEST_DEPS ... EXCLUDE files...)
 #   Reads the table (a layer a line: its name, then the top-level folders it
-#   groups) and builds one static library game_<layer> a layer from the .cpp
-#   files of its folders (files directly in game/ go to the last layer). Each
+#   groups and the records folders <folder>/records it holds, each at or
+#   before its folder's layer) and builds one static library game_<layer> a
+#   layer from the .cpp files of its folders (a file goes with the longest
+#   listed folder holding it; files directly in game/ go to the last layer). Each
 #   library links the one before it and the dependencies its LAYER entry
 #   names, so nothing links a later layer and a layer links only what it
 #   uses. A test source goes to the test program of the highest layer among
@@ -57,6 +59,7 @@ function(tw_game_layers)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${A_TABLE})
   file(STRINGS ${A_TABLE} lines)
   set(layers "")
+  set(records_folders "")
   set(index 0)
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
@@ -67,8 +70,11 @@ function(tw_game_layers)
     list(POP_FRONT parts layer)
     list(APPEND layers ${layer})
     foreach(folder IN LISTS parts)
+      if(folder MATCHES "/" AND NOT folder MATCHES "^[a-z0-9_]+/records$")
+        message(FATAL_ERROR "game/layers.txt lists ${folder}: a layer holds whole top-level folders and their records folders (<folder>/records)")
+      endif()
       if(folder MATCHES "/")
-        message(FATAL_ERROR "game/layers.txt lists ${folder}: a layer holds whole top-level folders")
+        list(APPEND records_folders ${folder})
       endif()
       if(DEFINED TW_GAME_UNIT_${folder})
         message(FATAL_ERROR "game/layers.txt lists ${folder} twice")
@@ -79,6 +85,16 @@ function(tw_game_layers)
       set(TW_GAME_UNIT_${folder} ${index})
     endforeach()
     math(EXPR index "${index} + 1")
+  endforeach()
+  # A records folder sits in its feature's layer or one before it.
+  foreach(folder IN LISTS records_folders)
+    string(REGEX REPLACE "/records$" "" feature "${folder}")
+    if(NOT DEFINED TW_GAME_UNIT_${feature})
+      message(FATAL_ERROR "game/layers.txt lists ${folder}, whose folder ${feature} is in no layer")
+    endif()
+    if(TW_GAME_UNIT_${folder} GREATER TW_GAME_UNIT_${feature})
+      message(FATAL_ERROR "game/layers.txt lists ${folder} in a later layer than ${feature}")
+    endif()
   endforeach()
   if(NOT layers STREQUAL layer_names)
     message(FATAL_ERROR "tw_game_layers: the LAYER entries (${layer_names}) differ from the layers of game/layers.txt (${layers})")

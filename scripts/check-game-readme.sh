@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the folder table of game/README.md against the tree and
 # game/layers.txt: every folder of game/ (each top-level folder, and each
-# subfolder that layers.txt lists on its own) has a row, every row names a
+# subfolder that layers.txt lists on its own, but for a records folder, which
+# its feature's row covers) has a row, every row names a
 # folder that exists, no folder has two rows, the rows keep the alphabetical
 # order of their folders, and a row's layer is the one layers.txt gives its
 # folder (the longest listed folder holding it; an unlisted one belongs to the
@@ -18,7 +19,7 @@ done
 
 # The folders that need a row: top-level folders, then listed subfolders.
 folders=$( { find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' -printf '%f\n'
-             awk '$1 !~ /^#/ { for (i = 2; i <= NF; i++) if ($i ~ /\//) print $i }' layers.txt; } |
+             awk '$1 !~ /^#/ { for (i = 2; i <= NF; i++) if ($i ~ /\// && $i !~ /^[^\/]+\/records\/*$/) print $i }' layers.txt; } |
            sed 's:/*$::' | sort -u)
 # Every folder of game/, for the rows that name one.
 existing=$(find . -mindepth 1 -type d ! -path '*/.*' -printf '%P\n' | sort)

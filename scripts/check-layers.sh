@@ -30,13 +30,40 @@ owners=game/namespaces.txt
 lower=(base engine drelk tosvik ulkor peskar lsc multiplayer net reel nimbra testing)
 status=0
 
-# The table's own shape: every top-level folder once, no subfolder.
+# The table's own shape: every top-level folder once, no subfolder but the
+# records folders (<folder>/records, at or before its folder's layer), and
+# every records folder listed.
 listed=$(grep -v -E '^[[:space:]]*(#|$)' "$table" | awk '{for (i = 2; i <= NF; i++) print $i}')
 for entry in $listed; do
   case $entry in
-    */*) echo "check-layers: $table lists $entry: a layer holds whole top-level folders"; status=1 ;;
+    */records) ;;
+    */*) echo "check-layers: $table lists $entry: a layer holds whole top-level folders and their records folders (<folder>/records)"; status=1 ;;
   esac
 done
+placing=$(awk -v table="$table" "$layer_table_awk"'
+  BEGIN {
+    read_layer_table(table, 0)
+    for (f in unit) {
+      if (f !~ /\//) continue
+      feature = f; sub(/\/records$/, "", feature)
+      if (!(feature in unit)) printf "check-layers: %s lists %s, whose folder %s is in no layer\n", table, f, feature
+      else if (unit[f] > unit[feature]) printf "check-layers: %s lists %s in the layer %s, after its folder'"'"'s layer %s\n", table, f, name[unit[f]], name[unit[feature]]
+    }
+  }')
+if [ -n "$placing" ]; then echo "$placing"; status=1; fi
+for dir in game/*/records/; do
+  [ -d "$dir" ] || continue
+  dir=${dir#game/}; dir=${dir%/}
+  if ! grep -qx "$dir" <<<"$listed"; then
+    echo "check-layers: game/$dir is a records folder in no layer of $table"; status=1
+  fi
+done
+# A records folder holds record headers only: no product source (the fan-in
+# budget below refuses a header in it that is no record header).
+if out=$(layer_library_sources | grep -E '^game/[^/]+/records/' | grep -v -E '\.(hpp|h)$'); then
+  sed 's/^/check-layers: a records folder holds headers only: /' <<<"$out"
+  status=1
+fi
 if dups=$(sort <<<"$listed" | uniq -d) && [ -n "$dups" ]; then
   sed "s/^/check-layers: $table lists twice: /" <<<"$dups"; status=1
 fi
@@ -147,10 +174,10 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
       }
     }
   }
-  function layer_of(path,   top) {
+  function layer_of(path,   u) {
     if (path !~ /\//) return last
-    top = path; sub(/\/.*$/, "", top)
-    return (top in unit) ? unit[top] : last
+    u = unit_of(path)
+    return u < 0 ? last : u
   }
   # The folder a namespace belongs to: the longest of its prefixes named in
   # namespaces.txt, else the folder of its first name.
@@ -196,11 +223,15 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
     } else {
       ns = text; sub(/^namespace +/, "", ns); sub(/ *\{.*$/, "", ns)
       folder = path; sub(/\/.*$/, "", folder)
-      # the namespace the folder of the file names: game/ui/hud/ is ui::hud
+      # the namespace the folder of the file names: game/ui/hud/ is ui::hud,
+      # and a records folder names that of its feature: game/fx/records/ is fx
       dir = path; if (!sub(/\/[^\/]*$/, "", dir)) dir = ""
       if (dir != "") {
         if (!(file in dir_of)) { dir_of[file] = dir; files[++nfiles] = file }
-        want = dir; gsub(/\//, "::", want)
+        want = dir
+        if ((folder "/records") in unit && (dir == folder "/records" || index(dir, folder "/records/") == 1)) want = folder
+        gsub(/\//, "::", want)
+        want_of[file] = want
         if (ns == want || substr(ns, 1, length(want) + 2) == want "::") own[file] = 1
         else {
           first = ns; sub(/::.*$/, "", first)
@@ -208,7 +239,8 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
         }
       }
       owner = home_of(ns)
-      if (!(owner in unit) || opened_by(folder, ns)) next
+      # a records folder declares in the namespace of its own feature
+      if (!(owner in unit) || owner == folder || opened_by(folder, ns)) next
       to = unit[owner]
       if (to > from) {
         printf "check-layers: %s:%s (layer %s) declares in namespace %s (game/%s, layer %s)\n", file, lineno, name[from], ns, owner, name[to]
@@ -222,7 +254,7 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
     for (i = 1; i <= nfiles; i++) {
       file = files[i]
       if ((file in own) || !(file in foreign)) continue
-      want = dir_of[file]; gsub(/\//, "::", want)
+      want = want_of[file]
       printf "check-layers: %s opens only namespaces its folder does not name (%s, not %s)\n", file, substr(foreign[file], 2), want
       bad++
     }
@@ -237,12 +269,18 @@ grep -v '^BAD ' <<<"$report" || true
 # the includes of more than max_cycle folders (tests left out, as above).
 max_cycle=3
 cycles=$(awk -v limit="$max_cycle" '
+  # the folder of a file: its top-level folder, or the records folder holding it
+  function folder_node(path,   top) {
+    top = path; sub(/\/.*$/, "", top)
+    if (index(path, top "/records/") == 1) return top "/records"
+    return top
+  }
   {
     file = $0; sub(/:.*$/, "", file)
     text = $0; sub(/^[^:]*:[^:]*:/, "", text)
     if (text !~ /^#include/) next
-    from = substr(file, 6); sub(/\/.*$/, "", from)
-    to = text; sub(/^[^"]*"game\//, "", to); sub(/\/.*$/, "", to)
+    from = folder_node(substr(file, 6))
+    to = text; sub(/^[^"]*"game\//, "", to); sub(/".*$/, "", to); to = folder_node(to)
     if (from == to || (from, to) in edge) next
     edge[from, to] = 1
     next_of[from] = next_of[from] " " to
@@ -295,6 +333,7 @@ fi
 # - it runs to at most max_record_lines lines (a longer header is an
 #   interface of its own, not a small record),
 # - and every game header it includes is a record header.
+# A records folder (<folder>/records) holds record headers only.
 # A record header may be read widely; any other header that reaches more units
 # is reported with the reason it is not a record header and its widest include
 # chain: the includes, from a header only translation units include down to
@@ -356,6 +395,11 @@ fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*
         k = split(kids[h], ks, " ")
         for (i = 1; i <= k; i++) if (!(ks[i] in reached)) stack[++n] = ks[i]
       }
+    }
+    # a records folder holds record headers only
+    for (f in seen_file) {
+      if (f ~ /^game\/[^\/]+\/records\// && f !~ /\.cpp$/ && (f in why))
+        printf "check-layers: %s is in a records folder but is no record header: %s\n", f, why[f]
     }
     widest = 0
     for (h in fan) {

@@ -19,8 +19,7 @@ layer_library_sources | xargs wc -l |
     $2 == "total" { next }
     {
       path = $2; sub(/^game\//, "", path)
-      top = path; sub(/\/.*/, "", top)
-      layer = (top == path) ? n - 1 : ((top in unit) ? unit[top] : -1)
+      layer = (path !~ /\//) ? n - 1 : unit_of(path)
       if (layer < 0) { print "layer-sizes: " $2 " is in no layer"; bad = 1; next }
       lines[layer] += $1; total += $1
     }

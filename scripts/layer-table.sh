@@ -4,8 +4,9 @@
 # layer_table_awk: awk text defining read_layer_table(table, trim), which
 # reads the table (a layer a line: its name, then its folders; blank lines
 # and "#" lines skipped) into name[i], the name of layer i, and unit[folder],
-# the layer of a folder, and returns the count of layers. With trim set, a
-# folder's trailing slashes are dropped.
+# the layer of a folder (a top-level folder of game/, or a records folder
+# <folder>/records), and returns the count of layers. With trim set, a
+# folder's trailing slashes are dropped. unit_of(path) is the layer of a file.
 layer_table_awk='
   function read_layer_table(table, trim,   line, k, f, i, u, count) {
     count = 0
@@ -19,6 +20,17 @@ layer_table_awk='
     }
     close(table)
     return count
+  }
+  # The layer of a path below game/ (no "game/" in front): that of the
+  # longest listed folder holding it (a records folder <folder>/records
+  # before its folder), -1 when none does.
+  function unit_of(path,   d) {
+    d = path
+    if (!sub(/\/[^\/]*$/, "", d)) return -1
+    while (1) {
+      if (d in unit) return unit[d]
+      if (!sub(/\/[^\/]*$/, "", d)) return -1
+    }
   }
 '
 
