@@ -38,7 +38,7 @@ std::unique_ptr<eng::App> make_game(bool networked, std::uint16_t player, const 
   app->add_plugin<movement::MovementPlugin>();
   app->add_plugin<netplay::NetplayPlugin>();
   if (networked) {
-    app->insert_resource(match_record::NetStart{members, player});
+    app->insert_resource(match::NetStart{members, player});
     app->insert_resource(netplay::OnlineSession{});
     app->insert_resource(netplay::RemoteSpawn{{-34, 0, 0}, {4, 0, 0}});
   }

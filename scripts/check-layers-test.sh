@@ -161,12 +161,12 @@ fan_in_case() {  # WHAT FILE TEXT PATTERN
 fan_in_case "the bots' personas including the loadout's plugin header" game/bots/persona/persona.hpp \
   '\n#include "game/loadout/loadout.hpp"\n' \
   "^check-layers: game/loadout/loadout.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/loadout/loadout.hpp:[0-9]*)); cut an include of its widest chain, .*game/ui/state.hpp ([0-9]* units) -> game/bots/persona/lobby.hpp ([0-9]* units) -> game/bots/persona/persona.hpp ([0-9]* units) -> game/loadout/loadout.hpp, "
-fan_in_case "a plugin declared in a widely read records header" game/state/team.hpp \
+fan_in_case "a plugin declared in a widely read records header" game/match/records/team.hpp \
   '\n#include "engine/core/app.hpp"\nnamespace state {\nstruct StrayPlugin : eng::Plugin {\n  void build(eng::App&) override;\n};\n}  // namespace state\n' \
-  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/state/team.hpp:[0-9]*)); "
-fan_in_case "a widely read records header including the renderer" game/state/team.hpp \
+  "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/match/records/team.hpp:[0-9]*)); "
+fan_in_case "a widely read records header including the renderer" game/match/records/team.hpp \
   '\n#include "engine/render/image.hpp"\n' \
-  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes engine/render/image.hpp (game/state/team.hpp:[0-9]*)); "
+  "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes engine/render/image.hpp (game/match/records/team.hpp:[0-9]*)); "
 # A header that is no record header only through one it includes.
 fan_in_case "a records header reaching a heavy one" game/weapons/stats.hpp \
   '\n#include "game/textures/engine_image.hpp"\n' \
@@ -196,9 +196,9 @@ echo "check-layers-test: a folder adds the systems of a sub-folder without a plu
 
 # A reader library's header makes a header no record header, and so does a
 # length past 150 lines.
-fan_in_case "a widely read records header including the zone reader" game/state/team.hpp \
+fan_in_case "a widely read records header including the zone reader" game/match/records/team.hpp \
   '\n#include "drelk/zone/zone.hpp"\n' \
-  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes drelk/zone/zone.hpp (game/state/team.hpp:[0-9]*)); "
-fan_in_case "a widely read records header running long" game/state/team.hpp \
+  "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it includes drelk/zone/zone.hpp (game/match/records/team.hpp:[0-9]*)); "
+fan_in_case "a widely read records header running long" game/match/records/team.hpp \
   "$(printf '// a line of a long header\\n%.0s' $(seq 150))" \
-  "^check-layers: game/state/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it runs to [0-9]* lines (more than 150)); "
+  "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it runs to [0-9]* lines (more than 150)); "

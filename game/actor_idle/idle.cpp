@@ -6,7 +6,7 @@
 #include "base/ascii.hpp"
 #include "drelk/xanim/sample.hpp"
 
-namespace map_editor::actors {
+namespace actor_idle {
 namespace {
 
 constexpr float kBeat = 5.588f;  // metres along the figure's facing
@@ -102,4 +102,4 @@ std::optional<ClipChange> idle_tick(Idling& s, eng::Transform& tf, bool animator
   return ClipChange{0, 0.5f};
 }
 
-}  // namespace map_editor::actors
+}  // namespace actor_idle

@@ -16,7 +16,7 @@
 #include "engine/core/transform.hpp"
 #include "game/models/anim_clip.hpp"
 
-namespace map_editor::actors {
+namespace actor_idle {
 
 struct Idling {
   std::vector<models::Clip> clips;
@@ -63,4 +63,4 @@ struct ClipChange {
 std::optional<ClipChange> idle_tick(Idling& s, eng::Transform& tf, bool animator_has_clip, float dt, float now,
                                     const IdleRandom& rng);
 
-}  // namespace map_editor::actors
+}  // namespace actor_idle

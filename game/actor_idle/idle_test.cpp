@@ -9,7 +9,7 @@
 
 #include "testing/drelk/xanim/decoded.hpp"
 
-namespace map_editor::actors {
+namespace actor_idle {
 namespace {
 
 TEST(ActorFigures, BodyPartsWearTheLook) {
@@ -149,4 +149,4 @@ TEST(ActorFigures, PatrolWalksItsBeatAndBack) {
 // Spawning on the sample map's zone.
 
 }  // namespace
-}  // namespace map_editor::actors
+}  // namespace actor_idle

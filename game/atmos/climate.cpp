@@ -243,7 +243,7 @@ std::uint8_t generic_selector_for(std::optional<std::string_view> showcase_env, 
 const ShowcasePreset* climate_showcase_preset(const eng::World& world) {
   std::optional<std::string> holder;
   // The look editor's hold on the stock look turns the showcase rows off.
-  return preset_for(showcase_env(holder), tune::stock_look_shown().load(std::memory_order_relaxed),
+  return preset_for(showcase_env(holder), state::stock_look_shown().load(std::memory_order_relaxed),
                     state::showcase_preset(), generic_selector(world));
 }
 

@@ -246,8 +246,8 @@ TEST(SilentMode, OpensNoDeviceAndExpiresSounds) {
   EXPECT_EQ(app.world().query<const FlatSound>().count(), 1u);
   for (int i = 0; i < 10; ++i) app.update();  // past 3 s
   EXPECT_EQ(app.world().query<const FlatSound>().count(), 0u);
-  EXPECT_TRUE(tune::quiet_test_run().load());
-  tune::quiet_test_run().store(false);
+  EXPECT_TRUE(state::quiet_test_run().load());
+  state::quiet_test_run().store(false);
 
   // A later app of the same process with sound plays out loud: the silence
   // was the first app's own.

@@ -323,7 +323,7 @@ void despawn_expired_sounds(eng::World& world) {
 void AudioPlugin::build(eng::App& app) {
   bool quiet = silent.value_or(dev::program_env_vars());
   if (quiet) {
-    tune::quiet_test_run().store(true);  // the tuning file is not reloaded either
+    state::quiet_test_run().store(true);  // the tuning file is not reloaded either
     eng::audio::AudioPlugin engine_audio;
     engine_audio.device = eng::audio::AudioPlugin::Device::Silent;
     app.add_plugin(engine_audio);

@@ -183,7 +183,7 @@ void gi_trace_links(GiLiveScene& live, eng::TaskPool& pool, const std::function<
 }
 
 base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running,
-                                        const map_editor::layout::SyncedLayout* synced, eng::TaskPool& pool,
+                                        const layout::SyncedLayout* synced, eng::TaskPool& pool,
                                         const std::function<void()>& pause) {
   const auto t0 = Clock::now();
   auto install = drelk::drelk_install_dir();

@@ -59,7 +59,7 @@ void gi_trace_links(GiLiveScene& live, eng::TaskPool& pool, const std::function<
 // that holds it in `synced`); errors: the install's, the zones', "{} has no
 // GfxWorld", "no sky cube {}".
 base::Result<GiLiveScene> gi_live_solve(std::string_view map, bool campaign_running,
-                                        const map_editor::layout::SyncedLayout* synced, eng::TaskPool& pool,
+                                        const layout::SyncedLayout* synced, eng::TaskPool& pool,
                                         const std::function<void()>& pause = gi_pause);
 
 // A page of RGBA half-float texels (layer 0 rows, then layer 1 rows) brought

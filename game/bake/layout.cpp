@@ -6,7 +6,7 @@
 namespace bake {
 namespace {
 
-BakeLayout from_editor(const map_editor::layout::BakeLayout& in) {
+BakeLayout from_editor(const layout::BakeLayout& in) {
   BakeLayout out;
   for (const auto& m : in.models) {
     LayoutObject o;
@@ -24,12 +24,12 @@ BakeLayout from_editor(const map_editor::layout::BakeLayout& in) {
 
 }  // namespace
 
-BakeLayout layout_from_text(std::string_view text) { return from_editor(map_editor::layout::layout_lights_from_text(text)); }
+BakeLayout layout_from_text(std::string_view text) { return from_editor(layout::layout_lights_from_text(text)); }
 
 BakeLayout layout_read_lights(std::string_view map, bool campaign_running,
-                              const map_editor::layout::SyncedLayout* synced) {
+                              const layout::SyncedLayout* synced) {
   return from_editor(
-      map_editor::layout::layout_read_lights(synced, map_editor::layout::map_name_normalize(map, campaign_running)));
+      layout::layout_read_lights(synced, layout::map_name_normalize(map, campaign_running)));
 }
 
 }  // namespace bake

@@ -16,6 +16,6 @@ BakeLayout layout_from_text(std::string_view text);
 // run, a showcase), or in one when `campaign_running`; with `synced`, the
 // host's layout when a guest holds one for the map.
 BakeLayout layout_read_lights(std::string_view map, bool campaign_running,
-                              const map_editor::layout::SyncedLayout* synced);
+                              const layout::SyncedLayout* synced);
 
 }  // namespace bake

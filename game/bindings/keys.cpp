@@ -5,7 +5,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
-namespace ui {
+namespace bindings {
 namespace {
 
 using eng::KeyCode;
@@ -172,4 +172,4 @@ std::optional<std::string> first_binding_display_name(std::string_view binding_t
   return key_binding_display_name(bindings.front());
 }
 
-}  // namespace ui
+}  // namespace bindings

@@ -17,7 +17,7 @@
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
 
-namespace ui {
+namespace bindings {
 
 
 using KeyBinding = std::variant<eng::KeyCode, eng::MouseButton>;
@@ -52,4 +52,4 @@ std::map<std::string, std::string> binding_texts_map(std::span<const std::size_t
 // The display name of the first key a binding text names; none when it names none.
 std::optional<std::string> first_binding_display_name(std::string_view binding_text);
 
-}  // namespace ui
+}  // namespace bindings

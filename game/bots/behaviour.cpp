@@ -246,10 +246,10 @@ void hunt_plan(Bot& bot, const BotView& v, BotRng& rng) {
     }
   }
   // 2. The domination flags that draw the team: a node somewhere round one.
-  if (const match_record::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+  if (const match::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
     if (rng.unit() < 0.6f) {
       std::vector<glm::vec3> choices;
-      for (const match_record::Flag& f : o->flags)
+      for (const match::Flag& f : o->flags)
         if (tactical_flag_weight(o->flags, v.team->team, f.position) > 1.0f) choices.push_back(f.position);
       if (!choices.empty()) {
         const glm::vec3 flag =
@@ -341,8 +341,8 @@ void post_plan(Bot& bot, const BotView& v, BotRng& rng) {
   auto draw = [&](std::size_t n) { return std::min<std::size_t>(std::size_t(rng.unit() * float(n)), n ? n - 1 : 0); };
   // In domination the spots near the flags in play count more.
   std::vector<tactical::ObjectiveEntry> flags;
-  if (const match_record::Objectives* o = v.team->objectives)
-    for (const match_record::Flag& f : o->flags) flags.push_back({f.position, f.owner, f.contested, f.capturing});
+  if (const match::Objectives* o = v.team->objectives)
+    for (const match::Flag& f : o->flags) flags.push_back({f.position, f.owner, f.contested, f.capturing});
   auto spot = tactical::tactical_pick_spot(*map, v.feet, trip, *v.team->intel, v.team->team, excluded,
                                            bot.role == Role::Anchor, band, flags, bot.lane, draw);
   if (!spot) {

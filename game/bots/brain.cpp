@@ -30,10 +30,10 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perks/last_stand.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
@@ -894,10 +894,10 @@ void bot_brain_system(eng::World& world) {
   counters.callouts_ns += nanos_since(callouts_start);
   std::vector<std::pair<std::uint8_t, glm::vec3>> sightings;
   auto& trouble = world.resource_mut<NavTrouble>();
-  const auto* objectives = world.try_resource<match_record::Objectives>();
+  const auto* objectives = world.try_resource<match::Objectives>();
   if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
     objectives = nullptr;
-  const auto* crates = world.try_resource<streak_records::carepackage::CrateGoals>();
+  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   static const eng::physics::CollisionWorld empty_world;
   const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;

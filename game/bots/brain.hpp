@@ -25,7 +25,7 @@
 #include "game/bots/tactical.hpp"
 #include "game/content/map_entities.hpp"
 
-namespace streak_records::carepackage {
+namespace killstreaks::carepackage {
 struct CrateGoals;
 }
 namespace movement {
@@ -34,7 +34,7 @@ struct Mover;
 namespace weapons {
 struct WeaponState;
 }
-namespace match_record {
+namespace match {
 struct Objectives;
 }
 
@@ -108,10 +108,10 @@ struct TeamContext {
   const NavTrouble* trouble = nullptr;
   const MotionDatabase* motion = nullptr;  // the recorded players' clips, once read
   // The mode's objectives when it has flags, bomb sites or a headquarters.
-  const match_record::Objectives* objectives = nullptr;
+  const match::Objectives* objectives = nullptr;
   // The crates the kill streaks sent bots to claim this frame (none without
   // the care package).
-  const streak_records::carepackage::CrateGoals* crates = nullptr;
+  const killstreaks::carepackage::CrateGoals* crates = nullptr;
 };
 
 // Everything a bot's step and choice read of the world this frame.

@@ -26,7 +26,7 @@
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/dev.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
@@ -275,8 +275,8 @@ void bot_chatter(eng::World& world) {
     else chat.spawns[p.e] = {now, p.position};
   }
   const std::string map = chat_map_text(state::current_map_name());
-  const auto* match = world.try_resource<match_record::MatchState>();
-  const bool ffa = match && match->mode == match_record::kFreeForAll;
+  const auto* match = world.try_resource<match::MatchState>();
+  const bool ffa = match && match->mode == match::kFreeForAll;
 
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
@@ -330,7 +330,7 @@ void bot_chatter(eng::World& world) {
   const ChatFill empty{"", "", "", map, 0};
   const std::uint32_t diff = match->allies_score > match->axis_score ? match->allies_score - match->axis_score
                                                                      : match->axis_score - match->allies_score;
-  if (match->outcome == match_record::kRunning && diff >= 15 && now - chat.last_team_complaint > 90.0f) {
+  if (match->outcome == match::kRunning && diff >= 15 && now - chat.last_team_complaint > 90.0f) {
     const std::uint8_t losing = match->allies_score > match->axis_score ? 1 : 0;
     const PawnInfo* best = nullptr;
     for (const PawnInfo& p : pawns)
@@ -341,7 +341,7 @@ void bot_chatter(eng::World& world) {
         chat_queue_line(chat, now, best->e, std::nullopt, ChatCategory::TeamLosing, empty, rng);
     }
   }
-  if (match->outcome != match_record::kRunning && !chat.farewell_done) {
+  if (match->outcome != match::kRunning && !chat.farewell_done) {
     chat.farewell_done = true;
     std::vector<std::pair<const PawnInfo*, float>> list;
     for (const PawnInfo& p : pawns)
@@ -367,8 +367,8 @@ void chat_send(eng::World& world) {
   const std::vector<PawnInfo> pawns = pawns_of(world);
   Chatter& chat = world.resource_mut<Chatter>();
   BotRng& rng = bot_rng(world);
-  const auto* match = world.try_resource<match_record::MatchState>();
-  const bool ffa = match && match->mode == match_record::kFreeForAll;
+  const auto* match = world.try_resource<match::MatchState>();
+  const bool ffa = match && match->mode == match::kFreeForAll;
   chat_refill(chat, now);
   std::vector<std::size_t> due;
   for (std::size_t i = 0; i < chat.queue.size(); ++i)
@@ -443,7 +443,7 @@ void chat_register(eng::App& app) {
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             match_record::MatchState>()
+             match::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::chat::ChatSwitch>()
       .reads<eng::Messages<combat::Killed>>()
@@ -456,7 +456,7 @@ void chat_register(eng::App& app) {
       .before(bots_issue_pawn_class)
       .run_if(eng::in_state(GameState::InGame))
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             match_record::MatchState>()
+             match::MatchState>()
       .writes<bots::chat::ChatLog, bots::chat::Chatter, bots::BotRandom, state::MatchRandom>()
       .reads<bots::BotSwitches>()
       .sends<bots::chat::ChatMessage>()

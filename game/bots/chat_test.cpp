@@ -152,7 +152,7 @@ void tied_match_of_chatty_bots(eng::World& w) {
   w.add_message<ChatMessage>();
   w.insert_resource(chatter_default());
   w.init_resource<ChatLog>();
-  match_record::MatchState match;
+  match::MatchState match;
   match.outcome = 2;  // a tie: every farewell is a losing one
   w.insert_resource(match);
   for (std::uint32_t i = 0; i < 5; ++i) {

@@ -21,7 +21,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
-#include "game/streak_records/helicopter.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
 #include "game/bots/aim.hpp"
 #include "game/bots/nav.hpp"
 #include "game/loadout/loadout.hpp"
@@ -246,7 +246,7 @@ void bot_equipment(eng::World& world) {
     placed.push_back({e, tf.translation, tf.rotation * glm::vec3(1, 0, 0), x.owner, x.weapon == "claymore_mp"});
   }
   std::vector<HeliSighting> helis;
-  for (auto [e, h, tf] : world.query<streak_records::helicopter::Helicopter, eng::Transform>())
+  for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>())
     helis.push_back({h.owner, h.team, tf.translation});
   const auto clear = [spatial](glm::vec3 from, glm::vec3 dir, float len) {
     return !spatial->ray_blocked(eng::physics::Ray{from, dir, len},

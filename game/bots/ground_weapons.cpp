@@ -11,7 +11,7 @@
 #include "game/collision/layers.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
-#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/pickups/records/dropped_weapons.hpp"
 #include "game/weapons/state.hpp"
 
 namespace bots {
@@ -72,7 +72,7 @@ std::optional<glm::vec3> bot_nearest_ammo_pickup(glm::vec3 feet, std::span<const
 
 void bots_use_ground_weapons(eng::World& world) {
   std::vector<GroundWeapon> ground;
-  for (auto [e, p, tf] : world.query<dropped_weapons::Pickup, eng::Transform>()) ground.push_back({e, &p, tf.translation});
+  for (auto [e, p, tf] : world.query<pickups::Pickup, eng::Transform>()) ground.push_back({e, &p, tf.translation});
   if (ground.empty()) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
@@ -81,7 +81,7 @@ void bots_use_ground_weapons(eng::World& world) {
   };
   for (auto [e, bot, tf, mover, state, kit, view, input] :
        world.query<eng::Mut<Bot>, eng::Transform, movement::Mover, weapons::WeaponState, loadout::Loadout,
-                   eng::Mut<movement::ViewAngles>, eng::Mut<dropped_weapons::PickupInput>>(eng::Without<movement::Dead>{})) {
+                   eng::Mut<movement::ViewAngles>, eng::Mut<pickups::PickupInput>>(eng::Without<movement::Dead>{})) {
     if (bot.behaviour == Behaviour::Engage || bot.behaviour == Behaviour::Cover) continue;
     const glm::vec3 feet = tf.translation, eye = feet + glm::vec3(0.0f, mover.eye_height, 0.0f);
     const std::vector<loadout::HeldWeapon> held = loadout::loadout_held_weapons(kit, state);

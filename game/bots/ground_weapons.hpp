@@ -14,13 +14,13 @@
 #include "engine/core/world.hpp"
 #include "game/loadout/ground.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/pickups/records/dropped_weapons.hpp"
 
 namespace bots {
 
 struct GroundWeapon {
   eng::Entity entity;
-  const dropped_weapons::Pickup* pickup = nullptr;
+  const pickups::Pickup* pickup = nullptr;
   glm::vec3 pos{0.0f};
 };
 

@@ -26,8 +26,8 @@ std::shared_ptr<weapons::WeaponStats> gun(std::uint32_t clip, std::uint32_t max_
   return w;
 }
 
-dropped_weapons::Pickup lying(weapons::WeaponRef w, std::uint32_t clip, std::uint32_t reserve) {
-  dropped_weapons::Pickup p;
+pickups::Pickup lying(weapons::WeaponRef w, std::uint32_t clip, std::uint32_t reserve) {
+  pickups::Pickup p;
   p.weapon = std::move(w);
   p.clip = clip;
   p.reserve = reserve;
@@ -52,7 +52,7 @@ TEST(BotGroundWeapons, MaxReserveCountsMagazinesBelow21) {
 
 TEST(BotGroundWeapons, WhichWeaponAnEmptyHandedBotTakes) {
   const auto mine = gun(30, 180), other = gun(20, 120), third = gun(8, 40);
-  const dropped_weapons::Pickup same = lying(mine, 30, 60), new_gun = lying(other, 20, 40), far_gun = lying(third, 8, 8);
+  const pickups::Pickup same = lying(mine, 30, 60), new_gun = lying(other, 20, 40), far_gun = lying(third, 8, 8);
   const glm::vec3 eye(0, 1.5f, 0);
   // A wall at x = 1.5 hides what lies beyond it.
   const loadout::RayBlocked wall = [](glm::vec3 from, glm::vec3 dir, float len) {
@@ -90,7 +90,7 @@ TEST(BotGroundWeapons, WhichWeaponAnEmptyHandedBotTakes) {
 
 TEST(BotGroundWeapons, WhichDroppedWeaponGivesCartridges) {
   const auto mine = gun(30, 180), other = gun(20, 120);
-  const dropped_weapons::Pickup full = lying(mine, 10, 20), empty = lying(mine, 0, 0), foreign = lying(other, 20, 40);
+  const pickups::Pickup full = lying(mine, 10, 20), empty = lying(mine, 0, 0), foreign = lying(other, 20, 40);
   const eng::Entity a{1, 0}, b{2, 0};
   struct Case {
     const char* what;
@@ -132,7 +132,7 @@ struct World {
     movement::Mover mover;
     mover.eye_height = 1.5f;
     return app.world().spawn(brain, eng::Transform::from_xyz(0, 0, 0), mover, live, kit_of(mine),
-                             movement::ViewAngles{}, dropped_weapons::PickupInput{});
+                             movement::ViewAngles{}, pickups::PickupInput{});
   }
   void drop(weapons::WeaponRef w, glm::vec3 at, std::uint32_t clip, std::uint32_t reserve) {
     app.world().spawn(lying(std::move(w), clip, reserve), eng::Transform::from_xyz(at.x, at.y, at.z));
@@ -146,11 +146,11 @@ TEST(BotGroundWeapons, AnEmptyBotTurnsToTheWeaponAndPressesPickup) {
   w.drop(w.other, {1.0f, 0.5f, 0.0f}, 20, 40);
   w.app.update();
   const eng::World& world = w.app.world();
-  EXPECT_TRUE(world.get<dropped_weapons::PickupInput>(empty)->pressed);
+  EXPECT_TRUE(world.get<pickups::PickupInput>(empty)->pressed);
   const auto* view = world.get<movement::ViewAngles>(empty);
   EXPECT_NEAR(view->yaw, std::atan2(-1.0f, 0.0f), 1e-5f);  // +x
   EXPECT_NEAR(view->pitch, -std::atan(1.0f), 1e-5f);       // one metre down over one across
-  EXPECT_FALSE(world.get<dropped_weapons::PickupInput>(fighting)->pressed);
+  EXPECT_FALSE(world.get<pickups::PickupInput>(fighting)->pressed);
   EXPECT_EQ(*world.get<movement::ViewAngles>(fighting), movement::ViewAngles{});
 }
 
@@ -170,7 +170,7 @@ TEST(BotGroundWeapons, ALowBotWalksToCartridgesUnlessAlreadyGoingThere) {
   EXPECT_EQ(world.get<Bot>(near_goal)->route.size(), 3u);
   // Nothing in reach to swap for, so the empty bot walks to the cartridges.
   EXPECT_EQ(world.get<Bot>(empty)->destination, glm::vec3(10.0f, 0.0f, 0.0f));
-  EXPECT_FALSE(world.get<dropped_weapons::PickupInput>(empty)->pressed);
+  EXPECT_FALSE(world.get<pickups::PickupInput>(empty)->pressed);
 }
 
 }  // namespace

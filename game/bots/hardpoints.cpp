@@ -18,7 +18,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/bots/objective.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 
 namespace bots {
 namespace {
@@ -73,7 +73,7 @@ HardpointPlan bot_hardpoint_plan(std::uint8_t held, bool engaged, float now, std
                                  bool& use, BotRng& rng, glm::vec3 bot,
                                  const std::unordered_map<eng::Entity, ThreatMemory>& threats) {
   HardpointPlan plan;
-  const std::optional<streak_records::StreakKind> best = streak_records::highest_held(held);
+  const std::optional<killstreaks::StreakKind> best = killstreaks::highest_held(held);
   if (!best) {
     next_call.reset();
     use = false;
@@ -91,7 +91,7 @@ HardpointPlan bot_hardpoint_plan(std::uint8_t held, bool engaged, float now, std
   }
   const bool was_on = use;
   plan.kind = static_cast<std::uint8_t>(*best);
-  if (*best == streak_records::StreakKind::Airstrike) {
+  if (*best == killstreaks::StreakKind::Airstrike) {
     if (auto t = bot_airstrike_target(bot, threats, now, now > *next_call + 15.0f)) {
       plan.target = t->first;
       use = true;
@@ -113,9 +113,9 @@ void bots_use_hardpoints(eng::World& world) {
   auto& memory = world.local<HardpointMemory>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  const auto* radar = world.try_resource<streak_records::uav::Radar>();
+  const auto* radar = world.try_resource<killstreaks::uav::Radar>();
   BotRng& rng = bot_rng(world);
-  const auto* crates = world.try_resource<streak_records::carepackage::CrateGoals>();
+  const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
   const auto* switches = world.try_resource<BotSwitches>();
   const bool sim = switches && switches->sim;
 
@@ -131,22 +131,22 @@ void bots_use_hardpoints(eng::World& world) {
 
   auto commands = world.commands();
   for (auto [e, bot, pawn, tf, ks, input, use_crate] :
-       world.query<eng::Mut<Bot>, const combat::Pawn, const eng::Transform, const streak_records::Killstreak,
-                   eng::Mut<streak_records::HardpointInput>, eng::Mut<streak_records::carepackage::UseCrate>*>(
+       world.query<eng::Mut<Bot>, const combat::Pawn, const eng::Transform, const killstreaks::Killstreak,
+                   eng::Mut<killstreaks::HardpointInput>, eng::Mut<killstreaks::carepackage::UseCrate>*>(
            eng::Without<movement::Dead>{})) {
     bool engaged = false;
     for (const auto& [who, t] : bot.threats)
       if (t.visible && t.spotted) engaged = true;
 
     const bool at_crate = bot_at_crate(engaged, crate_claim_for(crates, e), tf.translation);
-    if (!use_crate) commands.insert(e, streak_records::carepackage::UseCrate{at_crate});
+    if (!use_crate) commands.insert(e, killstreaks::carepackage::UseCrate{at_crate});
     else if (use_crate->value != at_crate) use_crate->value = at_crate;
 
     if (radar) {
-      const streak_records::uav::Owner owner =
-          ffa ? streak_records::uav::Owner{streak_records::uav::PawnOwner{e}}
-              : streak_records::uav::Owner{streak_records::uav::TeamOwner{static_cast<std::uint8_t>(pawn.team)}};
-      const streak_records::uav::Sweep* sweep = nullptr;
+      const killstreaks::uav::Owner owner =
+          ffa ? killstreaks::uav::Owner{killstreaks::uav::PawnOwner{e}}
+              : killstreaks::uav::Owner{killstreaks::uav::TeamOwner{static_cast<std::uint8_t>(pawn.team)}};
+      const killstreaks::uav::Sweep* sweep = nullptr;
       for (const auto& s : radar->sweeps)
         if (s.owner == owner) {
           sweep = &s;
@@ -176,12 +176,12 @@ void bots_use_hardpoints(eng::World& world) {
     const HardpointPlan plan = bot_hardpoint_plan(ks.held, engaged, now, next_call, use, rng, tf.translation, bot.threats);
     if (next_call) memory.next_call[e] = *next_call;
     else memory.next_call.erase(e);
-    streak_records::HardpointInput want{plan.target, plan.use,
-                                     plan.kind ? streak_records::streak_kind_from_byte(*plan.kind) : std::nullopt};
+    killstreaks::HardpointInput want{plan.target, plan.use,
+                                     plan.kind ? killstreaks::streak_kind_from_byte(*plan.kind) : std::nullopt};
     if (input != want) input = want;
     if (plan.started && sim)
       eng::log::info_to("tarnwick::bots::hardpoints", "hardpoint: {} calls in {}", pawn.name,
-                        streak_records::streak_debug_name(*streak_records::streak_kind_from_byte(*plan.kind)));
+                        killstreaks::streak_debug_name(*killstreaks::streak_kind_from_byte(*plan.kind)));
   }
 }
 

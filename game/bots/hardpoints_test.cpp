@@ -68,9 +68,9 @@ namespace bots {
 namespace {
 
 TEST(BotHardpoints, CallsTheBestStreakWhenFreeAndLetsGo) {
-  using streak_records::StreakKind;
-  const std::uint8_t uav = streak_records::streak_bit(StreakKind::Uav);
-  const std::uint8_t heli = streak_records::streak_bit(StreakKind::Helicopter);
+  using killstreaks::StreakKind;
+  const std::uint8_t uav = killstreaks::streak_bit(StreakKind::Uav);
+  const std::uint8_t heli = killstreaks::streak_bit(StreakKind::Helicopter);
   const std::unordered_map<eng::Entity, ThreatMemory> none;
   BotRng rng(7);
   std::optional<float> next;
@@ -112,7 +112,7 @@ TEST(BotHardpoints, CallsTheBestStreakWhenFreeAndLetsGo) {
 }
 
 TEST(BotHardpoints, AnAirstrikeNeedsFarEnemies) {
-  const std::uint8_t strike = streak_records::streak_bit(streak_records::StreakKind::Airstrike);
+  const std::uint8_t strike = killstreaks::streak_bit(killstreaks::StreakKind::Airstrike);
   std::unordered_map<eng::Entity, ThreatMemory> near;
   near[eng::Entity{1, 0}] = at({10, 0, 0}, 0.0f);
   near[eng::Entity{2, 0}] = at({12, 0, 0}, 0.0f);

@@ -14,7 +14,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/bots/switches.hpp"
 #include "game/collision/layers.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/world/records.hpp"
 
 namespace bots {
@@ -218,7 +218,7 @@ void nav_explain(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* map = world.try_resource<world::MapInfo>();
-  const auto* objectives = world.try_resource<match_record::Objectives>();
+  const auto* objectives = world.try_resource<match::Objectives>();
   if (done || !spatial || !graph || !map || !objectives) return;
   const auto* switches_res = world.try_resource<BotSwitches>();
   const BotSwitches& switches = switches_res ? *switches_res : BotSwitches{};

@@ -14,8 +14,8 @@
 #include "game/bots/nav.hpp"
 #include "game/bots/perception.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/streak_records/streaks.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/killstreaks/records/streaks.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/perks/last_stand.hpp"
 
 namespace bots {
@@ -30,12 +30,12 @@ bool in_box(glm::vec3 p, glm::vec3 lo, glm::vec3 hi) {
          p.y >= lo.y - 1.016f && p.y <= hi.y + 1.016f;
 }
 
-bool in_flag(glm::vec3 p, const match_record::Flag& f) {
+bool in_flag(glm::vec3 p, const match::Flag& f) {
   float dy = p.y + 0.0254f - f.position.y;
   return dy >= -0.4064f && dy <= f.height && hdist(p, f.position) <= f.radius;
 }
 
-std::vector<std::size_t> live_sites(const match_record::Objectives& o) {
+std::vector<std::size_t> live_sites(const match::Objectives& o) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < o.sites.size(); ++i)
     if (!o.sites[i].destroyed) out.push_back(i);
@@ -122,13 +122,13 @@ std::optional<ObjectiveTask> objective_filter_blocked(std::optional<ObjectiveTas
   return candidate;
 }
 
-std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::size_t i, const match_record::Flag& flag,
+std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::size_t i, const match::Flag& flag,
                                                                         const Bot& bot, eng::Entity pawn,
                                                                         glm::vec3 position, const TeamContext& team,
                                                                         std::optional<std::size_t> current) {
   const bool owned = flag.owner == team.team;
   bool defend;
-  if (flag.capturing != match_record::kNone && flag.capturing != team.team) defend = true;
+  if (flag.capturing != match::kNone && flag.capturing != team.team) defend = true;
   else if (owned) {
     if (!flag.contested) return std::nullopt;
     defend = true;
@@ -155,7 +155,7 @@ std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::siz
   return std::pair{task, cost};
 }
 
-std::optional<glm::vec3> crate_claim_for(const streak_records::carepackage::CrateGoals* goals, eng::Entity pawn) {
+std::optional<glm::vec3> crate_claim_for(const killstreaks::carepackage::CrateGoals* goals, eng::Entity pawn) {
   return goals ? goals->for_bot(pawn) : std::nullopt;
 }
 
@@ -165,7 +165,7 @@ std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity p
   // A crate assigned to this bot comes first, in every mode.
   if (const auto crate = crate_claim_for(team.crates, pawn))
     if (auto t = objective_filter_blocked(make(K::Crate, *crate), bot.objective_blacklist, now)) return t;
-  const match_record::Objectives* o = team.objectives;
+  const match::Objectives* o = team.objectives;
   if (!o) return std::nullopt;
   const std::uint8_t me = team.team;
   std::optional<ObjectiveTask> result;
@@ -200,8 +200,8 @@ std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity p
     }
   } else if (!o->sites.empty()) {
     bool sabotage = false;
-    for (const auto& s : o->sites) sabotage |= s.owner != match_record::kNone;
-    const bool has_winner = o->result_team != match_record::kNone;
+    for (const auto& s : o->sites) sabotage |= s.owner != match::kNone;
+    const bool has_winner = o->result_team != match::kNone;
     const bool bomb_in_play = o->bomb_state != 2;
     const bool planted = bomb_in_play && o->planted_site >= 0;
     const bool carried_by_me = o->carrier && *o->carrier == pawn;
@@ -216,7 +216,7 @@ std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity p
       std::optional<std::size_t> ours, theirs;
       for (std::size_t i = 0; i < o->sites.size(); ++i) {
         if (!ours && o->sites[i].owner == me) ours = i;
-        if (!theirs && o->sites[i].owner != me && o->sites[i].owner != match_record::kNone) theirs = i;
+        if (!theirs && o->sites[i].owner != me && o->sites[i].owner != match::kNone) theirs = i;
       }
       if (!ours || !theirs || !bomb_in_play) return std::nullopt;
       if (planted && std::size_t(o->planted_site) == *ours) {
@@ -237,7 +237,7 @@ std::optional<ObjectiveTask> objective_choose_task(const Bot& bot, eng::Entity p
     } else {
       const auto live = live_sites(*o);
       const std::size_t n = live.size();
-      const bool defending = o->attacking_team != match_record::kNone && o->attacking_team != me;
+      const bool defending = o->attacking_team != match::kNone && o->attacking_team != me;
       if (defending) {
         if (!planted) {
           std::uint64_t h = (pawn.to_bits() * 0x9E3779B97F4A7C15ull) >> 33;
@@ -307,7 +307,7 @@ void objective_pursue(Bot& bot, const ObjectiveTask& task, const TeamContext& te
     pursue_crate(bot, task, position, now);
     return;
   }
-  const match_record::Objectives* o = team.objectives;
+  const match::Objectives* o = team.objectives;
   if (!o) base::panic("objectives");
   bool away = false;
   if (bot.behaviour == Behaviour::Objective && !bot.destination) {
@@ -423,7 +423,7 @@ void objective_pursue(Bot& bot, const ObjectiveTask& task, const TeamContext& te
 }
 
 void objective_use_system(eng::World& world) {
-  const auto* o = world.try_resource<match_record::Objectives>();
+  const auto* o = world.try_resource<match::Objectives>();
   std::vector<std::pair<eng::Entity, bool>> wanted;
   for (auto [e, bot] : world.query<Bot>()) {
     bool sees = false;
@@ -443,12 +443,12 @@ void objective_use_system(eng::World& world) {
     wanted.emplace_back(e, want);
   }
   for (const auto& [e, want] : wanted) {
-    const auto* flag = world.get<match_record::UseObjective>(e);
+    const auto* flag = world.get<match::UseObjective>(e);
     if (!flag) {
-      if (want) world.commands().insert(e, match_record::UseObjective{true});
+      if (want) world.commands().insert(e, match::UseObjective{true});
       continue;
     }
-    if (flag->value != want) world.get_mut<match_record::UseObjective>(e)->value = want;
+    if (flag->value != want) world.get_mut<match::UseObjective>(e)->value = want;
   }
 }
 

@@ -15,10 +15,10 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/rng.hpp"
 
-namespace streak_records::carepackage {
+namespace killstreaks::carepackage {
 struct CrateGoals;
 }
-namespace match_record {
+namespace match {
 struct Objectives;
 struct Flag;
 }  // namespace modes
@@ -32,7 +32,7 @@ struct NavGraph;
 
 // The care-package crate the kill streaks assigned to this pawn (its
 // centre), or none; none without their table.
-std::optional<glm::vec3> crate_claim_for(const streak_records::carepackage::CrateGoals* goals, eng::Entity pawn);
+std::optional<glm::vec3> crate_claim_for(const killstreaks::carepackage::CrateGoals* goals, eng::Entity pawn);
 
 // The same task: Flag and Plant by index, Pickup, Defuse and Hq by kind,
 // Guard within 10.16 m, Crate within 0.8128 m.
@@ -41,7 +41,7 @@ bool objective_is_blocked(std::span<const std::pair<ObjectiveTask, float>> black
 std::optional<ObjectiveTask> objective_filter_blocked(std::optional<ObjectiveTask> candidate,
                                                       std::span<const std::pair<ObjectiveTask, float>> blacklist,
                                                       float now);
-std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::size_t index, const match_record::Flag& flag,
+std::optional<std::pair<ObjectiveTask, float>> objective_flag_candidate(std::size_t index, const match::Flag& flag,
                                                                         const Bot& bot, eng::Entity pawn,
                                                                         glm::vec3 position, const TeamContext& team,
                                                                         std::optional<std::size_t> current);

@@ -9,8 +9,8 @@
 namespace bots {
 namespace {
 
-match_record::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturing = match_record::kNone, bool contested = false) {
-  match_record::Flag f;
+match::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturing = match::kNone, bool contested = false) {
+  match::Flag f;
   f.position = p;
   f.owner = owner;
   f.capturing = capturing;
@@ -19,17 +19,17 @@ match_record::Flag flag_at(glm::vec3 p, std::uint8_t owner, std::uint8_t capturi
 }
 
 TEST(Objectives, DominationFlagChoice) {
-  match_record::Objectives o;
+  match::Objectives o;
   TeamContext team;
-  team.team = match_record::kAllies;
+  team.team = match::kAllies;
   team.objectives = &o;
   Bot bot;
   const eng::Entity pawn{4, 1};
   // Every flag held by the bot's team and quiet: nothing to do.
-  o.flags = {flag_at({10, 0, 0}, match_record::kAllies), flag_at({-10, 0, 0}, match_record::kAllies)};
+  o.flags = {flag_at({10, 0, 0}, match::kAllies), flag_at({-10, 0, 0}, match::kAllies)};
   EXPECT_FALSE(objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f));
   // One of them under enemy capture: defend it.
-  o.flags[1].capturing = match_record::kAxis;
+  o.flags[1].capturing = match::kAxis;
   auto t = objective_choose_task(bot, pawn, {0, 0, 0}, team, 1.0f);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->kind, ObjectiveTask::Kind::Flag);
@@ -54,8 +54,8 @@ TEST(Objectives, SameTaskRules) {
 }
 
 TEST(Objectives, PursuitGoesIntoTheFlag) {
-  match_record::Objectives o;
-  o.flags = {flag_at({20, 0, 0}, match_record::kNone)};
+  match::Objectives o;
+  o.flags = {flag_at({20, 0, 0}, match::kNone)};
   TeamContext team;
   team.objectives = &o;
   Bot bot;
@@ -74,13 +74,13 @@ TEST(Objectives, PursuitGoesIntoTheFlag) {
 // after 20 s (skipped for 60 s). A crate needs no mode objectives.
 TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   const eng::Entity pawn{4, 1}, other{5, 1};
-  streak_records::carepackage::CrateGoals crates;
+  killstreaks::carepackage::CrateGoals crates;
   crates.set({{pawn, {10, 0, 0}, 10}});
-  match_record::Objectives o;
-  o.flags = {flag_at({-10, 0, 0}, match_record::kNone)};
+  match::Objectives o;
+  o.flags = {flag_at({-10, 0, 0}, match::kNone)};
   struct Case {
     const char* name;
-    const match_record::Objectives* objectives;
+    const match::Objectives* objectives;
     eng::Entity pawn;
     std::optional<ObjectiveTask::Kind> want;
   };
@@ -92,7 +92,7 @@ TEST(Objectives, ACrateOfTheBotComesFirstAndIsGivenUpAfterTwentySeconds) {
   };
   for (const Case& c : cases) {
     TeamContext team;
-    team.team = match_record::kAllies;
+    team.team = match::kAllies;
     team.objectives = c.objectives;
     team.crates = &crates;
     Bot bot;

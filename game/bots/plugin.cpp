@@ -43,12 +43,12 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
-#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/pickups/records/dropped_weapons.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/player/input_set.hpp"
 #include "game/melee/melee.hpp"
 #include "game/movement/movement.hpp"
@@ -56,8 +56,8 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/streak_records/helicopter.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
@@ -142,19 +142,19 @@ void BotsPlugin::build(eng::App& app) {
              combat::LoadoutFacts, combat::Pawn, content::Content, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::physics::SpatialQuery, explosives::Explosive, weapons::ExplosiveDefs,
              grenades::Flashed, grenades::GrenadeDefs, grenades::Grenades, combat::LiveGrenade, grenades::Offhand,
-             grenades::Stunned, streak_records::Killstreak, streak_records::carepackage::CrateGoals,
-             streak_records::helicopter::Helicopter, streak_records::uav::Radar, loadout::Loadout,
-             match_record::Objectives, match_record::UseObjective, movement::Mover, dropped_weapons::Pickup,
+             grenades::Stunned, killstreaks::Killstreak, killstreaks::carepackage::CrateGoals,
+             killstreaks::helicopter::Helicopter, killstreaks::uav::Radar, loadout::Loadout,
+             match::Objectives, match::UseObjective, movement::Mover, pickups::Pickup,
              weapons::WeaponState, world::MapInfo>()
       .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
-              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, streak_records::HardpointInput,
-              streak_records::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
+              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput,
+              killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
               movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
       .reads<bots::BotSwitches>()
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
-      .writes<match_record::UseObjective, dropped_weapons::PickupInput>()
+      .writes<match::UseObjective, pickups::PickupInput>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>()
                                 .in_set(bots_issue_pawn_class, bots::BotsOrder::BotsIssuePawnClass);
   // Simulation statistics, with the app's switch: the shots the frame's

@@ -183,11 +183,11 @@ std::optional<eng::Entity> latest_placed_threat(const std::unordered_map<eng::En
 
 namespace {
 
-std::optional<glm::vec3> open_flag_offset(const match_record::Flag& flag, std::size_t index, std::uint8_t team,
+std::optional<glm::vec3> open_flag_offset(const match::Flag& flag, std::size_t index, std::uint8_t team,
                                           std::optional<std::size_t> only, glm::vec3 feet) {
   if (only && *only != index) return std::nullopt;
-  const bool worth = flag.owner == match_record::kNone || flag.owner != team || flag.contested ||
-                     (flag.capturing != match_record::kNone && flag.capturing != flag.owner);
+  const bool worth = flag.owner == match::kNone || flag.owner != team || flag.contested ||
+                     (flag.capturing != match::kNone && flag.capturing != flag.owner);
   if (!worth) return std::nullopt;
   const glm::vec3 offset(flag.position.x - feet.x, 0.0f, flag.position.z - feet.z);
   const float across = glm::length(offset);
@@ -199,28 +199,28 @@ std::optional<glm::vec3> open_flag_offset(const match_record::Flag& flag, std::s
 
 }  // namespace
 
-std::optional<glm::vec3> open_flag_first(std::span<const match_record::Flag> flags, std::uint8_t team,
+std::optional<glm::vec3> open_flag_first(std::span<const match::Flag> flags, std::uint8_t team,
                                          std::optional<std::size_t> only, glm::vec3 feet) {
   for (std::size_t i = 0; i < flags.size(); ++i)
     if (auto offset = open_flag_offset(flags[i], i, team, only, feet)) return offset;
   return std::nullopt;
 }
 
-float tactical_flag_weight(std::span<const match_record::Flag> flags, std::uint8_t team, glm::vec3 point) {
+float tactical_flag_weight(std::span<const match::Flag> flags, std::uint8_t team, glm::vec3 point) {
   if (flags.empty()) return 1.0f;
-  const auto across = [&](const match_record::Flag& f) { return std::hypot(f.position.x - point.x, f.position.z - point.z); };
+  const auto across = [&](const match::Flag& f) { return std::hypot(f.position.x - point.x, f.position.z - point.z); };
   std::optional<float> in_play, any;
-  for (const match_record::Flag& f : flags) {
+  for (const match::Flag& f : flags) {
     const float d = across(f);
     if (!any || d < *any) any = d;
-    const bool taken_by_other = f.capturing != match_record::kNone && f.capturing != team;
+    const bool taken_by_other = f.capturing != match::kNone && f.capturing != team;
     if ((f.owner != team || f.contested || taken_by_other) && (!in_play || d < *in_play)) in_play = d;
   }
   const float d = in_play ? *in_play : *any;
   return 0.5f + 1.5f * std::exp(-(d / 17.78f) * (d / 17.78f));
 }
 
-std::optional<glm::vec3> open_flag_nearest(std::span<const match_record::Flag> flags, std::uint8_t team,
+std::optional<glm::vec3> open_flag_nearest(std::span<const match::Flag> flags, std::uint8_t team,
                                            std::optional<std::size_t> only, glm::vec3 feet) {
   std::optional<glm::vec3> best;
   for (std::size_t i = 0; i < flags.size(); ++i)

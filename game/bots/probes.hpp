@@ -14,7 +14,7 @@
 #include "game/bots/bot.hpp"
 #include "game/bots/nav.hpp"
 #include "game/bots/rng.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 
 namespace bots {
 
@@ -50,15 +50,15 @@ std::optional<eng::Entity> latest_placed_threat(const std::unordered_map<eng::En
 // other than its owner), the bot not inside it, under 20.32 m away
 // horizontally. The first such flag in list order, or the nearest; the
 // horizontal offset from the feet to the flag (y = 0).
-std::optional<glm::vec3> open_flag_first(std::span<const match_record::Flag> flags, std::uint8_t team,
+std::optional<glm::vec3> open_flag_first(std::span<const match::Flag> flags, std::uint8_t team,
                                          std::optional<std::size_t> only, glm::vec3 feet);
 // How much the domination flags draw a team to a point: 1 without flags;
 // else 0.5 + 1.5 x e^(-(d / 17.78)^2), d the horizontal distance to the
 // nearest flag in play for the team (not its own, contested, or being taken
 // by another team), or to the nearest flag when the team holds them all.
-float tactical_flag_weight(std::span<const match_record::Flag> flags, std::uint8_t team, glm::vec3 point);
+float tactical_flag_weight(std::span<const match::Flag> flags, std::uint8_t team, glm::vec3 point);
 
-std::optional<glm::vec3> open_flag_nearest(std::span<const match_record::Flag> flags, std::uint8_t team,
+std::optional<glm::vec3> open_flag_nearest(std::span<const match::Flag> flags, std::uint8_t team,
                                            std::optional<std::size_t> only, glm::vec3 feet);
 
 }  // namespace bots

@@ -33,7 +33,7 @@
 #include "game/combat/hitbox.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/movement/mover.hpp"
 #include "game/photo/photo.hpp"
 #include "game/player/local_player.hpp"
@@ -421,7 +421,7 @@ bool clear_line(const ph::SpatialQuery* space, glm::vec3 from, glm::vec3 to) {
 }
 
 bool is_enemy(const PawnView& a, const PawnView& b, std::uint8_t mode) {
-  return mode == match_record::kFreeForAll ? a.pawn.id != b.pawn.id : a.pawn.team != b.pawn.team;
+  return mode == match::kFreeForAll ? a.pawn.id != b.pawn.id : a.pawn.team != b.pawn.team;
 }
 
 Row build_row(const PawnView& p, std::span<const PawnView> pawns, Counts counts, float now, std::uint8_t mode,
@@ -577,7 +577,7 @@ void start_recording(Recorder& rec, std::span<const PawnView> pawns) {
   }
 }
 
-void write_summary(eng::World& world, Recorder& rec, const match_record::MatchState& state, float now) {
+void write_summary(eng::World& world, Recorder& rec, const match::MatchState& state, float now) {
   rec.summary_written = true;
   rec.summarised_start = state.start_time;
   if (rec.default_mode()) bots::persona::human_rating_update(rec.local_kills, rec.local_deaths);
@@ -606,14 +606,14 @@ void record_match(eng::World& world) {
   for (const auto& m : world.read<weapons::ShotFired>()) msgs.shooters.push_back(m.shooter);
   for (const auto& m : world.read<combat::Damage>()) msgs.damage.push_back(m);
   for (const auto& m : world.read<combat::Killed>()) msgs.kills.push_back(m);
-  const auto* state = world.try_resource<match_record::MatchState>();
+  const auto* state = world.try_resource<match::MatchState>();
   const auto* space = world.try_resource<ph::SpatialQuery>();
   const std::uint8_t mode = state ? state->mode : combat::match_mode(world);
   auto& rec = world.resource_mut<Recorder>();
 
   // A restart in place begins a new match: it gets its own summary, and its
   // own kills and deaths for the rating.
-  if (state && rec.summary_written && state->outcome == match_record::kRunning && rec.summarised_start &&
+  if (state && rec.summary_written && state->outcome == match::kRunning && rec.summarised_start &&
       *rec.summarised_start != state->start_time) {
     rec.summary_written = false;
     rec.summarised_start.reset();
@@ -621,7 +621,7 @@ void record_match(eng::World& world) {
   }
 
   // 1. The summary, when the match is decided.
-  if (state && state->outcome != match_record::kRunning && !rec.summary_written && !rec.recordings.empty())
+  if (state && state->outcome != match::kRunning && !rec.summary_written && !rec.recordings.empty())
     write_summary(world, rec, *state, now);
 
   std::vector<PawnView> pawns;

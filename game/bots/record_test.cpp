@@ -348,7 +348,7 @@ struct RecordWorld {
     app.add_message<combat::Killed>();
     app.insert_resource(std::move(rec));
     app.add_systems(eng::Update, record_match);
-    match_record::MatchState st;
+    match::MatchState st;
     st.time_limit = 600.0f;
     st.score_limit = 75;
     app.insert_resource(st);
@@ -404,10 +404,10 @@ TEST(MatchRecordMatch, TheMatchEndUpdatesTheRatingOnce) {
   const Case cases[] = {
       {"won", true, true, 0, 10, 0, "0.500\n", "0.740\n"},
       {"lost", true, true, 1, 0, 20, "0.500\n", "0.275\n"},
-      {"a tie, no rating before", true, true, match_record::kNoTeam, 4, 1, std::nullopt, "0.698\n"},
+      {"a tie, no rating before", true, true, match::kNoTeam, 4, 1, std::nullopt, "0.698\n"},
       {"a damaged rating", true, true, 0, 4, 1, "zero point five\n", "0.698\n"},
       {"too few events", true, true, 0, 3, 1, "0.500\n", "0.500\n"},
-      {"still running", true, true, match_record::kRunning, 10, 0, "0.500\n", "0.500\n"},
+      {"still running", true, true, match::kRunning, 10, 0, "0.500\n", "0.500\n"},
       {"bots only", false, true, 0, 10, 0, "0.500\n", "0.500\n"},
       {"no bots", true, false, 0, 10, 0, "0.500\n", "0.500\n"},
   };
@@ -440,7 +440,7 @@ TEST(MatchRecordMatch, TheMatchEndUpdatesTheRatingOnce) {
       EXPECT_EQ(w.rec().local_kills, c.kills);
       EXPECT_EQ(w.rec().local_deaths, c.deaths);
     }
-    w.app.world().resource_mut<match_record::MatchState>().outcome = c.outcome;
+    w.app.world().resource_mut<match::MatchState>().outcome = c.outcome;
     w.frames(10);
     EXPECT_EQ(slurp(rating), c.rating);
 
@@ -465,7 +465,7 @@ TEST(MatchRecordMatch, TheMatchEndUpdatesTheRatingOnce) {
       EXPECT_EQ(f[26], "") << "the player's row has no bot mode";
     }
     EXPECT_EQ(kills, c.kills) << "kills between rows reach the next row";
-    if (c.outcome == match_record::kRunning) {
+    if (c.outcome == match::kRunning) {
       EXPECT_FALSE(fs::exists(summary_path(csv)));
     } else {
       const auto summary = lines_of(summary_path(csv));
@@ -499,12 +499,12 @@ TEST(MatchRecordMatch, ARestartInPlaceIsANewMatch) {
   };
   w.frames(2);
   kills(10);
-  w.app.world().resource_mut<match_record::MatchState>().outcome = 0;
+  w.app.world().resource_mut<match::MatchState>().outcome = 0;
   w.frames(3);
   EXPECT_EQ(slurp(rating), "0.980\n");
   // The same match again in place: running, from a new start time.
-  auto& state = w.app.world().resource_mut<match_record::MatchState>();
-  state.outcome = match_record::kRunning;
+  auto& state = w.app.world().resource_mut<match::MatchState>();
+  state.outcome = match::kRunning;
   state.start_time = 10.0f;
   w.frames(2);
   EXPECT_EQ(w.rec().local_kills, 0u);
@@ -515,7 +515,7 @@ TEST(MatchRecordMatch, ARestartInPlaceIsANewMatch) {
   w.frames(1);
   w.app.world().insert(me, movement::Dead{});
   w.frames(1);
-  w.app.world().resource_mut<match_record::MatchState>().outcome = 1;
+  w.app.world().resource_mut<match::MatchState>().outcome = 1;
   w.frames(3);
   // 3 kills and 2 deaths: x = ln(3.5 / 2.5) 0.18 + 0.5, folded into 0.98.
   EXPECT_EQ(slurp(rating), "0.770\n");
@@ -616,7 +616,7 @@ TEST(MatchRecordMatch, EveryBotRecordedWithWhatItSees) {
   rec.record_path = (dir.path() / "out" / "a.csv").string();
   rec.who = "ALL";
   RecordWorld w(std::move(rec));
-  w.app.world().resource_mut<match_record::MatchState>().mode = match_record::kWar;
+  w.app.world().resource_mut<match::MatchState>().mode = match::kWar;
   const eng::Entity a = w.pawn("x,y", combat::Team::Allies, {0, 0, 0}, false, true);
   const eng::Entity front = w.pawn("Front", combat::Team::Axis, {0, 0, -10}, false, true);
   const eng::Entity hidden = w.pawn("Hidden", combat::Team::Axis, {10, 0, 0}, false, true);

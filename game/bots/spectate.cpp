@@ -27,7 +27,7 @@
 #include "game/hint_font/hint_font.hpp"
 #include "game/killcam/order_set.hpp"
 #include "game/match/roster.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/motes/order_set.hpp"
 #include "game/movement/mover.hpp"
@@ -40,7 +40,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/gunmodel/held.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/photo/photo.hpp"
 #include "game/vm_lights/order_set.hpp"
 #include "game/weather/order_set.hpp"
@@ -153,7 +153,7 @@ void spectate_place_camera(eng::World& world) {
     const float eye_height = world.has<movement::Dead>(bot) ? 0.2032f : (mover ? mover->eye_height : 1.524f);
     const glm::vec3 eye = (tf ? tf->translation : glm::vec3(0)) + glm::vec3(0, eye_height, 0);
     const glm::quat rot = view_rotation(view ? view->yaw : 0, view ? view->pitch : 0);
-    const auto* body = world.get<pawn_body::Body>(bot);
+    const auto* body = world.get<thirdperson::Body>(bot);
     if (!s.third_person && body) {
       if (s.hidden_body && *s.hidden_body != body->root) show_hidden();
       set_visibility(world, body->root, eng::Visibility::Hidden);
@@ -226,7 +226,7 @@ void spectate_overlay_text(eng::World& world) {
   }
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::optional<std::string> score;
-  if (const auto* m = world.try_resource<match_record::MatchState>())
+  if (const auto* m = world.try_resource<match::MatchState>())
     score = fmt::format("Marines {}   OpFor {}   (to {}){}", m->allies_score, m->axis_score, m->score_limit,
                         time_left_text(std::max(m->time_limit - (now - m->start_time), 0.0f)));
   std::span<const combat::KillFeedEntry> feed;
@@ -401,7 +401,7 @@ void spectate_register(eng::App& app) {
       .in_set(SpectateSet::Frame)
       .after(spectate_camera_control)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, match_record::MatchState, combat::KillFeed, Spectator>()
+      .reads<eng::State<state::GameState>, eng::Time, photo::PhotoMode, match::MatchState, combat::KillFeed, Spectator>()
       .reads<Bot, combat::Pawn, combat::Health>()
       .writes<eng::Text>();
   app.add_systems(eng::Update, spectate_hide_empty_overlay)
@@ -424,11 +424,11 @@ void spectate_register(eng::App& app) {
       .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
       .after(player::PlayerOrder::UpdatePlayerCamera)
       .after(killcam::KillcamOrder::KillcamBodyPoses)
-      .before(pawn_body::BodyPoseSet::Pose)
+      .before(thirdperson::BodyPoseSet::Pose)
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles,
-             pawn_body::Body>()
+             thirdperson::Body>()
       .writes<Spectator, eng::Transform, eng::Visibility>();
 }
 

@@ -402,7 +402,7 @@ void fight_movement(BotCommand& cmd, Bot& bot, const BotView& v, const FightOut&
   // A domination flag worth taking nearby: the bot drifts onto it while it
   // fights (its own task's flag only, when it has one).
   std::optional<glm::vec3> flag_dir;
-  if (const match_record::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
+  if (const match::Objectives* o = v.team->objectives; o && !o->flags.empty()) {
     std::optional<std::size_t> only;
     if (bot.objective_task && bot.objective_task->kind == ObjectiveTask::Kind::Flag) only = bot.objective_task->index;
     if (const auto offset = open_flag_nearest(o->flags, v.team->team, only, v.feet))

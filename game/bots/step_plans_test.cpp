@@ -16,7 +16,7 @@
 #include "game/bots/probes.hpp"
 #include "game/bots/step_test_support.hpp"
 #include "game/grenades/grenades.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/nav/generated_map.hpp"
 
@@ -113,8 +113,8 @@ TEST(SearchPlanRules, AHoldLastsThePersonasHoldTime) {
 // the nearest flag in play for the team (another team's, contested, or being
 // taken by another team), or the nearest of all when the team holds them all.
 TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
-  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = match_record::kNone) {
-    match_record::Flag f;
+  const auto flag = [](float x, std::uint8_t owner, bool contested = false, std::uint8_t capturing = match::kNone) {
+    match::Flag f;
     f.position = {x, 0, 0};
     f.owner = owner;
     f.contested = contested;
@@ -124,13 +124,13 @@ TEST(RoamingPlanRules, TheFlagsDrawATeamToTheFlagsInPlay) {
   const float e1 = 0.5f + 1.5f * std::exp(-1.0f);
   struct Case {
     const char* what;
-    std::vector<match_record::Flag> flags;
+    std::vector<match::Flag> flags;
     float want;
   };
   const Case cases[] = {
       {"no flags", {}, 1.0f},
       {"an enemy flag at the point", {flag(0, 1)}, 2.0f},
-      {"an unowned flag 17.78 m off", {flag(17.78f, match_record::kNone)}, e1},
+      {"an unowned flag 17.78 m off", {flag(17.78f, match::kNone)}, e1},
       {"all held: the nearest of all", {flag(17.78f, 0), flag(40, 0)}, e1},
       {"the own flag near, an enemy flag 17.78 m off", {flag(1, 0), flag(17.78f, 1)}, e1},
       {"the own flag near and contested", {flag(0, 0, true), flag(17.78f, 1)}, 2.0f},
@@ -145,8 +145,8 @@ TEST(RoamingPlanRules, AHuntGoesRoundTheFlagsInPlay) {
   testing::nav::BoxMap map;
   map.box({-5, -1, -65}, {65, 0, 5});
   const nav::NavGraph g = grid_of(60, 60);
-  match_record::Objectives objectives;
-  match_record::Flag f;
+  match::Objectives objectives;
+  match::Flag f;
   f.position = {45, 0, -45};
   f.owner = 1;  // the other team's
   objectives.flags.push_back(f);
@@ -241,8 +241,8 @@ TEST(RoamingPlanRules, APostInDominationLeansToTheFlagsInPlay) {
     tm.spots.push_back(spot);
   }
   tactical::TeamIntel intel;
-  match_record::Objectives objectives;
-  match_record::Flag flag;
+  match::Objectives objectives;
+  match::Flag flag;
   flag.position = {0, 0, -12};
   objectives.flags.push_back(flag);
   std::array<int, 4> chosen{};

@@ -575,46 +575,46 @@ TEST(FightRules, TheStanceOfAFightFollowsTheStylesChances) {
 
 TEST(FightRules, TheFlagsWorthMovingTo) {
   const auto flag = [](glm::vec3 at, std::uint8_t owner) {
-    match_record::Flag f;
+    match::Flag f;
     f.position = at;
     f.owner = owner;
     return f;
   };
   struct Case {
     const char* what;
-    std::vector<match_record::Flag> flags;
+    std::vector<match::Flag> flags;
     std::optional<std::size_t> only;
     std::optional<glm::vec3> first, nearest;  // offsets from the feet at the origin
   };
-  match_record::Flag contested = flag({6, 0, 0}, match_record::kAllies);
+  match::Flag contested = flag({6, 0, 0}, match::kAllies);
   contested.contested = true;
-  match_record::Flag taken = flag({6, 0, 0}, match_record::kAllies);
-  taken.capturing = match_record::kAxis;
+  match::Flag taken = flag({6, 0, 0}, match::kAllies);
+  taken.capturing = match::kAxis;
   const Case cases[] = {
-      {"a neutral flag", {flag({6, 0, 0}, match_record::kNone)}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
-      {"the enemy's flag", {flag({0, 2, -7}, match_record::kAxis)}, std::nullopt, glm::vec3(0, 0, -7), glm::vec3(0, 0, -7)},
-      {"our own flag", {flag({6, 0, 0}, match_record::kAllies)}, std::nullopt, std::nullopt, std::nullopt},
+      {"a neutral flag", {flag({6, 0, 0}, match::kNone)}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
+      {"the enemy's flag", {flag({0, 2, -7}, match::kAxis)}, std::nullopt, glm::vec3(0, 0, -7), glm::vec3(0, 0, -7)},
+      {"our own flag", {flag({6, 0, 0}, match::kAllies)}, std::nullopt, std::nullopt, std::nullopt},
       {"our flag contested", {contested}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
       {"our flag being taken", {taken}, std::nullopt, glm::vec3(6, 0, 0), glm::vec3(6, 0, 0)},
-      {"standing in it", {flag({1, 0, 1}, match_record::kNone)}, std::nullopt, std::nullopt, std::nullopt},
-      {"under it, too far below to be in it", {flag({1, 1, 1}, match_record::kNone)}, std::nullopt, glm::vec3(1, 0, 1),
+      {"standing in it", {flag({1, 0, 1}, match::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"under it, too far below to be in it", {flag({1, 1, 1}, match::kNone)}, std::nullopt, glm::vec3(1, 0, 1),
        glm::vec3(1, 0, 1)},
-      {"20.32 m away is too far", {flag({20.32f, 0, 0}, match_record::kNone)}, std::nullopt, std::nullopt, std::nullopt},
+      {"20.32 m away is too far", {flag({20.32f, 0, 0}, match::kNone)}, std::nullopt, std::nullopt, std::nullopt},
       {"the first and the nearest",
-       {flag({15, 0, 0}, match_record::kNone), flag({0, 0, 5}, match_record::kAxis)},
+       {flag({15, 0, 0}, match::kNone), flag({0, 0, 5}, match::kAxis)},
        std::nullopt,
        glm::vec3(15, 0, 0),
        glm::vec3(0, 0, 5)},
       {"only the task's flag",
-       {flag({15, 0, 0}, match_record::kNone), flag({0, 0, 5}, match_record::kAxis)},
+       {flag({15, 0, 0}, match::kNone), flag({0, 0, 5}, match::kAxis)},
        0,
        glm::vec3(15, 0, 0),
        glm::vec3(15, 0, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto first = open_flag_first(c.flags, match_record::kAllies, c.only, glm::vec3(0));
-    const auto nearest = open_flag_nearest(c.flags, match_record::kAllies, c.only, glm::vec3(0));
+    const auto first = open_flag_first(c.flags, match::kAllies, c.only, glm::vec3(0));
+    const auto nearest = open_flag_nearest(c.flags, match::kAllies, c.only, glm::vec3(0));
     ASSERT_EQ(first.has_value(), c.first.has_value());
     ASSERT_EQ(nearest.has_value(), c.nearest.has_value());
     if (first) {
@@ -653,8 +653,8 @@ TEST(FightRules, AFighterDriftsOntoANearbyFlag) {
     w.weapon.clip = 30;
     w.now = 20.0f;
     w.bot.threats[eng::Entity{5, 0}] = seen_enemy({0, 0, -15}, w.now);
-    match_record::Objectives objectives;
-    match_record::Flag f;
+    match::Objectives objectives;
+    match::Flag f;
     f.position = c.flag;
     objectives.flags.push_back(f);
     w.team.objectives = &objectives;

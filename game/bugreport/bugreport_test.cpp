@@ -161,13 +161,13 @@ TEST(BugReportDetails, RecordOfASmallMatch) {
   world.resource_mut<eng::Time>().set_max_delta(std::chrono::seconds(1000));
   world.resource_mut<eng::Time>().advance_virtual(std::chrono::milliseconds(125500));
   world.resource_mut<eng::Time>().view_virtual();
-  match_record::MatchState match;
+  match::MatchState match;
   match.allies_score = 7;
   match.axis_score = 12;
   match.start_time = 5.5f;
   match.time_limit = 600.0f;
   world.insert_resource(match);
-  world.insert_resource(match_record::MatchMode{2});
+  world.insert_resource(match::MatchMode{2});
   movement::Mover crouched;
   crouched.stance = 1;
   world.spawn(movement::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, match::Team::Axis},

@@ -467,11 +467,11 @@ std::string report_details(eng::World& world, std::string_view map, eng::Entity 
       modified = std::max<std::int64_t>(
           0, std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(ft).time_since_epoch())
                  .count());
-    const auto* mode = world.try_resource<match_record::MatchMode>();
+    const auto* mode = world.try_resource<match::MatchMode>();
     out += fmt::format("Game: {} (file modified at unix time {}, version 0.1.0)\n", exe->string(), modified);
     out += fmt::format("Game type: {}\n", game_mode_name(mode ? mode->mode : 0));
   }
-  if (const auto* match = world.try_resource<match_record::MatchState>()) {
+  if (const auto* match = world.try_resource<match::MatchState>()) {
     const TimeLeft left = time_left(match->time_limit, time.elapsed_secs(), match->start_time);
     out += fmt::format("Score: Marines {} - OpFor {} ({}:{:02} left)\n", match->allies_score, match->axis_score,
                        left.minutes, left.seconds);
@@ -620,7 +620,7 @@ void BugReportPlugin::build(eng::App& app) {
       .after(eng::draw_gizmo_lines)
       .run_if([](const eng::World& w) { return w.resource<BugReport>().record_camera.has_value(); })
       .in_set(state::Step::Overlays)
-      .reads<eng::Time, match_record::MatchMode, match_record::MatchState>()
+      .reads<eng::Time, match::MatchMode, match::MatchState>()
       .reads<bots::Bot, combat::Health, combat::Pawn, eng::GlobalTransform, eng::Transform, movement::Mover,
              movement::ViewAngles>()
       .writes<bugreport::BugReport>();

@@ -242,7 +242,7 @@ void campaign_mission_end(eng::World& world) {
   eng::log::info("campaign: back to the menus");
   // The menus open on the campaign's menu, not on the private match's lobby.
   world.insert_resource(ReturnToCampaignMenu{});
-  world.insert_resource(match_record::MatchOver{});
+  world.insert_resource(match::MatchOver{});
 }
 
 void campaign_mission_exit(eng::World& world) {

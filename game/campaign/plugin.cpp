@@ -87,7 +87,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input.hpp"
 #include "game/player/input_set.hpp"
@@ -291,12 +291,12 @@ void add_level_frame_systems(eng::App& app) {
         .reads<pads::device::sony::SonyPads>()
         .reads<bots::nav::NavGraph, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad,
                eng::Time, eng::physics::ColliderDisabled, eng::physics::SpatialQuery, splitscreen::PlayerInput,
-               pawn_body::Body, world::ScriptBrushPart>()
+               thirdperson::Body, world::ScriptBrushPart>()
         .writes<audio::Sfx, Actor, Campaign, script::Goal, script::ScriptEnt, script::ScriptRunnerState,
                 stage::StageEnt, stage::StageHitbox, combat::Health, combat::Hitbox, combat::Pawn,
                 eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
                 fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
-                movement::MoveInput, movement::Mover, movement::ViewAngles, pawn_body::BodyModels,
+                movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
                 weapons::WeaponInput, weapons::WeaponState>();
     return c;
   };
@@ -369,7 +369,7 @@ void add_level_frame_systems(eng::App& app) {
       .in_set(state::Step::Score)
       .after(grenades::GrenadeSet::Chain)
       .after(combat::CombatSet::Resolve)
-      .after(pawn_body::BodyAnimSet::Anim)
+      .after(thirdperson::BodyAnimSet::Anim)
       .after(modes::ModeSet::Play)
       .run_if(campaign_running)
       .reads<world::CampaignLevelRunning>()
@@ -404,7 +404,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
               eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position,
               eng::physics::Rotation, eng::Children, weapons::WeaponState, campaign::Actor, movement::Frozen,
-              loadout::PawnClass, pawn_body::BodyModels>()
+              loadout::PawnClass, thirdperson::BodyModels>()
       .before(glass::GlassOrder::SpawnGlassPanes)
       .before(player::PlayerOrder::SpawnPlayerCameras)
       .before(world::WorldOrder::SpawnMapCamera)
@@ -460,7 +460,7 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .after(models::ModelsOrder::AnimateSkeletons)
       .after(viewmodel::ViewmodelOrder::PoseViewModels)
       .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
-      .before(pawn_body::BodyPoseSet::Pose)
+      .before(thirdperson::BodyPoseSet::Pose)
       .before(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
       .before(camera_shake::ShakeSet::Apply)

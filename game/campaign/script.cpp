@@ -61,7 +61,7 @@
 #include "game/player/fov_override.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/vision/script_vision.hpp"
 #include "game/weapons/record.hpp"
@@ -222,7 +222,7 @@ void spawn_actor(eng::World& world, LevelRunner& r, const lvl::req::SpawnAi& s, 
       models.insert(models.end(), it->second.begin(), it->second.end());
       attached.erase(it);
     }
-    commands.insert(pawn, pawn_body::BodyModels{std::move(models), false});
+    commands.insert(pawn, thirdperson::BodyModels{std::move(models), false});
   }
   r.ent_by_id[s.ai] = pawn;
   r.script_ents[pawn] = s.ai;
@@ -266,7 +266,7 @@ void actor_bodies_sync(eng::World& world, const std::map<std::uint64_t, eng::Ent
                        const stage::StageMap& staged) {
   for (const auto& [id, pawn] : ent_by_id) {
     if (!world.is_alive(pawn)) continue;
-    const auto* body = world.get<pawn_body::Body>(pawn);
+    const auto* body = world.get<thirdperson::Body>(pawn);
     if (!body || !world.is_alive(body->root)) continue;
     const auto s = staged.find(id);
     const bool stage_draws = s != staged.end() && world.is_alive(s->second) && world.has<stage::StageEnt>(s->second);

@@ -20,7 +20,7 @@
 #include "game/loadout/loadout.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "testing/drelk/zone/weapon_writer.hpp"
 #include "testing/drelk/zone/zone_writer.hpp"
 #include "testing/scratch_dir.hpp"
@@ -523,7 +523,7 @@ TEST(ActorBodies, DrawnByTheStagedModelOrThePawn) {
     eng::World world;
     const eng::Entity pawn = world.spawn(eng::Transform{});
     const eng::Entity root = world.spawn(eng::Transform{}, c.before, eng::ChildOf{pawn});
-    world.insert(pawn, pawn_body::Body{root});
+    world.insert(pawn, thirdperson::Body{root});
     stage::StageMap staged;
     if (c.staged) {
       const eng::Entity model = world.spawn(eng::Transform{});
@@ -815,7 +815,7 @@ TEST(ScriptActors, SpawnedPawnsNamedArmedAndDressed) {
     if (actor) {
       EXPECT_FALSE(actor->awake) << c.name;
     }
-    const auto* body = w.world.get<pawn_body::BodyModels>(pawn);
+    const auto* body = w.world.get<thirdperson::BodyModels>(pawn);
     EXPECT_EQ(body ? std::optional(body->models) : std::nullopt, c.body) << c.name;
     if (body) {
       EXPECT_FALSE(body->dressed) << c.name;

@@ -25,7 +25,7 @@
 #include "game/content/content.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/local_player.hpp"
 #include "game/match/brain.hpp"
 #include "game/thirdperson/spawn.hpp"
@@ -138,7 +138,7 @@ void campaign_soldiers_spawn(eng::World& world) {
         combat::spawn_pawn(commands, s->name, combat::Team::Axis, {s->position.x, s->position.y, s->position.z, s->yaw});
     commands.insert(pawn, Actor{s->targetname, false}, movement::Frozen{},
                     actor_pawn_class(s->weapon_key));
-    if (!bodies.empty()) commands.insert(pawn, pawn_body::BodyModels{bodies[n % bodies.size()], false});
+    if (!bodies.empty()) commands.insert(pawn, thirdperson::BodyModels{bodies[n % bodies.size()], false});
     ++n;
   }
   eng::log::info("campaign: {} soldiers at their posts", n);

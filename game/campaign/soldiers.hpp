@@ -26,7 +26,7 @@ struct Actor {
   bool awake = false;
 };
 
-// The models a soldier's body is made of: pawn_body::BodyModels.
+// The models a soldier's body is made of: thirdperson::BodyModels.
 
 // The model names a character script passes to its setModel and then its
 // attach calls (call names in any letter case; names keep theirs).

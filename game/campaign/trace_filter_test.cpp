@@ -30,13 +30,13 @@ TEST(SmallRoutines, GroundWeaponLabelsAndNumberLists) {
   auto lying = [](const char* name, std::uint32_t clip, std::uint32_t reserve) {
     auto record = std::make_shared<weapons::WeaponStats>();
     record->name = name;
-    dropped_weapons::Pickup p;
+    pickups::Pickup p;
     p.weapon = record;
     p.clip = clip;
     p.reserve = reserve;
     return p;
   };
-  std::vector<dropped_weapons::Pickup> ground = {lying("m16_mp", 30, 90), lying("ak47_mp", 0, 120), lying("rpg_mp", 0, 0)};
+  std::vector<pickups::Pickup> ground = {lying("m16_mp", 30, 90), lying("ak47_mp", 0, 120), lying("rpg_mp", 0, 0)};
   EXPECT_EQ(pickups::ground_weapon_labels(ground),
             (std::vector<std::string>{"m16_mp 30+90", "ak47_mp 0+120", "rpg_mp 0+0"}));
   const std::vector<std::int32_t> list = {4, 7, 7};

@@ -12,7 +12,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/transform.hpp"
 #include "game/combat/hitbox.hpp"
-#include "game/state/team.hpp"
+#include "game/match/records/team.hpp"
 
 namespace eng {
 class Commands;

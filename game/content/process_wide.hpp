@@ -4,14 +4,14 @@
 //
 #include <atomic>
 
-namespace device_lost {
+namespace content {
 // device_lost/device_lost.cpp. Raised by the first report of a lost device;
 // never lowered again. The render thread and the panic hook (on whichever
 // thread fails) report, so it cannot live in the world. The validation
 // errors counted towards quitting are each app's own: its render error
 // handler keeps them.
 std::atomic<bool>& device_loss_reported();
-}  // namespace device_lost
+}  // namespace content
 
 // Also process-wide in this layer: the crash log (device_lost/crash_log.cpp):
 // its path, the hooks it replaced and whether an entry for the crash in

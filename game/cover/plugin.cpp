@@ -39,7 +39,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/weapons/spread.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
@@ -320,7 +320,7 @@ void cover_force_third_person(eng::World& world) {
   if (!cover_enabled(world)) return;
   cover_anims_start(world.try_resource_mut<eng::TaskPools>());
   // Cover is a third-person feature: every slot looks in third person.
-  using Switches = third_person_view::ThirdPersonView;
+  using Switches = thirdperson::ThirdPersonView;
   if (const auto* s = world.try_resource<Switches>(); s && s->flags != std::array<bool, 4>{true, true, true, true})
     world.resource_mut<Switches>().flags = {true, true, true, true};
 }

@@ -24,7 +24,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -45,7 +45,7 @@ struct CoverApp {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<CoverPlugin>();
-    app.insert_resource(third_person_view::ThirdPersonView{});
+    app.insert_resource(thirdperson::ThirdPersonView{});
     eng::World& w = app.world();
     w.spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({20, 0.5f, 20})},
             eng::physics::CollisionLayers{0x2, 0});
@@ -64,7 +64,7 @@ struct CoverApp {
     const auto* p = app.world().get<CoverPrompt>(pawn);
     return p ? *p : CoverPrompt{};
   }
-  std::array<bool, 4> third_person() const { return app.world().resource<third_person_view::ThirdPersonView>().flags; }
+  std::array<bool, 4> third_person() const { return app.world().resource<thirdperson::ThirdPersonView>().flags; }
   void tap() { tap(pawn); }
   void tap(eng::Entity who) {
     app.world().get_mut<splitscreen::PlayerInput>(who)->keys.press(eng::KeyCode::KeyX);

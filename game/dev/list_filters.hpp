@@ -36,7 +36,7 @@ std::vector<std::string> grenmark_attachment_words(const std::unordered_set<std:
 std::vector<std::string> grenmark_attachment_words(const std::function<bool(const std::string&)>& known,
                                                    std::string_view base, std::string_view text);
 
-// A key or a mouse button: the type of a key binding (ui::KeyBinding names it).
+// A key or a mouse button: the type of a key binding (bindings::KeyBinding names it).
 using Binding = std::variant<eng::KeyCode, eng::MouseButton>;
 
 // The entries holding a binding other than `b`, in order.

@@ -69,7 +69,7 @@ void on_panic(std::string_view message, std::string_view location) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     if (is_readback_failure(message)) {
-      if (device_loss_reported().exchange(true)) {
+      if (content::device_loss_reported().exchange(true)) {
         ::close(fd);
         g_entry_written = true;
         // The first report is already ending the run with code 1 (after its

@@ -9,12 +9,12 @@
 
 #include "game/dev/program_env.hpp"
 
-namespace device_lost {
-
-std::atomic<bool>& device_loss_reported() {
+std::atomic<bool>& content::device_loss_reported() {
   static std::atomic<bool> flag{false};
   return flag;
 }
+
+namespace device_lost {
 
 RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view message,
                                       std::chrono::steady_clock::time_point now, const RenderErrorContext& ctx,
@@ -29,7 +29,7 @@ RenderErrorAnswer handle_render_error(RenderErrorKind kind, std::string_view mes
       return RenderErrorAnswer::KeepRendering;
     }
   } else if (kind == RenderErrorKind::DeviceLost) {
-    if (!device_loss_reported().exchange(true)) {
+    if (!content::device_loss_reported().exchange(true)) {
       spdlog::error("GPU device lost: {}", message);
       if (!ctx.test_switch && ctx.show_box) ctx.show_box();
     }

@@ -54,13 +54,13 @@ TEST(RenderErrors, OutOfMemoryQuitsAndDeviceLossIsReportedOnce) {
   RenderErrorContext ctx{[&](int c) { exit_code = c; }, [&] { ++boxes; }, false};
   EXPECT_EQ(handle_render_error(RenderErrorKind::OutOfMemory, "oom", Clock::now(), ctx, recent), RenderErrorAnswer::StopRendering);
   EXPECT_EQ(exit_code, 1);
-  device_loss_reported() = false;
+  content::device_loss_reported() = false;
   handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), ctx, recent);
   handle_render_error(RenderErrorKind::DeviceLost, "gone again", Clock::now(), ctx, recent);
   EXPECT_EQ(boxes, 1);
-  EXPECT_TRUE(device_loss_reported());
+  EXPECT_TRUE(content::device_loss_reported());
   RenderErrorContext quiet{[&](int c) { exit_code = c; }, [&] { ++boxes; }, true};
-  device_loss_reported() = false;
+  content::device_loss_reported() = false;
   handle_render_error(RenderErrorKind::DeviceLost, "gone", Clock::now(), quiet, recent);
   EXPECT_EQ(boxes, 1) << "a test run never shows the box";
 }
@@ -215,7 +215,7 @@ TEST_F(CrashChild, OutOfMemoryEndsWithOneLineAndStatusOne) {
 TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {
   int status = in_child(log_, [] {
     ::setenv("TARNWICK_LOSEDEVICE", "1", 1);  // a test switch: no message box
-    device_loss_reported() = false;            // earlier tests in this process may have raised it
+    content::device_loss_reported() = false;            // earlier tests in this process may have raised it
     base::panic("get_mapped_range: Validation Error\ndetails", "r.cpp:9:2");
   });
   ASSERT_TRUE(WIFEXITED(status));
@@ -226,7 +226,7 @@ TEST_F(CrashChild, ReadbackPanicQuitsWithCodeOneWithoutABox) {
 TEST_F(CrashChild, ALaterReadbackPanicWaitsForTheFirstReportToEndTheRun) {
   int status = in_child(log_, [] {
     ::setenv("TARNWICK_LOSEDEVICE", "1", 1);
-    device_loss_reported() = true;  // another thread reported the loss and is closing the game
+    content::device_loss_reported() = true;  // another thread reported the loss and is closing the game
     std::thread([] { base::panic("get_mapped_range: buffer is invalid", "r.cpp:1:1"); }).detach();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::_exit(1);  // the first report's exit

@@ -11,7 +11,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/explosives/explosives.hpp"

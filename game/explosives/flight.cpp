@@ -13,7 +13,7 @@
 #include "engine/render/skin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/collision/layers.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/combat/combat.hpp"
 #include "game/content/content.hpp"
 #include "game/gunmodel/lookups.hpp"

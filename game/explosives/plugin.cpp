@@ -10,7 +10,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/explosives/order_set.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/gunmodel/content_for.hpp"
 #include "game/models/asset_records.hpp"

@@ -25,7 +25,7 @@
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 #include "game/state/state.hpp"
@@ -160,7 +160,7 @@ TEST(FirstPersonPlugin, OwnBodyFollowsThePawnInTheSameFrame) {
   w.insert(body, std::move(skeleton));
   const eng::Entity mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{}, eng::ChildOf{body});
   w.insert(body, wardrobe::camera::LocalBody{0, {mesh}});
-  w.insert(pawn, pawn_body::Body{body});
+  w.insert(pawn, thirdperson::Body{body});
 
   app.update();  // built, hidden
   const auto* own = app.world().get<body::OwnBody>(pawn);

@@ -22,7 +22,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/gunplay_style.hpp"
 #include "game/player/local_player.hpp"
@@ -33,7 +33,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/world/load_data.hpp"
 #include "nimbra/clouds/cloud_set.hpp"
@@ -110,7 +110,7 @@ void first_person_add_systems(eng::App& app) {
   // anti-aliasing, the fog volumes and the water.
   app.add_systems(eng::PostUpdate, body::update_own_body)
       .in_set(state::Step::Scene)
-      .after(pawn_body::BodyPoseSet::Pose)
+      .after(thirdperson::BodyPoseSet::Pose)
       .after(eng::TransformSystems::Propagate)
       .after(eng::UiSystems::Layout)
       .after(nimbra::clouds::CloudSet::Screen)
@@ -124,7 +124,7 @@ void first_person_add_systems(eng::App& app) {
       .reads<player::Gunplay, movement::Dead, combat::Pawn, eng::CustomMaterial3d, eng::MeshMaterial3d,
              eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, player::AwaitingClass,
              models::Skeleton, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot, splitscreen::SlotCamera,
-             third_person_view::ThirdPersonView, pawn_body::Body, pawn_body::HeldGun, wardrobe::camera::LocalBody>()
+             thirdperson::ThirdPersonView, thirdperson::Body, thirdperson::HeldGun, wardrobe::camera::LocalBody>()
       .writes<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::ExtendedMaterial3d,
               eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
               eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,

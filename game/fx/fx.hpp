@@ -31,7 +31,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fx/bullet_impact.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/models/asset_records.hpp"
 
 namespace content {

@@ -11,7 +11,7 @@ enum class FxOrder : std::uint8_t {
   // fx_impact_effects: reads models::Skeleton.
   FxImpactEffects,
   // fx_place_map_effects: reads content::Content, eng::InheritedVisibility, eng::Transform, models::Skeleton,
-  // view_model_root::ViewModelSlot.
+  // viewmodel::ViewModelSlot.
   FxPlaceMapEffects,
   // fx_play_sounds: writes audio::Sfx and reads content::Content, eng::InheritedVisibility, eng::Transform,
   // models::Skeleton, state::MatchRandom, weapons::WeaponState.

@@ -20,7 +20,7 @@
 #include "game/fire/fire.hpp"
 #include "game/fx/fx.hpp"
 #include "game/fx/order_set.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/order_set.hpp"
 #include "game/mapfx/mapfx.hpp"
@@ -29,7 +29,7 @@
 #include "game/model_lighting/light_grid.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -37,9 +37,9 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/tune/map_look.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "nimbra/modern_water/water.hpp"
@@ -91,12 +91,12 @@ void FxPlugin::build(eng::App& app) {
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, content::Content, eng::physics::SpatialQuery, splitscreen::LocalSlot,
-             third_person_view::ThirdPersonView, weapons::WeaponState>()
+             thirdperson::ThirdPersonView, weapons::WeaponState>()
       .writes<fx::FxState, mapfx::MapEffects, audio::Sfx>()
       .reads<combat::Pawn, splitscreen::LocalPlayerCount, tune::ShowcasePresetInForce>()
-      .reads<pawn_body::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
+      .reads<thirdperson::Body, models::Skeleton, eng::Transform, movement::ViewAngles, movement::Mover, combat::Hitbox,
              collision::Surfaces>()
-      .reads<eng::InheritedVisibility, view_model_root::ViewModelSlot>()
+      .reads<eng::InheritedVisibility, viewmodel::ViewModelSlot>()
       .reads<terrain::MapTerrainIndex, state::MatchRandom>()
       .reads<eng::Messages<combat::Killed>, eng::Messages<fx::BulletImpact>, eng::Messages<weapons::ShotFired>>()
       .in_set(fx_impact_effects, fx::FxOrder::FxImpactEffects)

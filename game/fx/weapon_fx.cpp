@@ -25,8 +25,8 @@
 #include "game/state/match_random.hpp"
 #include "game/terrain/surfaces.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/pawn_body/body.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/thirdperson/records/body.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -240,14 +240,14 @@ void play_shot_at_gun(eng::World& world, FxState& state, const ShotContext& ctx,
   const std::uint32_t views = ctx.views;
   const bool showcase = ctx.showcase;
   const auto* local = world.get<splitscreen::LocalSlot>(shot.shooter);
-  const auto* body = world.get<pawn_body::Body>(shot.shooter);
+  const auto* body = world.get<thirdperson::Body>(shot.shooter);
   const bool fp = local && ctx.first_person(local->slot);
   std::optional<eng::Entity> gun;
   std::uint8_t view = 0, slot = 0;
   if (fp) {
     for (auto [e, sk, vis, vslot] :
-         world.query<const models::Skeleton, const eng::InheritedVisibility, const view_model_root::ViewModelSlot>(
-             eng::With<view_model_root::ViewModelRoot>{}))
+         world.query<const models::Skeleton, const eng::InheritedVisibility, const viewmodel::ViewModelSlot>(
+             eng::With<viewmodel::ViewModelRoot>{}))
       if (!gun && vis.visible && vslot.slot == local->slot) gun = e;
     view = 1;
     slot = static_cast<std::uint8_t>(local->slot);

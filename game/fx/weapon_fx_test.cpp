@@ -11,8 +11,8 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/pawn_body/body.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/thirdperson/records/body.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
@@ -137,9 +137,9 @@ TEST(WeaponEffects, ImpactsByWhatTheShotHit) {
 TEST(WeaponEffects, FlashAndShellOnTheGunInViewOrInTheWorld) {
   Shots s;
   const eng::Entity view_model = s.gun_model();
-  s.world.insert(view_model, view_model_root::ViewModelRoot{}, view_model_root::ViewModelSlot{1}, eng::InheritedVisibility{true});
+  s.world.insert(view_model, viewmodel::ViewModelRoot{}, viewmodel::ViewModelSlot{1}, eng::InheritedVisibility{true});
   const eng::Entity body = s.gun_model();
-  s.world.insert(s.shooter, splitscreen::LocalSlot{1}, pawn_body::Body{body});
+  s.world.insert(s.shooter, splitscreen::LocalSlot{1}, thirdperson::Body{body});
   const auto* sk = s.world.get<models::Skeleton>(view_model);
   const eng::Entity view_flash_bone = sk->bones[0].entity;
   const auto* bsk = s.world.get<models::Skeleton>(body);

@@ -94,7 +94,7 @@ struct WorkerData {
   std::string map;
   bool campaign_running = false;
   // The host's layout a guest plays, copied for the worker.
-  map_editor::layout::SyncedLayout synced;
+  layout::SyncedLayout synced;
   GiRequest start;
   std::vector<std::optional<std::pair<std::uint32_t, std::uint32_t>>> targets;
   SolveFn solve;
@@ -459,7 +459,7 @@ void start_gi_live(eng::World& world, std::string_view map, std::vector<eng::Han
   d.results = gi.link->results;
   d.map = std::string(map);
   d.campaign_running = campaign_running;
-  if (const auto* synced = world.try_resource<map_editor::layout::SyncedLayout>()) d.synced.layout = synced->layout;
+  if (const auto* synced = world.try_resource<layout::SyncedLayout>()) d.synced.layout = synced->layout;
   d.solve = std::move(solve);
   const auto& images = world.resource<eng::Assets<eng::Image>>();
   for (const auto& h : gi.page_images) {
@@ -509,7 +509,7 @@ void GiLivePlugin::build(eng::App& app) {
       .in_set(world::LoadAnswerSet::Answer)
       .after(model_lighting::ModelLightingOrder::AnswerModelLighting)
       .after(world::WorldOrder::LoadWorld)
-      .reads<eng::Assets<eng::Image>, map_editor::layout::SyncedLayout>()
+      .reads<eng::Assets<eng::Image>, layout::SyncedLayout>()
       .writes<gi_live::GiLive, world::LiveLightingStart>();
   // The worker's answers are installed, then the sun's light of the frame is
   // asked for.

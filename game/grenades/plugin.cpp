@@ -7,7 +7,7 @@
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/grenades/order_set.hpp"

@@ -23,7 +23,7 @@
 #include "game/harness/class_menu_answer.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/player.hpp"
 #include "game/player/order_set.hpp"
@@ -144,7 +144,7 @@ ViewpointPose viewpoint_pose(const Viewpoint& v) {
 
 std::vector<std::string> dummy_pose_lines(const eng::World& world) {
   std::vector<std::string> lines;
-  for (auto [e, name, tf, body] : world.query<const eng::Name, const eng::Transform, const pawn_body::Body>()) {
+  for (auto [e, name, tf, body] : world.query<const eng::Name, const eng::Transform, const ::thirdperson::Body>()) {
     if (!world.is_alive(body.root)) continue;
     const auto* skeleton = world.get<models::Skeleton>(body.root);
     if (!skeleton) continue;
@@ -268,7 +268,7 @@ void AutoShotPlugin::build(eng::App& app) {
   app.add_systems(eng::Last, dummy_pose_report)
       .in_set(state::Step::Scene)
       .before(eng::draw_gizmo_lines)
-      .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, pawn_body::Body, models::Skeleton>();
+      .reads<eng::Time, eng::Name, eng::Transform, eng::GlobalTransform, ::thirdperson::Body, models::Skeleton>();
 }
 
 void FramesPlugin::build(eng::App& app) {

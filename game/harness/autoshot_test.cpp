@@ -18,7 +18,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
 
@@ -159,8 +159,8 @@ TEST(AutoShot, DummyPoseLine) {
   skeleton.bones = {{eng::Transform{}, head, "j_head"}, {eng::Transform{}, hand, "tag_weapon_right"}};
   skeleton.by_name = {{"j_head", 0}, {"tag_weapon_right", 1}};
   const eng::Entity root = world.spawn(std::move(skeleton));
-  world.spawn(eng::Name{"dummy"}, pawn_tf, pawn_body::Body{root});
-  world.spawn(eng::Name{"no body yet"}, eng::Transform{}, pawn_body::Body{world.spawn(eng::Transform{})});
+  world.spawn(eng::Name{"dummy"}, pawn_tf, ::thirdperson::Body{root});
+  world.spawn(eng::Name{"no body yet"}, eng::Transform{}, ::thirdperson::Body{world.spawn(eng::Transform{})});
   const auto lines = dummy_pose_lines(world);
   ASSERT_EQ(lines.size(), 1u);
   const std::string bones = "dummy: j_head=(0,60,1) tag_weapon_right=(-39,0,0) gun_dir=(";

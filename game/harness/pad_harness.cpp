@@ -22,7 +22,7 @@
 #include "game/harness/class_menu_answer.hpp"
 #include "game/harness/cover_runs.hpp"
 #include "game/killcam/killcam.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -146,7 +146,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     return Reached{std::nullopt, "", what == "hit" ? "the hit marker shown" : "the kill marker shown"};
   }
   if (what == "planted") {
-    const auto* o = world.try_resource<match_record::Objectives>();
+    const auto* o = world.try_resource<match::Objectives>();
     if (!o || o->planted_site < 0) return std::nullopt;
     return Reached{std::nullopt, "", "the bomb is planted"};
   }

@@ -88,7 +88,7 @@ void pickup_test_run(eng::World& world) {
   const eng::Entity me = locals[0];
   auto ground_names = [&] {
     std::vector<std::string> out;
-    for (auto [e, p] : world.query<const dropped_weapons::Pickup>()) out.push_back(pickups::ground_weapon_label(p));
+    for (auto [e, p] : world.query<const pickups::Pickup>()) out.push_back(pickups::ground_weapon_label(p));
     return out;
   };
   if (now - run.started > kGiveUp && run.phase < 5) {
@@ -108,7 +108,7 @@ void pickup_test_run(eng::World& world) {
     // Copies: a walk's first run may reorder the storages it walks.
     const glm::vec3 at = tf->translation;
     const float eye_height = mover->eye_height;
-    for (auto [e, p, ptf] : world.query<dropped_weapons::Pickup, eng::Transform>()) {
+    for (auto [e, p, ptf] : world.query<pickups::Pickup, eng::Transform>()) {
       const std::string name = p.weapon ? p.weapon->name : std::string();
       if (long_form)
         out.push_back(
@@ -160,7 +160,7 @@ void pickup_test_run(eng::World& world) {
     case 2: {
       // The enemy's weapon on the ground and named by the player's hint.
       bool dropped = false;
-      for (auto [e, p] : world.query<const dropped_weapons::Pickup>())
+      for (auto [e, p] : world.query<const pickups::Pickup>())
         if (p.dropped_by && *p.dropped_by == *run.victim) dropped = true;
       const auto* hint = world.get<pickups::PickupHint>(me);
       if (!dropped || !hint || !hint->name) return;
@@ -174,14 +174,14 @@ void pickup_test_run(eng::World& world) {
       // falling, the hands busy) is followed by another.
       if (holding() == run.held_before) {
         if (run.step_frames++ % 2 == 0)
-          if (auto* input = world.get_mut<dropped_weapons::PickupInput>(me)) input->pressed = true;
+          if (auto* input = world.get_mut<pickups::PickupInput>(me)) input->pressed = true;
         return;
       }
       break;
     case 4: {
       // The weapon given up lies where the taken one lay.
       bool left = false;
-      for (auto [e, p] : world.query<const dropped_weapons::Pickup>())
+      for (auto [e, p] : world.query<const pickups::Pickup>())
         if (p.weapon && p.weapon->name == run.held_before) left = true;
       if (!left) return;
       eng::log::info("pickup test: now holding {} {}+{}, on the ground {}", holding(), state->clip, state->reserve,

@@ -84,7 +84,7 @@ void sim_log(eng::World& world) {
   for (eng::Entity e : shots) count(world, state.tally, e, false);
   for (eng::Entity e : hits) count(world, state.tally, e, true);
 
-  if (const auto* match = world.try_resource<match_record::MatchState>()) {
+  if (const auto* match = world.try_resource<match::MatchState>()) {
     state.last_score = std::pair(match->allies_score, match->axis_score);
     if (const auto* feed = world.try_resource<combat::KillFeed>(); feed && feed->added != state.feed_added) {
       state.feed_added = feed->added;
@@ -130,7 +130,7 @@ void SimLogPlugin::build(eng::App& app) {
       .in_set(state::Step::Reports)
       .in_set(bots::ReportSet::Match)
       .reads<harness::SimLimit, combat::KillFeed, combat::Pawn, eng::Time, eng::Transform, movement::Mover,
-             match_record::MatchState, weapons::WeaponState>()
+             match::MatchState, weapons::WeaponState>()
       .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
 }
 

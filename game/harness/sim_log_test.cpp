@@ -57,7 +57,7 @@ TEST(SimLog, TheLastLinesKeepTheScoreOfAMatchThatJustEnded) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, sim_log);
-  match_record::MatchState match;
+  match::MatchState match;
   match.allies_score = 3;
   match.axis_score = 1;
   app.insert_resource(match);
@@ -66,7 +66,7 @@ TEST(SimLog, TheLastLinesKeepTheScoreOfAMatchThatJustEnded) {
   app.insert_resource(feed);
   const auto now = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
   while (now() < 4.5f) app.update();
-  app.world().remove_resource<match_record::MatchState>();
+  app.world().remove_resource<match::MatchState>();
   app.world().remove_resource<combat::KillFeed>();
   while (now() < 5.5f) app.update();
   EXPECT_TRUE(log.contains("t=5s allies 3 axis 1 feed=1"));
@@ -83,7 +83,7 @@ TEST(SimLog, ALongFeedIsTrimmedAndStillCounted) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, sim_log);
-  app.insert_resource(match_record::MatchState{});
+  app.insert_resource(match::MatchState{});
   app.init_resource<combat::KillFeed>();
   const auto now = [&] { return app.world().resource<eng::Time>().elapsed_secs(); };
   int kills = 0;

@@ -148,7 +148,7 @@ void split_swap_test_run(eng::World& world) {
   };
   if (now - run.started > kGiveUp && run.phase < 6) {
     std::vector<std::string> ground;
-    for (auto [e, p] : world.query<const dropped_weapons::Pickup>()) ground.push_back(p.weapon ? p.weapon->name : "none");
+    for (auto [e, p] : world.query<const pickups::Pickup>()) ground.push_back(p.weapon ? p.weapon->name : "none");
     eng::log::info("split swap test: gave up at step {}; on the ground [{}]", run.phase, fmt::join(ground, ", "));
     world.send(eng::AppExit::error());
     run.phase = 6;
@@ -232,7 +232,7 @@ void split_swap_test_run(eng::World& world) {
       // The kill shown in player 2's view and the enemy's weapon on the ground.
       if (!me || !tf || !hud || !(hud->kill_time >= run.phase_time)) return;
       std::vector<std::string> ground;
-      for (auto [e, p, ptf] : world.query<const dropped_weapons::Pickup, const eng::Transform>())
+      for (auto [e, p, ptf] : world.query<const pickups::Pickup, const eng::Transform>())
         if (glm::length(ptf.translation - tf->translation) < 4.0f && p.weapon) {
           ground.push_back(p.weapon->name);
           if (p.dropped_by && *p.dropped_by == *run.victim) run.gun = e;

@@ -1,4 +1,4 @@
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/bots/record.hpp"
 #include "game/bots/report_set.hpp"
 #include "game/supply/record.hpp"
@@ -81,7 +81,7 @@
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/terrain/order_set.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dress_set.hpp"
 #include "game/wardrobe/order_set.hpp"
@@ -265,7 +265,7 @@ void base_build(eng::World& world) {
 
 void base_remove(eng::World& world) {
   world.init_resource<HubArmed>().on = false;
-  world.init_resource<pawn_body::RelaxedHub>().level.reset();
+  world.init_resource<thirdperson::RelaxedHub>().level.reset();
   world.init_resource<base::HubHudShare>() = {};
   world.init_resource<base::TravelPadAt>().current = -1;
   if (world.has_resource<base::Base>()) world.remove_resource<base::Base>();
@@ -280,7 +280,7 @@ void base_frame(eng::World& world) {
   const bool armed = pos && base::in_live_fire_zone(*pos);
   world.init_resource<HubArmed>().on = armed;
   // Outside the armed areas the hub's bodies go relaxed.
-  auto& relaxed = world.init_resource<pawn_body::RelaxedHub>();
+  auto& relaxed = world.init_resource<thirdperson::RelaxedHub>();
   if (armed) relaxed.level.reset();
   else if (!relaxed.level) relaxed.level = std::string(kHubMap);
   auto& b = world.resource_mut<base::Base>();
@@ -497,7 +497,7 @@ void add_hub_resources(eng::App& app) {
   app.init_resource<base::TravelPadAt>();
   app.init_resource<base::HubHudShare>();
   app.init_resource<HubArmed>();
-  app.init_resource<pawn_body::RelaxedHub>();
+  app.init_resource<thirdperson::RelaxedHub>();
   app.init_resource<RevealNear>();
   app.init_resource<HubUseHeld>();
   app.init_resource<TravelRequest>();
@@ -628,7 +628,7 @@ void add_hub_exit_systems(eng::App& app) {
       .writes<settings_engine::ExposureOffset>()
       .writes<bots::record::RecordingHeld>();
   app.add_systems(eng::OnExit(GameState::InGame), base_remove)
-      .writes<HubArmed, pawn_body::RelaxedHub>()
+      .writes<HubArmed, thirdperson::RelaxedHub>()
       .writes<base::HubHudShare>()
       .writes<base::TravelPadAt>();
   app.add_systems(eng::OnExit(GameState::InGame), reveal::supply_reveal_exit)
@@ -648,7 +648,7 @@ void add_hub_view_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<HubArmed>()
-      .writes<third_person_view::ThirdPersonView>();
+      .writes<thirdperson::ThirdPersonView>();
   // After the water's copies, which read the sun it dims.
   app.add_systems(eng::Update, hub_dim_sun)
       .in_set(state::Step::World)
@@ -736,7 +736,7 @@ void add_station_systems(eng::App& app) {
       .writes<HubUsePress>()
       .writes<RevealNear>()
       .writes<reveal::RevealShown>()
-      .reads<ui::supply::SupplyRecord>()
+      .reads<supply::SupplyRecord>()
       .writes<state::MatchRandom>();
 }
 
@@ -754,7 +754,7 @@ void add_base_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<eng::Time, eng::Transform>()
-      .writes<HubArmed, pawn_body::RelaxedHub>()
+      .writes<HubArmed, thirdperson::RelaxedHub>()
       .writes<base::Base>();
   app.add_systems(eng::Update, {base_shot_flag, base_hits, range_stall, house_run, position_pops, course_timer,
                                 targets_animate, base_apply_poses})

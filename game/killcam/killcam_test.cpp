@@ -26,7 +26,7 @@
 #include "game/player/process_wide.hpp"
 #include "game/pads/device/frame.hpp"
 #include "game/state/state.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/load_data.hpp"
 
@@ -204,7 +204,7 @@ TEST(Killcam, ReplayedBodiesTakeTheirRecordedPlacesAndTheKillersIsHidden) {
     const eng::Entity root = world.spawn(eng::Transform::from_rotation(glm::angleAxis(turn, glm::vec3(0, 1, 0))),
                                          eng::Visibility::Inherited, models::AnimPlayer{}, eng::ChildOf{pawn});
     const eng::Entity bone = world.spawn(eng::Transform::from_xyz(0, 1, 0), eng::ChildOf{root});
-    world.insert(pawn, pawn_body::Body{root});
+    world.insert(pawn, thirdperson::Body{root});
     return std::pair(root, bone);
   };
   const auto [killer_body, killer_bone] = body_of(f.killer, 0.3f);

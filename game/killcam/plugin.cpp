@@ -47,7 +47,7 @@
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/pads/device/frame.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/fov_override.hpp"
 #include "game/player/input_set.hpp"
@@ -308,7 +308,7 @@ void killcam_replay(eng::World& world) {
 
   // The killer's live body: hidden while the camera sits in its eye, shown
   // again while the camera rides the explosive.
-  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<pawn_body::Body>(r.kill.attacker) : nullptr;
+  if (const auto* body = world.is_alive(r.kill.attacker) ? world.get<thirdperson::Body>(r.kill.attacker) : nullptr;
       body && world.is_alive(body->root)) {
     if (!riding) hide(body->root);
     else if (auto* vis = world.get_mut<eng::Visibility>(body->root); vis && *vis == eng::Visibility::Hidden)
@@ -371,7 +371,7 @@ void killcam_body_poses(eng::World& world) {
   const auto sample = record::killcam_history_sample(history, t);
   if (!sample) return;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
     if (!body || !world.is_alive(body->root)) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
     if (!snap) continue;
@@ -403,7 +403,7 @@ void killcam_body_move(eng::World& world) {
   if (!sample) return;
   std::vector<std::pair<eng::Entity, glm::mat4>> moves;
   for (const record::PawnSnap& recorded : sample->before->pawns) {
-    const auto* body = world.is_alive(recorded.pawn) ? world.get<pawn_body::Body>(recorded.pawn) : nullptr;
+    const auto* body = world.is_alive(recorded.pawn) ? world.get<thirdperson::Body>(recorded.pawn) : nullptr;
     const auto* current = body && world.is_alive(body->root) ? world.get<eng::GlobalTransform>(body->root) : nullptr;
     if (!current) continue;
     const auto snap = record::interpolate_pawn(*sample, recorded.pawn);
@@ -463,7 +463,7 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>>()
       .writes<killcam::Killcam, killcam::ReplayEffects>()
-      .reads<eng::Time, explosives::Explosive, combat::LiveGrenade, killcam::record::History, pawn_body::Body>()
+      .reads<eng::Time, explosives::Explosive, combat::LiveGrenade, killcam::record::History, thirdperson::Body>()
       // The recorded shots' and blasts' sounds; the live grenades and the
       // killer's body hidden.
       .writes<audio::Sfx, eng::Visibility>()
@@ -477,7 +477,7 @@ void KillcamPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
              explosives::Explosive, combat::LiveGrenade, killcam::Killcam, models::AnimPlayer, movement::ViewAngles,
-             pawn_body::Body, weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout,
+             thirdperson::Body, weapons::WeaponState, weapons::ExplosiveDefs, grenades::GrenadeDefs, loadout::Loadout,
              melee::Melee, movement::Mover>()
       .reads<killcam::StreakGun>()
       .writes<killcam::ReplayPoses, killcam::record::History>()
@@ -498,7 +498,7 @@ void KillcamPlugin::build(eng::App& app) {
       .before(eng::VisibilitySystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, killcam::Killcam>()
-      .reads<eng::Time, killcam::record::History, pawn_body::Body>()
+      .reads<eng::Time, killcam::record::History, thirdperson::Body>()
       // The bodies' propagated trees moved to their recorded places.
       .reads<eng::Children>()
       .writes<eng::GlobalTransform>()

@@ -19,7 +19,7 @@
 #include "game/melee/melee.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/weapons/state.hpp"
 
 namespace killcam::record {
@@ -265,7 +265,7 @@ void killcam_recorder(eng::World& world) {
       p.melee_kind = swing->kind;
     }
     p.dead = dead != nullptr;
-    if (const auto* body = world.get<pawn_body::Body>(e))
+    if (const auto* body = world.get<thirdperson::Body>(e))
       if (const auto* anim = world.get<models::AnimPlayer>(body->root)) {
         if (const auto* btf = world.get<eng::Transform>(body->root)) p.body_rotation = btf->rotation;
         p.clip_a = anim->clip;

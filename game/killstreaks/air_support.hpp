@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/streak_records/helicopter.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
 
 namespace killstreaks::helicopter {
 

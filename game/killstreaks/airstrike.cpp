@@ -149,7 +149,7 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
   auto* sfx = world.try_resource_mut<audio::Sfx>();
 
   std::vector<PawnAt> pawns;
-  if (match_record::not_net_guest(world))
+  if (match::not_net_guest(world))
     for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
       pawns.push_back({e, tf.translation});
 

@@ -1,9 +1,9 @@
 #include "game/killstreaks/carepackage.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -103,12 +103,12 @@ void spawn_care_package_crate(eng::World& world, eng::Entity crate) {
 // ---- contents ---------------------------------------------------------------------
 
 std::uint8_t contents_byte(const CrateContents& c) {
-  if (const auto* k = std::get_if<streak_records::StreakKind>(&c)) return static_cast<std::uint8_t>(*k);
+  if (const auto* k = std::get_if<killstreaks::StreakKind>(&c)) return static_cast<std::uint8_t>(*k);
   return 255;
 }
 
 std::string contents_debug(const CrateContents& c) {
-  if (const auto* k = std::get_if<streak_records::StreakKind>(&c)) return fmt::format("Streak({})", streak_records::streak_debug_name(*k));
+  if (const auto* k = std::get_if<killstreaks::StreakKind>(&c)) return fmt::format("Streak({})", killstreaks::streak_debug_name(*k));
   return "Ammo";
 }
 
@@ -119,15 +119,15 @@ std::string_view contents_name(const CrateContents& c) {
   return i < std::size(kNames) ? kNames[i] : kNames[0];
 }
 
-std::array<std::uint32_t, 5> contents_weights(std::span<const streak_records::StreakKind> chosen, bool heli_routes) {
-  const auto has = [&](streak_records::StreakKind k) { return std::find(chosen.begin(), chosen.end(), k) != chosen.end(); };
-  return {has(streak_records::StreakKind::Uav) ? 30u : 0u, 20u, has(streak_records::StreakKind::Airstrike) ? 20u : 0u,
-          has(streak_records::StreakKind::Sentry) ? 22u : 0u, has(streak_records::StreakKind::Helicopter) && heli_routes ? 8u : 0u};
+std::array<std::uint32_t, 5> contents_weights(std::span<const killstreaks::StreakKind> chosen, bool heli_routes) {
+  const auto has = [&](killstreaks::StreakKind k) { return std::find(chosen.begin(), chosen.end(), k) != chosen.end(); };
+  return {has(killstreaks::StreakKind::Uav) ? 30u : 0u, 20u, has(killstreaks::StreakKind::Airstrike) ? 20u : 0u,
+          has(killstreaks::StreakKind::Sentry) ? 22u : 0u, has(killstreaks::StreakKind::Helicopter) && heli_routes ? 8u : 0u};
 }
 
 CrateContents contents_from_draw(const std::array<std::uint32_t, 5>& w, std::uint32_t n) {
-  const CrateContents order[5] = {streak_records::StreakKind::Uav, CrateAmmo{}, streak_records::StreakKind::Airstrike, streak_records::StreakKind::Sentry,
-                                  streak_records::StreakKind::Helicopter};
+  const CrateContents order[5] = {killstreaks::StreakKind::Uav, CrateAmmo{}, killstreaks::StreakKind::Airstrike, killstreaks::StreakKind::Sentry,
+                                  killstreaks::StreakKind::Helicopter};
   std::uint32_t edge = 0;
   for (std::size_t i = 0; i < 5; ++i) {
     edge += w[i];
@@ -342,7 +342,7 @@ void take_care_package_calls(eng::World& world) {
   for (const Throw& t : pending) {
     if (!world.is_alive(t.pawn)) continue;
     if (world.has<movement::Dead>(t.pawn) || now - t.called_at > 10.0f) {
-      if (auto* ks = world.get_mut<streak_records::Killstreak>(t.pawn)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::CarePackage);
+      if (auto* ks = world.get_mut<killstreaks::Killstreak>(t.pawn)) ks->held |= killstreaks::streak_bit(killstreaks::StreakKind::CarePackage);
       continue;
     }
     const bool busy = world.has<grenades::Offhand>(t.pawn) || world.has<sentry::Carrying>(t.pawn);
@@ -431,8 +431,8 @@ void spawn_couriers(eng::World& world) {
     const bool alive = world.is_alive(m.thrower);
     const auto* pawn = alive ? world.get<combat::Pawn>(m.thrower) : nullptr;
     const std::uint8_t team = pawn ? static_cast<std::uint8_t>(pawn->team) : 0;
-    const auto* ks = alive ? world.get<streak_records::Killstreak>(m.thrower) : nullptr;
-    const std::vector<streak_records::StreakKind> chosen = ks ? ks->chosen : std::vector<streak_records::StreakKind>{};
+    const auto* ks = alive ? world.get<killstreaks::Killstreak>(m.thrower) : nullptr;
+    const std::vector<killstreaks::StreakKind> chosen = ks ? ks->chosen : std::vector<killstreaks::StreakKind>{};
     const CourierPlan plan = plan_courier(m.at, care_uniform(world));
     eng::Transform tf = eng::Transform::from_translation(plan.from);
     tf.rotation = yaw_rotation(plan.yaw);
@@ -599,10 +599,10 @@ bool use_held(const ScannedPawn& p) {
 
 // Gives the opener what the crate holds; the contents actually given.
 CrateContents give_contents(eng::World& world, eng::Entity opener, const CrateContents& contents) {
-  if (const auto* k = std::get_if<streak_records::StreakKind>(&contents)) {
-    auto* ks = world.get_mut<streak_records::Killstreak>(opener);
+  if (const auto* k = std::get_if<killstreaks::StreakKind>(&contents)) {
+    auto* ks = world.get_mut<killstreaks::Killstreak>(opener);
     if (ks && std::find(ks->chosen.begin(), ks->chosen.end(), *k) != ks->chosen.end() && !ks->holds(*k)) {
-      ks->held |= streak_records::streak_bit(*k);
+      ks->held |= killstreaks::streak_bit(*k);
       return contents;
     }
   }
@@ -627,7 +627,7 @@ void use_crates(eng::World& world) {
   std::vector<ScannedPawn> pawns;
   for (auto [e, pawn, tf, mover, view, input, slot, use, bot] :
        world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles,
-                   const splitscreen::PlayerInput*, const splitscreen::LocalSlot*, const streak_records::carepackage::UseCrate*, const bots::Bot*>(
+                   const splitscreen::PlayerInput*, const splitscreen::LocalSlot*, const killstreaks::carepackage::UseCrate*, const bots::Bot*>(
            eng::Without<movement::Dead>{})) {
     ScannedPawn p;
     p.e = e;
@@ -641,7 +641,7 @@ void use_crates(eng::World& world) {
   }
 
   std::array<std::optional<UseHint>, 4> hints;
-  std::vector<streak_records::carepackage::CrateGoal> goals;
+  std::vector<killstreaks::carepackage::CrateGoal> goals;
   std::vector<std::pair<eng::Entity, eng::Entity>> opened;  // crate, opener
   std::vector<eng::Entity> crates;
   for (auto [e, cp, g] : world.query<const CarePackage, const eng::GlobalTransform>())
@@ -709,7 +709,7 @@ void use_crates(eng::World& world) {
     world.commands().despawn(crate);
     const auto* pawn = world.get<combat::Pawn>(opener);
     const auto* tf = world.get<eng::Transform>(opener);
-    if (!pawn || !tf || !world.has<streak_records::Killstreak>(opener) || !world.has<weapons::WeaponState>(opener)) continue;
+    if (!pawn || !tf || !world.has<killstreaks::Killstreak>(opener) || !world.has<weapons::WeaponState>(opener)) continue;
     eng::log::info_to(kLog, "care package: {} opened {}'s {}", pawn->name, cp.owner,
                       contents_name(cp.contents));
     play_point(world, "weap_pickup", tf->translation);
@@ -718,33 +718,33 @@ void use_crates(eng::World& world) {
     const std::optional<std::uint64_t> slot = local_slot_of(world, opener);
     if (!slot) continue;
     world.send(StreakNotice{StreakNotice::CrateOpened{given}, *slot});
-    const auto* kind = std::get_if<streak_records::StreakKind>(&given);
+    const auto* kind = std::get_if<killstreaks::StreakKind>(&given);
     std::string_view line;
-    if (kind && *kind == streak_records::StreakKind::Uav) line = "_1mc_uavrecon";
-    else if (kind && *kind == streak_records::StreakKind::Airstrike) line = "_1mc_airstrike";
-    else if (kind && *kind == streak_records::StreakKind::Helicopter) line = "_1mc_helisupport";
+    if (kind && *kind == killstreaks::StreakKind::Uav) line = "_1mc_uavrecon";
+    else if (kind && *kind == killstreaks::StreakKind::Airstrike) line = "_1mc_airstrike";
+    else if (kind && *kind == killstreaks::StreakKind::Helicopter) line = "_1mc_helisupport";
     const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
     if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes && !line.empty())
       sfx->play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
   }
 
-  if (auto* table = world.try_resource_mut<streak_records::carepackage::CrateGoals>()) table->set(std::move(goals));
+  if (auto* table = world.try_resource_mut<killstreaks::carepackage::CrateGoals>()) table->set(std::move(goals));
   for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
   world.resource_mut<Calls>().pawns.clear();
-  if (auto* table = world.try_resource_mut<streak_records::carepackage::CrateGoals>()) table->clear();
+  if (auto* table = world.try_resource_mut<killstreaks::carepackage::CrateGoals>()) table->clear();
 }
 
 void add_care_package_systems(eng::App& app) {
   if (!app.world().has_resource<Calls>()) app.init_resource<Calls>();
   if (!app.world().has_resource<UseHints>()) app.init_resource<UseHints>();
-  if (!app.world().has_resource<streak_records::carepackage::CrateGoals>()) app.init_resource<streak_records::carepackage::CrateGoals>();
+  if (!app.world().has_resource<killstreaks::carepackage::CrateGoals>()) app.init_resource<killstreaks::carepackage::CrateGoals>();
   // After the match's streak reset, which clears the calls too.
   app.add_systems(eng::OnEnter(GameState::InGame), care_package_match_reset)
       .after(streak_match_reset)
-      .writes<Calls, streak_records::carepackage::CrateGoals>();
+      .writes<Calls, killstreaks::carepackage::CrateGoals>();
   app.add_systems(eng::Update, {take_care_package_calls, spawn_couriers, marker_smoke, fly_couriers, add_crate_bodies,
                                 watch_crates, use_crates})
       .in_set(state::Step::Streaks)
@@ -754,11 +754,11 @@ void add_care_package_systems(eng::App& app) {
       // courier and a crate meet.
       .after(StreakSet::Helicopter)
       .run_if(eng::in_state(GameState::InGame))
-      .run_if(match_record::not_net_guest)
+      .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<bots::Bot, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform,
              eng::physics::SpatialQuery, grenades::GrenadeDefs, combat::LiveGrenade, Calls, CarePackage, Courier,
-             streak_records::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match_record::NetStart,
+             killstreaks::carepackage::UseCrate, movement::Mover, movement::ViewAngles, match::NetStart,
              splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
              killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings>()
@@ -769,10 +769,10 @@ void add_care_package_systems(eng::App& app) {
               eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
               eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
               eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, grenades::Grenades, grenades::Offhand, streak_records::Killstreak,
+              fx::FxState, grenades::Grenades, grenades::Offhand, killstreaks::Killstreak,
               killstreaks::carepackage::Calls, killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
               killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
-      .writes<streak_records::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .writes<killstreaks::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .sends<killstreaks::StreakNotice>()
                                 .in_set(use_crates, killstreaks::carepackage::CarepackageOrder::UseCrates);
 }

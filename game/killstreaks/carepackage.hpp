@@ -43,7 +43,7 @@ std::string contents_debug(const CrateContents& c);
 std::string_view contents_name(const CrateContents& c);
 
 // The draw's weights in the order UAV, Ammo, Airstrike, Sentry, Helicopter.
-std::array<std::uint32_t, 5> contents_weights(std::span<const streak_records::StreakKind> chosen, bool heli_routes);
+std::array<std::uint32_t, 5> contents_weights(std::span<const killstreaks::StreakKind> chosen, bool heli_routes);
 // The contents a whole number n in [0, total) falls on.
 CrateContents contents_from_draw(const std::array<std::uint32_t, 5>& weights, std::uint32_t n);
 
@@ -151,7 +151,7 @@ std::array<std::optional<UseHint>, 4> use_hints(const eng::World& world);
 void set_use_hint(eng::World& world, std::size_t slot, std::optional<UseHint> hint);
 
 // The bots' crate goals (the resource CrateGoals, which use_crates writes) are
-// in game/streak_records/streaks.hpp.
+// in game/killstreaks/records/streaks.hpp.
 
 // ---- models and crates ---------------------------------------------------------------------
 

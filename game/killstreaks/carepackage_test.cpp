@@ -29,7 +29,7 @@
 namespace killstreaks::carepackage {
 namespace {
 
-using K = streak_records::StreakKind;
+using K = killstreaks::StreakKind;
 constexpr float kIn = 0.0254f;
 
 TEST(CrateContents, NamesDebugTextsAndBytes) {
@@ -219,7 +219,7 @@ TEST(SharedTables, HintsAndGoals) {
   EXPECT_FALSE(use_hints(world)[1]);
 
   const eng::Entity a{1, 0}, b{2, 0};
-  streak_records::carepackage::CrateGoals goals;
+  killstreaks::carepackage::CrateGoals goals;
   goals.set({{a, {9, 0, 0}, 9}, {b, {5, 0, 0}, 5}, {a, {3, 0, 0}, 3}});
   EXPECT_EQ(goals.for_bot(a), std::optional<glm::vec3>(glm::vec3(3, 0, 0)));  // its nearest
   EXPECT_EQ(goals.for_bot(b), std::optional<glm::vec3>(glm::vec3(5, 0, 0)));
@@ -237,7 +237,7 @@ struct Yard : testing_support::StreakWorld {
     w.add_message<StreakNotice>();
     w.init_resource<Calls>();
     w.init_resource<UseHints>();
-    w.init_resource<streak_records::carepackage::CrateGoals>();
+    w.init_resource<killstreaks::carepackage::CrateGoals>();
   }
   // A pawn with a gun whose reserve a crate can fill, and grenades.
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<K> chosen = {K::Uav, K::Sentry}) {
@@ -247,7 +247,7 @@ struct Yard : testing_support::StreakWorld {
     gun->max_ammo = 180;
     ws.stats = gun;
     ws.reserve = 10;
-    w.insert(e, streak_records::HardpointInput{}, std::move(ws), grenades::Grenades{});
+    w.insert(e, killstreaks::HardpointInput{}, std::move(ws), grenades::Grenades{});
     return e;
   }
   // A landed crate of `owner` at `at`.
@@ -291,14 +291,14 @@ TEST(CareCall, ThrowWaitsGivesBackOrStarts) {
   EXPECT_NEAR(off->phase_end - off->phase_start, 0.05f, 1e-5f);
   EXPECT_FALSE(y.w.has<grenades::Offhand>(carrier));
   // The dead caller has the care package back at once.
-  EXPECT_TRUE(y.w.get<streak_records::Killstreak>(doomed)->holds(K::CarePackage));
-  EXPECT_FALSE(y.w.get<streak_records::Killstreak>(carrier)->holds(K::CarePackage));
+  EXPECT_TRUE(y.w.get<killstreaks::Killstreak>(doomed)->holds(K::CarePackage));
+  EXPECT_FALSE(y.w.get<killstreaks::Killstreak>(carrier)->holds(K::CarePackage));
   // Ten seconds carrying a sentry gun: given back, the call dropped.
   for (int i = 0; i < 101; ++i) {
     y.tick(0.1f);
     y.w.run_system(take_care_package_calls);
   }
-  EXPECT_TRUE(y.w.get<streak_records::Killstreak>(carrier)->holds(K::CarePackage));
+  EXPECT_TRUE(y.w.get<killstreaks::Killstreak>(carrier)->holds(K::CarePackage));
   y.w.remove<sentry::Carrying>(carrier);
   y.tick(0.1f);
   y.w.run_system(take_care_package_calls);
@@ -392,7 +392,7 @@ TEST(CrateFall, ACrateThatNeverRestsLandsAfterSixSeconds) {
 // Use held `frames` frames of 0.125 s by the given pawns; answers the frames
 // until the crate went (0 when it stayed).
 int hold_use(Yard& y, eng::Entity crate, std::vector<eng::Entity> users, int frames) {
-  for (eng::Entity u : users) y.w.insert(u, streak_records::carepackage::UseCrate{true});
+  for (eng::Entity u : users) y.w.insert(u, killstreaks::carepackage::UseCrate{true});
   for (int i = 1; i <= frames; ++i) {
     y.tick(0.125f);
     y.w.run_system(use_crates);
@@ -456,7 +456,7 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   // The enemy starts first (query order) and keeps the crate: the owner
   // cannot take over while the enemy holds use.
   const eng::Entity crate = y.crate(owner, {0, 0, 0}, K::Sentry);
-  y.w.insert(foe, streak_records::carepackage::UseCrate{true});
+  y.w.insert(foe, killstreaks::carepackage::UseCrate{true});
   y.tick(0.125f);
   y.w.run_system(use_crates);
   EXPECT_EQ(y.w.get<CarePackage>(crate)->user, std::optional<eng::Entity>(foe));
@@ -470,14 +470,14 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   ASSERT_TRUE(hint);
   EXPECT_TRUE(hint->opening);
   EXPECT_NEAR(hint->progress, 0.125f / 3.0f, 1e-5f);
-  y.w.insert(owner, streak_records::carepackage::UseCrate{true});
+  y.w.insert(owner, killstreaks::carepackage::UseCrate{true});
   for (int i = 0; i < 10; ++i) {
     y.tick(0.125f);
     y.w.run_system(use_crates);
   }
   EXPECT_EQ(y.w.get<CarePackage>(crate)->user, std::optional<eng::Entity>(foe));
   // The enemy lets go; after 0.35 s the owner may start.
-  y.w.insert(foe, streak_records::carepackage::UseCrate{false});
+  y.w.insert(foe, killstreaks::carepackage::UseCrate{false});
   for (int i = 0; i < 2; ++i) {
     y.tick(0.125f);
     y.w.run_system(use_crates);
@@ -487,14 +487,14 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   y.w.run_system(use_crates);
   EXPECT_FALSE(y.w.get<CarePackage>(crate)->user);
   EXPECT_GT(hold_use(y, crate, {owner}, 10), 0);
-  EXPECT_TRUE(y.w.get<streak_records::Killstreak>(owner)->holds(K::Sentry));
+  EXPECT_TRUE(y.w.get<killstreaks::Killstreak>(owner)->holds(K::Sentry));
 
   // A kind the opener never chose gives ammunition, a notice for the local
   // player, and no voice line.
   const eng::Entity crate2 = y.crate(owner, {0, 0, 0}, K::Sentry);
-  y.w.insert(owner, streak_records::carepackage::UseCrate{false});
+  y.w.insert(owner, killstreaks::carepackage::UseCrate{false});
   EXPECT_EQ(hold_use(y, crate2, {foe}, 40), 24);
-  EXPECT_EQ(y.w.get<streak_records::Killstreak>(foe)->held, 0);
+  EXPECT_EQ(y.w.get<killstreaks::Killstreak>(foe)->held, 0);
   EXPECT_EQ(y.w.get<weapons::WeaponState>(foe)->reserve, 180u);
   EXPECT_EQ(y.w.get<grenades::Grenades>(foe)->frags, 1u);
   std::vector<StreakNotice> notices;
@@ -504,7 +504,7 @@ TEST(CrateOpening, OneUserAtATimeAndWhatIsGiven) {
   // A kind already held also gives ammunition.
   const eng::Entity crate3 = y.crate(owner, {0, 0, 0}, K::Sentry);
   y.w.get_mut<weapons::WeaponState>(owner)->reserve = 0;
-  y.w.insert(foe, streak_records::carepackage::UseCrate{false});
+  y.w.insert(foe, killstreaks::carepackage::UseCrate{false});
   y.w.get_mut<eng::Transform>(foe)->translation = {0, 0, -20};  // out of reach: no hint
   EXPECT_GT(hold_use(y, crate3, {owner}, 10), 0);
   EXPECT_EQ(y.w.get<weapons::WeaponState>(owner)->reserve, 180u);
@@ -537,7 +537,7 @@ TEST(CrateOpening, EachSplitScreenPlayerHearsOfTheirOwnCrate) {
     const eng::Entity crate =
         y.crate(opener, y.w.get<eng::Transform>(opener)->translation, K::Uav, static_cast<std::uint8_t>(c.second));
     EXPECT_GT(hold_use(y, crate, {opener}, 10), 0) << c.what;
-    EXPECT_TRUE(y.w.get<streak_records::Killstreak>(opener)->holds(K::Uav)) << c.what;
+    EXPECT_TRUE(y.w.get<killstreaks::Killstreak>(opener)->holds(K::Uav)) << c.what;
     std::vector<StreakNotice> notices;
     for (const auto& n : y.w.read<StreakNotice>()) notices.push_back(n);
     EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::CrateOpened{K::Uav}, c.opener}})) << c.what;
@@ -557,7 +557,7 @@ TEST(CrateOpening, BotGoalsWaitEightSecondsForOthers) {
   y.crate(owner, {0, 0, 0}, CrateAmmo{});
   y.tick(0.1f);
   y.w.run_system(use_crates);
-  const auto goal_for = [&](eng::Entity e) { return y.w.resource<streak_records::carepackage::CrateGoals>().for_bot(e); };
+  const auto goal_for = [&](eng::Entity e) { return y.w.resource<killstreaks::carepackage::CrateGoals>().for_bot(e); };
   EXPECT_TRUE(goal_for(owner));
   EXPECT_FALSE(goal_for(bot));
   y.tick(8.0f);

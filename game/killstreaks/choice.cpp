@@ -17,12 +17,12 @@
 namespace killstreaks {
 namespace {
 
-constexpr std::array<std::array<streak_records::StreakKind, 3>, 5> kBotLists = {{
-    {streak_records::StreakKind::Uav, streak_records::StreakKind::Airstrike, streak_records::StreakKind::Helicopter},
-    {streak_records::StreakKind::Uav, streak_records::StreakKind::CarePackage, streak_records::StreakKind::Sentry},
-    {streak_records::StreakKind::CarePackage, streak_records::StreakKind::Airstrike, streak_records::StreakKind::Helicopter},
-    {streak_records::StreakKind::Uav, streak_records::StreakKind::Sentry, streak_records::StreakKind::Helicopter},
-    {streak_records::StreakKind::Uav, streak_records::StreakKind::CarePackage, streak_records::StreakKind::Airstrike},
+constexpr std::array<std::array<killstreaks::StreakKind, 3>, 5> kBotLists = {{
+    {killstreaks::StreakKind::Uav, killstreaks::StreakKind::Airstrike, killstreaks::StreakKind::Helicopter},
+    {killstreaks::StreakKind::Uav, killstreaks::StreakKind::CarePackage, killstreaks::StreakKind::Sentry},
+    {killstreaks::StreakKind::CarePackage, killstreaks::StreakKind::Airstrike, killstreaks::StreakKind::Helicopter},
+    {killstreaks::StreakKind::Uav, killstreaks::StreakKind::Sentry, killstreaks::StreakKind::Helicopter},
+    {killstreaks::StreakKind::Uav, killstreaks::StreakKind::CarePackage, killstreaks::StreakKind::Airstrike},
 }};
 
 std::string without(std::string_view s, char c) {
@@ -34,13 +34,13 @@ std::string without(std::string_view s, char c) {
 
 }  // namespace
 
-std::vector<streak_records::StreakKind> parse_streak_list(std::string_view value) {
-  std::vector<streak_records::StreakKind> out;
+std::vector<killstreaks::StreakKind> parse_streak_list(std::string_view value) {
+  std::vector<killstreaks::StreakKind> out;
   for (std::string_view piece : base::split(value, ',')) {
     std::string name = base::to_ascii_lower(base::trim_ascii(piece));
     std::replace_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == '-'; }, '_');
-    for (streak_records::StreakKind k : streak_records::kAllKinds) {
-      const std::string_view id = streak_records::streak_identifier(k);
+    for (killstreaks::StreakKind k : killstreaks::kAllKinds) {
+      const std::string_view id = killstreaks::streak_identifier(k);
       if (id == name || without(id, '_') == without(name, '_')) {
         out.push_back(k);
         break;
@@ -57,28 +57,28 @@ std::uint8_t parse_streak_give(std::string_view value) {
   if (value == "1") return 0x1f;
   const std::vector<std::string_view> pieces = base::split(value, ',');
   std::uint8_t held = 0;
-  for (streak_records::StreakKind k : streak_records::kAllKinds) {
-    const std::string_view name = streak_records::streak_display_name(k);
+  for (killstreaks::StreakKind k : killstreaks::kAllKinds) {
+    const std::string_view name = killstreaks::streak_display_name(k);
     const std::string squeezed = without(name, ' ');
     for (std::string_view piece : pieces)
-      if (base::iequals(piece, name) || base::iequals(piece, squeezed)) held |= streak_records::streak_bit(k);
+      if (base::iequals(piece, name) || base::iequals(piece, squeezed)) held |= killstreaks::streak_bit(k);
   }
   return held;
 }
 
-std::vector<streak_records::StreakKind> default_streaks() { return {streak_records::StreakKind::Uav, streak_records::StreakKind::Airstrike, streak_records::StreakKind::Helicopter}; }
+std::vector<killstreaks::StreakKind> default_streaks() { return {killstreaks::StreakKind::Uav, killstreaks::StreakKind::Airstrike, killstreaks::StreakKind::Helicopter}; }
 
-std::vector<streak_records::StreakKind> configured_streaks(std::optional<std::string_view> env_value,
+std::vector<killstreaks::StreakKind> configured_streaks(std::optional<std::string_view> env_value,
                                            const StatsStreakChoice* from_stats) {
   if (env_value) return parse_streak_list(*env_value);
   if (!from_stats) return default_streaks();
-  std::vector<streak_records::StreakKind> out;
+  std::vector<killstreaks::StreakKind> out;
   for (std::uint8_t v : from_stats->kinds)
-    if (auto k = streak_records::streak_kind_from_byte(v)) out.push_back(*k);
+    if (auto k = killstreaks::streak_kind_from_byte(v)) out.push_back(*k);
   return out;
 }
 
-std::span<const std::array<streak_records::StreakKind, 3>> bot_streak_lists() { return kBotLists; }
+std::span<const std::array<killstreaks::StreakKind, 3>> bot_streak_lists() { return kBotLists; }
 
 void streak_choice(eng::World& world) {
   struct NewPawn {
@@ -87,20 +87,20 @@ void streak_choice(eng::World& world) {
   };
   std::vector<NewPawn> fresh;
   for (auto [e, pawn, slot, bot] :
-       world.query<const combat::Pawn, const splitscreen::LocalSlot*, const bots::Bot*>(eng::Without<streak_records::Killstreak>{}))
+       world.query<const combat::Pawn, const splitscreen::LocalSlot*, const bots::Bot*>(eng::Without<killstreaks::Killstreak>{}))
     fresh.push_back({e, slot != nullptr, bot != nullptr});
   if (fresh.empty()) return;
 
   const std::optional<std::string> give = base::env_text("TARNWICK_STREAKS_GIVE");
   const std::optional<std::string> env = base::env_text("TARNWICK_STREAKS");
-  const std::vector<streak_records::StreakKind> configured =
+  const std::vector<killstreaks::StreakKind> configured =
       configured_streaks(env ? std::optional<std::string_view>(*env) : std::nullopt,
                          world.try_resource<StatsStreakChoice>());
   const std::uint8_t held = give ? parse_streak_give(*give) : 0;
 
   auto commands = world.commands();
   for (const NewPawn& p : fresh) {
-    streak_records::Killstreak ks;
+    killstreaks::Killstreak ks;
     if (p.slot) {
       ks.chosen = configured;
     } else if (p.bot) {
@@ -110,7 +110,7 @@ void streak_choice(eng::World& world) {
       ks.chosen = default_streaks();
     }
     ks.held = held;
-    commands.insert(p.e, std::move(ks), streak_records::HardpointInput{});
+    commands.insert(p.e, std::move(ks), killstreaks::HardpointInput{});
   }
 }
 

@@ -20,13 +20,13 @@ struct EarnSounds {
   std::string_view effect;
   std::string_view voice;  // format with the team's prefix; empty for none
 };
-EarnSounds earn_sounds(streak_records::StreakKind kind) {
+EarnSounds earn_sounds(killstreaks::StreakKind kind) {
   switch (kind) {
-    case streak_records::StreakKind::Uav: return {"mp_killstreak_radar", "{}_1mc_uavrecon"};
-    case streak_records::StreakKind::CarePackage: return {"mp_killstreak_heli", ""};
-    case streak_records::StreakKind::Airstrike: return {"mp_killstreak_jet", "{}_1mc_airstrike"};
-    case streak_records::StreakKind::Sentry: return {"mp_killstreak_radar", ""};
-    case streak_records::StreakKind::Helicopter: return {"mp_killstreak_heli", "{}_1mc_helisupport"};
+    case killstreaks::StreakKind::Uav: return {"mp_killstreak_radar", "{}_1mc_uavrecon"};
+    case killstreaks::StreakKind::CarePackage: return {"mp_killstreak_heli", ""};
+    case killstreaks::StreakKind::Airstrike: return {"mp_killstreak_jet", "{}_1mc_airstrike"};
+    case killstreaks::StreakKind::Sentry: return {"mp_killstreak_radar", ""};
+    case killstreaks::StreakKind::Helicopter: return {"mp_killstreak_heli", "{}_1mc_helisupport"};
   }
   return {};
 }
@@ -72,23 +72,23 @@ std::optional<std::uint64_t> local_slot_of(const eng::World& world, eng::Entity 
   return std::nullopt;
 }
 
-std::optional<streak_records::StreakKind> count_kill(streak_records::Killstreak& ks, bool heli_routes) {
+std::optional<killstreaks::StreakKind> count_kill(killstreaks::Killstreak& ks, bool heli_routes) {
   ks.kills += 1;
-  std::optional<streak_records::StreakKind> candidate;
-  for (streak_records::StreakKind k : ks.chosen)
-    if (streak_records::streak_cost(k) == ks.kills) {
+  std::optional<killstreaks::StreakKind> candidate;
+  for (killstreaks::StreakKind k : ks.chosen)
+    if (killstreaks::streak_cost(k) == ks.kills) {
       candidate = k;
       break;
     }
   if (!candidate || ks.holds(*candidate)) return std::nullopt;
-  if (*candidate == streak_records::StreakKind::Helicopter && !heli_routes) return std::nullopt;
-  ks.held |= streak_records::streak_bit(*candidate);
+  if (*candidate == killstreaks::StreakKind::Helicopter && !heli_routes) return std::nullopt;
+  ks.held |= killstreaks::streak_bit(*candidate);
   return candidate;
 }
 
 void earn_streaks(eng::World& world) {
   // 1. Deaths since the last run reset the count.
-  for (auto [e, ks] : world.query<eng::Mut<streak_records::Killstreak>>(eng::Added<movement::Dead>{})) ks.kills = 0;
+  for (auto [e, ks] : world.query<eng::Mut<killstreaks::Killstreak>>(eng::Added<movement::Dead>{})) ks.kills = 0;
 
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
@@ -100,17 +100,17 @@ void earn_streaks(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
 
   for (const combat::Killed& k : kills) {
-    if (auto* victim_ks = world.get_mut<streak_records::Killstreak>(k.victim)) victim_ks->kills = 0;
+    if (auto* victim_ks = world.get_mut<killstreaks::Killstreak>(k.victim)) victim_ks->kills = 0;
     if (!k.attacker || *k.attacker == k.victim) continue;
     const eng::Entity killer = *k.attacker;
     const auto* victim_pawn = world.get<combat::Pawn>(k.victim);
     const auto* killer_pawn = world.get<combat::Pawn>(killer);
-    if (!victim_pawn || !killer_pawn || !world.has<streak_records::Killstreak>(killer)) continue;
+    if (!victim_pawn || !killer_pawn || !world.has<killstreaks::Killstreak>(killer)) continue;
     if (combat::same_side(*killer_pawn, *victim_pawn, mode) || world.has<movement::Dead>(killer)) continue;
     if (streak_death_cause(k.weapon)) continue;
 
-    auto* ks = world.get_mut<streak_records::Killstreak>(killer);
-    const std::optional<streak_records::StreakKind> earned = count_kill(*ks, heli_routes);
+    auto* ks = world.get_mut<killstreaks::Killstreak>(killer);
+    const std::optional<killstreaks::StreakKind> earned = count_kill(*ks, heli_routes);
     if (!earned) continue;
     const std::optional<std::uint64_t> slot = local_slot_of(world, killer);
     if (!slot) continue;

@@ -100,9 +100,9 @@ void start_hands_from_selection_and_notices(eng::World& world) {
   for (const StreakNotice& n : world.read<StreakNotice>())
     if (const auto* c = std::get_if<StreakNotice::CalledIn>(&n.value)) calls.push_back(*c);
   for (const StreakNotice::CalledIn& c : calls) {
-    weapons::WeaponRef item = c.kind == streak_records::StreakKind::Uav          ? defs.radar
-                              : c.kind == streak_records::StreakKind::Airstrike  ? defs.laptop
-                              : c.kind == streak_records::StreakKind::Helicopter ? defs.helicopter
+    weapons::WeaponRef item = c.kind == killstreaks::StreakKind::Uav          ? defs.radar
+                              : c.kind == killstreaks::StreakKind::Airstrike  ? defs.laptop
+                              : c.kind == killstreaks::StreakKind::Helicopter ? defs.helicopter
                                                                  : nullptr;
     if (!item) continue;
     std::vector<eng::Entity> callers;
@@ -247,9 +247,9 @@ bool advance_hands(HardpointHands& h, const weapons::WeaponStats* gun, bool carr
 }
 
 float calling_in_length(const CallingIn& call, const HardpointDefs& defs, const weapons::WeaponStats* gun) {
-  const weapons::WeaponStats* item = call.kind == streak_records::StreakKind::Uav          ? defs.radar.get()
-                                     : call.kind == streak_records::StreakKind::Airstrike  ? defs.laptop.get()
-                                     : call.kind == streak_records::StreakKind::Helicopter ? defs.helicopter.get()
+  const weapons::WeaponStats* item = call.kind == killstreaks::StreakKind::Uav          ? defs.radar.get()
+                                     : call.kind == killstreaks::StreakKind::Airstrike  ? defs.laptop.get()
+                                     : call.kind == killstreaks::StreakKind::Helicopter ? defs.helicopter.get()
                                                                            : nullptr;
   if (!item) return 0.0f;
   const float s = hardpoint_phase_duration(item, HandsPhase::RaiseItem, std::min(item->raise_time, 1.4f));

@@ -89,13 +89,13 @@ TEST(HardpointHands, UavCallRunsItsFivePhases) {
   // The call-in holds back for the same span.
   HardpointDefs defs{phone, nullptr, nullptr};
   const float whole = 0.4f + 1.2f / 1.8f + 0.6f / 1.8f + 0.5f + 0.6f / 1.8f;
-  EXPECT_NEAR(calling_in_length(CallingIn{0, streak_records::StreakKind::Uav, 0}, defs, gun.get()), whole, 1e-5f);
-  EXPECT_NEAR(calling_in_length(CallingIn{0, streak_records::StreakKind::Uav, 2}, defs, gun.get()), 0.6f / 1.8f + 0.5f + 0.6f / 1.8f, 1e-5f);
-  EXPECT_NEAR(calling_in_length(CallingIn{0, streak_records::StreakKind::Uav, 3}, defs, gun.get()), 0.5f + 0.6f / 1.8f, 1e-5f);
-  EXPECT_NEAR(calling_in_length(CallingIn{0, streak_records::StreakKind::Uav, 7}, defs, gun.get()), 60.0f, 1e-5f);
+  EXPECT_NEAR(calling_in_length(CallingIn{0, killstreaks::StreakKind::Uav, 0}, defs, gun.get()), whole, 1e-5f);
+  EXPECT_NEAR(calling_in_length(CallingIn{0, killstreaks::StreakKind::Uav, 2}, defs, gun.get()), 0.6f / 1.8f + 0.5f + 0.6f / 1.8f, 1e-5f);
+  EXPECT_NEAR(calling_in_length(CallingIn{0, killstreaks::StreakKind::Uav, 3}, defs, gun.get()), 0.5f + 0.6f / 1.8f, 1e-5f);
+  EXPECT_NEAR(calling_in_length(CallingIn{0, killstreaks::StreakKind::Uav, 7}, defs, gun.get()), 60.0f, 1e-5f);
   // No item definition, or a streak without hands: no hold at all.
-  EXPECT_EQ(calling_in_length(CallingIn{0, streak_records::StreakKind::Helicopter, 0}, defs, gun.get()), 0.0f);
-  EXPECT_EQ(calling_in_length(CallingIn{0, streak_records::StreakKind::CarePackage, 0}, defs, gun.get()), 0.0f);
+  EXPECT_EQ(calling_in_length(CallingIn{0, killstreaks::StreakKind::Helicopter, 0}, defs, gun.get()), 0.0f);
+  EXPECT_EQ(calling_in_length(CallingIn{0, killstreaks::StreakKind::CarePackage, 0}, defs, gun.get()), 0.0f);
 }
 
 TEST(HardpointHands, AirstrikeSelectionHoldsThenPressesOrPutsAway) {
@@ -155,10 +155,10 @@ TEST(HardpointHandsMatch, CallInShowsTheHandsAndHoldsTheInputs) {
   HandsMatch m;
   m.app.update();
   eng::World& w = m.app.world();
-  w.insert(m.me, CallingIn{m.now(), streak_records::StreakKind::Uav, 0});
-  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, streak_records::StreakKind::Uav}});
+  w.insert(m.me, CallingIn{m.now(), killstreaks::StreakKind::Uav, 0});
+  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, killstreaks::StreakKind::Uav}});
   // A notice for someone else starts nothing on this pawn.
-  w.send(StreakNotice{StreakNotice::CalledIn{"Other", 0, streak_records::StreakKind::Uav}});
+  w.send(StreakNotice{StreakNotice::CalledIn{"Other", 0, killstreaks::StreakKind::Uav}});
   m.app.update();
   ASSERT_TRUE(w.get<HardpointHands>(m.me));
   EXPECT_EQ(w.get<HardpointHands>(m.me)->weapon, m.phone);
@@ -196,7 +196,7 @@ TEST(HardpointHandsMatch, ACallerWithoutAGunGetsNoHands) {
   pawn.name = "Bare";
   const eng::Entity bare = w.spawn(pawn, weapons::WeaponInput{});
   m.app.update();
-  w.send(StreakNotice{StreakNotice::CalledIn{"Bare", 0, streak_records::StreakKind::Uav}});
+  w.send(StreakNotice{StreakNotice::CalledIn{"Bare", 0, killstreaks::StreakKind::Uav}});
   m.app.update();
   EXPECT_FALSE(w.has<HardpointHands>(bare));
 }
@@ -205,12 +205,12 @@ TEST(HardpointHandsMatch, DeathEndsTheHandsAtOnce) {
   HandsMatch m;
   m.app.update();
   eng::World& w = m.app.world();
-  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, streak_records::StreakKind::Helicopter}});
+  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, killstreaks::StreakKind::Helicopter}});
   m.app.update();
   ASSERT_TRUE(w.has<HardpointHands>(m.me));
   // A second notice for the same item only sets press.
   const float start = w.get<HardpointHands>(m.me)->phase_start;
-  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, streak_records::StreakKind::Helicopter}});
+  w.send(StreakNotice{StreakNotice::CalledIn{"Me", 0, killstreaks::StreakKind::Helicopter}});
   m.app.update();
   EXPECT_EQ(w.get<HardpointHands>(m.me)->phase_start, start);
   w.insert(m.me, movement::Dead{});

@@ -40,7 +40,7 @@ constexpr std::string_view kLog = "tarnwick::killstreaks::helicopter";
 constexpr float kIn = 0.0254f;
 constexpr float kMph = 17.6f;  // mph to in/s
 
-const streak_records::helicopter::HeliModel kModels[2] = {
+const killstreaks::helicopter::HeliModel kModels[2] = {
     {"vehicle_cobra_helicopter_fly", "mp_cobra_helicopter", "cobra", "cobra_ffar_mp",
      {150, 0, -115}, {-120, 0, -110}, 42,
      {-120, 0, -95}, {-350, 0, -70}, 20,
@@ -85,7 +85,7 @@ void effect_on(eng::World& world, std::string_view name, eng::Entity at) {
   if (world.has_resource<fx::FxState>()) fx::fx_queue_play(world, name, fx::AttachedPlacement{at});
 }
 
-Side side_of(const eng::World& world, const streak_records::helicopter::Helicopter& h) {
+Side side_of(const eng::World& world, const killstreaks::helicopter::Helicopter& h) {
   Side s;
   s.heli_team = h.team;
   s.ffa = combat::match_mode(world) == combat::kModeFreeForAll;
@@ -99,21 +99,21 @@ Side side_of(const eng::World& world, const streak_records::helicopter::Helicopt
 
 }  // namespace
 
-const streak_records::helicopter::HeliModel& heli_model(bool axis) { return kModels[axis ? 1 : 0]; }
+const killstreaks::helicopter::HeliModel& heli_model(bool axis) { return kModels[axis ? 1 : 0]; }
 
-glm::vec3 model_offset(const streak_records::helicopter::Offset& o) { return models::game_pos_to_engine(o.x, o.y, o.z); }
+glm::vec3 model_offset(const killstreaks::helicopter::Offset& o) { return models::game_pos_to_engine(o.x, o.y, o.z); }
 
 float heli_uniform(eng::World& world) { return state::match_random(world).unit(); }
 
-streak_records::helicopter::Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now) {
-  streak_records::helicopter::Helicopter h;
+killstreaks::helicopter::Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now) {
+  killstreaks::helicopter::Helicopter h;
   h.movement = {};
   h.pause = {};
   h.route_node = start_index;
   h.route_resume_at = now + 2.0f;
-  h.route = streak_records::helicopter::kRouteStart;
+  h.route = killstreaks::helicopter::kRouteStart;
   h.owner = owner;
-  h.phase = streak_records::helicopter::kOnStation;
+  h.phase = killstreaks::helicopter::kOnStation;
   h.model = &heli_model(axis);
   h.yaw = start.yaw;
   h.next_scan = now;
@@ -126,12 +126,12 @@ streak_records::helicopter::Helicopter new_helicopter(const HeliNode& start, std
   return h;
 }
 
-void start_leaving(streak_records::helicopter::Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform) {
-  h.phase = streak_records::helicopter::kLeaving;
-  h.route = streak_records::helicopter::kRouteNone;
+void start_leaving(killstreaks::helicopter::Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform) {
+  h.phase = killstreaks::helicopter::kLeaving;
+  h.route = killstreaks::helicopter::kRouteNone;
   h.pause = {};
   h.hold_yaw.reset();
-  h.movement = {streak_records::helicopter::Movement::Kind::ToPoint, 0};
+  h.movement = {killstreaks::helicopter::Movement::Kind::ToPoint, 0};
   if (exits.empty()) {
     h.target = position + glm::vec3(0.0f, 203.2f, 0.0f);
   } else {
@@ -154,38 +154,38 @@ glm::quat heli_attitude(float yaw, glm::vec3 v, float old_yaw, float dt) {
          glm::angleAxis(glm::radians(-roll), glm::vec3(1, 0, 0));
 }
 
-std::vector<Trail> damage_trails(streak_records::helicopter::Helicopter& h, float now) {
+std::vector<Trail> damage_trails(killstreaks::helicopter::Helicopter& h, float now) {
   std::vector<Trail> out;
   if (now < h.next_smoke) return out;
   h.next_smoke = now + 0.1f;
   if (h.burning)
     out.push_back({"fire/fire_smoke_trail_L", h.body_anchor});
-  else if (h.damage >= streak_records::helicopter::kBadlyDamagedAt)
+  else if (h.damage >= killstreaks::helicopter::kBadlyDamagedAt)
     out.push_back({"smoke/smoke_trail_black_heli", h.body_anchor});
-  else if (h.damage >= streak_records::helicopter::kDamagedAt)
+  else if (h.damage >= killstreaks::helicopter::kDamagedAt)
     out.push_back({"smoke/smoke_trail_white_heli", h.body_anchor});
   if (h.shot_down) out.push_back({"smoke/smoke_trail_white_heli", h.tail_anchor});
   return out;
 }
 
-FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
+FlightOutcome fly_helicopter(killstreaks::helicopter::Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
                              const Uniform& uniform) {
   FlightOutcome out;
   const auto valid = [&](std::size_t i) { return i < paths.nodes.size(); };
 
   // Route advance.
-  if (h.route != streak_records::helicopter::kRouteNone && now >= h.route_resume_at && h.pause.kind == streak_records::helicopter::Pause::Kind::None &&
-      h.movement.kind != streak_records::helicopter::Movement::Kind::ToNode) {
+  if (h.route != killstreaks::helicopter::kRouteNone && now >= h.route_resume_at && h.pause.kind == killstreaks::helicopter::Pause::Kind::None &&
+      h.movement.kind != killstreaks::helicopter::Movement::Kind::ToNode) {
     const std::size_t c = h.route_node;
     const std::optional<std::size_t> next = valid(c) ? paths.nodes[c].next : std::nullopt;
     if (!next || !valid(*next)) {
-      if (h.route == streak_records::helicopter::kRouteCrash) {
+      if (h.route == killstreaks::helicopter::kRouteCrash) {
         out.explode = true;
         return out;
       }
       h.hold_yaw = valid(c) ? std::optional<float>(paths.nodes[c].yaw) : std::nullopt;
-      h.route = streak_records::helicopter::kRouteNone;
-      h.pause = {streak_records::helicopter::Pause::Kind::AtEnd, now + 2.0f};
+      h.route = killstreaks::helicopter::kRouteNone;
+      h.pause = {killstreaks::helicopter::Pause::Kind::AtEnd, now + 2.0f};
     } else {
       const HeliNode& from = paths.nodes[c];
       const HeliNode& n = paths.nodes[*next];
@@ -198,13 +198,13 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
         accel = 15.0f + 15.0f * uniform();
       }
       if (n.delay) {
-        h.stop_at_target = !n.next || h.damage < streak_records::helicopter::kDamagedAt;
-        h.hold_yaw = h.damage < streak_records::helicopter::kDamagedAt ? std::optional<float>(n.yaw) : std::nullopt;
+        h.stop_at_target = !n.next || h.damage < killstreaks::helicopter::kDamagedAt;
+        h.hold_yaw = h.damage < killstreaks::helicopter::kDamagedAt ? std::optional<float>(n.yaw) : std::nullopt;
       } else {
         h.stop_at_target = !n.next;
         h.hold_yaw.reset();
       }
-      h.movement = {streak_records::helicopter::Movement::Kind::ToNode, *next};
+      h.movement = {killstreaks::helicopter::Movement::Kind::ToNode, *next};
       h.target = n.position + glm::vec3(0.0f, 0.762f, 0.0f);
       h.max_speed = airspeed * kMph;
       h.accel = accel * kMph;
@@ -212,16 +212,16 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
   }
 
   // Pause end.
-  if (h.pause.kind != streak_records::helicopter::Pause::Kind::None && now >= h.pause.until) {
-    const bool at_end = h.pause.kind == streak_records::helicopter::Pause::Kind::AtEnd;
+  if (h.pause.kind != killstreaks::helicopter::Pause::Kind::None && now >= h.pause.until) {
+    const bool at_end = h.pause.kind == killstreaks::helicopter::Pause::Kind::AtEnd;
     h.pause = {};
     if (at_end) {
       h.loop_started = true;
       if (!paths.loop_starts.empty()) {
         h.route_node = paths.loop_starts.front();
         h.route_resume_at = now + 2.0f;
-        h.route = streak_records::helicopter::kRouteLoop;
-        if (h.movement.kind != streak_records::helicopter::Movement::Kind::Idle) h.movement = {streak_records::helicopter::Movement::Kind::ToPoint, 0};
+        h.route = killstreaks::helicopter::kRouteLoop;
+        if (h.movement.kind != killstreaks::helicopter::Movement::Kind::Idle) h.movement = {killstreaks::helicopter::Movement::Kind::ToPoint, 0};
       } else {
         start_leaving(h, paths.leave_points, tf.translation, uniform);
       }
@@ -232,7 +232,7 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
   {
     float d = 0, speed = 0, accel = 11.176f;
     glm::vec3 wanted(0.0f);
-    if (h.movement.kind != streak_records::helicopter::Movement::Kind::Idle) {
+    if (h.movement.kind != killstreaks::helicopter::Movement::Kind::Idle) {
       const glm::vec3 to = h.target - tf.translation;
       d = glm::length(to);
       speed = h.max_speed * kIn;
@@ -254,33 +254,33 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
   }
 
   // Arrival.
-  if (h.movement.kind != streak_records::helicopter::Movement::Kind::Idle) {
+  if (h.movement.kind != killstreaks::helicopter::Movement::Kind::Idle) {
     const float dist = glm::distance(h.target, tf.translation);
     const float speed = glm::length(h.velocity);
     const bool reached =
         h.stop_at_target ? (dist < 16.0f * kIn && speed < 40.0f * kIn) : dist < 256.0f * kIn;
     if (reached) {
-      const streak_records::helicopter::Movement leg = h.movement;
+      const killstreaks::helicopter::Movement leg = h.movement;
       h.movement = {};
-      if (h.phase == streak_records::helicopter::kLeaving) {
+      if (h.phase == killstreaks::helicopter::kLeaving) {
         out.gone = true;
         return out;
       }
-      if (leg.kind == streak_records::helicopter::Movement::Kind::ToNode && h.route != streak_records::helicopter::kRouteNone && valid(leg.node)) {
+      if (leg.kind == killstreaks::helicopter::Movement::Kind::ToNode && h.route != killstreaks::helicopter::kRouteNone && valid(leg.node)) {
         const HeliNode& n = paths.nodes[leg.node];
-        if (h.phase == streak_records::helicopter::kCrashing && !h.secondary_done) {
+        if (h.phase == killstreaks::helicopter::kCrashing && !h.secondary_done) {
           h.secondary_done = true;
           h.burning = true;
           out.secondary = true;
         }
-        if (h.stop_at_target && n.next && n.delay) h.pause = {streak_records::helicopter::Pause::Kind::AtNode, now + *n.delay};
-        if (h.route != streak_records::helicopter::kRouteCrash)
+        if (h.stop_at_target && n.next && n.delay) h.pause = {killstreaks::helicopter::Pause::Kind::AtNode, now + *n.delay};
+        if (h.route != killstreaks::helicopter::kRouteCrash)
           for (std::size_t l : paths.loop_starts)
             if (valid(l) && paths.nodes[l].position == n.position) {
               h.laps += 1;
               break;
             }
-        if (h.laps == 0 || h.phase != streak_records::helicopter::kOnStation)
+        if (h.laps == 0 || h.phase != killstreaks::helicopter::kOnStation)
           h.route_node = leg.node;
         else
           start_leaving(h, paths.leave_points, tf.translation, uniform);
@@ -290,7 +290,7 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
 
   // Heading and attitude.
   const float old_yaw = h.yaw;
-  if (h.phase == streak_records::helicopter::kCrashing) {
+  if (h.phase == killstreaks::helicopter::kCrashing) {
     h.yaw += 2.8274333f * dt;
   } else {
     const float horizontal = std::hypot(h.velocity.x, h.velocity.z);
@@ -309,10 +309,10 @@ FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Tra
 
   // Smoke and crash timers.
   out.trails = damage_trails(h, now);
-  if (h.phase == streak_records::helicopter::kCrashing) {
+  if (h.phase == killstreaks::helicopter::kCrashing) {
     const float t = now - h.shot_down_at;
     if (t >= 0.25f && t - dt < 0.25f) out.dying_sounds = true;
-    if (h.route == streak_records::helicopter::kRouteNone && t > 2.0f) out.explode = true;
+    if (h.route == killstreaks::helicopter::kRouteNone && t > 2.0f) out.explode = true;
   }
   return out;
 }
@@ -404,7 +404,7 @@ std::int32_t cannon_hit_kind(bool hit_box, bool owner_pawn, combat::HitLocation 
 
 bool counts_in_full(std::string_view weapon, bool known_explosive, float damage_so_far) {
   return weapon == "blast" || known_explosive || weapons::grenade_hud_icon(weapon).has_value() ||
-         is_streak_weapon(weapon) || damage_so_far >= streak_records::helicopter::kDamagedAt;
+         is_streak_weapon(weapon) || damage_so_far >= killstreaks::helicopter::kDamagedAt;
 }
 
 // ---- systems ----------------------------------------------------------------
@@ -424,13 +424,13 @@ void helicopter_spawn(eng::World& world) {
     const std::size_t start = paths->starts[pick];
     if (start >= paths->nodes.size()) continue;
     const HeliNode& node = paths->nodes[start];
-    const streak_records::helicopter::HeliModel& model = heli_model(call.team != 0);
-    auto anchor = [&](const streak_records::helicopter::Offset& o) {
+    const killstreaks::helicopter::HeliModel& model = heli_model(call.team != 0);
+    auto anchor = [&](const killstreaks::helicopter::Offset& o) {
       return cmd.spawn(eng::Transform::from_translation(model_offset(o)), eng::Visibility::Inherited).id();
     };
     const eng::Entity tail = anchor(model.tail_anchor);
     const eng::Entity body = anchor(model.body_anchor);
-    streak_records::helicopter::Helicopter h = new_helicopter(node, start, call.pawn, call.team != 0, now);
+    killstreaks::helicopter::Helicopter h = new_helicopter(node, start, call.pawn, call.team != 0, now);
     h.tail_anchor = tail;
     h.body_anchor = body;
     eng::Transform tf = eng::Transform::from_translation(node.position);
@@ -444,7 +444,7 @@ void helicopter_spawn(eng::World& world) {
     cmd.insert(body, eng::ChildOf{heli});
     // Hit capsules: the engine's capsules lie along their local y axis, so
     // each sits at the middle of its two ends, turned onto the segment.
-    auto capsule = [&](const streak_records::helicopter::Offset& a, const streak_records::helicopter::Offset& b, float radius) {
+    auto capsule = [&](const killstreaks::helicopter::Offset& a, const killstreaks::helicopter::Offset& b, float radius) {
       const glm::vec3 pa = model_offset(a), pb = model_offset(b);
       const glm::vec3 along = pb - pa;
       const float len = glm::length(along);
@@ -472,19 +472,19 @@ void helicopter_damage(eng::World& world) {
   };
   std::vector<Entry> entries;
   std::vector<std::pair<eng::Entity, glm::vec3>> fuselages;
-  for (auto [e, h, tf] : world.query<streak_records::helicopter::Helicopter, eng::Transform>()) {
-    const streak_records::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
+  for (auto [e, h, tf] : world.query<killstreaks::helicopter::Helicopter, eng::Transform>()) {
+    const killstreaks::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
     const glm::vec3 mid = (model_offset(m.fuselage_a) + model_offset(m.fuselage_b)) * 0.5f;
     fuselages.emplace_back(e, tf.translation + tf.rotation * (tf.scale * mid));
   }
   // Messages are always read, so a helicopter that arrives later never sees
   // what happened before it.
   for (const combat::Damage& d : world.read<combat::Damage>())
-    if (world.has<streak_records::helicopter::Helicopter>(d.victim) && d.attacker) entries.push_back({d.victim, *d.attacker, d.amount, d.weapon});
+    if (world.has<killstreaks::helicopter::Helicopter>(d.victim) && d.attacker) entries.push_back({d.victim, *d.attacker, d.amount, d.weapon});
   for (const grenades::Exploded& x : world.read<grenades::Exploded>())
     for (const auto& [e, centre] : fuselages) {
-      const streak_records::helicopter::Helicopter* h = world.get<streak_records::helicopter::Helicopter>(e);
-      const streak_records::helicopter::HeliModel& m = h->model ? *h->model : heli_model(h->team != 0);
+      const killstreaks::helicopter::Helicopter* h = world.get<killstreaks::helicopter::Helicopter>(e);
+      const killstreaks::helicopter::HeliModel& m = h->model ? *h->model : heli_model(h->team != 0);
       if (auto amount = blast_amount(x.position, x.radius, x.inner_damage, x.outer_damage, centre, m.fuselage_radius))
         entries.push_back({e, x.attacker, *amount, "blast"});
     }
@@ -495,8 +495,8 @@ void helicopter_damage(eng::World& world) {
   const HeliPaths& paths = world.has_resource<HeliPaths>() ? world.resource<HeliPaths>() : empty_paths;
   for (const Entry& en : entries) {
     if (!world.is_alive(en.heli)) continue;
-    const streak_records::helicopter::Helicopter* hc = world.get<streak_records::helicopter::Helicopter>(en.heli);
-    if (!hc || hc->phase != streak_records::helicopter::kOnStation || en.attacker == hc->owner) continue;
+    const killstreaks::helicopter::Helicopter* hc = world.get<killstreaks::helicopter::Helicopter>(en.heli);
+    if (!hc || hc->phase != killstreaks::helicopter::kOnStation || en.attacker == hc->owner) continue;
     const combat::Pawn* attacker = world.is_alive(en.attacker) ? world.get<combat::Pawn>(en.attacker) : nullptr;
     if (!attacker) continue;
     if (on_side(side_of(world, *hc), static_cast<std::uint8_t>(attacker->team), attacker->id)) continue;
@@ -505,28 +505,28 @@ void helicopter_damage(eng::World& world) {
       for (const auto& [name, def] : defs->defs) known = known || def.display_name == en.weapon;
     const std::string attacker_name = attacker->name;
     const eng::Transform tf = *world.get<eng::Transform>(en.heli);
-    streak_records::helicopter::Helicopter& h = *world.get_mut<streak_records::helicopter::Helicopter>(en.heli);
+    killstreaks::helicopter::Helicopter& h = *world.get_mut<killstreaks::helicopter::Helicopter>(en.heli);
     h.last_attacker = en.attacker;
     const float amount = counts_in_full(en.weapon, known, h.damage) ? en.amount : 0.3f * en.amount;
     h.damage += amount;
     eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: {} {:.0f} -> {:.0f}/{}", en.weapon, amount, h.damage,
                      1100);
-    if (h.damage >= streak_records::helicopter::kDamagedAt && !h.loop_started) {
+    if (h.damage >= killstreaks::helicopter::kDamagedAt && !h.loop_started) {
       h.loop_started = true;
       if (!paths.loop_starts.empty()) {
         h.route_node = paths.loop_starts.front();
         h.pause = {};
         h.route_resume_at = now + 2.0f;
-        h.route = streak_records::helicopter::kRouteLoop;
-        if (h.movement.kind != streak_records::helicopter::Movement::Kind::Idle) h.movement = {streak_records::helicopter::Movement::Kind::ToPoint, 0};
+        h.route = killstreaks::helicopter::kRouteLoop;
+        if (h.movement.kind != killstreaks::helicopter::Movement::Kind::Idle) h.movement = {killstreaks::helicopter::Movement::Kind::ToPoint, 0};
       } else {
         start_leaving(h, paths.leave_points, tf.translation, [&world] { return heli_uniform(world); });
       }
     }
-    if (h.damage > streak_records::helicopter::kShotDownAbove) {
+    if (h.damage > killstreaks::helicopter::kShotDownAbove) {
       eng::log::info_to(kLog, "helicopter: shot down by {}", attacker_name);
       world.send(ShotDown{en.attacker});
-      h.phase = streak_records::helicopter::kCrashing;
+      h.phase = killstreaks::helicopter::kCrashing;
       h.secondary_done = false;
       h.shot_down_at = now;
       h.hold_yaw.reset();
@@ -534,10 +534,10 @@ void helicopter_damage(eng::World& world) {
         h.route_node = paths.crash_starts.front();
         h.pause = {};
         h.route_resume_at = now + 2.0f;
-        h.route = streak_records::helicopter::kRouteCrash;
-        if (h.movement.kind != streak_records::helicopter::Movement::Kind::Idle) h.movement = {streak_records::helicopter::Movement::Kind::ToPoint, 0};
+        h.route = killstreaks::helicopter::kRouteCrash;
+        if (h.movement.kind != killstreaks::helicopter::Movement::Kind::Idle) h.movement = {killstreaks::helicopter::Movement::Kind::ToPoint, 0};
       } else {
-        h.route = streak_records::helicopter::kRouteNone;
+        h.route = killstreaks::helicopter::kRouteNone;
       }
       h.shot_down = true;
       const std::string hit = fmt::format("{}_helicopter_hit", h.model ? h.model->short_name : "cobra");
@@ -549,7 +549,7 @@ void helicopter_damage(eng::World& world) {
 }
 
 void explode(eng::World& world, eng::Entity heli) {
-  const streak_records::helicopter::Helicopter* h = world.get<streak_records::helicopter::Helicopter>(heli);
+  const killstreaks::helicopter::Helicopter* h = world.get<killstreaks::helicopter::Helicopter>(heli);
   const eng::Transform* tf = world.get<eng::Transform>(heli);
   if (!h || !tf) return;
   eng::log::info_to(kLog, "helicopter: exploded");
@@ -566,10 +566,10 @@ void helicopter_flight(eng::World& world) {
   const float now = time.elapsed_secs();
   const float dt = time.delta_secs();
   std::vector<std::pair<eng::Entity, FlightOutcome>> outcomes;
-  for (auto [e, h, tf] : world.query<eng::Mut<streak_records::helicopter::Helicopter>, eng::Mut<eng::Transform>>())
+  for (auto [e, h, tf] : world.query<eng::Mut<killstreaks::helicopter::Helicopter>, eng::Mut<eng::Transform>>())
     outcomes.emplace_back(e, fly_helicopter(h, tf, paths, now, dt, [&world] { return heli_uniform(world); }));
   for (const auto& [e, out] : outcomes) {
-    const streak_records::helicopter::Helicopter& h = *world.get<streak_records::helicopter::Helicopter>(e);
+    const killstreaks::helicopter::Helicopter& h = *world.get<killstreaks::helicopter::Helicopter>(e);
     const std::string_view short_name = h.model ? h.model->short_name : "cobra";
     if (out.gone) {
       eng::log::log_to(eng::log::Level::Debug, kLog, "helicopter: gone");
@@ -600,7 +600,7 @@ struct AliveSince {
 };
 
 // Fires a rocket at a pawn; false when it does not leave.
-bool fire_rocket(eng::World& world, streak_records::helicopter::Helicopter& h, const eng::Transform& tf, eng::Entity target,
+bool fire_rocket(eng::World& world, killstreaks::helicopter::Helicopter& h, const eng::Transform& tf, eng::Entity target,
                  std::span<const HeliPawn> pawns, const Side& side) {
   const HeliPawn* t = nullptr;
   for (const HeliPawn& p : pawns)
@@ -610,7 +610,7 @@ bool fire_rocket(eng::World& world, streak_records::helicopter::Helicopter& h, c
     if (!p.dead && on_side(side, p.team, p.id) && glm::distance(p.feet, t->feet) <= 256.0f * kIn) return false;
   if (h.rockets == 0) return false;
   h.rockets -= 1;
-  const streak_records::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
+  const killstreaks::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
   const glm::vec3 launch = tf.translation + tf.rotation * (tf.scale * model_offset(m.rocket_pod));
   glm::vec3 d = t->feet + glm::vec3(0.0f, 0.508f, 0.0f) - launch;
   d = glm::normalize(d);
@@ -646,7 +646,7 @@ std::vector<HeliPawn> heli_pawns(eng::World& world, std::unordered_map<eng::Enti
 
 // The twice-a-second scan: every pawn a candidate, sight rays only for those
 // that pass everything else; the best and second target kept.
-void scan_targets(streak_records::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, const std::unordered_map<eng::Entity, float>& alive,
+void scan_targets(killstreaks::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, const std::unordered_map<eng::Entity, float>& alive,
                   const Side& side, const eng::physics::SpatialQuery& sq, glm::vec3 origin, glm::vec3 sight,
                   float now) {
   std::vector<Candidate> candidates;
@@ -676,7 +676,7 @@ void scan_targets(streak_records::helicopter::Helicopter& h, std::span<const Hel
 // One burst's shells due by `now` (20 a second, 40 a burst): each spread
 // about the aim, cast, and its damage, tracer and impact sent; the cannon
 // cools down once the burst is spent.
-void fire_cannon_shells(eng::World& world, streak_records::helicopter::Helicopter& h, eng::Entity he, const eng::physics::SpatialQuery& sq,
+void fire_cannon_shells(eng::World& world, killstreaks::helicopter::Helicopter& h, eng::Entity he, const eng::physics::SpatialQuery& sq,
                         glm::vec3 muzzle, float now) {
   const bool effects = world.has_resource<fx::FxState>();
   std::uint32_t shots = h.cannon.shots;
@@ -705,7 +705,7 @@ void fire_cannon_shells(eng::World& world, streak_records::helicopter::Helicopte
         muzzle, end, 3,
         cannon_hit_kind(box != nullptr, owner_pawn, box ? box->location : combat::HitLocation::Torso), hit->normal});
   }
-  h.cannon = shots < 40 ? streak_records::helicopter::Cannon{streak_records::helicopter::Cannon::Kind::Firing, 0, shots, next} : streak_records::helicopter::Cannon{streak_records::helicopter::Cannon::Kind::Cooldown, next + 1.5f};
+  h.cannon = shots < 40 ? killstreaks::helicopter::Cannon{killstreaks::helicopter::Cannon::Kind::Firing, 0, shots, next} : killstreaks::helicopter::Cannon{killstreaks::helicopter::Cannon::Kind::Cooldown, next + 1.5f};
 }
 
 }  // namespace
@@ -723,39 +723,39 @@ bool ahead_of(glm::vec3 origin, glm::vec3 forward, glm::vec3 point) {
   return len > 0.0f && glm::dot(forward, to / len) >= 0.3f;
 }
 
-void reload_rockets(streak_records::helicopter::Helicopter& h, float now) {
+void reload_rockets(killstreaks::helicopter::Helicopter& h, float now) {
   if (h.rockets >= 3 || now < h.next_reload) return;
   h.rockets += 1;
-  h.next_reload = now + (h.damage < streak_records::helicopter::kDamagedAt ? 10.0f : h.damage < streak_records::helicopter::kBadlyDamagedAt ? 5.0f : 2.5f);
+  h.next_reload = now + (h.damage < killstreaks::helicopter::kDamagedAt ? 10.0f : h.damage < killstreaks::helicopter::kBadlyDamagedAt ? 5.0f : 2.5f);
 }
 
-void keep_target(streak_records::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now) {
+void keep_target(killstreaks::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now) {
   switch (h.cannon.kind) {
-    case streak_records::helicopter::Cannon::Kind::Idle:
+    case killstreaks::helicopter::Cannon::Kind::Idle:
       if (h.best_target) {
         h.current_target = h.best_target;
-        h.cannon = {streak_records::helicopter::Cannon::Kind::Aiming};
+        h.cannon = {killstreaks::helicopter::Cannon::Kind::Aiming};
         h.penalties.erase(*h.best_target);
         h.rocket_at.reset();
         if (const HeliPawn* p = living_pawn(pawns, h.current_target); p && ahead_of(origin, forward, p->feet))
           h.rocket_at = now + 2.0f;
       }
       break;
-    case streak_records::helicopter::Cannon::Kind::Aiming:
-      if (!living_pawn(pawns, h.current_target)) h.cannon = {streak_records::helicopter::Cannon::Kind::Idle};
+    case killstreaks::helicopter::Cannon::Kind::Aiming:
+      if (!living_pawn(pawns, h.current_target)) h.cannon = {killstreaks::helicopter::Cannon::Kind::Idle};
       break;
-    case streak_records::helicopter::Cannon::Kind::SpinUp:
-    case streak_records::helicopter::Cannon::Kind::Firing:
+    case killstreaks::helicopter::Cannon::Kind::SpinUp:
+    case killstreaks::helicopter::Cannon::Kind::Firing:
       if (h.best_target && h.best_target != h.current_target) h.current_target = h.best_target;
       break;
-    case streak_records::helicopter::Cannon::Kind::Cooldown:
+    case killstreaks::helicopter::Cannon::Kind::Cooldown:
       break;
   }
 }
 
-std::optional<glm::vec3> cannon_aim_point(streak_records::helicopter::Helicopter& h, const HeliPawn* target, std::optional<float> sight) {
+std::optional<glm::vec3> cannon_aim_point(killstreaks::helicopter::Helicopter& h, const HeliPawn* target, std::optional<float> sight) {
   if (!target) return h.last_seen;
-  if (h.cannon.kind == streak_records::helicopter::Cannon::Kind::Firing && sight) {
+  if (h.cannon.kind == killstreaks::helicopter::Cannon::Kind::Firing && sight) {
     if (*sight < 0.5f && !h.last_seen)
       h.last_seen = target->feet + glm::vec3(0.0f, 1.016f, 0.0f);
     else if (*sight >= 0.5f)
@@ -773,31 +773,31 @@ std::optional<glm::vec3> cannon_aim_point(streak_records::helicopter::Helicopter
 // ahead in under 2 s unless it was left pointing more than 160 degrees away,
 // so this rocket is rare by rule; the rockets usually seen are the second
 // target's.
-CannonStep step_cannon(streak_records::helicopter::Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now) {
+CannonStep step_cannon(killstreaks::helicopter::Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now) {
   switch (h.cannon.kind) {
-    case streak_records::helicopter::Cannon::Kind::Aiming:
+    case killstreaks::helicopter::Cannon::Kind::Aiming:
       if (wanted && std::acos(std::clamp(glm::dot(h.aim, *wanted), -1.0f, 1.0f)) < 0.05235988f) {
         h.rocket_at.reset();
-        h.cannon = {streak_records::helicopter::Cannon::Kind::SpinUp, now + 0.75f};
+        h.cannon = {killstreaks::helicopter::Cannon::Kind::SpinUp, now + 0.75f};
       } else if (h.rocket_at && h.current_target && now >= *h.rocket_at) {
         h.rocket_at.reset();
         return CannonStep::PrimaryRocket;
       }
       return CannonStep::None;
-    case streak_records::helicopter::Cannon::Kind::SpinUp:
+    case killstreaks::helicopter::Cannon::Kind::SpinUp:
       if (now < h.cannon.until) return CannonStep::None;
-      h.cannon = {streak_records::helicopter::Cannon::Kind::Firing, 0, 0, now};
+      h.cannon = {killstreaks::helicopter::Cannon::Kind::Firing, 0, 0, now};
       return CannonStep::StartedFiring;
-    case streak_records::helicopter::Cannon::Kind::Firing:
+    case killstreaks::helicopter::Cannon::Kind::Firing:
       return CannonStep::Shells;
-    case streak_records::helicopter::Cannon::Kind::Cooldown:
+    case killstreaks::helicopter::Cannon::Kind::Cooldown:
       if (now >= h.cannon.until) {
         if (target_living) h.penalties[*h.current_target] += 100.0f;
         h.last_seen.reset();
-        h.cannon = {h.best_target && h.best_target == h.current_target ? streak_records::helicopter::Cannon::Kind::Aiming : streak_records::helicopter::Cannon::Kind::Idle};
+        h.cannon = {h.best_target && h.best_target == h.current_target ? killstreaks::helicopter::Cannon::Kind::Aiming : killstreaks::helicopter::Cannon::Kind::Idle};
       }
       return CannonStep::None;
-    case streak_records::helicopter::Cannon::Kind::Idle:
+    case killstreaks::helicopter::Cannon::Kind::Idle:
       return CannonStep::None;
   }
   return CannonStep::None;
@@ -810,8 +810,8 @@ void helicopter_weapons(eng::World& world) {
   auto& alive = world.local<AliveSince>().since;
   const std::vector<HeliPawn> pawns = heli_pawns(world, alive, now);
   std::vector<eng::Entity> helis;
-  for (auto [e, h] : world.query<streak_records::helicopter::Helicopter>())
-    if (h.phase == streak_records::helicopter::kOnStation) helis.push_back(e);
+  for (auto [e, h] : world.query<killstreaks::helicopter::Helicopter>())
+    if (h.phase == killstreaks::helicopter::kOnStation) helis.push_back(e);
   if (helis.empty()) return;
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const eng::physics::SpatialQuery no_world;
@@ -819,9 +819,9 @@ void helicopter_weapons(eng::World& world) {
 
   for (eng::Entity he : helis) {
     const eng::Transform tf = *world.get<eng::Transform>(he);
-    const Side side = side_of(world, *world.get<streak_records::helicopter::Helicopter>(he));
-    streak_records::helicopter::Helicopter& h = *world.get_mut<streak_records::helicopter::Helicopter>(he);
-    const streak_records::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
+    const Side side = side_of(world, *world.get<killstreaks::helicopter::Helicopter>(he));
+    killstreaks::helicopter::Helicopter& h = *world.get_mut<killstreaks::helicopter::Helicopter>(he);
+    const killstreaks::helicopter::HeliModel& m = h.model ? *h.model : heli_model(h.team != 0);
     const glm::vec3 forward = forward_of(tf);
     const glm::vec3 sight = tf.translation + forward * 3.6576f + glm::vec3(0.0f, -4.064f, 0.0f);
 
@@ -835,7 +835,7 @@ void helicopter_weapons(eng::World& world) {
     // Where the cannon aims: the target's middle, or where it was last seen
     // while a burst lost sight of it; the cannon turns towards it at its rate.
     const HeliPawn* target = living_pawn(pawns, h.current_target);
-    const std::optional<float> sees = target && h.cannon.kind == streak_records::helicopter::Cannon::Kind::Firing
+    const std::optional<float> sees = target && h.cannon.kind == killstreaks::helicopter::Cannon::Kind::Firing
                                           ? std::optional<float>(sight_fraction(sq, sight, target->feet, target->eye))
                                           : std::nullopt;
     const std::optional<glm::vec3> aim_point = cannon_aim_point(h, target, sees);

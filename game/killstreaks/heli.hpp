@@ -27,7 +27,7 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/killstreaks/air_support.hpp"
-#include "game/streak_records/helicopter.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
 #include "game/killstreaks/heli_paths.hpp"
 
 namespace eng {
@@ -40,21 +40,21 @@ class SpatialQuery;
 namespace killstreaks::helicopter {
 
 // Allies' row for false, Axis' for true.
-const streak_records::helicopter::HeliModel& heli_model(bool axis);
+const killstreaks::helicopter::HeliModel& heli_model(bool axis);
 // A model offset in engine metres in the helicopter's own frame.
-glm::vec3 model_offset(const streak_records::helicopter::Offset& o);
+glm::vec3 model_offset(const killstreaks::helicopter::Offset& o);
 
 // The pending calls (`Calls`), the route table (`HeliPaths`) and the
 // `ShotDown` message are the shared records of air_support.hpp.
 
 // The component as the spawn step makes it, at a start node.
-streak_records::helicopter::Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now);
+killstreaks::helicopter::Helicopter new_helicopter(const HeliNode& start, std::size_t start_index, eng::Entity owner, bool axis, float now);
 
 // Uniform draws in [0, 1).
 using Uniform = std::function<float()>;
 
 // Sends the helicopter out: to a drawn exit point, or 203.2 m straight up.
-void start_leaving(streak_records::helicopter::Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform);
+void start_leaving(killstreaks::helicopter::Helicopter& h, std::span<const glm::vec3> exits, glm::vec3 position, const Uniform& uniform);
 
 // A smoke or fire trail to play on one of the helicopter's anchors.
 struct Trail {
@@ -65,7 +65,7 @@ struct Trail {
 // The trails of this frame: every 0.1 s, fire at the body once burning,
 // else black smoke from 880 damage, else white smoke from 500; and white
 // smoke at the tail once shot down. Moves the smoke timer on.
-std::vector<Trail> damage_trails(streak_records::helicopter::Helicopter& h, float now);
+std::vector<Trail> damage_trails(killstreaks::helicopter::Helicopter& h, float now);
 
 // What one flight step asks of the world.
 struct FlightOutcome {
@@ -78,7 +78,7 @@ struct FlightOutcome {
 // One frame of flight: route advance, pause end, steering, arrival, heading,
 // attitude and the crash timers. Writes the transform's translation and
 // rotation.
-FlightOutcome fly_helicopter(streak_records::helicopter::Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
+FlightOutcome fly_helicopter(killstreaks::helicopter::Helicopter& h, eng::Transform& tf, const HeliPaths& paths, float now, float dt,
                              const Uniform& uniform);
 
 // The body's rotation for a heading, velocity and turn (radians).
@@ -152,17 +152,17 @@ bool ahead_of(glm::vec3 origin, glm::vec3 forward, glm::vec3 point);
 
 // A rocket back, up to three: 10 s after the last undamaged, 5 s damaged,
 // 2.5 s badly damaged.
-void reload_rockets(streak_records::helicopter::Helicopter& h, float now);
+void reload_rockets(killstreaks::helicopter::Helicopter& h, float now);
 // Target keeping: an idle cannon takes the best target and starts aiming
 // (forgiving its penalty, and setting the primary rocket 2 s on when the
 // target is ahead); an aiming one drops a target that died; a spinning or
 // firing one moves to a better target.
-void keep_target(streak_records::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now);
+void keep_target(killstreaks::helicopter::Helicopter& h, std::span<const HeliPawn> pawns, glm::vec3 origin, glm::vec3 forward, float now);
 // The cannon's aim point: the target's middle (feet + 40 in), or, while a
 // burst's sight of it (`sight`, the clear fraction, given only while firing)
 // is under half, where it was when sight was lost; without a target, where it
 // was last seen, if anywhere.
-std::optional<glm::vec3> cannon_aim_point(streak_records::helicopter::Helicopter& h, const HeliPawn* target, std::optional<float> sight);
+std::optional<glm::vec3> cannon_aim_point(killstreaks::helicopter::Helicopter& h, const HeliPawn* target, std::optional<float> sight);
 
 // What one step of the cannon asks of the world.
 enum class CannonStep : std::uint8_t { None, PrimaryRocket, StartedFiring, Shells };
@@ -170,7 +170,7 @@ enum class CannonStep : std::uint8_t { None, PrimaryRocket, StartedFiring, Shell
 // (then 0.75 s of spin-up), or the primary rocket when it falls due; firing
 // its shells; after the cooldown the target pays 100 penalty and the cannon
 // aims again at the same best target, else idles.
-CannonStep step_cannon(streak_records::helicopter::Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now);
+CannonStep step_cannon(killstreaks::helicopter::Helicopter& h, std::optional<glm::vec3> wanted, bool target_living, float now);
 
 // Systems, in this order in the kill streaks' Update chain.
 void helicopter_spawn(eng::World& world);

@@ -56,7 +56,7 @@ std::vector<drelk::MapEntity> small_map(bool loop = true, bool leave = true) {
 
 struct Flight {
   HeliPaths paths;
-  streak_records::helicopter::Helicopter h;
+  killstreaks::helicopter::Helicopter h;
   eng::Transform tf;
   float now = 0;
   explicit Flight(const std::vector<drelk::MapEntity>& ents) : paths(build_heli_paths(ents)) {
@@ -81,11 +81,11 @@ TEST(HeliFlight, StartRouteThenOneLapThenOut) {
     const glm::vec3 v0 = f.h.velocity;
     const auto pause = f.h.pause;
     gone = f.step().gone;
-    if (f.h.movement.kind == streak_records::helicopter::Movement::Kind::Idle && f.h.route == streak_records::helicopter::kRouteStart && glm::length(f.tf.translation - f.paths.nodes[1].position) < 1e-4f)
+    if (f.h.movement.kind == killstreaks::helicopter::Movement::Kind::Idle && f.h.route == killstreaks::helicopter::kRouteStart && glm::length(f.tf.translation - f.paths.nodes[1].position) < 1e-4f)
       hover_until = f.now;
     const float limit = 3.0f * std::max(f.h.accel * kIn, 11.176f) * 0.05f;
     max_dv_excess = std::max(max_dv_excess, glm::length(f.h.velocity - v0) - limit);
-    if (pause.kind == streak_records::helicopter::Pause::Kind::AtEnd && f.h.pause.kind == streak_records::helicopter::Pause::Kind::None) yaw_after_hold = f.h.yaw;
+    if (pause.kind == killstreaks::helicopter::Pause::Kind::AtEnd && f.h.pause.kind == killstreaks::helicopter::Pause::Kind::None) yaw_after_hold = f.h.yaw;
     if (states.back() != std::pair<int, int>{f.h.phase, f.h.route}) states.push_back({f.h.phase, f.h.route});
   }
   ASSERT_TRUE(gone);
@@ -111,7 +111,7 @@ TEST(HeliFlight, StartRouteCrossingTheLoopLeavesAtOnce) {
   bool reached_end = false, gone = false;
   for (int i = 0; i < 4000 && !gone; ++i) {
     gone = f.step().gone;
-    if (f.h.route == streak_records::helicopter::kRouteNone && f.h.phase == streak_records::helicopter::kOnStation) reached_end = true;
+    if (f.h.route == killstreaks::helicopter::kRouteNone && f.h.phase == killstreaks::helicopter::kOnStation) reached_end = true;
   }
   EXPECT_TRUE(gone);
   EXPECT_FALSE(reached_end);
@@ -126,7 +126,7 @@ TEST(HeliFlight, WithoutLoopOrExitsItClimbsOutAfterTheEndWait) {
     const std::uint8_t before = f.h.phase;
     const glm::vec3 at = f.tf.translation;
     gone = f.step().gone;
-    if (before == streak_records::helicopter::kOnStation && f.h.phase == streak_records::helicopter::kLeaving) {
+    if (before == killstreaks::helicopter::kOnStation && f.h.phase == killstreaks::helicopter::kLeaving) {
       leave_from = at;
       EXPECT_TRUE(f.h.loop_started);
       EXPECT_NEAR(f.h.target.y - f.tf.translation.y, 203.2f, 0.5f);
@@ -168,7 +168,7 @@ TEST(HeliFlight, LegsTakeStopsYawsAndSpeedsFromTheirPoints) {
     f.h.damage = c.damage;
     f.now = 2.0f;
     f.step(0.0f);
-    ASSERT_EQ(f.h.movement.kind, streak_records::helicopter::Movement::Kind::ToNode) << c.what;
+    ASSERT_EQ(f.h.movement.kind, killstreaks::helicopter::Movement::Kind::ToNode) << c.what;
     EXPECT_EQ(f.h.movement.node, 2u) << c.what;
     EXPECT_EQ(f.h.stop_at_target, c.stop) << c.what;
     EXPECT_EQ(f.h.hold_yaw.has_value(), c.holds) << c.what;
@@ -200,8 +200,8 @@ TEST(HeliFlight, AttitudeFollowsSpeedAndTurn) {
 
 TEST(HeliFlight, ShotDownWithoutCrashRouteExplodesAfterTwoSeconds) {
   Flight f(small_map());
-  f.h.phase = streak_records::helicopter::kCrashing;
-  f.h.route = streak_records::helicopter::kRouteNone;
+  f.h.phase = killstreaks::helicopter::kCrashing;
+  f.h.route = killstreaks::helicopter::kRouteNone;
   f.h.shot_down_at = f.now;
   int dying = 0;
   float exploded_at = -1;
@@ -383,7 +383,7 @@ TEST(HeliDamage, SmokeTrailsByDamageEveryTenthOfASecond) {
        {{"fire/fire_smoke_trail_L", body}, {"smoke/smoke_trail_white_heli", tail}}},
   };
   for (const Case& c : cases) {
-    streak_records::helicopter::Helicopter h;
+    killstreaks::helicopter::Helicopter h;
     h.body_anchor = body;
     h.tail_anchor = tail;
     h.damage = c.damage;
@@ -420,7 +420,7 @@ struct Match {
     tick(0.0f);
     w.resource_mut<Calls>().list.push_back({owner, 0});
     w.run_system(helicopter_spawn);
-    for (auto [e, h] : w.query<streak_records::helicopter::Helicopter>()) heli = e;
+    for (auto [e, h] : w.query<killstreaks::helicopter::Helicopter>()) heli = e;
   }
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
     combat::Pawn p;
@@ -440,7 +440,7 @@ struct Match {
   void hit(eng::Entity from, std::string weapon, float amount) {
     w.send(combat::Damage{heli, std::move(weapon), from, amount, combat::HitLocation::Torso});
   }
-  const streak_records::helicopter::Helicopter& h() { return *w.get<streak_records::helicopter::Helicopter>(heli); }
+  const killstreaks::helicopter::Helicopter& h() { return *w.get<killstreaks::helicopter::Helicopter>(heli); }
   std::vector<std::string> sounds() {
     std::vector<std::string> out;
     for (const auto& r : w.resource<audio::Sfx>().requests) out.push_back(r.name);
@@ -468,7 +468,7 @@ TEST(HeliSpawn, CallBecomesOneHelicopterWithAnchorsCapsulesAndRotor) {
   Match m;
   ASSERT_TRUE(m.w.is_alive(m.heli));
   EXPECT_TRUE(m.w.resource<Calls>().list.empty());
-  const streak_records::helicopter::Helicopter& h = m.h();
+  const killstreaks::helicopter::Helicopter& h = m.h();
   EXPECT_EQ(h.owner, m.owner);
   EXPECT_EQ(h.model, &heli_model(false));
   EXPECT_EQ(h.rockets, 3u);
@@ -492,7 +492,7 @@ TEST(HeliSpawn, CallBecomesOneHelicopterWithAnchorsCapsulesAndRotor) {
   // A map without start routes drops the call.
   Match none({ent("heli_leave", "", "0 0 0")});
   EXPECT_FALSE(none.w.is_alive(none.heli));
-  EXPECT_EQ(none.w.count<streak_records::helicopter::Helicopter>(), 0u);
+  EXPECT_EQ(none.w.count<killstreaks::helicopter::Helicopter>(), 0u);
 }
 
 TEST(HeliDamage, OnlyTheOtherSideCountsBulletsAtThirtyPercentUntilDamaged) {
@@ -512,7 +512,7 @@ TEST(HeliDamage, OnlyTheOtherSideCountsBulletsAtThirtyPercentUntilDamaged) {
   EXPECT_FLOAT_EQ(m.h().damage, 500);
   // Damaged: sent to the loop at once, and bullets now count in full.
   EXPECT_TRUE(m.h().loop_started);
-  EXPECT_EQ(m.h().route, streak_records::helicopter::kRouteLoop);
+  EXPECT_EQ(m.h().route, killstreaks::helicopter::kRouteLoop);
   EXPECT_EQ(m.h().route_node, m.w.resource<HeliPaths>().loop_starts[0]);
   m.tick(0.1f);
   m.hit(m.enemy, "m16_mp", 100);
@@ -526,12 +526,12 @@ TEST(HeliDamage, OneHitFromUndamagedToShotDownThenTheCrash) {
   m.hit(m.enemy, "artillery_mp", 1200);
   m.hit(m.enemy, "artillery_mp", 1200);  // a crashing helicopter takes no more
   m.w.run_system(helicopter_damage);
-  const streak_records::helicopter::Helicopter& h = m.h();
+  const killstreaks::helicopter::Helicopter& h = m.h();
   EXPECT_TRUE(h.loop_started);
-  EXPECT_EQ(h.phase, streak_records::helicopter::kCrashing);
+  EXPECT_EQ(h.phase, killstreaks::helicopter::kCrashing);
   EXPECT_TRUE(h.shot_down);
   EXPECT_FLOAT_EQ(h.damage, 1200);
-  EXPECT_EQ(h.route, streak_records::helicopter::kRouteNone);  // the map has no crash route
+  EXPECT_EQ(h.route, killstreaks::helicopter::kRouteNone);  // the map has no crash route
   std::vector<eng::Entity> downed;
   eng::MessageCursor<ShotDown> cursor;
   for (const ShotDown& s : cursor.read(m.w)) downed.push_back(s.attacker);
@@ -589,7 +589,7 @@ TEST(HeliDamage, CrashRouteGivesTheSecondaryExplosionThenTheEnd) {
   m.w.init_resource<fx::FxState>();
   m.hit(m.enemy, "hind_ffar_mp", 2000);
   m.w.run_system(helicopter_damage);
-  EXPECT_EQ(m.h().route, streak_records::helicopter::kRouteCrash);
+  EXPECT_EQ(m.h().route, killstreaks::helicopter::kRouteCrash);
   const eng::Entity body = m.h().body_anchor;
   bool secondary = false;
   std::size_t burning_trails = 0;
@@ -691,7 +691,7 @@ TEST(HeliWeapons, OneBurstAtTheEnemyOnceItHasLivedFiveSeconds) {
     EXPECT_EQ(at.origin, f.paths[i].from);
     EXPECT_GT(glm::dot(at.forward, glm::normalize(f.paths[i].to - f.paths[i].from)), 0.9999f);
   }
-  EXPECT_EQ(m.h().cannon.kind, streak_records::helicopter::Cannon::Kind::Cooldown);
+  EXPECT_EQ(m.h().cannon.kind, killstreaks::helicopter::Cannon::Kind::Cooldown);
   // The burst is paid for once the cooldown ends.
   run_weapons(m, 20);
   EXPECT_EQ(m.h().penalties.at(m.enemy), 100.0f);
@@ -738,7 +738,7 @@ TEST(HeliWeapons, PrimaryRocketOnlyWhenTheCannonCannotBearWithinTwoSeconds) {
     m.w.get_mut<eng::Transform>(m.heli)->translation = c.heli_at;
     if (c.aim_away) {
       const glm::vec3 muzzle = c.heli_at + m.w.get<eng::Transform>(m.heli)->rotation * model_offset(heli_model(false).muzzle);
-      m.w.get_mut<streak_records::helicopter::Helicopter>(m.heli)->aim = -glm::normalize(glm::vec3(10, 1.016f, 0) - muzzle);
+      m.w.get_mut<killstreaks::helicopter::Helicopter>(m.heli)->aim = -glm::normalize(glm::vec3(10, 1.016f, 0) - muzzle);
     }
     // The target is picked after 5 s; then the first burst and its cooldown,
     // after which a rocket called off must not leave late.
@@ -788,45 +788,45 @@ TEST(HeliWeapons, CannonStepsByState) {
   const glm::vec3 ahead(1, 0, 0);
   struct Case {
     const char* what;
-    streak_records::helicopter::Cannon cannon;
+    killstreaks::helicopter::Cannon cannon;
     glm::vec3 aim;
     std::optional<glm::vec3> wanted;
     std::optional<float> rocket_at;
     bool best_is_current, target_living;
     float now;
     CannonStep step;
-    streak_records::helicopter::Cannon::Kind after;
+    killstreaks::helicopter::Cannon::Kind after;
     bool rocket_left_set;  // rocket_at still set after the step
     float penalty;         // on the current target after the step
   };
   const glm::vec3 off = glm::normalize(glm::vec3(1, 0.2f, 0));  // 11 degrees off
   const Case cases[] = {
-      {"aiming lined up within 3 degrees spins up and calls the rocket off", {streak_records::helicopter::Cannon::Kind::Aiming}, ahead, ahead, 9.0f,
-       true, true, 5.0f, CannonStep::None, streak_records::helicopter::Cannon::Kind::SpinUp, false, 0},
-      {"aiming not lined up before the rocket is due waits", {streak_records::helicopter::Cannon::Kind::Aiming}, off, ahead, 9.0f, true, true, 5.0f,
-       CannonStep::None, streak_records::helicopter::Cannon::Kind::Aiming, true, 0},
-      {"aiming not lined up when the rocket falls due fires it", {streak_records::helicopter::Cannon::Kind::Aiming}, off, ahead, 5.0f, true, true,
-       5.0f, CannonStep::PrimaryRocket, streak_records::helicopter::Cannon::Kind::Aiming, false, 0},
-      {"aiming with nothing to aim at and no rocket waits", {streak_records::helicopter::Cannon::Kind::Aiming}, off, std::nullopt, std::nullopt,
-       true, true, 5.0f, CannonStep::None, streak_records::helicopter::Cannon::Kind::Aiming, false, 0},
-      {"spinning up before its end waits", {streak_records::helicopter::Cannon::Kind::SpinUp, 5.5f}, ahead, ahead, std::nullopt, true, true, 5.0f,
-       CannonStep::None, streak_records::helicopter::Cannon::Kind::SpinUp, false, 0},
-      {"spun up starts firing", {streak_records::helicopter::Cannon::Kind::SpinUp, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
-       CannonStep::StartedFiring, streak_records::helicopter::Cannon::Kind::Firing, false, 0},
-      {"firing asks for its shells", {streak_records::helicopter::Cannon::Kind::Firing, 0, 3, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
-       CannonStep::Shells, streak_records::helicopter::Cannon::Kind::Firing, false, 0},
-      {"cooled down on the same best target aims again and pays", {streak_records::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead,
-       std::nullopt, true, true, 5.0f, CannonStep::None, streak_records::helicopter::Cannon::Kind::Aiming, false, 100},
-      {"cooled down with another best target idles", {streak_records::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, false,
-       true, 5.0f, CannonStep::None, streak_records::helicopter::Cannon::Kind::Idle, false, 100},
-      {"cooled down on a dead target pays nothing", {streak_records::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, true,
-       false, 5.0f, CannonStep::None, streak_records::helicopter::Cannon::Kind::Aiming, false, 0},
-      {"cooling down waits", {streak_records::helicopter::Cannon::Kind::Cooldown, 6.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
-       CannonStep::None, streak_records::helicopter::Cannon::Kind::Cooldown, false, 0},
+      {"aiming lined up within 3 degrees spins up and calls the rocket off", {killstreaks::helicopter::Cannon::Kind::Aiming}, ahead, ahead, 9.0f,
+       true, true, 5.0f, CannonStep::None, killstreaks::helicopter::Cannon::Kind::SpinUp, false, 0},
+      {"aiming not lined up before the rocket is due waits", {killstreaks::helicopter::Cannon::Kind::Aiming}, off, ahead, 9.0f, true, true, 5.0f,
+       CannonStep::None, killstreaks::helicopter::Cannon::Kind::Aiming, true, 0},
+      {"aiming not lined up when the rocket falls due fires it", {killstreaks::helicopter::Cannon::Kind::Aiming}, off, ahead, 5.0f, true, true,
+       5.0f, CannonStep::PrimaryRocket, killstreaks::helicopter::Cannon::Kind::Aiming, false, 0},
+      {"aiming with nothing to aim at and no rocket waits", {killstreaks::helicopter::Cannon::Kind::Aiming}, off, std::nullopt, std::nullopt,
+       true, true, 5.0f, CannonStep::None, killstreaks::helicopter::Cannon::Kind::Aiming, false, 0},
+      {"spinning up before its end waits", {killstreaks::helicopter::Cannon::Kind::SpinUp, 5.5f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::None, killstreaks::helicopter::Cannon::Kind::SpinUp, false, 0},
+      {"spun up starts firing", {killstreaks::helicopter::Cannon::Kind::SpinUp, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::StartedFiring, killstreaks::helicopter::Cannon::Kind::Firing, false, 0},
+      {"firing asks for its shells", {killstreaks::helicopter::Cannon::Kind::Firing, 0, 3, 5.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::Shells, killstreaks::helicopter::Cannon::Kind::Firing, false, 0},
+      {"cooled down on the same best target aims again and pays", {killstreaks::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead,
+       std::nullopt, true, true, 5.0f, CannonStep::None, killstreaks::helicopter::Cannon::Kind::Aiming, false, 100},
+      {"cooled down with another best target idles", {killstreaks::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, false,
+       true, 5.0f, CannonStep::None, killstreaks::helicopter::Cannon::Kind::Idle, false, 100},
+      {"cooled down on a dead target pays nothing", {killstreaks::helicopter::Cannon::Kind::Cooldown, 5.0f}, ahead, ahead, std::nullopt, true,
+       false, 5.0f, CannonStep::None, killstreaks::helicopter::Cannon::Kind::Aiming, false, 0},
+      {"cooling down waits", {killstreaks::helicopter::Cannon::Kind::Cooldown, 6.0f}, ahead, ahead, std::nullopt, true, true, 5.0f,
+       CannonStep::None, killstreaks::helicopter::Cannon::Kind::Cooldown, false, 0},
   };
   const eng::Entity current{7}, other{8};
   for (const Case& c : cases) {
-    streak_records::helicopter::Helicopter h;
+    killstreaks::helicopter::Helicopter h;
     h.cannon = c.cannon;
     h.aim = c.aim;
     h.rocket_at = c.rocket_at;
@@ -837,7 +837,7 @@ TEST(HeliWeapons, CannonStepsByState) {
     EXPECT_EQ(h.cannon.kind, c.after) << c.what;
     EXPECT_EQ(h.rocket_at.has_value(), c.rocket_left_set) << c.what;
     EXPECT_EQ(h.penalties.contains(current) ? h.penalties.at(current) : 0.0f, c.penalty) << c.what;
-    if (c.cannon.kind == streak_records::helicopter::Cannon::Kind::Cooldown && c.after != streak_records::helicopter::Cannon::Kind::Cooldown) {
+    if (c.cannon.kind == killstreaks::helicopter::Cannon::Kind::Cooldown && c.after != killstreaks::helicopter::Cannon::Kind::Cooldown) {
       EXPECT_FALSE(h.last_seen) << c.what << ": the last sighting is forgotten";
     }
   }
@@ -852,28 +852,28 @@ TEST(HeliWeapons, TargetKeepingByState) {
                                        {gone, {10, 0, 1}, {10, 1.5f, 1}, 1, 3, 0, true}};
   struct Case {
     const char* what;
-    streak_records::helicopter::Cannon::Kind kind;
+    killstreaks::helicopter::Cannon::Kind kind;
     std::optional<eng::Entity> current, best;
-    streak_records::helicopter::Cannon::Kind after;
+    killstreaks::helicopter::Cannon::Kind after;
     std::optional<eng::Entity> held;
     bool rocket_set;
   };
   const Case cases[] = {
-      {"idle takes a best target ahead and sets the rocket", streak_records::helicopter::Cannon::Kind::Idle, std::nullopt, front,
-       streak_records::helicopter::Cannon::Kind::Aiming, front, true},
-      {"idle takes a best target behind without the rocket", streak_records::helicopter::Cannon::Kind::Idle, std::nullopt, back,
-       streak_records::helicopter::Cannon::Kind::Aiming, back, false},
-      {"idle without a best target stays idle", streak_records::helicopter::Cannon::Kind::Idle, std::nullopt, std::nullopt, streak_records::helicopter::Cannon::Kind::Idle,
+      {"idle takes a best target ahead and sets the rocket", killstreaks::helicopter::Cannon::Kind::Idle, std::nullopt, front,
+       killstreaks::helicopter::Cannon::Kind::Aiming, front, true},
+      {"idle takes a best target behind without the rocket", killstreaks::helicopter::Cannon::Kind::Idle, std::nullopt, back,
+       killstreaks::helicopter::Cannon::Kind::Aiming, back, false},
+      {"idle without a best target stays idle", killstreaks::helicopter::Cannon::Kind::Idle, std::nullopt, std::nullopt, killstreaks::helicopter::Cannon::Kind::Idle,
        std::nullopt, false},
-      {"aiming at a target that died idles", streak_records::helicopter::Cannon::Kind::Aiming, gone, gone, streak_records::helicopter::Cannon::Kind::Idle, gone, false},
-      {"aiming keeps its target over a better one", streak_records::helicopter::Cannon::Kind::Aiming, back, front, streak_records::helicopter::Cannon::Kind::Aiming, back,
+      {"aiming at a target that died idles", killstreaks::helicopter::Cannon::Kind::Aiming, gone, gone, killstreaks::helicopter::Cannon::Kind::Idle, gone, false},
+      {"aiming keeps its target over a better one", killstreaks::helicopter::Cannon::Kind::Aiming, back, front, killstreaks::helicopter::Cannon::Kind::Aiming, back,
        false},
-      {"firing moves to the better target", streak_records::helicopter::Cannon::Kind::Firing, back, front, streak_records::helicopter::Cannon::Kind::Firing, front, false},
-      {"spinning up moves to the better target", streak_records::helicopter::Cannon::Kind::SpinUp, back, front, streak_records::helicopter::Cannon::Kind::SpinUp, front, false},
-      {"cooling down keeps its target", streak_records::helicopter::Cannon::Kind::Cooldown, back, front, streak_records::helicopter::Cannon::Kind::Cooldown, back, false},
+      {"firing moves to the better target", killstreaks::helicopter::Cannon::Kind::Firing, back, front, killstreaks::helicopter::Cannon::Kind::Firing, front, false},
+      {"spinning up moves to the better target", killstreaks::helicopter::Cannon::Kind::SpinUp, back, front, killstreaks::helicopter::Cannon::Kind::SpinUp, front, false},
+      {"cooling down keeps its target", killstreaks::helicopter::Cannon::Kind::Cooldown, back, front, killstreaks::helicopter::Cannon::Kind::Cooldown, back, false},
   };
   for (const Case& c : cases) {
-    streak_records::helicopter::Helicopter h;
+    killstreaks::helicopter::Helicopter h;
     h.cannon = {c.kind};
     h.current_target = c.current;
     h.best_target = c.best;
@@ -882,7 +882,7 @@ TEST(HeliWeapons, TargetKeepingByState) {
     EXPECT_EQ(h.cannon.kind, c.after) << c.what;
     EXPECT_EQ(h.current_target, c.held) << c.what;
     EXPECT_EQ(h.rocket_at, c.rocket_set ? std::optional<float>(6.0f) : std::nullopt) << c.what;
-    if (c.kind == streak_records::helicopter::Cannon::Kind::Idle && c.best) {
+    if (c.kind == killstreaks::helicopter::Cannon::Kind::Idle && c.best) {
       EXPECT_FALSE(h.penalties.contains(*c.best)) << c.what << ": a new pick forgives its penalty";
     }
   }
@@ -892,8 +892,8 @@ TEST(HeliWeapons, TargetKeepingByState) {
 TEST(HeliWeapons, TheCannonAimsAtTheTargetOrWhereABurstLastSawIt) {
   const HeliPawn target{eng::Entity{1}, {10, 0, 0}, {10, 1.5f, 0}, 1, 1, 0, false};
   const glm::vec3 middle(10, 1.016f, 0);
-  streak_records::helicopter::Helicopter h;
-  h.cannon = {streak_records::helicopter::Cannon::Kind::Firing, 0, 0, 0};
+  killstreaks::helicopter::Helicopter h;
+  h.cannon = {killstreaks::helicopter::Cannon::Kind::Firing, 0, 0, 0};
   EXPECT_EQ(cannon_aim_point(h, &target, 1.0f), std::optional<glm::vec3>(middle));
   EXPECT_FALSE(h.last_seen);
   EXPECT_EQ(cannon_aim_point(h, &target, 0.0f), std::optional<glm::vec3>(middle)) << "sight lost: noted here";
@@ -902,7 +902,7 @@ TEST(HeliWeapons, TheCannonAimsAtTheTargetOrWhereABurstLastSawIt) {
   EXPECT_EQ(cannon_aim_point(h, &moved, 0.0f), std::optional<glm::vec3>(middle)) << "still unseen: where it was";
   EXPECT_EQ(cannon_aim_point(h, nullptr, std::nullopt), std::optional<glm::vec3>(middle)) << "gone: where it was";
   EXPECT_EQ(cannon_aim_point(h, &moved, 1.0f), std::optional<glm::vec3>(glm::vec3(20, 1.016f, 0))) << "seen again";
-  h.cannon = {streak_records::helicopter::Cannon::Kind::Aiming};
+  h.cannon = {killstreaks::helicopter::Cannon::Kind::Aiming};
   h.last_seen = middle;
   EXPECT_EQ(cannon_aim_point(h, &moved, std::nullopt), std::optional<glm::vec3>(glm::vec3(20, 1.016f, 0)))
       << "out of a burst the sighting is dropped";
@@ -916,7 +916,7 @@ TEST(HeliWeapons, RocketsComeBackFasterTheWorseTheDamage) {
     float next;
   };
   for (const Case& c : {Case{0, 15}, Case{499, 15}, Case{500, 10}, Case{879, 10}, Case{880, 7.5f}}) {
-    streak_records::helicopter::Helicopter h;
+    killstreaks::helicopter::Helicopter h;
     h.rockets = 1;
     h.damage = c.damage;
     h.next_reload = 5.0f;
@@ -926,7 +926,7 @@ TEST(HeliWeapons, RocketsComeBackFasterTheWorseTheDamage) {
     EXPECT_EQ(h.rockets, 2u) << c.damage;
     EXPECT_EQ(h.next_reload, c.next) << c.damage;
   }
-  streak_records::helicopter::Helicopter full;
+  killstreaks::helicopter::Helicopter full;
   full.rockets = 3;
   full.next_reload = 0;
   reload_rockets(full, 100.0f);

@@ -98,34 +98,34 @@ std::string wrenfall_point(glm::vec3 p) {
   return fmt::format("[{:.1f}, {:.1f}, {:.1f}]", fix(whole(p.x)), fix(whole(-p.z)), fix(whole(p.y)));
 }
 
-std::optional<streak_records::StreakKind> streak_input_step(streak_records::Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
+std::optional<killstreaks::StreakKind> streak_input_step(killstreaks::Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
                                             bool& aim) {
-  const std::vector<streak_records::StreakKind> held = streak_records::held_kinds(ks.held);
-  std::optional<streak_records::StreakKind> selection;
+  const std::vector<killstreaks::StreakKind> held = killstreaks::held_kinds(ks.held);
+  std::optional<killstreaks::StreakKind> selection;
   for (std::size_t i = 0; i < 3; ++i) {
     if (keys.slot[i] && ks.chosen.size() > i) {
       selection = ks.chosen[i];
-      ks.selector = streak_records::SelectorIdle{};
+      ks.selector = killstreaks::SelectorIdle{};
     }
   }
   if (keys.any && keys.f13) {
     if (selecting) {
       aim = true;
-      selection = streak_records::StreakKind::Airstrike;
-    } else if (auto* open = std::get_if<streak_records::SelectorOpen>(&ks.selector)) {
+      selection = killstreaks::StreakKind::Airstrike;
+    } else if (auto* open = std::get_if<killstreaks::SelectorOpen>(&ks.selector)) {
       selection = open->index < held.size() ? std::optional(held[open->index]) : std::nullopt;
-      ks.selector = streak_records::SelectorIdle{};
+      ks.selector = killstreaks::SelectorIdle{};
     } else if (!held.empty()) {
-      ks.selector = streak_records::SelectorOpen{held.size() - 1, now};
+      ks.selector = killstreaks::SelectorOpen{held.size() - 1, now};
     }
   }
-  if (auto* open = std::get_if<streak_records::SelectorOpen>(&ks.selector); open && !held.empty()) {
+  if (auto* open = std::get_if<killstreaks::SelectorOpen>(&ks.selector); open && !held.empty()) {
     const std::size_t last = held.size() - 1;
     if (!keys.any) {
       if (now - open->since <= kSelectorTimeout) open->index = std::min(open->index, last);
-      else ks.selector = streak_records::SelectorIdle{};
+      else ks.selector = killstreaks::SelectorIdle{};
     } else if (keys.f14 || now - open->since > kSelectorTimeout) {
-      ks.selector = streak_records::SelectorIdle{};
+      ks.selector = killstreaks::SelectorIdle{};
     } else {
       std::size_t i = std::min(open->index, last);
       float since = open->since;
@@ -137,10 +137,10 @@ std::optional<streak_records::StreakKind> streak_input_step(streak_records::Kill
         i = i > 0 ? i - 1 : 0;
         since = now;
       }
-      ks.selector = streak_records::SelectorOpen{i, since};
+      ks.selector = killstreaks::SelectorOpen{i, since};
     }
   } else {
-    ks.selector = streak_records::SelectorIdle{};
+    ks.selector = killstreaks::SelectorIdle{};
   }
   if (selection && !ks.holds(*selection)) return std::nullopt;
   return selection;
@@ -183,10 +183,10 @@ void streak_input(eng::World& world) {
   std::vector<Aimed> aimed;
   bool any_open = false;
   for (auto [e, ks, req, input, tf, view, mover] :
-       world.query<eng::Mut<streak_records::Killstreak>, eng::Mut<streak_records::HardpointInput>, const splitscreen::PlayerInput,
+       world.query<eng::Mut<killstreaks::Killstreak>, eng::Mut<killstreaks::HardpointInput>, const splitscreen::PlayerInput,
                    const eng::Transform*, const movement::ViewAngles*, const movement::Mover*>()) {
     if (!input.active) {
-      if (!std::holds_alternative<streak_records::SelectorIdle>(ks.selector)) ks.selector = streak_records::SelectorIdle{};
+      if (!std::holds_alternative<killstreaks::SelectorIdle>(ks.selector)) ks.selector = killstreaks::SelectorIdle{};
       continue;
     }
     StreakKeys keys;
@@ -199,12 +199,12 @@ void streak_input(eng::World& world) {
     keys.f16 = input.key_pressed(KeyCode::F16);
     keys.any = !input.keys.get_just_pressed().empty();
     bool aim = shared_screen;
-    const std::optional<streak_records::StreakKind> kind = streak_input_step(ks, keys, now, chooser && *chooser == e, aim);
-    if (std::holds_alternative<streak_records::SelectorOpen>(ks.selector)) any_open = true;
+    const std::optional<killstreaks::StreakKind> kind = streak_input_step(ks, keys, now, chooser && *chooser == e, aim);
+    if (std::holds_alternative<killstreaks::SelectorOpen>(ks.selector)) any_open = true;
     if (!kind) continue;
     req.pressed = true;
     req.kind = kind;
-    if (aim && *kind == streak_records::StreakKind::Airstrike && tf) {
+    if (aim && *kind == killstreaks::StreakKind::Airstrike && tf) {
       const float eye_height = mover ? mover->eye_height : 1.524f;
       const glm::vec3 eye = tf->translation + glm::vec3(0.0f, eye_height, 0.0f);
       const glm::vec3 dir = view ? view_direction(view->yaw, view->pitch) : glm::vec3(0, 0, -1);
@@ -219,7 +219,7 @@ void streak_input(eng::World& world) {
       if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) end = hit->point;
     }
     const glm::vec3 target = ground_point_below(world, end.x, end.z, a.height);
-    if (auto* req = world.get_mut<streak_records::HardpointInput>(a.e)) req->target = target;
+    if (auto* req = world.get_mut<killstreaks::HardpointInput>(a.e)) req->target = target;
   }
 }
 
@@ -249,18 +249,18 @@ void call_in_streaks(eng::World& world) {
   struct Request {
     eng::Entity e;
     combat::Pawn pawn;
-    streak_records::StreakKind kind;
+    killstreaks::StreakKind kind;
     std::optional<glm::vec3> target;
     bool slot, remote;
   };
   std::vector<Request> requests;
   for (auto [e, ks, req, pawn, dead, slot, remote] :
-       world.query<const streak_records::Killstreak, eng::Mut<streak_records::HardpointInput>, const combat::Pawn, const movement::Dead*,
+       world.query<const killstreaks::Killstreak, eng::Mut<killstreaks::HardpointInput>, const combat::Pawn, const movement::Dead*,
                    const splitscreen::LocalSlot*, const player::RemotePlayer*>()) {
-    const streak_records::HardpointInput taken = req;
-    if (taken != streak_records::HardpointInput{}) req = streak_records::HardpointInput{};
-    std::optional<streak_records::StreakKind> kind = taken.kind;
-    if (!kind || !ks.holds(*kind)) kind = streak_records::highest_held(ks.held);
+    const killstreaks::HardpointInput taken = req;
+    if (taken != killstreaks::HardpointInput{}) req = killstreaks::HardpointInput{};
+    std::optional<killstreaks::StreakKind> kind = taken.kind;
+    if (!kind || !ks.holds(*kind)) kind = killstreaks::highest_held(ks.held);
     if (!kind || dead || !taken.pressed) continue;
     std::optional<glm::vec3> target = taken.target;
     if (target && !usable_target(*target)) target.reset();
@@ -270,7 +270,7 @@ void call_in_streaks(eng::World& world) {
 
   auto* sfx = world.try_resource_mut<audio::Sfx>();
   const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
-  const bool heli_flying = world.count<streak_records::helicopter::Helicopter>() > 0;
+  const bool heli_flying = world.count<killstreaks::helicopter::Helicopter>() > 0;
   auto commands = world.commands();
   for (const Request& r : requests) {
     const auto ours_or = [&](std::string_view our_line, std::optional<std::string_view> their_line) {
@@ -280,29 +280,29 @@ void call_in_streaks(eng::World& world) {
     };
     bool used = false;
     switch (r.kind) {
-      case streak_records::StreakKind::Uav: {
-        const streak_records::uav::Owner owner = ffa ? streak_records::uav::Owner{streak_records::uav::PawnOwner{r.e}}
-                                     : streak_records::uav::Owner{streak_records::uav::TeamOwner{static_cast<std::uint8_t>(r.pawn.team)}};
-        streak_records::uav::radar_call(world.resource_mut<streak_records::uav::Radar>(), owner, now);
+      case killstreaks::StreakKind::Uav: {
+        const killstreaks::uav::Owner owner = ffa ? killstreaks::uav::Owner{killstreaks::uav::PawnOwner{r.e}}
+                                     : killstreaks::uav::Owner{killstreaks::uav::TeamOwner{static_cast<std::uint8_t>(r.pawn.team)}};
+        killstreaks::uav::radar_call(world.resource_mut<killstreaks::uav::Radar>(), owner, now);
         announce(sfx, prefixes, locals, ours_or("ouruavonline", "enemyuavair"), now);
         used = true;
         break;
       }
-      case streak_records::StreakKind::CarePackage: {
+      case killstreaks::StreakKind::CarePackage: {
         auto& calls = world.resource_mut<carepackage::Calls>().pawns;
         if (std::find(calls.begin(), calls.end(), r.e) != calls.end()) break;
         calls.push_back(r.e);
         used = true;
         break;
       }
-      case streak_records::StreakKind::Sentry: {
+      case killstreaks::StreakKind::Sentry: {
         auto& calls = world.resource_mut<sentry::Calls>().pawns;
         if (std::find(calls.begin(), calls.end(), r.e) != calls.end()) break;
         calls.push_back(r.e);
         used = true;
         break;
       }
-      case streak_records::StreakKind::Airstrike: {
+      case killstreaks::StreakKind::Airstrike: {
         const auto* selecting = world.try_resource<airstrike::Selecting>();
         if (r.target) {
           airstrike::MatchDraws draws(state::match_random(world));
@@ -323,11 +323,11 @@ void call_in_streaks(eng::World& world) {
         }
         break;
       }
-      case streak_records::StreakKind::Helicopter: {
+      case killstreaks::StreakKind::Helicopter: {
         auto& calls = world.resource_mut<helicopter::Calls>().list;
         if (heli_flying || !calls.empty()) {
           if (const LocalPawn* l = local_of(r.e))
-            world.send(StreakNotice{StreakNotice::NotAvailable{streak_records::StreakKind::Helicopter}, l->slot});
+            world.send(StreakNotice{StreakNotice::NotAvailable{killstreaks::StreakKind::Helicopter}, l->slot});
           break;
         }
         calls.push_back({r.e, static_cast<std::uint8_t>(r.pawn.team)});
@@ -337,11 +337,11 @@ void call_in_streaks(eng::World& world) {
       }
     }
     if (!used) continue;
-    if (!r.slot && (r.kind == streak_records::StreakKind::Uav || r.kind == streak_records::StreakKind::Airstrike || r.kind == streak_records::StreakKind::Helicopter))
+    if (!r.slot && (r.kind == killstreaks::StreakKind::Uav || r.kind == killstreaks::StreakKind::Airstrike || r.kind == killstreaks::StreakKind::Helicopter))
       commands.insert(r.e, hands::CallingIn{now, r.kind,
-                                            static_cast<std::uint8_t>(r.kind == streak_records::StreakKind::Airstrike && r.remote ? 2 : 0)});
-    if (auto* ks = world.get_mut<streak_records::Killstreak>(r.e)) ks->held &= static_cast<std::uint8_t>(~streak_bit(r.kind));
-    world.send(ui::progression::Award{r.e, ui::progression::kAwardStreakCalled});
+                                            static_cast<std::uint8_t>(r.kind == killstreaks::StreakKind::Airstrike && r.remote ? 2 : 0)});
+    if (auto* ks = world.get_mut<killstreaks::Killstreak>(r.e)) ks->held &= static_cast<std::uint8_t>(~streak_bit(r.kind));
+    world.send(state::Award{r.e, state::kAwardStreakCalled});
     world.send(StreakNotice{StreakNotice::CalledIn{r.pawn.name, static_cast<std::uint8_t>(r.pawn.team), r.kind}});
   }
 }
@@ -362,7 +362,7 @@ void airstrike_cursor(eng::World& world) {
     if (world.is_alive(pawn) && !world.has<movement::Dead>(pawn) && !menu_open) {
       if (win) {
         const bool grabbed = eng::requested_cursor(world)->grab_mode != eng::CursorGrabMode::None;
-        const bool laptop = ui::laptop_screen::laptop_screen_on(world);
+        const bool laptop = player::laptop_screen::laptop_screen_on(world);
         if (laptop && !grabbed && win->focused) set_cursor(eng::CursorGrabMode::Locked, false);
         else if (!laptop && grabbed) set_cursor(eng::CursorGrabMode::None, false);
       }
@@ -391,14 +391,14 @@ void hold_back_keys(eng::World& world) {
 }
 
 void streak_match_reset(eng::World& world) {
-  world.resource_mut<streak_records::uav::Radar>().sweeps.clear();
+  world.resource_mut<killstreaks::uav::Radar>().sweeps.clear();
   world.resource_mut<airstrike::Airstrikes>().strikes.clear();
   world.resource_mut<helicopter::Calls>().list.clear();
   if (auto* c = world.try_resource_mut<carepackage::Calls>()) c->pawns.clear();
   if (auto* c = world.try_resource_mut<sentry::Calls>()) c->pawns.clear();
   world.remove_resource<airstrike::Selecting>();
   std::vector<eng::Entity> helis;
-  for (auto [e, h] : world.query<const streak_records::helicopter::Helicopter>()) helis.push_back(e);
+  for (auto [e, h] : world.query<const killstreaks::helicopter::Helicopter>()) helis.push_back(e);
   for (eng::Entity e : helis) world.despawn(e);
 }
 

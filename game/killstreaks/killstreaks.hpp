@@ -25,7 +25,7 @@
 #include "engine/core/world.hpp"
 #include "game/collision/layers.hpp"
 #include "game/killstreaks/air_support.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace audio::bank {
@@ -39,13 +39,13 @@ namespace killstreaks {
 // The list a TARNWICK_STREAKS value names: pieces split at commas, trimmed,
 // lower-cased, blanks and hyphens made underscores, matched by identifier
 // with or without underscores; distinct, ascending, at most three.
-std::vector<streak_records::StreakKind> parse_streak_list(std::string_view value);
+std::vector<killstreaks::StreakKind> parse_streak_list(std::string_view value);
 // The held set a TARNWICK_STREAKS_GIVE value grants: "1" all five, else
 // the kinds whose display name (or that name without blanks) equals a
 // piece, ASCII case ignored, pieces untrimmed.
 std::uint8_t parse_streak_give(std::string_view value);
 // UAV, airstrike, helicopter.
-std::vector<streak_records::StreakKind> default_streaks();
+std::vector<killstreaks::StreakKind> default_streaks();
 // The local player's chosen kill streaks as the menus keep them in the stats
 // (the bytes of ui::streak_choices_from_stats), written by the UI while its
 // state exists.
@@ -55,10 +55,10 @@ struct StatsStreakChoice {
 };
 // The configured list for local players: the environment, else the stats'
 // choice, else the default.
-std::vector<streak_records::StreakKind> configured_streaks(std::optional<std::string_view> env_value,
+std::vector<killstreaks::StreakKind> configured_streaks(std::optional<std::string_view> env_value,
                                            const StatsStreakChoice* from_stats);
 // The five lists bots draw from, uniformly.
-std::span<const std::array<streak_records::StreakKind, 3>> bot_streak_lists();
+std::span<const std::array<killstreaks::StreakKind, 3>> bot_streak_lists();
 
 
 // ---- earning ------------------------------------------------------------------
@@ -82,29 +82,29 @@ std::optional<std::string> first_known_sound(const audio::bank::SoundBank* bank,
 // What one counted kill gives the killer's record: the kind it earns, if
 // any. `kills` is raised; the held bit is set when a kind is earned.
 // `heli_routes` tells whether the map has helicopter entry routes.
-std::optional<streak_records::StreakKind> count_kill(streak_records::Killstreak& ks, bool heli_routes);
+std::optional<killstreaks::StreakKind> count_kill(killstreaks::Killstreak& ks, bool heli_routes);
 
 // ---- notices and the UAV radar -----------------------------------------------------
 
 struct CrateAmmo {
   friend bool operator==(const CrateAmmo&, const CrateAmmo&) = default;
 };
-using CrateContents = std::variant<CrateAmmo, streak_records::StreakKind>;
+using CrateContents = std::variant<CrateAmmo, killstreaks::StreakKind>;
 
 struct StreakNotice {
   struct Earned {
     std::uint32_t kills = 0;
-    streak_records::StreakKind kind = streak_records::StreakKind::Uav;
+    killstreaks::StreakKind kind = killstreaks::StreakKind::Uav;
     friend bool operator==(const Earned&, const Earned&) = default;
   };
   struct CalledIn {
     std::string name;
     std::uint8_t team = 0;
-    streak_records::StreakKind kind = streak_records::StreakKind::Uav;
+    killstreaks::StreakKind kind = killstreaks::StreakKind::Uav;
     friend bool operator==(const CalledIn&, const CalledIn&) = default;
   };
   struct NotAvailable {
-    streak_records::StreakKind kind = streak_records::StreakKind::Uav;
+    killstreaks::StreakKind kind = killstreaks::StreakKind::Uav;
     friend bool operator==(const NotAvailable&, const NotAvailable&) = default;
   };
   struct AirstrikeWarning {
@@ -160,7 +160,7 @@ namespace hands {
 // On a pawn while it calls a streak in.
 struct CallingIn {
   float started = 0.0f;
-  streak_records::StreakKind kind = streak_records::StreakKind::Uav;
+  killstreaks::StreakKind kind = killstreaks::StreakKind::Uav;
   std::uint8_t step = 0;  // 0 the whole sequence, 2 press onwards, 3 put-away onwards
   friend bool operator==(const CallingIn&, const CallingIn&) = default;
 };
@@ -202,7 +202,7 @@ struct StreakKeys {
 // One pawn's input step: updates the selector and gives the selected kind
 // (none when nothing is asked). `selecting` is true when this pawn chooses
 // an airstrike target; `aim` comes back true when the request aims.
-std::optional<streak_records::StreakKind> streak_input_step(streak_records::Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
+std::optional<killstreaks::StreakKind> streak_input_step(killstreaks::Killstreak& ks, const StreakKeys& keys, float now, bool selecting,
                                             bool& aim);
 
 // A ground point below (x, z): rays straight down from 508 m above over
@@ -233,7 +233,7 @@ struct KeyLabels {
 // The label of the key that calls `kind` for a player who chose `chosen`
 // (their Killstreak's list): the slot's bound key, its default digit when
 // the label is empty, the empty text when the kind is not chosen.
-std::string streak_key_label(const KeyLabels& labels, std::span<const streak_records::StreakKind> chosen, streak_records::StreakKind kind);
+std::string streak_key_label(const KeyLabels& labels, std::span<const killstreaks::StreakKind> chosen, killstreaks::StreakKind kind);
 // The label of binding action `action` (0..26): its entry in the action
 // labels (which list the input actions in their order, not by number), else
 // the display name of the action's default key; empty past the last action.

@@ -35,7 +35,7 @@
 namespace killstreaks {
 namespace {
 
-using K = streak_records::StreakKind;
+using K = killstreaks::StreakKind;
 
 TEST(StreakChoice, EnvironmentListsAndGrants) {
   struct Case {
@@ -116,13 +116,13 @@ TEST(Earning, ThresholdsOnTheExactKill) {
       {{}, 0, true, {std::nullopt, std::nullopt, std::nullopt}},
   };
   for (const Case& c : cases) {
-    streak_records::Killstreak ks;
+    killstreaks::Killstreak ks;
     ks.chosen = c.chosen;
     ks.held = c.held_before;
     std::uint8_t held = c.held_before;
     for (std::size_t i = 0; i < c.per_kill.size(); ++i) {
       EXPECT_EQ(count_kill(ks, c.heli_routes), c.per_kill[i]) << "kill " << i + 1;
-      if (c.per_kill[i]) held |= streak_records::streak_bit(*c.per_kill[i]);
+      if (c.per_kill[i]) held |= killstreaks::streak_bit(*c.per_kill[i]);
       EXPECT_EQ(ks.held, held);
       EXPECT_EQ(ks.kills, i + 1);
     }
@@ -153,9 +153,9 @@ TEST(Earning, StreakDeathCauses) {
 }
 
 TEST(StreakSelector, KeysOpenMoveAndCall) {
-  streak_records::Killstreak ks;
+  killstreaks::Killstreak ks;
   ks.chosen = {K::Uav, K::Airstrike, K::Helicopter};
-  ks.held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike);
+  ks.held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
   bool aim = false;
   StreakKeys f13;
   f13.f13 = f13.any = true;
@@ -164,50 +164,50 @@ TEST(StreakSelector, KeysOpenMoveAndCall) {
   StreakKeys none;
   // F13 opens on the last held kind, F16 moves to the UAV, F13 calls it.
   EXPECT_EQ(streak_input_step(ks, f13, 1.0f, false, aim), std::nullopt);
-  EXPECT_EQ(ks.selector, (streak_records::Selector{streak_records::SelectorOpen{1, 1.0f}}));
+  EXPECT_EQ(ks.selector, (killstreaks::Selector{killstreaks::SelectorOpen{1, 1.0f}}));
   EXPECT_EQ(streak_input_step(ks, f16, 2.0f, false, aim), std::nullopt);
-  EXPECT_EQ(ks.selector, (streak_records::Selector{streak_records::SelectorOpen{0, 2.0f}}));
+  EXPECT_EQ(ks.selector, (killstreaks::Selector{killstreaks::SelectorOpen{0, 2.0f}}));
   EXPECT_EQ(streak_input_step(ks, f13, 3.0f, false, aim), K::Uav);
-  EXPECT_EQ(ks.selector, streak_records::Selector{streak_records::SelectorIdle{}});
+  EXPECT_EQ(ks.selector, killstreaks::Selector{killstreaks::SelectorIdle{}});
   // Left alone for more than 6 s the selector closes without a call.
   EXPECT_EQ(streak_input_step(ks, f13, 10.0f, false, aim), std::nullopt);
   EXPECT_EQ(streak_input_step(ks, none, 16.0f, false, aim), std::nullopt);
-  EXPECT_TRUE(std::holds_alternative<streak_records::SelectorOpen>(ks.selector));
+  EXPECT_TRUE(std::holds_alternative<killstreaks::SelectorOpen>(ks.selector));
   EXPECT_EQ(streak_input_step(ks, none, 16.5f, false, aim), std::nullopt);
-  EXPECT_EQ(ks.selector, streak_records::Selector{streak_records::SelectorIdle{}});
+  EXPECT_EQ(ks.selector, killstreaks::Selector{killstreaks::SelectorIdle{}});
   // Slot keys: Digit5 the first chosen kind; Digit6 names a kind not held.
   StreakKeys slot1;
   slot1.slot[0] = slot1.any = true;
   StreakKeys slot2;
   slot2.slot[1] = slot2.any = true;
-  ks.held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Helicopter);
+  ks.held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Helicopter);
   EXPECT_EQ(streak_input_step(ks, slot1, 20.0f, false, aim), K::Uav);
   EXPECT_EQ(streak_input_step(ks, slot2, 20.0f, false, aim), std::nullopt);
   // F13 while choosing an airstrike target aims the strike.
-  ks.held = streak_records::streak_bit(K::Airstrike);
+  ks.held = killstreaks::streak_bit(K::Airstrike);
   aim = false;
   EXPECT_EQ(streak_input_step(ks, f13, 21.0f, true, aim), K::Airstrike);
   EXPECT_TRUE(aim);
 }
 
 TEST(UavRadar, SweepsPerOwner) {
-  streak_records::uav::Radar radar;
-  const streak_records::uav::Owner allies = streak_records::uav::TeamOwner{0};
-  streak_records::uav::radar_call(radar, allies, 10.0f);
-  streak_records::uav::radar_call(radar, allies, 25.0f);
+  killstreaks::uav::Radar radar;
+  const killstreaks::uav::Owner allies = killstreaks::uav::TeamOwner{0};
+  killstreaks::uav::radar_call(radar, allies, 10.0f);
+  killstreaks::uav::radar_call(radar, allies, 25.0f);
   ASSERT_EQ(radar.sweeps.size(), 1u);
   EXPECT_EQ(radar.sweeps[0].end, 55.0f);
-  streak_records::uav::radar_call(radar, streak_records::uav::TeamOwner{1}, 26.0f);
+  killstreaks::uav::radar_call(radar, killstreaks::uav::TeamOwner{1}, 26.0f);
   EXPECT_EQ(radar.sweeps.size(), 2u);
   // Free-for-all owners are pawns: two players' UAVs are two entries.
-  streak_records::uav::Radar ffa;
-  streak_records::uav::radar_call(ffa, streak_records::uav::PawnOwner{eng::Entity{1, 0}}, 10.0f);
-  streak_records::uav::radar_call(ffa, streak_records::uav::PawnOwner{eng::Entity{2, 0}}, 11.0f);
+  killstreaks::uav::Radar ffa;
+  killstreaks::uav::radar_call(ffa, killstreaks::uav::PawnOwner{eng::Entity{1, 0}}, 10.0f);
+  killstreaks::uav::radar_call(ffa, killstreaks::uav::PawnOwner{eng::Entity{2, 0}}, 11.0f);
   EXPECT_EQ(ffa.sweeps.size(), 2u);
   // A run-out sweep stays listed but is not active.
   EXPECT_EQ(ffa.sweeps[0].end, 40.0f);
-  EXPECT_NE(streak_records::uav::active_sweep(ffa, streak_records::uav::PawnOwner{eng::Entity{1, 0}}, 39.9f), nullptr);
-  EXPECT_EQ(streak_records::uav::active_sweep(ffa, streak_records::uav::PawnOwner{eng::Entity{1, 0}}, 40.0f), nullptr);
+  EXPECT_NE(killstreaks::uav::active_sweep(ffa, killstreaks::uav::PawnOwner{eng::Entity{1, 0}}, 39.9f), nullptr);
+  EXPECT_EQ(killstreaks::uav::active_sweep(ffa, killstreaks::uav::PawnOwner{eng::Entity{1, 0}}, 40.0f), nullptr);
 }
 
 TEST(GroundPoint, HighestWithinReachElseLowest) {
@@ -235,7 +235,7 @@ TEST(KeyLabels, SlotsFromThePlayersChoice) {
       {{}, K::Uav, ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(streak_key_label(labels, c.chosen, c.kind), c.label) << streak_records::streak_debug_name(c.kind) << " of "
+    EXPECT_EQ(streak_key_label(labels, c.chosen, c.kind), c.label) << killstreaks::streak_debug_name(c.kind) << " of "
                                                                      << c.chosen.size();
 }
 
@@ -243,12 +243,12 @@ TEST(KeyLabels, SlotsFromThePlayersChoice) {
 struct StreakMatch {
   struct Seen {
     std::vector<StreakNotice> notices;
-    std::vector<ui::progression::Award> awards;
+    std::vector<state::Award> awards;
   };
   static void collect(eng::World& w) {
     auto& seen = w.resource_mut<Seen>();
     for (const StreakNotice& n : w.read<StreakNotice>()) seen.notices.push_back(n);
-    for (const ui::progression::Award& a : w.read<ui::progression::Award>()) seen.awards.push_back(a);
+    for (const state::Award& a : w.read<state::Award>()) seen.awards.push_back(a);
   }
   eng::App app;
   explicit StreakMatch(std::uint8_t mode = 0) {
@@ -274,13 +274,13 @@ struct StreakMatch {
     if (local) world().insert(e, movement::LocalPlayer{}, splitscreen::LocalSlot{0});
     return e;
   }
-  const streak_records::Killstreak& ks(eng::Entity e) { return *world().get<streak_records::Killstreak>(e); }
+  const killstreaks::Killstreak& ks(eng::Entity e) { return *world().get<killstreaks::Killstreak>(e); }
   void kill(eng::Entity killer, eng::Entity victim, std::string weapon = "ak47_mp") {
     world().send(combat::Killed{victim, std::move(weapon), killer, combat::HitLocation::Torso});
     app.update();
   }
   void request(eng::Entity e, std::optional<K> kind, std::optional<glm::vec3> target = std::nullopt) {
-    *world().get_mut<streak_records::HardpointInput>(e) = streak_records::HardpointInput{target, true, kind};
+    *world().get_mut<killstreaks::HardpointInput>(e) = killstreaks::HardpointInput{target, true, kind};
     app.update();
   }
   std::vector<StreakNotice>& notices() { return world().resource_mut<Seen>().notices; }
@@ -293,7 +293,7 @@ TEST(EarningInAMatch, KillsCountOnlyAgainstEnemiesAndDeathsReset) {
   const eng::Entity foe = m.pawn("Foe", combat::Team::Axis);
   const eng::Entity foe2 = m.pawn("Foe2", combat::Team::Axis);
   m.app.update();
-  ASSERT_NE(m.world().get<streak_records::Killstreak>(me), nullptr);
+  ASSERT_NE(m.world().get<killstreaks::Killstreak>(me), nullptr);
   EXPECT_EQ(m.ks(me).chosen, default_streaks());
   // Remote pawns (no slot, no bot) get the default list too.
   EXPECT_EQ(m.ks(foe).chosen, default_streaks());
@@ -337,16 +337,16 @@ TEST(CallingIn, EachKindAndItsRules) {
   phone->name = "helicopter_mp";
   phone->raise_time = 0.5f;
   m.world().resource_mut<hands::HardpointDefs>().helicopter = phone;
-  m.world().get_mut<streak_records::Killstreak>(me)->held = 0x1f;
-  m.world().get_mut<streak_records::Killstreak>(foe)->held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Helicopter);
+  m.world().get_mut<killstreaks::Killstreak>(me)->held = 0x1f;
+  m.world().get_mut<killstreaks::Killstreak>(foe)->held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Helicopter);
 
   // A request naming a kind not held, or none, calls the highest held kind.
   m.request(foe, K::Sentry);
-  EXPECT_EQ(m.ks(foe).held, streak_records::streak_bit(K::Uav));
+  EXPECT_EQ(m.ks(foe).held, killstreaks::streak_bit(K::Uav));
   // The call is taken in the same frame: a helicopter for the caller's team.
   EXPECT_TRUE(m.world().resource<helicopter::Calls>().list.empty());
-  ASSERT_EQ(m.world().count<streak_records::helicopter::Helicopter>(), 1u);
-  for (auto [e, h] : m.world().query<streak_records::helicopter::Helicopter>()) {
+  ASSERT_EQ(m.world().count<killstreaks::helicopter::Helicopter>(), 1u);
+  for (auto [e, h] : m.world().query<killstreaks::helicopter::Helicopter>()) {
     EXPECT_EQ(h.owner, foe);
     EXPECT_EQ(h.team, 1u);
   }
@@ -367,10 +367,10 @@ TEST(CallingIn, EachKindAndItsRules) {
   m.request(me, K::Uav);
   ASSERT_EQ(m.world().resource<StreakMatch::Seen>().awards.size(), awards_before + 1) << "a used streak is awarded";
   EXPECT_EQ(m.world().resource<StreakMatch::Seen>().awards.back(),
-            (ui::progression::Award{me, ui::progression::kAwardStreakCalled}));
+            (state::Award{me, state::kAwardStreakCalled}));
   EXPECT_FALSE(m.ks(me).holds(K::Uav));
-  ASSERT_EQ(m.world().resource<streak_records::uav::Radar>().sweeps.size(), 1u);
-  EXPECT_EQ(m.world().resource<streak_records::uav::Radar>().sweeps[0].owner, streak_records::uav::Owner{streak_records::uav::TeamOwner{0}});
+  ASSERT_EQ(m.world().resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(m.world().resource<killstreaks::uav::Radar>().sweeps[0].owner, killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
   ASSERT_EQ(m.notices().size(), 1u);
   EXPECT_EQ(m.notices()[0], (StreakNotice{StreakNotice::CalledIn{"Me", 0, K::Uav}}));
 
@@ -395,36 +395,36 @@ TEST(CallingIn, EachKindAndItsRules) {
   ASSERT_EQ(m.notices().size(), 2u);
   EXPECT_EQ(m.notices()[0], StreakNotice{StreakNotice::AirstrikeWarning{}});
   // A target that is not a finite point is not taken.
-  m.world().get_mut<streak_records::Killstreak>(foe2)->held = streak_records::streak_bit(K::Airstrike);
+  m.world().get_mut<killstreaks::Killstreak>(foe2)->held = killstreaks::streak_bit(K::Airstrike);
   m.request(foe2, K::Airstrike, glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0));
   EXPECT_TRUE(m.ks(foe2).holds(K::Airstrike));
   EXPECT_EQ(m.world().resource<airstrike::Airstrikes>().strikes.size(), 1u);
 
   // A dead pawn keeps its streak; a request not pressed does nothing.
   m.world().insert(foe2, movement::Dead{});
-  m.world().get_mut<streak_records::Killstreak>(foe2)->held = streak_records::streak_bit(K::Uav);
+  m.world().get_mut<killstreaks::Killstreak>(foe2)->held = killstreaks::streak_bit(K::Uav);
   m.request(foe2, K::Uav);
   EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
   m.world().remove<movement::Dead>(foe2);
-  *m.world().get_mut<streak_records::HardpointInput>(foe2) = streak_records::HardpointInput{std::nullopt, false, K::Uav};
+  *m.world().get_mut<killstreaks::HardpointInput>(foe2) = killstreaks::HardpointInput{std::nullopt, false, K::Uav};
   m.app.update();
   EXPECT_TRUE(m.ks(foe2).holds(K::Uav));
-  EXPECT_EQ(*m.world().get<streak_records::HardpointInput>(foe2), streak_records::HardpointInput{});
+  EXPECT_EQ(*m.world().get<killstreaks::HardpointInput>(foe2), killstreaks::HardpointInput{});
 }
 
 TEST(CallingIn, MatchEntryEmptiesTheLists) {
   StreakMatch m;
   const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
   m.app.update();
-  m.world().get_mut<streak_records::Killstreak>(me)->held = 0x1f;
+  m.world().get_mut<killstreaks::Killstreak>(me)->held = 0x1f;
   m.request(me, K::Uav);
   m.request(me, K::Sentry);
-  m.world().spawn(streak_records::helicopter::Helicopter{});
-  EXPECT_FALSE(m.world().resource<streak_records::uav::Radar>().sweeps.empty());
+  m.world().spawn(killstreaks::helicopter::Helicopter{});
+  EXPECT_FALSE(m.world().resource<killstreaks::uav::Radar>().sweeps.empty());
   m.world().run_system(streak_match_reset);
-  EXPECT_TRUE(m.world().resource<streak_records::uav::Radar>().sweeps.empty());
+  EXPECT_TRUE(m.world().resource<killstreaks::uav::Radar>().sweeps.empty());
   EXPECT_TRUE(m.world().resource<sentry::Calls>().pawns.empty());
-  EXPECT_EQ(m.world().count<streak_records::helicopter::Helicopter>(), 0u);
+  EXPECT_EQ(m.world().count<killstreaks::helicopter::Helicopter>(), 0u);
 }
 
 // Split screen: two local players (slot 0 the local player, slot 1 the
@@ -478,11 +478,11 @@ TEST(SplitScreenStreaks, EachPlayersNoticesAndLinesOnce) {
     const eng::Entity by = c.by == 0 ? first : second;
     m.app.update();
     if (c.act == Act::HeliRefused) {  // the enemy's helicopter is up
-      m.world().get_mut<streak_records::Killstreak>(foe)->held = streak_records::streak_bit(K::Helicopter);
+      m.world().get_mut<killstreaks::Killstreak>(foe)->held = killstreaks::streak_bit(K::Helicopter);
       m.request(foe, K::Helicopter);
-      ASSERT_EQ(m.world().count<streak_records::helicopter::Helicopter>(), 1u) << c.what;
+      ASSERT_EQ(m.world().count<killstreaks::helicopter::Helicopter>(), 1u) << c.what;
     }
-    if (c.act != Act::Earn) m.world().get_mut<streak_records::Killstreak>(by)->held = 0x1f;
+    if (c.act != Act::Earn) m.world().get_mut<killstreaks::Killstreak>(by)->held = 0x1f;
     m.notices().clear();
     m.world().resource_mut<audio::Sfx>() = {};
     if (c.act == Act::Earn)
@@ -508,7 +508,7 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
   const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
   m.world().insert(me, splitscreen::PlayerInput{}, movement::ViewAngles{0.0f, -0.7853982f}, movement::Mover{});
   m.app.update();
-  m.world().get_mut<streak_records::Killstreak>(me)->held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike);
+  m.world().get_mut<killstreaks::Killstreak>(me)->held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
   const auto tap = [&](eng::KeyCode key) {
     auto& keys = m.world().get_mut<splitscreen::PlayerInput>(me)->keys;
     keys.press(key);
@@ -518,7 +518,7 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
   };
   tap(eng::KeyCode::Digit5);
   EXPECT_FALSE(m.ks(me).holds(K::Uav));
-  EXPECT_EQ(m.world().resource<streak_records::uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(m.world().resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
   // Two players on one screen: the strike goes where the view meets the ground.
   m.world().insert_resource(splitscreen::LocalPlayerCount{2});
   tap(eng::KeyCode::Digit6);
@@ -616,7 +616,7 @@ TEST(RecordsPerApp, EachAppSendsItsOwnBotsToItsOwnCrates) {
   for (auto& app : apps) app->app.update();
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
-    EXPECT_EQ(apps[i]->world().resource<streak_records::carepackage::CrateGoals>().for_bot(bot[i]), cases[i].goal);
+    EXPECT_EQ(apps[i]->world().resource<killstreaks::carepackage::CrateGoals>().for_bot(bot[i]), cases[i].goal);
   }
 }
 

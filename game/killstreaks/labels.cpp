@@ -16,7 +16,7 @@ constexpr std::size_t kSlotActions[3] = {19, 20, 21};
 
 }  // namespace
 
-std::string streak_key_label(const KeyLabels& labels, std::span<const streak_records::StreakKind> chosen, streak_records::StreakKind kind) {
+std::string streak_key_label(const KeyLabels& labels, std::span<const killstreaks::StreakKind> chosen, killstreaks::StreakKind kind) {
   std::size_t slot = chosen.size();
   for (std::size_t i = 0; i < chosen.size() && i < 3; ++i)
     if (chosen[i] == kind) {
@@ -29,13 +29,13 @@ std::string streak_key_label(const KeyLabels& labels, std::span<const streak_rec
 }
 
 std::string action_key_label(const KeyLabels* labels, std::size_t action) {
-  const auto actions = ui::binding_actions();
+  const auto actions = bindings::binding_actions();
   if (action >= actions.size()) return {};
-  const auto order = ui::input_actions();
+  const auto order = bindings::input_actions();
   if (labels)
     for (std::size_t i = 0; i < order.size() && i < labels->actions.size(); ++i)
       if (order[i] == action && !labels->actions[i].empty()) return labels->actions[i];
-  return ui::key_binding_display_name(actions[action].default_binding);
+  return bindings::key_binding_display_name(actions[action].default_binding);
 }
 
 void refresh_key_labels(eng::World& world) {
@@ -46,7 +46,7 @@ void refresh_key_labels(eng::World& world) {
   ran = true;
   const auto actions = settings::binding_action_names();
   KeyLabels labels;
-  for (std::size_t a : ui::input_actions())
+  for (std::size_t a : bindings::input_actions())
     if (a < actions.size())
       labels.actions.push_back(settings::bound_key_name(*s, actions[a].name));
   for (std::size_t i = 0; i < 3; ++i)

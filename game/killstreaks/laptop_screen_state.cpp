@@ -1,10 +1,10 @@
 #include "game/killstreaks/laptop_screen_state.hpp"
 
-namespace ui::laptop_screen {
+namespace killstreaks::laptop_screen {
 
 std::optional<eng::render::ImageId> laptop_screen_image(const eng::World& world) {
   if (const auto* img = world.try_resource<LaptopImage>()) return img->image;
   return std::nullopt;
 }
 
-}  // namespace ui::laptop_screen
+}  // namespace killstreaks::laptop_screen

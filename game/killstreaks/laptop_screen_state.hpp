@@ -9,7 +9,7 @@
 #include "engine/render/frame.hpp"
 #include "game/player/scope_style.hpp"
 
-namespace ui::laptop_screen {
+namespace killstreaks::laptop_screen {
 
 // The screen image's size in pixels.
 inline constexpr float kScreenWidth = 640, kScreenHeight = 400;
@@ -31,4 +31,4 @@ struct ScriptedClick {
 // LaptopScreenOn (the screen is on), which the look and the aim assist of
 // the pawn layer read too: game/player/scope_style.hpp.
 
-}  // namespace ui::laptop_screen
+}  // namespace killstreaks::laptop_screen

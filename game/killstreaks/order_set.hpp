@@ -12,9 +12,9 @@ enum class KillstreaksOrder : std::uint8_t {
   // eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
   // killstreaks::models::StreakProps, mesh_bounds::MeshBoxes and reads content::Content.
   CollectStreakProps,
-  // airstrike_cursor: reads ui::laptop_screen::LaptopScreenOn.
+  // airstrike_cursor: reads player::laptop_screen::LaptopScreenOn.
   AirstrikeCursor,
-  // refresh_key_labels: writes streak_records::HardpointInput, streak_records::Killstreak.
+  // refresh_key_labels: writes killstreaks::HardpointInput, killstreaks::Killstreak.
   RefreshKeyLabels,
 };
 
@@ -29,7 +29,7 @@ enum class CarepackageOrder : std::uint8_t {
   // eng::Messages<killstreaks::StreakNotice>, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh,
   // eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
   // eng::physics::Position, eng::physics::Rotation, fx::FxState, killstreaks::carepackage::UseHints,
-  // mesh_bounds::MeshBoxes, models::ModelExtent, state::MatchRandom, streak_records::Killstreak,
+  // mesh_bounds::MeshBoxes, models::ModelExtent, state::MatchRandom, killstreaks::Killstreak,
   // weapons::WeaponState and reads eng::GlobalTransform.
   UseCrates,
 };

@@ -18,7 +18,7 @@
 #include "game/content/zone_routines.hpp"
 #include "game/cover/bots.hpp"
 #include "game/killstreaks/air_support.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
@@ -28,7 +28,7 @@
 #include "game/state/load_delay.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/ui_focus.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 // chain of the streak core and the helicopter's set after it (the streak
 // harness is game/harness/streaks/).
 #include "engine/core/state.hpp"
@@ -77,7 +77,7 @@ namespace killstreaks {
 void KillstreaksPlugin::build(eng::App& app) {
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
   app.add_message<helicopter::ShotDown>();
   app.add_message<combat::Killed>();
   app.add_message<combat::Damage>();
@@ -89,7 +89,7 @@ void KillstreaksPlugin::build(eng::App& app) {
 
   // 2. Shared resources.
   eng::World& w = app.world();
-  if (!w.has_resource<streak_records::uav::Radar>()) app.init_resource<streak_records::uav::Radar>();
+  if (!w.has_resource<killstreaks::uav::Radar>()) app.init_resource<killstreaks::uav::Radar>();
   app.init_resource<KeyLabels>();
   if (!w.has_resource<airstrike::Airstrikes>()) app.init_resource<airstrike::Airstrikes>();
   if (!w.has_resource<helicopter::HeliPaths>()) app.init_resource<helicopter::HeliPaths>();
@@ -109,9 +109,9 @@ void KillstreaksPlugin::build(eng::App& app) {
 
   // 3. Each match starts with empty streak resources.
   app.add_systems(eng::OnEnter(GameState::InGame), streak_match_reset)
-      .reads<streak_records::helicopter::Helicopter>()
+      .reads<killstreaks::helicopter::Helicopter>()
       .writes<airstrike::Airstrikes, airstrike::Selecting, carepackage::Calls, helicopter::Calls, sentry::Calls,
-              streak_records::uav::Radar>();
+              killstreaks::uav::Radar>();
 
   // 4. The core chain, only in a match; earning and calling in only where
   // the match runs (not on a network guest).
@@ -134,7 +134,7 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(StreakSet::Core)
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, movement::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
-      .writes<streak_records::HardpointInput, streak_records::Killstreak, KeyLabels, state::MatchRandom>()
+      .writes<killstreaks::HardpointInput, killstreaks::Killstreak, KeyLabels, state::MatchRandom>()
       .in_set(refresh_key_labels, killstreaks::KillstreaksOrder::RefreshKeyLabels);
   // A kill counts toward its killer's streak in the frame it is made, once
   // the damage is resolved.
@@ -142,10 +142,10 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Step::Score)
       .after(combat::CombatSet::Resolve)
       .run_if(in_match)
-      .run_if(match_record::not_net_guest)
+      .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
-      .reads<movement::Dead, eng::State<state::GameState>, match_record::NetStart>()
-      .writes<streak_records::Killstreak>()
+      .reads<movement::Dead, eng::State<state::GameState>, match::NetStart>()
+      .writes<killstreaks::Killstreak>()
       .reads<combat::Pawn, eng::Time, killstreaks::helicopter::HeliPaths, splitscreen::LocalSlot>()
       .reads<audio::bank::SoundBank, modes::AnnouncerPrefixes>()
       .writes<audio::Sfx>()
@@ -160,27 +160,27 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery, airstrike::Selecting,
              movement::Mover, movement::ViewAngles, splitscreen::PlayerInput>()
-      .writes<streak_records::HardpointInput, streak_records::Killstreak>();
+      .writes<killstreaks::HardpointInput, killstreaks::Killstreak>();
   app.add_systems(eng::Update, call_in_streaks)
       .in_set(state::Step::Streaks)
       .in_set(StreakSet::Core)
       .after(streak_input)
-      .run_if(match_record::not_net_guest)
+      .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             streak_records::Killstreak, match_record::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
-      .writes<streak_records::HardpointInput>()
+             killstreaks::Killstreak, match::NetStart, player::RemotePlayer, splitscreen::LocalSlot>()
+      .writes<killstreaks::HardpointInput>()
       .reads<modes::AnnouncerPrefixes>()
-      .writes<audio::Sfx, streak_records::Killstreak, killstreaks::hands::CallingIn, streak_records::uav::Radar>()
+      .writes<audio::Sfx, killstreaks::Killstreak, killstreaks::hands::CallingIn, killstreaks::uav::Radar>()
       .writes<killstreaks::airstrike::Selecting, killstreaks::carepackage::Calls, killstreaks::helicopter::Calls,
               killstreaks::sentry::Calls>()
-      .sends<killstreaks::StreakNotice, ui::progression::Award>();
+      .sends<killstreaks::StreakNotice, state::Award>();
   // The cursor follows the laptop screen of the frame before.
   app.add_systems(eng::Update, airstrike_cursor)
       .in_set(state::Step::Streaks)
       .in_set(StreakSet::Core)
       .after(call_in_streaks)
-      .reads<ui::laptop_screen::LaptopScreenOn>()
+      .reads<player::laptop_screen::LaptopScreenOn>()
       .reads<eng::State<state::GameState>, airstrike::Selecting, eng::Window, state::UiFocus>()
       .writes<eng::CursorRequest>()
       .in_set(killstreaks::KillstreaksOrder::AirstrikeCursor);
@@ -229,11 +229,11 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(state::Step::Streaks)
       .chain()
       .in_set(StreakSet::Helicopter)
-      .run_if(match_record::not_net_guest)
+      .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
-             match_record::NetStart>()
-      .writes<eng::Transform, helicopter::Calls, streak_records::helicopter::Helicopter, killcam::StreakGun>()
+             match::NetStart>()
+      .writes<eng::Transform, helicopter::Calls, killstreaks::helicopter::Helicopter, killcam::StreakGun>()
       .reads<weapons::ExplosiveDefs>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,

@@ -71,13 +71,13 @@ std::optional<View> main_view(const eng::World& world) {
 // renderer) there is nothing to draw.
 void prewarm_laptop_screen(eng::World& world, std::optional<eng::Entity> camera) {
   bool& warmed = world.local<bool>();
-  const auto* image = world.try_resource<ui::laptop_screen::LaptopImage>();
+  const auto* image = world.try_resource<killstreaks::laptop_screen::LaptopImage>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   if (warmed || !image || !meshes || !materials) return;
   warmed = true;
-  using ui::laptop_screen::kScreenHeight;
-  using ui::laptop_screen::kScreenWidth;
+  using killstreaks::laptop_screen::kScreenHeight;
+  using killstreaks::laptop_screen::kScreenWidth;
   auto cmd = world.commands();
   eng::Node root;
   root.width = eng::Val::px(kScreenWidth);
@@ -253,7 +253,7 @@ void add_prewarm_systems(eng::App& app) {
       .in_set(state::Step::World)
       .after(prewarm_vehicles)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, ui::laptop_screen::LaptopImage>()
+      .reads<eng::State<state::GameState>, killstreaks::laptop_screen::LaptopImage>()
       .writes<Prewarm>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,

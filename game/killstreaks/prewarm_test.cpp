@@ -118,7 +118,7 @@ TEST(Prewarm, GivesUpWhenTheGateIsOpenAfterThreeSecondsOrUnderThePerfWordsAndAbo
 TEST(Prewarm, DrawsTheLaptopScreenOnceForTheApp) {
   Warm m;
   const eng::render::ImageId image{7};
-  m.w.insert_resource(ui::laptop_screen::LaptopImage{image, eng::render::ImageId{8}});
+  m.w.insert_resource(killstreaks::laptop_screen::LaptopImage{image, eng::render::ImageId{8}});
   m.w.init_resource<eng::Assets<eng::Mesh>>();
   m.w.init_resource<eng::Assets<eng::StandardMaterial>>();
   const auto screen_roots = [&] {

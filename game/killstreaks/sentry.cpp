@@ -1,7 +1,7 @@
 #include "game/killstreaks/sentry.hpp"
 #include "game/killcam/streak_gun.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -273,7 +273,7 @@ void start_carrying_sentries(eng::World& world) {
   for (eng::Entity e : calls) {
     if (!world.is_alive(e) || !world.has<combat::Pawn>(e) || !world.has<eng::Transform>(e)) continue;
     if (world.has<movement::Dead>(e) || world.has<Carrying>(e)) {
-      if (auto* ks = world.get_mut<streak_records::Killstreak>(e)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Sentry);
+      if (auto* ks = world.get_mut<killstreaks::Killstreak>(e)) ks->held |= killstreaks::streak_bit(killstreaks::StreakKind::Sentry);
       continue;
     }
     const glm::vec3 p = world.get<eng::Transform>(e)->translation;
@@ -306,7 +306,7 @@ void place_sentries(eng::World& world) {
     };
     if (world.has<movement::Dead>(e)) {
       drop_carry();
-      if (auto* ks = world.get_mut<streak_records::Killstreak>(e)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Sentry);
+      if (auto* ks = world.get_mut<killstreaks::Killstreak>(e)) ks->held |= killstreaks::streak_bit(killstreaks::StreakKind::Sentry);
       continue;
     }
     const auto* tf = world.get<eng::Transform>(e);
@@ -339,12 +339,12 @@ void place_sentries(eng::World& world) {
 
     bool requested = world.has<PlaceNow>(e);
     if (!requested && input && input->active && now - c.since > 0.25f) {
-      const auto* ks = world.get<streak_records::Killstreak>(e);
+      const auto* ks = world.get<killstreaks::Killstreak>(e);
       std::optional<eng::KeyCode> slot_key;
       if (ks) {
         const eng::KeyCode digits[3] = {eng::KeyCode::Digit5, eng::KeyCode::Digit6, eng::KeyCode::Digit7};
         for (std::size_t i = 0; i < ks->chosen.size() && i < 3; ++i)
-          if (ks->chosen[i] == streak_records::StreakKind::Sentry) {
+          if (ks->chosen[i] == killstreaks::StreakKind::Sentry) {
             slot_key = digits[i];
             break;
           }
@@ -678,13 +678,13 @@ void add_sentry_systems(eng::App& app) {
       // sentry aims at.
       .after(StreakSet::Helicopter)
       .run_if(in_match)
-      .run_if(match_record::not_net_guest)
+      .run_if(match::not_net_guest)
       .reads<combat::MatchRules>()
       .reads<audio::bank::SoundBank, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-             eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, match_record::NetStart>()
+             eng::physics::SpatialQuery, Carrying, Sentry, movement::Mover, match::NetStart>()
       .writes<Calls, Wreck>()
       .writes<killstreaks::sentry::Sentry>()
-      .reads<streak_records::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
+      .reads<killstreaks::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
              splitscreen::LocalSlot, splitscreen::PlayerInput, killstreaks::KeyLabels>()
       .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,

@@ -168,7 +168,7 @@ struct Field : testing_support::StreakWorld {
   eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at) {
     movement::Mover m;
     m.on_ground = true;
-    return StreakWorld::pawn(std::move(name), team, at, {streak_records::StreakKind::Uav, streak_records::StreakKind::Sentry}, m);
+    return StreakWorld::pawn(std::move(name), team, at, {killstreaks::StreakKind::Uav, killstreaks::StreakKind::Sentry}, m);
   }
   eng::Entity gun(eng::Entity owner, std::uint8_t team = 0) {
     Sentry s;
@@ -260,7 +260,7 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   EXPECT_TRUE(f.w.resource<Calls>().pawns.empty());
   EXPECT_TRUE(f.w.has<Carrying>(person));
   EXPECT_TRUE(f.w.has<Carrying>(bot));
-  EXPECT_TRUE(f.w.get<streak_records::Killstreak>(dead)->holds(streak_records::StreakKind::Sentry));
+  EXPECT_TRUE(f.w.get<killstreaks::Killstreak>(dead)->holds(killstreaks::StreakKind::Sentry));
   EXPECT_EQ(f.count_named("sentry ghost"), 2u);
 
   // No ground anywhere: the person sees the red text and F does nothing.
@@ -300,7 +300,7 @@ TEST(SentryCarry, GiveBackPlantingRulesAndBots) {
   f.tick(0.1f);
   f.w.run_system(place_sentries);
   EXPECT_FALSE(f.w.has<Carrying>(person));
-  EXPECT_TRUE(f.w.get<streak_records::Killstreak>(person)->holds(streak_records::StreakKind::Sentry));
+  EXPECT_TRUE(f.w.get<killstreaks::Killstreak>(person)->holds(killstreaks::StreakKind::Sentry));
   EXPECT_FALSE(sentry_hints(f.w)[0]);
   EXPECT_EQ(f.count_named("sentry ghost"), 0u);
 }
@@ -316,7 +316,7 @@ TEST(SentryCarry, TheValidHintNamesTheUseKeyAndTheFireKey) {
   // The labels as the key-label refresh lists them: one per input action,
   // in the input actions' order (the two leans left out).
   KeyLabels labels;
-  for (std::size_t a : ui::input_actions()) labels.actions.push_back(fmt::format("KEY{}", a));
+  for (std::size_t a : bindings::input_actions()) labels.actions.push_back(fmt::format("KEY{}", a));
   f.w.insert_resource(std::move(labels));
   const eng::Entity person = f.pawn("person", combat::Team::Allies, {0, 0, 0});
   f.w.insert(person, splitscreen::PlayerInput{}, splitscreen::LocalSlot{0});

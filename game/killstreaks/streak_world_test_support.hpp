@@ -35,7 +35,7 @@ inline void PrintTo(const StreakNotice& n, std::ostream* os) {
     *os << " (" << c->name << ", team " << int(c->team) << ", kind " << int(c->kind) << ")";
   if (const auto* na = std::get_if<StreakNotice::NotAvailable>(&n.value)) *os << " (kind " << int(na->kind) << ")";
   if (const auto* o = std::get_if<StreakNotice::CrateOpened>(&n.value)) {
-    const auto* kind = std::get_if<streak_records::StreakKind>(&o->contents);
+    const auto* kind = std::get_if<killstreaks::StreakKind>(&o->contents);
     *os << " (" << (kind ? "kind " + std::to_string(int(*kind)) : std::string("ammo")) << ")";
   }
 }
@@ -58,13 +58,13 @@ struct StreakWorld {
 
   // A pawn named `name` of `team` at `at`, with the streaks `chosen`; the
   // caller adds what else its systems need.
-  eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<streak_records::StreakKind> chosen,
+  eng::Entity pawn(std::string name, combat::Team team, glm::vec3 at, std::vector<killstreaks::StreakKind> chosen,
                    movement::Mover mover = {}) {
     combat::Pawn p;
     p.name = std::move(name);
     p.id = static_cast<std::uint32_t>(w.entity_count() + 1);
     p.team = team;
-    streak_records::Killstreak ks;
+    killstreaks::Killstreak ks;
     ks.chosen = std::move(chosen);
     return w.spawn(std::move(p), eng::Transform::from_translation(at), mover, movement::ViewAngles{}, ks);
   }

@@ -25,7 +25,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/texture_cache.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
@@ -164,7 +164,7 @@ void draw_laser_beams(eng::World& world) {
     std::optional<eng::Entity> body;
   };
   std::vector<Laser> lasers;
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
            eng::With<LaserSight>{}, eng::Without<movement::Dead>{}))
     lasers.push_back({e, local ? std::optional(local->slot) : std::nullopt,
                       body ? std::optional(body->root) : std::nullopt});

@@ -10,7 +10,7 @@
 #include "game/laser/sights.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/vision/night_vision.hpp"
 
@@ -38,7 +38,7 @@ TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   sk.bones.push_back({eng::Transform{}, flash, "tag_flash"});
   sk.by_name["tag_flash"] = 0;
   const eng::Entity body = w.spawn(sk);
-  const eng::Entity pawn = w.spawn(LaserSight{}, pawn_body::Body{body});
+  const eng::Entity pawn = w.spawn(LaserSight{}, thirdperson::Body{body});
 
   auto frame = [&]() {
     auto img = off.frame();

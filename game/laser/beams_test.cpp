@@ -18,7 +18,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/vision/night_vision.hpp"
 
@@ -112,7 +112,7 @@ class LaserBeamWorld : public ::testing::Test {
     sk.bones.push_back({eng::Transform{}, flash_, "tag_flash"});
     sk.by_name["tag_flash"] = 0;
     body_ = w_.spawn(sk);
-    pawn_ = w_.spawn(LaserSight{}, pawn_body::Body{body_});
+    pawn_ = w_.spawn(LaserSight{}, thirdperson::Body{body_});
   }
   void frame(float now) {
     eng::Time time;

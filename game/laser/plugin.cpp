@@ -13,7 +13,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/pickups/records/dropped_weapons.hpp"
 #include "game/fx/order_set.hpp"
 #include "game/killcam/order_set.hpp"
 #include "game/laser/beams.hpp"
@@ -24,7 +24,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/splitscreen/local_player_count.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
@@ -99,7 +99,7 @@ void update_laser_rays(eng::World& world) {
   for (auto [e, slot] : world.query<viewmodel::ViewModelSlot>(eng::With<viewmodel::ViewModelRoot>{}))
     roots.push_back({slot.slot, e});
   const auto* third = world.try_resource<wardrobe::camera::ThirdPersonView>();
-  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const pawn_body::Body*>(
+  for (auto [e, local, body] : world.query<const splitscreen::LocalSlot*, const thirdperson::Body*>(
            eng::With<LaserSight>{}, eng::Without<movement::Dead>{})) {
     std::optional<eng::Entity> model;
     if (local && !(third && third->third(local->slot))) {
@@ -144,8 +144,8 @@ void LaserPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, bots::BotNightVision,
              laser::LaserMode, laser::LaserSight, loadout::Loadout, netplay::Puppet, splitscreen::LocalSlot,
-             pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
-             dropped_weapons::Pickup>()
+             thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions, weapons::WeaponState, laser::Mounted,
+             pickups::Pickup>()
       .writes<weapons::LaserAimMode>();
   app.add_systems(eng::PostUpdate, {update_laser_rays, draw_laser_beams})
       .in_set(state::Step::Scene)
@@ -156,7 +156,7 @@ void LaserPlugin::build(eng::App& app) {
       .before(fx::FxOrder::FxUpdate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, laser::LaserRay, laser::LaserSight,
-             splitscreen::LocalSlot, pawn_body::Body, viewmodel::ViewModelSlot, vision::NightVisions,
+             splitscreen::LocalSlot, thirdperson::Body, viewmodel::ViewModelSlot, vision::NightVisions,
              wardrobe::camera::ThirdPersonView, eng::GlobalTransform, splitscreen::SlotCamera>()
       .writes<laser::Beams, weapons::LaserBeam>()
       .reads<splitscreen::LocalPlayerCount>();

@@ -69,7 +69,7 @@ TEST(LaserRay, InfraredLaserAttachment) {
       {"m4:", false},        {"m4:IRLaser", false},     {"m4:irlaser2", false},         {"m4: irlaser", false},
       {"irlaser", false},    {"m4:acog:irlaser", false},
   };
-  for (const auto& [spec, want] : cases) EXPECT_EQ(weapon_has_irlaser(spec), want) << spec;
+  for (const auto& [spec, want] : cases) EXPECT_EQ(loadout::weapon_has_irlaser(spec), want) << spec;
   EXPECT_EQ(lasergun_tune("no_such_key_here", 4.25f), 4.25f);
 }
 

@@ -6,7 +6,7 @@ namespace laser {
 
 SightState laser_sight_state(const SightInputs& in) {
   SightState s;
-  s.lit = !in.dead && in.spec && weapon_has_irlaser(*in.spec);
+  s.lit = !in.dead && in.spec && loadout::weapon_has_irlaser(*in.spec);
   if (in.bot_night_vision) {
     s.mode = s.lit && !in.scoped;
   } else if (in.night_vision) {

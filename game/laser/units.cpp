@@ -26,7 +26,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/textures/engine_image.hpp"
 #include "game/textures/texture_cache.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 
 namespace laser {
@@ -121,7 +121,7 @@ void mount_laser_units(eng::World& world) {
   std::vector<std::pair<std::uint64_t, eng::Entity>> roots;
   for (auto [e, slot] : world.query<viewmodel::ViewModelSlot>(eng::With<viewmodel::ViewModelRoot>{}))
     roots.push_back({slot.slot, e});
-  for (auto [e, body, local] : world.query<const pawn_body::Body*, const splitscreen::LocalSlot*>(eng::With<LaserSight>{})) {
+  for (auto [e, body, local] : world.query<const thirdperson::Body*, const splitscreen::LocalSlot*>(eng::With<LaserSight>{})) {
     if (body) wanted.push_back({body->root, false});
     if (local)
       for (const auto& [slot, root] : roots)
@@ -130,8 +130,8 @@ void mount_laser_units(eng::World& world) {
           break;
         }
   }
-  for (auto [e, pickup] : world.query<dropped_weapons::Pickup>(eng::With<models::Skeleton>{}))
-    if (weapon_has_irlaser(pickup.entry.spec)) wanted.push_back({e, false});
+  for (auto [e, pickup] : world.query<pickups::Pickup>(eng::With<models::Skeleton>{}))
+    if (loadout::weapon_has_irlaser(pickup.entry.spec)) wanted.push_back({e, false});
   auto is_wanted = [&](eng::Entity e) {
     return std::any_of(wanted.begin(), wanted.end(), [&](const Wanted& w) { return w.carrier == e; });
   };

@@ -14,7 +14,7 @@
 #include "base/utf8.hpp"
 #include "game/layout/sync.hpp"
 
-namespace map_editor::layout {
+namespace layout {
 
 namespace {
 
@@ -116,7 +116,7 @@ std::string layout_save_in(const std::filesystem::path& folder, std::string_view
                            std::span<const LayoutObject> objects, std::span<const std::string> kept) {
   if (!base::is_safe_path_component(key)) return fmt::format("Couldn't save: {} is not a plain file name", base::debug_quote(key));
   if (auto made = base::create_folders(folder); !made) return "Couldn't save: " + made.error().to_string();
-  std::string text = netplay::layout_to_text(key, objects);
+  std::string text = ::layout::layout_to_text(key, objects);
   for (const std::string& line : kept) {
     text += line;
     text += '\n';
@@ -217,4 +217,4 @@ std::size_t apply_layout_spawns(std::vector<content::SpawnPoint>& list, std::opt
 
 glm::vec3 inches_to_engine(glm::vec3 inches) { return glm::vec3(inches.x, inches.z, -inches.y) * 0.0254f; }
 
-}  // namespace map_editor::layout
+}  // namespace layout

@@ -18,7 +18,7 @@
 #include "game/content/map_entities.hpp"
 #include "game/layout/layout_text.hpp"
 
-namespace map_editor::layout {
+namespace layout {
 
 using LayoutObject = LayoutLine;
 
@@ -128,4 +128,4 @@ std::size_t apply_layout_spawns(std::vector<content::SpawnPoint>& list, std::opt
 // Outside-game inches and axes to engine metres: (x, z, -y) x 0.0254.
 glm::vec3 inches_to_engine(glm::vec3 inches);
 
-}  // namespace map_editor::layout
+}  // namespace layout

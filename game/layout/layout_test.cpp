@@ -8,7 +8,7 @@
 #include "base/fs.hpp"
 #include <unistd.h>
 
-namespace map_editor::layout {
+namespace layout {
 namespace {
 
 TEST(LayoutKinds, NamesClassifyByteExactly) {
@@ -193,4 +193,4 @@ TEST(LayoutSpawns, WordsGiveCodesAndRepeatedRunsNeverDuplicate) {
 }
 
 }  // namespace
-}  // namespace map_editor::layout
+}  // namespace layout

@@ -12,7 +12,7 @@
 #include "engine/core/log.hpp"
 #include "game/content/zone_loaders.hpp"
 
-namespace map_editor::layout {
+namespace layout {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::optional<std::string> read_map_layout(const SyncedLayout* synced, std::stri
   return std::nullopt;
 }
 
-}  // namespace map_editor::layout
+}  // namespace layout

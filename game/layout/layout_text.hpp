@@ -14,7 +14,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-namespace map_editor::layout {
+namespace layout {
 
 struct LayoutLine {
   std::string name;
@@ -62,4 +62,4 @@ struct SyncedLayout {
 // file-name component. No `synced`: no override.
 std::optional<std::string> read_map_layout(const SyncedLayout* synced, std::string_view key);
 
-}  // namespace map_editor::layout
+}  // namespace layout

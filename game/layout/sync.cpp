@@ -12,9 +12,9 @@
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
 
-namespace netplay {
+namespace layout {
 
-namespace ml = map_editor::layout;
+namespace ml = layout;
 using multiplayer::protocol::lobby::Layout;
 
 namespace {
@@ -207,4 +207,4 @@ void clear_synced_layout(ml::SyncedLayout& synced) {
   synced.gathering.reset();
 }
 
-}  // namespace netplay
+}  // namespace layout

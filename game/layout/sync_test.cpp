@@ -9,10 +9,10 @@
 #include "base/hash.hpp"
 #include "engine/core/log.hpp"
 
-namespace netplay {
+namespace layout {
 namespace {
 
-namespace ml = map_editor::layout;
+namespace ml = layout;
 
 constexpr const char* kText =
     "# yard's placed objects\n"
@@ -178,4 +178,4 @@ TEST(Deflate, RoundTripsAndRefusesACutStream) {
 }
 
 }  // namespace
-}  // namespace netplay
+}  // namespace layout

@@ -1,6 +1,6 @@
 #include "game/loadout/irlaser.hpp"
 
-namespace laser {
+namespace loadout {
 
 bool weapon_has_irlaser(std::string_view spec) {
   const std::size_t colon = spec.find(':');
@@ -16,4 +16,4 @@ bool weapon_has_irlaser(std::string_view spec) {
   return false;
 }
 
-}  // namespace laser
+}  // namespace loadout

@@ -3,9 +3,9 @@
 // other spec functions: the laser, the networked content and the menus ask it.
 #include <string_view>
 
-namespace laser {
+namespace loadout {
 
 // The spec's attachments (after its first colon) hold "irlaser" exactly.
 bool weapon_has_irlaser(std::string_view spec);
 
-}  // namespace laser
+}  // namespace loadout

@@ -118,7 +118,7 @@ const std::array<LookRow, 44> LOOK_ROWS = {{
     {"Reflections", "water.reflection.{m}", 6, 0, 3, 0.05f, 1, LS::None, VK::TwoDecimals},
 }};
 
-std::atomic<bool>& look_hold() { return tune::stock_look_shown(); }
+std::atomic<bool>& look_hold() { return state::stock_look_shown(); }
 
 std::string look_key_for_map(std::string_view key, std::string_view map) {
   std::string out;

@@ -199,7 +199,7 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     req.model = model;
     req.parent = figure;
     const std::vector<eng::Entity> meshes = models::spawn_skeleton(cmds, skeleton, req);
-    if (actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(world, cmds, meshes);
+    if (actor_idle::actor_idle_anim_pick(model->name)) character_look::charlook_mark_entities(world, cmds, meshes);
   }
   if (gun) {
     auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
@@ -218,8 +218,8 @@ bool map_editor_actors_update(eng::World& world, const layout::LayoutObject& o, 
     }
   }
   models::AnimPlayer player;
-  if (!clips->empty()) models::animator_set_clip(player, (*clips)[0], first_clip_time(index, *clips));
-  Idling idling = idling_for(std::move(*clips), pose.kind, o.position, o.rotation, now);
+  if (!clips->empty()) models::animator_set_clip(player, (*clips)[0], actor_idle::first_clip_time(index, *clips));
+  actor_idle::Idling idling = actor_idle::idling_for(std::move(*clips), pose.kind, o.position, o.rotation, now);
   cmds.entity(figure).insert(std::move(skeleton), std::move(player), std::move(idling));
   return true;
 }
@@ -246,9 +246,9 @@ void actor_idle_update(eng::World& world) {
   const float dt = time->delta_secs(), now = time->elapsed_secs();
   // The editor is no match: its figures idle differently from run to run.
   constexpr std::uint64_t kFigureSalt = 0x6669677572657365ull;
-  const IdleRandom rng = idle_random(world.local<state::CosmeticRandom>().at(nullptr, kFigureSalt));
-  for (auto [e, s, tf, player] : world.query<eng::Mut<Idling>, eng::Mut<eng::Transform>, eng::Mut<models::AnimPlayer>>())
-    if (auto change = idle_tick(s, tf, static_cast<bool>(player.clip), dt, now, rng))
+  const actor_idle::IdleRandom rng = actor_idle::idle_random(world.local<state::CosmeticRandom>().at(nullptr, kFigureSalt));
+  for (auto [e, s, tf, player] : world.query<eng::Mut<actor_idle::Idling>, eng::Mut<eng::Transform>, eng::Mut<models::AnimPlayer>>())
+    if (auto change = actor_idle::idle_tick(s, tf, static_cast<bool>(player.clip), dt, now, rng))
       models::animator_play(player, s.clips[change->clip], change->fade);
 }
 

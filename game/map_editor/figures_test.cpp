@@ -103,14 +103,14 @@ TEST_F(FigureSpawn, PosedArmedAndPickable) {
   EXPECT_EQ(count_under(*e, [&](eng::Entity k) { return w_.has<character_look::Worn>(k); }), 2u);
   EXPECT_GT(count_under(*e, [&](eng::Entity k) { return w_.has<gunmodel::GunSurface>(k); }), 0u);
   // The pose's three clips, the first playing 1.37 s in.
-  const auto* idle = w_.get<Idling>(*e);
+  const auto* idle = w_.get<actor_idle::Idling>(*e);
   ASSERT_TRUE(idle);
   EXPECT_EQ(idle->clips.size(), 3u);
   EXPECT_EQ(idle->leg, 2);
   const auto* player = w_.get<models::AnimPlayer>(*e);
   ASSERT_TRUE(player && player->clip);
   EXPECT_EQ(player->clip, idle->clips[0]);
-  EXPECT_NEAR(player->time, std::fmod(1.37f, std::max(clip_length(*idle->clips[0]), 0.1f)), 1e-4f);
+  EXPECT_NEAR(player->time, std::fmod(1.37f, std::max(actor_idle::clip_length(*idle->clips[0]), 0.1f)), 1e-4f);
   // A second figure of the same character and pose reuses what the first built.
   const auto& assets = w_.resource<ActorAssets>();
   const auto models_before = assets.characters.at("marine_yard_assault");
@@ -159,7 +159,7 @@ TEST_F(FigureSpawn, ResolvedFigureIsTheCharacterElseItsBox) {
 TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   // A gun no zone holds: the figure stands without one.
   ASSERT_TRUE(place("@actor:marine_yard_assault/m4:/at_ease", 0));
-  EXPECT_TRUE(w_.has<Idling>(*figure(0)));
+  EXPECT_TRUE(w_.has<actor_idle::Idling>(*figure(0)));
   EXPECT_EQ(count_under(*figure(0), [&](eng::Entity k) { return w_.has<gunmodel::GunSurface>(k); }), 0u);
   // Unknown character: nothing, every time.
   layout::LayoutObject o;
@@ -176,7 +176,7 @@ TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   st.failed.insert("mp_saltmarsh");
   ASSERT_TRUE(place("@actor:spetsnaz/auto/at_ease", 3));
   ASSERT_TRUE(figure(3));
-  EXPECT_FALSE(w_.has<Idling>(*figure(3)));
+  EXPECT_FALSE(w_.has<actor_idle::Idling>(*figure(3)));
   EXPECT_FALSE(w_.has<models::Skeleton>(*figure(3)));
   // A pose whose clips are on a level not installed: asked for, then the
   // figure stands still with what the map holds (here nothing).
@@ -184,7 +184,7 @@ TEST_F(FigureSpawn, MissingPiecesFallBackCleanly) {
   ASSERT_EQ(w_.resource<stream::Streamer>().queue.size(), 1u);
   w_.resource_mut<stream::Streamer>().failed.insert(std::string(actor_anim_table[pose_row("chess_a")].zone));
   ASSERT_TRUE(place("@actor:marine_yard_assault/auto/chess_a", 4));
-  EXPECT_TRUE(w_.get<Idling>(*figure(4))->clips.empty());
+  EXPECT_TRUE(w_.get<actor_idle::Idling>(*figure(4))->clips.empty());
   EXPECT_TRUE(w_.resource<ActorAssets>().animations.contains("chess_a"));
 }
 

@@ -212,7 +212,7 @@ void layout_load_for_map(eng::World& world) {
   if (!lay.objects.empty())
     eng::log::info_to(kLog, "map editor: {} placed objects on {}{} (layout {})", lay.objects.size(), key,
                       waiting > 0 ? fmt::format(", {} waiting for their levels", waiting) : std::string(),
-                      netplay::fingerprint_text(netplay::layout_fingerprint(lay.objects)));
+                      ::layout::fingerprint_text(::layout::layout_fingerprint(lay.objects)));
 }
 
 void layout_apply_spawn_points(eng::World& world) {
@@ -312,7 +312,7 @@ void map_editor_key_gate(eng::World& world) {
   const bool open = !world.resource<Editor>().open;
   if (open) {
     if (!dev::log_dev_tools_disabled(world.try_resource<dev::DevTools>(), "the map editor (F7)")) return;
-    const bool online = world.has_resource<match_record::NetStart>();
+    const bool online = world.has_resource<match::NetStart>();
     if (online || splitscreen::local_player_count(world) > 1) {
       eng::log::info_to(kLog, "map editor: not in {}", online ? "an online match" : "splitscreen");
       return;
@@ -1071,9 +1071,9 @@ void MapEditorPlugin::build(eng::App& app) {
         // Placed after the map's props and before the body camera's overlay.
         .after(props::PropsOrder::SpawnMapProps)
         .before(bodycam::BodycamSet::Overlay)
-        .reads<map_editor::layout::SyncedLayout, world::CampaignLevelRunning>()
+        .reads<::layout::SyncedLayout, world::CampaignLevelRunning>()
         .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-                map_editor::Editor, map_editor::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
+                map_editor::Editor, ::layout::Layout, world::MapInfo, mesh_bounds::MeshBoxes,
                 content::MaterialInfos>();
     return c;
   };
@@ -1089,13 +1089,13 @@ void MapEditorPlugin::build(eng::App& app) {
               eng::Mesh3d, eng::MeshMaterial3d, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, gunmodel::GunContentCaches, gunmodel::GunShape,
-              gunmodel::GunSurface, map_editor::actors::ActorAssets, map_editor::actors::Idling,
-              map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, map_editor::stream::Streamer,
+              gunmodel::GunSurface, map_editor::actors::ActorAssets, actor_idle::Idling,
+              ::layout::ObjectBounds, ::layout::PlacedObject, map_editor::stream::Streamer,
               models::AnimPlayer, models::ModelExtent, models::Skeleton>();
   match_start(layout_apply_spawn_points).after(layout_load_for_map).reads<map_editor::stream::Streamer>();
   app.add_systems(eng::OnExit(GameState::InGame), map_editor_reset_on_exit)
       .writes<combat::MapEditorOpen>()
-      .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, map_editor::layout::Layout,
+      .writes<map_editor::Editor, map_editor::ModelCache, map_editor::actors::ActorAssets, ::layout::Layout,
               map_editor::stream::Streamer, map_editor::thumbs::Thumbs>();
   // The per-frame chain, each system after the one before it. Beside what
   // the chain shares (its place in the frame and the state it reads and
@@ -1129,9 +1129,9 @@ void MapEditorPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<pads::device::sony::SonyPads>()
         .reads<content::Content, eng::ButtonInput<eng::KeyCode>, eng::Gamepad, eng::State<state::GameState>,
-               eng::Time, map_editor::layout::Layout, world::CampaignLevelRunning>()
-        .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, map_editor::actors::Idling,
-                map_editor::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
+               eng::Time, ::layout::Layout, world::CampaignLevelRunning>()
+        .writes<eng::Gizmos, eng::Transform, fx::FxState, map_editor::Editor, actor_idle::Idling,
+                ::layout::PlacedFx, map_editor::stream::Streamer, models::AnimPlayer, world::MapInfo,
                 mesh_bounds::MeshBoxes, content::MaterialInfos>();
     return c;
   };
@@ -1140,11 +1140,11 @@ void MapEditorPlugin::build(eng::App& app) {
   // drew, and lands the fly camera.
   step(map_editor_setup, std::nullopt)
       .reads<eng::ChildOf, eng::GlobalTransform, eng::Mesh3d, eng::Name, eng::Node, eng::Visibility,
-             eng::physics::SpatialQuery, map_editor::Panel, map_editor::layout::PlacedObject,
-             map_editor::layout::SyncedLayout, map_editor::thumbs::Thumbs>()
+             eng::physics::SpatialQuery, map_editor::Panel, ::layout::PlacedObject,
+             ::layout::SyncedLayout, map_editor::thumbs::Thumbs>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              flycam::Flycam, map_editor::ModelCache, map_editor::layout::Layout>()
+              flycam::Flycam, map_editor::ModelCache, ::layout::Layout>()
       .sends<eng::AppExit>();
   step(map_editor_key_gate, map_editor_setup).reads<dev::DevTools>();
   step(map_editor_button_actions, map_editor_key_gate).reads<eng::ButtonInput<eng::MouseButton>>();
@@ -1155,7 +1155,7 @@ void MapEditorPlugin::build(eng::App& app) {
       .reads<eng::AccumulatedMouseMotion, eng::AccumulatedMouseScroll, eng::ButtonInput<eng::MouseButton>,
              eng::GlobalTransform, eng::PerspectiveProjection, eng::Window, eng::physics::SpatialQuery,
              map_editor::EditorPadMode>()
-      .writes<map_editor::layout::Layout>();
+      .writes<::layout::Layout>();
   step(map_editor_stream, map_editor_update);
   // It takes the outcome of gun content a figure waited for (the figures'
   // assets hold the wait) and, once that or a streamed zone arrives, has the
@@ -1179,7 +1179,7 @@ void MapEditorPlugin::build(eng::App& app) {
               eng::physics::CollisionLayers, eng::physics::PendingRebuild, eng::physics::Position,
               eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery, gunmodel::GunContentCaches,
               gunmodel::GunShape, gunmodel::GunSurface, map_editor::ModelCache, map_editor::actors::ActorAssets,
-              map_editor::layout::ObjectBounds, map_editor::layout::PlacedObject, models::ModelExtent,
+              ::layout::ObjectBounds, ::layout::PlacedObject, models::ModelExtent,
               models::Skeleton, eng::Visibility>();
   step(layout_register_placed_fx, layout_respawn_placed).writes<fire::FireList>();
   step(layout_apply_spawn_points, layout_register_placed_fx);
@@ -1193,8 +1193,8 @@ void MapEditorPlugin::build(eng::App& app) {
               map_editor::Status, map_editor::Thumb, map_editor::thumbs::Thumbs>();
   step(map_editor_selection, map_editor_panel_refresh).reads<map_editor::Status>().writes<eng::Text>();
   step(map_editor_guides, map_editor_selection)
-      .reads<eng::GlobalTransform, map_editor::EditorPadMode, map_editor::layout::ObjectBounds,
-             map_editor::layout::PlacedObject>();
+      .reads<eng::GlobalTransform, map_editor::EditorPadMode, ::layout::ObjectBounds,
+             ::layout::PlacedObject>();
   // It builds the tiles' editor models and renders their thumbnails.
   step(map_editor_thumbnail_models, map_editor_guides)
       .reads<map_editor::Thumb>()

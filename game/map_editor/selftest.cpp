@@ -279,7 +279,7 @@ void report_figures(eng::World& world) {
   std::size_t posed = 0, boxes = 0, clips = 0, walkers = 0;
   for (auto [e, name] : world.query<const eng::Name>(eng::With<layout::PlacedObject>{})) {
     if (!name.value.starts_with("placed actor ")) continue;
-    if (const auto* idle = world.get<actors::Idling>(e)) {
+    if (const auto* idle = world.get<actor_idle::Idling>(e)) {
       ++posed;
       clips += idle->clips.size();
       walkers += idle->kind == 2 ? 1 : 0;

@@ -33,7 +33,7 @@ void netplay_fill_in_bots(eng::World& world) {
   if (!world.has_resource<combat::CombatReady>() || !world.has_resource<world::MapInfo>()) return;
   const std::vector<std::uint8_t> teams = std::move(requests->teams);
   requests->teams.clear();
-  if (const auto* match = world.try_resource<match_record::MatchState>(); match && match->outcome != match_record::kRunning) return;
+  if (const auto* match = world.try_resource<match::MatchState>(); match && match->outcome != match::kRunning) return;
 
   std::vector<std::string> names;
   std::vector<glm::vec3> positions;

@@ -1,7 +1,7 @@
 #pragma once
 // One match from its set-up to its result: the set-up that spawns the local
 // players, practice dummies and bots (the running match's record is in
-// game/match_record/match_state.hpp), team kills scored in the team
+// game/match/records/match_state.hpp), team kills scored in the team
 // deathmatch modes, the end by score or clock with its winner, and ten
 // seconds later the return to the lobby or a restart in place, held back
 // while a killcam plays.
@@ -20,8 +20,8 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/state/team.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/team.hpp"
 
 namespace match {
 
@@ -31,7 +31,7 @@ std::string_view mode_display_name(std::uint8_t mode);
 std::string_view team_name(Team team);
 
 // The score a team has by the team byte.
-std::uint32_t& team_score(match_record::MatchState& state, Team team);
+std::uint32_t& team_score(match::MatchState& state, Team team);
 
 // Whether a score has reached the limit; a limit of 0 is no limit.
 constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return limit > 0 && score >= limit; }
@@ -42,11 +42,11 @@ constexpr bool score_reached(std::uint32_t score, std::uint32_t limit) { return 
 // host's End Game, which ends it at once whatever the limits and targets.
 struct EndDecision {
   bool over = false;
-  std::uint8_t outcome = match_record::kRunning;
+  std::uint8_t outcome = match::kRunning;
   std::optional<std::string> winner;
   std::uint32_t best = 0;  // free-for-all: the best kill count
 };
-EndDecision check_match_end(const match_record::MatchState& state, float now,
+EndDecision check_match_end(const match::MatchState& state, float now,
                             std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets,
                             bool ended_now = false);
 
@@ -56,7 +56,7 @@ inline constexpr float kLeaveDelay = 10.0f;
 
 // Whether the return to the lobby (or the restart) is due: kLeaveDelay after
 // the later of the end and the killcam's finish, never while a killcam runs.
-bool leave_due(const match_record::MatchState& state, float now, float killcam_finish, bool killcam_busy);
+bool leave_due(const match::MatchState& state, float now, float killcam_finish, bool killcam_busy);
 
 // Developer switches of the set-up.
 // TARNWICK_TIMELIMIT: a decimal number of seconds.

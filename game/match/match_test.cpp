@@ -44,9 +44,9 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-match_record::MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
+match::MatchState running(std::uint8_t mode, std::uint32_t limit, float time_limit, std::uint32_t allies,
                    std::uint32_t axis) {
-  match_record::MatchState s;
+  match::MatchState s;
   s.mode = mode;
   s.score_limit = limit;
   s.time_limit = time_limit;
@@ -68,23 +68,23 @@ TEST(MatchEnd, ScoreAndTimeLimitsAndTiesInEveryMode) {
     std::uint8_t outcome;
   };
   const Case cases[] = {
-      {"war: Allies reach the limit", match_record::kWar, 75, 600, 75, 10, 20, true, 0},
-      {"war: Axis past the limit", match_record::kWar, 75, 600, 3, 80, 20, true, 1},
-      {"war: below the limit, time left", match_record::kWar, 75, 600, 74, 74, 20, false, match_record::kRunning},
-      {"war: clock out with equal scores is a tie", match_record::kWar, 75, 600, 5, 5, 610, true, match_record::kNoTeam},
-      {"war: clock out exactly at the limit", match_record::kWar, 75, 600, 2, 1, 610, true, 0},
-      {"war3p: the same rules", match_record::kWar3p, 25, 600, 0, 25, 11, true, 1},
-      {"dom: score limit", match_record::kDomination, 200, 1800, 200, 150, 100, true, 0},
-      {"dom: no limit set (0) never ends by score", match_record::kDomination, 0, 1800, 500, 0, 100, false, match_record::kRunning},
-      {"koth: limit 0 at a score of 0 keeps running", match_record::kHeadquarters, 0, 1800, 0, 0, 11, false, match_record::kRunning},
-      {"koth: time up, Axis ahead", match_record::kHeadquarters, 250, 30, 5, 10, 40, true, 1},
-      {"sd: rounds won reach the limit", match_record::kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
-      {"sd: no clock of its own", match_record::kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, match_record::kRunning},
-      {"sd: limit 0 is no limit", match_record::kSearchDestroy, 0, kInf, 9, 1, 500, false, match_record::kRunning},
-      {"sab: one round won with limit 1", match_record::kSabotage, 1, kInf, 0, 1, 100, true, 1},
+      {"war: Allies reach the limit", match::kWar, 75, 600, 75, 10, 20, true, 0},
+      {"war: Axis past the limit", match::kWar, 75, 600, 3, 80, 20, true, 1},
+      {"war: below the limit, time left", match::kWar, 75, 600, 74, 74, 20, false, match::kRunning},
+      {"war: clock out with equal scores is a tie", match::kWar, 75, 600, 5, 5, 610, true, match::kNoTeam},
+      {"war: clock out exactly at the limit", match::kWar, 75, 600, 2, 1, 610, true, 0},
+      {"war3p: the same rules", match::kWar3p, 25, 600, 0, 25, 11, true, 1},
+      {"dom: score limit", match::kDomination, 200, 1800, 200, 150, 100, true, 0},
+      {"dom: no limit set (0) never ends by score", match::kDomination, 0, 1800, 500, 0, 100, false, match::kRunning},
+      {"koth: limit 0 at a score of 0 keeps running", match::kHeadquarters, 0, 1800, 0, 0, 11, false, match::kRunning},
+      {"koth: time up, Axis ahead", match::kHeadquarters, 250, 30, 5, 10, 40, true, 1},
+      {"sd: rounds won reach the limit", match::kSearchDestroy, 4, kInf, 4, 2, 500, true, 0},
+      {"sd: no clock of its own", match::kSearchDestroy, 4, kInf, 1, 1, 1e6f, false, match::kRunning},
+      {"sd: limit 0 is no limit", match::kSearchDestroy, 0, kInf, 9, 1, 500, false, match::kRunning},
+      {"sab: one round won with limit 1", match::kSabotage, 1, kInf, 0, 1, 100, true, 1},
   };
   for (const Case& c : cases) {
-    const match_record::MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
+    const match::MatchState s = running(c.mode, c.limit, c.time_limit, c.allies, c.axis);
     const EndDecision d = check_match_end(s, c.now, {}, false);
     EXPECT_EQ(d.over, c.over) << c.what;
     if (c.over) {
@@ -117,12 +117,12 @@ TEST(MatchEnd, FreeForAllRanksKillsAndNamesTheWinnerUnlessTied) {
       {"limit 0 is none: a kill does not end it", 0, 20, {{"a", 1}}, false, std::nullopt, 1},
   };
   for (const Case& c : cases) {
-    const match_record::MatchState s = running(match_record::kFreeForAll, c.limit, 600, 0, 0);
+    const match::MatchState s = running(match::kFreeForAll, c.limit, 600, 0, 0);
     const EndDecision d = check_match_end(s, c.now, c.kills, false);
     EXPECT_EQ(d.over, c.over) << c.what;
     EXPECT_EQ(d.best, c.best) << c.what;
     if (!c.over) continue;
-    EXPECT_EQ(d.outcome, match_record::kNoTeam) << c.what;
+    EXPECT_EQ(d.outcome, match::kNoTeam) << c.what;
     EXPECT_EQ(d.winner, c.winner) << c.what;
   }
 }
@@ -140,29 +140,29 @@ TEST(MatchEnd, EndedNowEndsARunningMatchWithItsScores) {
     std::optional<std::string> winner;
   };
   const Case cases[] = {
-      {"war: Allies ahead", match_record::kWar, 3, 1, {}, 0, std::nullopt},
-      {"war: no score yet is a tie", match_record::kWar, 0, 0, {}, match_record::kNoTeam, std::nullopt},
-      {"sd: no clock, Axis ahead", match_record::kSearchDestroy, 0, 1, {}, 1, std::nullopt},
-      {"dom: Axis ahead", match_record::kDomination, 10, 40, {}, 1, std::nullopt},
-      {"ffa: the best alone wins", match_record::kFreeForAll, 0, 0, {{"a", 1}, {"b", 2}}, match_record::kNoTeam, "b"},
-      {"ffa: a tie has no winner", match_record::kFreeForAll, 0, 0, {{"a", 0}, {"b", 0}}, match_record::kNoTeam, std::nullopt},
+      {"war: Allies ahead", match::kWar, 3, 1, {}, 0, std::nullopt},
+      {"war: no score yet is a tie", match::kWar, 0, 0, {}, match::kNoTeam, std::nullopt},
+      {"sd: no clock, Axis ahead", match::kSearchDestroy, 0, 1, {}, 1, std::nullopt},
+      {"dom: Axis ahead", match::kDomination, 10, 40, {}, 1, std::nullopt},
+      {"ffa: the best alone wins", match::kFreeForAll, 0, 0, {{"a", 1}, {"b", 2}}, match::kNoTeam, "b"},
+      {"ffa: a tie has no winner", match::kFreeForAll, 0, 0, {{"a", 0}, {"b", 0}}, match::kNoTeam, std::nullopt},
   };
   for (const Case& c : cases)
     for (const bool targets : {false, true}) {
-      const match_record::MatchState s = running(c.mode, 75, 600, c.allies, c.axis);
+      const match::MatchState s = running(c.mode, 75, 600, c.allies, c.axis);
       EXPECT_FALSE(check_match_end(s, 20, c.kills, targets).over) << c.what;
       const EndDecision d = check_match_end(s, 20, c.kills, targets, true);
       EXPECT_TRUE(d.over) << c.what;
       EXPECT_EQ(d.outcome, c.outcome) << c.what;
       EXPECT_EQ(d.winner, c.winner) << c.what;
     }
-  match_record::MatchState over = running(match_record::kWar, 75, 600, 1, 0);
+  match::MatchState over = running(match::kWar, 75, 600, 1, 0);
   over.outcome = 0;
   EXPECT_FALSE(check_match_end(over, 20, {}, false, true).over);
 }
 
 TEST(MatchEnd, TheLeaveWaitsTenSecondsAfterTheEndAndTheKillcam) {
-  match_record::MatchState s = running(match_record::kWar, 75, 600, 0, 0);
+  match::MatchState s = running(match::kWar, 75, 600, 0, 0);
   const float none = -kInf;
   EXPECT_FALSE(leave_due(s, 1000, none, false)) << "a running match never leaves";
   s.outcome = 0;
@@ -528,20 +528,20 @@ struct Match {
   void until(float t) {
     while (now() + 1e-4f < t) app.update();
   }
-  const match_record::MatchState& state() { return world().resource<match_record::MatchState>(); }
+  const match::MatchState& state() { return world().resource<match::MatchState>(); }
 };
 
 TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   eng::log::Capture log;
-  Match m(match_record::kWar, 75);
+  Match m(match::kWar, 75);
   EXPECT_TRUE(log.contains("match: Team Deathmatch, you on Allies; bots [] vs [\"Dask\"]; 1 min, first to 75"));
   const eng::Entity you = m.named("You");
   ASSERT_TRUE(m.world().is_alive(you));
   EXPECT_TRUE(m.world().has<movement::LocalPlayer>(you));
   ASSERT_TRUE(m.world().is_alive(m.named("Dask")));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Dask"))->team, Team::Axis);
-  EXPECT_EQ(m.state().outcome, match_record::kRunning);
-  EXPECT_EQ(combat::match_mode(m.world()), match_record::kWar);
+  EXPECT_EQ(m.state().outcome, match::kRunning);
+  EXPECT_EQ(combat::match_mode(m.world()), match::kWar);
   // The start time is this match's: another world of the program has none,
   // and it goes with the match's other resources when the match is left.
   ASSERT_TRUE(combat::match_start_time(m.world()));
@@ -551,7 +551,7 @@ TEST(MatchRules, TheSetUpSpawnsThePlayerAndTheBots) {
   m.world().send(match_exit::MatchCleared{});
   m.world().run_schedule(eng::OnExit(GameState::InGame));
   m.world().apply_commands();
-  EXPECT_FALSE(m.world().has_resource<match_record::MatchState>());
+  EXPECT_FALSE(m.world().has_resource<match::MatchState>());
   EXPECT_FALSE(combat::match_start_time(m.world()));
 }
 
@@ -566,14 +566,14 @@ TEST(MatchRules, TheSetUpLineGivesTheConfiguredTimeLimit) {
   };
   const float inf = std::numeric_limits<float>::infinity();
   for (const Case& c : {
-           Case{match_record::kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
-           Case{match_record::kWar, "20", "match: Team Deathmatch, you on Allies", 20},
-           Case{match_record::kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
-           Case{match_record::kDomination, "20", "match: Domination, you on Allies", 20},
-           Case{match_record::kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
-           Case{match_record::kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
-           Case{match_record::kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
-           Case{match_record::kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
+           Case{match::kWar, nullptr, "match: Team Deathmatch, you on Allies", 60},
+           Case{match::kWar, "20", "match: Team Deathmatch, you on Allies", 20},
+           Case{match::kFreeForAll, "20", "match: Free-for-all, you on Allies", 20},
+           Case{match::kDomination, "20", "match: Domination, you on Allies", 20},
+           Case{match::kSearchDestroy, nullptr, "match: Search and Destroy, you on Allies", inf},
+           Case{match::kSearchDestroy, "20", "match: Search and Destroy, you on Allies", 20},
+           Case{match::kSabotage, nullptr, "match: Sabotage, you on Allies", inf},
+           Case{match::kWar, "soon", "match: Team Deathmatch, you on Allies", 60},
        }) {
     eng::log::Capture log;
     Match m(c.mode, 75, c.env);
@@ -601,7 +601,7 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
   eng::log::Capture log;
   splitscreen::LocalPlayers locals;
   locals.teams = {0, 1};
-  Match m(match_record::kWar, 75, nullptr, &locals, 3);
+  Match m(match::kWar, 75, nullptr, &locals, 3);
   EXPECT_TRUE(log.contains("match: splitscreen, 3 players: [Allies, Axis, Allies]"));
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 1"))->team, Team::Allies);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("Player 2"))->team, Team::Axis);
@@ -610,7 +610,7 @@ TEST(MatchRules, SplitScreenPlayersJoinTheirSlotsTeams) {
 }
 
 TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
-  Match m(match_record::kWar, 1);
+  Match m(match::kWar, 1);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   // A suicide, a kill without a killer and a team kill score nothing.
   m.world().send(combat::Killed{you, "m16_mp", you, combat::HitLocation::Torso});
@@ -625,7 +625,7 @@ TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
   m.app.update();
   m.app.update();
   EXPECT_EQ(m.state().allies_score, 0u);
-  EXPECT_EQ(m.state().outcome, match_record::kRunning);
+  EXPECT_EQ(m.state().outcome, match::kRunning);
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Head});
   m.app.update();
@@ -636,7 +636,7 @@ TEST(MatchRules, EnemyKillsScoreInTeamDeathmatchAndTheFirstToTheLimitWins) {
 }
 
 TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
-  Match m(match_record::kWar, 1);
+  Match m(match::kWar, 1);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   const auto pull = [&] {
     m.world().insert(dask, weapons::WeaponInput{true, true, true, false}, grenades::GrenadeInput{true, false});
@@ -651,7 +651,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   // next frame's input.
   m.app.update();
   m.app.update();
-  ASSERT_NE(m.state().outcome, match_record::kRunning);
+  ASSERT_NE(m.state().outcome, match::kRunning);
   pull();
   EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->fire);
   EXPECT_FALSE(m.world().get<weapons::WeaponInput>(dask)->reload);
@@ -659,7 +659,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
   EXPECT_EQ(*m.world().get<grenades::GrenadeInput>(dask), grenades::GrenadeInput{});
 
   m.until(m.state().end_time + 10.25f);
-  ASSERT_EQ(m.state().outcome, match_record::kRunning) << "restarted in place";
+  ASSERT_EQ(m.state().outcome, match::kRunning) << "restarted in place";
   pull();
   EXPECT_TRUE(m.world().get<weapons::WeaponInput>(dask)->fire);
 }
@@ -670,7 +670,7 @@ TEST(MatchRules, TheMatchEndStopsFireAndThrowsUntilItRunsAgain) {
 TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
   for (const bool menus : {false, true}) {
     SCOPED_TRACE(menus ? "with the menus" : "without the menus");
-    Match m(match_record::kWar, 1);
+    Match m(match::kWar, 1);
     if (menus) {
       state::UiFocus focus;
       focus.menus_loaded = true;
@@ -683,11 +683,11 @@ TEST(MatchRules, AnEndedMatchSaysWhetherItStartsAgainInPlace) {
     m.app.update();
     m.app.update();
     m.app.update();
-    ASSERT_NE(m.state().outcome, match_record::kRunning);
+    ASSERT_NE(m.state().outcome, match::kRunning);
     EXPECT_EQ(m.state().restarts_in_place, !menus);
     if (menus) continue;
     m.until(m.state().end_time + 10.25f);
-    ASSERT_EQ(m.state().outcome, match_record::kRunning) << "restarted in place";
+    ASSERT_EQ(m.state().outcome, match::kRunning) << "restarted in place";
     EXPECT_FALSE(m.state().restarts_in_place);
   }
 }
@@ -702,12 +702,12 @@ TEST(MatchRules, NoKillCountsOnceTheClockHasRunOut) {
     float at;  // seconds after the clock's end that the lethal hit lands
     bool counts;
   };
-  for (const Case& c : {Case{"war: the last frame before the end", match_record::kWar, -0.125f, true},
-                        Case{"war: the frame the clock reaches 0:00", match_record::kWar, 0.0f, false},
-                        Case{"war: a second after the end", match_record::kWar, 1.0f, false},
-                        Case{"free-for-all: the last frame before the end", match_record::kFreeForAll, -0.125f, true},
-                        Case{"free-for-all: the frame the clock reaches 0:00", match_record::kFreeForAll, 0.0f, false},
-                        Case{"free-for-all: a second after the end", match_record::kFreeForAll, 1.0f, false}}) {
+  for (const Case& c : {Case{"war: the last frame before the end", match::kWar, -0.125f, true},
+                        Case{"war: the frame the clock reaches 0:00", match::kWar, 0.0f, false},
+                        Case{"war: a second after the end", match::kWar, 1.0f, false},
+                        Case{"free-for-all: the last frame before the end", match::kFreeForAll, -0.125f, true},
+                        Case{"free-for-all: the frame the clock reaches 0:00", match::kFreeForAll, 0.0f, false},
+                        Case{"free-for-all: a second after the end", match::kFreeForAll, 1.0f, false}}) {
     Match m(c.mode, 75, "2");
     const eng::Entity you = m.named("You"), dask = m.named("Dask");
     const float end = m.state().start_time + m.state().time_limit;
@@ -717,22 +717,22 @@ TEST(MatchRules, NoKillCountsOnceTheClockHasRunOut) {
     m.app.update();
     ASSERT_NEAR(m.now(), end + c.at, 1e-3f) << c.what;
     m.app.update();
-    ASSERT_NE(m.state().outcome, match_record::kRunning) << c.what;
+    ASSERT_NE(m.state().outcome, match::kRunning) << c.what;
     const std::uint32_t one = c.counts ? 1u : 0u;
     EXPECT_EQ(m.world().get<combat::Pawn>(you)->kills, one) << c.what;
     EXPECT_EQ(m.world().get<combat::Pawn>(dask)->deaths, one) << c.what;
     EXPECT_EQ(m.world().has<movement::Dead>(dask), c.counts) << c.what;
     EXPECT_EQ(m.world().resource<combat::KillFeed>().added - feed, one) << c.what;
-    if (c.mode == match_record::kWar) {
+    if (c.mode == match::kWar) {
       EXPECT_EQ(m.state().allies_score, one) << c.what;
-      EXPECT_EQ(m.state().outcome, c.counts ? 0 : match_record::kNoTeam) << c.what;
+      EXPECT_EQ(m.state().outcome, c.counts ? 0 : match::kNoTeam) << c.what;
     }
   }
 }
 
 TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand) {
   ::setenv("TARNWICK_DUMMY", "1", 1);
-  Match m(match_record::kWar, 1);
+  Match m(match::kWar, 1);
   ::unsetenv("TARNWICK_DUMMY");
   const eng::Entity dummy = m.named("dummy axis");
   ASSERT_TRUE(m.world().is_alive(dummy));
@@ -747,10 +747,10 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
   m.until(end + 10.0f);
   EXPECT_EQ(m.state().outcome, 0) << "ten seconds are not yet past";
   m.until(end + 10.25f);
-  EXPECT_EQ(m.state().outcome, match_record::kRunning);
+  EXPECT_EQ(m.state().outcome, match::kRunning);
   EXPECT_EQ(m.state().allies_score, 0u);
   EXPECT_EQ(m.state().score_limit, 1u);
-  EXPECT_EQ(m.state().mode, match_record::kWar);
+  EXPECT_EQ(m.state().mode, match::kWar);
   EXPECT_EQ(m.world().get<combat::Pawn>(m.named("You"))->kills, 0u);
   m.until(m.now() + 0.5f);
   EXPECT_FALSE(m.world().has<movement::Frozen>(m.named("You"))) << "the player is back in play";
@@ -761,7 +761,7 @@ TEST(MatchRules, WithoutMenusTheMatchRestartsInPlaceKeepingDummiesWhereTheyStand
 
 TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   eng::log::Capture log;
-  Match m(match_record::kWar, 75);
+  Match m(match::kWar, 75);
   // The names the match's own lobby gives.
   bots::persona::BotLobby lobby = m.world().resource<bots::persona::BotLobby>();
   {
@@ -782,10 +782,10 @@ TEST(FillIn, DepartedGuestsGetBotsWithFreeNamesOnTheirTeam) {
   EXPECT_TRUE(log.contains(fmt::format("netplay: {} fills in on Axis", bot_default_name(lobby, 2))));
 
   // A guest who leaves a match that is over gets no bot, then or later.
-  m.world().resource_mut<match_record::MatchState>().outcome = 0;
+  m.world().resource_mut<match::MatchState>().outcome = 0;
   m.world().resource_mut<FillInRequests>().teams = {0};
   m.app.update();
-  m.world().resource_mut<match_record::MatchState>().outcome = match_record::kRunning;
+  m.world().resource_mut<match::MatchState>().outcome = match::kRunning;
   m.app.update();
   EXPECT_TRUE(m.world().resource<FillInRequests>().teams.empty());
   EXPECT_FALSE(m.world().is_alive(m.named(bot_default_name(lobby, 4))));
@@ -817,7 +817,7 @@ std::string seeded_match_setup(const char* seed) {
       map.spawn_points.push_back({glm::vec3(7.0f * float(i % 4), 0, 9.0f * float(i / 4)), 0.3f * float(i), combat::SpawnKind::Tdm});
     app.insert_resource(std::move(map));
     state::MatchConfig config;
-    config.mode = match_record::kWar;
+    config.mode = match::kWar;
     config.score_limit = 75;
     config.time_limit = 60;
     config.friendly_bots = {"Ansel", "Brisk", "Corvin"};

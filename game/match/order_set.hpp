@@ -13,7 +13,7 @@ enum class MatchOrder : std::uint8_t {
   // match_setup: writes combat::Health, combat::Hitbox, combat::MatchRules, combat::Pawn,
   // combat::SdAttackingSide, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility,
   // eng::Name, eng::Transform, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
-  // eng::physics::Position, eng::physics::Rotation, match_record::MatchState, movement::Frozen,
+  // eng::physics::Position, eng::physics::Rotation, match::MatchState, movement::Frozen,
   // movement::MoveInput, movement::Mover, movement::ViewAngles, weapons::WeaponState.
   MatchSetup,
 };

@@ -36,8 +36,8 @@
 #include "game/match/practice_targets.hpp"
 #include "game/match/roster.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/role.hpp"
 #include "game/models/viewer.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/movement.hpp"
@@ -96,19 +96,19 @@ std::string_view mode_display_name(std::uint8_t mode) {
 
 std::string_view team_name(Team team) { return team == Team::Axis ? "Axis" : "Allies"; }
 
-std::uint32_t& team_score(match_record::MatchState& state, Team team) {
+std::uint32_t& team_score(match::MatchState& state, Team team) {
   return team == Team::Axis ? state.axis_score : state.allies_score;
 }
 
-EndDecision check_match_end(const match_record::MatchState& state, float now,
+EndDecision check_match_end(const match::MatchState& state, float now,
                             std::span<const std::pair<std::string, std::uint32_t>> kills, bool targets,
                             bool ended_now) {
   EndDecision d;
-  if (state.outcome != match_record::kRunning) return d;
+  if (state.outcome != match::kRunning) return d;
   // Ended now: as if the clock had run out, and the practice targets do not hold it.
   const bool time_up = ended_now || !(state.time_limit - (now - state.start_time) > 0.0f);
   if (ended_now) targets = false;
-  if (state.mode == match_record::kFreeForAll) {
+  if (state.mode == match::kFreeForAll) {
     std::vector<std::pair<std::string, std::uint32_t>> ranked(kills.begin(), kills.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     d.best = ranked.empty() ? 0 : ranked[0].second;
@@ -116,19 +116,19 @@ EndDecision check_match_end(const match_record::MatchState& state, float now,
     if (targets) return d;
     if (!ranked.empty() && (ranked.size() < 2 || ranked[1].second != ranked[0].second)) d.winner = ranked[0].first;
     d.over = true;
-    d.outcome = match_record::kNoTeam;
+    d.outcome = match::kNoTeam;
     return d;
   }
   const bool score = score_reached(state.allies_score, state.score_limit) ||
                      score_reached(state.axis_score, state.score_limit);
   if ((!score && !time_up) || targets) return d;
   d.over = true;
-  d.outcome = state.allies_score > state.axis_score ? 0 : state.axis_score > state.allies_score ? 1 : match_record::kNoTeam;
+  d.outcome = state.allies_score > state.axis_score ? 0 : state.axis_score > state.allies_score ? 1 : match::kNoTeam;
   return d;
 }
 
-bool leave_due(const match_record::MatchState& state, float now, float killcam_finish, bool killcam_busy) {
-  if (state.outcome == match_record::kRunning || killcam_busy) return false;
+bool leave_due(const match::MatchState& state, float now, float killcam_finish, bool killcam_busy) {
+  if (state.outcome == match::kRunning || killcam_busy) return false;
   const float t = std::isnan(killcam_finish) ? state.end_time : std::max(state.end_time, killcam_finish);
   return now - t > kLeaveDelay;
 }
@@ -201,7 +201,7 @@ void match_setup(eng::World& world) {
   // A networked guest spawns on the team the host plays it on, whatever its
   // own settings say: its sounds, lines and spawn place follow that team
   // from the first frame.
-  if (auto team = match_record::guest_start_team(world)) config.local_team = *team != 0 ? Team::Axis : Team::Allies;
+  if (auto team = match::guest_start_team(world)) config.local_team = *team != 0 ? Team::Axis : Team::Allies;
   const float now = now_secs(world);
   const auto bot_list = [](const std::vector<std::string>& names) {
     std::string out = "[";
@@ -219,7 +219,7 @@ void match_setup(eng::World& world) {
                  minutes_text(config.time_limit), config.score_limit);
   float time_limit = config.time_limit;
   if (env_limit) time_limit = *env_limit;
-  else if (config.mode == match_record::kSearchDestroy || config.mode == match_record::kSabotage)
+  else if (config.mode == match::kSearchDestroy || config.mode == match::kSabotage)
     time_limit = std::numeric_limits<float>::infinity();
   state::start_match_random(world);
   world.insert_resource(combat::MatchRules{config.mode, config.hardcore});
@@ -230,9 +230,9 @@ void match_setup(eng::World& world) {
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
   if (config.hardcore) eng::log::info("match: hardcore");
-  world.insert_resource(match_record::MatchMode{config.mode});
+  world.insert_resource(match::MatchMode{config.mode});
 
-  match_record::MatchState state;
+  match::MatchState state;
   state.start_time = now;
   state.time_limit = time_limit;
   state.score_limit = config.score_limit;
@@ -301,7 +301,7 @@ void match_setup(eng::World& world) {
     mover.velocity = p.velocity;
     mover.stance = p.stance;
     mover.prev_stance = p.stance;
-    commands.insert(e, std::move(mover), movement::Frozen{}, match_record::PracticeDummy{});
+    commands.insert(e, std::move(mover), movement::Frozen{}, match::PracticeDummy{});
     if (p.second_input) commands.insert(e, weapons::WeaponInput{false, true, false, false});
   }
 
@@ -318,35 +318,35 @@ Team local_slot_team(std::size_t slot, Team config_team, std::span<const std::ui
 void tdm_score_kills(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  auto* state = world.try_resource_mut<match_record::MatchState>();
-  if (!state || state->outcome != match_record::kRunning) return;
+  auto* state = world.try_resource_mut<match::MatchState>();
+  if (!state || state->outcome != match::kRunning) return;
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
     const combat::Pawn* victim = world.get<combat::Pawn>(k.victim);
     const combat::Pawn* killer = world.get<combat::Pawn>(*k.attacker);
     if (!victim || !killer) continue;
-    if (state->mode != match_record::kWar && state->mode != match_record::kWar3p) continue;
+    if (state->mode != match::kWar && state->mode != match::kWar3p) continue;
     if (killer->team == victim->team) continue;
     ++team_score(*state, killer->team);
   }
 }
 
 void match_end(eng::World& world) {
-  if (!world.try_resource<match_record::MatchState>()) return;
+  if (!world.try_resource<match::MatchState>()) return;
   const float now = now_secs(world);
   // End Game from the menus: taken once, whatever the match's state.
-  const bool ended_now = world.has_resource<match_record::EndMatchNow>();
-  if (ended_now) world.remove_resource<match_record::EndMatchNow>();
-  if (world.resource<match_record::MatchState>().outcome == match_record::kRunning) {
+  const bool ended_now = world.has_resource<match::EndMatchNow>();
+  if (ended_now) world.remove_resource<match::EndMatchNow>();
+  if (world.resource<match::MatchState>().outcome == match::kRunning) {
     std::vector<std::pair<std::string, std::uint32_t>> kills;
-    if (world.resource<match_record::MatchState>().mode == match_record::kFreeForAll)
+    if (world.resource<match::MatchState>().mode == match::kFreeForAll)
       for (auto [e, pawn] : world.query<const combat::Pawn>()) kills.emplace_back(pawn.name, pawn.kills);
     const EndDecision d =
-        check_match_end(world.resource<match_record::MatchState>(), now, kills, targets_configured(), ended_now);
+        check_match_end(world.resource<match::MatchState>(), now, kills, targets_configured(), ended_now);
     if (!d.over) return;
     if (ended_now) eng::log::info("match: ended by the host");
-    match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
-    if (state.mode == match_record::kFreeForAll) {
+    match::MatchState& state = world.resource_mut<match::MatchState>();
+    if (state.mode == match::kFreeForAll) {
       eng::log::info("match: {} wins with {}", d.winner ? *d.winner : std::string("nobody (a tie)"), d.best);
       state.winner = d.winner;
     }
@@ -360,22 +360,22 @@ void match_end(eng::World& world) {
   }
   // Sabotage ends a tie itself: the match stands frozen from then on too.
   if (!world.has_resource<combat::MatchDecided>()) world.insert_resource(combat::MatchDecided{});
-  if (const bool in_place = !real_menus(world); world.resource<match_record::MatchState>().restarts_in_place != in_place)
-    world.resource_mut<match_record::MatchState>().restarts_in_place = in_place;
-  if (!leave_due(world.resource<match_record::MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
+  if (const bool in_place = !real_menus(world); world.resource<match::MatchState>().restarts_in_place != in_place)
+    world.resource_mut<match::MatchState>().restarts_in_place = in_place;
+  if (!leave_due(world.resource<match::MatchState>(), now, killcam::killcam_finish_time(world), killcam::killcam_busy(world)))
     return;
   if (real_menus(world)) {
-    if (world.has_resource<match_record::MatchOver>()) return;
-    match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
+    if (world.has_resource<match::MatchOver>()) return;
+    match::MatchState& state = world.resource_mut<match::MatchState>();
     if (!state.lobby_raised) eng::log::info("match: over, back to the lobby");
     state.lobby_raised = true;
-    world.insert_resource(match_record::MatchOver{});
+    world.insert_resource(match::MatchOver{});
     return;
   }
   // No menus to go back to: the same match again.
-  match_record::MatchState& state = world.resource_mut<match_record::MatchState>();
+  match::MatchState& state = world.resource_mut<match::MatchState>();
   state.winner.reset();
-  state.outcome = match_record::kRunning;
+  state.outcome = match::kRunning;
   state.end_time = 0.0f;
   state.allies_score = state.axis_score = 0;
   state.start_time = now;
@@ -386,7 +386,7 @@ void match_end(eng::World& world) {
   if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
-    pawns.emplace_back(e, world.has<match_record::PracticeDummy>(e) || world.has<match::Target>(e));
+    pawns.emplace_back(e, world.has<match::PracticeDummy>(e) || world.has<match::Target>(e));
   for (auto [e, fixed] : pawns) {
     combat::Pawn* pawn = world.get_mut<combat::Pawn>(e);
     pawn->kills = pawn->deaths = pawn->spare = 0;
@@ -399,8 +399,8 @@ void match_end(eng::World& world) {
 }
 
 void hold_fire_after_match_end(eng::World& world) {
-  const auto* state = world.try_resource<match_record::MatchState>();
-  if (!state || state->outcome == match_record::kRunning) return;
+  const auto* state = world.try_resource<match::MatchState>();
+  if (!state || state->outcome == match::kRunning) return;
   std::vector<std::pair<eng::Entity, weapons::WeaponInput>> triggers;
   for (auto [e, input] : world.query<const weapons::WeaponInput>())
     if (input.fire || input.reload) triggers.emplace_back(e, weapons::WeaponInput{false, input.aim, false, input.inspect});
@@ -412,8 +412,8 @@ void hold_fire_after_match_end(eng::World& world) {
 }
 
 void leave_on_match_over(eng::World& world) {
-  if (!world.has_resource<match_record::MatchOver>()) return;
-  world.remove_resource<match_record::MatchOver>();
+  if (!world.has_resource<match::MatchOver>()) return;
+  world.remove_resource<match::MatchOver>();
   world.init_resource<state::ReopenPrivateMatch>();
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }
@@ -421,13 +421,13 @@ void leave_on_match_over(eng::World& world) {
 // What the killcam reads of the running match (its end starts the final
 // killcam), kept just before the killcam's flow reads it.
 void publish_match_view(eng::World& world) {
-  const auto* state = world.try_resource<match_record::MatchState>();
+  const auto* state = world.try_resource<match::MatchState>();
   if (!state) {
     if (world.has_resource<killcam::MatchView>()) world.remove_resource<killcam::MatchView>();
     return;
   }
   world.set_resource_if_changed(
-      killcam::MatchView{state->outcome != match_record::kRunning, state->end_time, combat::match_hardcore(world)});
+      killcam::MatchView{state->outcome != match::kRunning, state->end_time, combat::match_hardcore(world)});
 }
 
 void MatchPlugin::build(eng::App& app) {
@@ -443,54 +443,54 @@ void MatchPlugin::build(eng::App& app) {
   if (!app.has_plugin<bots::persona::PersonaPlugin>()) app.add_plugin<bots::persona::PersonaPlugin>();
   app.add_systems(eng::Update, publish_match_view)
       .in_set(state::Step::Progress)
-      .reads<combat::MatchRules, match_record::MatchState>()
+      .reads<combat::MatchRules, match::MatchState>()
       .writes<killcam::MatchView>();
-  match_exit::add_match_resources<match_record::MatchState, match_record::MatchMode, combat::MatchStart, combat::MatchDecided,
-                                 match_record::EndMatchNow>(app);
+  match_exit::add_match_resources<match::MatchState, match::MatchMode, combat::MatchStart, combat::MatchDecided,
+                                 match::EndMatchNow>(app);
   // The match's pawns are set up before the body camera's overlay is spawned, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), match_setup)
       .in_set(MatchStartSet::Spawn)
       .after(supply::SupplyOrder::SupplyNoticeSpawn)
       .after(settle::SettleOrder::SettleBegin)
       .before(bodycam::BodycamSet::Overlay)
-      .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match_record::NetStart, state::MatchConfig,
+      .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match::NetStart, state::MatchConfig,
              world::MapInfo>()
       .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,
               combat::MatchDecided, bots::Bot, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf,
               eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
               models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, movement::LocalPlayer,
-              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, match_record::MatchMode, match_record::MatchState,
+              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, match::MatchMode, match::MatchState,
               weapons::WeaponInput, weapons::WeaponState>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
-      .writes<movement::Frozen, match_record::PracticeDummy, bots::persona::BotLobby>()
+      .writes<movement::Frozen, match::PracticeDummy, bots::persona::BotLobby>()
       .reads<photo::PhotoMode, match::RosterSwitches>()
       .in_set(match::MatchOrder::MatchSetup);
   // A kill is scored in the frame it is made, after the damage is resolved.
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Step::Score)
       .after(combat::CombatSet::Resolve)
-      .run_if(match_record::match_authority)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .writes<match_record::MatchState>()
+      .run_if(match::match_authority)
+      .reads<eng::State<state::GameState>, match::NetStart>()
+      .writes<match::MatchState>()
       .reads<combat::Pawn>()
       .reads<eng::Messages<combat::Killed>>();
   // The match end sees the killcam and the score of the frame before.
   app.add_systems(eng::Update, match_end)
       .in_set(state::Step::World)
       .before(combat::CombatSet::Chain)
-      .run_if(match_record::match_authority)
-      .reads<killcam::KillcamBusy, match_record::NetStart>()
-      .writes<combat::MatchStart, combat::MatchDecided, match_record::EndMatchNow>()
-      .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>();
+      .run_if(match::match_authority)
+      .reads<killcam::KillcamBusy, match::NetStart>()
+      .writes<combat::MatchStart, combat::MatchDecided, match::EndMatchNow>()
+      .reads<eng::State<state::GameState>, eng::Time, match::MatchState>();
   app.add_systems(eng::Update, leave_on_match_over)
       .in_set(state::Step::World)
       .after(match_end)
-      .run_if(match_record::match_authority)
-      .reads<eng::State<state::GameState>, match_record::NetStart>();
+      .run_if(match::match_authority)
+      .reads<eng::State<state::GameState>, match::NetStart>();
   app.add_systems(eng::Update, netplay_fill_in_bots)
       .in_set(state::Step::World)
-      .run_if(match_record::in_match)
+      .run_if(match::in_match)
       .reads<eng::State<state::GameState>>()
       .writes<match::FillInRequests, bots::persona::BotLobby>()
       .reads<combat::MatchRules, combat::SdAttackingSide, weapons::StockWeapon>();
@@ -501,8 +501,8 @@ void MatchPlugin::build(eng::App& app) {
       .after(movement::MovementSet::Move)
       .before(weapons::WeaponSet::Fire)
       .before(grenades::GrenadeSet::Throw)
-      .run_if(match_record::in_match)
-      .reads<eng::State<state::GameState>, match_record::MatchState>()
+      .run_if(match::in_match)
+      .reads<eng::State<state::GameState>, match::MatchState>()
       .in_set(match::MatchOrder::HoldFireAfterMatchEnd);
 }
 

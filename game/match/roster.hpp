@@ -15,7 +15,7 @@
 #include "engine/core/world.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/content/map_entities.hpp"
-#include "game/state/team.hpp"
+#include "game/match/records/team.hpp"
 #include "game/state/match_config.hpp"
 
 namespace match {

@@ -23,10 +23,10 @@
 // The kill streaks' key labels are the app's killstreaks::KeyLabels, and the
 // streaks each player chose are their Killstreak component's; the HUD reads
 // both from the app it paints. The crates the bots are sent to claim are the
-// app's streak_records::carepackage::CrateGoals (game/streak_records/streaks.hpp),
+// app's killstreaks::carepackage::CrateGoals (game/killstreaks/records/streaks.hpp),
 // which the care package writes and the bots read.
 //
-// The player's supply record is the app's ui::supply::SupplyRecord
+// The player's supply record is the app's supply::SupplyRecord
 // (game/supply/record.hpp), which the supply feature inserts and reads from
 // the supply file at its first use; the menus hold its handle in their state.
 //

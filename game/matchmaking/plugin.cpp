@@ -300,7 +300,7 @@ void matchmaker_read_switches(Matchmaker& mm) {
 void MatchmakingPlugin::build(eng::App& app) {
   if (!app.world().try_resource<Matchmaker>()) app.insert_resource(Matchmaker{});
   matchmaker_read_switches(app.world().resource_mut<Matchmaker>());
-  app.add_message<JoinInProgress>();
+  app.add_message<netplay::JoinInProgress>();
   // The Find Match screen's commands reach the matchmaker in the frame they
   // were queued, after the menus' set-up of the frame.
   app.add_systems(eng::Update, {join_browser_system, matchmaker_system})

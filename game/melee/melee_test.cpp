@@ -287,7 +287,7 @@ TEST(KnifeKinds, EveryReaderSeesTheSwingsKind) {
     EXPECT_EQ(frame.play->slot, c.view_model_slot);
 
     thirdperson::BodyAnimState state;
-    pawn_body::Gait gait;
+    thirdperson::Gait gait;
     models::AnimPlayer anim;
     thirdperson::BodyInputs bin;
     bin.melee = thirdperson::body_melee_input(m);

@@ -7,7 +7,7 @@
 #include "base/env.hpp"
 #include "game/world/surface_detail.hpp"
 
-namespace props {
+namespace model_material {
 
 std::optional<std::size_t> nearest_probe(std::span<const world::MapProbe> probes, glm::vec3 centre) {
   if (probes.empty()) return std::nullopt;
@@ -53,4 +53,4 @@ world::WorldMaterialHandle model_material_add(const eng::StandardMaterial* base,
   return materials.add(world::make_world_material(base ? *base : eng::StandardMaterial{}, lighting, shared));
 }
 
-}  // namespace props
+}  // namespace model_material

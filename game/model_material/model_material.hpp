@@ -15,7 +15,7 @@
 #include "game/world/records.hpp"
 #include "game/world/world_material.hpp"
 
-namespace props {
+namespace model_material {
 
 // The probe for a batch centre: none without probes; the only one; else the
 // nearest (first in list order among equals).
@@ -37,4 +37,4 @@ struct ModelMaterialFill {
 ModelMaterialFill model_material_fill(std::optional<eng::Handle<eng::Image>> cube, const world::MapProbe* probe,
                                       bool local_probes);
 
-}  // namespace props
+}  // namespace model_material

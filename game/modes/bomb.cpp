@@ -21,13 +21,13 @@ namespace modes {
 namespace {
 
 std::string team_option(std::uint8_t team) {
-  if (team == match_record::kAllies) return "Some(Allies)";
-  if (team == match_record::kAxis) return "Some(Axis)";
+  if (team == match::kAllies) return "Some(Allies)";
+  if (team == match::kAxis) return "Some(Axis)";
   return "None";
 }
 
-const match_record::UseProgress* previous(std::span<const match_record::UseProgress> list, eng::Entity e) {
-  for (const match_record::UseProgress& u : list)
+const match::UseProgress* previous(std::span<const match::UseProgress> list, eng::Entity e) {
+  for (const match::UseProgress& u : list)
     if (u.pawn == e) return &u;
   return nullptr;
 }
@@ -57,11 +57,11 @@ std::string site_letter(std::uint32_t label) { return std::string(1, static_cast
 const char* use_start_sound(bool defusing) { return defusing ? "mp_bomb_start_defusing" : "MP_bomb_plant"; }
 
 void notice_both_teams(std::vector<Notice>& notices, const char* name) {
-  notices.push_back({match_record::kAllies, name});
-  notices.push_back({match_record::kAxis, name});
+  notices.push_back({match::kAllies, name});
+  notices.push_back({match::kAxis, name});
 }
 
-void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out) {
+void bomb_step(match::Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out) {
   const bool sabotage = in.sabotage;
   const char* prefix = sabotage ? "sab" : "sd";
   if (core.round_over) {
@@ -116,7 +116,7 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
   }
 
   // Planting and defusing.
-  std::vector<match_record::UseProgress> before = std::move(o.use_progress);
+  std::vector<match::UseProgress> before = std::move(o.use_progress);
   o.use_progress.clear();
   const bool defusing = o.planted_site >= 0;
   bool ended = false;
@@ -126,9 +126,9 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
     if (!defusing) {
       if (!o.carrier || *o.carrier != p.e) continue;
       for (std::size_t i = 0; i < o.sites.size(); ++i) {
-        const match_record::BombSite& s = o.sites[i];
+        const match::BombSite& s = o.sites[i];
         if (s.destroyed) continue;
-        if (sabotage && s.owner != match_record::kNone && s.owner == p.team) continue;
+        if (sabotage && s.owner != match::kNone && s.owner == p.team) continue;
         if (in_widened_box(p.position, s.trigger_min, s.trigger_max)) {
           site = i;
           break;
@@ -138,12 +138,12 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
     } else {
       if (!sabotage && p.team == in.attacking) continue;
       if (sabotage) {
-        const match_record::BombSite* s = planted_at(o);
-        if (!s || s->owner == match_record::kNone || s->owner != p.team) continue;
+        const match::BombSite* s = planted_at(o);
+        if (!s || s->owner == match::kNone || s->owner != p.team) continue;
       }
       if (!(glm::distance(p.position, o.bomb_position) < 1.6256f)) continue;
     }
-    const match_record::UseProgress* prev = previous(before, p.e);
+    const match::UseProgress* prev = previous(before, p.e);
     if (!prev)
       out.sounds.emplace_back(use_start_sound(defusing), p.position);
     const float progress = (prev ? prev->progress : 0.0f) + in.dt / kUseTime;
@@ -152,12 +152,12 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
       continue;
     }
     if (!defusing) {
-      const match_record::BombSite& s = o.sites[*site];
+      const match::BombSite& s = o.sites[*site];
       if (sabotage)
         out.logs.push_back(fmt::format("sab: {} planted the bomb at the {} target", p.name, team_option(s.owner)));
       else
         out.logs.push_back(fmt::format("sd: {} planted the bomb at {}", p.name, site_letter(s.label)));
-      out.awards.push_back({p.e, ui::progression::kAwardBombPlanted});
+      out.awards.push_back({p.e, state::kAwardBombPlanted});
       o.bomb_position = s.position;
       o.planted_site = static_cast<std::int32_t>(*site);
       o.bomb_state = 1;
@@ -173,7 +173,7 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
       notice_both_teams(out.notices, "bomb_planted");
     } else {
       out.logs.push_back(fmt::format("{}: {} defused the bomb", prefix, p.name));
-      out.awards.push_back({p.e, ui::progression::kAwardBombDefused});
+      out.awards.push_back({p.e, state::kAwardBombDefused});
       out.sounds.emplace_back(kBombDefusedSound, o.bomb_position);
       notice_both_teams(out.notices, "bomb_defused");
       if (!sab) {
@@ -215,7 +215,7 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
       out.sounds.emplace_back(kBombTickSound, o.bomb_position);
     }
     if (in.now >= o.detonate_at) {
-      match_record::BombSite* s = planted_at(o);
+      match::BombSite* s = planted_at(o);
       if (!sabotage)
         out.logs.push_back(
             fmt::format("sd: the bomb went off at {}", s ? fmt::format("Some('{}')", site_letter(s->label)) : "None"));
@@ -232,10 +232,10 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
         o.result_text = "Target Destroyed";
         o.result_team = in.attacking;
       } else {
-        const std::uint8_t owner = s ? s->owner : match_record::kNone;
-        const std::uint8_t winner = owner == match_record::kNone ? match_record::kNone : static_cast<std::uint8_t>(owner ^ 1);
+        const std::uint8_t owner = s ? s->owner : match::kNone;
+        const std::uint8_t winner = owner == match::kNone ? match::kNone : static_cast<std::uint8_t>(owner ^ 1);
         out.logs.push_back(fmt::format("sab: the bomb went off; round to {}", team_option(winner)));
-        if (owner != match_record::kNone) {
+        if (owner != match::kNone) {
           o.result_key = "MP_TARGET_DESTROYED";
           o.result_text = "Target Destroyed";
           o.result_team = winner;
@@ -247,27 +247,27 @@ void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const 
 
 void add_use_objective(eng::World& world) {
   std::vector<eng::Entity> fresh;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Added<combat::Pawn>{}, eng::Without<match_record::UseObjective>{}))
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Added<combat::Pawn>{}, eng::Without<match::UseObjective>{}))
     fresh.push_back(e);
-  for (eng::Entity e : fresh) world.commands().insert(e, match_record::UseObjective{false});
+  for (eng::Entity e : fresh) world.commands().insert(e, match::UseObjective{false});
 }
 
 void use_objective_input(eng::World& world) {
-  const auto* objectives = world.try_resource<match_record::Objectives>();
+  const auto* objectives = world.try_resource<match::Objectives>();
   struct Use {
     eng::Entity e;
     bool value;
   };
   std::vector<Use> uses;
   for (auto [e, input, use, weapon] :
-       world.query<const splitscreen::PlayerInput, const match_record::UseObjective, const weapons::WeaponInput>())
+       world.query<const splitscreen::PlayerInput, const match::UseObjective, const weapons::WeaponInput>())
     // The slot's use action: F, or the pad's use button.
     uses.push_back({e, input.active && (input.key_held(eng::KeyCode::KeyF) || input.pad_west_held)});
   for (const Use& u : uses) {
-    world.set_if_changed(u.e, match_record::UseObjective{u.value});
+    world.set_if_changed(u.e, match::UseObjective{u.value});
     if (!u.value || !objectives) continue;
     const bool busy = std::any_of(objectives->use_progress.begin(), objectives->use_progress.end(),
-                                  [&](const match_record::UseProgress& p) { return p.pawn == u.e; });
+                                  [&](const match::UseProgress& p) { return p.pawn == u.e; });
     // Holding the use key to plant or defuse does no other weapon action.
     if (busy) world.get_mut<weapons::WeaponInput>(u.e)->reload = false;
   }
@@ -278,7 +278,7 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
   const auto& time = world.resource<eng::Time>();
   std::vector<BombPawn> living;
   for (auto [e, pawn, tf, use] :
-       world.query<const combat::Pawn, const eng::Transform, const match_record::UseObjective*>(eng::Without<movement::Dead>{}))
+       world.query<const combat::Pawn, const eng::Transform, const match::UseObjective*>(eng::Without<movement::Dead>{}))
     living.push_back({e, static_cast<std::uint8_t>(pawn.team), tf.translation, use && use->value, pawn.name});
   BombStepInput in;
   in.sabotage = sabotage;
@@ -287,7 +287,7 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
   in.living = living;
   in.now = time.elapsed_secs();
   in.dt = time.delta_secs();
-  const match_record::Objectives& o = world.resource<match_record::Objectives>();
+  const match::Objectives& o = world.resource<match::Objectives>();
   if (o.carrier && world.is_alive(*o.carrier)) {
     const combat::Pawn* pawn = world.get<combat::Pawn>(*o.carrier);
     const eng::Transform* tf = world.get<eng::Transform>(*o.carrier);
@@ -304,7 +304,7 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
   if (locals != 1) in.local.reset();
 
   BombStepOutput out;
-  bomb_step(world.resource_mut<match_record::Objectives>(), core, sab, in, out);
+  bomb_step(world.resource_mut<match::Objectives>(), core, sab, in, out);
   for (const std::string& line : out.logs) eng::log::info("{}", line);
   for (const auto& a : out.awards) world.send(a);
   for (const auto& [victim, amount] : out.damage)

@@ -49,7 +49,7 @@ struct SabBomb {
 // A living pawn as the bomb step sees it.
 struct BombPawn {
   eng::Entity e;
-  std::uint8_t team = match_record::kAllies;
+  std::uint8_t team = match::kAllies;
   glm::vec3 position{0.0f};
   bool use = false;  // its UseObjective
   std::string name;
@@ -58,13 +58,13 @@ struct BombPawn {
 struct CarrierView {
   bool exists = false;
   bool alive = false;
-  std::uint8_t team = match_record::kAllies;
+  std::uint8_t team = match::kAllies;
   glm::vec3 position{0.0f};
 };
 
 struct BombStepInput {
   bool sabotage = false;
-  std::uint8_t attacking = match_record::kAllies;  // search and destroy
+  std::uint8_t attacking = match::kAllies;  // search and destroy
   std::uint32_t round = 1;           // search and destroy
   std::span<const BombPawn> living;  // in query order
   CarrierView carrier;
@@ -78,7 +78,7 @@ struct BombStepOutput {
   std::vector<std::pair<std::string, std::optional<glm::vec3>>> sounds;
   std::vector<std::pair<std::string, glm::vec3>> effects;  // name, position (unrotated)
   std::vector<std::pair<eng::Entity, float>> damage;  // victim, amount
-  std::vector<ui::progression::Award> awards;
+  std::vector<state::Award> awards;
 };
 
 // Pickup reach: height difference -72..32 in, horizontal distance below 40 in.
@@ -99,7 +99,7 @@ const char* use_start_sound(bool defusing);
 void notice_both_teams(std::vector<Notice>& notices, const char* name);
 
 // One run of the bomb step; the caller applies the output.
-void bomb_step(match_record::Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out);
+void bomb_step(match::Objectives& o, BombCore& core, SabBomb* sab, const BombStepInput& in, BombStepOutput& out);
 
 // Every new pawn gets a UseObjective (false).
 void add_use_objective(eng::World& world);
@@ -130,7 +130,7 @@ void objective_models(eng::World& world) {
   // Kept per model entity, so that the next match's new entities start
   // with nothing shown.
   auto& shown = world.local<std::unordered_map<eng::Entity, std::uint8_t>>();
-  const match_record::Objectives& o = world.resource<match_record::Objectives>();
+  const match::Objectives& o = world.resource<match::Objectives>();
   std::vector<std::pair<eng::Entity, bool>> sites;
   for (auto [e, model] : world.query<const SiteModelT>()) {
     if (model.site >= o.sites.size()) continue;

@@ -20,8 +20,8 @@
 #include "game/match/match.hpp"
 #include "game/match/order_set.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/match_record/role.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/role.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
 #include "game/modes/order_set.hpp"
@@ -50,12 +50,12 @@ float parse_inches(const drelk::MapEntity& e, const char* key, float fallback) {
 
 }  // namespace
 
-std::optional<match_record::Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
+std::optional<match::Flag> dom_flag_from_entity(const drelk::MapEntity& e) {
   const auto label = entity_label(e);
   if (!label) return std::nullopt;
   const auto origin = drelk::ent_origin(e);
   if (!origin) return std::nullopt;
-  match_record::Flag f;
+  match::Flag f;
   f.label = *label;
   f.position = game_to_engine(*origin);
   f.radius = parse_inches(e, "radius", 4.064f);
@@ -63,8 +63,8 @@ std::optional<match_record::Flag> dom_flag_from_entity(const drelk::MapEntity& e
   return f;
 }
 
-std::vector<match_record::Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities) {
-  std::vector<match_record::Flag> out;
+std::vector<match::Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities) {
+  std::vector<match::Flag> out;
   for (const auto& e : entities) {
     const auto name = drelk::ent_get(e, "targetname");
     if (!name || (*name != "flag_primary" && *name != "flag_secondary")) continue;
@@ -73,32 +73,32 @@ std::vector<match_record::Flag> dom_flags_from_entities(std::span<const drelk::M
   return out;
 }
 
-bool in_flag_zone(const match_record::Flag& flag, glm::vec3 p) {
+bool in_flag_zone(const match::Flag& flag, glm::vec3 p) {
   const float dy = p.y - flag.position.y;
   if (!(dy >= -0.4064f && dy <= flag.height)) return false;
   const float dx = p.x - flag.position.x, dz = p.z - flag.position.z;
   return std::sqrt(dx * dx + dz * dz) <= flag.radius;
 }
 
-std::optional<std::uint8_t> capture_step(match_record::Flag& flag, Grace& grace,
+std::optional<std::uint8_t> capture_step(match::Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices) {
   std::uint32_t counts[2] = {0, 0};
   for (const auto& [e, team] : inside)
     if (team < 2) ++counts[team];
   flag.contested = counts[0] > 0 && counts[1] > 0;
-  std::uint8_t present = match_record::kNone;
-  if (!flag.contested && counts[0] > 0) present = match_record::kAllies;
-  if (!flag.contested && counts[1] > 0) present = match_record::kAxis;
+  std::uint8_t present = match::kNone;
+  if (!flag.contested && counts[0] > 0) present = match::kAllies;
+  if (!flag.contested && counts[1] > 0) present = match::kAxis;
 
-  if (present == match_record::kNone || present == flag.owner) {
+  if (present == match::kNone || present == flag.owner) {
     if (flag.contested) return std::nullopt;
-    if (flag.capturing == match_record::kNone) {
+    if (flag.capturing == match::kNone) {
       grace.active = false;
     } else {
       if (!grace.active) grace = {true, now};
       if (now - grace.start > 1.0f) {
-        flag.capturing = match_record::kNone;
+        flag.capturing = match::kNone;
         flag.progress = 0.0f;
         grace.active = false;
       }
@@ -115,7 +115,7 @@ std::optional<std::uint8_t> capture_step(match_record::Flag& flag, Grace& grace,
   if (flag.progress < 1.0f) return std::nullopt;
   const std::uint8_t former = flag.owner;
   flag.owner = present;
-  flag.capturing = match_record::kNone;
+  flag.capturing = match::kNone;
   flag.progress = 0.0f;
   flag_taken_notices(flag.label, present, former, notices);
   return present;
@@ -125,14 +125,14 @@ void flag_securing_notices(std::uint32_t label, std::uint8_t capturing, std::uin
                            std::vector<Notice>& notices) {
   const std::string l = lower_letter(label);
   notices.push_back({capturing, "securing_" + l});
-  if (owner != match_record::kNone) notices.push_back({owner, "losing_" + l});
+  if (owner != match::kNone) notices.push_back({owner, "losing_" + l});
 }
 
 void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t former, std::vector<Notice>& notices) {
   const std::string l = lower_letter(label);
   notices.push_back({taker, "secure_" + l});
   notices.push_back({taker, "mp_war_objective_taken"});
-  if (former == match_record::kNone) {
+  if (former == match::kNone) {
     notices.push_back({static_cast<std::uint8_t>(taker ^ 1), "enemy_has_" + l});
   } else {
     notices.push_back({former, "lost_" + l});
@@ -141,25 +141,25 @@ void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t fo
 }
 
 void dom_spawn_objects(eng::World& world) {
-  match_record::reset_objectives(world.resource_mut<match_record::Objectives>());
-  if (combat::match_mode(world) != match_record::kDomination) return;
+  match::reset_objectives(world.resource_mut<match::Objectives>());
+  if (combat::match_mode(world) != match::kDomination) return;
   const MapEntities map = map_entities_of(world);
-  std::vector<match_record::Flag> flags = dom_flags_from_entities(map.entities);
+  std::vector<match::Flag> flags = dom_flags_from_entities(map.entities);
   keep_first_of_each_label(flags);
   eng::log::info("dom: flags {}", objective_points_text(flags));
   eng::Commands commands = world.commands();
   for (std::size_t i = 0; i < flags.size(); ++i)
     commands.spawn(eng::Name{fmt::format("flag {}", letter(flags[i].label))},
                    eng::Transform::from_translation(flags[i].position), eng::Visibility::Inherited, FlagModel{i});
-  world.resource_mut<match_record::Objectives>().flags = std::move(flags);
+  world.resource_mut<match::Objectives>().flags = std::move(flags);
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* match = world.try_resource<match_record::MatchState>();
+  const auto* match = world.try_resource<match::MatchState>();
   world.insert_resource(DomState{now + 5.0f, match ? match->start_time : now});
 }
 
 void dom_capture(eng::World& world) {
-  const auto* match = world.try_resource<match_record::MatchState>();
-  if (!match || match->outcome != match_record::kRunning) return;
+  const auto* match = world.try_resource<match::MatchState>();
+  if (!match || match->outcome != match::kRunning) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
   const LocalTeams local = local_teams(world);
@@ -170,8 +170,8 @@ void dom_capture(eng::World& world) {
   auto& grace = world.local<std::vector<Grace>>();
   std::vector<Notice> notices;
   std::vector<std::pair<std::uint8_t, std::string>> logs;
-  std::vector<ui::progression::Award> awards;
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  std::vector<state::Award> awards;
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   if (grace.size() < o.flags.size()) grace.resize(o.flags.size());
   for (std::size_t i = 0; i < o.flags.size(); ++i) {
     std::vector<std::pair<eng::Entity, std::uint8_t>> inside;
@@ -180,7 +180,7 @@ void dom_capture(eng::World& world) {
     if (auto team = capture_step(o.flags[i], grace[i], inside, now, dt, notices)) {
       logs.emplace_back(*team, letter(o.flags[i].label));
       for (const auto& [e, t] : inside)
-        if (t == *team) awards.push_back({e, ui::progression::kAwardCapture});
+        if (t == *team) awards.push_back({e, state::kAwardCapture});
     }
   }
   for (const auto& [team, l] : logs)
@@ -189,12 +189,12 @@ void dom_capture(eng::World& world) {
   play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.try_resource_mut<audio::Sfx>());
 }
 
-std::optional<std::uint8_t> flag_kill_award(std::span<const match_record::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
+std::optional<std::uint8_t> flag_kill_award(std::span<const match::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
                                             std::uint8_t victim_team) {
-  for (const match_record::Flag& f : flags) {
+  for (const match::Flag& f : flags) {
     if (!in_flag_zone(f, victim_at)) continue;
     if (killer_team == victim_team) return std::nullopt;
-    return f.owner == victim_team ? ui::progression::kAwardDefenceKill : ui::progression::kAwardObjectiveKill;
+    return f.owner == victim_team ? state::kAwardDefenceKill : state::kAwardObjectiveKill;
   }
   return std::nullopt;
 }
@@ -202,8 +202,8 @@ std::optional<std::uint8_t> flag_kill_award(std::span<const match_record::Flag> 
 void dom_flag_kills(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  const auto& flags = world.resource<match_record::Objectives>().flags;
-  std::vector<ui::progression::Award> awards;
+  const auto& flags = world.resource<match::Objectives>().flags;
+  std::vector<state::Award> awards;
   for (const combat::Killed& k : kills) {
     if (!k.attacker || *k.attacker == k.victim) continue;
     const auto* killer = world.get<combat::Pawn>(*k.attacker);
@@ -218,29 +218,29 @@ void dom_flag_kills(eng::World& world) {
 }
 
 void dom_score_flags(eng::World& world) {
-  if (!world.try_resource<DomState>() || !world.try_resource<match_record::MatchState>()) return;
+  if (!world.try_resource<DomState>() || !world.try_resource<match::MatchState>()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const float start = world.resource<match_record::MatchState>().start_time;
+  const float start = world.resource<match::MatchState>().start_time;
   if (world.resource<DomState>().match_marker != start) {
     DomState& s = world.resource_mut<DomState>();
     s.match_marker = start;
     s.next_score = now + 5.0f;
-    for (match_record::Flag& f : world.resource_mut<match_record::Objectives>().flags) {
-      f.capturing = match_record::kNone;
+    for (match::Flag& f : world.resource_mut<match::Objectives>().flags) {
+      f.capturing = match::kNone;
       f.progress = 0.0f;
       f.contested = false;
-      f.owner = match_record::kNone;
+      f.owner = match::kNone;
     }
     return;
   }
-  if (world.resource<match_record::MatchState>().outcome != match_record::kRunning || now < world.resource<DomState>().next_score) return;
+  if (world.resource<match::MatchState>().outcome != match::kRunning || now < world.resource<DomState>().next_score) return;
   world.resource_mut<DomState>().next_score += 5.0f;
   std::uint32_t allies = 0, axis = 0;
-  for (const match_record::Flag& f : world.resource<match_record::Objectives>().flags) {
-    if (f.owner == match_record::kAllies) ++allies;
-    if (f.owner == match_record::kAxis) ++axis;
+  for (const match::Flag& f : world.resource<match::Objectives>().flags) {
+    if (f.owner == match::kAllies) ++allies;
+    if (f.owner == match::kAxis) ++axis;
   }
-  match_record::MatchState& m = world.resource_mut<match_record::MatchState>();
+  match::MatchState& m = world.resource_mut<match::MatchState>();
   m.allies_score += allies;
   m.axis_score += axis;
 }
@@ -248,7 +248,7 @@ void dom_score_flags(eng::World& world) {
 void dom_flag_models(eng::World& world) {
   // The model shown follows the owner and the teams' factions.
   auto& shown = world.local<std::unordered_map<eng::Entity, std::string_view>>();
-  const auto& flags = world.resource<match_record::Objectives>().flags;
+  const auto& flags = world.resource<match::Objectives>().flags;
   const auto* factions = world.try_resource<const content::TeamFactions>();
   std::vector<std::pair<eng::Entity, std::string_view>> changes;
   for (auto [e, model] : world.query<const FlagModel>()) {
@@ -266,15 +266,15 @@ void dom_flag_models(eng::World& world) {
 
 void DomPlugin::build(eng::App& app) {
   match_exit::add_match_resources<DomState>(app);
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), dom_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
       .after(match::MatchOrder::MatchSetup)
-      .writes<match_record::Objectives>()
+      .writes<match::Objectives>()
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, match_record::MatchState>()
+      .reads<content::Content, eng::Time, match::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
               modes::dom::DomState, modes::dom::FlagModel>()
       .in_set(modes::dom::DomOrder::DomSpawnObjects);
@@ -286,23 +286,23 @@ void DomPlugin::build(eng::App& app) {
       .in_set(ModeSet::Play)
       .chain()
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_dom(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_dom(w) && match::not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::Time, eng::Transform, modes::AnnouncerPrefixes,
-             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, match_record::Objectives, modes::dom::DomState, match_record::MatchState>()
-      .sends<ui::progression::Award>()
+             match::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, match::Objectives, modes::dom::DomState, match::MatchState>()
+      .sends<state::Award>()
       .in_set(dom_score_flags, modes::dom::DomOrder::DomScoreFlags);
   // A kill by a flag is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, dom_flag_kills)
       .in_set(state::Step::Fire)
       .after(combat::CombatSet::Resolve)
-      .run_if([](const eng::World& w) { return mode_is_dom(w) && match_record::not_net_guest(w); })
-      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
-             match_record::Objectives>()
-      .sends<ui::progression::Award>()
+      .run_if([](const eng::World& w) { return mode_is_dom(w) && match::not_net_guest(w); })
+      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match::NetStart,
+             match::Objectives>()
+      .sends<state::Award>()
       .reads<eng::Messages<combat::Killed>>();
   // The flags' models follow the owners the capture gave them this frame.
   models::writes_model_building(app.add_systems(eng::Update, dom_flag_models)
@@ -313,7 +313,7 @@ void DomPlugin::build(eng::App& app) {
                                     .run_if(mode_is_dom)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<content::TeamFactions, match_record::Objectives, modes::dom::FlagModel>())
+                                    .reads<content::TeamFactions, match::Objectives, modes::dom::FlagModel>())
                                     .in_set(modes::dom::DomOrder::DomFlagModels);
 }
 

@@ -27,11 +27,11 @@ struct DomState {
   float match_marker = 0.0f;
 };
 
-std::optional<match_record::Flag> dom_flag_from_entity(const drelk::MapEntity& e);
-std::vector<match_record::Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities);
+std::optional<match::Flag> dom_flag_from_entity(const drelk::MapEntity& e);
+std::vector<match::Flag> dom_flags_from_entities(std::span<const drelk::MapEntity> entities);
 
 // Whether a point lies in the flag's zone (bounds included).
-bool in_flag_zone(const match_record::Flag& flag, glm::vec3 p);
+bool in_flag_zone(const match::Flag& flag, glm::vec3 p);
 
 // A capture under way that nobody of its team holds lapses after a second.
 struct Grace {
@@ -40,7 +40,7 @@ struct Grace {
 };
 // One flag's capture step with the living pawns in its zone (pawn, team).
 // Returns the team that captured it this step; notices are appended.
-std::optional<std::uint8_t> capture_step(match_record::Flag& flag, Grace& grace,
+std::optional<std::uint8_t> capture_step(match::Flag& flag, Grace& grace,
                                          std::span<const std::pair<eng::Entity, std::uint8_t>> inside, float now,
                                          float dt, std::vector<Notice>& notices);
 // What each team hears as `capturing` starts taking a flag from `owner`, and
@@ -52,7 +52,7 @@ void flag_taken_notices(std::uint32_t label, std::uint8_t taker, std::uint8_t fo
 // The award a kill earns at the first flag whose zone holds the victim: none
 // for a team kill or away from every flag; a kill of an enemy on his own
 // team's flag is the defence kind, any other flag the objective kind.
-std::optional<std::uint8_t> flag_kill_award(std::span<const match_record::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
+std::optional<std::uint8_t> flag_kill_award(std::span<const match::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
                                             std::uint8_t victim_team);
 
 void dom_spawn_objects(eng::World& world);

@@ -8,7 +8,7 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/fx/fx.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
@@ -24,7 +24,7 @@ namespace {
 constexpr float kHqClockSlack = 0.25f;
 
 struct GuestSeen {
-  std::optional<match_record::Objectives> last;
+  std::optional<match::Objectives> last;
   float seen_at = 0.0f;
   float last_tick = -1e9f;
   std::array<bool, 2> last_alive_said{};  // per team, Allies first
@@ -34,18 +34,18 @@ struct GuestSeen {
 
 }  // namespace
 
-void guest_objective_changes(const match_record::Objectives& before, const match_record::Objectives& after, float now, bool sabotage,
+void guest_objective_changes(const match::Objectives& before, const match::Objectives& after, float now, bool sabotage,
                              const GuestPawns& pawns, GuestObjectiveChanges& out) {
   // A flag's owner changing to a team is its capture; a team starting to
   // take it, its securing. A flag going back to nobody is the match's reset.
   if (before.flags.size() == after.flags.size())
     for (std::size_t i = 0; i < after.flags.size(); ++i) {
-      const match_record::Flag& b = before.flags[i];
-      const match_record::Flag& a = after.flags[i];
+      const match::Flag& b = before.flags[i];
+      const match::Flag& a = after.flags[i];
       if (a.label != b.label) continue;
       if (a.owner != b.owner) {
-        if (a.owner != match_record::kNone) dom::flag_taken_notices(a.label, a.owner, b.owner, out.notices);
-      } else if (a.capturing != match_record::kNone && a.capturing != b.capturing) {
+        if (a.owner != match::kNone) dom::flag_taken_notices(a.label, a.owner, b.owner, out.notices);
+      } else if (a.capturing != match::kNone && a.capturing != b.capturing) {
         dom::flag_securing_notices(a.label, a.capturing, a.owner, out.notices);
       }
     }
@@ -59,7 +59,7 @@ void guest_objective_changes(const match_record::Objectives& before, const match
   if (after.hq_state == 1 && (before.hq_state != 1 || before.hq_owner != after.hq_owner))
     koth::hq_taken_notices(after.hq_owner, out.notices);
   if (before.hq_state == 1 && after.hq_state != 1) {
-    const bool being_taken = before.hq_progress_team != match_record::kNone && before.hq_progress_team != before.hq_owner;
+    const bool being_taken = before.hq_progress_team != match::kNone && before.hq_progress_team != before.hq_owner;
     koth::hq_gone_notices(being_taken && now + kHqClockSlack < before.hq_offline_at, out.notices);
   }
 
@@ -91,21 +91,21 @@ void guest_objective_changes(const match_record::Objectives& before, const match
       else if (auto team = pawns.team(*before.carrier)) out.notices.push_back({*team, "bomb_lost"});
     }
   }
-  for (const match_record::UseProgress& u : after.use_progress) {
+  for (const match::UseProgress& u : after.use_progress) {
     const bool going = std::any_of(before.use_progress.begin(), before.use_progress.end(),
-                                   [&](const match_record::UseProgress& p) { return p.pawn == u.pawn; });
+                                   [&](const match::UseProgress& p) { return p.pawn == u.pawn; });
     if (going) continue;
     if (auto at = pawns.position(u.pawn)) out.sounds.emplace_back(use_start_sound(u.defusing), *at);
   }
 }
 
 bool guest_objective_presentation_runs(const eng::World& world) {
-  return match_record::is_guest(world) &&
+  return match::is_guest(world) &&
          (mode_is_dom(world) || mode_is_sd(world) || mode_is_sab(world) || mode_is_koth(world));
 }
 
 void guest_objective_presentation(eng::World& world) {
-  const match_record::Objectives& o = world.resource<match_record::Objectives>();
+  const match::Objectives& o = world.resource<match::Objectives>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   GuestSeen& seen = world.local<GuestSeen>();
   const auto* guest = world.try_resource<netplay::GuestState>();
@@ -139,12 +139,12 @@ void guest_objective_presentation(eng::World& world) {
   const LocalTeams local = local_teams(world);
   std::vector<std::uint8_t> last_alive_teams;
   if (mode_is_sd(world)) {
-    if (seen.last->result_team != match_record::kNone && o.result_team == match_record::kNone) {
+    if (seen.last->result_team != match::kNone && o.result_team == match::kNone) {
       seen.last_alive_said = {};
       seen.round_seen_at = now;
     }
-    for (const std::uint8_t team : {match_record::kAllies, match_record::kAxis})
-      if (local.has(team) && !seen.last_alive_said[team] && o.result_team == match_record::kNone &&
+    for (const std::uint8_t team : {match::kAllies, match::kAxis})
+      if (local.has(team) && !seen.last_alive_said[team] && o.result_team == match::kNone &&
           now - seen.round_seen_at > 1.0f && sd::last_alive(world, team)) {
         seen.last_alive_said[team] = true;
         last_alive_teams.push_back(team);

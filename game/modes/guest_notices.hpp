@@ -36,7 +36,7 @@ struct GuestPawns {
 // taken at `now` on the guest's clock) plays, appended to `out`. The fuse's
 // tick and the last-alive line follow the guest's own clock and are the
 // system's.
-void guest_objective_changes(const match_record::Objectives& before, const match_record::Objectives& after, float now, bool sabotage,
+void guest_objective_changes(const match::Objectives& before, const match::Objectives& after, float now, bool sabotage,
                              const GuestPawns& pawns, GuestObjectiveChanges& out);
 
 // Plays them on a networked guest in domination, search and destroy,

@@ -19,7 +19,7 @@
 #include "game/match/match.hpp"
 #include "game/match/order_set.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/bomb.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/models.hpp"
@@ -42,11 +42,11 @@ std::string vec_text(glm::vec3 v) {
   return fmt::format("[{}, {}, {}]", base::format_shortest(v.x), base::format_shortest(v.y), base::format_shortest(v.z));
 }
 
-void make_neutral(match_record::Objectives& o, const HqSite& site) {
+void make_neutral(match::Objectives& o, const HqSite& site) {
   o.hq_state = 0;
-  o.hq_progress_team = match_record::kNone;
+  o.hq_progress_team = match::kNone;
   o.hq_progress = 0.0f;
-  o.hq_owner = match_record::kNone;
+  o.hq_owner = match::kNone;
   o.hq_spare = 0;
   o.hq_origin = site.origin;
   o.hq_box_min = site.box_min;
@@ -56,7 +56,7 @@ void make_neutral(match_record::Objectives& o, const HqSite& site) {
 // Progress of team t with its occupants; true when it completed, and then the
 // credited occupant (the first one of the run while still inside, else the
 // first present) gets the capture award.
-bool progress_step(KothState& s, match_record::Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
+bool progress_step(KothState& s, match::Objectives& o, std::uint8_t t, std::span<const eng::Entity> occupants, float rate,
                    float dt, Events& ev) {
   s.empty_since.reset();
   if (o.hq_progress_team != t) {
@@ -69,24 +69,24 @@ bool progress_step(KothState& s, match_record::Objectives& o, std::uint8_t t, st
   std::optional<eng::Entity> credited;
   if (s.first && std::find(occupants.begin(), occupants.end(), *s.first) != occupants.end()) credited = s.first;
   else if (!occupants.empty()) credited = occupants.front();
-  if (credited) ev.awards.push_back({*credited, ui::progression::kAwardCapture});
+  if (credited) ev.awards.push_back({*credited, state::kAwardCapture});
   s.first.reset();
-  o.hq_progress_team = match_record::kNone;
+  o.hq_progress_team = match::kNone;
   o.hq_progress = 0.0f;
   return true;
 }
 
-void grace_step(KothState& s, match_record::Objectives& o, float now) {
-  if (o.hq_progress_team == match_record::kNone) return;
+void grace_step(KothState& s, match::Objectives& o, float now) {
+  if (o.hq_progress_team == match::kNone) return;
   if (!s.empty_since) s.empty_since = now;
   if (now - *s.empty_since > kGrace) {
-    o.hq_progress_team = match_record::kNone;
+    o.hq_progress_team = match::kNone;
     o.hq_progress = 0.0f;
     s.empty_since.reset();
   }
 }
 
-void go_away(KothState& s, match_record::Objectives& o, float now) {
+void go_away(KothState& s, match::Objectives& o, float now) {
   o.hq_state = 2;
   s.waiting = true;
   s.due_at = now + kNextDelay;
@@ -121,7 +121,7 @@ std::vector<HqSite> hq_sites_from_entities(std::span<const drelk::MapEntity> ent
   return sites;
 }
 
-void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchState& match, std::span<const Body> living, float now,
+void koth_step(KothState& s, match::Objectives& o, match::MatchState& match, std::span<const Body> living, float now,
                float dt, std::mt19937& rng, Events& ev) {
   if (match.start_time != s.start_seen) {
     s.start_seen = match.start_time;
@@ -129,7 +129,7 @@ void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchSta
     s.waiting = true;
     s.due_at = now + kFirstDelay;
   }
-  if (match.outcome != match_record::kRunning) return;
+  if (match.outcome != match::kRunning) return;
   if (s.waiting && now >= s.due_at && !s.sites.empty()) {
     s.waiting = false;
     if (s.order.empty()) {
@@ -150,12 +150,12 @@ void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchSta
   for (const auto& [e, team, p] : living)
     if (team < 2 && in_widened_box(p, o.hq_box_min, o.hq_box_max)) in[team].push_back(e);
   const bool contested = !in[0].empty() && !in[1].empty();
-  std::uint8_t single = match_record::kNone;
-  if (!contested && !in[0].empty()) single = match_record::kAllies;
-  if (!contested && !in[1].empty()) single = match_record::kAxis;
+  std::uint8_t single = match::kNone;
+  if (!contested && !in[0].empty()) single = match::kAllies;
+  if (!contested && !in[1].empty()) single = match::kAxis;
 
   if (o.hq_state == 0) {
-    if (single != match_record::kNone) {
+    if (single != match::kNone) {
       if (progress_step(s, o, single, in[single], 1.0f / kCaptureTime, dt, ev)) {
         ev.logs.push_back(fmt::format("koth: {} took the HQ", match::team_name(static_cast<match::Team>(single))));
         o.hq_state = 1;
@@ -178,7 +178,7 @@ void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchSta
     ev.holders_award = holder;
   }
   bool destroyed = false;
-  if (single != match_record::kNone && single != holder) {
+  if (single != match::kNone && single != holder) {
     if (progress_step(s, o, single, in[single], 1.0f / kDestroyTime, dt, ev)) {
       ev.logs.push_back(fmt::format("koth: {} destroyed the HQ", match::team_name(static_cast<match::Team>(single))));
       hq_gone_notices(true, ev.notices);
@@ -196,14 +196,14 @@ void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchSta
 }
 
 void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
-  const auto& o = world.resource<match_record::Objectives>();
-  const std::uint8_t owner = o.hq_state == 2 ? match_record::kNone : o.hq_owner;
-  combat::set_respawn_held(world, 0, owner == match_record::kAllies);
-  combat::set_respawn_held(world, 1, owner == match_record::kAxis);
+  const auto& o = world.resource<match::Objectives>();
+  const std::uint8_t owner = o.hq_state == 2 ? match::kNone : o.hq_owner;
+  combat::set_respawn_held(world, 0, owner == match::kAllies);
+  combat::set_respawn_held(world, 1, owner == match::kAxis);
   const float now = world.resource<eng::Time>().elapsed_secs();
   std::vector<eng::Entity> hold;
   for (auto [e, dead, pawn] : world.query<const movement::Dead, const combat::Pawn>())
-    if (owner != match_record::kNone && static_cast<std::uint8_t>(pawn.team) == owner && std::isfinite(dead.respawn_at))
+    if (owner != match::kNone && static_cast<std::uint8_t>(pawn.team) == owner && std::isfinite(dead.respawn_at))
       hold.push_back(e);
   for (eng::Entity e : hold) {
     world.get_mut<movement::Dead>(e)->respawn_at = std::numeric_limits<float>::infinity();
@@ -212,14 +212,14 @@ void respawn_hold_step(eng::World& world, std::vector<eng::Entity>& held) {
   std::erase_if(held, [&](eng::Entity e) {
     const combat::Pawn* pawn = world.get<combat::Pawn>(e);
     if (!pawn || !world.has<movement::Dead>(e)) return true;
-    if (owner != match_record::kNone && static_cast<std::uint8_t>(pawn->team) == owner) return false;
+    if (owner != match::kNone && static_cast<std::uint8_t>(pawn->team) == owner) return false;
     world.get_mut<movement::Dead>(e)->respawn_at = now;
     return true;
   });
 }
 
 void koth_setup(eng::World& world) {
-  if (combat::match_mode(world) != match_record::kHeadquarters) return;
+  if (combat::match_mode(world) != match::kHeadquarters) return;
   const MapEntities map = map_entities_of(world);
   std::vector<HqSite> sites = hq_sites_from_entities(map.entities, map.brush_bounds);
   eng::log::info("koth: {} HQ spots", sites.size());
@@ -229,8 +229,8 @@ void koth_setup(eng::World& world) {
   s.sites = std::move(sites);
   s.waiting = true;
   s.due_at = now + kFirstDelay;
-  s.start_seen = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  s.start_seen = world.try_resource<match::MatchState>() ? world.resource<match::MatchState>().start_time : now;
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   o.hq_state = 2;
   if (auto text = base::env_text("TARNWICK_SPAWN")) {
     const std::vector<float> v = match::parse_number_list(*text);
@@ -248,42 +248,42 @@ void koth_setup(eng::World& world) {
 }
 
 void koth_update(eng::World& world) {
-  if (!world.try_resource<KothState>() || !world.try_resource<match_record::MatchState>()) return;
+  if (!world.try_resource<KothState>() || !world.try_resource<match::MatchState>()) return;
   const auto& time = world.resource<eng::Time>();
   std::vector<Body> living;
   for (auto [e, pawn, tf] : world.query<const combat::Pawn, const eng::Transform>(eng::Without<movement::Dead>{}))
     living.emplace_back(e, static_cast<std::uint8_t>(pawn.team), tf.translation);
   std::mt19937 rng{state::match_random(world).next_u32()};
   Events ev;
-  koth_step(world.resource_mut<KothState>(), world.resource_mut<match_record::Objectives>(), world.resource_mut<match_record::MatchState>(),
+  koth_step(world.resource_mut<KothState>(), world.resource_mut<match::Objectives>(), world.resource_mut<match::MatchState>(),
             living, time.elapsed_secs(), time.delta_secs(), rng, ev);
   for (const std::string& line : ev.logs) eng::log::info("{}", line);
   if (ev.holders_award)
     for (auto [e, pawn] : world.query<const combat::Pawn>())
       if (static_cast<std::uint8_t>(pawn.team) == *ev.holders_award)
-        ev.awards.push_back({e, ui::progression::kAwardObjectiveKill});
+        ev.awards.push_back({e, state::kAwardObjectiveKill});
   for (const auto& a : ev.awards) world.send(a);
   play_team_announcer(ev.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
                       world.try_resource_mut<audio::Sfx>());
 }
 
-std::vector<std::uint8_t> hq_kill_awards(const match_record::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+std::vector<std::uint8_t> hq_kill_awards(const match::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
                                          std::uint8_t victim_team, glm::vec3 victim_at) {
   std::vector<std::uint8_t> kinds;
   if (o.hq_state != 1 || killer_team == victim_team) return kinds;
   const std::uint8_t holder = o.hq_owner;
   if (in_widened_box(victim_at, o.hq_box_min, o.hq_box_max))
-    kinds.push_back(victim_team == holder ? ui::progression::kAwardDefenceKill : ui::progression::kAwardObjectiveKill);
+    kinds.push_back(victim_team == holder ? state::kAwardDefenceKill : state::kAwardObjectiveKill);
   if (in_widened_box(killer_at, o.hq_box_min, o.hq_box_max))
-    kinds.push_back(killer_team == holder ? ui::progression::kAwardObjectiveKill : ui::progression::kAwardDefenceKill);
+    kinds.push_back(killer_team == holder ? state::kAwardObjectiveKill : state::kAwardDefenceKill);
   return kinds;
 }
 
 void koth_kill_awards(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  const match_record::Objectives& o = world.resource<match_record::Objectives>();
-  std::vector<ui::progression::Award> awards;
+  const match::Objectives& o = world.resource<match::Objectives>();
+  std::vector<state::Award> awards;
   for (const combat::Killed& k : kills) {
     if (!k.attacker) continue;
     const auto* killer = world.get<combat::Pawn>(*k.attacker);
@@ -330,7 +330,7 @@ void koth_props(eng::World& world) {
 
 void KothPlugin::build(eng::App& app) {
   match_exit::add_match_resources<KothState>(app);
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
   app.add_message<combat::Killed>();
   app.add_systems(eng::OnEnter(GameState::InGame), koth_setup)
       .in_set(MatchStartSet::Spawn)
@@ -338,18 +338,18 @@ void KothPlugin::build(eng::App& app) {
       .after(match::MatchOrder::MatchSetup)
       .after(dom::DomOrder::DomSpawnObjects)
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, match_record::MatchState>()
-      .writes<match_record::Objectives, modes::koth::KothState>()
+      .reads<content::Content, eng::Time, match::MatchState>()
+      .writes<match::Objectives, modes::koth::KothState>()
       .in_set(modes::koth::KothOrder::KothSetup);
   // A kill on the hill is awarded in the frame it is made, once the frame's
   // damage is resolved.
   app.add_systems(eng::Update, koth_kill_awards)
       .in_set(state::Step::Fire)
       .after(combat::CombatSet::Resolve)
-      .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
-      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match_record::NetStart,
-             match_record::Objectives>()
-      .sends<ui::progression::Award>()
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && match::not_net_guest(w); })
+      .reads<eng::State<state::GameState>, combat::MatchRules, combat::Pawn, eng::Transform, match::NetStart,
+             match::Objectives>()
+      .sends<state::Award>()
       .reads<eng::Messages<combat::Killed>>();
   app.add_systems(eng::Update, {koth_update, koth_respawn_hold})
       .in_set(state::Step::Rules)
@@ -357,14 +357,14 @@ void KothPlugin::build(eng::App& app) {
       .chain()
       .after(movement::MovementSet::Move)
       .after(sd::SdOrder::SdBomb)
-      .run_if([](const eng::World& w) { return mode_is_koth(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_koth(w) && match::not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::NetStart,
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match::NetStart,
              movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::koth::KothState, state::MatchRandom,
-              match_record::MatchState>()
+      .writes<audio::Sfx, movement::Dead, match::Objectives, modes::koth::KothState, state::MatchRandom,
+              match::MatchState>()
       .in_set(koth_respawn_hold, modes::koth::KothOrder::KothRespawnHold);
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Step::Rules)

@@ -20,7 +20,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/state/award.hpp"
 
-namespace match_record {
+namespace match {
 struct MatchState;
 }
 
@@ -61,7 +61,7 @@ using Body = std::tuple<eng::Entity, std::uint8_t, glm::vec3>;
 struct Events {
   std::vector<std::string> logs;
   std::vector<Notice> notices;
-  std::vector<ui::progression::Award> awards;
+  std::vector<state::Award> awards;
   // The team whose every pawn gets the holders' award this step.
   std::optional<std::uint8_t> holders_award;
 };
@@ -75,7 +75,7 @@ void hq_gone_notices(bool destroyed, std::vector<Notice>& notices);
 
 // One update of the HQ's life, capture, score and destruction (the match
 // record's scores are raised here).
-void koth_step(KothState& s, match_record::Objectives& o, match_record::MatchState& match, std::span<const Body> living, float now,
+void koth_step(KothState& s, match::Objectives& o, match::MatchState& match, std::span<const Body> living, float now,
                float dt, std::mt19937& rng, Events& events);
 
 // The respawn hold: both per-team flags, and the dead of the holding team
@@ -86,7 +86,7 @@ void koth_setup(eng::World& world);
 void koth_update(eng::World& world);
 // The awards one kill earns while an HQ is held (victim in the zone, killer in
 // the zone; both can apply).
-std::vector<std::uint8_t> hq_kill_awards(const match_record::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
+std::vector<std::uint8_t> hq_kill_awards(const match::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
                                          std::uint8_t victim_team, glm::vec3 victim_at);
 void koth_kill_awards(eng::World& world);
 void koth_respawn_hold(eng::World& world);

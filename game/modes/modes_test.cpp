@@ -81,17 +81,17 @@ TEST(ModeEntities, LabelsTriggerBoxesFlagsAndSites) {
   const auto sd_sites = sd::sd_sites_from_entities(map, brushes);
   ASSERT_EQ(sd_sites.size(), 1u) << "only trigger_use_touch bomb zones";
   EXPECT_EQ(sd_sites[0].position, game_to_engine({10, 20, 30})) << "the targeted entity's origin";
-  EXPECT_EQ(sd_sites[0].owner, match_record::kNone);
+  EXPECT_EQ(sd_sites[0].owner, match::kNone);
   const auto targets = sab::sab_sites_from_entities(map, brushes);
   ASSERT_EQ(targets.size(), 1u) << "the missing Allies target is skipped";
   EXPECT_EQ(targets[0].label, 'B');
-  EXPECT_EQ(targets[0].owner, match_record::kAxis);
+  EXPECT_EQ(targets[0].owner, match::kAxis);
 }
 
 // ---- domination ----
 
 TEST(Domination, ZoneBoundsAreInclusive) {
-  match_record::Flag f;
+  match::Flag f;
   f.position = {0, 1, 0};
   f.radius = 4.0f;
   f.height = 3.0f;
@@ -105,7 +105,7 @@ TEST(Domination, ZoneBoundsAreInclusive) {
 
 // Steps a flag at 1/8 s frames with the given occupants until `until`.
 struct FlagRun {
-  match_record::Flag flag;
+  match::Flag flag;
   dom::Grace grace;
   float now = 0.0f;
   std::vector<Notice> notices;
@@ -125,66 +125,66 @@ struct FlagRun {
 TEST(Domination, CaptureTimesGraceAndContestedZones) {
   {
     FlagRun r;
-    r.run({{pawn(1), match_record::kAllies}}, 12);
-    EXPECT_EQ(r.taken, match_record::kAllies);
+    r.run({{pawn(1), match::kAllies}}, 12);
+    EXPECT_EQ(r.taken, match::kAllies);
     EXPECT_NEAR(r.taken_at, 10.0f, 0.13f) << "one capturer needs 10 s";
   }
   {
     FlagRun r;
-    r.run({{pawn(1), match_record::kAxis}, {pawn(2), match_record::kAxis}, {pawn(3), match_record::kAxis}}, 5);
+    r.run({{pawn(1), match::kAxis}, {pawn(2), match::kAxis}, {pawn(3), match::kAxis}}, 5);
     EXPECT_NEAR(r.taken_at, 3.375f, 1e-4f) << "three capturers: the first frame past 3 1/3 s";
   }
   {
     FlagRun r;  // out for 0.875 s keeps the progress, out for 1.125 s loses it
-    r.run({{pawn(1), match_record::kAllies}}, 4);
+    r.run({{pawn(1), match::kAllies}}, 4);
     r.run({}, 4.875f);
-    EXPECT_EQ(r.flag.capturing, match_record::kAllies);
-    r.run({{pawn(1), match_record::kAllies}}, 5);
+    EXPECT_EQ(r.flag.capturing, match::kAllies);
+    r.run({{pawn(1), match::kAllies}}, 5);
     EXPECT_NEAR(r.flag.progress, 0.4125f, 1e-4f);
     r.run({}, 6.25f);
-    EXPECT_EQ(r.flag.capturing, match_record::kNone);
+    EXPECT_EQ(r.flag.capturing, match::kNone);
     EXPECT_EQ(r.flag.progress, 0.0f);
   }
   {
     FlagRun r;  // contested: the progress stands however long
-    r.run({{pawn(1), match_record::kAllies}}, 5);
-    r.run({{pawn(1), match_record::kAllies}, {pawn(2), match_record::kAxis}}, 30);
+    r.run({{pawn(1), match::kAllies}}, 5);
+    r.run({{pawn(1), match::kAllies}, {pawn(2), match::kAxis}}, 30);
     EXPECT_TRUE(r.flag.contested);
     EXPECT_NEAR(r.flag.progress, 0.5f, 1e-4f);
     EXPECT_FALSE(r.taken);
   }
   {
     FlagRun r;  // a lone defender on his own flag: the enemy's progress lapses after a second
-    r.flag.owner = match_record::kAxis;
-    r.run({{pawn(1), match_record::kAllies}}, 3);
-    r.run({{pawn(2), match_record::kAxis}}, 4.0f);
-    EXPECT_EQ(r.flag.capturing, match_record::kAllies);
-    r.run({{pawn(2), match_record::kAxis}}, 4.25f);
-    EXPECT_EQ(r.flag.capturing, match_record::kNone);
-    EXPECT_EQ(r.flag.owner, match_record::kAxis);
+    r.flag.owner = match::kAxis;
+    r.run({{pawn(1), match::kAllies}}, 3);
+    r.run({{pawn(2), match::kAxis}}, 4.0f);
+    EXPECT_EQ(r.flag.capturing, match::kAllies);
+    r.run({{pawn(2), match::kAxis}}, 4.25f);
+    EXPECT_EQ(r.flag.capturing, match::kNone);
+    EXPECT_EQ(r.flag.owner, match::kAxis);
   }
 }
 
 TEST(Domination, CaptureNoticesTellBothTeams) {
   FlagRun neutral;
   neutral.flag.label = 'B';
-  neutral.run({{pawn(1), match_record::kAllies}}, 10.25f);
-  EXPECT_EQ(names(neutral.notices, match_record::kAllies),
+  neutral.run({{pawn(1), match::kAllies}}, 10.25f);
+  EXPECT_EQ(names(neutral.notices, match::kAllies),
             (std::vector<std::string>{"securing_b", "secure_b", "mp_war_objective_taken"}));
-  EXPECT_EQ(names(neutral.notices, match_record::kAxis), std::vector<std::string>{"enemy_has_b"});
+  EXPECT_EQ(names(neutral.notices, match::kAxis), std::vector<std::string>{"enemy_has_b"});
 
   FlagRun held;
   held.flag.label = 'A';
-  held.flag.owner = match_record::kAxis;
-  held.run({{pawn(1), match_record::kAllies}}, 10.25f);
-  EXPECT_EQ(names(held.notices, match_record::kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
+  held.flag.owner = match::kAxis;
+  held.run({{pawn(1), match::kAllies}}, 10.25f);
+  EXPECT_EQ(names(held.notices, match::kAxis), (std::vector<std::string>{"losing_a", "lost_a", "mp_war_objective_lost"}));
 
   AnnouncerPrefixes prefixes{"US", "RU"};
-  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match_record::kAxis), &prefixes),
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match::kAxis), &prefixes),
             (std::vector<std::string>{"RU_1mc_losing_a", "RU_1mc_lost_a", "mp_war_objective_lost"}));
-  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match_record::kAxis), nullptr),
+  EXPECT_EQ(announcer_aliases(held.notices, LocalTeams::of(match::kAxis), nullptr),
             std::vector<std::string>{"mp_war_objective_lost"});
-  EXPECT_TRUE(announcer_aliases(held.notices, LocalTeams::of(match_record::kNone), &prefixes).empty()) << "no local player, no sound";
+  EXPECT_TRUE(announcer_aliases(held.notices, LocalTeams::of(match::kNone), &prefixes).empty()) << "no local player, no sound";
 }
 
 TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {
@@ -203,21 +203,21 @@ TEST(TeamAnnouncer, PrefixesComeFromTheMapsFactions) {
   world.insert_resource(std::move(dressed));
   insert_announcer_prefixes(world);
   ASSERT_TRUE(world.has_resource<AnnouncerPrefixes>());
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAllies), "UK");
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAxis), "RU");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match::kAllies), "UK");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match::kAxis), "RU");
 
   world.insert_resource(content::Content{});
   insert_announcer_prefixes(world);
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAllies), "US");
-  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match_record::kAxis), "AB");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match::kAllies), "US");
+  EXPECT_EQ(world.resource<AnnouncerPrefixes>().of(match::kAxis), "AB");
 }
 
 // ---- headquarters ----
 
 struct HqRun {
   koth::KothState s;
-  match_record::Objectives o;
-  match_record::MatchState match;
+  match::Objectives o;
+  match::MatchState match;
   std::mt19937 rng{3};
   float now = 0.0f;
   float captured_at = -1.0f;
@@ -227,7 +227,7 @@ struct HqRun {
       s.sites.push_back({{}, {10.0f * static_cast<float>(i), 0, 0}, {10.0f * static_cast<float>(i) - 1, 0, -1},
                          {10.0f * static_cast<float>(i) + 1, 2, 1}});
     s.due_at = 5.0f;
-    match.mode = match_record::kHeadquarters;
+    match.mode = match::kHeadquarters;
   }
   void run(std::vector<std::pair<std::uint8_t, std::size_t>> at_site, float until) {
     while (now + 1e-4f < until) {
@@ -250,12 +250,12 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
   r.run({}, 5.0f);
   ASSERT_EQ(r.o.hq_state, 0u);
   EXPECT_EQ(r.ev.logs.back(), "koth: HQ up at [0, 0, 0]");
-  r.run({{match_record::kAllies, 2}}, 14.75f);
+  r.run({{match::kAllies, 2}}, 14.75f);
   EXPECT_EQ(r.o.hq_state, 0u);
-  r.run({{match_record::kAllies, 2}}, 15.25f);
+  r.run({{match::kAllies, 2}}, 15.25f);
   EXPECT_EQ(r.o.hq_state, 1u) << "two capturers need 10 s";
-  EXPECT_EQ(r.o.hq_owner, match_record::kAllies);
-  EXPECT_EQ(r.ev.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardCapture}}))
+  EXPECT_EQ(r.o.hq_owner, match::kAllies);
+  EXPECT_EQ(r.ev.awards, (std::vector<state::Award>{{pawn(1), state::kAwardCapture}}))
       << "one capture award, to the first capturer";
   EXPECT_FALSE(r.ev.holders_award);
   const float captured = r.captured_at;
@@ -264,7 +264,7 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
   EXPECT_EQ(r.match.allies_score, 0u);
   r.run({}, captured + 5.0f);
   EXPECT_EQ(r.match.allies_score, 5u);
-  EXPECT_EQ(r.ev.holders_award, std::optional<std::uint8_t>(match_record::kAllies)) << "the holders are awarded at the score tick";
+  EXPECT_EQ(r.ev.holders_award, std::optional<std::uint8_t>(match::kAllies)) << "the holders are awarded at the score tick";
   r.run({}, captured + 59.875f);
   EXPECT_EQ(r.match.allies_score, 55u);
   EXPECT_EQ(r.o.hq_state, 1u);
@@ -279,19 +279,19 @@ TEST(Headquarters, ComesUpCapturesScoresAndGoesOffline) {
 TEST(Headquarters, OneCapturerGraceAndDestruction) {
   HqRun r(1);
   r.run({}, 5.0f);
-  r.run({{match_record::kAllies, 1}}, 15.0f);
+  r.run({{match::kAllies, 1}}, 15.0f);
   EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f);
   r.run({}, 15.875f);
-  EXPECT_EQ(r.o.hq_progress_team, match_record::kAllies) << "back within a second: the capture goes on";
-  r.run({{match_record::kAllies, 1}, {match_record::kAxis, 1}}, 20.0f);
+  EXPECT_EQ(r.o.hq_progress_team, match::kAllies) << "back within a second: the capture goes on";
+  r.run({{match::kAllies, 1}, {match::kAxis, 1}}, 20.0f);
   EXPECT_NEAR(r.o.hq_progress, 0.5f, 1e-4f) << "an enemy in the zone stops it without a reset";
-  r.run({{match_record::kAllies, 1}}, 29.75f);
+  r.run({{match::kAllies, 1}}, 29.75f);
   EXPECT_EQ(r.o.hq_state, 0u);
-  r.run({{match_record::kAllies, 1}}, 30.25f);
+  r.run({{match::kAllies, 1}}, 30.25f);
   EXPECT_EQ(r.o.hq_state, 1u) << "20 s for one player";
-  r.run({{match_record::kAxis, 1}}, 40.0f);
+  r.run({{match::kAxis, 1}}, 40.0f);
   EXPECT_EQ(r.o.hq_state, 1u);
-  r.run({{match_record::kAxis, 1}}, 40.5f);
+  r.run({{match::kAxis, 1}}, 40.5f);
   EXPECT_EQ(r.o.hq_state, 2u) << "one destroyer needs 10 s";
   EXPECT_EQ(r.ev.logs.back(), "koth: Axis destroyed the HQ");
 }
@@ -303,8 +303,8 @@ TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
     r.run({}, r.now + 0.125f);
     while (r.o.hq_state == 2) r.run({}, r.now + 0.125f);
     seen.push_back(r.s.current);
-    r.run({{match_record::kAllies, 4}}, r.now + 5.25f);  // captured
-    r.run({{match_record::kAxis, 4}}, r.now + 2.75f);    // destroyed
+    r.run({{match::kAllies, 4}}, r.now + 5.25f);  // captured
+    r.run({{match::kAxis, 4}}, r.now + 2.75f);    // destroyed
     ASSERT_EQ(r.o.hq_state, 2u);
   }
   std::sort(seen.begin(), seen.end());
@@ -314,19 +314,19 @@ TEST(Headquarters, EverySiteComesOnceBeforeAnyRepeats) {
 TEST(Headquarters, TheCaptureCreditGoesToTheFirstCapturerWhileStillInside) {
   HqRun r(1);
   r.run({}, 5.0f);
-  r.run({{match_record::kAllies, 2}}, 9.0f);  // pawns 1 and 2 start the capture
-  koth::Body second{pawn(2), match_record::kAllies, r.o.hq_origin};
+  r.run({{match::kAllies, 2}}, 9.0f);  // pawns 1 and 2 start the capture
+  koth::Body second{pawn(2), match::kAllies, r.o.hq_origin};
   while (r.o.hq_state == 0) {  // pawn 1 has left: only pawn 2 finishes it
     r.now += 0.125f;
     koth::koth_step(r.s, r.o, r.match, std::span(&second, 1), r.now, 0.125f, r.rng, r.ev);
   }
-  EXPECT_EQ(r.ev.awards, (std::vector<ui::progression::Award>{{pawn(2), ui::progression::kAwardCapture}}));
+  EXPECT_EQ(r.ev.awards, (std::vector<state::Award>{{pawn(2), state::kAwardCapture}}));
 }
 
 TEST(Headquarters, KillAwardsWhileTheHqIsHeld) {
-  match_record::Objectives o;
+  match::Objectives o;
   o.hq_state = 1;
-  o.hq_owner = match_record::kAllies;
+  o.hq_owner = match::kAllies;
   o.hq_box_min = {-1, 0, -1};
   o.hq_box_max = {1, 2, 1};
   const glm::vec3 in{0, 0.5f, 0}, out{30, 0, 0};
@@ -337,40 +337,40 @@ TEST(Headquarters, KillAwardsWhileTheHqIsHeld) {
     glm::vec3 killer_at, victim_at;
     K kinds;
   } cases[] = {
-      {"attacker shot in the zone by a holder", match_record::kAllies, match_record::kAxis, out, in, {ui::progression::kAwardObjectiveKill}},
-      {"holder shot in the zone by an attacker", match_record::kAxis, match_record::kAllies, out, in, {ui::progression::kAwardDefenceKill}},
-      {"holder in the zone kills an outsider", match_record::kAllies, match_record::kAxis, in, out, {ui::progression::kAwardObjectiveKill}},
-      {"attacker in the zone kills an outsider", match_record::kAxis, match_record::kAllies, in, out, {ui::progression::kAwardDefenceKill}},
-      {"both in the zone", match_record::kAllies, match_record::kAxis, in, in,
-       {ui::progression::kAwardObjectiveKill, ui::progression::kAwardObjectiveKill}},
-      {"both outside", match_record::kAllies, match_record::kAxis, out, out, {}},
-      {"a team kill", match_record::kAllies, match_record::kAllies, in, in, {}},
+      {"attacker shot in the zone by a holder", match::kAllies, match::kAxis, out, in, {state::kAwardObjectiveKill}},
+      {"holder shot in the zone by an attacker", match::kAxis, match::kAllies, out, in, {state::kAwardDefenceKill}},
+      {"holder in the zone kills an outsider", match::kAllies, match::kAxis, in, out, {state::kAwardObjectiveKill}},
+      {"attacker in the zone kills an outsider", match::kAxis, match::kAllies, in, out, {state::kAwardDefenceKill}},
+      {"both in the zone", match::kAllies, match::kAxis, in, in,
+       {state::kAwardObjectiveKill, state::kAwardObjectiveKill}},
+      {"both outside", match::kAllies, match::kAxis, out, out, {}},
+      {"a team kill", match::kAllies, match::kAllies, in, in, {}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(koth::hq_kill_awards(o, c.killer, c.killer_at, c.victim, c.victim_at), c.kinds) << c.what;
   o.hq_state = 0;
-  EXPECT_EQ(koth::hq_kill_awards(o, match_record::kAllies, in, match_record::kAxis, in), K{}) << "a neutral HQ awards no kill";
+  EXPECT_EQ(koth::hq_kill_awards(o, match::kAllies, in, match::kAxis, in), K{}) << "a neutral HQ awards no kill";
 }
 
 TEST(Domination, FlagKillAwardsByTheFlagsOwner) {
-  std::vector<match_record::Flag> flags(2);
+  std::vector<match::Flag> flags(2);
   flags[0].label = 'A';
   flags[0].position = {0, 0, 0};
   flags[1].label = 'B';
   flags[1].position = {20, 0, 0};
-  flags[1].owner = match_record::kAxis;
+  flags[1].owner = match::kAxis;
   struct Case {
     const char* what;
     glm::vec3 victim_at;
     std::uint8_t killer, victim;
     std::optional<std::uint8_t> kind;
   } cases[] = {
-      {"victim on a neutral flag", {1, 0, 0}, match_record::kAllies, match_record::kAxis, ui::progression::kAwardObjectiveKill},
-      {"victim on his own team's flag", {21, 0, 0}, match_record::kAllies, match_record::kAxis, ui::progression::kAwardDefenceKill},
-      {"victim on the killer's team's flag", {21, 0, 0}, match_record::kAxis, match_record::kAllies, ui::progression::kAwardObjectiveKill},
-      {"victim away from every flag", {10, 0, 0}, match_record::kAllies, match_record::kAxis, std::nullopt},
-      {"victim above the zone", {1, 4, 0}, match_record::kAllies, match_record::kAxis, std::nullopt},
-      {"a team kill on a flag", {1, 0, 0}, match_record::kAxis, match_record::kAxis, std::nullopt},
+      {"victim on a neutral flag", {1, 0, 0}, match::kAllies, match::kAxis, state::kAwardObjectiveKill},
+      {"victim on his own team's flag", {21, 0, 0}, match::kAllies, match::kAxis, state::kAwardDefenceKill},
+      {"victim on the killer's team's flag", {21, 0, 0}, match::kAxis, match::kAllies, state::kAwardObjectiveKill},
+      {"victim away from every flag", {10, 0, 0}, match::kAllies, match::kAxis, std::nullopt},
+      {"victim above the zone", {1, 4, 0}, match::kAllies, match::kAxis, std::nullopt},
+      {"a team kill on a flag", {1, 0, 0}, match::kAxis, match::kAxis, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(dom::flag_kill_award(flags, c.victim_at, c.killer, c.victim), c.kind) << c.what;
@@ -392,7 +392,7 @@ TEST(Bomb, PickupReachAndBlastDamage) {
 
 // A search-and-destroy bomb at a site at the origin; the carrier is pawn 1.
 struct BombRun {
-  match_record::Objectives o;
+  match::Objectives o;
   BombCore core;
   SabBomb sab;
   bool sabotage = false;
@@ -400,7 +400,7 @@ struct BombRun {
   BombStepOutput out;
   std::vector<BombPawn> pawns;
   BombRun() {
-    match_record::BombSite site;
+    match::BombSite site;
     site.label = 'A';
     site.trigger_min = {-1, 0, -1};
     site.trigger_max = {1, 2, 1};
@@ -415,7 +415,7 @@ struct BombRun {
     now += dt;
     BombStepInput in;
     in.sabotage = sabotage;
-    in.attacking = match_record::kAllies;
+    in.attacking = match::kAllies;
     in.living = pawns;
     in.now = now;
     in.dt = dt;
@@ -431,7 +431,7 @@ struct BombRun {
 
 TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   BombRun r;
-  r.pawns = {{pawn(1), match_record::kAllies, {5, 0, 0}, false, "att"}};
+  r.pawns = {{pawn(1), match::kAllies, {5, 0, 0}, false, "att"}};
   r.step();
   ASSERT_EQ(r.o.carrier, pawn(1)) << "the attacker beside it picks it up";
   r.pawns[0].position = {0, 0, 0};
@@ -451,12 +451,12 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_EQ(r.o.timer_kind, 1);
   EXPECT_EQ(r.core.planter, pawn(1));
   EXPECT_FALSE(r.o.carrier);
-  EXPECT_EQ(r.out.awards, (std::vector<ui::progression::Award>{{pawn(1), ui::progression::kAwardBombPlanted}}));
+  EXPECT_EQ(r.out.awards, (std::vector<state::Award>{{pawn(1), state::kAwardBombPlanted}}));
 
   // Two defenders each keep their own progress.
-  r.pawns = {{pawn(1), match_record::kAllies, {0, 0, 0}, false, "att"},
-             {pawn(2), match_record::kAxis, {0.5f, 0, 0}, true, "d1"},
-             {pawn(3), match_record::kAxis, {-0.5f, 0, 0}, false, "d2"}};
+  r.pawns = {{pawn(1), match::kAllies, {0, 0, 0}, false, "att"},
+             {pawn(2), match::kAxis, {0.5f, 0, 0}, true, "d1"},
+             {pawn(3), match::kAxis, {-0.5f, 0, 0}, false, "d2"}};
   r.steps(1.0f);
   r.pawns[2].use = true;
   r.steps(3.0f);
@@ -464,11 +464,11 @@ TEST(Bomb, PlantTakesFiveSecondsOfContinuousHolding) {
   EXPECT_NEAR(r.o.use_progress[0].progress, 0.8f, 1e-4f);
   EXPECT_NEAR(r.o.use_progress[1].progress, 0.6f, 1e-4f);
   EXPECT_TRUE(r.o.use_progress[0].defusing);
-  for (int i = 0; i < 12 && r.o.result_team == match_record::kNone; ++i) r.step();
-  EXPECT_EQ(r.o.result_team, match_record::kAxis) << "the first to finish defuses";
+  for (int i = 0; i < 12 && r.o.result_team == match::kNone; ++i) r.step();
+  EXPECT_EQ(r.o.result_team, match::kAxis) << "the first to finish defuses";
   EXPECT_EQ(r.o.result_key, "MP_BOMB_DEFUSED");
   EXPECT_EQ(r.out.logs.back(), "sd: d1 defused the bomb");
-  EXPECT_EQ(r.out.awards.back(), (ui::progression::Award{pawn(2), ui::progression::kAwardBombDefused}))
+  EXPECT_EQ(r.out.awards.back(), (state::Award{pawn(2), state::kAwardBombDefused}))
       << "the defuser is awarded, not the other defender";
   EXPECT_EQ(r.out.awards.size(), 2u);
 }
@@ -502,12 +502,12 @@ TEST(Bomb, TheUseActionIsFOrThePadsUseButton) {
       input.pad_west_held = true;
     }
     const eng::Entity e =
-        app.world().spawn(std::move(input), match_record::UseObjective{false}, weapons::WeaponInput{false, false, true, false});
-    match_record::Objectives o;
+        app.world().spawn(std::move(input), match::UseObjective{false}, weapons::WeaponInput{false, false, true, false});
+    match::Objectives o;
     if (c.busy) o.use_progress.push_back({e, 0.5f, false});
     app.insert_resource(std::move(o));
     app.update();
-    EXPECT_EQ(app.world().get<match_record::UseObjective>(e)->value, c.use) << c.what;
+    EXPECT_EQ(app.world().get<match::UseObjective>(e)->value, c.use) << c.what;
     EXPECT_EQ(app.world().get<weapons::WeaponInput>(e)->reload, c.reload) << c.what;
   }
 }
@@ -519,16 +519,16 @@ TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
   r.o.bomb_position = {0, 0, 0};
   r.o.detonate_at = 1.0f;
   r.core.planter = pawn(1);
-  r.pawns = {{pawn(1), match_record::kAllies, {0, 0, 0}, false, "planter"},
-             {pawn(2), match_record::kAxis, {0, 0, 511 * 0.0254f}, false, "near"},
-             {pawn(3), match_record::kAxis, {0, 0, 513 * 0.0254f}, false, "far"}};
+  r.pawns = {{pawn(1), match::kAllies, {0, 0, 0}, false, "planter"},
+             {pawn(2), match::kAxis, {0, 0, 511 * 0.0254f}, false, "near"},
+             {pawn(3), match::kAxis, {0, 0, 513 * 0.0254f}, false, "far"}};
   r.steps(1.0f);
   ASSERT_EQ(r.out.damage.size(), 2u);
   EXPECT_EQ(r.out.damage[0].first, pawn(1)) << "the planter on the bomb takes it too";
   EXPECT_FLOAT_EQ(r.out.damage[0].second, 200.0f);
   EXPECT_NEAR(r.out.damage[1].second, 20.35f, 0.01f);
   EXPECT_TRUE(r.o.sites[0].destroyed);
-  EXPECT_EQ(r.o.result_team, match_record::kAllies);
+  EXPECT_EQ(r.o.result_team, match::kAllies);
   EXPECT_EQ(r.o.result_text, "Target Destroyed");
   EXPECT_EQ(r.out.logs.back(), "sd: the bomb went off at Some('A')");
 }
@@ -536,9 +536,9 @@ TEST(Bomb, DetonationHurtsEveryoneNearAndDestroysTheSite) {
 TEST(Bomb, SabotageDefusesShortenTheFuseButNeverBelowASecond) {
   BombRun r;
   r.sabotage = true;
-  r.o.sites[0].owner = match_record::kAxis;
+  r.o.sites[0].owner = match::kAxis;
   r.sab.round_length = 100;
-  r.pawns = {{pawn(1), match_record::kAllies, {5, 0, 0}, false, "a"}, {pawn(2), match_record::kAxis, {0, 0, 0.5f}, false, "x"}};
+  r.pawns = {{pawn(1), match::kAllies, {5, 0, 0}, false, "a"}, {pawn(2), match::kAxis, {0, 0, 0.5f}, false, "x"}};
   r.step();
   r.pawns[0].position = {0, 0, 0};
   r.pawns[0].use = true;
@@ -586,12 +586,12 @@ TEST(Bomb, TheShownClockIsTheFuseOrTheRunningRoundClock) {
       {"a mode without a bomb", 2, 0, 250, 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    match_record::Objectives o;
+    match::Objectives o;
     o.bomb_state = c.bomb_state;
     o.timer_kind = c.timer_kind;
     o.timer_end = c.timer_end;
     o.detonate_at = c.detonate_at;
-    EXPECT_EQ(match_record::objective_clock_left(o, 100.0f), c.left) << c.name;
+    EXPECT_EQ(match::objective_clock_left(o, 100.0f), c.left) << c.name;
   }
 }
 
@@ -602,18 +602,18 @@ TEST(SearchAndDestroy, RoundResultsByEliminationAndClock) {
     const char* key;
   };
   const Case cases[] = {
-      {true, true, true, false, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
-      {true, true, false, false, match_record::kAxis, "MP_ENEMIES_ELIMINATED"},
+      {true, true, true, false, match::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {true, true, false, false, match::kAxis, "MP_ENEMIES_ELIMINATED"},
       {true, false, true, false, std::nullopt, ""},
-      {true, false, false, false, match_record::kAxis, "MP_ENEMIES_ELIMINATED"},
-      {false, true, false, false, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
-      {false, true, true, true, match_record::kAllies, "MP_ENEMIES_ELIMINATED"},
-      {false, false, false, true, match_record::kAxis, "MP_TIME_LIMIT_REACHED"},
+      {true, false, false, false, match::kAxis, "MP_ENEMIES_ELIMINATED"},
+      {false, true, false, false, match::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, true, true, true, match::kAllies, "MP_ENEMIES_ELIMINATED"},
+      {false, false, false, true, match::kAxis, "MP_TIME_LIMIT_REACHED"},
       {false, false, true, true, std::nullopt, ""},
       {false, false, false, false, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    const auto r = sd::elimination_result(c.att_out, c.def_out, c.planted, match_record::kAllies, c.clock);
+    const auto r = sd::elimination_result(c.att_out, c.def_out, c.planted, match::kAllies, c.clock);
     ASSERT_EQ(r.has_value(), c.winner.has_value()) << c.att_out << c.def_out << c.planted << c.clock;
     if (r) {
       EXPECT_EQ(r->winner, *c.winner);
@@ -639,15 +639,15 @@ TEST(SearchAndDestroy, SidesSwitchEveryThreeRoundsUnlessBothAreOneWinAway) {
     std::uint8_t next;
   };
   const Case cases[] = {
-      {1, match_record::kAllies, 4, 1, 0, even, match_record::kAllies},
-      {2, match_record::kAxis, 4, 1, 1, even, match_record::kAxis},
-      {3, match_record::kAllies, 4, 2, 1, even, match_record::kAxis},
-      {6, match_record::kAxis, 4, 3, 2, even, match_record::kAllies},
-      {6, match_record::kAllies, 4, 3, 3, allies_better, match_record::kAxis},
-      {6, match_record::kAxis, 4, 3, 3, same_kills_allies_die_less, match_record::kAxis},
-      {6, match_record::kAllies, 4, 3, 3, even, match_record::kAllies},
-      {6, match_record::kAllies, 0, 3, 3, allies_better, match_record::kAxis},
-      {9, match_record::kAxis, 0, 0, 0, even, match_record::kAllies},
+      {1, match::kAllies, 4, 1, 0, even, match::kAllies},
+      {2, match::kAxis, 4, 1, 1, even, match::kAxis},
+      {3, match::kAllies, 4, 2, 1, even, match::kAxis},
+      {6, match::kAxis, 4, 3, 2, even, match::kAllies},
+      {6, match::kAllies, 4, 3, 3, allies_better, match::kAxis},
+      {6, match::kAxis, 4, 3, 3, same_kills_allies_die_less, match::kAxis},
+      {6, match::kAllies, 4, 3, 3, even, match::kAllies},
+      {6, match::kAllies, 0, 3, 3, allies_better, match::kAxis},
+      {9, match::kAxis, 0, 0, 0, even, match::kAllies},
   };
   for (const Case& c : cases)
     EXPECT_EQ(sd::next_attacker(c.round, c.attacking, c.limit, c.allies, c.axis, c.totals), c.next)
@@ -665,11 +665,11 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
   };
   const Case cases[] = {
       {false, false, std::nullopt, std::nullopt, false, false},
-      {true, true, match_record::kAxis, match_record::kAxis, false, false},
+      {true, true, match::kAxis, match::kAxis, false, false},
       {true, true, std::nullopt, std::nullopt, true, false},
-      {true, false, match_record::kAllies, std::nullopt, false, true},
-      {true, false, match_record::kAxis, match_record::kAxis, false, false},
-      {false, true, std::nullopt, match_record::kAllies, false, false},
+      {true, false, match::kAllies, std::nullopt, false, true},
+      {true, false, match::kAxis, match::kAxis, false, false},
+      {false, true, std::nullopt, match::kAllies, false, false},
   };
   for (const Case& c : cases) {
     const auto d = sab::overtime_elimination(c.allies_out, c.axis_out, c.planter);
@@ -687,30 +687,30 @@ TEST(Sabotage, OvertimeEliminationsAndRoundLength) {
 // played for it; the changes a round's start or end or a match's restart
 // makes play nothing.
 TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) {
-  match_record::Objectives base;
-  match_record::Flag flag;
+  match::Objectives base;
+  match::Flag flag;
   flag.label = 'A';
   base.flags = {flag};
-  match_record::BombSite site;
+  match::BombSite site;
   site.label = 'A';
   base.sites = {site};
   base.bomb_state = 0;
-  base.attacking_team = match_record::kAllies;
-  const auto planted = [](match_record::Objectives& o) {
+  base.attacking_team = match::kAllies;
+  const auto planted = [](match::Objectives& o) {
     o.bomb_state = 1;
     o.planted_site = 0;
     o.bomb_position = {4, 0, 0};
   };
-  using Edit = std::function<void(match_record::Objectives&)>;
+  using Edit = std::function<void(match::Objectives&)>;
   // The guest's clock as the later state arrives.
   constexpr float kNow = 100.0f;
   // A held HQ, `taker` taking it, going offline at `offline_at`.
   const auto held = [](std::uint8_t owner, std::uint8_t taker, float offline_at) -> Edit {
-    return [=](match_record::Objectives& o) {
+    return [=](match::Objectives& o) {
       o.hq_state = 1;
       o.hq_owner = owner;
       o.hq_progress_team = taker;
-      o.hq_progress = taker == match_record::kNone ? 0.0f : 0.9f;
+      o.hq_progress = taker == match::kNone ? 0.0f : 0.9f;
       o.hq_offline_at = offline_at;
     };
   };
@@ -722,125 +722,125 @@ TEST(GuestObjectiveChanges, EachChangeOfTheReceivedStatePlaysWhatTheHostPlayed) 
     Notices notices{};
     std::vector<std::string> sounds{}, effects{};
   };
-  const Edit none = [](match_record::Objectives&) {};
+  const Edit none = [](match::Objectives&) {};
   const Case cases[] = {
       {.what = "a neutral flag taken",
        .before = none,
-       .after = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
-       .notices = {{match_record::kAllies, "secure_a"}, {match_record::kAllies, "mp_war_objective_taken"}, {match_record::kAxis, "enemy_has_a"}}},
+       .after = [](match::Objectives& o) { o.flags[0].owner = match::kAllies; },
+       .notices = {{match::kAllies, "secure_a"}, {match::kAllies, "mp_war_objective_taken"}, {match::kAxis, "enemy_has_a"}}},
       {.what = "a held flag being taken",
-       .before = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
+       .before = [](match::Objectives& o) { o.flags[0].owner = match::kAllies; },
        .after =
-           [](match_record::Objectives& o) {
-             o.flags[0].owner = match_record::kAllies;
-             o.flags[0].capturing = match_record::kAxis;
+           [](match::Objectives& o) {
+             o.flags[0].owner = match::kAllies;
+             o.flags[0].capturing = match::kAxis;
            },
-       .notices = {{match_record::kAxis, "securing_a"}, {match_record::kAllies, "losing_a"}}},
+       .notices = {{match::kAxis, "securing_a"}, {match::kAllies, "losing_a"}}},
       {.what = "the match's reset of a flag",
-       .before = [](match_record::Objectives& o) { o.flags[0].owner = match_record::kAllies; },
+       .before = [](match::Objectives& o) { o.flags[0].owner = match::kAllies; },
        .after = none},
       {.what = "the bomb picked up",
        .before = none,
-       .after = [](match_record::Objectives& o) { o.carrier = pawn(2); },
-       .notices = {{match_record::kAxis, "bomb_taken"}}},
+       .after = [](match::Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{match::kAxis, "bomb_taken"}}},
       {.what = "the bomb dropped",
-       .before = [](match_record::Objectives& o) { o.carrier = pawn(2); },
+       .before = [](match::Objectives& o) { o.carrier = pawn(2); },
        .after = none,
-       .notices = {{match_record::kAllies, "bomb_lost"}}},
+       .notices = {{match::kAllies, "bomb_lost"}}},
       {.what = "sabotage's bomb dropped",
        .sabotage = true,
-       .before = [](match_record::Objectives& o) { o.carrier = pawn(2); },
+       .before = [](match::Objectives& o) { o.carrier = pawn(2); },
        .after = none,
-       .notices = {{match_record::kAxis, "bomb_lost"}}},
+       .notices = {{match::kAxis, "bomb_lost"}}},
       {.what = "a round's start hands out nothing",
-       .before = [](match_record::Objectives& o) { o.result_team = match_record::kAxis; },
-       .after = [](match_record::Objectives& o) { o.carrier = pawn(1); }},
+       .before = [](match::Objectives& o) { o.result_team = match::kAxis; },
+       .after = [](match::Objectives& o) { o.carrier = pawn(1); }},
       {.what = "the plant",
-       .before = [](match_record::Objectives& o) { o.carrier = pawn(1); },
+       .before = [](match::Objectives& o) { o.carrier = pawn(1); },
        .after = planted,
-       .notices = {{match_record::kAllies, "bomb_planted"}, {match_record::kAxis, "bomb_planted"}}},
+       .notices = {{match::kAllies, "bomb_planted"}, {match::kAxis, "bomb_planted"}}},
       {.what = "the defuse",
        .before = planted,
        .after =
-           [&](match_record::Objectives& o) {
+           [&](match::Objectives& o) {
              planted(o);
              o.bomb_state = 0;
              o.result_key = "MP_BOMB_DEFUSED";
-             o.result_team = match_record::kAxis;
+             o.result_team = match::kAxis;
            },
-       .notices = {{match_record::kAllies, "bomb_defused"}, {match_record::kAxis, "bomb_defused"}},
+       .notices = {{match::kAllies, "bomb_defused"}, {match::kAxis, "bomb_defused"}},
        .sounds = {"MP_bomb_defuse"}},
       {.what = "sabotage's defuse hands the bomb over",
        .sabotage = true,
        .before = planted,
-       .after = [](match_record::Objectives& o) { o.carrier = pawn(2); },
-       .notices = {{match_record::kAllies, "bomb_defused"}, {match_record::kAxis, "bomb_defused"}},
+       .after = [](match::Objectives& o) { o.carrier = pawn(2); },
+       .notices = {{match::kAllies, "bomb_defused"}, {match::kAxis, "bomb_defused"}},
        .sounds = {"MP_bomb_defuse"}},
       {.what = "the next round after a win with the bomb down",
        .before =
-           [&](match_record::Objectives& o) {
+           [&](match::Objectives& o) {
              planted(o);
-             o.result_team = match_record::kAllies;
+             o.result_team = match::kAllies;
            },
        .after = none},
       {.what = "the blast",
        .before = planted,
        .after =
-           [&](match_record::Objectives& o) {
+           [&](match::Objectives& o) {
              planted(o);
              o.bomb_state = 0;
              o.sites[0].destroyed = true;
-             o.result_team = match_record::kAllies;
+             o.result_team = match::kAllies;
            },
        .sounds = {"exp_suitcase_bomb_main"},
        .effects = {"explosions/tanker_explosion"}},
       {.what = "a defuse starting, a plant going on",
        .before =
-           [](match_record::Objectives& o) {
+           [](match::Objectives& o) {
              o.use_progress = {{pawn(1), 0.5f, false}};
            },
        .after =
-           [](match_record::Objectives& o) {
+           [](match::Objectives& o) {
              o.use_progress = {{pawn(1), 0.6f, false}, {pawn(2), 0.1f, true}};
            },
        .sounds = {"mp_bomb_start_defusing"}},
       {.what = "sabotage's overtime",
        .sabotage = true,
        .before = none,
-       .after = [](match_record::Objectives& o) { o.overtime = true; },
-       .notices = {{match_record::kAllies, "overtime"}, {match_record::kAxis, "overtime"}}},
+       .after = [](match::Objectives& o) { o.overtime = true; },
+       .notices = {{match::kAllies, "overtime"}, {match::kAxis, "overtime"}}},
       {.what = "an HQ coming up",
        .before = none,
-       .after = [](match_record::Objectives& o) { o.hq_state = 0; },
-       .notices = {{match_record::kAllies, "hq_located"}, {match_record::kAxis, "hq_located"}}},
+       .after = [](match::Objectives& o) { o.hq_state = 0; },
+       .notices = {{match::kAllies, "hq_located"}, {match::kAxis, "hq_located"}}},
       {.what = "the HQ taken",
-       .before = [](match_record::Objectives& o) { o.hq_state = 0; },
-       .after = held(match_record::kAxis, match_record::kNone, kNow + 60.0f),
-       .notices = {{match_record::kAxis, "hq_secured"}, {match_record::kAllies, "hq_captured"}}},
+       .before = [](match::Objectives& o) { o.hq_state = 0; },
+       .after = held(match::kAxis, match::kNone, kNow + 60.0f),
+       .notices = {{match::kAxis, "hq_secured"}, {match::kAllies, "hq_captured"}}},
       {.what = "the HQ being destroyed, its held time going",
-       .before = held(match_record::kAllies, match_record::kNone, kNow + 30.0f),
-       .after = held(match_record::kAllies, match_record::kAxis, kNow + 29.0f)},
+       .before = held(match::kAllies, match::kNone, kNow + 30.0f),
+       .after = held(match::kAllies, match::kAxis, kNow + 29.0f)},
       {.what = "the HQ destroyed",
-       .before = held(match_record::kAllies, match_record::kAxis, kNow + 30.0f),
+       .before = held(match::kAllies, match::kAxis, kNow + 30.0f),
        .after = none,
-       .notices = {{match_record::kAllies, "hq_destroyed"}, {match_record::kAxis, "hq_destroyed"}}},
+       .notices = {{match::kAllies, "hq_destroyed"}, {match::kAxis, "hq_destroyed"}}},
       {.what = "the HQ's held time over",
-       .before = held(match_record::kAllies, match_record::kNone, kNow),
+       .before = held(match::kAllies, match::kNone, kNow),
        .after = none,
-       .notices = {{match_record::kAllies, "hq_offline"}, {match_record::kAxis, "hq_offline"}}},
+       .notices = {{match::kAllies, "hq_offline"}, {match::kAxis, "hq_offline"}}},
       {.what = "the HQ's held time over while it was being destroyed",
-       .before = held(match_record::kAllies, match_record::kAxis, kNow + 0.1f),
+       .before = held(match::kAllies, match::kAxis, kNow + 0.1f),
        .after = none,
-       .notices = {{match_record::kAllies, "hq_offline"}, {match_record::kAxis, "hq_offline"}}},
+       .notices = {{match::kAllies, "hq_offline"}, {match::kAxis, "hq_offline"}}},
       {.what = "a neutral HQ gone at the match's restart",
-       .before = [](match_record::Objectives& o) { o.hq_state = 0; },
+       .before = [](match::Objectives& o) { o.hq_state = 0; },
        .after = none},
   };
   GuestPawns pawns;
-  pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? match_record::kAllies : match_record::kAxis; };
+  pawns.team = [](eng::Entity e) -> std::optional<std::uint8_t> { return e == pawn(1) ? match::kAllies : match::kAxis; };
   pawns.position = [](eng::Entity) -> std::optional<glm::vec3> { return glm::vec3(1, 2, 3); };
   for (const Case& c : cases) {
-    match_record::Objectives before = base, after = base;
+    match::Objectives before = base, after = base;
     c.before(before);
     c.after(after);
     GuestObjectiveChanges out;

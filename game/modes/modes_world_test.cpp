@@ -104,7 +104,7 @@ struct ModeMatch {
     const eng::Entity e = named(name);
     world().insert(e, movement::Dead{std::nullopt, now() + 2.0f, false}, movement::Frozen{});
   }
-  const match_record::Objectives& objectives() { return world().resource<match_record::Objectives>(); }
+  const match::Objectives& objectives() { return world().resource<match::Objectives>(); }
   // Leaves the match for the front end and starts the next one.
   void next_match() {
     for (GameState s : {GameState::Frontend, GameState::InGame}) {
@@ -123,21 +123,21 @@ struct ModeMatch {
 };
 
 TEST(ModesInAMatch, ATeamDeathmatchLeavesTheObjectivesAtRest) {
-  ModeMatch m(match_record::kWar, 75);
+  ModeMatch m(match::kWar, 75);
   m.until(3.0f);
-  EXPECT_EQ(m.objectives(), match_record::Objectives{});
+  EXPECT_EQ(m.objectives(), match::Objectives{});
   EXPECT_FALSE(m.world().has_resource<sd::SdState>());
 }
 
 TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
   eng::log::Capture log;
-  ModeMatch m(match_record::kSearchDestroy, 4);
+  ModeMatch m(match::kSearchDestroy, 4);
   ASSERT_TRUE(m.world().has_resource<sd::SdState>());
-  EXPECT_EQ(m.objectives().attacking_team, match_record::kAllies);
+  EXPECT_EQ(m.objectives().attacking_team, match::kAllies);
   EXPECT_EQ(m.objectives().timer_kind, 0);
-  EXPECT_TRUE(std::isinf(m.world().resource<match_record::MatchState>().time_limit)) << "no match clock of its own";
+  EXPECT_TRUE(std::isinf(m.world().resource<match::MatchState>().time_limit)) << "no match clock of its own";
 
-  std::uint8_t attackers = match_record::kAllies;
+  std::uint8_t attackers = match::kAllies;
   for (std::uint32_t round = 1; round <= 3; ++round) {
     const float start = m.world().resource<sd::SdState>().round_start;
     m.until(start + 0.5f);
@@ -147,7 +147,7 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
     m.until(start + 1.25f);
     ASSERT_TRUE(m.world().resource<sd::SdState>().core.round_over) << "round " << round;
     EXPECT_EQ(m.objectives().result_key, "MP_ENEMIES_ELIMINATED");
-    EXPECT_EQ(m.objectives().result_team, match_record::kAllies) << "Axis wiped out: Allies win";
+    EXPECT_EQ(m.objectives().result_team, match::kAllies) << "Axis wiped out: Allies win";
     const float ended = m.world().resource<sd::SdState>().round_ended_at;
     m.until(ended + 6.875f);
     EXPECT_TRUE(m.world().has<movement::Dead>(m.named("Dask"))) << "the dead wait for the next round";
@@ -155,31 +155,31 @@ TEST(ModesInAMatch, SearchAndDestroyRoundsRespawnsAndSideSwitches) {
     EXPECT_EQ(m.world().resource<sd::SdState>().round, round + 1);
     m.until(m.now() + 0.25f);
     EXPECT_FALSE(m.world().has<movement::Dead>(m.named("Dask"))) << "everybody comes back for the new round";
-    if (round == 3) attackers = match_record::kAxis;
+    if (round == 3) attackers = match::kAxis;
     EXPECT_EQ(m.objectives().attacking_team, attackers) << "after round " << round;
   }
-  EXPECT_EQ(m.world().resource<match_record::MatchState>().allies_score, 3u);
+  EXPECT_EQ(m.world().resource<match::MatchState>().allies_score, 3u);
   EXPECT_TRUE(log.contains("sd: round 1 to Allies (Enemies Eliminated)"));
   EXPECT_TRUE(log.contains("sd: round 4, Axis attacking"));
-  EXPECT_EQ(combat::sd_attacking_side(m.world()), match_record::kAxis);
+  EXPECT_EQ(combat::sd_attacking_side(m.world()), match::kAxis);
 }
 
 // The sides switch after the third round; the next match starts again with
 // the Allies attacking, and its first spawns put each side at its own points.
 TEST(ModesInAMatch, ASecondSearchAndDestroyMatchStartsWithTheAlliesAttacking) {
   const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
-  ModeMatch m(match_record::kSearchDestroy, 10, false,
+  ModeMatch m(match::kSearchDestroy, 10, false,
               {{attackers, 0.0f, combat::SpawnKind::SdAttacker}, {defenders, 0.0f, combat::SpawnKind::SdDefender}});
   auto at = [&](std::string_view name) { return m.world().get<eng::Transform>(m.named(name))->translation; };
   for (int match = 0; match < 2; ++match) {
     SCOPED_TRACE(match == 0 ? "first match" : "second match");
-    EXPECT_EQ(m.objectives().attacking_team, match_record::kAllies);
-    EXPECT_EQ(combat::sd_attacking_side(m.world()), match_record::kAllies);
+    EXPECT_EQ(m.objectives().attacking_team, match::kAllies);
+    EXPECT_EQ(combat::sd_attacking_side(m.world()), match::kAllies);
     EXPECT_LT(glm::distance(at("You"), attackers), 1.0f) << "the Allies start at the attackers' points";
     EXPECT_LT(glm::distance(at("Dask"), defenders), 1.0f) << "the Axis start at the defenders' points";
     for (int round = 0; round < 3; ++round) m.wipe_out_the_axis();
-    ASSERT_EQ(m.objectives().attacking_team, match_record::kAxis);
-    ASSERT_EQ(combat::sd_attacking_side(m.world()), match_record::kAxis);
+    ASSERT_EQ(m.objectives().attacking_team, match::kAxis);
+    ASSERT_EQ(combat::sd_attacking_side(m.world()), match::kAxis);
     if (match == 0) m.next_match();
   }
 }
@@ -191,25 +191,25 @@ TEST(ModesInAMatch, TwoMatchesInOneProcessKeepTheirOwnAttackingSide) {
   const glm::vec3 attackers(-30, 0, 0), defenders(30, 0, 0);
   const std::vector<combat::SpawnPoint> points = {{attackers, 0.0f, combat::SpawnKind::SdAttacker},
                                                   {defenders, 0.0f, combat::SpawnKind::SdDefender}};
-  ModeMatch first(match_record::kSearchDestroy, 10, false, points);
+  ModeMatch first(match::kSearchDestroy, 10, false, points);
   for (int round = 0; round < 3; ++round) first.wipe_out_the_axis();
-  ASSERT_EQ(first.objectives().attacking_team, match_record::kAxis);
-  ModeMatch second(match_record::kSearchDestroy, 10, false, points);
-  EXPECT_EQ(combat::sd_attacking_side(second.world()), match_record::kAllies);
-  EXPECT_EQ(combat::sd_attacking_side(first.world()), match_record::kAxis);
+  ASSERT_EQ(first.objectives().attacking_team, match::kAxis);
+  ModeMatch second(match::kSearchDestroy, 10, false, points);
+  EXPECT_EQ(combat::sd_attacking_side(second.world()), match::kAllies);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), match::kAxis);
   auto at = [](ModeMatch& m, std::string_view name) {
     return m.world().get<eng::Transform>(m.named(name))->translation;
   };
   EXPECT_LT(glm::distance(at(second, "You"), attackers), 1.0f) << "the second match's Allies attack";
   first.wipe_out_the_axis();
   first.until(first.now() + 0.25f);
-  EXPECT_EQ(combat::sd_attacking_side(first.world()), match_record::kAxis);
+  EXPECT_EQ(combat::sd_attacking_side(first.world()), match::kAxis);
   EXPECT_LT(glm::distance(at(first, "Dask"), attackers), 1.0f) << "the first match's Axis still attack";
   EXPECT_LT(glm::distance(at(first, "You"), defenders), 1.0f);
 }
 
 TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
-  ModeMatch m(match_record::kSearchDestroy, 4);
+  ModeMatch m(match::kSearchDestroy, 4);
   {
     eng::Commands c = m.world().commands();
     combat::spawn_pawn(c, "Mate", combat::Team::Allies, {-10, 0, 3, 0});  // so one death ends no round
@@ -224,10 +224,10 @@ TEST(ModesInAMatch, ALateDeathWaitsForTheNextRound) {
 }
 
 struct AwardsSeen {
-  std::vector<ui::progression::Award> list;
+  std::vector<state::Award> list;
 };
 void collect_awards(eng::World& w) {
-  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) w.resource_mut<AwardsSeen>().list.push_back(a);
+  for (const state::Award& a : w.read<state::Award>()) w.resource_mut<AwardsSeen>().list.push_back(a);
 }
 
 // The set-ups place the first objective of each label, in label order, and
@@ -257,7 +257,7 @@ TEST(ModesInAMatch, SetUpsKeepTheFirstObjectiveOfEachLabel) {
     return out;
   };
   {
-    ModeMatch m(match_record::kSearchDestroy, 4, false, kTwoPoints, {}, map);
+    ModeMatch m(match::kSearchDestroy, 4, false, kTwoPoints, {}, map);
     const auto& sites = m.objectives().sites;
     ASSERT_EQ(sites.size(), 2u);
     EXPECT_EQ(sites[0].label, 'A');
@@ -270,11 +270,11 @@ TEST(ModesInAMatch, SetUpsKeepTheFirstObjectiveOfEachLabel) {
     EXPECT_EQ(std::count(all.begin(), all.end(), "bomb site B"), 1);
   }
   {
-    ModeMatch m(match_record::kSabotage, 4, false, kTwoPoints, {}, map);
+    ModeMatch m(match::kSabotage, 4, false, kTwoPoints, {}, map);
     EXPECT_EQ(m.objectives().bomb_position, glm::vec3(0.0f)) << "the first sab_bomb has no origin";
   }
   {
-    ModeMatch m(match_record::kDomination, 200, false, kTwoPoints, {}, map);
+    ModeMatch m(match::kDomination, 200, false, kTwoPoints, {}, map);
     const auto& flags = m.objectives().flags;
     ASSERT_EQ(flags.size(), 2u);
     EXPECT_EQ(flags[0].label, 'A');
@@ -284,25 +284,25 @@ TEST(ModesInAMatch, SetUpsKeepTheFirstObjectiveOfEachLabel) {
 }
 
 TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {
-  ModeMatch m(match_record::kDomination, 200);
+  ModeMatch m(match::kDomination, 200);
   m.app.init_resource<AwardsSeen>();
   m.app.add_systems(eng::Last, collect_awards);
   const eng::Entity you = m.named("You"), dask = m.named("Dask");
   const glm::vec3 at_you = m.world().get<eng::Transform>(you)->translation;
   const glm::vec3 at_dask = m.world().get<eng::Transform>(dask)->translation;
   ASSERT_GT(glm::distance(at_you, at_dask), 10.0f);
-  std::vector<match_record::Flag> flags(2);
+  std::vector<match::Flag> flags(2);
   flags[0].label = 'A';
   flags[0].position = at_you;
   flags[1].label = 'B';
   flags[1].position = at_dask;
-  flags[1].owner = match_record::kAxis;  // Dask stands on his own team's flag
-  m.world().resource_mut<match_record::Objectives>().flags = flags;
+  flags[1].owner = match::kAxis;  // Dask stands on his own team's flag
+  m.world().resource_mut<match::Objectives>().flags = flags;
   auto seen = [&] { return m.world().resource<AwardsSeen>().list; };
 
   m.until(m.now() + 10.5f);
-  ASSERT_EQ(m.objectives().flags[0].owner, match_record::kAllies);
-  EXPECT_EQ(seen(), (std::vector<ui::progression::Award>{{you, ui::progression::kAwardCapture}}));
+  ASSERT_EQ(m.objectives().flags[0].owner, match::kAllies);
+  EXPECT_EQ(seen(), (std::vector<state::Award>{{you, state::kAwardCapture}}));
 
   m.world().send(combat::Killed{dask, "m16_mp", you, combat::HitLocation::Torso});
   m.world().send(combat::Killed{you, "m16_mp", dask, combat::HitLocation::Torso});
@@ -310,19 +310,19 @@ TEST(ModesInAMatch, DominationAwardsCapturersAndFlagKills) {
   m.world().send(combat::Killed{dask, "frag_grenade_mp", dask, combat::HitLocation::Torso});
   m.app.update();
   ASSERT_EQ(seen().size(), 3u) << "no award for a death without a killer or by the victim himself";
-  EXPECT_EQ(seen()[1], (ui::progression::Award{you, ui::progression::kAwardDefenceKill})) << "Dask died on his own flag";
-  EXPECT_EQ(seen()[2], (ui::progression::Award{dask, ui::progression::kAwardDefenceKill})) << "You died on a flag now yours";
+  EXPECT_EQ(seen()[1], (state::Award{you, state::kAwardDefenceKill})) << "Dask died on his own flag";
+  EXPECT_EQ(seen()[2], (state::Award{dask, state::kAwardDefenceKill})) << "You died on a flag now yours";
 }
 
 TEST(ModesInAMatch, WithMenusTheEndRaisesTheReturnToTheLobbyOnce) {
   eng::log::Capture log;
-  ModeMatch m(match_record::kWar, 1, true);
+  ModeMatch m(match::kWar, 1, true);
   m.world().send(combat::Killed{m.named("Dask"), "m16_mp", m.named("You"), combat::HitLocation::Torso});
   m.until(m.now() + 0.25f);
-  const float end = m.world().resource<match_record::MatchState>().end_time;
+  const float end = m.world().resource<match::MatchState>().end_time;
   ASSERT_GT(end, 0.0f);
   m.until(end + 10.125f);
-  EXPECT_TRUE(m.world().resource<match_record::MatchState>().lobby_raised);
+  EXPECT_TRUE(m.world().resource<match::MatchState>().lobby_raised);
   EXPECT_TRUE(log.contains("match: over, back to the lobby"));
   m.app.update();
   EXPECT_EQ(m.world().resource<eng::State<GameState>>().get(), GameState::Frontend) << "the menus take the player back";
@@ -353,7 +353,7 @@ TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
        {"RU_1mc_securing_a", "RU_1mc_secure_a", "mp_war_objective_taken"}},
   };
   for (const Case& c : cases) {
-    ModeMatch m(match_record::kDomination, 200, false, kTwoPoints, {c.first, c.second});
+    ModeMatch m(match::kDomination, 200, false, kTwoPoints, {c.first, c.second});
     m.world().insert_resource(AnnouncerPrefixes{"US", "RU"});
     m.world().init_resource<audio::Sfx>();
     const eng::Entity second = m.named("Player 2");
@@ -361,14 +361,14 @@ TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
     // Everybody else well away from the flag.
     for (const char* name : {"Player 1", "Dask"})
       m.world().get_mut<eng::Transform>(m.named(name))->translation = glm::vec3(0, 0, 200);
-    match_record::Flag flag;
+    match::Flag flag;
     flag.label = 'A';
     flag.position = m.world().get<eng::Transform>(second)->translation;
-    m.world().resource_mut<match_record::Objectives>().flags = {flag};
+    m.world().resource_mut<match::Objectives>().flags = {flag};
     heard_this_frame(m.world());
     std::vector<std::string> heard;
     const float give_up = m.now() + 30.0f;  // a capture takes 10 s
-    while (m.objectives().flags[0].owner == match_record::kNone && m.now() < give_up) {
+    while (m.objectives().flags[0].owner == match::kNone && m.now() < give_up) {
       m.app.update();
       for (std::string& name : heard_this_frame(m.world())) heard.push_back(std::move(name));
     }
@@ -384,9 +384,9 @@ struct GuestHearing {
   explicit GuestHearing(std::uint8_t mode) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(25)));
     app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.insert_resource(match_record::NetStart{{}, 1});
+    app.insert_resource(match::NetStart{{}, 1});
     app.insert_resource(combat::MatchRules{mode, false});
-    app.init_resource<match_record::Objectives>();
+    app.init_resource<match::Objectives>();
     app.insert_resource(AnnouncerPrefixes{"US", "RU"});
     app.init_resource<audio::Sfx>();
     app.init_resource<netplay::GuestState>();
@@ -396,8 +396,8 @@ struct GuestHearing {
     app.world().spawn(me, movement::LocalPlayer{});
   }
   // A frame on which the received state is `o`; what it played.
-  std::vector<std::string> receive(const match_record::Objectives& o) {
-    app.world().resource_mut<match_record::Objectives>() = o;
+  std::vector<std::string> receive(const match::Objectives& o) {
+    app.world().resource_mut<match::Objectives>() = o;
     app.update();
     return heard_this_frame(app.world());
   }
@@ -408,34 +408,34 @@ struct GuestHearing {
 // (GuestState's count of them) only notes the new state. The same change
 // without a restart is what the host announced.
 TEST(GuestObjectiveChanges, TheHostsRestartInPlaceIsNotAnnounced) {
-  match_record::Objectives held;  // the HQ held by the Allies, still 30 s to go
+  match::Objectives held;  // the HQ held by the Allies, still 30 s to go
   held.hq_state = 1;
-  held.hq_owner = match_record::kAllies;
+  held.hq_owner = match::kAllies;
   held.hq_offline_at = 1000.0f;
-  match_record::Objectives sab;  // sabotage's bomb carried by the guest's own pawn, no round result
+  match::Objectives sab;  // sabotage's bomb carried by the guest's own pawn, no round result
   sab.bomb_state = 0;
-  sab.attacking_team = match_record::kNone;
+  sab.attacking_team = match::kNone;
   struct Case {
     const char* what;
     std::uint8_t mode;
-    match_record::Objectives before;
-    std::function<void(match_record::Objectives&)> restart;
+    match::Objectives before;
+    std::function<void(match::Objectives&)> restart;
     std::vector<std::string> announced;
   };
   const Case cases[] = {
-      {"a held HQ gone", match_record::kHeadquarters, held, [](match_record::Objectives& o) { o.hq_state = 2; }, {"RU_1mc_hq_offline"}},
-      {"a carried bomb back home", match_record::kSabotage, sab, [](match_record::Objectives& o) { o.carrier.reset(); }, {"RU_1mc_bomb_lost"}},
+      {"a held HQ gone", match::kHeadquarters, held, [](match::Objectives& o) { o.hq_state = 2; }, {"RU_1mc_hq_offline"}},
+      {"a carried bomb back home", match::kSabotage, sab, [](match::Objectives& o) { o.carrier.reset(); }, {"RU_1mc_bomb_lost"}},
   };
   for (const Case& c : cases)
     for (const bool restarted : {false, true}) {
       GuestHearing g(c.mode);
-      match_record::Objectives before = c.before;
-      if (c.mode == match_record::kSabotage)
+      match::Objectives before = c.before;
+      if (c.mode == match::kSabotage)
         for (auto [e, local] : g.app.world().query<const movement::LocalPlayer>()) before.carrier = e;
       ASSERT_TRUE(g.receive(before).empty()) << c.what;
       EXPECT_TRUE(g.receive(before).empty()) << c.what << ": nothing changed";
       if (restarted) ++g.app.world().resource_mut<netplay::GuestState>().restarts;
-      match_record::Objectives after = before;
+      match::Objectives after = before;
       c.restart(after);
       const std::vector<std::string> none;
       EXPECT_EQ(g.receive(after), restarted ? none : c.announced) << c.what << (restarted ? ", restarted" : "");

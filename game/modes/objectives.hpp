@@ -1,7 +1,7 @@
 #pragma once
 // The objective modes' shared frame: the record of the current mode's
 // objectives and the use flag of pawns (both in
-// game/match_record/objectives.hpp), the run conditions of the modes, the
+// game/match/records/objectives.hpp), the run conditions of the modes, the
 // hold that keeps planting or defusing pawns in place, the team
 // announcer and the trigger boxes of map entities.
 #include <algorithm>
@@ -19,8 +19,8 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 
 namespace audio {
 struct Sfx;
@@ -33,14 +33,14 @@ namespace modes {
 struct AnnouncerPrefixes {
   std::string allies;
   std::string axis;
-  const std::string& of(std::uint8_t team) const { return team == match_record::kAxis ? axis : allies; }
+  const std::string& of(std::uint8_t team) const { return team == match::kAxis ? axis : allies; }
 };
 // Inserts the prefixes of the map's two factions at the match start (none
 // when the map's content did not load).
 void insert_announcer_prefixes(eng::World& world);
 
 // Run conditions (in_match, not_net_guest and match_authority are in
-// game/match_record/role.hpp).
+// game/match/records/role.hpp).
 bool mode_is_dom(const eng::World& world);
 bool mode_is_sd(const eng::World& world);
 bool mode_is_koth(const eng::World& world);
@@ -62,7 +62,7 @@ void use_blocks_movement(eng::World& world);
 // A notice for one team ("bomb_taken", ...); names beginning "mp_" are
 // plain sound aliases, the others announcer lines.
 struct Notice {
-  std::uint8_t team = match_record::kNone;
+  std::uint8_t team = match::kNone;
   std::string name;
 };
 // The teams the local players' pawns are on: every split-screen slot's and
@@ -72,7 +72,7 @@ struct LocalTeams {
   bool allies = false, axis = false;
   // Just `team` (none for kNone).
   static LocalTeams of(std::uint8_t team);
-  bool has(std::uint8_t team) const { return team == match_record::kAllies ? allies : team == match_record::kAxis && axis; }
+  bool has(std::uint8_t team) const { return team == match::kAllies ? allies : team == match::kAxis && axis; }
 };
 LocalTeams local_teams(const eng::World& world);
 
@@ -129,8 +129,8 @@ void keep_first_of_each_label(std::vector<T>& objectives) {
 
 // The set-ups' log texts: objectives as a list of (label, point) and an
 // optional point, both back in inches.
-std::string objective_points_text(std::span<const match_record::BombSite> sites);
-std::string objective_points_text(std::span<const match_record::Flag> flags);
+std::string objective_points_text(std::span<const match::BombSite> sites);
+std::string objective_points_text(std::span<const match::Flag> flags);
 std::string optional_point_text(const std::optional<glm::vec3>& point);
 
 // Adds the four mode plugins over the shared record.

@@ -10,7 +10,7 @@ namespace modes {
 enum class ModesOrder : std::uint8_t {
   // insert_announcer_prefixes: reads content::Content.
   InsertAnnouncerPrefixes,
-  // use_blocks_movement: writes movement::MoveInput and reads match_record::Objectives, weapons::WeaponInput.
+  // use_blocks_movement: writes movement::MoveInput and reads match::Objectives, weapons::WeaponInput.
   UseBlocksMovement,
   // use_objective_input: writes movement::MoveInput and reads weapons::WeaponInput.
   UseObjectiveInput,
@@ -21,12 +21,12 @@ enum class ModesOrder : std::uint8_t {
 namespace modes::dom {
 
 enum class DomOrder : std::uint8_t {
-  // dom_flag_models: writes eng::Transform and reads match_record::Objectives.
+  // dom_flag_models: writes eng::Transform and reads match::Objectives.
   DomFlagModels,
-  // dom_score_flags: writes audio::Sfx, match_record::Objectives.
+  // dom_score_flags: writes audio::Sfx, match::Objectives.
   DomScoreFlags,
   // dom_spawn_objects: writes eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform,
-  // eng::Visibility, match_record::Objectives.
+  // eng::Visibility, match::Objectives.
   DomSpawnObjects,
 };
 
@@ -35,9 +35,9 @@ enum class DomOrder : std::uint8_t {
 namespace modes::koth {
 
 enum class KothOrder : std::uint8_t {
-  // koth_respawn_hold: writes audio::Sfx, match_record::Objectives, movement::Dead.
+  // koth_respawn_hold: writes audio::Sfx, match::Objectives, movement::Dead.
   KothRespawnHold,
-  // koth_setup: writes match_record::Objectives.
+  // koth_setup: writes match::Objectives.
   KothSetup,
 };
 
@@ -46,7 +46,7 @@ enum class KothOrder : std::uint8_t {
 namespace modes::sab {
 
 enum class SabOrder : std::uint8_t {
-  // sab_rounds: writes audio::Sfx, match_record::Objectives, movement::Dead.
+  // sab_rounds: writes audio::Sfx, match::Objectives, movement::Dead.
   SabRounds,
 };
 
@@ -55,15 +55,15 @@ enum class SabOrder : std::uint8_t {
 namespace modes::sd {
 
 enum class SdOrder : std::uint8_t {
-  // sd_bomb: writes audio::Sfx, combat::RespawnHolds, match_record::Objectives, movement::Dead.
+  // sd_bomb: writes audio::Sfx, combat::RespawnHolds, match::Objectives, movement::Dead.
   SdBomb,
-  // sd_hold_respawns: writes match_record::Objectives and reads eng::Transform.
+  // sd_hold_respawns: writes match::Objectives and reads eng::Transform.
   SdHoldRespawns,
-  // sd_rounds: writes audio::Sfx, killcam::FinalKillcamRequest, match_record::MatchState,
-  // match_record::Objectives, movement::Dead.
+  // sd_rounds: writes audio::Sfx, killcam::FinalKillcamRequest, match::MatchState,
+  // match::Objectives, movement::Dead.
   SdRounds,
   // sd_spawn_objects: writes eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform,
-  // eng::Visibility, match_record::Objectives.
+  // eng::Visibility, match::Objectives.
   SdSpawnObjects,
 };
 

@@ -46,16 +46,16 @@
 
 namespace modes {
 
-bool mode_is_dom(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 2; }
-bool mode_is_sd(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 3; }
-bool mode_is_koth(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 4; }
-bool mode_is_sab(const eng::World& world) { return match_record::in_match(world) && combat::match_mode(world) == 5; }
+bool mode_is_dom(const eng::World& world) { return match::in_match(world) && combat::match_mode(world) == 2; }
+bool mode_is_sd(const eng::World& world) { return match::in_match(world) && combat::match_mode(world) == 3; }
+bool mode_is_koth(const eng::World& world) { return match::in_match(world) && combat::match_mode(world) == 4; }
+bool mode_is_sab(const eng::World& world) { return match::in_match(world) && combat::match_mode(world) == 5; }
 
 void use_blocks_movement(eng::World& world) {
-  const auto* objectives = world.try_resource<match_record::Objectives>();
+  const auto* objectives = world.try_resource<match::Objectives>();
   if (!objectives) return;
   std::vector<eng::Entity> busy;
-  for (const match_record::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
+  for (const match::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
   for (eng::Entity e : busy) {
     if (!world.is_alive(e) || !world.has<movement::MoveInput>(e)) continue;
     movement::MoveInput* in = world.get_mut<movement::MoveInput>(e);
@@ -68,8 +68,8 @@ void use_blocks_movement(eng::World& world) {
 
 LocalTeams LocalTeams::of(std::uint8_t team) {
   LocalTeams t;
-  t.allies = team == match_record::kAllies;
-  t.axis = team == match_record::kAxis;
+  t.allies = team == match::kAllies;
+  t.axis = team == match::kAxis;
   return t;
 }
 
@@ -77,8 +77,8 @@ LocalTeams local_teams(const eng::World& world) {
   LocalTeams t;
   const auto add = [&t](const combat::Pawn& pawn) {
     const auto team = static_cast<std::uint8_t>(pawn.team);
-    t.allies = t.allies || team == match_record::kAllies;
-    t.axis = t.axis || team == match_record::kAxis;
+    t.allies = t.allies || team == match::kAllies;
+    t.axis = t.axis || team == match::kAxis;
   };
   for (auto [e, slot, pawn] : world.query<const splitscreen::LocalSlot, const combat::Pawn>()) add(pawn);
   for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) add(pawn);
@@ -105,17 +105,17 @@ void play_team_announcer(std::span<const Notice> notices, const LocalTeams& loca
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
   const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
   auto* sfx = world.try_resource_mut<audio::Sfx>();
-  if (sfx && prefixes && team != match_record::kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
+  if (sfx && prefixes && team != match::kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
 std::uint8_t local_team(const eng::World& world) {
-  std::uint8_t team = match_record::kNone;
+  std::uint8_t team = match::kNone;
   int n = 0;
   for (auto [e, local, pawn] : world.query<const movement::LocalPlayer, const combat::Pawn>()) {
     team = static_cast<std::uint8_t>(pawn.team);
     ++n;
   }
-  return n == 1 ? team : match_record::kNone;
+  return n == 1 ? team : match::kNone;
 }
 
 MapEntities map_entities_of(const eng::World& world) {
@@ -179,8 +179,8 @@ std::string labelled_points_text(std::span<const T> objectives) {
 
 }  // namespace
 
-std::string objective_points_text(std::span<const match_record::BombSite> sites) { return labelled_points_text(sites); }
-std::string objective_points_text(std::span<const match_record::Flag> flags) { return labelled_points_text(flags); }
+std::string objective_points_text(std::span<const match::BombSite> sites) { return labelled_points_text(sites); }
+std::string objective_points_text(std::span<const match::Flag> flags) { return labelled_points_text(flags); }
 std::string optional_point_text(const std::optional<glm::vec3>& point) {
   return point ? fmt::format("Some({})", inches_text(*point)) : std::string("None");
 }
@@ -211,15 +211,15 @@ void insert_announcer_prefixes(eng::World& world) {
 
 void lend_spawn_flags(eng::World& world) {
   std::vector<combat::HeldFlag> held;
-  for (const match_record::Flag& f : world.resource<match_record::Objectives>().flags)
-    if (f.owner == match_record::kAllies || f.owner == match_record::kAxis)
-      held.push_back({f.position, f.owner == match_record::kAxis ? combat::Team::Axis : combat::Team::Allies});
+  for (const match::Flag& f : world.resource<match::Objectives>().flags)
+    if (f.owner == match::kAllies || f.owner == match::kAxis)
+      held.push_back({f.position, f.owner == match::kAxis ? combat::Team::Axis : combat::Team::Allies});
   if (world.resource<combat::SpawnFlags>().held != held) world.resource_mut<combat::SpawnFlags>().held = std::move(held);
 }
 
 void ModesPlugin::build(eng::App& app) {
-  app.init_resource<match_record::Objectives>();
-  app.add_message<ui::progression::Award>();
+  app.init_resource<match::Objectives>();
+  app.add_message<state::Award>();
   match_exit::add_match_resources<AnnouncerPrefixes>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), insert_announcer_prefixes)
       .in_set(MatchStartSet::Spawn)
@@ -240,7 +240,7 @@ void ModesPlugin::build(eng::App& app) {
       .after(loadout::LoadoutOrder::LastStandSidearm)
       .after(match::MatchOrder::HoldFireAfterMatchEnd)
       .after(grenades::GrenadeSet::Throw)
-      .before(pawn_body::BodyAnimSet::Anim)
+      .before(thirdperson::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire);
   app.add_plugin<sd::SdPlugin>();
   app.add_plugin<dom::DomPlugin>();
@@ -257,12 +257,12 @@ void ModesPlugin::build(eng::App& app) {
       .after(dom::DomOrder::DomScoreFlags)
       .after(koth::KothOrder::KothRespawnHold)
       .after(movement::MovementSet::Move)
-      .before(pawn_body::BodyAnimSet::Anim)
+      .before(thirdperson::BodyAnimSet::Anim)
       .before(weapons::WeaponSet::Fire)
       .run_if(guest_objective_presentation_runs)
       .reads<eng::State<state::GameState>>()
-      .reads<combat::MatchRules, match_record::NetStart>()
-      .reads<movement::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::Objectives,
+      .reads<combat::MatchRules, match::NetStart>()
+      .reads<movement::Dead, combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match::Objectives,
              netplay::GuestState, movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, fx::FxState>();
   // A domination respawn weighs the flags held at its time: last frame's
@@ -271,7 +271,7 @@ void ModesPlugin::build(eng::App& app) {
   app.add_systems(eng::Update, lend_spawn_flags)
       .in_set(state::Step::Script)
       .before(combat::CombatSet::Chain)
-      .reads<match_record::Objectives>()
+      .reads<match::Objectives>()
       .writes<combat::SpawnFlags>();
 }
 

@@ -19,7 +19,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/match/match.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/modes/koth.hpp"
 #include "game/models/asset_records.hpp"
@@ -58,7 +58,7 @@ void reset_round(eng::World& world, float now) {
   s.bomb.fuse = kFuse;
   s.overtime_left = kOvertime;
   s.bomb.round_length = s.configured_round_length;
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   o.bomb_state = 0;
   o.carrier.reset();
   o.planted_site = -1;
@@ -66,16 +66,16 @@ void reset_round(eng::World& world, float now) {
   o.timer_end = now + s.bomb.round_length;
   o.timer_kind = 0;
   o.use_progress.clear();
-  o.result_team = match_record::kNone;
+  o.result_team = match::kNone;
   o.overtime = false;
-  for (match_record::BombSite& site : o.sites) site.destroyed = false;
+  for (match::BombSite& site : o.sites) site.destroyed = false;
 }
 
 }  // namespace
 
 float round_length_of(float time_limit) { return std::isnan(time_limit) ? 60.0f : std::max(time_limit, 60.0f); }
 
-std::optional<match_record::BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
+std::optional<match::BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
                                              std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
   for (const auto& e : entities) {
@@ -83,7 +83,7 @@ std::optional<match_record::BombSite> sab_site_from_entity(std::string_view targ
     if (!name || *name != targetname) continue;
     const auto box = trigger_box(e, brush_bounds, 96.0f);
     if (!box) return std::nullopt;
-    match_record::BombSite s;
+    match::BombSite s;
     s.label = label;
     s.owner = owner;
     s.trigger_min = box->first;
@@ -100,11 +100,11 @@ std::optional<match_record::BombSite> sab_site_from_entity(std::string_view targ
   return std::nullopt;
 }
 
-std::vector<match_record::BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match::BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
-  std::vector<match_record::BombSite> out;
-  if (auto s = sab_site_from_entity("sab_bomb_allies", match_record::kAllies, 'A', entities, brush_bounds)) out.push_back(*s);
-  if (auto s = sab_site_from_entity("sab_bomb_axis", match_record::kAxis, 'B', entities, brush_bounds)) out.push_back(*s);
+  std::vector<match::BombSite> out;
+  if (auto s = sab_site_from_entity("sab_bomb_allies", match::kAllies, 'A', entities, brush_bounds)) out.push_back(*s);
+  if (auto s = sab_site_from_entity("sab_bomb_axis", match::kAxis, 'B', entities, brush_bounds)) out.push_back(*s);
   return out;
 }
 
@@ -121,7 +121,7 @@ OvertimeDecision overtime_elimination(bool allies_out, bool axis_out, std::optio
     }
     return d;
   }
-  const std::uint8_t out = allies_out ? match_record::kAllies : match_record::kAxis;
+  const std::uint8_t out = allies_out ? match::kAllies : match::kAxis;
   if (planter_team == out) {
     d.side_out = true;
     return d;
@@ -138,10 +138,10 @@ void sab_start_round(eng::World& world, float now) {
 }
 
 void sab_spawn_objects(eng::World& world) {
-  if (combat::match_mode(world) != match_record::kSabotage) return;
+  if (combat::match_mode(world) != match::kSabotage) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
-  std::vector<match_record::BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
+  std::vector<match::BombSite> sites = sab_sites_from_entities(map.entities, map.brush_bounds);
   const std::optional<glm::vec3> bomb = first_named_origin(map.entities, "sab_bomb");
   const glm::vec3 home = bomb.value_or(glm::vec3(0.0f));
   eng::log::info("sab: targets {}, bomb at {}", objective_points_text(sites), optional_point_text(bomb));
@@ -155,12 +155,12 @@ void sab_spawn_objects(eng::World& world) {
                                                                  : 600.0f;
   SabState s;
   s.configured_round_length = round_length_of(limit);
-  s.match_marker = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
+  s.match_marker = world.try_resource<match::MatchState>() ? world.resource<match::MatchState>().start_time : now;
   s.core.bomb_home = home;
   s.core.last_tick = now;
   s.core.developer_bomb = base::env_present("TARNWICK_SDBOMB");
   world.insert_resource(std::move(s));
-  world.resource_mut<match_record::Objectives>().sites = std::move(sites);
+  world.resource_mut<match::Objectives>().sites = std::move(sites);
   reset_round(world, now);
 }
 
@@ -177,20 +177,20 @@ void sab_hold_respawns(eng::World& world) {
 void sab_bomb(eng::World& world) {
   if (!world.try_resource<SabState>()) return;
   SabState& s = world.resource_mut<SabState>();
-  run_bomb_step(world, s.core, &s.bomb, true, match_record::kAllies, 1);
+  run_bomb_step(world, s.core, &s.bomb, true, match::kAllies, 1);
 }
 
 void sab_rounds(eng::World& world) {
-  if (!world.try_resource<SabState>() || !world.try_resource<match_record::MatchState>()) return;
+  if (!world.try_resource<SabState>() || !world.try_resource<match::MatchState>()) return;
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs(), dt = time.delta_secs();
-  const float start = world.resource<match_record::MatchState>().start_time;
+  const float start = world.resource<match::MatchState>().start_time;
   if (world.resource<SabState>().match_marker != start) {
     world.resource_mut<SabState>().match_marker = start;
     reset_round(world, now);
     return;
   }
-  if (world.resource<match_record::MatchState>().outcome != match_record::kRunning) return;
+  if (world.resource<match::MatchState>().outcome != match::kRunning) return;
   if (world.resource<SabState>().core.round_over) {
     if (now - world.resource<SabState>().round_ended_at >= 7.0f && !killcam::killcam_busy(world))
       sab_start_round(world, now);
@@ -198,7 +198,7 @@ void sab_rounds(eng::World& world) {
   }
 
   SabState& s = world.resource_mut<SabState>();
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
   if (!s.bomb.overtime && !planted && now >= s.bomb.round_start + s.bomb.round_length) {
     eng::log::info("sab: overtime");
@@ -216,7 +216,7 @@ void sab_rounds(eng::World& world) {
                         world.try_resource_mut<audio::Sfx>());
   }
   SabState& st = world.resource_mut<SabState>();
-  match_record::Objectives& obj = world.resource_mut<match_record::Objectives>();
+  match::Objectives& obj = world.resource_mut<match::Objectives>();
   if (st.bomb.overtime && !planted) {
     st.overtime_left -= dt;
     obj.timer_end = std::max(now + st.overtime_left, now);
@@ -227,7 +227,7 @@ void sab_rounds(eng::World& world) {
   std::optional<std::uint8_t> winner;
   std::string key, text;
   bool tie = expired;
-  if (obj.result_team != match_record::kNone) {
+  if (obj.result_team != match::kNone) {
     winner = obj.result_team;
     key = obj.result_key;
     text = obj.result_text;
@@ -237,7 +237,7 @@ void sab_rounds(eng::World& world) {
       if (const auto* pawn = world.get<combat::Pawn>(*st.core.planter))
         planter_team = static_cast<std::uint8_t>(pawn->team);
     const OvertimeDecision d =
-        overtime_elimination(sd::team_eliminated(world, match_record::kAllies), sd::team_eliminated(world, match_record::kAxis), planter_team);
+        overtime_elimination(sd::team_eliminated(world, match::kAllies), sd::team_eliminated(world, match::kAxis), planter_team);
     if (d.side_out) world.resource_mut<SabState>().bomb.side_out = true;
     if (d.tie) tie = true;
     winner = d.winner;
@@ -250,17 +250,17 @@ void sab_rounds(eng::World& world) {
     fin.core.round_over = true;
     fin.round_ended_at = now;
     killcam::request_final_killcam(world, now);
-    match_record::MatchState& m = world.resource_mut<match_record::MatchState>();
-    m.outcome = match_record::kNoTeam;
+    match::MatchState& m = world.resource_mut<match::MatchState>();
+    m.outcome = match::kNoTeam;
     m.end_time = now;
-    world.resource_mut<match_record::Objectives>().use_progress.clear();
+    world.resource_mut<match::Objectives>().use_progress.clear();
     freeze_everybody(world);
     return;
   }
   if (!winner) return;
   eng::log::info("sab: round to {} ({})", match::team_name(static_cast<match::Team>(*winner)), text);
-  ++match::team_score(world.resource_mut<match_record::MatchState>(), static_cast<match::Team>(*winner));
-  match_record::Objectives& out = world.resource_mut<match_record::Objectives>();
+  ++match::team_score(world.resource_mut<match::MatchState>(), static_cast<match::Team>(*winner));
+  match::Objectives& out = world.resource_mut<match::Objectives>();
   out.result_key = key;
   out.result_team = *winner;
   out.result_text = text;
@@ -276,7 +276,7 @@ void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombM
 
 void SabPlugin::build(eng::App& app) {
   match_exit::add_match_resources<SabState>(app);
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
   // The modes' spawns run one after another (domination, headquarters,
   // sabotage, search and destroy), though a match has one mode: they write
   // the objectives' record and its entities.
@@ -287,9 +287,9 @@ void SabPlugin::build(eng::App& app) {
       .after(koth::KothOrder::KothSetup)
       .before(sd::SdOrder::SdSpawnObjects)
       .reads<combat::MatchRules>()
-      .reads<content::Content, eng::Time, state::MatchConfig, match_record::MatchState>()
+      .reads<content::Content, eng::Time, state::MatchConfig, match::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              match_record::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
+              match::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
   // The bomb, the overtime and the rounds are decided where the match has
   // authority: a networked guest takes them and the score from the host's
   // snapshots and the round's end from its message.
@@ -299,13 +299,13 @@ void SabPlugin::build(eng::App& app) {
       .chain()
       .after(dom::DomOrder::DomFlagModels)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && match::not_net_guest(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
-             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, match_record::Objectives, modes::sab::SabState>()
-      .sends<ui::progression::Award>();
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match::UseObjective,
+             match::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, match::Objectives, modes::sab::SabState>()
+      .sends<state::Award>();
   // The next round waits on the killcam of the frame before.
   app.add_systems(eng::Update, sab_rounds)
       .in_set(state::Step::Rules)
@@ -313,14 +313,14 @@ void SabPlugin::build(eng::App& app) {
       .after(sab_bomb)
       .before(sd::SdOrder::SdRounds)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sab(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sab(w) && match::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
-             splitscreen::LocalSlot, match_record::MatchState>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sab::SabState>()
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match::NetStart, movement::LocalPlayer,
+             splitscreen::LocalSlot, match::MatchState>()
+      .writes<audio::Sfx, movement::Dead, match::Objectives, modes::sab::SabState>()
       .in_set(modes::sab::SabOrder::SabRounds);
   models::writes_model_building(app.add_systems(eng::Update, sab_objective_models)
                                     .in_set(state::Step::Rules)
@@ -331,7 +331,7 @@ void SabPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sab)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<match_record::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
+                                    .reads<match::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
 }
 
 }  // namespace modes::sab

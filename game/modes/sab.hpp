@@ -38,10 +38,10 @@ inline constexpr float kOvertime = 90.0f;
 float round_length_of(float time_limit);
 
 // A target: the first entity named `targetname`, owned by `owner`, labelled `label`.
-std::optional<match_record::BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
+std::optional<match::BombSite> sab_site_from_entity(std::string_view targetname, std::uint8_t owner, std::uint32_t label,
                                              std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds);
-std::vector<match_record::BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match::BombSite> sab_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds);
 
 // The overtime decision by elimination. `planter_team` is the planter's team

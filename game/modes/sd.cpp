@@ -22,7 +22,7 @@
 #include "game/match/order_set.hpp"
 #include "game/match/practice_targets.hpp"
 #include "game/match_exit/match_exit.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/dom.hpp"
 #include "game/models/asset_records.hpp"
 #include "game/modes/models.hpp"
@@ -62,7 +62,7 @@ void freeze_everybody(eng::World& world) {
 
 }  // namespace
 
-std::optional<match_record::BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
+std::optional<match::BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
   const auto label = entity_label(e);
   if (!label) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<match_record::BombSite> bomb_site_from_entity(const drelk::MapEnti
   if (!origin) return std::nullopt;
   const auto box = trigger_box(e, brush_bounds, 96.0f);
   if (!box) return std::nullopt;
-  match_record::BombSite s;
+  match::BombSite s;
   s.label = *label;
   s.trigger_min = box->first;
   s.trigger_max = box->second;
@@ -78,9 +78,9 @@ std::optional<match_record::BombSite> bomb_site_from_entity(const drelk::MapEnti
   return s;
 }
 
-std::vector<match_record::BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match::BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds) {
-  std::vector<match_record::BombSite> out;
+  std::vector<match::BombSite> out;
   for (const auto& e : entities) {
     if (drelk::ent_get(e, "targetname") != std::optional<std::string>("bombzone")) continue;
     if (drelk::ent_classname(e) != "trigger_use_touch") continue;
@@ -108,7 +108,7 @@ std::uint8_t next_attacker(std::uint32_t r, std::uint8_t attacking, std::uint32_
   if (score_limit != 0 && allies_score + 1 == score_limit && axis_score + 1 == score_limit) {
     const bool allies_stronger =
         t.kills[0] > t.kills[1] || (t.kills[0] == t.kills[1] && t.deaths[0] < t.deaths[1]);
-    return allies_stronger ? match_record::kAxis : match_record::kAllies;
+    return allies_stronger ? match::kAxis : match::kAllies;
   }
   return attacking ^ 1;
 }
@@ -129,7 +129,7 @@ std::uint32_t count_living_members(const eng::World& world, std::uint8_t team) {
 
 void respawn_everybody(eng::World& world, float now) {
   std::vector<eng::Entity> pawns;
-  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<match_record::PracticeDummy, match::Target>{}))
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<match::PracticeDummy, match::Target>{}))
     pawns.push_back(e);
   for (eng::Entity e : pawns) world.commands().insert(e, movement::Dead{std::nullopt, now, false}, movement::Frozen{});
 }
@@ -145,7 +145,7 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
   s.core.planter.reset();
   s.last_alive_said = {};
   s.core.bomb_last = s.core.bomb_home;
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   o.attacking_team = attacking;
   o.bomb_state = 0;
   o.carrier.reset();
@@ -154,16 +154,16 @@ void sd_start_round(eng::World& world, float now, std::uint32_t round, std::uint
   o.timer_end = now + kRoundTime;
   o.timer_kind = 0;
   o.use_progress.clear();
-  o.result_team = match_record::kNone;
-  for (match_record::BombSite& site : o.sites) site.destroyed = false;
+  o.result_team = match::kNone;
+  for (match::BombSite& site : o.sites) site.destroyed = false;
   if (respawn) respawn_everybody(world, now);
 }
 
 void sd_spawn_objects(eng::World& world) {
-  if (combat::match_mode(world) != match_record::kSearchDestroy) return;
+  if (combat::match_mode(world) != match::kSearchDestroy) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const MapEntities map = map_entities_of(world);
-  std::vector<match_record::BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
+  std::vector<match::BombSite> sites = sd_sites_from_entities(map.entities, map.brush_bounds);
   keep_first_of_each_label(sites);
   std::optional<glm::vec3> home = first_named_origin(map.entities, "sd_bomb");
   if (!home && !sites.empty()) home = sites.front().position;
@@ -177,20 +177,20 @@ void sd_spawn_objects(eng::World& world) {
   commands.spawn(eng::Name{"bomb"}, eng::Transform::from_translation(bomb_home), eng::Visibility::Inherited,
                  BombModel{});
 
-  match_record::Objectives& o = world.resource_mut<match_record::Objectives>();
+  match::Objectives& o = world.resource_mut<match::Objectives>();
   o.sites = std::move(sites);
   o.bomb_state = 0;
   o.carrier.reset();
   o.planted_site = -1;
   o.bomb_position = bomb_home;
-  o.attacking_team = match_record::kAllies;
+  o.attacking_team = match::kAllies;
   o.timer_end = now + kRoundTime;
   o.timer_kind = 0;
-  combat::set_sd_attacking_side(world, match_record::kAllies);
+  combat::set_sd_attacking_side(world, match::kAllies);
 
   SdState s;
   s.round_start = now;
-  s.match_marker = world.try_resource<match_record::MatchState>() ? world.resource<match_record::MatchState>().start_time : now;
+  s.match_marker = world.try_resource<match::MatchState>() ? world.resource<match::MatchState>().start_time : now;
   s.core.bomb_home = bomb_home;
   s.core.bomb_last = bomb_home;
   s.core.last_tick = now;
@@ -222,15 +222,15 @@ void sd_bomb(eng::World& world) {
 }
 
 void sd_rounds(eng::World& world) {
-  if (!world.try_resource<SdState>() || !world.try_resource<match_record::MatchState>()) return;
+  if (!world.try_resource<SdState>() || !world.try_resource<match::MatchState>()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const match_record::MatchState& match = world.resource<match_record::MatchState>();
+  const match::MatchState& match = world.resource<match::MatchState>();
   if (world.resource<SdState>().match_marker != match.start_time) {
     world.resource_mut<SdState>().match_marker = match.start_time;
-    sd_start_round(world, now, 1, match_record::kAllies, false);
+    sd_start_round(world, now, 1, match::kAllies, false);
     return;
   }
-  if (match.outcome != match_record::kRunning) return;
+  if (match.outcome != match::kRunning) return;
   const SdState& s = world.resource<SdState>();
   if (s.core.round_over) {
     if (now - s.round_ended_at < 7.0f || killcam::killcam_busy(world)) return;
@@ -248,10 +248,10 @@ void sd_rounds(eng::World& world) {
     return;
   }
 
-  const match_record::Objectives& o = world.resource<match_record::Objectives>();
+  const match::Objectives& o = world.resource<match::Objectives>();
   const bool planted = o.bomb_state != 2 && o.planted_site >= 0;
   std::optional<RoundResult> result;
-  if (o.result_team == match_record::kNone) {
+  if (o.result_team == match::kNone) {
     const bool attackers_out = team_eliminated(world, s.attacking);
     const bool defenders_out = team_eliminated(world, s.attacking ^ 1);
     if (now - s.round_start <= 1.0f) return;
@@ -264,7 +264,7 @@ void sd_rounds(eng::World& world) {
   // The last one alive hears it once a round, for each team a local player
   // is on.
   const LocalTeams local = local_teams(world);
-  for (const std::uint8_t team : {match_record::kAllies, match_record::kAxis}) {
+  for (const std::uint8_t team : {match::kAllies, match::kAxis}) {
     if (!local.has(team) || s.last_alive_said[team] || now - s.round_start <= 1.0f) continue;
     if (last_alive(world, team)) {
       world.resource_mut<SdState>().last_alive_said[team] = true;
@@ -274,8 +274,8 @@ void sd_rounds(eng::World& world) {
   if (!result) return;
   eng::log::info("sd: round {} to {} ({})", s.round, match::team_name(static_cast<match::Team>(result->winner)),
                  result->text);
-  ++match::team_score(world.resource_mut<match_record::MatchState>(), static_cast<match::Team>(result->winner));
-  match_record::Objectives& out = world.resource_mut<match_record::Objectives>();
+  ++match::team_score(world.resource_mut<match::MatchState>(), static_cast<match::Team>(result->winner));
+  match::Objectives& out = world.resource_mut<match::Objectives>();
   out.result_key = result->key;
   out.result_team = result->winner;
   out.result_text = result->text;
@@ -301,12 +301,12 @@ void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombMo
 
 void SdPlugin::build(eng::App& app) {
   match_exit::add_match_resources<SdState>(app);
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
   app.add_systems(eng::Update, add_use_objective)
       .in_set(state::Step::World)
       .before(bots::BotsOrder::BotsIssuePawnClass)
       .reads<combat::Pawn>()
-      .writes<match_record::UseObjective>();
+      .writes<match::UseObjective>();
   app.add_systems(eng::OnEnter(GameState::InGame), sd_spawn_objects)
       .in_set(MatchStartSet::Spawn)
       .in_set(ModeSet::Spawn)
@@ -314,9 +314,9 @@ void SdPlugin::build(eng::App& app) {
       .after(match::MatchOrder::MatchSetup)
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>()
-      .reads<content::Content, eng::Time, match_record::MatchState>()
+      .reads<content::Content, eng::Time, match::MatchState>()
       .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              match_record::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>()
+              match::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>()
       .in_set(modes::sd::SdOrder::SdSpawnObjects);
   // The use holds the pawn before the frame's other writers of the move
   // input (the downed crawl, the bipod, the streak hands: their statements
@@ -331,7 +331,7 @@ void SdPlugin::build(eng::App& app) {
       .run_if([](const eng::World& w) { return mode_is_sd(w) || mode_is_sab(w); })
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<match_record::Objectives, match_record::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
+      .reads<match::Objectives, match::UseObjective, splitscreen::PlayerInput, weapons::WeaponInput>()
       .writes<movement::MoveInput>()
       .in_set(use_blocks_movement, modes::ModesOrder::UseBlocksMovement)
       .in_set(use_objective_input, modes::ModesOrder::UseObjectiveInput);
@@ -344,14 +344,14 @@ void SdPlugin::build(eng::App& app) {
       .chain()
       .after(movement::MovementSet::Move)
       .after(loadout::LoadoutSet::Chain)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && match::not_net_guest(w); })
       .writes<combat::RespawnHolds>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
-      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match_record::UseObjective,
-             match_record::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState>()
-      .sends<ui::progression::Award>()
+      .reads<combat::Pawn, eng::Time, eng::Transform, modes::AnnouncerPrefixes, match::UseObjective,
+             match::NetStart, movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<audio::Sfx, movement::Dead, match::Objectives, modes::sd::SdState>()
+      .sends<state::Award>()
       .in_set(sd_bomb, modes::sd::SdOrder::SdBomb)
       .in_set(sd_hold_respawns, modes::sd::SdOrder::SdHoldRespawns);
   // The next round waits on the killcam of the frame before; its side is
@@ -362,14 +362,14 @@ void SdPlugin::build(eng::App& app) {
       .after(sd_bomb)
       .after(combat::CombatSet::Chain)
       .after(movement::MovementSet::Move)
-      .run_if([](const eng::World& w) { return mode_is_sd(w) && match_record::not_net_guest(w); })
+      .run_if([](const eng::World& w) { return mode_is_sd(w) && match::not_net_guest(w); })
       .reads<killcam::KillcamBusy>()
       .reads<eng::State<state::GameState>>()
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide, killcam::FinalKillcamRequest>()
-      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match_record::NetStart, movement::LocalPlayer,
+      .reads<combat::Pawn, eng::Time, modes::AnnouncerPrefixes, match::NetStart, movement::LocalPlayer,
              splitscreen::LocalSlot, state::MatchConfig>()
-      .writes<audio::Sfx, movement::Dead, match_record::Objectives, modes::sd::SdState, movement::Frozen, match_record::MatchState>()
+      .writes<audio::Sfx, movement::Dead, match::Objectives, modes::sd::SdState, movement::Frozen, match::MatchState>()
       .in_set(modes::sd::SdOrder::SdRounds);
   models::writes_model_building(app.add_systems(eng::Update, sd_objective_models)
                                     .in_set(state::Step::Rules)
@@ -379,7 +379,7 @@ void SdPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sd)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<match_record::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
+                                    .reads<match::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
 }
 
 }  // namespace modes::sd

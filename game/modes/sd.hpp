@@ -28,20 +28,20 @@ struct SdState {
   std::uint32_t round = 1;
   float round_start = 0.0f;
   float match_marker = 0.0f;
-  std::uint8_t attacking = match_record::kAllies;
+  std::uint8_t attacking = match::kAllies;
   std::array<bool, 2> last_alive_said{};  // per team, Allies first
 };
 
 inline constexpr float kRoundTime = 150.0f;
 
-std::optional<match_record::BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
+std::optional<match::BombSite> bomb_site_from_entity(const drelk::MapEntity& e, std::span<const drelk::MapEntity> entities,
                                               std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds);
-std::vector<match_record::BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
+std::vector<match::BombSite> sd_sites_from_entities(std::span<const drelk::MapEntity> entities,
                                              std::span<const std::pair<glm::vec3, glm::vec3>> brush_bounds);
 
 // A round's result by elimination or clock: winner, key, text.
 struct RoundResult {
-  std::uint8_t winner = match_record::kNone;
+  std::uint8_t winner = match::kNone;
   std::string key;
   std::string text;
 };

@@ -134,7 +134,7 @@ void guest_chat_out(eng::World& world) {
 
 void bot_chat_to_guests(eng::World& world, std::span<const bots::chat::ChatMessage> lines) {
   const auto* online = world.try_resource<OnlineSession>();
-  if (!online || !online->connected || match_record::is_guest(world)) return;
+  if (!online || !online->connected || match::is_guest(world)) return;
   for (const bots::chat::ChatMessage& m : lines) world.send(ChatLine{m.name, m.text, m.team, m.team_only, false});
 }
 

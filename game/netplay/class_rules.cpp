@@ -10,7 +10,7 @@
 #include "game/loadout/perk_slots.hpp"
 #include "game/netplay/mixed_content.hpp"
 
-namespace ui::camos {
+namespace netplay {
 namespace {
 
 std::string_view weapon_name(std::string_view spec) { return spec.substr(0, spec.find(':')); }
@@ -115,4 +115,4 @@ std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable
   return std::nullopt;
 }
 
-}  // namespace ui::camos
+}  // namespace netplay

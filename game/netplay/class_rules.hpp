@@ -17,7 +17,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "game/loadout/loadout.hpp"
 
-namespace ui::camos {
+namespace netplay {
 
 // The stats table's groups of the weapons the class editor puts in the
 // primary slot, and of those it puts in the secondary slot.
@@ -41,4 +41,4 @@ std::optional<std::string_view> first_perk_equipment(std::string_view first_perk
 std::optional<std::string> class_refusal(const drelk::zone::generic::StringTable* items,
                                          const loadout::PawnClass& cls, std::uint8_t games);
 
-}  // namespace ui::camos
+}  // namespace netplay

@@ -7,7 +7,7 @@
 
 #include "testing/drelk/zone/string_table_csv.hpp"
 
-namespace ui::camos {
+namespace netplay {
 namespace {
 
 // Stats table: number (0), stat (1), group (2), name key (3), name (4).
@@ -124,4 +124,4 @@ TEST(ClassRules, WithoutTheStatsTableTheSlotsAreNotJudged) {
 }
 
 }  // namespace
-}  // namespace ui::camos
+}  // namespace netplay

@@ -62,14 +62,14 @@ float next_line_due(float due, float now) {
 namespace {
 
 bool on_guest(const eng::World& w) {
-  const auto* s = w.try_resource<match_record::NetStart>();
+  const auto* s = w.try_resource<match::NetStart>();
   return s && s->player != 0;
 }
 
 }  // namespace
 
 void net_shot_counter(eng::World& world) {
-  if (!world.has_resource<match_record::NetStart>()) return;
+  if (!world.has_resource<match::NetStart>()) return;
   const bool guest = on_guest(world);
   std::vector<eng::Entity> shots, hits;
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>())
@@ -104,7 +104,7 @@ void net_graph_update(eng::World& world) {
     float refresh = 0, log = 0;
   };
   Times& t = world.local<Times>();
-  if (!world.has_resource<match_record::NetStart>()) return;
+  if (!world.has_resource<match::NetStart>()) return;
   const float now = engine_now(world);
   auto& stats = world.resource_mut<NetStats>();
   if (const auto* p = world.try_resource<predict::Prediction>()) {

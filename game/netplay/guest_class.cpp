@@ -58,13 +58,13 @@ std::optional<HostedClass> host_guest_class(const multiplayer::protocol::Class& 
   named.perks = message.perks;
   named.special = message.special;
   named.inventory = message.inventory;
-  std::optional<std::string> refused = ui::camos::class_refusal(nullptr, named, games | game_bit::kBase);
+  std::optional<std::string> refused = netplay::class_refusal(nullptr, named, games | game_bit::kBase);
   if (!refused) {
     loadout::PawnClass built = *cls;
     built.perks = message.perks;
     built.special = message.special;
     built.inventory = message.inventory;
-    refused = ui::camos::class_refusal(items, built, games | game_bit::kBase);
+    refused = netplay::class_refusal(items, built, games | game_bit::kBase);
   }
   if (refused) return HostedClass{default_guest_class(), std::move(refused)};
   return HostedClass{std::move(*cls), std::nullopt};

@@ -60,10 +60,10 @@
 #include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/weapons/stats.hpp"
 #include "game/state/state.hpp"
 
@@ -136,7 +136,7 @@ TEST(NetMatch, TheCoverKeyReachesTheHostOnce) {
 }
 
 TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   eng::log::Capture log;
   NetMatch m(0, true);
   Game& guest = *m.guests[0];
@@ -145,20 +145,20 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
   m.frames(10);
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
-  ASSERT_NE(hw.get<streak_records::Killstreak>(*remote), nullptr);
-  ASSERT_NE(gw.get<streak_records::Killstreak>(guest.me), nullptr);
+  ASSERT_NE(hw.get<killstreaks::Killstreak>(*remote), nullptr);
+  ASSERT_NE(gw.get<killstreaks::Killstreak>(guest.me), nullptr);
 
   // The guest's choice becomes its pawn's on the host.
-  gw.get_mut<streak_records::Killstreak>(guest.me)->chosen = {K::Uav, K::CarePackage, K::Airstrike};
+  gw.get_mut<killstreaks::Killstreak>(guest.me)->chosen = {K::Uav, K::CarePackage, K::Airstrike};
   m.frames(3);
-  EXPECT_EQ(hw.get<streak_records::Killstreak>(*remote)->chosen,
+  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->chosen,
             (std::vector<K>{K::Uav, K::CarePackage, K::Airstrike}));
 
-  const std::uint8_t held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike);
-  hw.get_mut<streak_records::Killstreak>(*remote)->held = held;
-  gw.get_mut<streak_records::Killstreak>(guest.me)->held = held;
+  const std::uint8_t held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
+  hw.get_mut<killstreaks::Killstreak>(*remote)->held = held;
+  gw.get_mut<killstreaks::Killstreak>(guest.me)->held = held;
   const auto request = [&](std::optional<glm::vec3> target, K kind) {
-    *gw.get_mut<streak_records::HardpointInput>(guest.me) = streak_records::HardpointInput{target, true, kind};
+    *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{target, true, kind};
     m.frames(3);
   };
 
@@ -170,19 +170,19 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
                                     msg::CallIn{2, false, {}}})
     online_send_lobby_message(gw, 0, mp::lobby::Game{encode_game_message(forged)});
   m.frames(3);
-  EXPECT_EQ(hw.get<streak_records::Killstreak>(*remote)->held, held);
-  EXPECT_EQ(hw.count<streak_records::helicopter::Helicopter>(), 0u);
+  EXPECT_EQ(hw.get<killstreaks::Killstreak>(*remote)->held, held);
+  EXPECT_EQ(hw.count<killstreaks::helicopter::Helicopter>(), 0u);
   EXPECT_TRUE(hw.resource<killstreaks::helicopter::Calls>().list.empty());
   EXPECT_TRUE(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.empty());
-  EXPECT_TRUE(hw.resource<streak_records::uav::Radar>().sweeps.empty());
+  EXPECT_TRUE(hw.resource<killstreaks::uav::Radar>().sweeps.empty());
 
   // The UAV: the guest calls it, the host starts it for the guest's team.
   request(std::nullopt, K::Uav);
   EXPECT_TRUE(log.contains("netplay: calling in UAV"));
-  ASSERT_EQ(hw.resource<streak_records::uav::Radar>().sweeps.size(), 1u);
-  EXPECT_EQ(hw.resource<streak_records::uav::Radar>().sweeps[0].owner,
-            streak_records::uav::Owner{streak_records::uav::TeamOwner{0}});
-  EXPECT_FALSE(hw.get<streak_records::Killstreak>(*remote)->holds(K::Uav));
+  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
+  EXPECT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps[0].owner,
+            killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
+  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Uav));
 
   // The airstrike: the first press opens the laptop on the guest and raises
   // it on the host; nothing is called in yet.
@@ -198,7 +198,7 @@ TEST(NetMatch, AGuestsStreakRequestsAreCheckedAndCarriedOutByTheHost) {
   ASSERT_EQ(strikes.size(), 1u);
   EXPECT_EQ(strikes[0].target, glm::vec3(3, 0, -4));
   EXPECT_EQ(strikes[0].owner, *remote);
-  EXPECT_FALSE(hw.get<streak_records::Killstreak>(*remote)->holds(K::Airstrike));
+  EXPECT_FALSE(hw.get<killstreaks::Killstreak>(*remote)->holds(K::Airstrike));
   EXPECT_EQ(m.link.dropped, 0u);
 }
 
@@ -213,17 +213,17 @@ void see_notices(eng::World& w) {
 }
 
 struct AwardsSeen {
-  std::vector<ui::progression::Award> awards;
+  std::vector<state::Award> awards;
 };
 void see_awards(eng::World& w) {
-  std::vector<ui::progression::Award> got;
-  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) got.push_back(a);
+  std::vector<state::Award> got;
+  for (const state::Award& a : w.read<state::Award>()) got.push_back(a);
   auto& seen = w.resource_mut<AwardsSeen>().awards;
   seen.insert(seen.end(), got.begin(), got.end());
 }
 
 TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   using killstreaks::StreakNotice;
   eng::log::Capture log;
   NetMatch m(0, true);
@@ -240,7 +240,7 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   auto remote = m.remote_pawn(1);
   ASSERT_TRUE(remote);
   hw.get_mut<combat::Pawn>(*remote)->name = "Guesty";
-  const auto& mine = [&]() -> const streak_records::Killstreak& { return *gw.get<streak_records::Killstreak>(guest.me); };
+  const auto& mine = [&]() -> const killstreaks::Killstreak& { return *gw.get<killstreaks::Killstreak>(guest.me); };
 
   // Five kills on the host earn the UAV and the airstrike; the guest hears
   // its count and each kind as it is earned.
@@ -250,18 +250,18 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   }
   m.frames(2);
   EXPECT_EQ(mine().kills, 5u);
-  EXPECT_EQ(mine().held, streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike));
+  EXPECT_EQ(mine().held, killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike));
   auto& notices = gw.resource_mut<NoticesSeen>().notices;
   EXPECT_EQ(notices, (std::vector<StreakNotice>{{StreakNotice::Earned{3, K::Uav}}, {StreakNotice::Earned{5, K::Airstrike}}}));
   notices.clear();
 
   // The UAV: called on the guest, run by the host, in the guest's radar.
-  *gw.get_mut<streak_records::HardpointInput>(guest.me) = streak_records::HardpointInput{std::nullopt, true, K::Uav};
+  *gw.get_mut<killstreaks::HardpointInput>(guest.me) = killstreaks::HardpointInput{std::nullopt, true, K::Uav};
   m.frames(8);
-  ASSERT_EQ(hw.resource<streak_records::uav::Radar>().sweeps.size(), 1u);
-  const auto& radar = gw.resource<streak_records::uav::Radar>().sweeps;
+  ASSERT_EQ(hw.resource<killstreaks::uav::Radar>().sweeps.size(), 1u);
+  const auto& radar = gw.resource<killstreaks::uav::Radar>().sweeps;
   ASSERT_EQ(radar.size(), 1u);
-  EXPECT_EQ(radar[0].owner, streak_records::uav::Owner{streak_records::uav::TeamOwner{0}});
+  EXPECT_EQ(radar[0].owner, killstreaks::uav::Owner{killstreaks::uav::TeamOwner{0}});
   const float now = gw.resource<eng::Time>().elapsed_secs();
   EXPECT_GT(radar[0].end, now + 29.0f);
   EXPECT_LT(radar[0].end, now + 30.5f);
@@ -270,12 +270,12 @@ TEST(NetMatch, AGuestEarnsAndCallsItsStreaksAndSeesWhatTheHostRuns) {
   notices.clear();
   // The host's award for the used streak reaches the guest's own pawn.
   EXPECT_EQ(gw.resource<AwardsSeen>().awards,
-            (std::vector<ui::progression::Award>{{guest.me, ui::progression::kAwardStreakCalled}}));
+            (std::vector<state::Award>{{guest.me, state::kAwardStreakCalled}}));
 
   // The airstrike: the laptop's point; the host's strike is announced to the
   // guest, whose copy of it belongs to its own pawn.
-  *gw.get_mut<streak_records::HardpointInput>(guest.me) =
-      streak_records::HardpointInput{glm::vec3(3, 0, -4), true, K::Airstrike};
+  *gw.get_mut<killstreaks::HardpointInput>(guest.me) =
+      killstreaks::HardpointInput{glm::vec3(3, 0, -4), true, K::Airstrike};
   m.frames(8);
   ASSERT_EQ(hw.resource<killstreaks::airstrike::Airstrikes>().strikes.size(), 1u);
   const auto& copies = gw.resource<killstreaks::airstrike::Airstrikes>().strikes;

@@ -42,8 +42,8 @@
 #include "game/loadout/stats.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -62,7 +62,7 @@
 #include "game/netplay/tunables.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -72,8 +72,8 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/streak_records/helicopter.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
@@ -99,8 +99,8 @@ std::string link_notice_text(std::optional<float> silent_for, float loss, std::s
 namespace {
 
 bool match_running(const eng::World& world) {
-  const auto* match = world.try_resource<match_record::MatchState>();
-  return match && match->outcome == match_record::kRunning;
+  const auto* match = world.try_resource<match::MatchState>();
+  return match && match->outcome == match::kRunning;
 }
 
 // Real seconds since the host's last snapshot was taken in, while the match
@@ -141,7 +141,7 @@ void guest_message_loop(eng::World& world) {
   const float now = real_now(world);
   std::vector<SessionEvent> events;
   if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
-  const std::uint16_t own_peer = world.resource<match_record::NetStart>().player;
+  const std::uint16_t own_peer = world.resource<match::NetStart>().player;
   auto& guest = world.resource_mut<GuestState>();
   auto& inbox = world.resource_mut<GuestInbox>();
   std::vector<std::uint16_t> gone;
@@ -242,7 +242,7 @@ void send_guest_inputs(eng::World& world) {
     const auto* keys = world.get<splitscreen::PlayerInput>(e);
     const bool keyboard = keys && keys->active && keys->device == splitscreen::kKeyboardMouse;
     const bool cover_key = keyboard && keys->key_pressed(eng::KeyCode::KeyX);
-    const auto* use_objective = world.get<match_record::UseObjective>(e);
+    const auto* use_objective = world.get<match::UseObjective>(e);
     const bool use = (keyboard && keys->key_held(eng::KeyCode::KeyF)) || (use_objective && use_objective->value);
     std::uint16_t bits = (input.jump ? button::kJump : 0) | (input.sprint ? button::kSprint : 0) |
                          (cover_key ? button::kCoverTap : 0) | (use ? button::kUse : 0);
@@ -403,17 +403,17 @@ float guest_end_wait(bool restarts_in_place) {
 
 void guest_leave_match(eng::World& world) {
   bool& done = world.local<bool>();
-  if (world.has_resource<match_record::MatchOver>()) return;
+  if (world.has_resource<match::MatchOver>()) return;
   // The match's end and the killcam's are on the engine clock.
   const float now = engine_now(world);
-  const auto* match = world.try_resource<match_record::MatchState>();
+  const auto* match = world.try_resource<match::MatchState>();
   const float killcam_end = killcam::killcam_finish_time(world);
   // A host that restarts its match in place keeps its guest: the guest
   // waits for the restart (netplay::guest_match_restart) and plays on; a
   // promised restart that has not come by guest_end_wait will not come, and
   // the guest leaves as at any other end.
   const float wait = guest_end_wait(match && match->restarts_in_place);
-  const bool over = match && match->outcome != match_record::kRunning &&
+  const bool over = match && match->outcome != match::kRunning &&
                     now - std::max(match->end_time, std::isnan(killcam_end) ? match->end_time : killcam_end) > wait;
   const auto* session = world.try_resource<OnlineSession>();
   const bool connected = session && session->connected;

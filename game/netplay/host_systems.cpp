@@ -42,8 +42,8 @@
 #include "game/loadout/stats.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -62,7 +62,7 @@
 #include "game/netplay/tunables.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -72,8 +72,8 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
-#include "game/streak_records/helicopter.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/record.hpp"
 #include "game/weapons/rewind.hpp"
@@ -98,7 +98,7 @@ void assign_net_ids(eng::World& world) {
   // The host's own soldier goes to the guests under the host's lobby name
   // (its local name is the player's own word for it).
   std::optional<std::string> host_name;
-  if (const auto* start = world.try_resource<match_record::NetStart>())
+  if (const auto* start = world.try_resource<match::NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == 0) host_name = mp::sanitize_player_name(m.profile.name);
   for (eng::Entity e : fresh) {
@@ -118,7 +118,7 @@ namespace {
 // The games a player has installed, from its lobby profile; every game when
 // no profile of it is known here.
 std::uint8_t player_games(const eng::World& world, std::int16_t player) {
-  if (const auto* start = world.try_resource<match_record::NetStart>())
+  if (const auto* start = world.try_resource<match::NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == static_cast<std::uint16_t>(player)) return m.profile.games;
   if (const auto* facts = world.try_resource<HostClassFacts>())
@@ -380,8 +380,8 @@ void host_guest_silence(eng::World& world) {
 }
 
 void host_join_in_progress(eng::World& world) {
-  std::vector<matchmaking::JoinInProgress> joins;
-  for (const matchmaking::JoinInProgress& j : world.read<matchmaking::JoinInProgress>()) joins.push_back(j);
+  std::vector<netplay::JoinInProgress> joins;
+  for (const netplay::JoinInProgress& j : world.read<netplay::JoinInProgress>()) joins.push_back(j);
   if (joins.empty()) return;
   // The guests in the match, for a player coming back on a new connection.
   const float now = real_now(world);
@@ -405,7 +405,7 @@ void host_join_in_progress(eng::World& world) {
     entities.push_back(e);
   }
   auto& host = world.resource_mut<HostState>();
-  for (const matchmaking::JoinInProgress& j : joins) {
+  for (const netplay::JoinInProgress& j : joins) {
     const std::string name = mp::sanitize_player_name(j.name);
     eng::log::info("netplay: {} joins the match in progress", name);
     if (auto back = rejoin_replaces(seated, name, j.player)) {
@@ -566,8 +566,8 @@ void apply_remote_inputs(eng::World& world) {
       nades->special = (b.combined & button::kGrenade2) != 0;
     }
     const bool use = (b.current & button::kUse) != 0;
-    if (auto* u = world.get_mut<match_record::UseObjective>(b.pawn)) u->value = use;
-    if (auto* u = world.get_mut<streak_records::carepackage::UseCrate>(b.pawn)) u->value = use;
+    if (auto* u = world.get_mut<match::UseObjective>(b.pawn)) u->value = use;
+    if (auto* u = world.get_mut<killstreaks::carepackage::UseCrate>(b.pawn)) u->value = use;
     if (!(b.combined & button::kSwitch)) continue;
     const auto* kit = world.get<loadout::Loadout>(b.pawn);
     auto* request = world.get_mut<loadout::SwitchInput>(b.pawn);
@@ -580,8 +580,8 @@ void replay_guest_inputs(eng::World& world) {
   const movement::MoveContext ctx = movement::move_context(world);
   // Pawns planting or defusing stand still, as a local pawn does.
   std::vector<eng::Entity> busy;
-  if (const auto* objectives = world.try_resource<match_record::Objectives>())
-    for (const match_record::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
+  if (const auto* objectives = world.try_resource<match::Objectives>())
+    for (const match::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
   auto& host = world.resource_mut<HostState>();
   std::vector<movement::Landed> landed;
   for (auto [e, rp, tf, mover, input, view, frozen, dead, weapon] :

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace matchmaking {
+namespace netplay {
 
 // A player has joined a match that is already running.
 struct JoinInProgress {
@@ -18,4 +18,4 @@ struct JoinInProgress {
 // Present while the running networked match takes players who join late.
 struct AcceptsJoinInProgress {};
 
-}  // namespace matchmaking
+}  // namespace netplay

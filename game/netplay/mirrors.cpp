@@ -184,9 +184,9 @@ std::vector<MirrorRecord> streak_mirrors_build(const eng::World& world) {
   namespace cp = killstreaks::carepackage;
   std::vector<MirrorRecord> out;
   const auto* hind = &killstreaks::helicopter::heli_model(true);
-  for (auto [e, h] : world.query<const streak_records::helicopter::Helicopter>()) {
+  for (auto [e, h] : world.query<const killstreaks::helicopter::Helicopter>()) {
     MirrorRecord r = record_at(world, e, h.model == hind ? MirrorKind::Hind : MirrorKind::Cobra);
-    r.firing = h.cannon.kind == streak_records::helicopter::Cannon::Kind::Firing;
+    r.firing = h.cannon.kind == killstreaks::helicopter::Cannon::Kind::Firing;
     out.push_back(r);
   }
   for (auto [e, courier, children] : world.query<const cp::Courier, const eng::Children*>()) {

@@ -201,10 +201,10 @@ TEST(GuestMirrors, AFiringHelicopterShootsAtMostTenTimesASecond) {
 TEST(HostMirrors, EveryHelicopterWithItsModelAndFiringState) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
-  streak_records::helicopter::Helicopter cobra, hind;
+  killstreaks::helicopter::Helicopter cobra, hind;
   cobra.model = &killstreaks::helicopter::heli_model(false);
   hind.model = &killstreaks::helicopter::heli_model(true);
-  hind.cannon.kind = streak_records::helicopter::Cannon::Kind::Firing;
+  hind.cannon.kind = killstreaks::helicopter::Cannon::Kind::Firing;
   eng::Transform at = eng::Transform::from_xyz(10, 40, -3);
   at.rotation = mirror_rotation(0.7f, 0.1f, -0.2f);
   const eng::Entity a = app.world().spawn(cobra, eng::Transform::from_xyz(1, 2, 3));

@@ -113,7 +113,7 @@ std::string resolve_weapon_spec_with(std::string_view spec, const std::function<
                                      const std::function<void(std::string_view, std::string_view)>& announce) {
   if (!has_optional_game_prefix(spec) || builds(spec)) return std::string(spec);
   std::string out = fallback(spec);
-  if (laser::weapon_has_irlaser(spec)) out = loadout::weapon_spec_with_irlaser(out, true);
+  if (loadout::weapon_has_irlaser(spec)) out = loadout::weapon_spec_with_irlaser(out, true);
   announce(spec, out);
   return out;
 }
@@ -225,7 +225,7 @@ std::uint8_t host_games_of(const std::vector<mp::Member>& members) {
 }
 
 void send_class_to_host(eng::World& world) {
-  const match_record::NetStart* start = world.try_resource<match_record::NetStart>();
+  const match::NetStart* start = world.try_resource<match::NetStart>();
   if (!start) return;
   const content::Content* catalogue = world.try_resource<content::Content>();
   // A host profile without the base game's bit is not known yet: the class

@@ -74,7 +74,7 @@ struct Game {
     app.add_plugin<movement::MovementPlugin>();
     app.add_plugin<NetplayPlugin>();
     if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
-    app.insert_resource(match_record::NetStart{std::move(members), player});
+    app.insert_resource(match::NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});
     app.init_resource<Heard>();

@@ -23,7 +23,7 @@
 #include "engine/core/world.hpp"
 #include "game/cover/cover.hpp"
 #include "game/loadout/class.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/netplay/lagcomp.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/predict.hpp"
@@ -157,7 +157,7 @@ struct RemoteSpawn {
 float real_now(const eng::World& world);
 float engine_now(const eng::World& world);
 
-// is_host and is_guest, with NetStart, are in game/match_record/role.hpp.
+// is_host and is_guest, with NetStart, are in game/match/records/role.hpp.
 
 // A bot that could make way for a joining player.
 struct BotCandidate {
@@ -176,7 +176,7 @@ std::optional<std::size_t> bot_to_make_way(std::span<const BotCandidate> bots, s
 // and the player gets a pawn at the next spawn pass.
 void join_in_progress(HostState& host, const RosterRecord& record);
 // Host: each player that matchmaking brings into the running match takes a
-// bot's place (matchmaking::JoinInProgress), or the place of its own silent
+// bot's place (netplay::JoinInProgress), or the place of its own silent
 // old connection (rejoin_replaces).
 void host_join_in_progress(eng::World& world);
 

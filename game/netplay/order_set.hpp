@@ -10,9 +10,9 @@ namespace netplay {
 enum class NetplayOrder : std::uint8_t {
   // guest_cover_sync: writes combat::Pawn, eng::Transform, movement::Dead, netplay::GuestState.
   GuestCoverSync,
-  // host_chat_relay: writes streak_records::Killstreak.
+  // host_chat_relay: writes killstreaks::Killstreak.
   HostChatRelay,
-  // host_world_inbox: writes streak_records::Killstreak.
+  // host_world_inbox: writes killstreaks::Killstreak.
   HostWorldInbox,
   // send_guest_inputs: shares no declared state with the systems ordered against it.
   SendGuestInputs,

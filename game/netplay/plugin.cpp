@@ -42,8 +42,8 @@
 #include "game/loadout/stats.hpp"
 #include "game/match/fill_in.hpp"
 #include "game/match/match.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/koth.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/movement/movement.hpp"
@@ -65,7 +65,7 @@
 #include "game/netplay/tunables.hpp"
 #include "game/netplay/world_events.hpp"
 #include "game/netplay/world_state.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
@@ -76,8 +76,8 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/ui_focus.hpp"
-#include "game/streak_records/helicopter.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/helicopter.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/fire.hpp"
 #include "game/weapons/record.hpp"
@@ -112,9 +112,9 @@ float snapshot_hz(const NetOverrides* overrides, float tuning_hz) {
 // ---- start and end ----------------------------------------------------------
 
 void start_networked_match(eng::World& world) {
-  const match_record::NetStart* start = world.try_resource<match_record::NetStart>();
-  if (start && start->player == 0) world.init_resource<matchmaking::AcceptsJoinInProgress>();
-  else world.remove_resource<matchmaking::AcceptsJoinInProgress>();
+  const match::NetStart* start = world.try_resource<match::NetStart>();
+  if (start && start->player == 0) world.init_resource<netplay::AcceptsJoinInProgress>();
+  else world.remove_resource<netplay::AcceptsJoinInProgress>();
   if (!start) return;
   world.insert_resource(NetStats{});
   world.init_resource<SessionInbox>();
@@ -141,15 +141,15 @@ void start_networked_match(eng::World& world) {
 
 void netplay_exit_cleanup(eng::World& world) {
   publish_ping_table(world, {});
-  world.remove_resource<matchmaking::AcceptsJoinInProgress>();
-  if (world.has_resource<match_record::NetStart>() && world.resource<match_record::NetStart>().player != 0) {
+  world.remove_resource<netplay::AcceptsJoinInProgress>();
+  if (world.has_resource<match::NetStart>() && world.resource<match::NetStart>().player != 0) {
     // A guest's holds came from the host's match; they end with it.
     world.insert_resource(combat::RespawnHolds{});
   }
   world.insert_resource(ChatEcho{});
   world.resource_mut<HostInbox>().entries.clear();
   world.resource_mut<GuestInbox>().messages.clear();
-  world.remove_resource<match_record::NetStart>();
+  world.remove_resource<match::NetStart>();
   world.remove_resource<HostState>();
   world.remove_resource<match::FillInRequests>();
   world.remove_resource<GuestState>();
@@ -162,7 +162,7 @@ namespace {
 // dead view waits for the host, a guest's cover, modes and kill streaks
 // follow the host), before the players' input reads it.
 void publish_net_role(eng::World& world) {
-  world.set_resource_if_changed(player::NetRole{world.has_resource<match_record::NetStart>(), match_record::is_guest(world)});
+  world.set_resource_if_changed(player::NetRole{world.has_resource<match::NetStart>(), match::is_guest(world)});
 }
 }  // namespace
 
@@ -223,16 +223,16 @@ void add_net_resources(eng::App& app) {
   app.add_message<weapons::ShotFired>();
   app.add_message<weapons::HitConfirmed>();
   app.add_message<killstreaks::StreakNotice>();
-  app.add_message<ui::progression::Award>();
+  app.add_message<state::Award>();
 }
 
 // A networked match's start and end, and the role published around them.
 void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), start_networked_match)
       .in_set(MatchStartSet::Spawn)
-      .reads<match_record::NetStart>()
+      .reads<match::NetStart>()
       .reads<netplay::NetOverrides>()
-      .writes<matchmaking::AcceptsJoinInProgress>()
+      .writes<netplay::AcceptsJoinInProgress>()
       .writes<netplay::GuestState, netplay::HostState, netplay::NetStats, netplay::SessionInbox,
               netplay::predict::Prediction, match::FillInRequests>();
   // The role holds from the match's first system to its last: published on
@@ -240,16 +240,16 @@ void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), publish_net_role)
       .in_set(MatchStartSet::Spawn)
       .before(start_networked_match)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .writes<player::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
       .writes<combat::RespawnHolds, netplay::PingTable, netplay::LinkNotice>()
-      .writes<matchmaking::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
-              match_record::NetStart, netplay::HostState, match::FillInRequests, netplay::GuestState,
+      .writes<netplay::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
+              match::NetStart, netplay::HostState, match::FillInRequests, netplay::GuestState,
               netplay::predict::Prediction>();
   app.add_systems(eng::OnExit(GameState::InGame), publish_net_role)
       .after(netplay_exit_cleanup)
-      .reads<match_record::NetStart, eng::State<state::GameState>>()
+      .reads<match::NetStart, eng::State<state::GameState>>()
       .writes<player::NetRole>();
 }
 
@@ -259,15 +259,15 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
   app.add_systems(eng::Update, log_pawn_roster)
       .in_set(state::Step::Network)
       .run_if(networked)
-      .reads<eng::RealTime, eng::State<state::GameState>, match_record::NetStart>();
+      .reads<eng::RealTime, eng::State<state::GameState>, match::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Step::Send)
       .in_set(player::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match_record::UseObjective,
+      .reads<eng::State<state::GameState>, match::NetStart>()
+      .reads<eng::RealTime, grenades::GrenadeInput, loadout::Loadout, match::UseObjective,
              movement::MoveInput, movement::ViewAngles, splitscreen::PlayerInput, weapons::WeaponInput>()
       .writes<netplay::GuestState, netplay::OnlineSession, netplay::predict::Prediction, netplay::ScriptedCoverTap>()
       .in_set(netplay::NetplayOrder::SendGuestInputs);
@@ -278,9 +278,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(state::Step::Send)
       .before(send_guest_inputs)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .reads<streak_records::Killstreak, killstreaks::airstrike::Selecting>()
-      .writes<streak_records::HardpointInput, netplay::OnlineSession>();
+      .reads<eng::State<state::GameState>, match::NetStart>()
+      .reads<killstreaks::Killstreak, killstreaks::airstrike::Selecting>()
+      .writes<killstreaks::HardpointInput, netplay::OnlineSession>();
   // The guests' pawns move after the frame's own movers have moved and the
   // frozen ones stopped, as the local player's predicted pawn does on a guest.
   app.add_systems(eng::Update, replay_guest_inputs)
@@ -289,10 +289,10 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(movement::MovementOrder::HaltFrozen)
       .before(predict_local_pawn)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
-             player::RemotePlayer, match_record::Objectives, weapons::WeaponState>()
+             player::RemotePlayer, match::Objectives, weapons::WeaponState>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>()
       .sends<movement::Landed>();
   app.add_systems(eng::Update, predict_local_pawn)
@@ -300,7 +300,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(movement::MovementSet::Move)
       .after(movement::MovementOrder::HaltFrozen)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, eng::RealTime,
              eng::physics::SpatialQuery, movement::MantleAnims, movement::MoveInput, movement::MoveTuning,
              movement::ViewAngles, netplay::GuestState>()
@@ -312,9 +312,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(state::Step::Rules)
       .after(movement::MovementSet::Move)
       .after(modes::ModeSet::Play)
-      .before(pawn_body::BodyAnimSet::Anim)
+      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, match_record::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::Mover, movement::ViewAngles>()
       .writes<weapons::PoseHistory>();
   // The host's word on pawns overrides what this frame made of them here (the
@@ -328,9 +328,9 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(loadout::LoadoutSet::Chain)
       .after(grenades::GrenadeSet::Throw)
       .after(record_pose_history)
-      .before(pawn_body::BodyAnimSet::Anim)
+      .before(thirdperson::BodyAnimSet::Anim)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
       .writes<movement::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
               eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, player::AwaitingClass,
@@ -348,7 +348,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(state::Step::Effects)
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<movement::LocalPlayer, player::RemotePlayer>()
       .writes<netplay::NetStats>()
       .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
@@ -357,7 +357,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .in_set(player::NetStep::Send)
       .after(net_shot_counter)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
       .writes<netplay::NetStats>();
 }
@@ -376,23 +376,23 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .chain()
       .after(net_graph_update)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
-      .writes<streak_records::Killstreak, streak_records::HardpointInput, killstreaks::hands::CallingIn,
+      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn,
               netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
              combat::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
-             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter, killstreaks::sentry::Sentry,
-             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Frozen, movement::Mover,
-             movement::ViewAngles, movement::LocalPlayer, match_record::MatchState, weapons::WeaponInput,
+             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::sentry::Sentry,
+             killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Frozen, movement::Mover,
+             movement::ViewAngles, movement::LocalPlayer, match::MatchState, weapons::WeaponInput,
              weapons::WeaponState>()
       .writes<netplay::HostState>()
       .sends<netplay::ChatLine>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<grenades::Exploded>,
              eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::ChatLine>,
-             eng::Messages<ui::progression::Award>, eng::Messages<weapons::Launch>>()
+             eng::Messages<state::Award>, eng::Messages<weapons::Launch>>()
                   .in_set(host_chat_relay, netplay::NetplayOrder::HostChatRelay)
                   .in_set(host_world_inbox, netplay::NetplayOrder::HostWorldInbox);
   app.add_message<bots::chat::ChatMessage>();
@@ -402,7 +402,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .in_set(player::NetStep::Send)
       .before(guest_chat_out)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::MatchRules, combat::Pawn, eng::RealTime, movement::LocalPlayer, movement::Dead, netplay::Puppet>()
       .writes<netplay::GuestState>()
       .sends<weapons::HitConfirmed>()
@@ -414,8 +414,8 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .chain()
       .after(host_ping_gatherer)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .reads<eng::Time, killcam::KillcamBusy, match_record::MatchState>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
+      .reads<eng::Time, killcam::KillcamBusy, match::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
       .reads<movement::LocalPlayer, state::UiFocus>()
       .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
@@ -427,7 +427,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<netplay::OnlineSession>()
       .sends<netplay::ChatLine>()
       .reads<eng::Messages<bots::chat::ChatMessage>>();
@@ -436,14 +436,14 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .in_set(player::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<player::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
              netplay::ProvisionalClass>();
   app.add_systems(eng::Update, guest_weapon_trace)
       .in_set(player::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<netplay::GuestState>();
 }
 
@@ -455,24 +455,24 @@ void NetplayPlugin::build(eng::App& app) {
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
   // What the frame made goes out as the react phase closes (player::NetStep).
   app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Step::Relay);
-  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
-  const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
-  const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
+  const eng::Condition networked = [](const eng::World& w) { return match::is_host(w) || match::is_guest(w); };
 
   add_frame_systems(app, host, guest, networked);
   add_send_systems(app, host, guest);
 }
 
 void NetReceivePlugin::build(eng::App& app) {
-  app.add_message<matchmaking::JoinInProgress>();
+  app.add_message<netplay::JoinInProgress>();
   // What arrived is taken in as the input phase opens (player::NetStep), in
   // one order: the role, then the host's inboxes, then a guest's.
   app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Step::Network);
-  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
-  const eng::Condition guest = [](const eng::World& w) { return match_record::is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
+  const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
   app.add_systems(eng::Update, publish_net_role)
       .in_set(player::NetStep::Receive)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .writes<player::NetRole>();
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
@@ -483,7 +483,7 @@ void NetReceivePlugin::build(eng::App& app) {
       .chain()
       .after(publish_net_role)
       .run_if(host)
-      .reads<combat::RespawnHolds, eng::State<state::GameState>, match_record::NetStart>()
+      .reads<combat::RespawnHolds, eng::State<state::GameState>, match::NetStart>()
       .reads<combat::MatchRules, combat::SdAttackingSide>()
       .reads<weapons::StockWeapon>()
       .writes<weapons::ShotRewind>()
@@ -499,19 +499,19 @@ void NetReceivePlugin::build(eng::App& app) {
               loadout::SwitchInput, combat::DamageScale>()
       .reads<combat::MatchStart, content::Content, netplay::HostClassFacts>()
       .reads<eng::Time>()
-      .reads<eng::Messages<matchmaking::JoinInProgress>>();
+      .reads<eng::Messages<netplay::JoinInProgress>>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(player::NetStep::Receive)
       .in_set(player::NetInputSet::ApplyRemote)
       .after(spawn_remote_players)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
       .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
       .reads<movement::Dead>()
-      .writes<grenades::GrenadeInput, streak_records::carepackage::UseCrate, loadout::SwitchInput,
-              match_record::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
+      .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,
+              match::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
               weapons::WeaponInput, eng::Visibility>();
   // The guest's loop marks the match decided when the host's end arrives;
   // the match end marks it where the match is decided here. They never run
@@ -523,9 +523,9 @@ void NetReceivePlugin::build(eng::App& app) {
       .writes<combat::MatchDecided>()
       // The host's end, scores and kills: the match record, the local
       // players frozen at the end, the kill feed.
-      .writes<combat::KillFeed, movement::Frozen, match_record::MatchState>()
+      .writes<combat::KillFeed, movement::Frozen, match::MatchState>()
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<combat::Pawn, eng::RealTime, netplay::Puppet, netplay::predict::Prediction, movement::LocalPlayer>()
       .writes<combat::KillFeed, netplay::GuestInbox, netplay::GuestState, netplay::LinkNotice, netplay::NetStats,
               netplay::OnlineSession, netplay::SessionInbox>()
@@ -539,16 +539,16 @@ void NetReceivePlugin::build(eng::App& app) {
       .chain()
       .after(guest_message_loop)
       .run_if(guest)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
       .writes<combat::KillFeed, combat::MatchDecided, movement::Frozen>()
-      .reads<combat::Pawn, eng::Time, streak_records::uav::Radar, netplay::Puppet, netplay::predict::Prediction,
+      .reads<combat::Pawn, eng::Time, killstreaks::uav::Radar, netplay::Puppet, netplay::predict::Prediction,
              movement::LocalPlayer>()
       // The host's streak count and held kinds on the guest's own pawn.
-      .writes<streak_records::Killstreak>()
-      .writes<eng::Transform, match_record::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
-              netplay::streaks::Mirrored, match_record::MatchState>()
+      .writes<killstreaks::Killstreak>()
+      .writes<eng::Transform, match::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
+              netplay::streaks::Mirrored, match::MatchState>()
       .sends<combat::Damage, netplay::ChatLine>();
 }
 

@@ -60,10 +60,10 @@
 #include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/weapons/stats.hpp"
 #include "game/state/state.hpp"
 
@@ -178,7 +178,7 @@ TEST(NetMatch, TheGuestsSoldierTakesAndLeavesCoverAsTheHostSays) {
   NetMatch m(0, false, [](eng::App& app) {
     app.init_resource<BodyView>();
     app.add_systems(eng::Update, watch_own_pawn<&BodyView::at_bodies>)
-        .in_set(pawn_body::BodyAnimSet::Anim)
+        .in_set(thirdperson::BodyAnimSet::Anim)
         .after(movement::MovementSet::Move);
     app.add_systems(eng::Last, watch_own_pawn<&BodyView::at_end>);
   });
@@ -238,10 +238,10 @@ TEST(NetMatch, PlayersJoinAndLeaveMidMatchAndAGoneHostEndsItForTheGuests) {
   m.link.guests.push_back({2, &m.guests[1]->world()});
   // Matchmaking brings Late in on the Axis side: an Axis bot makes way.
   eng::World& hw = m.host->world();
-  EXPECT_TRUE(hw.has_resource<matchmaking::AcceptsJoinInProgress>());
+  EXPECT_TRUE(hw.has_resource<netplay::AcceptsJoinInProgress>());
   const eng::Entity allies_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Able", .team = match::Team::Allies}, bots::Bot{});
   const eng::Entity axis_bot = hw.spawn(eng::Transform{}, combat::Pawn{.name = "Baker", .team = match::Team::Axis}, bots::Bot{});
-  hw.send(matchmaking::JoinInProgress{"Late", 7, 2, 1, std::nullopt});
+  hw.send(netplay::JoinInProgress{"Late", 7, 2, 1, std::nullopt});
   m.frames(30);
   EXPECT_TRUE(log.contains("netplay: Late joins the match in progress"));
   EXPECT_TRUE(log.contains("netplay: Baker makes way for Late"));
@@ -317,7 +317,7 @@ TEST(NetMatch, AGuestTellsOfASilentHostAndLeavesWhenTheSilenceLasts) {
   eng::log::Capture log;
   NetMatch m;
   Game& g = *m.guests[0];
-  g.world().insert_resource(match_record::MatchState{});
+  g.world().insert_resource(match::MatchState{});
   m.frames(10);
   EXPECT_EQ(g.world().resource<LinkNotice>().text, "");
   // The host's snapshots stop coming.
@@ -362,7 +362,7 @@ TEST(NetMatch, ADroppedLinkKeepsTheGuestInItsMatchAndTheHostTakesItsSoldierOutMe
   eng::log::Capture log;
   NetMatch m;
   Game& g = *m.guests[0];
-  g.world().insert_resource(match_record::MatchState{});
+  g.world().insert_resource(match::MatchState{});
   m.frames(20);
   ASSERT_TRUE(m.remote_pawn(1));
   auto quiet = [&](bool q) { g.world().resource_mut<OnlineSession>().relay_quiet = q; };
@@ -433,7 +433,7 @@ TEST(NetMatch, AGuestLeavesAHostWhoseSnapshotsCantBeUsedAndSaysWhy) {
     eng::log::Capture log;
     NetMatch m;
     Game& g = *m.guests[0];
-    g.world().insert_resource(match_record::MatchState{});
+    g.world().insert_resource(match::MatchState{});
     m.frames(20);
     std::uint32_t n = 1;
     for (int i = 0; i < 8 * 60 && !g.world().has_resource<LeftMatch>(); ++i) {
@@ -472,7 +472,7 @@ TEST(NetMatch, ARejoiningPlayerTakesItsSilentOldConnectionsPlaceOnItsTeam) {
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[0]->world()});
-  hw.send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::string("Baker")});
+  hw.send(netplay::JoinInProgress{"Guesty", 0, 2, 1, std::string("Baker")});
   m.frames(30);
   EXPECT_TRUE(log.contains("netplay: Guesty is back on a new connection (their old one was player 1); they play on "
                            "Allies"));
@@ -503,7 +503,7 @@ TEST(NetMatch, ANamesakeWhoGoesOnSendingIsNotLetGo) {
   std::vector<mp::Member> members = {member(0, "Hosty"), member(1, "Guesty"), member(2, "Guesty")};
   m.guests.push_back(std::make_unique<Game>(2, members, glm::vec3(4, 0, 0)));
   m.link.guests.push_back({2, &m.guests[1]->world()});
-  m.host->world().send(matchmaking::JoinInProgress{"Guesty", 0, 2, 1, std::nullopt});
+  m.host->world().send(netplay::JoinInProgress{"Guesty", 0, 2, 1, std::nullopt});
   m.frames(12 * 60);
   EXPECT_FALSE(log.contains("is silent; let go"));
   EXPECT_TRUE(m.remote_pawn(1));
@@ -608,7 +608,7 @@ TEST(NetMatch, AGuestGoesBackToTheMenusTenSecondsAfterTheMatchEnds) {
   NetMatch m;
   m.frames(5);
   Game& g = *m.guests[0];
-  match_record::MatchState over;
+  match::MatchState over;
   over.outcome = 1;
   over.end_time = g.world().resource<eng::Time>().elapsed_secs();
   g.world().insert_resource(over);
@@ -638,33 +638,33 @@ TEST(NetMatch, AGuestWhoseHostRestartsInPlaceStaysAndPlaysTheRestartedMatch) {
   eng::World& host = m.host->world();
   Game& g = *m.guests[0];
   const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
-  match_record::MatchState running;
+  match::MatchState running;
   running.time_limit = 60.0f;
   running.start_time = clock(host);
   host.insert_resource(running);
   running.start_time = clock(g.world());
   g.world().insert_resource(running);
   m.frames(5);
-  match_record::MatchState& hm = host.resource_mut<match_record::MatchState>();
+  match::MatchState& hm = host.resource_mut<match::MatchState>();
   hm.outcome = 1;
   hm.end_time = clock(host);
   hm.restarts_in_place = true;
   m.frames(5);
-  ASSERT_EQ(g.world().resource<match_record::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_EQ(g.world().resource<match::MatchState>().outcome, 1) << "the host's end reached the guest";
   ASSERT_TRUE(g.world().has<movement::Frozen>(g.me));
-  EXPECT_TRUE(g.world().resource<match_record::MatchState>().restarts_in_place);
+  EXPECT_TRUE(g.world().resource<match::MatchState>().restarts_in_place);
   // 10.5 s on the engine clock: the guest waits for the restart.
   m.frames(630);
   EXPECT_FALSE(g.world().has_resource<LeftMatch>());
   // The host's restart, as its match rules make it.
-  match_record::MatchState again = running;
+  match::MatchState again = running;
   again.start_time = clock(host);
   again.restarts_in_place = true;
   host.insert_resource(again);
   m.frames(5);
-  const auto& gm = g.world().resource<match_record::MatchState>();
+  const auto& gm = g.world().resource<match::MatchState>();
   EXPECT_EQ(g.world().resource<GuestState>().restarts, 1u);
-  EXPECT_EQ(gm.outcome, match_record::kRunning);
+  EXPECT_EQ(gm.outcome, match::kRunning);
   EXPECT_FALSE(g.world().has_resource<combat::MatchDecided>());
   EXPECT_FALSE(g.world().has<movement::Frozen>(g.me)) << "the guest's soldier plays the restarted match";
   EXPECT_NEAR(gm.start_time - clock(g.world()), again.start_time - clock(host), 0.25f);
@@ -691,20 +691,20 @@ TEST(NetMatch, AGuestWhoseHostNeverRestartsAsPromisedLeavesWhenTheWaitIsUp) {
   eng::World& host = m.host->world();
   Game& g = *m.guests[0];
   const auto clock = [](eng::World& w) { return w.resource<eng::Time>().elapsed_secs(); };
-  match_record::MatchState running;
+  match::MatchState running;
   running.time_limit = 60.0f;
   running.start_time = clock(host);
   host.insert_resource(running);
   running.start_time = clock(g.world());
   g.world().insert_resource(running);
   m.frames(5);
-  match_record::MatchState& hm = host.resource_mut<match_record::MatchState>();
+  match::MatchState& hm = host.resource_mut<match::MatchState>();
   hm.outcome = 1;
   hm.end_time = clock(host);
   hm.restarts_in_place = true;
   m.frames(5);
-  ASSERT_EQ(g.world().resource<match_record::MatchState>().outcome, 1) << "the host's end reached the guest";
-  ASSERT_TRUE(g.world().resource<match_record::MatchState>().restarts_in_place);
+  ASSERT_EQ(g.world().resource<match::MatchState>().outcome, 1) << "the host's end reached the guest";
+  ASSERT_TRUE(g.world().resource<match::MatchState>().restarts_in_place);
   // A second before the transport would see a vanished host gone (the five
   // frames since the end included): still waiting for the restart.
   m.frames(static_cast<int>((host_gone_seen - 1.0f) * 60.0f));
@@ -761,14 +761,14 @@ TEST(NetMatch, TwoJoinsOfOnePlayerNumberLeaveOneRosterRecord) {
   NetMatch m;
   m.frames(2);
   eng::World& hw = m.host->world();
-  hw.send(matchmaking::JoinInProgress{"First", 1, 2, 0, std::nullopt});
+  hw.send(netplay::JoinInProgress{"First", 1, 2, 0, std::nullopt});
   m.frames(1);
-  hw.send(matchmaking::JoinInProgress{"Second", 2, 2, 1, std::nullopt});
+  hw.send(netplay::JoinInProgress{"Second", 2, 2, 1, std::nullopt});
   m.frames(1);
   const auto& players = hw.resource<HostState>().players;
   ASSERT_EQ(std::count_if(players.begin(), players.end(), [](const RosterRecord& r) { return r.player == 2; }), 1);
   EXPECT_EQ(players.back().name, "Second");
-  EXPECT_FALSE(m.guests[0]->world().has_resource<matchmaking::AcceptsJoinInProgress>()) << "guests take no joins";
+  EXPECT_FALSE(m.guests[0]->world().has_resource<netplay::AcceptsJoinInProgress>()) << "guests take no joins";
 }
 
 // A second guest, player 2 "Late", joined in progress on `team`.
@@ -915,7 +915,7 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
                                                    {"63", "3063", "weapon_projectile", "", "rpg"},
                                                    {"150", "150", "specialty", "", "specialty_rof"}})),
                                        {}});
-  host.resource_mut<match_record::NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
+  host.resource_mut<match::NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
 
   mp::Class c;
   c.guns = {{"m16:gl", 3}, {"beretta", 1}};
@@ -993,15 +993,15 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   gw.get_mut<combat::Pawn>(guest.me)->name = "Guesty";
   gw.init_resource<combat::KillFeed>();
 
-  match_record::MatchState hm, gm;
+  match::MatchState hm, gm;
   hm.time_limit = gm.time_limit = 300.0f;
   hm.allies_score = 4;
   hm.axis_score = 7;
-  match_record::Objectives ho, go;
-  match_record::Flag a;
+  match::Objectives ho, go;
+  match::Flag a;
   a.label = 'A';
   go.flags = {a};
-  a.owner = match_record::kAxis;
+  a.owner = match::kAxis;
   ho.flags = {a};
   hw.insert_resource(hm);
   hw.insert_resource(ho);
@@ -1028,18 +1028,18 @@ TEST(NetMatch, KillsDamageObjectivesAndTheEndReachTheGuest) {
   EXPECT_TRUE(gw.has<Puppet>(*summed->attacker));
 
   // The world state carried the scores and the flag.
-  EXPECT_EQ(gw.resource<match_record::MatchState>().allies_score, 4u);
-  EXPECT_EQ(gw.resource<match_record::MatchState>().axis_score, 7u);
-  EXPECT_EQ(gw.resource<match_record::Objectives>().flags[0].owner, match_record::kAxis);
+  EXPECT_EQ(gw.resource<match::MatchState>().allies_score, 4u);
+  EXPECT_EQ(gw.resource<match::MatchState>().axis_score, 7u);
+  EXPECT_EQ(gw.resource<match::Objectives>().flags[0].owner, match::kAxis);
 
   // A round result, then the end of the match.
-  hw.resource_mut<match_record::Objectives>().result_team = match_record::kAxis;
+  hw.resource_mut<match::Objectives>().result_team = match::kAxis;
   m.frames(4);
   EXPECT_TRUE(log.contains("netplay: the round is over"));
-  EXPECT_EQ(gw.resource<match_record::Objectives>().result_team, match_record::kAxis);
-  hw.resource_mut<match_record::MatchState>().outcome = 1;
+  EXPECT_EQ(gw.resource<match::Objectives>().result_team, match::kAxis);
+  hw.resource_mut<match::MatchState>().outcome = 1;
   m.frames(4);
-  EXPECT_EQ(gw.resource<match_record::MatchState>().outcome, 1);
+  EXPECT_EQ(gw.resource<match::MatchState>().outcome, 1);
   EXPECT_TRUE(gw.has<movement::Frozen>(guest.me));
   EXPECT_TRUE(combat::match_decided(gw)) << "the guest's match stands decided: late damage hurts nobody";
   const auto lines = log.lines();
@@ -1166,7 +1166,7 @@ TEST(GuestMessages, OnlyTheHostsAreApplied) {
   for (std::int16_t from : {0, 2}) {
     eng::World world;
     world.insert_resource(eng::RealTime{});
-    world.insert_resource(match_record::NetStart{.members = {}, .player = 1});
+    world.insert_resource(match::NetStart{.members = {}, .player = 1});
     world.insert_resource(GuestState{});
     world.insert_resource(GuestInbox{});
     world.insert_resource(NetStats{});
@@ -1218,7 +1218,7 @@ TEST(HostReplay, TheGunsPaceAndTheObjectiveHoldApplyToAGuestsPawn) {
       world.insert(e, ws);
     }
     if (hand == Hand::AtObjective) {
-      match_record::Objectives o;
+      match::Objectives o;
       o.use_progress.push_back({e});
       world.insert_resource(std::move(o));
     }
@@ -1268,7 +1268,7 @@ TEST(NetMatch, TheHostsHelicopterIsMirroredOnTheGuestWhileItFlies) {
   NetMatch m;
   Game& guest = *m.guests[0];
   m.frames(10);
-  streak_records::helicopter::Helicopter heli;
+  killstreaks::helicopter::Helicopter heli;
   heli.model = &killstreaks::helicopter::heli_model(true);
   const eng::Entity h = m.host->world().spawn(heli, eng::Transform::from_xyz(3, 40, -8));
   m.frames(6);

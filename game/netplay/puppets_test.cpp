@@ -59,11 +59,11 @@
 #include "game/state/award.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/player/local_player.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/weapons/state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/weapons/stats.hpp"
 #include "game/state/state.hpp"
 

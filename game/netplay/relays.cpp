@@ -171,8 +171,8 @@ void relay_throws_and_launches(eng::World& world) {
 
 void announce_match_over(eng::World& world) {
   bool& announced = world.local<bool>();
-  const auto* m = world.try_resource<match_record::MatchState>();
-  if (!m || m->outcome == match_record::kRunning) {
+  const auto* m = world.try_resource<match::MatchState>();
+  if (!m || m->outcome == match::kRunning) {
     announced = false;
     return;
   }
@@ -195,9 +195,9 @@ void relay_charge_explosions(eng::World& world) {
 namespace {
 
 void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
-  auto* m = world.try_resource_mut<match_record::MatchState>();
-  if (!m || m->outcome != match_record::kRunning) return;
-  m->outcome = winner <= 1 ? winner : match_record::kNoTeam;
+  auto* m = world.try_resource_mut<match::MatchState>();
+  if (!m || m->outcome != match::kRunning) return;
+  m->outcome = winner <= 1 ? winner : match::kNoTeam;
   eng::log::info("netplay: the match is over: {} won", outcome_text(m->outcome));
   // The match's times are on the engine clock, as the match end and the
   // killcam read them.
@@ -214,10 +214,10 @@ void guest_match_over(eng::World& world, std::uint8_t winner, float now) {
 }  // namespace
 
 void guest_match_restart(eng::World& world, float start) {
-  auto* m = world.try_resource_mut<match_record::MatchState>();
-  if (!m || m->outcome == match_record::kRunning) return;
+  auto* m = world.try_resource_mut<match::MatchState>();
+  if (!m || m->outcome == match::kRunning) return;
   m->winner.reset();
-  m->outcome = match_record::kRunning;
+  m->outcome = match::kRunning;
   m->end_time = 0.0f;
   m->start_time = start;
   m->lobby_raised = false;
@@ -283,7 +283,7 @@ bool guest_apply_match_message(eng::World& world, const mp::LobbyMessage& messag
   } else if (auto* k = std::get_if<mp::lobby::Kill>(&message)) {
     guest_kill(world, *k, now);
   } else if (auto* s = std::get_if<mp::lobby::Scores>(&message)) {
-    if (auto* state = world.try_resource_mut<match_record::MatchState>()) {
+    if (auto* state = world.try_resource_mut<match::MatchState>()) {
       state->allies_score = s->allies;
       state->axis_score = s->axis;
     }

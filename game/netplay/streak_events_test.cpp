@@ -13,7 +13,7 @@
 namespace netplay {
 namespace {
 
-using K = streak_records::StreakKind;
+using K = killstreaks::StreakKind;
 using killstreaks::StreakNotice;
 
 TEST(AirstrikeAnnouncements, EachStrikeOnceWithItsTimesFromNow) {
@@ -103,25 +103,25 @@ TEST(GuestStreakEvents, NoticesSignalsAndTheHeldKinds) {
     app.add_message<StreakNotice>();
     app.init_resource<Seen>();
     app.add_systems(eng::Last, collect);
-    streak_records::Killstreak ks;
+    killstreaks::Killstreak ks;
     ks.held = c.held_before;
     const eng::Entity me = app.world().spawn(combat::Pawn{}, movement::LocalPlayer{}, ks);
     guest_apply_world_event(app.world(), c.message, 1.0f);
     app.update();
     EXPECT_EQ(app.world().resource<Seen>().notices, c.notices) << c.what;
-    EXPECT_EQ(app.world().get<streak_records::Killstreak>(me)->held, c.held_after) << c.what;
+    EXPECT_EQ(app.world().get<killstreaks::Killstreak>(me)->held, c.held_after) << c.what;
     if (auto* s = std::get_if<msg::StreakState>(&c.message)) {
-      EXPECT_EQ(app.world().get<streak_records::Killstreak>(me)->kills, s->count) << c.what;
+      EXPECT_EQ(app.world().get<killstreaks::Killstreak>(me)->kills, s->count) << c.what;
     }
   }
 }
 
 struct AwardsSeen {
-  std::vector<ui::progression::Award> awards;
+  std::vector<state::Award> awards;
 };
 void collect_awards(eng::World& w) {
-  std::vector<ui::progression::Award> got;
-  for (const ui::progression::Award& a : w.read<ui::progression::Award>()) got.push_back(a);
+  std::vector<state::Award> got;
+  for (const state::Award& a : w.read<state::Award>()) got.push_back(a);
   auto& seen = w.resource_mut<AwardsSeen>().awards;
   seen.insert(seen.end(), got.begin(), got.end());
 }
@@ -142,7 +142,7 @@ TEST(GuestStreakEvents, AwardsReachTheOneLocalPawn) {
   };
   for (const Case& c : cases) {
     eng::App app;
-    app.add_message<ui::progression::Award>();
+    app.add_message<state::Award>();
     app.init_resource<AwardsSeen>();
     app.add_systems(eng::Last, collect_awards);
     std::optional<eng::Entity> me;
@@ -156,7 +156,7 @@ TEST(GuestStreakEvents, AwardsReachTheOneLocalPawn) {
       continue;
     }
     ASSERT_EQ(seen.size(), 1u) << c.what;
-    EXPECT_EQ(seen[0], (ui::progression::Award{*me, c.kind})) << c.what;
+    EXPECT_EQ(seen[0], (state::Award{*me, c.kind})) << c.what;
   }
 }
 

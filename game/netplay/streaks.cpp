@@ -13,9 +13,9 @@
 namespace netplay {
 
 namespace mp = multiplayer::protocol;
-using streak_records::HardpointInput;
-using streak_records::Killstreak;
-using streak_records::StreakKind;
+using killstreaks::HardpointInput;
+using killstreaks::Killstreak;
+using killstreaks::StreakKind;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct GuestStreakMemory {
 std::vector<StreakKind> streak_choice_from_guest(std::span<const std::uint8_t> kinds) {
   std::vector<std::uint8_t> kept;
   for (std::uint8_t k : kinds) {
-    if (k >= streak_records::kKindCount) continue;
+    if (k >= killstreaks::kKindCount) continue;
     if (!kept.empty() && kept.back() == k) continue;
     kept.push_back(k);
   }
@@ -76,7 +76,7 @@ std::optional<glm::vec3> strike_target_on_ground(glm::vec3 claimed, std::span<co
 
 std::optional<std::string_view> call_in_refusal(const Killstreak& streaks, const HardpointInput& pending,
                                                 const msg::CallIn& call, const std::optional<glm::vec3>& target) {
-  const std::optional<StreakKind> kind = streak_records::streak_kind_from_byte(call.kind);
+  const std::optional<StreakKind> kind = killstreaks::streak_kind_from_byte(call.kind);
   if (!kind) return "an unknown kind";
   if (!streaks.holds(*kind)) return "a streak it does not hold";
   if (pending.pressed) return "a request already waiting";
@@ -161,7 +161,7 @@ void guest_streak_requests(eng::World& world) {
   if (!world.get<HardpointInput>(*local)->pressed) return;
   const HardpointInput taken = std::exchange(*world.get_mut<HardpointInput>(*local), HardpointInput{});
   std::optional<StreakKind> kind = taken.kind;
-  if (!kind || !ks.holds(*kind)) kind = streak_records::highest_held(ks.held);
+  if (!kind || !ks.holds(*kind)) kind = killstreaks::highest_held(ks.held);
   if (!kind) return;
 
   // 4. The airstrike without a target opens the laptop, or closes it.
@@ -172,7 +172,7 @@ void guest_streak_requests(eng::World& world) {
   }
   // 5. Anything else goes to the host.
   if (selecting) world.commands().remove_resource<killstreaks::airstrike::Selecting>();
-  eng::log::info("netplay: calling in {}", streak_records::streak_display_name(*kind));
+  eng::log::info("netplay: calling in {}", killstreaks::streak_display_name(*kind));
   send_to_host(world, msg::CallIn{static_cast<std::uint8_t>(*kind), taken.target.has_value(),
                                   taken.target.value_or(glm::vec3(0.0f))});
 }

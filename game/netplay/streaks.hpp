@@ -21,7 +21,7 @@ namespace netplay {
 
 // A guest's choice as the host takes it: kinds below 5, neighbouring
 // repeats dropped, the rest sorted ascending and cut to three.
-std::vector<streak_records::StreakKind> streak_choice_from_guest(std::span<const std::uint8_t> kinds);
+std::vector<killstreaks::StreakKind> streak_choice_from_guest(std::span<const std::uint8_t> kinds);
 
 // How far (metres) a guest's airstrike target may lie from the ground the
 // host finds below it.
@@ -36,8 +36,8 @@ std::optional<glm::vec3> strike_target_on_ground(glm::vec3 claimed, std::span<co
 // Why the host refuses a guest's call-in; none when it takes it.
 // `pending` is the pawn's request not yet carried out; `target` the ground
 // check's answer for the message's target (unused for other kinds).
-std::optional<std::string_view> call_in_refusal(const streak_records::Killstreak& streaks,
-                                                const streak_records::HardpointInput& pending, const msg::CallIn& call,
+std::optional<std::string_view> call_in_refusal(const killstreaks::Killstreak& streaks,
+                                                const killstreaks::HardpointInput& pending, const msg::CallIn& call,
                                                 const std::optional<glm::vec3>& target);
 
 // Host: one streak message of a guest from the inbox (CallIn, StreakChoice,

@@ -7,7 +7,7 @@
 namespace netplay {
 namespace {
 
-using K = streak_records::StreakKind;
+using K = killstreaks::StreakKind;
 
 TEST(GuestStreakChoice, FilteredRepeatsDroppedSortedAndCut) {
   struct Case {
@@ -51,16 +51,16 @@ TEST(GuestStrikeTarget, OnlyPointsOnTheGroundBelowThem) {
 }
 
 TEST(GuestCallIn, RefusedUnlessHeldIdleAndAimedAtTheMap) {
-  streak_records::Killstreak ks;
-  ks.held = streak_records::streak_bit(K::Uav) | streak_records::streak_bit(K::Airstrike);
-  const streak_records::HardpointInput idle;
-  streak_records::HardpointInput waiting;
+  killstreaks::Killstreak ks;
+  ks.held = killstreaks::streak_bit(K::Uav) | killstreaks::streak_bit(K::Airstrike);
+  const killstreaks::HardpointInput idle;
+  killstreaks::HardpointInput waiting;
   waiting.pressed = true;
   const glm::vec3 ground(1, 0, 1);
   struct Case {
     const char* what;
     msg::CallIn call;
-    const streak_records::HardpointInput* pending;
+    const killstreaks::HardpointInput* pending;
     std::optional<glm::vec3> target;
     std::optional<std::string_view> refusal;
   } cases[] = {

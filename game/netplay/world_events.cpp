@@ -37,7 +37,7 @@ void send_game(eng::World& world, int target, const GameMessage& m) {
 struct HostEventState {
   std::array<std::uint8_t, 8> flag_owners;
   std::optional<ObjectiveTriple> triple;
-  std::uint8_t round_winner = match_record::kNone;
+  std::uint8_t round_winner = match::kNone;
   bool winner_sent = false;
   std::map<std::int16_t, DamageAccumulator> damage;
   std::vector<float> announced_strikes;
@@ -107,28 +107,28 @@ void host_world_events(eng::World& world) {
   HostEventState& st = world.local<HostEventState>();
   const float now = engine_now(world);
   // 1. Objective lines.
-  if (const auto* o = world.try_resource<match_record::Objectives>()) {
-    for (const match_record::Flag& f : o->flags) {
+  if (const auto* o = world.try_resource<match::Objectives>()) {
+    for (const match::Flag& f : o->flags) {
       const std::uint8_t last = st.flag_owners[f.label & 7];
       if (last != f.owner)
         eng::log::info("netplay: objective: flag {} now {}", static_cast<char>(f.label), team_text(f.owner));
     }
     st.flag_owners.fill(255);
-    for (const match_record::Flag& f : o->flags) st.flag_owners[f.label & 7] = f.owner;
+    for (const match::Flag& f : o->flags) st.flag_owners[f.label & 7] = f.owner;
     const ObjectiveTriple t = objective_triple(*o);
     if (!st.triple || *st.triple != t) {
       st.triple = t;
       eng::log::info("{}", objective_triple_line(t));
     }
     // 2. Round over, once as the winner appears.
-    if (o->result_team != match_record::kNone && st.round_winner == match_record::kNone)
+    if (o->result_team != match::kNone && st.round_winner == match::kNone)
       send_game(world, kEveryone, msg::RoundOver{});
     st.round_winner = o->result_team;
   } else {
-    st.round_winner = match_record::kNone;
+    st.round_winner = match::kNone;
   }
   // 3. The match winner's name.
-  if (const auto* m = world.try_resource<match_record::MatchState>(); m && m->outcome != match_record::kRunning) {
+  if (const auto* m = world.try_resource<match::MatchState>(); m && m->outcome != match::kRunning) {
     if (!st.winner_sent) {
       st.winner_sent = true;
       if (m->winner) send_game(world, kEveryone, msg::MatchWinner{mp::sanitize_player_name(*m->winner)});
@@ -138,7 +138,7 @@ void host_world_events(eng::World& world) {
   }
   // 4. The awards of guests' pawns go to their players.
   std::vector<std::pair<std::int16_t, std::uint8_t>> awards;
-  for (const ui::progression::Award& a : world.read<ui::progression::Award>())
+  for (const state::Award& a : world.read<state::Award>())
     if (const RemotePlayer* rp = world.get<RemotePlayer>(a.player)) awards.push_back({rp->id, a.kind});
   for (const auto& [player, kind] : awards) send_game(world, player, msg::AwardEarned{kind});
   // 5. Named streak notices go to everyone.
@@ -167,7 +167,7 @@ void host_world_events(eng::World& world) {
   }
   // 8. Each guest's streak count and held kinds, when they change.
   std::vector<std::pair<std::int16_t, msg::StreakState>> states;
-  for (auto [e, rp, ks, pawn] : world.query<const RemotePlayer, const streak_records::Killstreak, const combat::Pawn>()) {
+  for (auto [e, rp, ks, pawn] : world.query<const RemotePlayer, const killstreaks::Killstreak, const combat::Pawn>()) {
     const std::pair<std::uint16_t, std::uint8_t> state{static_cast<std::uint16_t>(std::min<std::uint32_t>(ks.kills, 65535)),
                                                        static_cast<std::uint8_t>(ks.held & 0x1f)};
     auto last = st.streak_states.find(rp.id);
@@ -184,7 +184,7 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
     eng::log::info("netplay: the round is over");
     killcam::request_final_killcam(world, now);
   } else if (auto* w = std::get_if<msg::MatchWinner>(&message)) {
-    if (auto* m = world.try_resource_mut<match_record::MatchState>()) m->winner = w->name;
+    if (auto* m = world.try_resource_mut<match::MatchState>()) m->winner = w->name;
   } else if (auto* d = std::get_if<msg::Damaged>(&message)) {
     const std::optional<eng::Entity> me = sole_local_pawn(world);
     if (!me) return;
@@ -211,26 +211,26 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
     x->timer = now;
   } else if (auto* award = std::get_if<msg::AwardEarned>(&message)) {
     const std::optional<eng::Entity> me = sole_local_pawn(world);
-    if (!me || award->kind > ui::progression::kAwardStreakCalled) return;
-    world.send(ui::progression::Award{*me, award->kind});
+    if (!me || award->kind > state::kAwardStreakCalled) return;
+    world.send(state::Award{*me, award->kind});
   } else if (auto* n = std::get_if<msg::StreakNotice>(&message)) {
-    if (n->zero != 0 || n->kind >= streak_records::kKindCount || n->flag >= 2) return;
+    if (n->zero != 0 || n->kind >= killstreaks::kKindCount || n->flag >= 2) return;
     world.send(killstreaks::StreakNotice{
-        killstreaks::StreakNotice::CalledIn{n->name, n->flag, static_cast<streak_records::StreakKind>(n->kind)}});
+        killstreaks::StreakNotice::CalledIn{n->name, n->flag, static_cast<killstreaks::StreakKind>(n->kind)}});
   } else if (auto* s = std::get_if<msg::StreakState>(&message)) {
     std::optional<eng::Entity> me;
     std::size_t count = 0;
-    for (auto [e, ks] : world.query<const streak_records::Killstreak>(eng::With<movement::LocalPlayer>{})) {
+    for (auto [e, ks] : world.query<const killstreaks::Killstreak>(eng::With<movement::LocalPlayer>{})) {
       me = e;
       ++count;
     }
     if (count != 1) return;
-    const streak_records::Killstreak& before = *world.get<streak_records::Killstreak>(*me);
-    streak_records::Killstreak after = before;
+    const killstreaks::Killstreak& before = *world.get<killstreaks::Killstreak>(*me);
+    killstreaks::Killstreak after = before;
     after.kills = s->count;
-    std::vector<streak_records::StreakKind> earned;
-    for (streak_records::StreakKind k : streak_records::kAllKinds) {
-      const std::uint8_t bit = streak_records::streak_bit(k);
+    std::vector<killstreaks::StreakKind> earned;
+    for (killstreaks::StreakKind k : killstreaks::kAllKinds) {
+      const std::uint8_t bit = killstreaks::streak_bit(k);
       const bool now_set = (s->held & bit) != 0;
       if (now_set && !before.holds(k)) {
         after.held |= bit;
@@ -239,8 +239,8 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
         after.held &= static_cast<std::uint8_t>(~bit);
       }
     }
-    if (after != before) *world.get_mut<streak_records::Killstreak>(*me) = std::move(after);
-    for (streak_records::StreakKind k : earned) world.send(killstreaks::StreakNotice{killstreaks::StreakNotice::Earned{s->count, k}});
+    if (after != before) *world.get_mut<killstreaks::Killstreak>(*me) = std::move(after);
+    for (killstreaks::StreakKind k : earned) world.send(killstreaks::StreakNotice{killstreaks::StreakNotice::Earned{s->count, k}});
   } else if (auto* a = std::get_if<msg::Airstrike>(&message)) {
     std::optional<eng::Entity> owner;
     if (a->owner >= 0) owner = pawn_entity_by_id_or_own(world, static_cast<std::uint16_t>(a->owner));
@@ -248,9 +248,9 @@ void guest_apply_world_event(eng::World& world, const GameMessage& message, floa
     if (auto* strikes = world.try_resource_mut<killstreaks::airstrike::Airstrikes>())
       strikes->strikes.push_back(strike_from_announcement(*a, owner, now));
   } else if (auto* sig = std::get_if<msg::StreakSignal>(&message)) {
-    if (sig->kind < 1 || sig->kind > streak_records::kKindCount) return;
+    if (sig->kind < 1 || sig->kind > killstreaks::kKindCount) return;
     world.send(killstreaks::StreakNotice{
-        killstreaks::StreakNotice::NotAvailable{static_cast<streak_records::StreakKind>(sig->kind - 1)}});
+        killstreaks::StreakNotice::NotAvailable{static_cast<killstreaks::StreakKind>(sig->kind - 1)}});
   }
 }
 

@@ -89,7 +89,7 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
   const auto score = [](std::uint32_t v) { return static_cast<std::uint16_t>(std::min<std::uint32_t>(v, 65535)); };
   w.u16(s.match ? score(s.match->allies_score) : 0);
   w.u16(s.match ? score(s.match->axis_score) : 0);
-  const match_record::Objectives* o = s.objectives;
+  const match::Objectives* o = s.objectives;
   std::uint8_t bits = 0;
   if (o && o->overtime) bits |= 1;
   if (s.spawning_closed[0]) bits |= 2;
@@ -100,14 +100,14 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
   const std::size_t flags = o ? std::min(o->flags.size(), kMaxWorldFlags) : 0;
   w.u8(static_cast<std::uint8_t>(flags));
   for (std::size_t i = 0; i < flags; ++i) {
-    const match_record::Flag& f = o->flags[i];
-    w.u8(f.owner).u8(f.capturing).u8(f.capturing == match_record::kNone ? 0 : progress_byte(f.progress));
+    const match::Flag& f = o->flags[i];
+    w.u8(f.owner).u8(f.capturing).u8(f.capturing == match::kNone ? 0 : progress_byte(f.progress));
     w.u8(f.contested ? 1 : 0);
   }
   const std::size_t sites = o ? std::min(o->sites.size(), kMaxWorldSites) : 0;
   w.u8(static_cast<std::uint8_t>(sites));
   for (std::size_t i = 0; i < sites; ++i) {
-    const match_record::BombSite& site = o->sites[i];
+    const match::BombSite& site = o->sites[i];
     const std::uint8_t team = std::min<std::uint8_t>(site.owner, 2);
     w.u8(static_cast<std::uint8_t>(team * 2 + (site.destroyed ? 1 : 0)));
   }
@@ -123,7 +123,7 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
     w.u8(letter);
     write_game_f32(w, timer_field(o->bomb_state, o->detonate_at, now));
   }
-  w.u8(o ? o->attacking_team : match_record::kNone);
+  w.u8(o ? o->attacking_team : match::kNone);
 
   const bool clock = o && o->timer_kind != 2;
   w.u8(clock ? 1 : 0);
@@ -135,11 +135,11 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
   const std::size_t users = o ? std::min(o->use_progress.size(), kMaxWorldUsers) : 0;
   w.u8(static_cast<std::uint8_t>(users));
   for (std::size_t i = 0; i < users; ++i) {
-    const match_record::UseProgress& u = o->use_progress[i];
+    const match::UseProgress& u = o->use_progress[i];
     w.i16(entity_id(s, u.pawn)).u8(progress_byte(u.progress)).u8(u.defusing ? 1 : 0);
   }
 
-  const bool round = o && o->result_team != match_record::kNone;
+  const bool round = o && o->result_team != match::kNone;
   w.u8(round ? 1 : 0);
   if (round) {
     w.u8(o->result_team);
@@ -154,7 +154,7 @@ std::vector<std::uint8_t> encode_world_state(const WorldSource& s) {
     write_game_vec3(w, o->hq_box_min);
     write_game_vec3(w, o->hq_box_max);
     w.u8(o->hq_owner).u8(o->hq_progress_team);
-    w.u8(o->hq_progress_team == match_record::kNone ? 0 : progress_byte(o->hq_progress));
+    w.u8(o->hq_progress_team == match::kNone ? 0 : progress_byte(o->hq_progress));
     w.u8(o->hq_spare ? 1 : 0);
     write_game_f32(w, timer_field(o->hq_state, o->hq_offline_at, now));
   }
@@ -327,8 +327,8 @@ void host_ping_gatherer(eng::World& world) {
 
 WorldSource host_world_source(const eng::World& world) {
   WorldSource s;
-  s.match = world.try_resource<match_record::MatchState>();
-  s.objectives = world.try_resource<match_record::Objectives>();
+  s.match = world.try_resource<match::MatchState>();
+  s.objectives = world.try_resource<match::Objectives>();
   s.spawning_closed = {combat::respawn_held(world, 0), combat::respawn_held(world, 1)};
   s.pings = ping_table(world);
   s.now = engine_now(world);
@@ -338,15 +338,15 @@ WorldSource host_world_source(const eng::World& world) {
   };
   // The UAVs in the air. Sweeps that ran out stay in the radar's list; they
   // are left out so that they never crowd running ones out of the block.
-  if (const auto* radar = world.try_resource<streak_records::uav::Radar>()) {
-    for (const streak_records::uav::Sweep& sweep : radar->sweeps) {
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>()) {
+    for (const killstreaks::uav::Sweep& sweep : radar->sweeps) {
       if (!(sweep.end > s.now)) continue;
       WorldUav u;
-      if (const auto* team = std::get_if<streak_records::uav::TeamOwner>(&sweep.owner)) {
+      if (const auto* team = std::get_if<killstreaks::uav::TeamOwner>(&sweep.owner)) {
         u.owner_kind = team->team <= 1 ? team->team : 1;
       } else {
         u.owner_kind = 2;
-        u.owner = s.pawn_id(std::get<streak_records::uav::PawnOwner>(sweep.owner).pawn);
+        u.owner = s.pawn_id(std::get<killstreaks::uav::PawnOwner>(sweep.owner).pawn);
       }
       u.start = sweep.start;
       u.end = sweep.end;
@@ -359,10 +359,10 @@ WorldSource host_world_source(const eng::World& world) {
 // ---- guest ---------------------------------------------------------------------
 
 std::string team_text(std::uint8_t team) {
-  return team == match_record::kAllies ? "Allies" : team == match_record::kAxis ? "Axis" : "none";
+  return team == match::kAllies ? "Allies" : team == match::kAxis ? "Axis" : "none";
 }
 
-ObjectiveTriple objective_triple(const match_record::Objectives& o) {
+ObjectiveTriple objective_triple(const match::Objectives& o) {
   ObjectiveTriple t;
   if (o.bomb_state == 1 && o.planted_site >= 0 && static_cast<std::size_t>(o.planted_site) < o.sites.size())
     t.site = o.sites[static_cast<std::size_t>(o.planted_site)].label;
@@ -379,7 +379,7 @@ std::string objective_triple_line(const ObjectiveTriple& t) {
 
 namespace {
 
-std::uint8_t team_byte(std::uint8_t b) { return b <= 1 ? b : match_record::kNone; }
+std::uint8_t team_byte(std::uint8_t b) { return b <= 1 ? b : match::kNone; }
 
 // The guest's pawn for a network id; -1 names none.
 std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
@@ -392,10 +392,10 @@ std::optional<eng::Entity> guest_pawn(eng::World& world, std::int16_t id) {
 // the start (a time left above 0 that puts the start more than a second
 // later than before) or its scores go back to 0. Counted in GuestState;
 // the host's new start, when there is one.
-std::optional<float> note_host_restart(eng::World& world, const match_record::MatchState& m, const WorldBlock& b, float now) {
+std::optional<float> note_host_restart(eng::World& world, const match::MatchState& m, const WorldBlock& b, float now) {
   auto* g = world.try_resource_mut<GuestState>();
   if (!g) return std::nullopt;
-  if (m.outcome == match_record::kRunning) {
+  if (m.outcome == match::kRunning) {
     g->restart_start.reset();
     return std::nullopt;
   }
@@ -412,11 +412,11 @@ std::optional<float> note_host_restart(eng::World& world, const match_record::Ma
 
 void apply_block(eng::World& world, const WorldBlock& b, float now) {
   if (b.reached >= WorldBlock::kScores) {
-    if (world.has_resource<match_record::MatchState>())
-      if (const auto start = note_host_restart(world, world.resource<match_record::MatchState>(), b, now))
+    if (world.has_resource<match::MatchState>())
+      if (const auto start = note_host_restart(world, world.resource<match::MatchState>(), b, now))
         guest_match_restart(world, *start);
-    if (auto* m = world.try_resource_mut<match_record::MatchState>()) {
-      if (b.time_left >= 0.0f && std::isfinite(m->time_limit) && m->outcome == match_record::kRunning) {
+    if (auto* m = world.try_resource_mut<match::MatchState>()) {
+      if (b.time_left >= 0.0f && std::isfinite(m->time_limit) && m->outcome == match::kRunning) {
         const float start = now - (m->time_limit - b.time_left);
         if (std::fabs(start - m->start_time) > 0.25f) m->start_time = start;
       }
@@ -426,21 +426,21 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
       }
     }
   }
-  auto* o = world.try_resource_mut<match_record::Objectives>();
+  auto* o = world.try_resource_mut<match::Objectives>();
   if (b.reached >= WorldBlock::kBits) {
     if (o) o->overtime = (b.bits & 1) != 0;
     combat::set_respawn_held(world, 0, (b.bits & 2) != 0);
     combat::set_respawn_held(world, 1, (b.bits & 4) != 0);
-    if (const auto* m = world.try_resource<match_record::MatchState>(); m && m->restarts_in_place != ((b.bits & 8) != 0))
-      world.resource_mut<match_record::MatchState>().restarts_in_place = (b.bits & 8) != 0;
+    if (const auto* m = world.try_resource<match::MatchState>(); m && m->restarts_in_place != ((b.bits & 8) != 0))
+      world.resource_mut<match::MatchState>().restarts_in_place = (b.bits & 8) != 0;
   }
   if (o) {
     for (std::size_t i = 0; i < b.flags.size() && i < o->flags.size(); ++i) {
-      match_record::Flag& f = o->flags[i];
+      match::Flag& f = o->flags[i];
       const WorldBlock::FlagRecord& r = b.flags[i];
       const std::uint8_t owner = team_byte(r.owner);
       f.capturing = team_byte(r.capturing);
-      f.progress = f.capturing == match_record::kNone ? 0.0f : static_cast<float>(r.progress) / 255.0f;
+      f.progress = f.capturing == match::kNone ? 0.0f : static_cast<float>(r.progress) / 255.0f;
       f.contested = r.contested;
       if (owner != f.owner)
         eng::log::info("netplay: objective: flag {} now {}", static_cast<char>(f.label), team_text(owner));
@@ -479,11 +479,11 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
       if (auto pawn = guest_pawn(world, u.pawn))
         o->use_progress.push_back({*pawn, static_cast<float>(u.progress) / 255.0f, u.defusing});
     if (b.round) {
-      o->result_team = b.round->winner == 1 ? match_record::kAxis : match_record::kAllies;
+      o->result_team = b.round->winner == 1 ? match::kAxis : match::kAllies;
       o->result_key = b.round->key;
       o->result_text = b.round->text;
     } else {
-      o->result_team = match_record::kNone;
+      o->result_team = match::kNone;
     }
     if (b.hq) {
       o->hq_origin = b.hq->points[0];
@@ -491,7 +491,7 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
       o->hq_box_max = b.hq->points[2];
       o->hq_owner = team_byte(b.hq->owner);
       o->hq_progress_team = team_byte(b.hq->capturing);
-      o->hq_progress = o->hq_progress_team == match_record::kNone ? 0.0f : static_cast<float>(b.hq->progress) / 255.0f;
+      o->hq_progress = o->hq_progress_team == match::kNone ? 0.0f : static_cast<float>(b.hq->progress) / 255.0f;
       o->hq_spare = b.hq->flag ? 1 : 0;
       o->hq_state = b.hq->timer >= 0.0f ? 1 : 0;
       o->hq_offline_at = b.hq->timer + now;
@@ -504,18 +504,18 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
   // UAVs: the received list replaces the radar's; a pawn's own UAV whose
   // pawn is unknown here is left out.
   if (b.reached >= WorldBlock::kUavs) {
-    if (auto* radar = world.try_resource<streak_records::uav::Radar>()) {
-      streak_records::uav::Radar next;
+    if (auto* radar = world.try_resource<killstreaks::uav::Radar>()) {
+      killstreaks::uav::Radar next;
       for (const WorldUav& u : b.uavs) {
-        streak_records::uav::Owner owner = streak_records::uav::TeamOwner{u.owner_kind};
+        killstreaks::uav::Owner owner = killstreaks::uav::TeamOwner{u.owner_kind};
         if (u.owner_kind >= 2) {
           const std::optional<eng::Entity> pawn = guest_pawn(world, u.owner);
           if (!pawn) continue;
-          owner = streak_records::uav::PawnOwner{*pawn};
+          owner = killstreaks::uav::PawnOwner{*pawn};
         }
         next.sweeps.push_back({owner, u.start + now, u.end + now});
       }
-      if (next != *radar) world.resource_mut<streak_records::uav::Radar>() = std::move(next);
+      if (next != *radar) world.resource_mut<killstreaks::uav::Radar>() = std::move(next);
     }
   }
   if (b.reached == WorldBlock::kDone) {

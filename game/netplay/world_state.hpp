@@ -21,10 +21,10 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 
-namespace match_record {
+namespace match {
 struct Objectives;
 }
-namespace match_record {
+namespace match {
 struct MatchState;
 }
 
@@ -72,8 +72,8 @@ struct WorldUav {
 
 // What the host reads besides the objectives and the match state.
 struct WorldSource {
-  const match_record::MatchState* match = nullptr;
-  const match_record::Objectives* objectives = nullptr;
+  const match::MatchState* match = nullptr;
+  const match::Objectives* objectives = nullptr;
   std::array<bool, 2> spawning_closed{};  // respawning closed per team (allies first)
   std::vector<WorldUav> uavs;  // times in the host's clock
   std::vector<PingEntry> pings;
@@ -165,7 +165,7 @@ struct ObjectiveTriple {
   std::optional<std::uint8_t> hq_owner;
   friend bool operator==(const ObjectiveTriple&, const ObjectiveTriple&) = default;
 };
-ObjectiveTriple objective_triple(const match_record::Objectives& objectives);
+ObjectiveTriple objective_triple(const match::Objectives& objectives);
 // "netplay: objective: bomb planted B, round over Axis, hq none".
 std::string objective_triple_line(const ObjectiveTriple& triple);
 // "Allies", "Axis" or "none" for a team byte.

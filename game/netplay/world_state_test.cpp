@@ -18,23 +18,23 @@
 namespace netplay {
 namespace {
 
-match_record::Objectives sample_objectives(eng::Entity carrier) {
-  match_record::Objectives o;
-  match_record::Flag a, b;
+match::Objectives sample_objectives(eng::Entity carrier) {
+  match::Objectives o;
+  match::Flag a, b;
   a.label = 'A';
-  a.owner = match_record::kAxis;
-  a.capturing = match_record::kAllies;
+  a.owner = match::kAxis;
+  a.capturing = match::kAllies;
   a.progress = 0.5f;
   b.label = 'B';
-  b.capturing = match_record::kNone;
+  b.capturing = match::kNone;
   b.progress = 0.9f;  // nobody captures: sent as 0
   b.contested = true;
   o.flags = {a, b};
-  match_record::BombSite s1, s2;
+  match::BombSite s1, s2;
   s1.label = 'A';
-  s1.owner = match_record::kAxis;
+  s1.owner = match::kAxis;
   s2.label = 'B';
-  s2.owner = match_record::kAxis;
+  s2.owner = match::kAxis;
   s2.destroyed = true;
   o.sites = {s1, s2};
   o.bomb_state = 1;
@@ -42,19 +42,19 @@ match_record::Objectives sample_objectives(eng::Entity carrier) {
   o.detonate_at = 130.0f;
   o.carrier = carrier;
   o.bomb_position = {1, 2, 3};
-  o.attacking_team = match_record::kAllies;
+  o.attacking_team = match::kAllies;
   o.timer_kind = 1;
   o.timer_end = 160.0f;
   o.use_progress = {{carrier, 0.25f, true}};
-  o.result_team = match_record::kAxis;
+  o.result_team = match::kAxis;
   o.result_key = "MP_BOMB_DEFUSED";
   o.result_text = "Bomb Defused";
   o.hq_state = 1;
   o.hq_origin = {4, 5, 6};
   o.hq_box_min = {3, 4, 5};
   o.hq_box_max = {5, 6, 7};
-  o.hq_owner = match_record::kAllies;
-  o.hq_progress_team = match_record::kAxis;
+  o.hq_owner = match::kAllies;
+  o.hq_progress_team = match::kAxis;
   o.hq_progress = 1.5f;  // clamped to a full byte
   o.hq_spare = 1;
   o.hq_offline_at = 90.0f;  // already past: a running timer is sent as 0
@@ -63,12 +63,12 @@ match_record::Objectives sample_objectives(eng::Entity carrier) {
 }
 
 TEST(WorldState, TheHostsBlockReadsBackField) {
-  match_record::MatchState match;
+  match::MatchState match;
   match.start_time = 10.0f;
   match.time_limit = 300.0f;
   match.allies_score = 70000;  // capped
   match.axis_score = 12;
-  const match_record::Objectives o = sample_objectives(eng::Entity{7, 1});
+  const match::Objectives o = sample_objectives(eng::Entity{7, 1});
   WorldSource s;
   s.match = &match;
   s.objectives = &o;
@@ -86,14 +86,14 @@ TEST(WorldState, TheHostsBlockReadsBackField) {
   EXPECT_EQ(b.axis, 12);
   EXPECT_EQ(b.bits, 1 | 4);
   ASSERT_EQ(b.flags.size(), 2u);
-  EXPECT_EQ(b.flags[0], (WorldBlock::FlagRecord{match_record::kAxis, match_record::kAllies, 127, false}));
-  EXPECT_EQ(b.flags[1], (WorldBlock::FlagRecord{match_record::kNone, match_record::kNone, 0, true}));
+  EXPECT_EQ(b.flags[0], (WorldBlock::FlagRecord{match::kAxis, match::kAllies, 127, false}));
+  EXPECT_EQ(b.flags[1], (WorldBlock::FlagRecord{match::kNone, match::kNone, 0, true}));
   EXPECT_EQ(b.sites, (std::vector<std::uint8_t>{2, 3}));
   ASSERT_TRUE(b.bomb);
   EXPECT_EQ(b.bomb->carrier, 4);
   EXPECT_EQ(b.bomb->site, 'B');
   EXPECT_FLOAT_EQ(b.bomb->timer, 30.0f);
-  EXPECT_EQ(b.attackers, match_record::kAllies);
+  EXPECT_EQ(b.attackers, match::kAllies);
   ASSERT_TRUE(b.clock);
   EXPECT_FLOAT_EQ(b.clock->time, 60.0f);
   EXPECT_TRUE(b.clock->kind);
@@ -122,8 +122,8 @@ TEST(WorldState, NoMatchAndNoObjectivesSendTheEmptyForms) {
   EXPECT_FALSE(b.clock);
   EXPECT_FALSE(b.round);
   EXPECT_FALSE(b.hq);
-  EXPECT_EQ(b.attackers, match_record::kNone);
-  match_record::MatchState endless;  // no time limit
+  EXPECT_EQ(b.attackers, match::kNone);
+  match::MatchState endless;  // no time limit
   s.match = &endless;
   EXPECT_FLOAT_EQ(decode_world_state(encode_world_state(s)).time_left, -1.0f);
 }
@@ -200,16 +200,16 @@ struct Guest {
   eng::Entity me, puppet;
   Guest() {
     world.insert_resource(eng::Time{});
-    match_record::MatchState m;
+    match::MatchState m;
     m.start_time = 0.0f;
     m.time_limit = 300.0f;
     world.insert_resource(m);
-    match_record::Objectives o;
-    match_record::Flag a, b;
+    match::Objectives o;
+    match::Flag a, b;
     a.label = 'A';
     b.label = 'B';
     o.flags = {a, b};
-    match_record::BombSite s1, s2;
+    match::BombSite s1, s2;
     s1.label = 'A';
     s2.label = 'B';
     o.sites = {s1, s2};
@@ -240,12 +240,12 @@ struct Guest {
 TEST(WorldState, AGuestTakesTheHostsRecords) {
   eng::log::Capture log;
   Guest g;
-  match_record::MatchState hm;
+  match::MatchState hm;
   hm.start_time = 40.0f;  // the host's match began 40 s into its clock: 10 s are gone at 50
   hm.time_limit = 300.0f;
   hm.allies_score = 3;
   hm.axis_score = 5;
-  match_record::Objectives ho = sample_objectives(eng::Entity{1, 1});
+  match::Objectives ho = sample_objectives(eng::Entity{1, 1});
   ho.flags.push_back(ho.flags[0]);  // a third flag the guest does not have is skipped
   WorldSource s;
   s.match = &hm;
@@ -256,7 +256,7 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   s.pings = {{4, 80}, {9, 500}, {11, -1}};
   g.receive(encode_world_state(s), 100);
 
-  const auto& m = g.world.resource<match_record::MatchState>();
+  const auto& m = g.world.resource<match::MatchState>();
   EXPECT_NEAR(m.start_time, -10.0f, 1e-4f);  // the guest's clock is at 0: 290 s left
   EXPECT_EQ(m.allies_score, 3u);
   EXPECT_EQ(m.axis_score, 5u);
@@ -265,23 +265,23 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   // The holds are the guest's match's: a host in the same program keeps its own.
   eng::World other;
   EXPECT_FALSE(combat::respawn_held(other, 0));
-  const auto& o = g.world.resource<match_record::Objectives>();
+  const auto& o = g.world.resource<match::Objectives>();
   EXPECT_TRUE(o.overtime);
-  EXPECT_EQ(o.flags[0].owner, match_record::kAxis);
+  EXPECT_EQ(o.flags[0].owner, match::kAxis);
   EXPECT_NEAR(o.flags[0].progress, 127.0f / 255.0f, 1e-6f);
   EXPECT_TRUE(o.flags[1].contested);
   EXPECT_TRUE(o.sites[1].destroyed);
-  EXPECT_EQ(o.sites[1].owner, match_record::kAxis);
+  EXPECT_EQ(o.sites[1].owner, match::kAxis);
   EXPECT_EQ(o.bomb_state, 1u);
   EXPECT_EQ(o.planted_site, 1);
   EXPECT_EQ(o.carrier, g.puppet);
   EXPECT_NEAR(o.detonate_at, 80.0f, 1e-4f);
   ASSERT_EQ(o.use_progress.size(), 1u);
   EXPECT_EQ(o.use_progress[0].pawn, g.puppet);
-  EXPECT_EQ(o.result_team, match_record::kAxis);
+  EXPECT_EQ(o.result_team, match::kAxis);
   EXPECT_EQ(o.result_text, "Bomb Defused");
   EXPECT_EQ(o.hq_state, 1u);
-  EXPECT_EQ(o.hq_owner, match_record::kAllies);
+  EXPECT_EQ(o.hq_owner, match::kAllies);
   EXPECT_TRUE(log.contains("netplay: objective: flag A now Axis"));
   EXPECT_TRUE(log.contains("netplay: objective: bomb planted B, round over Axis, hq Allies"));
   // The guest's own ping is its own measurement, whatever the host sent.
@@ -298,13 +298,13 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_EQ(net_pawn_id(g.world, g.world.spawn(combat::Pawn{})), std::nullopt);
 
   // The same snapshot again does nothing; a start time within 0.25 s stays.
-  g.world.resource_mut<match_record::MatchState>().allies_score = 0;
+  g.world.resource_mut<match::MatchState>().allies_score = 0;
   g.receive(encode_world_state(s), 100);
-  EXPECT_EQ(g.world.resource<match_record::MatchState>().allies_score, 0u);
+  EXPECT_EQ(g.world.resource<match::MatchState>().allies_score, 0u);
   hm.start_time = 40.2f;
   g.receive(encode_world_state(s), 101);
-  EXPECT_NEAR(g.world.resource<match_record::MatchState>().start_time, -10.0f, 1e-4f);
-  EXPECT_EQ(g.world.resource<match_record::MatchState>().allies_score, 3u);
+  EXPECT_NEAR(g.world.resource<match::MatchState>().start_time, -10.0f, 1e-4f);
+  EXPECT_EQ(g.world.resource<match::MatchState>().allies_score, 3u);
 
   // A block that fails in its pings keeps what it applied and leaves the
   // ping table alone.
@@ -314,7 +314,7 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   bad.push_back(0);
   g.receive(bad, 102);
   EXPECT_TRUE(log.contains("netplay: a bad snapshot state: trailing game bytes"));
-  EXPECT_EQ(g.world.resource<match_record::MatchState>().allies_score, 4u);
+  EXPECT_EQ(g.world.resource<match::MatchState>().allies_score, 4u);
   EXPECT_EQ(hud_netplay_entry(g.world.resource<PingTable>(), 4), "80");
   publish_ping_table(g.world, {});
   EXPECT_FALSE(hud_netplay_flag(g.world));
@@ -355,11 +355,11 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
   };
   for (const Case& c : cases) {
     Guest g;
-    auto& m = g.world.resource_mut<match_record::MatchState>();
+    auto& m = g.world.resource_mut<match::MatchState>();
     m.time_limit = c.limit;
     m.allies_score = c.received.front().allies;
     m.axis_score = c.received.front().axis;
-    if (c.over) m.outcome = match_record::kAllies;
+    if (c.over) m.outcome = match::kAllies;
     g.world.resource_mut<eng::Time>().set_max_delta(eng::from_secs(1000.0));
     std::uint32_t tick = 0;
     float clock = 0.0f;
@@ -369,22 +369,22 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
       time.view_virtual();
       clock = r.now;
       if (r.ended) {
-        g.world.resource_mut<match_record::MatchState>().outcome = match_record::kAllies;
-        g.world.resource_mut<match_record::MatchState>().end_time = r.now;
+        g.world.resource_mut<match::MatchState>().outcome = match::kAllies;
+        g.world.resource_mut<match::MatchState>().end_time = r.now;
       }
-      match_record::MatchState hm;
+      match::MatchState hm;
       hm.start_time = r.start;
       hm.time_limit = c.limit;
       hm.allies_score = r.allies;
       hm.axis_score = r.axis;
-      if (r.now - r.start >= c.limit) hm.outcome = match_record::kAllies;
+      if (r.now - r.start >= c.limit) hm.outcome = match::kAllies;
       WorldSource s;
       s.match = &hm;
       s.now = r.now;
       g.receive(encode_world_state(s), ++tick);
     }
     EXPECT_EQ(g.world.resource<GuestState>().restarts, c.restarts) << c.what;
-    EXPECT_EQ(g.world.resource<match_record::MatchState>().outcome == match_record::kRunning, !c.over || c.restarts > 0) << c.what;
+    EXPECT_EQ(g.world.resource<match::MatchState>().outcome == match::kRunning, !c.over || c.restarts > 0) << c.what;
   }
 }
 
@@ -393,19 +393,19 @@ TEST(WorldState, AGuestCountsTheHostsRestartsInPlace) {
 // or is still running, does not.
 TEST(WorldState, TheHostsRestartInPlaceReachesTheGuestsCopy) {
   for (const bool in_place : {true, false}) {
-    match_record::MatchState hm;
-    hm.outcome = match_record::kAllies;
+    match::MatchState hm;
+    hm.outcome = match::kAllies;
     hm.restarts_in_place = in_place;
     WorldSource s;
     s.match = &hm;
     Guest g;
     g.receive(encode_world_state(s), 1);
-    EXPECT_EQ(g.world.resource<match_record::MatchState>().restarts_in_place, in_place);
+    EXPECT_EQ(g.world.resource<match::MatchState>().restarts_in_place, in_place);
   }
 }
 
 TEST(WorldState, TheRunningUavsReachTheGuestsRadar) {
-  namespace uav = streak_records::uav;
+  namespace uav = killstreaks::uav;
   // Host, at 0 s: a team's UAV in the air, one that ran out (the radar keeps
   // it), a pawn's own UAV and one of a pawn the guest does not know.
   eng::World host;

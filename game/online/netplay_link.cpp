@@ -22,7 +22,7 @@ void start_netplay_session(eng::World& world, std::vector<mp::Member> members) {
   if (!state) return;
   const auto own = own_peer(*state);
   if (!own) return;
-  world.insert_resource(match_record::NetStart{std::move(members), *own});
+  world.insert_resource(match::NetStart{std::move(members), *own});
   world.insert_resource(netplay::OnlineSession{});
   world.init_resource<netplay::SessionInbox>();
 }

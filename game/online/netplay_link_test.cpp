@@ -34,7 +34,7 @@ struct Linked {
 TEST(OnlineNetplay, StartsOnTheLobbyRole) {
   for (PeerId own : {PeerId{0}, PeerId{3}}) {
     Linked l(own);
-    const auto* start = l.world.try_resource<match_record::NetStart>();
+    const auto* start = l.world.try_resource<match::NetStart>();
     ASSERT_TRUE(start);
     EXPECT_EQ(start->player, own);
     EXPECT_TRUE(l.world.try_resource<netplay::OnlineSession>());
@@ -43,7 +43,7 @@ TEST(OnlineNetplay, StartsOnTheLobbyRole) {
   eng::World world;
   world.insert_resource(OnlineState{});
   start_netplay_session(world, {});
-  EXPECT_FALSE(world.try_resource<match_record::NetStart>());
+  EXPECT_FALSE(world.try_resource<match::NetStart>());
 }
 
 TEST(OnlineNetplay, EventsReachMatchNetworking) {

@@ -22,7 +22,7 @@
 #include "engine/render/gpu_span_times.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"

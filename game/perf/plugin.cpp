@@ -27,7 +27,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/dev/timing.hpp"
-#include "game/fx_request/request.hpp"
+#include "game/fx/records/request.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/draws.hpp"
 #include "game/perf/present.hpp"

@@ -9,7 +9,7 @@
 
 namespace pickups {
 
-std::string ground_weapon_label(const dropped_weapons::Pickup& p) {
+std::string ground_weapon_label(const pickups::Pickup& p) {
   return fmt::format("{} {}+{}", p.weapon ? p.weapon->name : std::string(), p.clip, p.reserve);
 }
 

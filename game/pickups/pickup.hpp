@@ -1,7 +1,7 @@
 #pragma once
 // Weapons lying on the ground: the rules for dropping, pruning, taking and
 // draining them (the pickup component is in
-// game/dropped_weapons/dropped_weapons.hpp).
+// game/pickups/records/dropped_weapons.hpp).
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/dropped_weapons/dropped_weapons.hpp"
+#include "game/pickups/records/dropped_weapons.hpp"
 #include "game/weapons/stats.hpp"
 
 namespace pickups {
@@ -23,11 +23,11 @@ inline constexpr float kSwapReach = 3.2512f;  // 128 in from the eye
 inline constexpr float kOwnDropGrace = 1.0f;
 
 // "m16_mp 30+90": the record's name, a blank, the clip, "+", the reserve.
-std::string ground_weapon_label(const dropped_weapons::Pickup& pickup);
+std::string ground_weapon_label(const pickups::Pickup& pickup);
 template <class Range>
 std::vector<std::string> ground_weapon_labels(const Range& pickups) {
   std::vector<std::string> out;
-  for (const dropped_weapons::Pickup& p : pickups) out.push_back(ground_weapon_label(p));
+  for (const pickups::Pickup& p : pickups) out.push_back(ground_weapon_label(p));
   return out;
 }
 

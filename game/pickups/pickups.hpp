@@ -20,10 +20,10 @@ namespace pickups {
 
 // A ground weapon's entry as a class gun and back: the entry's text is the
 // variant id, its number the camo.
-loadout::ClassGun class_gun_of(const dropped_weapons::WeaponEntry& entry);
-dropped_weapons::WeaponEntry weapon_entry_of(const loadout::ClassGun& gun);
+loadout::ClassGun class_gun_of(const pickups::WeaponEntry& entry);
+pickups::WeaponEntry weapon_entry_of(const loadout::ClassGun& gun);
 // A pickup as the loadout takes it.
-loadout::GroundGun ground_gun_of(const dropped_weapons::Pickup& pickup);
+loadout::GroundGun ground_gun_of(const pickups::Pickup& pickup);
 
 // Component on each local player: the display name of the weapon a use
 // press would take now; none when no swap is possible.
@@ -35,7 +35,7 @@ struct PickupHint {
 // cannot be built (the pickup is then not spawned). The plugin installs the
 // gun-model builder over the match content; tests put in their own.
 struct PickupModels {
-  std::function<bool(eng::World&, eng::Commands&, eng::Entity root, const dropped_weapons::WeaponEntry& entry)> build;
+  std::function<bool(eng::World&, eng::Commands&, eng::Entity root, const pickups::WeaponEntry& entry)> build;
 };
 
 struct PickupPlacement {
@@ -45,7 +45,7 @@ struct PickupPlacement {
 
 // Spawns one ground weapon (commands applied after the calling system).
 // Returns the new entity, or none when its model cannot be built.
-std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const dropped_weapons::WeaponEntry& entry,
+std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const pickups::WeaponEntry& entry,
                                         std::uint32_t clip, std::uint32_t reserve, PickupPlacement at,
                                         glm::vec3 velocity, std::optional<eng::Entity> dropped_by, float now,
                                         std::optional<float> expires_at);

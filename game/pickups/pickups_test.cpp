@@ -26,7 +26,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/state.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 
 namespace pickups {
 namespace {
@@ -75,7 +75,7 @@ struct PickupApp {
     app.add_plugin<PickupsPlugin>();
     app.init_resource<audio::Sfx>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-    app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const dropped_weapons::WeaponEntry&) { return true; }});
+    app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const pickups::WeaponEntry&) { return true; }});
     app.world().insert_resource(combat::MatchStart{-100.0f});
     app.world().spawn(eng::Transform::from_xyz(0, -0.5f, 0), eng::physics::Collider{eng::physics::Shape::box({50, 0.5f, 50})},
                       eng::physics::CollisionLayers{0x2, 0});
@@ -92,12 +92,12 @@ struct PickupApp {
   float now() { return app.world().resource<eng::Time>().elapsed_secs(); }
   struct Ground {
     eng::Entity e;
-    dropped_weapons::Pickup p;
+    pickups::Pickup p;
     glm::vec3 at;
   };
   std::vector<Ground> ground() {
     std::vector<Ground> out;
-    for (auto [e, p, tf] : app.world().query<dropped_weapons::Pickup, eng::Transform>()) out.push_back({e, p, tf.translation});
+    for (auto [e, p, tf] : app.world().query<pickups::Pickup, eng::Transform>()) out.push_back({e, p, tf.translation});
     return out;
   }
   std::vector<std::string> sounds() {
@@ -110,14 +110,14 @@ struct PickupApp {
 // The entry's text is the class gun's variant id and its number the camo,
 // both ways; a pickup reaches the loadout with its record and cartridges.
 TEST(GroundEntries, ClassGunsAndEntriesMapTheirFieldsBothWays) {
-  const dropped_weapons::WeaponEntry entry{"m16:gl", "M16", std::string("m16_v2"), 7};
+  const pickups::WeaponEntry entry{"m16:gl", "M16", std::string("m16_v2"), 7};
   const loadout::ClassGun gun{"m16:gl", "M16", std::string("m16_v2"), 7};
   EXPECT_EQ(class_gun_of(entry), gun);
   EXPECT_EQ(weapon_entry_of(gun), entry);
   EXPECT_EQ(class_gun_of(weapon_entry_of(loadout::ClassGun{"beretta:", "M9", std::nullopt, 0})),
             (loadout::ClassGun{"beretta:", "M9", std::nullopt, 0}));
 
-  dropped_weapons::Pickup p;
+  pickups::Pickup p;
   p.entry = entry;
   p.weapon = std::make_shared<weapons::WeaponStats>();
   p.clip = 12;
@@ -186,7 +186,7 @@ TEST(Drops, AWeaponFallsFromTheBodysRightHand) {
   skeleton.bones.push_back({eng::Transform{}, hand, "tag_weapon_right", glm::vec3(0)});
   skeleton.by_name["tag_weapon_right"] = 0;
   world.insert(root, std::move(skeleton));
-  world.insert(e, pawn_body::Body{root});
+  world.insert(e, thirdperson::Body{root});
   f.frames(2);
   world.insert(e, movement::Dead{});
   f.frames(1);
@@ -379,11 +379,11 @@ TEST(Swaps, WhatIsOfferedAndWhatIsLeft) {
   for (const Case& c : cases) {
     SwapScene s(c.clip, c.reserve, c.at);
     EXPECT_EQ(s.f.app.world().get<PickupHint>(s.me)->name.has_value(), c.offered) << c.what;
-    s.f.app.world().get_mut<dropped_weapons::PickupInput>(s.me)->pressed = true;
+    s.f.app.world().get_mut<pickups::PickupInput>(s.me)->pressed = true;
     s.f.frames(1);
     EXPECT_EQ(s.f.app.world().get<weapons::WeaponState>(s.me)->stats == s.ak, c.offered) << c.what;
     EXPECT_EQ(s.f.ground().size(), c.left) << c.what;
-    EXPECT_FALSE(s.f.app.world().get<dropped_weapons::PickupInput>(s.me)->pressed) << c.what;
+    EXPECT_FALSE(s.f.app.world().get<pickups::PickupInput>(s.me)->pressed) << c.what;
   }
 }
 

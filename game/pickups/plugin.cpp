@@ -46,7 +46,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/pickups/order_set.hpp"
 #include "game/pickups/pickup_set.hpp"
@@ -70,7 +70,7 @@ glm::vec3 view_direction(const movement::ViewAngles& v) {
   return {-std::sin(v.yaw) * std::cos(v.pitch), std::sin(v.pitch), -std::cos(v.yaw) * std::cos(v.pitch)};
 }
 
-bool build_world_gun(eng::World& world, eng::Commands& cmds, eng::Entity root, const dropped_weapons::WeaponEntry& entry) {
+bool build_world_gun(eng::World& world, eng::Commands& cmds, eng::Entity root, const pickups::WeaponEntry& entry) {
   content::Content* content =
       gunmodel::gun_content_for(world, spec_weapon_name(entry.spec), world.try_resource_mut<content::Content>());
   auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
@@ -95,11 +95,11 @@ struct Lying {
   eng::Entity e;
   glm::vec3 position;
   glm::quat rotation;
-  const dropped_weapons::Pickup* pickup;
+  const pickups::Pickup* pickup;
 };
 std::vector<Lying> lying_pickups(const eng::World& world) {
   std::vector<Lying> out;
-  for (auto [e, p, tf] : world.query<dropped_weapons::Pickup, eng::Transform>()) out.push_back({e, tf.translation, tf.rotation, &p});
+  for (auto [e, p, tf] : world.query<pickups::Pickup, eng::Transform>()) out.push_back({e, tf.translation, tf.rotation, &p});
   return out;
 }
 
@@ -120,7 +120,7 @@ void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
 // The world position of the "tag_weapon_right" bone of the pawn's
 // third-person body; none without a body, skeleton or bone.
 std::optional<glm::vec3> right_hand_point(const eng::World& world, eng::Entity pawn) {
-  const auto* body = world.get<pawn_body::Body>(pawn);
+  const auto* body = world.get<thirdperson::Body>(pawn);
   const auto* skeleton = body ? world.get<models::Skeleton>(body->root) : nullptr;
   const auto bone = skeleton ? models::skeleton_bone_entity(*skeleton, "tag_weapon_right") : std::nullopt;
   const auto* at = bone ? world.get<eng::GlobalTransform>(*bone) : nullptr;
@@ -130,11 +130,11 @@ std::optional<glm::vec3> right_hand_point(const eng::World& world, eng::Entity p
 
 }  // namespace
 
-loadout::ClassGun class_gun_of(const dropped_weapons::WeaponEntry& e) { return {e.spec, e.label, e.camo, e.extra}; }
-dropped_weapons::WeaponEntry weapon_entry_of(const loadout::ClassGun& g) { return {g.spec, g.label, g.extra, g.camo}; }
-loadout::GroundGun ground_gun_of(const dropped_weapons::Pickup& p) { return {class_gun_of(p.entry), p.weapon, p.clip, p.reserve}; }
+loadout::ClassGun class_gun_of(const pickups::WeaponEntry& e) { return {e.spec, e.label, e.camo, e.extra}; }
+pickups::WeaponEntry weapon_entry_of(const loadout::ClassGun& g) { return {g.spec, g.label, g.extra, g.camo}; }
+loadout::GroundGun ground_gun_of(const pickups::Pickup& p) { return {class_gun_of(p.entry), p.weapon, p.clip, p.reserve}; }
 
-std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const dropped_weapons::WeaponEntry& entry,
+std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef record, const pickups::WeaponEntry& entry,
                                         std::uint32_t clip, std::uint32_t reserve, PickupPlacement at,
                                         glm::vec3 velocity, std::optional<eng::Entity> dropped_by, float now,
                                         std::optional<float> expires_at) {
@@ -160,7 +160,7 @@ std::optional<eng::Entity> spawn_pickup(eng::World& world, weapons::WeaponRef re
   clutter::Moving moving;
   moving.linear_velocity = velocity;
   moving.angular_velocity = {match_uniform(world, -2, 2), match_uniform(world, -2, 2), match_uniform(world, -2, 2)};
-  dropped_weapons::Pickup p;
+  pickups::Pickup p;
   p.entry = entry;
   p.expires_at = expires_at;
   p.weapon = std::move(record);
@@ -182,7 +182,7 @@ void prune_ground_weapons(eng::World& world, std::span<const glm::vec3> pawns) {
 
 void pickup_attach_inputs(eng::World& world) {
   eng::Commands cmds = world.commands();
-  for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<dropped_weapons::PickupInput>{})) cmds.entity(e).insert(dropped_weapons::PickupInput{});
+  for (auto [e, pawn] : world.query<combat::Pawn>(eng::Without<pickups::PickupInput>{})) cmds.entity(e).insert(pickups::PickupInput{});
   // Every local player's pawn (each split-screen slot) gets its own hint.
   for (auto [e, local] : world.query<movement::LocalPlayer>(eng::Without<PickupHint>{}))
     cmds.entity(e).insert(PickupHint{});
@@ -194,7 +194,7 @@ void drop_weapons(eng::World& world) {
   struct Memory {
     std::unordered_set<eng::Entity> dropped;
     struct Held {
-      dropped_weapons::WeaponEntry entry;
+      pickups::WeaponEntry entry;
       weapons::WeaponRef record;
     };
     std::unordered_map<eng::Entity, Held> remembered;
@@ -266,7 +266,7 @@ void pickup_scavenge_ammo(eng::World& world) {
            eng::Without<movement::Dead>{})) {
     for (const Lying& l : lying) {
       if (taken.contains(l.e)) continue;
-      const dropped_weapons::Pickup& p = *l.pickup;
+      const pickups::Pickup& p = *l.pickup;
       if (p.dropped_by == e && now - p.dropped_at < kOwnDropGrace) continue;
       if (!over_pickup(tf.translation, l.position)) continue;
       if (!holds_record(loadout::loadout_held_weapons(kit, state), p.weapon.get())) continue;
@@ -297,7 +297,7 @@ void pickup_swap(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   std::vector<std::pair<eng::Entity, eng::Transform>> lying;
-  for (auto [e, p, tf] : world.query<dropped_weapons::Pickup, eng::Transform>()) lying.push_back({e, tf});
+  for (auto [e, p, tf] : world.query<pickups::Pickup, eng::Transform>()) lying.push_back({e, tf});
   std::set<eng::Entity> taken;
   // Line of sight over the world's static geometry only.
   const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
@@ -316,7 +316,7 @@ void pickup_swap(eng::World& world) {
   for (auto [e, tf, dead] : world.query<eng::Transform, const movement::Dead*>()) pawns.push_back(tf.translation);
   for (auto [e, tf, mover, view, state, kit, input, hint, own] :
        world.query<eng::Transform, movement::Mover, movement::ViewAngles, eng::Mut<weapons::WeaponState>,
-                   eng::Mut<loadout::Loadout>, eng::Mut<dropped_weapons::PickupInput>, eng::Mut<PickupHint>*,
+                   eng::Mut<loadout::Loadout>, eng::Mut<pickups::PickupInput>, eng::Mut<PickupHint>*,
                    const splitscreen::PlayerInput*>(eng::Without<movement::Dead>{})) {
     // Local players press by their own slot's use input; other controllers set the input.
     const bool player = own != nullptr;
@@ -334,7 +334,7 @@ void pickup_swap(eng::World& world) {
     const glm::vec3 look = view_direction(view);
     std::optional<loadout::PickupCandidate> best;
     for (const auto& [pe, ptf] : lying)
-      if (const auto* p = world.get<dropped_weapons::Pickup>(pe))
+      if (const auto* p = world.get<pickups::Pickup>(pe))
         best = loadout::pickup_consider(std::move(best), taken, kit, state, eye, look, blocked, pe, ground_gun_of(*p),
                                        ptf);
     if (hint) {
@@ -365,7 +365,7 @@ void pickup_swap(eng::World& world) {
 void expire_pickups(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   eng::Commands cmds = world.commands();
-  for (auto [e, p] : world.query<dropped_weapons::Pickup>())
+  for (auto [e, p] : world.query<pickups::Pickup>())
     if (p.expires_at && *p.expires_at <= now) cmds.entity(e).despawn();
 }
 
@@ -384,12 +384,12 @@ void PickupsPlugin::build(eng::App& app) {
           .run_if(eng::in_state(GameState::InGame))
           .reads<combat::MatchStart>()
           .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
-                 eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, dropped_weapons::Pickup,
+                 eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
                  movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-          .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, dropped_weapons::PickupInput,
+          .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput,
                   weapons::WeaponState>()
-          .reads<pickups::PickupModels, pawn_body::Body>()
-          .writes<clutter::Body, clutter::Moving, dropped_weapons::Pickup, state::MatchRandom>()
+          .reads<pickups::PickupModels, thirdperson::Body>()
+          .writes<clutter::Body, clutter::Moving, pickups::Pickup, state::MatchRandom>()
           // Picking up ammunition is heard.
           .writes<audio::Sfx>()
                       .in_set(pickup_attach_inputs, pickups::PickupsOrder::PickupAttachInputs)

@@ -131,7 +131,7 @@ bool auto_lean_on(bool setting) {
 void mouse_look(eng::World& world) {
   const bool body_camera = player::bodycam_style(world);
   const bool invert = settings::settings_of(world).invert_mouse;
-  const bool laptop = ui::laptop_screen::laptop_screen_on(world);
+  const bool laptop = player::laptop_screen::laptop_screen_on(world);
   for (auto [e, input, ws, view, local] :
        world.query<const splitscreen::PlayerInput, const weapons::WeaponState, eng::Mut<movement::ViewAngles>,
                    const movement::LocalPlayer*>(eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{})) {

@@ -324,7 +324,7 @@ void PlayerPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings::SettingsSet::Applied)
       .run_if(in_game)
-      .reads<settings::Settings, ui::laptop_screen::LaptopScreenOn>()
+      .reads<settings::Settings, player::laptop_screen::LaptopScreenOn>()
       .in_set(state::Step::Players)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,

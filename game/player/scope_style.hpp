@@ -30,7 +30,7 @@ inline void set_scope_style(eng::World& world, ScopeStyleOn style) {
 
 }  // namespace player
 
-namespace ui::laptop_screen {
+namespace player::laptop_screen {
 
 // Resource: the laptop screen is on: the first local player holds the
 // airstrike laptop with a selection open and the screen can show the map.
@@ -47,4 +47,4 @@ inline bool laptop_screen_on(const eng::World& world) {
 }
 inline void set_laptop_screen_on(eng::World& world, bool on) { world.init_resource<LaptopScreenOn>().on = on; }
 
-}  // namespace ui::laptop_screen
+}  // namespace player::laptop_screen

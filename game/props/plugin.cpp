@@ -179,7 +179,7 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
     glm::vec3 centre(0.0f);
     for (const Instance& i : b.instances) centre += i.translation;
     centre /= static_cast<float>(b.instances.size());
-    const std::optional<std::size_t> probe = nearest_probe(probes, centre);
+    const std::optional<std::size_t> probe = model_material::nearest_probe(probes, centre);
     const eng::AssetId id = b.material.id();
     const CacheKey ck{(std::uint64_t(id.generation) << 32) | id.index, probe ? static_cast<std::int64_t>(*probe) : -1};
     const eng::StandardMaterial* own = stores.materials.get(id);
@@ -189,7 +189,7 @@ std::size_t spawn_prop_batches(eng::Commands& cmds, eng::Entity root, content::C
       auto it = wet_cache.find(ck);
       if (it == wet_cache.end())
         it = wet_cache
-                 .emplace(ck, model_material_add(own, setup.cube, probe ? &probes[*probe] : nullptr,
+                 .emplace(ck, model_material::model_material_add(own, setup.cube, probe ? &probes[*probe] : nullptr,
                                                  *stores.world_materials, setup.shared))
                  .first;
       lit = it->second;

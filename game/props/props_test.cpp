@@ -88,10 +88,10 @@ TEST(PropBatches, CellsAndProbes) {
   probes[0].origin = {-1, 0, 0};
   probes[1].origin = {1, 0, 0};
   probes[2].origin = {0, 5, 0};
-  EXPECT_EQ(nearest_probe({}, {0, 0, 0}), std::nullopt);
-  EXPECT_EQ(nearest_probe(std::span(probes).subspan(2), {100, 0, 0}), 2u - 2u);  // the only one
-  EXPECT_EQ(nearest_probe(probes, {0, 0, 0}), 0u);  // equal distance: the first listed
-  EXPECT_EQ(nearest_probe(probes, {0.5f, 0, 0}), 1u);
+  EXPECT_EQ(model_material::nearest_probe({}, {0, 0, 0}), std::nullopt);
+  EXPECT_EQ(model_material::nearest_probe(std::span(probes).subspan(2), {100, 0, 0}), 2u - 2u);  // the only one
+  EXPECT_EQ(model_material::nearest_probe(probes, {0, 0, 0}), 0u);  // equal distance: the first listed
+  EXPECT_EQ(model_material::nearest_probe(probes, {0.5f, 0, 0}), 1u);
 }
 
 eng::Mesh quad(bool colours, bool indices) {
@@ -153,16 +153,16 @@ TEST(PropMaterials, ProbeFillWithAndWithoutLocalProbes) {
   world::MapProbe probe;
   probe.origin = {1, 2, 3};
   probe.last_mip = 7;
-  const auto off = model_material_fill(std::nullopt, &probe, false);
+  const auto off = model_material::model_material_fill(std::nullopt, &probe, false);
   EXPECT_EQ(off.probe, glm::vec4(0));
   EXPECT_EQ(off.probe_center, glm::vec4(0));
   EXPECT_FALSE(off.reflection_probe.has_value());
-  const auto on = model_material_fill(std::nullopt, &probe, true);
+  const auto on = model_material::model_material_fill(std::nullopt, &probe, true);
   EXPECT_EQ(on.probe, glm::vec4(1, 7, 0, 0));
   EXPECT_EQ(on.probe_center, glm::vec4(1, 2, 3, 2));
   eng::Assets<eng::Image> images;
   const auto cube = images.add(eng::Image{});
-  EXPECT_EQ(model_material_fill(cube, nullptr, true).probe, glm::vec4(0, 0, 1, 0));
+  EXPECT_EQ(model_material::model_material_fill(cube, nullptr, true).probe, glm::vec4(0, 0, 1, 0));
 }
 
 // The two fixture models' batches with each material setup, spawned into a
@@ -338,7 +338,7 @@ TEST(PropMaterials, SharedMapsAreBound) {
   ASSERT_TRUE(wet_map && history);
   const auto& shared = app.world().resource<world::SharedSurfaceMaps>();
   eng::Assets<world::WorldMaterial> store;
-  const auto prop = model_material_add(nullptr, std::nullopt, nullptr, store, shared);
+  const auto prop = model_material::model_material_add(nullptr, std::nullopt, nullptr, store, shared);
   const auto detail =
       world::surface_detail_material({}, std::nullopt, std::nullopt, 0, std::nullopt, std::nullopt, store, shared, false, true);
   for (const auto& h : {prop, detail}) {

@@ -44,7 +44,7 @@ void detach_corpses(eng::World& world) {
   auto cmds = world.commands();
   std::size_t fresh = 0;
   for (auto [pawn, body, pawn_tf] :
-       world.query<pawn_body::Body, const eng::GlobalTransform*>(eng::Without<movement::Dead>{})) {
+       world.query<thirdperson::Body, const eng::GlobalTransform*>(eng::Without<movement::Dead>{})) {
     const eng::Entity b = body.root;
     const auto* local = world.get<eng::Transform>(b);
     if (!local) continue;
@@ -60,7 +60,7 @@ void detach_corpses(eng::World& world) {
       for (eng::Entity m : own->meshes) cmds.entity(m).insert(eng::RenderLayers::layer(0));
       cmds.entity(b).remove<wardrobe::camera::LocalBody>();
     }
-    cmds.entity(pawn).remove<pawn_body::Body>();
+    cmds.entity(pawn).remove<thirdperson::Body>();
     ++fresh;
   }
 

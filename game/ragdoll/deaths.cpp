@@ -113,7 +113,7 @@ void begin_ragdolls(eng::World& world) {
   const Recent& recent = world.resource<Recent>();
   auto cmds = world.commands();
   for (auto [pawn, body, mover, tf] :
-       world.query<pawn_body::Body, movement::Mover, const eng::GlobalTransform*>(eng::With<movement::Dead>{})) {
+       world.query<thirdperson::Body, movement::Mover, const eng::GlobalTransform*>(eng::With<movement::Dead>{})) {
     const eng::Entity b = body.root;
     const auto* skeleton = world.get<models::Skeleton>(b);
     if (!skeleton || world.has<Pending>(b) || world.has<Ragdoll>(b)) continue;

@@ -21,7 +21,7 @@
 
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 
 namespace ragdoll {
 
@@ -94,7 +94,7 @@ struct Ragdoll {
   float still_time = 0.0f;
   bool asleep = false;
   bool asleep_posed = false;
-  using required_components = eng::Requires<pawn_body::Limp>;
+  using required_components = eng::Requires<thirdperson::Limp>;
 };
 
 // The rotation whose x axis is `side`, y axis `up` and z axis x cross y; up

@@ -13,7 +13,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/ragdoll/model.hpp"
 #include "game/ragdoll/order_set.hpp"
 #include "game/ragdoll/systems.hpp"
@@ -55,30 +55,30 @@ void RagdollPlugin::build(eng::App& app) {
       .in_set(state::Step::Score)
       .in_set(RagdollSet::Begin)
       .after(record_recent_deaths)
-      .after(pawn_body::BodyAnimSet::Anim)
+      .after(thirdperson::BodyAnimSet::Anim)
       // Bodies go limp once the frame's shots, grenades and explosives have
       // moved and their damage is resolved.
       .after(combat::CombatSet::Resolve)
       .run_if(in_game)
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
-             movement::Mover, ragdoll::Recent, settings_engine::WatchFlags, pawn_body::Body>()
-      .writes<ragdoll::Pending, pawn_body::Limp>();
+             movement::Mover, ragdoll::Recent, settings_engine::WatchFlags, thirdperson::Body>()
+      .writes<ragdoll::Pending, thirdperson::Limp>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
       .in_set(state::Step::Scene)
       .chain()
       .in_set(RagdollSet::Simulate)
       // The corpses go limp from the frame's finished, shaken poses.
       .after(camera_shake::ShakeSet::Apply)
-      .after(pawn_body::BodyPoseSet::Pose)
+      .after(thirdperson::BodyPoseSet::Pose)
       .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
-             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings::Settings, pawn_body::Body>()
+             models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings::Settings, thirdperson::Body>()
       .writes<ragdoll::Pending>()
       .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
-              ragdoll::Ragdoll, pawn_body::Body, wardrobe::camera::LocalBody>()
+              ragdoll::Ragdoll, thirdperson::Body, wardrobe::camera::LocalBody>()
       .in_set(detach_corpses, ragdoll::RagdollOrder::DetachCorpses)
       .in_set(simulate_ragdolls, ragdoll::RagdollOrder::SimulateRagdolls);
 }

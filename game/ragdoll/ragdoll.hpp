@@ -20,7 +20,7 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 #include "game/ragdoll/model.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 
 namespace ragdoll {
 
@@ -48,7 +48,7 @@ struct Pending {
   Points impulses{};              // push velocity per particle, m/s
   std::optional<Sample> sample;   // the last animated particle positions
   float start_at = 0.0f;
-  using required_components = eng::Requires<pawn_body::Limp>;
+  using required_components = eng::Requires<thirdperson::Limp>;
 };
 
 // On a body cut loose from its respawned owner, since game time `since`.

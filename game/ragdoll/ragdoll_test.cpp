@@ -230,7 +230,7 @@ struct RagdollMatch {
   }
   void give_body(eng::Entity p) {
     eng::World& w = world();
-    const eng::Entity root = w.spawn(eng::Transform{}, eng::ChildOf{p}, pawn_body::BodyOwner{p});
+    const eng::Entity root = w.spawn(eng::Transform{}, eng::ChildOf{p}, thirdperson::BodyOwner{p});
     models::Skeleton skeleton;
     std::vector<eng::Entity> bones;
     for (const test::RigRow& r : test::kStanding) {
@@ -242,9 +242,9 @@ struct RagdollMatch {
       bones.push_back(bone);
     }
     w.insert(root, std::move(skeleton), models::AnimPlayer{});
-    w.insert(p, pawn_body::Body{root});
+    w.insert(p, thirdperson::Body{root});
   }
-  eng::Entity body(eng::Entity pawn) { return world().get<pawn_body::Body>(pawn)->root; }
+  eng::Entity body(eng::Entity pawn) { return world().get<thirdperson::Body>(pawn)->root; }
   void kill(eng::Entity victim, std::string weapon = "m16_mp", std::optional<eng::Entity> by = std::nullopt) {
     world().insert(victim, movement::Dead{});
     world().send(combat::Killed{victim, std::move(weapon), by, combat::HitLocation::Torso});
@@ -270,13 +270,13 @@ TEST(RagdollMatch, DeadBodyGoesLimpFallsAndBecomesACorpse) {
   // Due after the plain delay of a death without a clip; limp meanwhile.
   const auto* pending = m.world().get<Pending>(b);
   ASSERT_NE(pending, nullptr);
-  EXPECT_TRUE(m.world().has<pawn_body::Limp>(b));
+  EXPECT_TRUE(m.world().has<thirdperson::Limp>(b));
   EXPECT_NEAR(pending->start_at, m.now() + 0.2f, 1e-3f);
   EXPECT_GT(glm::length(pending->impulses[1]), 3.0f);  // the upper torso, away from the killer
   m.run(0.4f);
   ASSERT_TRUE(m.world().has<Ragdoll>(b));
   EXPECT_FALSE(m.world().has<Pending>(b));
-  EXPECT_TRUE(m.world().has<pawn_body::Limp>(b));
+  EXPECT_TRUE(m.world().has<thirdperson::Limp>(b));
 
   m.run(5.0f);
   const Ragdoll& r = *m.world().get<Ragdoll>(b);
@@ -300,7 +300,7 @@ TEST(RagdollMatch, DeadBodyGoesLimpFallsAndBecomesACorpse) {
   m.world().get_mut<eng::Transform>(p)->translation = {20.0f, 0.0f, 0.0f};
   m.respawn(p);
   m.run(0.2f);
-  EXPECT_FALSE(m.world().has<pawn_body::Body>(p));
+  EXPECT_FALSE(m.world().has<thirdperson::Body>(p));
   EXPECT_FALSE(m.world().has<eng::ChildOf>(b));
   ASSERT_TRUE(m.world().has<Corpse>(b));
   EXPECT_FALSE(m.world().has<models::AnimPlayer>(b));  // asleep without a parent: nothing to animate
@@ -341,7 +341,7 @@ TEST(RagdollMatch, SwitchedOffTheBodyKeepsItsAnimationAndItsPawn) {
   m.run(1.0f);
   EXPECT_FALSE(m.world().has<Pending>(b));
   EXPECT_FALSE(m.world().has<Ragdoll>(b));
-  EXPECT_FALSE(m.world().has<pawn_body::Limp>(b));
+  EXPECT_FALSE(m.world().has<thirdperson::Limp>(b));
   m.respawn(p);
   m.run(0.1f);
   EXPECT_EQ(m.body(p), b);
@@ -377,7 +377,7 @@ TEST(RagdollMatch, RespawnBeforeTheDelayGoesLimpAtOnceWithoutPush) {
   const Ragdoll& r = *m.world().get<Ragdoll>(b);
   for (std::size_t i = 0; i < kParticleCount; ++i) EXPECT_LT(glm::length(r.points[i] - r.previous[i]), 0.05f) << i;
   // The pawn gets a new body from the body code; here it simply has none.
-  EXPECT_FALSE(m.world().has<pawn_body::Body>(p));
+  EXPECT_FALSE(m.world().has<thirdperson::Body>(p));
 }
 
 TEST(RagdollMatch, LocalBodyReturnsToLayerZero) {

@@ -83,7 +83,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::str
 std::string bound_key_name(const Settings& s, std::string_view action) {
   const std::string* text = s.find(action);
   if (!text) return "UNBOUND";
-  return ui::first_binding_display_name(*text).value_or("UNBOUND");
+  return bindings::first_binding_display_name(*text).value_or("UNBOUND");
 }
 
 void read_typed(Settings& out) {

@@ -31,7 +31,7 @@
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
 #include "game/taa/taa.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
 #include "game/vm_lights/vm_lights.hpp"
 #include "game/world/brush_models.hpp"
@@ -129,7 +129,7 @@ void update_lamp_shadows(eng::World& world) {
   }
   if (!camera) return;
   std::vector<glm::vec3> characters;
-  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<pawn_body::Body>{},
+  for (auto [e, gt] : world.query<const eng::GlobalTransform>(eng::With<thirdperson::Body>{},
                                                                eng::Without<movement::LocalPlayer>{}))
     characters.push_back(gt.translation());
   const std::vector<std::size_t> chosen = choose_lamps(lamps, *camera, characters, n);

@@ -19,7 +19,7 @@
 #include "game/player/view_model_sun.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -178,7 +178,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
   w.insert_resource(std::move(c));
   const eng::Entity cam = w.spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-  w.spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
+  w.spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
   const eng::Entity skinned = w.spawn(eng::Transform{}, eng::SkinnedMesh{});
 
   auto lamp_lights = [&] {
@@ -245,7 +245,7 @@ TEST(RecordsPerApp, EachAppsLampLayersFollowItsOwnLampList) {
     c.zones = std::make_shared<std::vector<drelk::Zone>>(std::vector<drelk::Zone>{zone});
     app->world().insert_resource(std::move(c));
     app->world().spawn(eng::Transform::from_xyz(0, 1.7f, 2), player::MainCamera{});
-    app->world().spawn(eng::Transform::from_xyz(1, 0, 0), pawn_body::Body{});
+    app->world().spawn(eng::Transform::from_xyz(1, 0, 0), thirdperson::Body{});
     return app;
   };
   std::unique_ptr<eng::App> lit = lamp_app({light(3, 200, {0, 0, 100}, {1, 1, 1}, {0, 0, -1})});

@@ -526,8 +526,8 @@ class Announcer : public AudioWorld {
   void SetUp() override {
     AudioWorld::SetUp();
     app.world().insert_resource(content::TeamFactions{});  // allies US / usa, axis AB / opfor
-    match_record::MatchState m;
-    m.mode = match_record::kDomination;
+    match::MatchState m;
+    m.mode = match::kDomination;
     m.time_limit = 600;
     app.world().insert_resource(m);
     me = app.world().spawn(eng::Transform{}, movement::LocalPlayer{}, combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies});
@@ -535,7 +535,7 @@ class Announcer : public AudioWorld {
     sfx().requests.clear();
     sfx().delayed.clear();
   }
-  match_record::MatchState& match() { return app.world().resource_mut<match_record::MatchState>(); }
+  match::MatchState& match() { return app.world().resource_mut<match::MatchState>(); }
   std::vector<std::string> run(void (*system)(eng::World&)) {
     system(app.world());
     const float now = app.world().resource<eng::Time>().elapsed_secs();
@@ -602,19 +602,19 @@ TEST_F(Announcer, MatchEndLines) {
   match().outcome = 0;  // the allies won
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{});
-  match().outcome = match_record::kRunning;
+  match().outcome = match::kRunning;
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{});
   match().outcome = 1;
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_defeat", "US_1mc_mission_fail"}));
-  match().outcome = match_record::kRunning;
+  match().outcome = match::kRunning;
   run(sound_events::matchflow::match_end_sounds);
-  match().mode = match_record::kFreeForAll;
-  match().outcome = match_record::kNoTeam;
+  match().mode = match::kFreeForAll;
+  match().outcome = match::kNoTeam;
   match().winner = "me";
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"mp_victory_usa", "US_1mc_mission_success"}));
-  match().outcome = match_record::kRunning;
+  match().outcome = match::kRunning;
   run(sound_events::matchflow::match_end_sounds);
-  match().outcome = match_record::kNoTeam;
+  match().outcome = match::kNoTeam;
   match().winner.reset();
   EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), (V{"US_1mc_draw"}));
 }
@@ -680,7 +680,7 @@ TEST_F(Announcer, SplitScreenSpeaksForEveryLocalPlayersTeamOnce) {
     const eng::Entity second = app.world().spawn(eng::Transform::from_xyz(60, 0, 0), splitscreen::LocalSlot{1},
                                                  combat::Pawn{"second", 0, 0, 0, 5, c.second});
     match().start_time += 100;  // a new start for each case
-    match().outcome = match_record::kRunning;
+    match().outcome = match::kRunning;
     match().allies_score = 10;
     match().axis_score = 12;
     EXPECT_EQ(run(sound_events::matchflow::match_end_sounds), V{}) << c.what;

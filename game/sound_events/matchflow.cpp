@@ -26,7 +26,7 @@
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings_engine/apply_set.hpp"
 #include "game/sound_events/order_set.hpp"
@@ -209,7 +209,7 @@ std::vector<eng::Entity> local_pawns(const eng::World& world) {
 // accepts (any when none does).
 struct Inputs {
   const content::TeamFactions* factions = nullptr;
-  const match_record::MatchState* match = nullptr;
+  const match::MatchState* match = nullptr;
   eng::Entity pawn{};
   const combat::Pawn* own = nullptr;
 };
@@ -217,7 +217,7 @@ std::vector<Inputs> inputs(const eng::World& world, bool need_factions = true,
                            bool (*in_play)(const eng::World&, eng::Entity) = nullptr) {
   std::vector<Inputs> out;
   const auto* factions = world.try_resource<const content::TeamFactions>();
-  const auto* match = world.try_resource<const match_record::MatchState>();
+  const auto* match = world.try_resource<const match::MatchState>();
   if ((need_factions && !factions) || !match) return out;
   const std::vector<eng::Entity> pawns = local_pawns(world);
   for (const match::Team team : {match::Team::Allies, match::Team::Axis}) {
@@ -236,7 +236,7 @@ std::vector<Inputs> inputs(const eng::World& world, bool need_factions = true,
 
 std::size_t team_index(match::Team team) { return team == match::Team::Allies ? 0 : 1; }
 
-std::pair<std::uint32_t, std::uint32_t> own_and_other(const match_record::MatchState& m, match::Team team) {
+std::pair<std::uint32_t, std::uint32_t> own_and_other(const match::MatchState& m, match::Team team) {
   return team == match::Team::Allies ? std::pair{m.allies_score, m.axis_score} : std::pair{m.axis_score, m.allies_score};
 }
 
@@ -276,7 +276,7 @@ void lead_announcer(eng::World& world) {
   auto& st = world.local<std::array<LeadState, 2>>();
   for (const Inputs& in : inputs(world)) {
     const auto [own, other] = own_and_other(*in.match, in.own->team);
-    const bool decided = in.match->outcome != match_record::kRunning;
+    const bool decided = in.match->outcome != match::kRunning;
     auto call =
         lead_call(st[team_index(in.own->team)], static_cast<int>(own), static_cast<int>(other), decided, now_of(world));
     if (call)
@@ -296,11 +296,11 @@ void time_announcer(eng::World& world) {
     const auto [own, other] = own_and_other(*in.match, in.own->team);
     winning = winning || own > other;
   }
-  const match_record::MatchState& m = *speakers.front().match;
+  const match::MatchState& m = *speakers.front().match;
   // A match without a time limit counts as 0 seconds left.
   const float limit = std::isfinite(m.time_limit) ? m.time_limit : 0.0f;
   const TimeCalls calls = time_calls(st, limit, now_of(world) - m.start_time, winning, combat::match_hardcore(world),
-                                     m.outcome != match_record::kRunning);
+                                     m.outcome != match::kRunning);
   auto& sfx = world.resource_mut<audio::Sfx>();
   if (calls.running_out_winning) sfx.play("mp_time_running_out_winning");
   if (calls.countdown) sfx.play("ui_mp_timer_countdown");
@@ -310,19 +310,19 @@ void match_end_sounds(eng::World& world) {
   const std::vector<Inputs> speakers = inputs(world);
   if (speakers.empty()) return;
   auto& st = world.local<MatchEndState>();
-  const match_record::MatchState& m = *speakers.front().match;
-  if (m.outcome == match_record::kRunning) {
+  const match::MatchState& m = *speakers.front().match;
+  if (m.outcome == match::kRunning) {
     st.announced = false;
     return;
   }
   if (st.announced) return;
   for (const Inputs& in : speakers) {
     bool tie = false, won = false;
-    if (m.mode == match_record::kFreeForAll) {
+    if (m.mode == match::kFreeForAll) {
       tie = !m.winner;
       won = m.winner && *m.winner == in.own->name;
     } else {
-      tie = m.outcome == match_record::kNoTeam;
+      tie = m.outcome == match::kNoTeam;
       won = m.outcome == static_cast<std::uint8_t>(in.own->team);
     }
     const TeamVoice v = team_voice(*in.factions, in.own->team);
@@ -471,7 +471,7 @@ void register_matchflow(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, eng::Transform,
-             splitscreen::LocalSlot, match_record::MatchState>()
+             splitscreen::LocalSlot, match::MatchState>()
       .writes<audio::Sfx>()
       .reads<eng::Messages<combat::Killed>>();
 }

@@ -43,7 +43,7 @@
 #include "game/state/match_random.hpp"
 #include "game/state/phase.hpp"
 #include "game/terrain/terrain_index.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/shot.hpp"
@@ -522,7 +522,7 @@ void register_events(eng::App& app) {
       .reads<combat::MatchRules, state::MatchRandom>()
       .reads<audio::bank::SoundBank, combat::Health, combat::Pawn, content::TeamFactions, eng::GlobalTransform,
              eng::Time, eng::Transform, grenades::Offhand, loadout::Loadout, models::AnimPlayer, movement::Mover,
-             view_model_root::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
+             viewmodel::ViewModelSlot, weapons::WeaponInput, weapons::WeaponState>()
       .reads<terrain::MapTerrainIndex>()
       .writes<audio::Sfx>()
       .reads<eng::physics::SpatialQuery, combat::Hitbox, collision::Surfaces, combat::LoadoutFacts>()

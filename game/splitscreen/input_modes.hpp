@@ -20,7 +20,7 @@
 
 namespace splitscreen {
 
-// A key or a mouse button (the same type as the menus' ui::KeyBinding).
+// A key or a mouse button (the same type as the menus' bindings::KeyBinding).
 using KeyBinding = std::variant<eng::KeyCode, eng::MouseButton>;
 
 // A rebindable action: its index among the 27, its setting ("bind_forward")

@@ -18,7 +18,7 @@ namespace {
 using K = eng::KeyCode;
 
 InputModes modes_of(std::map<std::string, std::string> settings) {
-  return read_input_modes(ui::input_binding_rows(), ui::binding_text_parse, [settings](std::string_view name) -> std::optional<std::string> {
+  return read_input_modes(ui::input_binding_rows(), bindings::binding_text_parse, [settings](std::string_view name) -> std::optional<std::string> {
     auto it = settings.find(std::string(name));
     return it == settings.end() ? std::nullopt : std::optional<std::string>(it->second);
   });

@@ -641,7 +641,7 @@ const std::initializer_list<std::string_view> kOutsideThePhases = {eng::kEngineL
 // that say so, so the strict check has pairs to look at.
 std::vector<Checked> checked_state() {
   return {
-      {"ui::laptop_screen::LaptopScreenOn", eng::type_id<ui::laptop_screen::LaptopScreenOn>()},
+      {"player::laptop_screen::LaptopScreenOn", eng::type_id<player::laptop_screen::LaptopScreenOn>()},
       {"killstreaks::StreakSelectorOpen", eng::type_id<killstreaks::StreakSelectorOpen>()},
       {"killcam::KillcamBusy", eng::type_id<killcam::KillcamBusy>()},
       {"campaign::input::ForcedInput", eng::type_id<campaign::input::ForcedInput>()},

@@ -29,7 +29,7 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/loadout/class.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/movement/dead.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/local_player.hpp"
@@ -311,7 +311,7 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
   const auto in_match = [&] {
     const auto* game = world.try_resource<eng::State<state::GameState>>();
     return game && game->get() == state::GameState::InGame && find(true) && find(false) &&
-           world.has_resource<match_record::MatchState>();
+           world.has_resource<match::MatchState>();
   };
   // The shooter answers the class menu with a rifle and takes no damage, so
   // the bot cannot kill it first.
@@ -335,7 +335,7 @@ TEST(AppOrder, AKillIsScoredAndToldInTheFrameOfItsShot) {
   // The bot is an enemy that any hit kills.
   world.get_mut<combat::Pawn>(victim)->team = team == combat::Team::Allies ? combat::Team::Axis : combat::Team::Allies;
   const auto score = [&] {
-    const auto& m = world.resource<match_record::MatchState>();
+    const auto& m = world.resource<match::MatchState>();
     return team == combat::Team::Allies ? m.allies_score : m.axis_score;
   };
   bool killed = false;

@@ -555,7 +555,7 @@ int run_program(int argc, char** argv) {
     return 1;
   }
   inputs->append_log = append_log;
-  tune::quiet_test_run() = !inputs->engine_audio;
+  state::quiet_test_run() = !inputs->engine_audio;
   // The folders the player saved are read at every search; a file that
   // cannot be used is said once here.
   if (const std::string problem = drelk::read_game_paths_file().problem; !problem.empty())

@@ -21,8 +21,8 @@
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/net_role.hpp"
@@ -44,7 +44,7 @@ namespace {
 using Env = ::testing::ScopedEnv;
 
 std::uint32_t score_of(const eng::App& app) {
-  const auto* m = app.world().try_resource<match_record::MatchState>();
+  const auto* m = app.world().try_resource<match::MatchState>();
   return m ? m->allies_score + m->axis_score : 0;
 }
 
@@ -90,16 +90,16 @@ TEST(NetworkedModes, TheGuestShowsTheHostsSearchAndDestroyRoundWithoutDecidingIt
     if (guest_score > host_score)
       ahead.push_back("frame " + std::to_string(frame) + ": guest " + std::to_string(guest_score) + ", host " +
                       std::to_string(host_score));
-    if (const auto* o = guest.world().try_resource<match_record::Objectives>()) {
-      if (o->result_team == match_record::kAxis && guest_score == 1) result_shown = true;
-      if (result_shown && o->result_team == match_record::kNone) next_round_shown = true;
+    if (const auto* o = guest.world().try_resource<match::Objectives>()) {
+      if (o->result_team == match::kAxis && guest_score == 1) result_shown = true;
+      if (result_shown && o->result_team == match::kNone) next_round_shown = true;
     }
   }
   ASSERT_TRUE(next_round_shown) << "in " << frame << " frames: the host decided " << score_of(host)
                                 << " rounds, the guest shows " << score_of(guest)
                                 << (result_shown ? ", its result and no next round" : " and no result");
-  EXPECT_EQ(host.world().resource<match_record::MatchState>().axis_score, 1u) << "the defenders win the first round";
-  EXPECT_EQ(guest.world().resource<match_record::MatchState>().axis_score, 1u);
+  EXPECT_EQ(host.world().resource<match::MatchState>().axis_score, 1u) << "the defenders win the first round";
+  EXPECT_EQ(guest.world().resource<match::MatchState>().axis_score, 1u);
   std::string ahead_text, lines_text;
   for (const std::string& a : ahead) ahead_text += "\n  " + a;
   for (const std::string& l : guest_round_lines) lines_text += "\n  " + l;
@@ -187,10 +187,10 @@ TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
   std::optional<std::size_t> flag;
   int frame = 0, after_capture = -1;
   for (; frame < kCap && after_capture < 60; ++frame) {
-    const auto& ho = host.world().resource<match_record::Objectives>();
+    const auto& ho = host.world().resource<match::Objectives>();
     // The flag farthest from the guest's pawn, once both are in play and
     // the guest plays on its own team.
-    if (!flag && !ho.flags.empty() && modes::local_team(guest.world()) == match_record::kAxis) {
+    if (!flag && !ho.flags.empty() && modes::local_team(guest.world()) == match::kAxis) {
       std::vector<glm::vec3> guests;
       for (auto [e, pawn, tf] : host.world().query<const combat::Pawn, const eng::Transform>(
                eng::Without<movement::LocalPlayer>{}))
@@ -206,12 +206,12 @@ TEST(NetworkedModes, TheGuestHearsTheHostsFlagCaptureOnce) {
     }
     if (flag) m.put_host_players_at(ho.flags[*flag].position);
     m.match.frame();
-    const auto& go = guest.world().resource<match_record::Objectives>();
+    const auto& go = guest.world().resource<match::Objectives>();
     if (after_capture >= 0) ++after_capture;
-    else if (flag && *flag < go.flags.size() && go.flags[*flag].owner == match_record::kAllies) after_capture = 0;
+    else if (flag && *flag < go.flags.size() && go.flags[*flag].owner == match::kAllies) after_capture = 0;
   }
   ASSERT_GE(after_capture, 0) << "in " << frame << " frames the guest never showed the host's capture";
-  const auto& go = guest.world().resource<match_record::Objectives>();
+  const auto& go = guest.world().resource<match::Objectives>();
   const std::string l(1, static_cast<char>(std::tolower(static_cast<int>(go.flags[*flag].label))));
   const auto& host_heard = HearingMatch::heard(host);
   const auto& guest_heard = HearingMatch::heard(guest);
@@ -232,12 +232,12 @@ TEST(NetworkedModes, TheGuestHearsTheHostsHeadquartersCaptureOnce) {
   constexpr int kCap = 6000;
   int frame = 0, after_capture = -1;
   for (; frame < kCap && after_capture < 60; ++frame) {
-    const auto& ho = m.host().world().resource<match_record::Objectives>();
+    const auto& ho = m.host().world().resource<match::Objectives>();
     if (ho.hq_state != 2) m.put_host_players_at(ho.hq_origin);
     m.match.frame();
-    const auto& go = m.guest().world().resource<match_record::Objectives>();
+    const auto& go = m.guest().world().resource<match::Objectives>();
     if (after_capture >= 0) ++after_capture;
-    else if (go.hq_state == 1 && go.hq_owner == match_record::kAllies) after_capture = 0;
+    else if (go.hq_state == 1 && go.hq_owner == match::kAllies) after_capture = 0;
   }
   ASSERT_GE(after_capture, 0) << "in " << frame << " frames the guest never showed the host's capture";
   const auto& host_heard = HearingMatch::heard(m.host());
@@ -284,21 +284,21 @@ TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
     const char* time_limit;
     // Where this frame stands the host's players (`host_at`) or, on the
     // host, the guest's soldier (`guest_at`), from the host's objectives.
-    std::function<std::optional<glm::vec3>(const match_record::Objectives&)> host_at, guest_at;
+    std::function<std::optional<glm::vec3>(const match::Objectives&)> host_at, guest_at;
     // The guest's copy shows what the restart is to take away.
-    std::function<bool(const match_record::Objectives&)> held;
+    std::function<bool(const match::Objectives&)> held;
     const char* again;  // the line the restarted match says again
     std::vector<std::string> false_lines;
   };
-  const auto none = [](const match_record::Objectives&) { return std::optional<glm::vec3>(); };
+  const auto none = [](const match::Objectives&) { return std::optional<glm::vec3>(); };
   const Case cases[] = {
       {"koth", "30",  // the HQ up at 5 s, taken in 20
-       [](const match_record::Objectives& o) { return o.hq_state != 2 ? std::optional(o.hq_origin) : std::nullopt; }, none,
-       [](const match_record::Objectives& o) { return o.hq_state == 1 && o.hq_owner == match_record::kAllies; }, "_1mc_hq_located",
+       [](const match::Objectives& o) { return o.hq_state != 2 ? std::optional(o.hq_origin) : std::nullopt; }, none,
+       [](const match::Objectives& o) { return o.hq_state == 1 && o.hq_owner == match::kAllies; }, "_1mc_hq_located",
        {"_1mc_hq_destroyed", "_1mc_hq_offline"}},
       {"sab", "10", none,
-       [](const match_record::Objectives& o) { return o.carrier ? std::nullopt : std::optional(o.bomb_position); },
-       [](const match_record::Objectives& o) { return o.carrier.has_value(); }, "_1mc_bomb_taken", {"_1mc_bomb_lost"}},
+       [](const match::Objectives& o) { return o.carrier ? std::nullopt : std::optional(o.bomb_position); },
+       [](const match::Objectives& o) { return o.carrier.has_value(); }, "_1mc_bomb_taken", {"_1mc_bomb_lost"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -315,7 +315,7 @@ TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
     bool held_at_end = false;
     int frame = 0, after_again = -1;
     for (; frame < kCap && after_again < 60 && !guest.world().has_resource<netplay::LeftMatch>(); ++frame) {
-      const auto& ho = host.world().resource<match_record::Objectives>();
+      const auto& ho = host.world().resource<match::Objectives>();
       if (auto at = c.host_at(ho)) m.put_host_players_at(*at);
       if (auto at = c.guest_at(ho)) {
         std::vector<eng::Entity> remotes;
@@ -324,8 +324,8 @@ TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
           if (auto* tf = host.world().get_mut<eng::Transform>(e)) tf->translation = *at;
       }
       m.match.frame();
-      const auto& gm = guest.world().resource<match_record::MatchState>();
-      if (gm.outcome != match_record::kRunning && c.held(guest.world().resource<match_record::Objectives>())) held_at_end = true;
+      const auto& gm = guest.world().resource<match::MatchState>();
+      if (gm.outcome != match::kRunning && c.held(guest.world().resource<match::Objectives>())) held_at_end = true;
       if (after_again >= 0) ++after_again;
       else if (heard(c.again) >= 2) after_again = 0;
     }
@@ -336,10 +336,10 @@ TEST(NetworkedModes, TheGuestPlaysOnWhenTheHostRestartsInPlace) {
                               << " restarts";
     EXPECT_TRUE(held_at_end) << "what the restart takes away stood at the end";
 
-    const auto& hm = host.world().resource<match_record::MatchState>();
-    const auto& gm = guest.world().resource<match_record::MatchState>();
+    const auto& hm = host.world().resource<match::MatchState>();
+    const auto& gm = guest.world().resource<match::MatchState>();
     EXPECT_EQ(guest.world().resource<netplay::GuestState>().restarts, 1u);
-    EXPECT_EQ(gm.outcome, match_record::kRunning);
+    EXPECT_EQ(gm.outcome, match::kRunning);
     // The two engine clocks ran the same frames from the same start.
     EXPECT_NEAR(gm.start_time, hm.start_time, 0.5f) << "the guest's copy runs from the host's new start";
     std::vector<eng::Entity> frozen;

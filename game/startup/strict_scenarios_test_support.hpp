@@ -111,7 +111,7 @@ inline void use_map_editor(eng::App& app, int frame) {
   if (frame == 5) map_editor::map_editor_toggle(world, true, now);
   if (frame == 6) {
     auto& editor = world.resource_mut<map_editor::Editor>();
-    auto& objects = world.resource_mut<map_editor::layout::Layout>().objects;
+    auto& objects = world.resource_mut<layout::Layout>().objects;
     map_editor::map_editor_snapshot(editor, objects);
     map_editor::LayoutObject figure;
     figure.name = "@actor:marine_yard_assault/sample_rifle:/at_ease";

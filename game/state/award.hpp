@@ -5,7 +5,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace ui::progression {
+namespace state {
 
 enum AwardKind : std::uint8_t {
   kAwardCapture = 0,        // an objective captured (each credited member)
@@ -22,4 +22,4 @@ struct Award {
   friend bool operator==(const Award&, const Award&) = default;
 };
 
-}  // namespace ui::progression
+}  // namespace state

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/state/team.hpp"
+#include "game/match/records/team.hpp"
 
 namespace state {
 

@@ -41,7 +41,7 @@
 // number (the current map record).
 #include <atomic>
 
-namespace tune {
+namespace state {
 // Both in tune/store.cpp.
 // Raised by the look editor while it shows the base game's stock look:
 // tune_get, on any thread, skips the look layer.
@@ -51,4 +51,4 @@ std::atomic<bool>& stock_look_shown();
 // store's writes, from any thread, add no lines. Never lowered while an app
 // runs.
 std::atomic<bool>& quiet_test_run();
-}  // namespace tune
+}  // namespace state

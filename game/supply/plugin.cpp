@@ -12,7 +12,7 @@
 #include "engine/ui/node.hpp"
 #include "game/bodycam/overlay_set.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
@@ -26,8 +26,8 @@ namespace {
 // The match has a record and no outcome yet: the clock stops the moment a
 // result is decided, before the result screen.
 bool match_running(const eng::World& world) {
-  const auto* state = world.try_resource<match_record::MatchState>();
-  return state && state->outcome == match_record::kRunning;
+  const auto* state = world.try_resource<match::MatchState>();
+  return state && state->outcome == match::kRunning;
 }
 
 float srgb_to_linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
@@ -132,9 +132,9 @@ void SupplyPlugin::build(eng::App& app) {
       .in_set(state::Step::World)
       .chain()
       .run_if(in_game_outside_campaign)
-      .reads<match_record::MatchState, world::CampaignLevelRunning>()
+      .reads<match::MatchState, world::CampaignLevelRunning>()
       .reads<eng::State<state::GameState>, eng::Time, movement::LocalPlayer>()
-      .reads<ui::supply::SupplyRecord>()
+      .reads<supply::SupplyRecord>()
       .writes<supply::Notice>();
 }
 

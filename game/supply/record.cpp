@@ -6,7 +6,7 @@
 #include "base/paths.hpp"
 #include "game/supply/supply.hpp"
 
-namespace ui::supply {
+namespace supply {
 
 struct SupplyRecord::Table {
   base::Guarded<SupplyState> state;
@@ -61,4 +61,4 @@ std::vector<std::string> character_roster(const SupplyState& s) {
   return out;
 }
 
-}  // namespace ui::supply
+}  // namespace supply

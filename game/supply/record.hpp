@@ -19,7 +19,7 @@
 
 #include "base/guarded.hpp"
 
-namespace ui::supply {
+namespace supply {
 
 // The character every player has.
 inline constexpr const char* kDefaultCharacter = "default";
@@ -79,4 +79,4 @@ void supply_wear_set(SupplyState& state, std::string_view character);
 // The collected characters with the default one, in order.
 std::vector<std::string> character_roster(const SupplyState& state);
 
-}  // namespace ui::supply
+}  // namespace supply

@@ -23,7 +23,7 @@ namespace {
 
 std::mutex g_catalogue_lock;
 std::vector<CharacterRow>& catalogue_rows() {
-  static std::vector<CharacterRow> rows{{std::string(ui::supply::kDefaultCharacter), "Default", 0, false}};
+  static std::vector<CharacterRow> rows{{std::string(supply::kDefaultCharacter), "Default", 0, false}};
   return rows;
 }
 std::atomic<bool> g_catalogue_registered{false};

@@ -21,8 +21,8 @@
 
 namespace supply {
 
-using SupplyState = ui::supply::SupplyState;
-using SupplyReward = ui::supply::SupplyReward;
+using SupplyState = supply::SupplyState;
+using SupplyReward = supply::SupplyReward;
 
 // A row of the character catalogue: the first row is the default character.
 struct CharacterRow {
@@ -39,7 +39,7 @@ void set_character_catalogue(std::vector<CharacterRow> rows);
 std::span<const CharacterRow> character_catalogue();
 bool character_catalogue_registered();
 
-using SupplyRecord = ui::supply::SupplyRecord;
+using SupplyRecord = supply::SupplyRecord;
 // The app's supply record; in an app without the supply feature a blank one
 // (never saved).
 SupplyRecord supply_record(const eng::World& world);

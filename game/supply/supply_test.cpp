@@ -15,7 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "game/combat/match_rules.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 #include "game/world/load_data.hpp"
@@ -390,10 +390,10 @@ TEST(SupplyEarning, TheClockRunsOnlyInARunningMatchOutsideTheCampaign) {
     bool campaign;
     bool counts;
   };
-  for (const Case& c : std::vector<Case>{{"a running match", match_record::kRunning, false, true},
+  for (const Case& c : std::vector<Case>{{"a running match", match::kRunning, false, true},
                                          {"a decided match", 0, false, false},
-                                         {"a tie", match_record::kNoTeam, false, false},
-                                         {"a campaign mission", match_record::kRunning, true, false}}) {
+                                         {"a tie", match::kNoTeam, false, false},
+                                         {"a campaign mission", match::kRunning, true, false}}) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::seconds(1)));
     const SupplyRecord record;  // blank: never saved
@@ -402,7 +402,7 @@ TEST(SupplyEarning, TheClockRunsOnlyInARunningMatchOutsideTheCampaign) {
     app.add_plugin<SupplyPlugin>();
     app.update();
     app.world().insert_resource(combat::MatchStart{0.0f});
-    match_record::MatchState match;
+    match::MatchState match;
     match.outcome = c.outcome;
     app.world().insert_resource(match);
     app.world().insert_resource(world::CampaignLevelRunning{c.campaign});

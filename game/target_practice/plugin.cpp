@@ -160,18 +160,18 @@ struct RefillTimer {
 // The local pawn's chosen kill streaks begin with the UAV, and its UAV is
 // held again a while after each use (never while a call-in's hands run).
 void refill_uav(eng::World& world) {
-  using streak_records::StreakKind;
+  using killstreaks::StreakKind;
   const auto player = only_local_player(world);
   if (!player) return;
-  const auto* streaks = world.get<streak_records::Killstreak>(*player);
+  const auto* streaks = world.get<killstreaks::Killstreak>(*player);
   if (!streaks) return;
   std::vector<std::uint8_t> kinds;
   for (StreakKind k : streaks->chosen) kinds.push_back(static_cast<std::uint8_t>(k));
   put_uav_first(kinds);
   std::vector<StreakKind> chosen;
   for (std::uint8_t b : kinds)
-    if (auto k = streak_records::streak_kind_from_byte(b)) chosen.push_back(*k);
-  if (chosen != streaks->chosen) world.get_mut<streak_records::Killstreak>(*player)->chosen = chosen;
+    if (auto k = killstreaks::streak_kind_from_byte(b)) chosen.push_back(*k);
+  if (chosen != streaks->chosen) world.get_mut<killstreaks::Killstreak>(*player)->chosen = chosen;
   auto& timer = world.local<RefillTimer>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (streaks->holds(StreakKind::Uav)) {
@@ -181,7 +181,7 @@ void refill_uav(eng::World& world) {
   if (!timer.started) timer.started = now;
   const bool calling_in = world.has<killstreaks::hands::HardpointHands>(*player);
   if (!calling_in && now - *timer.started >= tune::get(tunable::kPracticeUavRefill)) {
-    world.get_mut<streak_records::Killstreak>(*player)->held |= streak_records::streak_bit(StreakKind::Uav);
+    world.get_mut<killstreaks::Killstreak>(*player)->held |= killstreaks::streak_bit(StreakKind::Uav);
     timer.started.reset();
   }
 }

@@ -117,8 +117,8 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   eng::App& app = practice.app;
   eng::World& world = app.world();
   const eng::Entity me = practice.me;
-  streak_records::Killstreak given;
-  given.chosen = {streak_records::StreakKind::Airstrike};
+  killstreaks::Killstreak given;
+  given.chosen = {killstreaks::StreakKind::Airstrike};
   world.insert(me, given);
   for (int i = 0; i < 4; ++i) app.update();
 
@@ -162,11 +162,11 @@ TEST(TargetPractice, TargetsStandTheirGroundAndComeBack) {
   EXPECT_LT(glm::distance(world.get<eng::Transform>(near)->translation, spot->first), 0.03f);
 
   // The UAV was put first and refilled after two seconds.
-  const auto* streaks = world.get<streak_records::Killstreak>(me);
+  const auto* streaks = world.get<killstreaks::Killstreak>(me);
   ASSERT_TRUE(streaks);
-  EXPECT_EQ(streaks->chosen, (std::vector<streak_records::StreakKind>{streak_records::StreakKind::Uav,
-                                                                   streak_records::StreakKind::Airstrike}));
-  EXPECT_TRUE(streaks->holds(streak_records::StreakKind::Uav));
+  EXPECT_EQ(streaks->chosen, (std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav,
+                                                                   killstreaks::StreakKind::Airstrike}));
+  EXPECT_TRUE(streaks->holds(killstreaks::StreakKind::Uav));
   ::unsetenv("TARNWICK_TARGETS");
 }
 
@@ -178,17 +178,17 @@ TEST(TargetPractice, TheUavWaitsForTheCallInsHands) {
   eng::App& app = practice.app;
   eng::World& world = app.world();
   const eng::Entity me = practice.me;
-  world.insert(me, streak_records::Killstreak{});
+  world.insert(me, killstreaks::Killstreak{});
   world.insert(me, killstreaks::hands::HardpointHands{});
-  auto holds_uav = [&] { return world.get<streak_records::Killstreak>(me)->holds(streak_records::StreakKind::Uav); };
+  auto holds_uav = [&] { return world.get<killstreaks::Killstreak>(me)->holds(killstreaks::StreakKind::Uav); };
   for (int i = 0; i < 256; ++i) app.update();  // 4 s
   EXPECT_FALSE(holds_uav());
-  EXPECT_EQ(world.get<streak_records::Killstreak>(me)->chosen,
-            std::vector<streak_records::StreakKind>{streak_records::StreakKind::Uav});
+  EXPECT_EQ(world.get<killstreaks::Killstreak>(me)->chosen,
+            std::vector<killstreaks::StreakKind>{killstreaks::StreakKind::Uav});
   world.remove<killstreaks::hands::HardpointHands>(me);
   app.update();
   EXPECT_TRUE(holds_uav());  // the timer ran since the first frame
-  world.get_mut<streak_records::Killstreak>(me)->held = 0;  // used
+  world.get_mut<killstreaks::Killstreak>(me)->held = 0;  // used
   for (int i = 0; i < 120; ++i) app.update();          // 1.9 s
   EXPECT_FALSE(holds_uav());
   for (int i = 0; i < 10; ++i) app.update();

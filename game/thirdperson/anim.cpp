@@ -254,7 +254,7 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing) {
   return BodyInputs::Melee{swing.started_at, swing.ends_at, swing.kind == melee::kLunge};
 }
 
-void drive_body(BodyAnimState& st, pawn_body::Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
+void drive_body(BodyAnimState& st, thirdperson::Gait& gaits, models::AnimPlayer& anim, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random) {
   const bool prone = in.stance == 2;
   const MoveAxes move = move_axes(in.velocity, in.yaw);
@@ -342,17 +342,17 @@ void drive_body_anims(eng::World& world) {
     }
   }
 
-  auto& gaits = world.resource_mut<pawn_body::Gaits>();
+  auto& gaits = world.resource_mut<thirdperson::Gaits>();
   // Bodies the killcam replay poses are left to it.
   const auto* replayed = world.try_resource<killcam::ReplayPoses>();
-  const auto* relaxed = world.try_resource<pawn_body::RelaxedHub>();
+  const auto* relaxed = world.try_resource<thirdperson::RelaxedHub>();
   struct Pawn {
     eng::Entity pawn, root;
     BodyInputs in;
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, mover, view, tf, input, ws, loadout, offhand, melee, cover, dead, downed] :
-       world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
+       world.query<thirdperson::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
                    const melee::Melee*, const cover::InCover*, const movement::Dead*, const perks::Downed*>()) {
     if (replayed && replayed->by_body.contains(body.root)) continue;
@@ -395,7 +395,7 @@ void drive_body_anims(eng::World& world) {
     auto* animator = world.get_mut<models::AnimPlayer>(p.root);
     if (animator == nullptr) continue;
     drive_body(states[p.pawn], gaits.by_pawn[p.pawn], *animator, p.in, now,
-               world.has<pawn_body::GrenmarkRig>(p.root) ? rig_lookup : lookup,
+               world.has<thirdperson::GrenmarkRig>(p.root) ? rig_lookup : lookup,
                picks.rng->next_u32());
   }
 

@@ -16,7 +16,7 @@
 #include "base/random.hpp"
 #include "engine/core/world.hpp"
 #include "game/models/anim_player.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/state/match_random.hpp"
 #include "game/thirdperson/names.hpp"
 
@@ -98,7 +98,7 @@ BodyInputs::Melee body_melee_input(const melee::Melee& swing);
 
 // One frame of one pawn's body (the steps after the hit messages);
 // `random` picks among death animations.
-void drive_body(BodyAnimState& state, pawn_body::Gait& gait, models::AnimPlayer& animator, const BodyInputs& in, float now,
+void drive_body(BodyAnimState& state, thirdperson::Gait& gait, models::AnimPlayer& animator, const BodyInputs& in, float now,
                 const ClipLookup& lookup, std::uint32_t random);
 
 // The generator of the bodies' death picks in the match `source` runs (a

@@ -40,7 +40,7 @@ struct FakeClips {
 struct Body {
   FakeClips clips;
   BodyAnimState state;
-  pawn_body::Gait gait;
+  thirdperson::Gait gait;
   models::AnimPlayer anim;
   float now = 1.0f;
   void step(const BodyInputs& in, float dt = 1.0f / 60) {
@@ -316,7 +316,7 @@ TEST(DriveBodyAnims, BodiesTheReplayPosesAreLeftAlone) {
   eng::World& w = app.world();
   app.add_message<combat::Damage>();
   w.init_resource<eng::Time>();
-  w.init_resource<pawn_body::Gaits>();
+  w.init_resource<thirdperson::Gaits>();
   w.init_resource<killcam::ReplayPoses>();
   FakeClips clips;
   const models::Clip recorded = clips.lookup()("pt_stand_shoot");
@@ -327,7 +327,7 @@ TEST(DriveBodyAnims, BodiesTheReplayPosesAreLeftAlone) {
     anim.sync_layer = recorded;
     anim.sync_weight = 0.5f;
     const eng::Entity root = w.spawn(std::move(anim));
-    w.insert(pawn, pawn_body::Body{root}, movement::Mover{}, movement::ViewAngles{}, eng::GlobalTransform{});
+    w.insert(pawn, thirdperson::Body{root}, movement::Mover{}, movement::ViewAngles{}, eng::GlobalTransform{});
     return root;
   };
   const eng::Entity replayed = body_of(w.spawn());
@@ -350,16 +350,16 @@ TEST(DriveBodyAnims, TheHubsRelaxedNamesReachTheBodies) {
     eng::World& w = app.world();
     app.add_message<combat::Damage>();
     w.init_resource<eng::Time>();
-    w.init_resource<pawn_body::Gaits>();
+    w.init_resource<thirdperson::Gaits>();
     content::Content content;
     FakeClips clips;
     for (const char* name : {"pb_stand_alert", "drillyard_dez_1_idle"}) content.clip_cache[name] = clips.lookup()(name);
     w.insert_resource(std::move(content));
-    if (hub) w.insert_resource(pawn_body::RelaxedHub{"mp_drillyard"});
+    if (hub) w.insert_resource(thirdperson::RelaxedHub{"mp_drillyard"});
     const eng::Entity root = w.spawn(models::AnimPlayer{});
     movement::Mover mover;
     mover.on_ground = true;
-    w.spawn(pawn_body::Body{root}, mover, movement::ViewAngles{}, eng::GlobalTransform{});
+    w.spawn(thirdperson::Body{root}, mover, movement::ViewAngles{}, eng::GlobalTransform{});
     drive_body_anims(w);
     const auto* anim = w.get<models::AnimPlayer>(root);
     ASSERT_TRUE(anim->clip) << hub;

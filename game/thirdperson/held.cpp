@@ -17,7 +17,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/models/zone_model.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/weapons/state.hpp"
 
@@ -35,7 +35,7 @@ void clear_bindings(models::AnimPlayer& p) {
   p.prev_bone_map.clear();
 }
 
-void despawn_all(eng::Commands& cmds, const pawn_body::HeldGun& held) {
+void despawn_all(eng::Commands& cmds, const thirdperson::HeldGun& held) {
   for (eng::Entity e : held.meshes) cmds.despawn(e);
   for (eng::Entity e : held.bones) cmds.despawn(e);
 }
@@ -94,7 +94,7 @@ void hold_world_guns(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, ws, loadout, offhand, dead] :
-       world.query<pawn_body::Body, const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
+       world.query<thirdperson::Body, const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
                    const movement::Dead*>()) {
     Pawn p;
     p.root = body.root;
@@ -139,14 +139,14 @@ void hold_world_guns(eng::World& world) {
     auto* skeleton = world.get_mut<models::Skeleton>(p.root);
     auto* animator = world.get_mut<models::AnimPlayer>(p.root);
     if (skeleton == nullptr || animator == nullptr) continue;
-    const pawn_body::HeldGun* held = world.get<pawn_body::HeldGun>(p.root);
+    const thirdperson::HeldGun* held = world.get<thirdperson::HeldGun>(p.root);
 
     if (p.dead) {
       if (held && !held->bones.empty()) {
         despawn_all(cmds, *held);
         skeleton_truncate(*skeleton, held->skeleton_len);
         clear_bindings(*animator);
-        pawn_body::HeldGun empty;
+        thirdperson::HeldGun empty;
         empty.skeleton_len = held->skeleton_len;
         if (auto* local = world.get_mut<wardrobe::camera::LocalBody>(p.root)) retain_not_in(local->meshes, held->meshes);
         cmds.entity(p.root).insert(std::move(empty));
@@ -204,7 +204,7 @@ void hold_world_guns(eng::World& world) {
       if (built) new_meshes = built->parts;
       else spdlog::debug("thirdperson: no world model for {}", spec);
     }
-    pawn_body::HeldGun next;
+    thirdperson::HeldGun next;
     next.weapon = p.held;
     next.skeleton_len = base_len;
     for (std::size_t i = base_len; i < skeleton->bones.size(); ++i) next.bones.push_back(skeleton->bones[i].entity);

@@ -21,7 +21,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/mantle.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -54,7 +54,7 @@
 namespace thirdperson {
 
 void ThirdPersonPlugin::build(eng::App& app) {
-  app.init_resource<pawn_body::Gaits>();
+  app.init_resource<thirdperson::Gaits>();
   app.init_resource<gunmodel::WorldCamos>();
   // Bodies are built headless too (the renderer adds these stores when it runs).
   eng::init_asset<eng::Mesh>(app);
@@ -69,7 +69,7 @@ void ThirdPersonPlugin::build(eng::App& app) {
       app.add_systems(eng::Update, {spawn_bodies, hold_world_guns, drive_body_anims})
           .in_set(state::Step::Bodies)
           .chain()
-          .in_set(pawn_body::BodyAnimSet::Anim)
+          .in_set(thirdperson::BodyAnimSet::Anim)
           .after(movement::MovementSet::Move)
           // After the frame's throws, which take the grenade in hand.
           .after(grenades::GrenadeSet::Throw)
@@ -83,16 +83,16 @@ void ThirdPersonPlugin::build(eng::App& app) {
                  grenades::Offhand, loadout::Loadout, melee::Melee, movement::MantleAnims, movement::Mover,
                  movement::ViewAngles, perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom,
                  wardrobe::Wardrobe, weapons::WeaponInput, weapons::WeaponState>()
-          .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, pawn_body::RelaxedHub>()
+          .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, thirdperson::RelaxedHub>()
           .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
-                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, pawn_body::Body,
-                  pawn_body::BodyModels, pawn_body::BodyOwner, pawn_body::Gaits, pawn_body::GrenmarkRig,
-                  pawn_body::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
+                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
+                  thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,
+                  thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
           .reads<splitscreen::LocalPlayerCount>()
           .reads<eng::Messages<combat::Damage>>()));
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Step::Scene)
-      .in_set(pawn_body::BodyPoseSet::Pose)
+      .in_set(thirdperson::BodyPoseSet::Pose)
       // The bodies turn after the scope's eye relief has moved the held gun
       // back, and before the shake goes on.
       .after(scope3d::Scope3dOrder::Scope3dEyeRelief)
@@ -103,8 +103,8 @@ void ThirdPersonPlugin::build(eng::App& app) {
       .run_if(in_game)
       .reads<movement::Dead, eng::ChildOf, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, killcam::ReplayPoses, models::AnimPlayer, models::Skeleton, movement::Mover,
-             movement::ViewAngles, pawn_body::Body>()
-      .writes<eng::Transform, pawn_body::Gaits>()
+             movement::ViewAngles, thirdperson::Body>()
+      .writes<eng::Transform, thirdperson::Gaits>()
       .in_set(thirdperson::ThirdpersonOrder::TurnBodies);
 }
 

@@ -20,7 +20,7 @@
 #include "game/models/zone_model.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/player/local_player.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -77,8 +77,8 @@ void spawn_bodies(eng::World& world) {
   };
   std::vector<Want> wants;
   for (auto [e, pawn, slot, local, dress] :
-       world.query<combat::Pawn, const splitscreen::LocalSlot*, const movement::LocalPlayer*, const pawn_body::BodyModels*>(
-           eng::Without<pawn_body::Body>{}))
+       world.query<combat::Pawn, const splitscreen::LocalSlot*, const movement::LocalPlayer*, const thirdperson::BodyModels*>(
+           eng::Without<thirdperson::Body>{}))
     wants.push_back({e, static_cast<std::uint8_t>(pawn.team), pawn.name, slot ? std::optional(slot->slot) : std::nullopt,
                      local != nullptr, dress ? dress->models : std::vector<std::string>{}});
   if (wants.empty()) return;
@@ -109,7 +109,7 @@ void spawn_bodies(eng::World& world) {
         if (auto m = models::spawn_zone_model(*content, n,
                                               {*meshes, *materials, *images, *ibp, models::asset_records_of(world)}))
           worn.push_back(m);
-      if (!worn.empty()) cmds.entity(want.pawn).insert(pawn_body::BodyModels{want.dress, true});
+      if (!worn.empty()) cmds.entity(want.pawn).insert(thirdperson::BodyModels{want.dress, true});
     }
     // The worn character when its outfit is ready; else the team's default,
     // marked provisional while the character's zones are still being read.
@@ -131,7 +131,7 @@ void spawn_bodies(eng::World& world) {
 
     eng::Transform tf;
     tf.rotation = glm::angleAxis(std::numbers::pi_v<float> / 2.0f, glm::vec3(0, 1, 0));
-    const eng::Entity root = cmds.spawn(eng::Name{"body"}, tf, eng::Visibility::Inherited, pawn_body::BodyOwner{want.pawn},
+    const eng::Entity root = cmds.spawn(eng::Name{"body"}, tf, eng::Visibility::Inherited, thirdperson::BodyOwner{want.pawn},
                                         eng::ChildOf{want.pawn});
     std::optional<std::vector<std::uint64_t>> layers;
     if (want.slot) layers = std::vector<std::uint64_t>{eng::RenderLayers::layer(local_body_layer(*want.slot, local_players)).mask};
@@ -156,9 +156,9 @@ void spawn_bodies(eng::World& world) {
     eng::log::log_to(changed ? eng::log::Level::Info : eng::log::Level::Debug, {},
                      "thirdperson: body for {} ({} bones, {} meshes)", want.name, skeleton.bones.size(), body_meshes.size());
     cmds.entity(root).insert(std::move(animator), std::move(skeleton));
-    if (grenmark_rig) cmds.entity(root).insert(pawn_body::GrenmarkRig{});
+    if (grenmark_rig) cmds.entity(root).insert(thirdperson::GrenmarkRig{});
     if (want.slot) cmds.entity(root).insert(wardrobe::camera::LocalBody{*want.slot, std::move(body_meshes)});
-    cmds.entity(want.pawn).insert(pawn_body::Body{root});
+    cmds.entity(want.pawn).insert(thirdperson::Body{root});
   }
 }
 

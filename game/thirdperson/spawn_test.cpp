@@ -18,7 +18,7 @@
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/splitscreen/local_slot.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/grenmark/zones.hpp"
 #include "game/thirdperson/clips.hpp"
 #include "game/thirdperson/held.hpp"
@@ -108,7 +108,7 @@ class SampleBodies : public ::testing::Test {
     system(w_);
     w_.apply_commands();
   }
-  eng::Entity root(eng::Entity pawn) { return w_.get<pawn_body::Body>(pawn)->root; }
+  eng::Entity root(eng::Entity pawn) { return w_.get<thirdperson::Body>(pawn)->root; }
 
   testing::ScratchDir dir_{"thirdperson"};
   eng::World w_;
@@ -121,10 +121,10 @@ TEST_F(SampleBodies, EveryPawnGetsOneBodyThatGoesWithIt) {
   w_.insert(local, splitscreen::LocalSlot{0});
   run(spawn_bodies);
   for (const eng::Entity p : {allies, axis, local}) {
-    ASSERT_TRUE(w_.has<pawn_body::Body>(p));
+    ASSERT_TRUE(w_.has<thirdperson::Body>(p));
     const eng::Entity r = root(p);
     EXPECT_EQ(w_.get<eng::ChildOf>(r)->parent, p);
-    EXPECT_EQ(w_.get<pawn_body::BodyOwner>(r)->pawn, p);
+    EXPECT_EQ(w_.get<thirdperson::BodyOwner>(r)->pawn, p);
     EXPECT_EQ(w_.get<eng::Name>(r)->value, "body");
     const auto* skeleton = w_.get<models::Skeleton>(r);
     ASSERT_TRUE(skeleton);
@@ -143,7 +143,7 @@ TEST_F(SampleBodies, EveryPawnGetsOneBodyThatGoesWithIt) {
   EXPECT_EQ(local_body->meshes.size(), 2u);
   for (eng::Entity m : local_body->meshes) EXPECT_EQ(*w_.get<eng::RenderLayers>(m), eng::RenderLayers::layer(2));
   EXPECT_FALSE(w_.has<wardrobe::camera::LocalBody>(root(allies)));
-  EXPECT_FALSE(w_.has<eng::RenderLayers>(w_.get<pawn_body::Body>(allies)->root));
+  EXPECT_FALSE(w_.has<eng::RenderLayers>(w_.get<thirdperson::Body>(allies)->root));
 
   // No second body; a body goes with its pawn.
   const eng::Entity first = root(allies);
@@ -176,8 +176,8 @@ TEST_F(SampleBodies, ABodyOnAGrenmarkRigIsMarked) {
     pawns.emplace_back(c, pawn(c.name, combat::Team::Allies));
   run(spawn_bodies);
   for (const auto& [c, p] : pawns) {
-    ASSERT_TRUE(w_.has<pawn_body::Body>(p)) << c.name;
-    EXPECT_EQ(w_.has<pawn_body::GrenmarkRig>(root(p)), c.rig) << c.name;
+    ASSERT_TRUE(w_.has<thirdperson::Body>(p)) << c.name;
+    EXPECT_EQ(w_.has<thirdperson::GrenmarkRig>(root(p)), c.rig) << c.name;
   }
 }
 
@@ -232,7 +232,7 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
   const std::size_t body_meshes = w_.get<wardrobe::camera::LocalBody>(r)->meshes.size();
 
   run(hold_world_guns);
-  const auto* held = w_.get<pawn_body::HeldGun>(r);
+  const auto* held = w_.get<thirdperson::HeldGun>(r);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->weapon, rifle);
   EXPECT_EQ(held->skeleton_len, body_bones);
@@ -249,10 +249,10 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
   // The same weapon again builds nothing; another weapon replaces the model once.
   const std::vector<eng::Entity> rifle_parts = held->meshes;
   run(hold_world_guns);
-  EXPECT_EQ(w_.get<pawn_body::HeldGun>(r)->meshes, rifle_parts);
+  EXPECT_EQ(w_.get<thirdperson::HeldGun>(r)->meshes, rifle_parts);
   w_.get_mut<weapons::WeaponState>(p)->stats = pistol;
   run(hold_world_guns);
-  held = w_.get<pawn_body::HeldGun>(r);
+  held = w_.get<thirdperson::HeldGun>(r);
   EXPECT_EQ(held->weapon, pistol);
   for (eng::Entity m : rifle_parts) EXPECT_FALSE(w_.is_alive(m));
   EXPECT_EQ(w_.get<models::Skeleton>(r)->bones.size(), body_bones + held->bones.size());
@@ -265,9 +265,9 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
   loadout.stats.push_back(grenmark_gun);
   w_.insert(p, loadout);
   w_.get_mut<weapons::WeaponState>(p)->stats = grenmark_gun;
-  const std::vector<eng::Entity> pistol_parts = w_.get<pawn_body::HeldGun>(r)->meshes;
+  const std::vector<eng::Entity> pistol_parts = w_.get<thirdperson::HeldGun>(r)->meshes;
   run(hold_world_guns);
-  EXPECT_EQ(w_.get<pawn_body::HeldGun>(r)->weapon, pistol);
+  EXPECT_EQ(w_.get<thirdperson::HeldGun>(r)->weapon, pistol);
   for (eng::Entity m : pistol_parts) EXPECT_TRUE(w_.is_alive(m));
   w_.get_mut<weapons::WeaponState>(p)->stats = pistol;
 
@@ -280,17 +280,17 @@ TEST_F(SampleBodies, TheHeldGunHangsOnTheWeaponTagAndFollowsTheWeapon) {
     w_.insert(other, weapons::weapon_state_for(picked));
     run(spawn_bodies);
     run(hold_world_guns);
-    const auto* got = w_.get<pawn_body::HeldGun>(root(other));
+    const auto* got = w_.get<thirdperson::HeldGun>(root(other));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->weapon, picked);
     EXPECT_FALSE(got->meshes.empty()) << "no gun built for sample_rifle_mp";
   }
 
   // Death lets go of it; the empty record stays.
-  const std::vector<eng::Entity> pistol_bones = w_.get<pawn_body::HeldGun>(r)->bones;
+  const std::vector<eng::Entity> pistol_bones = w_.get<thirdperson::HeldGun>(r)->bones;
   w_.insert(p, movement::Dead{});
   run(hold_world_guns);
-  held = w_.get<pawn_body::HeldGun>(r);
+  held = w_.get<thirdperson::HeldGun>(r);
   ASSERT_TRUE(held);
   EXPECT_TRUE(held->bones.empty() && held->meshes.empty() && !held->weapon);
   EXPECT_EQ(w_.get<models::Skeleton>(r)->bones.size(), body_bones);

@@ -7,7 +7,7 @@
 // skeleton animator, in BodyPoseSet.
 #include "engine/core/app.hpp"
 #include "engine/core/world.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 
 namespace thirdperson {
 

@@ -18,7 +18,7 @@
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
 #include "game/perf/spans.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 
 namespace thirdperson {
 namespace {
@@ -117,7 +117,7 @@ void turn_bodies(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   Locals& local = world.local<Locals>();
-  auto& gaits = world.resource_mut<pawn_body::Gaits>();
+  auto& gaits = world.resource_mut<thirdperson::Gaits>();
 
   struct Pawn {
     eng::Entity pawn, root;
@@ -127,7 +127,7 @@ void turn_bodies(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, body, mover, view, dead] :
-       world.query<pawn_body::Body, movement::Mover, movement::ViewAngles, const movement::Dead*>())
+       world.query<thirdperson::Body, movement::Mover, movement::ViewAngles, const movement::Dead*>())
     pawns.push_back({e, body.root, view.yaw, view.pitch, mover.lean, mover.stance, dead != nullptr});
 
   // A pawn the killcam replays takes its recorded angles, lean, death and
@@ -139,7 +139,7 @@ void turn_bodies(eng::World& world) {
     const killcam::ReplayPose* recorded = nullptr;
     if (replay)
       if (auto it = replay->by_body.find(p.root); it != replay->by_body.end()) recorded = &it->second;
-    pawn_body::Gait& gait = gaits.by_pawn[p.pawn];
+    thirdperson::Gait& gait = gaits.by_pawn[p.pawn];
     LegsState& legs = local.legs.try_emplace(p.pawn, LegsState{p.yaw, false}).first->second;
     float twist = 0;
     if (recorded) {

@@ -13,7 +13,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/movement/mover.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/models/skeleton.hpp"
 
 namespace thirdperson {
@@ -107,7 +107,7 @@ TEST(BodyTurning, ReplayedBodiesTurnAsRecorded) {
     eng::App app;
     eng::World& w = app.world();
     w.init_resource<eng::Time>();
-    w.init_resource<pawn_body::Gaits>();
+    w.init_resource<thirdperson::Gaits>();
     w.init_resource<killcam::ReplayPoses>();
     const eng::Entity pawn = w.spawn(movement::Mover{}, movement::ViewAngles{});
     const eng::Entity root = w.spawn(eng::Transform{}, eng::GlobalTransform{}, eng::ChildOf{pawn});
@@ -118,7 +118,7 @@ TEST(BodyTurning, ReplayedBodiesTurnAsRecorded) {
     models::AnimPlayer anim;
     anim.clip = std::make_shared<drelk::DecodedAnim>();
     w.insert(root, std::move(sk), std::move(anim));
-    w.insert(pawn, pawn_body::Body{root});
+    w.insert(pawn, thirdperson::Body{root});
     killcam::ReplayPose pose;
     pose.body_rotation = glm::angleAxis(0.4f, glm::vec3(0, 1, 0));
     pose.body_yaw_offset = std::numbers::pi_v<float> / 2 - 0.4f;

@@ -145,7 +145,7 @@ void log_grid_stats(const Keyframe& key) {
 
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
                                                    float hour, eng::Assets<eng::Image>& images,
-                                                   const map_editor::layout::SyncedLayout* synced) {
+                                                   const layout::SyncedLayout* synced) {
   const auto t0 = std::chrono::steady_clock::now();
   const std::size_t cores = static_cast<std::size_t>(eng::usable_cores());  // at least 1
   const auto serial = base::env_text("TARNWICK_SERIALTOD");
@@ -271,7 +271,7 @@ void hand_showcase_lighting(eng::World& world) {
   const float tuned = tune::get(world::tunable::kTodHour);
   const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();
-  auto tod = read_showcase_keyframes(key, source, hour, images, world.try_resource<map_editor::layout::SyncedLayout>());
+  auto tod = read_showcase_keyframes(key, source, hour, images, world.try_resource<layout::SyncedLayout>());
   if (!tod) return;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
   world.insert_resource(std::move(*tod));
@@ -284,7 +284,7 @@ void TodLightPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hand_showcase_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::WorldOrder::LoadWorld)
-      .reads<state::SelectedMap, map_editor::layout::SyncedLayout>()
+      .reads<state::SelectedMap, layout::SyncedLayout>()
       .writes<eng::Assets<eng::Image>, TodLighting, world::ShowcaseLighting>()
       .reads<atmos::climate::GenericClimateRow>();
   app.add_systems(eng::Update, update_tod_lighting)

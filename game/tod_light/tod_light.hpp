@@ -85,7 +85,7 @@ struct TodLighting {
 // layout on a guest that holds it in `synced`.
 std::optional<TodLighting> read_showcase_keyframes(std::string_view map, const std::filesystem::path& source,
                                                    float hour, eng::Assets<eng::Image>& images,
-                                                   const map_editor::layout::SyncedLayout* synced = nullptr);
+                                                   const layout::SyncedLayout* synced = nullptr);
 
 // The map lighting the world is built with: the blended pages (an empty page
 // as a black one) and the blended grid by cell.

@@ -28,7 +28,7 @@ const ShowcasePreset* preset_in_force(const eng::World& world) {
 }
 
 std::optional<BuiltinLook> builtin_map_look(const ShowcasePreset* preset) {
-  if ((preset && preset->rain > 0) || stock_look_shown().load()) return std::nullopt;
+  if ((preset && preset->rain > 0) || state::stock_look_shown().load()) return std::nullopt;
   const std::string map = state::current_map_name();
   for (const BuiltinLook& look : kBuiltinLooks) {
     if (map != look.map) continue;

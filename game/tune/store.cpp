@@ -87,14 +87,18 @@ FileLines& file_lines() {
 
 }  // namespace
 
-std::atomic<bool>& stock_look_shown() {
+}  // namespace tune
+
+std::atomic<bool>& state::stock_look_shown() {
   static std::atomic<bool> flag{false};
   return flag;
 }
-std::atomic<bool>& quiet_test_run() {
+std::atomic<bool>& state::quiet_test_run() {
   static std::atomic<bool> flag{false};
   return flag;
 }
+
+namespace tune {
 
 std::filesystem::path tuning_path() {
   if (const char* v = std::getenv("TARNWICK_TUNING")) return std::filesystem::path(v);
@@ -110,7 +114,7 @@ float tune_get(std::string_view key, float default_value) {
     auto r = guarded().read();
     if (r.poisoned()) return default_value;
     const TuneStore& s = *r;
-    if (!stock_look_shown().load(std::memory_order_relaxed)) {
+    if (!state::stock_look_shown().load(std::memory_order_relaxed)) {
       if (auto it = s.overlay.find(key); it != s.overlay.end()) return it->second;
     }
     const bool known = s.known_defaults.find(key) != s.known_defaults.end();
@@ -265,7 +269,7 @@ bool load_tuning_file() {
 }
 
 void write_check() {
-  if (quiet_test_run().load()) return;
+  if (state::quiet_test_run().load()) return;
   auto path = tuning_path();
   std::string current;
   std::vector<std::pair<std::string, float>> needing;
@@ -378,7 +382,7 @@ KeyMap look_values_snapshot() {
 
 bool overlay_has(std::string_view key) {
   // While the stock look is shown the overlay is skipped, here as in tune_get.
-  if (stock_look_shown().load(std::memory_order_relaxed)) return false;
+  if (state::stock_look_shown().load(std::memory_order_relaxed)) return false;
   auto r = guarded().read();
   if (r.poisoned()) return false;
   return r->overlay.find(key) != r->overlay.end();

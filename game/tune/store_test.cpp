@@ -75,8 +75,8 @@ class TuneStoreTest : public ::testing::Test {
     path_ = dir_ / "tuning.txt";
     ::setenv("TARNWICK_TUNING", path_.c_str(), 1);
     reset_store_for_tests();
-    quiet_test_run() = false;
-    stock_look_shown() = false;
+    state::quiet_test_run() = false;
+    state::stock_look_shown() = false;
   }
   void TearDown() override {
     ::unsetenv("TARNWICK_TUNING");
@@ -143,21 +143,21 @@ TEST_F(TuneStoreTest, OverlayAndStockLook) {
   look_value_set("fog.reach", 9.0f);
   EXPECT_EQ(tune_get("fog.reach", 1), 9);
   EXPECT_TRUE(overlay_has("fog.reach"));
-  stock_look_shown() = true;
+  state::stock_look_shown() = true;
   EXPECT_EQ(tune_get("fog.reach", 1), 3);
   EXPECT_FALSE(overlay_has("fog.reach")) << "the stock look skips the overlay for every reader";
-  stock_look_shown() = false;
+  state::stock_look_shown() = false;
   look_value_set("fog.reach", NAN);
   EXPECT_FALSE(overlay_has("fog.reach"));
   EXPECT_EQ(tune_base_value("nope", 4), 4);
 }
 
 TEST_F(TuneStoreTest, QuietRunsReadButNeverWrite) {
-  quiet_test_run() = true;
+  state::quiet_test_run() = true;
   tune_get("x.y", 1);
   write_check();
   EXPECT_FALSE(std::filesystem::exists(path_));
-  quiet_test_run() = false;
+  state::quiet_test_run() = false;
 }
 
 TEST_F(TuneStoreTest, AFailedWriteIsLoggedOnceAndTriedAgain) {

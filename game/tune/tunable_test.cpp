@@ -201,8 +201,8 @@ class TunableRead : public ::testing::Test {
   void SetUp() override {
     ::setenv("TARNWICK_TUNING", (dir_.path() / "tuning.txt").c_str(), 1);
     reset_store_for_tests();
-    quiet_test_run() = false;
-    stock_look_shown() = false;
+    state::quiet_test_run() = false;
+    state::stock_look_shown() = false;
   }
   void TearDown() override {
     ::unsetenv("TARNWICK_TUNING");

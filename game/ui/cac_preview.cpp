@@ -73,7 +73,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
       variant = loadout::weapon_catalog_find(hovered_variant);
     else
       variant = state.supply.with(
-          [&](const supply::SupplyState& s) { return camos::slot_equipped_variant(s, slot, weapon); });
+          [&](const ::supply::SupplyState& s) { return camos::slot_equipped_variant(s, slot, weapon); });
     if (variant && variant->weapon == weapon)
       camo = static_cast<std::int64_t>(std::min<std::uint64_t>(variant->camo, 65535));
   }
@@ -104,7 +104,7 @@ void menu_items_ownerdraw(const UiState& state, const Menu& menu, float width, f
     if (cac_popup_edits_secondary(state.open) && !slot_weapon(state, *slot + 2).empty()) shown = *slot + 2;
     const auto preview = cac_slot_gun_preview(state, shown);
     if (!preview) return;
-    const std::string character = state.supply.with([](const supply::SupplyState& s) {
+    const std::string character = state.supply.with([](const ::supply::SupplyState& s) {
       return std::string(wardrobe::find_character_def(s.worn_character, s.owned_characters).key);
     });
     const std::string key = "char:" + character + "|gun:" + preview->spec + "|camo:" + std::to_string(preview->camo);

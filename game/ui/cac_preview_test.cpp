@@ -143,12 +143,12 @@ TEST(CacGunPreview, SupplyVariantCamo) {
   UiState s = preview_state();
   s.stats.stats.erase(209);  // no camo of its own
   auto with_supply = [&](auto f) { s.supply.with(f); };
-  with_supply([&](supply::SupplyState& st) {
+  with_supply([&](::supply::SupplyState& st) {
     st.equip = {{201, m16[0]->id}};
     st.owned_variants = {{m16[0]->id, 1}};
   });
   EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, static_cast<std::uint32_t>(m16[0]->camo));
-  with_supply([&](supply::SupplyState& st) { st.owned_variants.clear(); });
+  with_supply([&](::supply::SupplyState& st) { st.owned_variants.clear(); });
   EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 0u);  // not owned
   // The variants screen of this slot previews the hovered variant of the same weapon only.
   open_top(s, "supply_variants");
@@ -160,7 +160,7 @@ TEST(CacGunPreview, SupplyVariantCamo) {
   s.stats.stats[209] = 2;
   dvar_set(s, "ui_variant_highlighted", m16[0]->id);
   EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 2u);  // the slot's own camo wins
-  with_supply([](supply::SupplyState& st) {
+  with_supply([](::supply::SupplyState& st) {
     st.equip.clear();
     st.owned_variants.clear();
   });

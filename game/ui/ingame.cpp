@@ -31,8 +31,8 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/match.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/role.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/camos/class_loadout.hpp"
 #include "game/ui/pause_menus.hpp"
@@ -374,7 +374,7 @@ void ingame_menu_input(eng::World& world) {
     state->end_match_requested = false;
     close_all_menus(*state);
     for (LocalPlayerUi& p : state->local_player_uis) p.open.clear(), p.last_top_menu.reset();
-    world.insert_resource(match_record::EndMatchNow{});
+    world.insert_resource(match::EndMatchNow{});
     return;
   }
   if (splitscreen::local_player_count(world) > 1) return;
@@ -419,7 +419,7 @@ void team_switch_apply(eng::World& world) {
   Asked& in_flight = world.local<Asked>();
   const auto* online = world.try_resource<netplay::OnlineSession>();
   const bool sent = online && online->connected;
-  const bool guest = sent && match_record::is_guest(world);
+  const bool guest = sent && match::is_guest(world);
   const float now = match_now(world);
   if (in_flight.team && (!guest || in_flight.pawn != mine->first || *in_flight.team == mine->second ||
                          now - in_flight.at > kTeamAskWait))
@@ -474,13 +474,13 @@ void ingame_menus_register(eng::App& app) {
       .reads<::world::CampaignLevelRunning>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<SpawnClassMenuSkipped>()
-      .reads<match_record::NetStart>()
+      .reads<match::NetStart>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
              splitscreen::LocalSlot>()
       .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
               ui::ingame::MatchMenusLoading>()
       .writes<combat::Respawned>()
-      .writes<match_record::EndMatchNow>()
+      .writes<match::EndMatchNow>()
       .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)
       .in_set(spawn_class_menu_open, ui::ingame::IngameOrder::SpawnClassMenuOpen)
       .in_set(team_switch_apply, ui::ingame::IngameOrder::TeamSwitchApply);

@@ -15,7 +15,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/entity.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/state/team.hpp"
+#include "game/match/records/team.hpp"
 #include "game/ui/state.hpp"
 
 namespace ui::ingame {

@@ -6,7 +6,7 @@
 #include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/ingame.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/netplay/session.hpp"
 
 #include <algorithm>
@@ -103,12 +103,12 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
   ASSERT_TRUE(variant);
   const auto resolve = state_class_resolver();
   EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
-  s.supply.with([&](supply::SupplyState& st) {
+  s.supply.with([&](::supply::SupplyState& st) {
     st.equip[201] = variant->id;
     st.owned_variants[variant->id] = 1;
   });
   const auto cls = resolve(s, "custom1");
-  s.supply.with([&](supply::SupplyState& st) {
+  s.supply.with([&](::supply::SupplyState& st) {
     st.equip.erase(201);
     st.owned_variants.erase(variant->id);
   });
@@ -650,7 +650,7 @@ TEST(IngameMenuSystems, TeamSwitch) {
 TEST(IngameMenuSystems, AGuestsTeamRequestsWhileTheHostsWordIsOld) {
   Rig r;
   r.app.insert_resource(netplay::OnlineSession{});
-  r.app.insert_resource(match_record::NetStart{{}, 1});
+  r.app.insert_resource(match::NetStart{{}, 1});
   const eng::Entity me = r.local(0, Team::Axis, true);
   r.app.world().spawn(combat::Pawn{"host", 0, 0, 0, 0, Team::Allies});
   auto switches = [&] {

@@ -72,14 +72,14 @@ std::string binding_action_label_of(std::uint8_t action) {
   for (const ::settings::SettingsPage& page : ::settings::settings_pages())
     for (const ::settings::SettingEntry& entry : page.entries)
       if (entry.kind == ::settings::EntryKind::KeyBinding && entry.action == action) return std::string(entry.label);
-  const auto actions = binding_actions();
+  const auto actions = bindings::binding_actions();
   return action < actions.size() ? std::string(actions[action].setting) : std::string();
 }
 
 }  // namespace
 
-std::string binding_moved_notice(const KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound) {
-  std::string out = key_binding_display_name(key) + " moved from " + binding_action_label_of(from) + " to " +
+std::string binding_moved_notice(const bindings::KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound) {
+  std::string out = bindings::key_binding_display_name(key) + " moved from " + binding_action_label_of(from) + " to " +
                     binding_action_label_of(to) + ".";
   if (from_left_unbound) out += " " + binding_action_label_of(from) + " is now unbound.";
   return out;
@@ -87,31 +87,31 @@ std::string binding_moved_notice(const KeyBinding& key, std::uint8_t from, std::
 
 namespace {
 
-void assign_binding(UiState& state, std::uint8_t action, const KeyBinding& k) {
-  const auto actions = binding_actions();
-  auto working = binding_texts_map(input_actions(), state.settings);
+void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBinding& k) {
+  const auto actions = bindings::binding_actions();
+  auto working = bindings::binding_texts_map(bindings::input_actions(), state.settings);
   std::optional<std::uint8_t> taken_from;
-  for (std::size_t a : input_actions()) {
+  for (std::size_t a : bindings::input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
-    const std::vector<KeyBinding> bound = binding_text_parse(text);
+    const std::vector<bindings::KeyBinding> bound = bindings::binding_text_parse(text);
     if (a != action && std::find(bound.begin(), bound.end(), k) != bound.end()) taken_from = static_cast<std::uint8_t>(a);
     const std::vector<std::optional<dev::Binding>> entries(bound.begin(), bound.end());
     std::string out;
     for (const auto& b : dev::bindings_without(entries, k)) {
       if (!out.empty()) out += ' ';
-      out += key_binding_name(b);
+      out += bindings::key_binding_name(b);
     }
     text = out;
   }
   const std::string name(actions[action].setting);
   auto it = working.find(name);
-  std::vector<KeyBinding> list = binding_text_parse(it == working.end() ? std::string() : it->second);
+  std::vector<bindings::KeyBinding> list = bindings::binding_text_parse(it == working.end() ? std::string() : it->second);
   if (list.size() > 1) list.pop_back();
   list.push_back(k);
   std::string out;
   for (const auto& b : list) {
     if (!out.empty()) out += ' ';
-    out += key_binding_name(b);
+    out += bindings::key_binding_name(b);
   }
   if (it != working.end()) it->second = out;
   else settings_menu::setting_set_synced(state, name, out);
@@ -130,7 +130,7 @@ void key_capture(UiState& state, const MenuInputFrame& f) {
     if (f.keys_held.empty() && f.buttons_held.empty()) state.capture_armed = true;
     return;
   }
-  const auto actions = binding_actions();
+  const auto actions = bindings::binding_actions();
   if (state.capture_action >= actions.size()) {
     state.capture_action = 255;
     return;
@@ -147,15 +147,15 @@ void key_capture(UiState& state, const MenuInputFrame& f) {
         state.capture_action = 255;
         return;
       }
-      const auto& bindable = bindable_keys();
+      const auto& bindable = bindings::bindable_keys();
       if (std::find(bindable.begin(), bindable.end(), k) != bindable.end()) {
-        assign_binding(state, state.capture_action, KeyBinding{k});
+        assign_binding(state, state.capture_action, bindings::KeyBinding{k});
         return;
       }
       return;  // the first usable key is not bindable: keep listening
     }
   }
-  if (!f.buttons_pressed.empty()) assign_binding(state, state.capture_action, KeyBinding{f.buttons_pressed.front()});
+  if (!f.buttons_pressed.empty()) assign_binding(state, state.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
 }
 
 void end_edit(UiState& state) { state.edit_menu.reset(); }

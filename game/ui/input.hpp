@@ -51,7 +51,7 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& frame);
 // moved from Inspect Weapon to Forward." and, when that action is left
 // without a key, "Inspect Weapon is now unbound." (the actions by their
 // settings pages' labels).
-std::string binding_moved_notice(const KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound);
+std::string binding_moved_notice(const bindings::KeyBinding& key, std::uint8_t from, std::uint8_t to, bool from_left_unbound);
 
 // One frame of the mouse over the figure previews: a press over a shown
 // figure (unless the focused item has an action) starts dragging it, motion

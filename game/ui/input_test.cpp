@@ -236,7 +236,7 @@ TEST_F(MenuInputTest, ABindingItemCapturesTheNextKeyAfterARelease) {
 // other action is left without a key.
 TEST(BindingNotice, NamesTheKeyAndBothActions) {
   struct Case {
-    KeyBinding key;
+    bindings::KeyBinding key;
     std::uint8_t from, to;
     bool unbound;
     const char* notice;

@@ -89,9 +89,9 @@ std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item&
     case SettingKind::KeyBinding: {
       if (state.capture_action == entry->binding) return std::string("Press a key...");
       std::string out;
-      for (const auto& b : binding_text_parse(dvar_get(state, entry->key))) {
+      for (const auto& b : bindings::binding_text_parse(dvar_get(state, entry->key))) {
         if (!out.empty()) out += " or ";
-        out += key_binding_display_name(b);
+        out += bindings::key_binding_display_name(b);
       }
       return out;
     }

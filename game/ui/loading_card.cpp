@@ -5,7 +5,7 @@
 
 #include "game/campaign/campaign.hpp"
 #include "game/hq/hub.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/settle/settle.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
@@ -35,7 +35,7 @@ frontend::LoadingCardInfo loading_card_info(const eng::World& world, bool loadin
     info.score_limit = config->score_limit == state::kNoScoreLimit ? 0 : config->score_limit;
     info.hardcore = config->hardcore;
     // A networked match's rules are the host's, which the card does not know.
-    if (!world.has_resource<match_record::NetStart>()) info.mode = config->mode;
+    if (!world.has_resource<match::NetStart>()) info.mode = config->mode;
   }
   return info;
 }

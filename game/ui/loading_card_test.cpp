@@ -14,7 +14,7 @@
 #include "game/campaign/campaign.hpp"
 #include "game/campaign/missions.hpp"
 #include "game/hq/hub.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/state_ops.hpp"
@@ -79,13 +79,13 @@ TEST(LoadingCard, EveryStartsCardShowsWhatItsMatchIs) {
       {"a networked match, its host",
        [](eng::World& w) {
          w.insert_resource(lobby_start(1));
-         w.insert_resource(match_record::NetStart{{}, 0});
+         w.insert_resource(match::NetStart{{}, 0});
        },
        255, {}, false},
       {"a networked match, a guest",
        [](eng::World& w) {
          w.insert_resource(lobby_start(1));
-         w.insert_resource(match_record::NetStart{{}, 1});
+         w.insert_resource(match::NetStart{{}, 1});
        },
        255, {}, false},
   };

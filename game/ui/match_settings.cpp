@@ -26,8 +26,8 @@
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/ui/state_ops.hpp"
 
@@ -106,7 +106,7 @@ void match_menu_settings(eng::World& world) {
   const bool bar_open = now < bar.until;
 
   // 3. Mode and limits.
-  const auto* match = world.try_resource<const match_record::MatchState>();
+  const auto* match = world.try_resource<const match::MatchState>();
   const std::uint8_t mode = match ? match->mode : 0;
   const std::uint32_t factor = score_factor(mode);
   const std::uint64_t score_limit = match ? static_cast<std::uint64_t>(match->score_limit) * factor : 0;
@@ -124,7 +124,7 @@ void match_menu_settings(eng::World& world) {
   std::ranges::sort(scores, std::greater<>());
 
   // 6. The settings, each written only when its text changes.
-  const auto* objectives = world.try_resource<const match_record::Objectives>();
+  const auto* objectives = world.try_resource<const match::Objectives>();
   const std::uint32_t bomb_state = objectives ? objectives->bomb_state : 2;
   const std::string mode_key(game_mode_key(mode));
   set_if_changed(*ui, "scr_allies", std::string(allies.faction));
@@ -145,7 +145,7 @@ void match_menu_settings(eng::World& world) {
   // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
   // while a bomb mode's round runs, else the match clock.
   float left = 0.0f;
-  if (const auto clock = objectives ? match_record::objective_clock_left(*objectives, now) : std::nullopt)
+  if (const auto clock = objectives ? match::objective_clock_left(*objectives, now) : std::nullopt)
     left = *clock;
   else if (match && std::isfinite(match->time_limit))
     left = match->time_limit - (now - match->start_time);
@@ -163,7 +163,7 @@ void match_menu_settings(eng::World& world) {
   if (match) f.team_scores = {match->allies_score * factor, match->axis_score * factor};
   f.time_left = left;
   f.valid = true;
-  f.match_over = match && match->outcome != match_record::kRunning;
+  f.match_over = match && match->outcome != match::kRunning;
   f.scoreboard = f.match_over || (input && input->key_held(eng::KeyCode::Tab));
   f.menu_open = !ui->open.empty() || std::any_of(ui->local_player_uis.begin(), ui->local_player_uis.end(),
                                                   [](const LocalPlayerUi& p) { return !p.open.empty(); });
@@ -180,8 +180,8 @@ void match_menu_settings_register(eng::App& app) {
       .in_set(MenuSet::Pages)
       .run_if(eng::and_(eng::in_state(GameState::InGame), runs))
       .reads<combat::MatchRules, perf::HudHidden>()
-      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match_record::Objectives,
-             movement::LocalPlayer, splitscreen::PlayerInput, match_record::MatchState>()
+      .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match::Objectives,
+             movement::LocalPlayer, splitscreen::PlayerInput, match::MatchState>()
       .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::UiState>();
 }
 

@@ -81,7 +81,7 @@ TEST_F(MatchSettingsApp, TeamsModeAndLimits) {
   f.axis_key = "dez";
   w().insert_resource(f);
   for (const Case& c : cases) {
-    match_record::MatchState m;
+    match::MatchState m;
     m.mode = c.mode;
     m.score_limit = c.score_limit;
     m.time_limit = c.time_limit;
@@ -132,36 +132,36 @@ TEST_F(MatchSettingsApp, TheScoreBarOpensForFiveSecondsAtEachSpawn) {
 }
 
 TEST_F(MatchSettingsApp, TimeLeftFollowsAPlantedBomb) {
-  match_record::MatchState m;
+  match::MatchState m;
   m.mode = 3;
   m.time_limit = 150.0f;
   w().insert_resource(m);
-  match_record::Objectives o;
+  match::Objectives o;
   o.bomb_state = 0;  // a bomb, not planted: the round clock
   w().insert_resource(o);
   app.update();
   const float now = w().resource<eng::Time>().elapsed_secs();
   EXPECT_NEAR(figures().time_left, 150.0f - now, 1e-3f);
   EXPECT_EQ(setting("ui_bomb_timer"), "0");
-  w().resource_mut<match_record::Objectives>().bomb_state = 1;
-  w().resource_mut<match_record::Objectives>().detonate_at = now + 0.1f + 12.5f;
+  w().resource_mut<match::Objectives>().bomb_state = 1;
+  w().resource_mut<match::Objectives>().detonate_at = now + 0.1f + 12.5f;
   app.update();
   EXPECT_NEAR(figures().time_left, 12.5f, 1e-3f);
   EXPECT_EQ(setting("ui_bomb_timer"), "1");
-  w().resource_mut<match_record::Objectives>().detonate_at = now;
+  w().resource_mut<match::Objectives>().detonate_at = now;
   app.update();
   EXPECT_EQ(figures().time_left, 0.0f);
 }
 
 // Search and destroy's match has no clock: the round clock is the time left.
 TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
-  match_record::MatchState m;
+  match::MatchState m;
   m.mode = 3;
   m.time_limit = std::numeric_limits<float>::infinity();
   w().insert_resource(m);
   app.update();
   const float now = w().resource<eng::Time>().elapsed_secs();
-  match_record::Objectives o;
+  match::Objectives o;
   o.bomb_state = 0;
   o.timer_kind = 0;
   o.timer_end = now + 0.1f + 150.0f;
@@ -171,7 +171,7 @@ TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
 }
 
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
-  w().insert_resource(match_record::MatchState{});
+  w().insert_resource(match::MatchState{});
   app.update();
   EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
@@ -181,7 +181,7 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
   EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
-  w().resource_mut<match_record::MatchState>().outcome = 0;
+  w().resource_mut<match::MatchState>().outcome = 0;
   app.update();
   EXPECT_TRUE(w().resource<UiState>().scoreboard_visible);
   EXPECT_TRUE(figures().match_over);
@@ -190,7 +190,7 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
 // An open menu, the main player's or a split-screen player's, covers the
 // match: the figures say so to what draws over the match (the chat panel).
 TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
-  w().insert_resource(match_record::MatchState{});
+  w().insert_resource(match::MatchState{});
   app.update();
   EXPECT_FALSE(figures().menu_open);
   w().resource_mut<UiState>().local_player_uis.resize(2);

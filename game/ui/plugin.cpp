@@ -134,9 +134,9 @@
 #include "game/gamepad/gamepad.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/models/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
@@ -150,7 +150,7 @@
 #include "game/sound_events/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/thirdperson/order_set.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/order_set.hpp"
@@ -237,7 +237,7 @@ void share_custom_camos(eng::World& world, const UiState& state) {
 // The menus' supply screens show and change the app's supply record: the
 // menu state takes the supply feature's handle on it.
 void share_supply_record(eng::World& world, UiState& state) {
-  if (const auto* record = world.try_resource<ui::supply::SupplyRecord>()) state.supply = *record;
+  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) state.supply = *record;
 }
 
 // The lobby menus name their bots from the app's lobby, which the match's
@@ -434,7 +434,7 @@ void ui_input_update(eng::World& world) {
     world.resource_mut<UiState>().in_campaign = campaign;
   if (auto title = campaign::campaign_title(world); world.resource<UiState>().campaign_title != title)
     world.resource_mut<UiState>().campaign_title = std::move(title);
-  if (const bool guest = match_record::is_guest(world); world.resource<UiState>().as_guest != guest)
+  if (const bool guest = match::is_guest(world); world.resource<UiState>().as_guest != guest)
     world.resource_mut<UiState>().as_guest = guest;
   if (world.resource<UiState>().as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
@@ -940,7 +940,7 @@ void add_frontend_systems(eng::App& app) {
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
               state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
               ::world::MapLoadFailure, gunmodel::CustomCamos>()
-      .reads<ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
+      .reads<::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>()
       .reads<ui::UiSwitches>();
   app.add_systems(eng::Update, next_font_atlas_system)
@@ -961,7 +961,7 @@ void add_frontend_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
-      .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
+      .reads<match::NetStart, combat::Pawn, movement::LocalPlayer>()
       .reads<eng::State<state::GameState>>()
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
@@ -997,7 +997,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match_record::NetStart, campaign::Campaign>()
+      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
       .writes<ui::frontend::FontAtlases>();
@@ -1032,7 +1032,7 @@ void add_match_entry_systems(eng::App& app) {
       .after(loading_screen)
       .after(weapon_preview_update)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, state::LoadDelay, ui::supply::SupplyRecord, ::bots::persona::BotLobby>()
+      .reads<eng::State<state::GameState>, state::LoadDelay, ::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
@@ -1056,7 +1056,7 @@ void add_match_entry_systems(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
       .reads<hq::HubActive>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
-      .reads<match_record::NetStart, combat::Pawn, movement::LocalPlayer>()
+      .reads<match::NetStart, combat::Pawn, movement::LocalPlayer>()
       .writes<splitscreen::LocalPlayers>()
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
@@ -1079,7 +1079,7 @@ void add_match_draw_systems(eng::App& app) {
       .writes<hud::HudState>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<hq::Headquarters>()
-      .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match_record::NetStart,
+      .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match::NetStart,
              state::MatchConfig, ui::SettleCard, ui::UiState, ui::frontend::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
               ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()

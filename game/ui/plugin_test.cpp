@@ -19,7 +19,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/world/world.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/loading_card_info.hpp"
 
@@ -175,7 +175,7 @@ TEST(LoadingCard, EveryStartShowsTheModeAndLimits) {
     config.time_limit = 300;
     config.score_limit = 4;
     app.world().insert_resource(config);
-    if (c.player) app.world().insert_resource(match_record::NetStart{{}, *c.player});
+    if (c.player) app.world().insert_resource(match::NetStart{{}, *c.player});
     const frontend::LoadingCardInfo info = loading_card_info(app.world(), true);
     EXPECT_EQ(info.mode, 3) << c.what;
     EXPECT_EQ(info.time_limit, 300.0f) << c.what;

@@ -15,15 +15,15 @@ namespace ui {
 std::span<const splitscreen::BindingRow> input_binding_rows() {
   static const std::vector<splitscreen::BindingRow> rows = [] {
     std::vector<splitscreen::BindingRow> out;
-    const auto actions = binding_actions();
-    for (std::size_t a : input_actions()) out.push_back({a, actions[a].setting, actions[a].default_binding});
+    const auto actions = bindings::binding_actions();
+    for (std::size_t a : bindings::input_actions()) out.push_back({a, actions[a].setting, actions[a].default_binding});
     return out;
   }();
   return rows;
 }
 
 splitscreen::InputModes input_modes_of(const UiState& state) {
-  return splitscreen::read_input_modes(input_binding_rows(), binding_text_parse,
+  return splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
                                        [&state](std::string_view name) -> std::optional<std::string> {
                                          auto it = state.settings.find(std::string(name));
                                          return it == state.settings.end() ? std::nullopt
@@ -61,7 +61,7 @@ void publish_input_context(eng::World& world) {
         context.slot_menus.push_back(local.open.empty() ? std::nullopt
                                                         : std::optional<std::string>(local.open.back().name));
     context.modes = ui ? input_modes_of(*ui)
-                       : splitscreen::read_input_modes(input_binding_rows(), binding_text_parse,
+                       : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
                                                        [](std::string_view) { return std::optional<std::string>(); });
   });
 }

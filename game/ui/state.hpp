@@ -70,7 +70,7 @@ struct UiState {
   // the pause menu and the in-match menus are the mission's.
   bool in_campaign = false;
   std::optional<std::string> campaign_title;
-  // The match is a networked one this game joined as a guest (match_record::is_guest),
+  // The match is a networked one this game joined as a guest (match::is_guest),
   // kept by the menus' input each frame: a guest cannot end the host's match,
   // and leaving its match leaves the host's lobby.
   bool as_guest = false;
@@ -133,10 +133,10 @@ struct UiState {
   // A copied state shares its table.
   gunmodel::CustomCamos custom_camos;
   // The app's supply record (the supply feature's resource
-  // ui::supply::SupplyRecord): the menus' supply commands and painters reach
+  // ::supply::SupplyRecord): the menus' supply commands and painters reach
   // it through here, and the UI's start takes the resource's handle. A copied
   // state shares the record; a state made otherwise holds a blank one.
-  ui::supply::SupplyRecord supply;
+  ::supply::SupplyRecord supply;
   // The app's bot lobby: the lobby menus name the bots they add from it, as
   // the match names and draws personas for them (bots::persona::BotLobby). The
   // UI's start takes the app's resource; a state made otherwise has a lobby

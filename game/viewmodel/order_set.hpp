@@ -9,7 +9,7 @@ namespace viewmodel {
 
 enum class ViewmodelOrder : std::uint8_t {
   // assemble_view_models: writes eng::GlobalTransform, eng::Transform, models::AnimPlayer,
-  // view_model_root::ViewModelSlot.
+  // viewmodel::ViewModelSlot.
   AssembleViewModels,
   // killcam_view_model: writes eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility,
   // eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh,

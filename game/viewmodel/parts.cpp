@@ -14,7 +14,7 @@
 #include "game/fx/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/game_state.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 
@@ -75,7 +75,7 @@ void ViewModelPartsPlugin::build(eng::App& app) {
       .after(animate_view_models)
       .before(pickups::PickupSet::Take)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<eng::State<state::GameState>, splitscreen::LocalSlot, view_model_root::ViewModelSlot,
+      .reads<eng::State<state::GameState>, splitscreen::LocalSlot, viewmodel::ViewModelSlot,
              weapons::WeaponState>()
       .writes<models::Skeleton>()
       .after(fx::FxOrder::FxPlaceMapEffects)

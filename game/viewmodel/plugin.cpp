@@ -18,9 +18,9 @@
 #include "game/pickups/pickups.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/phase.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/thirdperson/thirdperson.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
 
@@ -258,7 +258,7 @@ void assemble_view_models(eng::World& world) {
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
           cmds, *content, {stores.meshes, stores.materials, stores.images, stores.inverse_bindposes, stores.records},
-          built.skeleton, pawn.shown->name, layers, ui::laptop_screen::laptop_screen_image(world));
+          built.skeleton, pawn.shown->name, layers, killstreaks::laptop_screen::laptop_screen_image(world));
     if (!built.gun) spdlog::warn("viewmodel: no gun model for {}", spec);
     // The weapon's clips, and the first one fitted to the raise it stands for.
     WeaponAnims anims = load_weapon_anims(gun_content ? *gun_content : *content, pawn.shown->anims);
@@ -717,9 +717,9 @@ void ViewModelPlugin::build(eng::App& app) {
                  splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
                  viewmodel::ViewModelCamera, wardrobe::Wardrobe, weapons::WeaponState>()
           .writes<character_look::Worn, eng::NotShadowCaster, eng::RenderLayers, gunmodel::HeldRoot, models::AnimPlayer,
-                  view_model_root::ViewModelRoot, view_model_root::ViewModelSlot, viewmodel::BuiltFor,
+                  viewmodel::ViewModelRoot, viewmodel::ViewModelSlot, viewmodel::BuiltFor,
                   viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
-          .reads<ui::laptop_screen::LaptopImage>()
+          .reads<killstreaks::laptop_screen::LaptopImage>()
           .reads<character_look::ViewMode>()
           .writes<killstreaks::hands::PropAnchor>()
           .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()))
@@ -736,8 +736,8 @@ void ViewModelPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<killstreaks::hands::HardpointHands>()
       .reads<movement::Dead, eng::State<state::GameState>, eng::Time, grenades::Offhand, killcam::Killcam, loadout::Loadout,
-             melee::Melee, movement::Mover, splitscreen::LocalSlot, third_person_view::ThirdPersonView,
-             viewmodel::PutAway, view_model_root::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
+             melee::Melee, movement::Mover, splitscreen::LocalSlot, thirdperson::ThirdPersonView,
+             viewmodel::PutAway, viewmodel::ViewModelSlot, viewmodel::WeaponAnims, weapons::WeaponInput,
              weapons::WeaponState>()
       .reads<flycam::Flycam>()
       .writes<eng::Visibility, models::AnimPlayer, viewmodel::VmAnim, viewmodel::WeaponMotion>();
@@ -770,7 +770,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .in_set(gunmodel::HeldSet::Pose)
       .before(camera_shake::ShakeSet::Apply)
       .after(models::ModelsOrder::AnimateSkeletons)
-      .before(pawn_body::BodyPoseSet::Pose)
+      .before(thirdperson::BodyPoseSet::Pose)
       .before(scope3d::Scope3dOrder::Scope3dEyeRelief)
       .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
       .before(killstreaks::hands::HandsOrder::PoseLaptopHold)
@@ -778,7 +778,7 @@ void ViewModelPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<settings::Settings, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
              killstreaks::hands::HardpointHands, models::AnimPlayer, models::Skeleton, movement::Mover,
-             splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
+             splitscreen::LocalSlot, viewmodel::ViewModelSlot, viewmodel::FeelOffsets, weapons::WeaponState>()
       .writes<eng::Transform, viewmodel::WeaponMotion>()
       .reads<killstreaks::hands::LaptopScreen>()
       .in_set(viewmodel::ViewmodelOrder::PoseViewModels);

@@ -16,7 +16,7 @@
 #include "game/gunmodel/held.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/models/skeleton.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/viewmodel/anim.hpp"
 #include "game/viewmodel/pose.hpp"
 
@@ -32,9 +32,9 @@ struct Mover;
 
 namespace viewmodel {
 
-// On the view model's root (game/view_model_root/root.hpp).
-using view_model_root::ViewModelRoot;
-using view_model_root::ViewModelSlot;
+// On the view model's root (game/viewmodel/records/root.hpp).
+using viewmodel::ViewModelRoot;
+using viewmodel::ViewModelSlot;
 // The weapon definition record and the worn arms model the tree was built
 // for, compared by identity.
 struct BuiltFor {

@@ -22,7 +22,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/match_config.hpp"
 #include "game/match/roster.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/camera.hpp"
 
 namespace wardrobe::camera {
@@ -172,7 +172,7 @@ void hide_watched_bodies(eng::World& world) {
   std::vector<Apply> applies;
   std::map<eng::Entity, std::uint8_t> now;
   for (auto [root, owner, local, held] :
-       world.query<const pawn_body::BodyOwner, const LocalBody*, const pawn_body::HeldGun*>()) {
+       world.query<const thirdperson::BodyOwner, const LocalBody*, const thirdperson::HeldGun*>()) {
     const auto w = watchers.find(owner.pawn);
     const auto before = memory.roots.find(root);
     if (w == watchers.end() && before == memory.roots.end()) continue;

@@ -14,13 +14,13 @@
 
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 
 namespace wardrobe::camera {
 
 // One flag per local slot 0..3: set means that slot looks in third person
-// (game/third_person_view/view.hpp).
-using third_person_view::ThirdPersonView;
+// (game/thirdperson/records/view.hpp).
+using thirdperson::ThirdPersonView;
 // The same resource under the name the movement side uses for it.
 using third_person_switches = ThirdPersonView;
 

@@ -15,7 +15,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/killcam/replay.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -149,7 +149,7 @@ TEST(WatchedBodies, LeftOutOfTheViewsThatFollowTheirEye) {
   f.w().insert_resource(splitscreen::LocalPlayerCount{2});
   const auto body = [&](std::optional<std::uint64_t> local_slot) {
     const eng::Entity pawn = f.w().spawn(eng::Transform{});
-    const eng::Entity root = f.w().spawn(pawn_body::BodyOwner{pawn}, eng::Transform{}, eng::Visibility::Inherited);
+    const eng::Entity root = f.w().spawn(thirdperson::BodyOwner{pawn}, eng::Transform{}, eng::Visibility::Inherited);
     const eng::Entity bone = f.w().spawn(eng::Transform{}, eng::ChildOf{root});
     const eng::Entity mesh = f.w().spawn(eng::Mesh3d{}, eng::ChildOf{bone});
     if (local_slot) {

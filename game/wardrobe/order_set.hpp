@@ -20,7 +20,7 @@ namespace wardrobe::camera {
 enum class CameraOrder : std::uint8_t {
   // place_third_person_camera: writes eng::Transform.
   PlaceThirdPersonCamera,
-  // show_local_bodies: reads third_person_view::ThirdPersonView.
+  // show_local_bodies: reads thirdperson::ThirdPersonView.
   ShowLocalBodies,
   // toggle_view: shares no declared state with the systems ordered against it.
   ToggleView,

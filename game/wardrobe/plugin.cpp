@@ -47,7 +47,7 @@
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/models/order_set.hpp"
 #include "game/movement/movement.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/order_set.hpp"
 #include "game/state/game_state.hpp"
@@ -55,7 +55,7 @@
 #include "game/state/match_random.hpp"
 #include "game/supply/supply.hpp"
 #include "game/terrain/order_set.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/vision/order_set.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/wardrobe/dressing.hpp"
@@ -171,14 +171,14 @@ void redress_provisional(eng::World& world) {
   const auto& w = world.resource<Wardrobe>();
   auto cmds = world.commands();
   for (auto [e, pawn, body, local] :
-       world.query<combat::Pawn, const pawn_body::Body*, const movement::LocalPlayer*>(eng::With<Provisional>{})) {
+       world.query<combat::Pawn, const thirdperson::Body*, const movement::LocalPlayer*>(eng::With<Provisional>{})) {
     const auto team = static_cast<std::uint8_t>(pawn.team);
     const bool is_local = local != nullptr;
     if (ready_outfit(w, pawn.name, team, is_local)) {
       spdlog::debug("wardrobe: {} changes into {}", pawn.name, worn_character(w, pawn.name, team, is_local)->display_name);
       // The stand-in body goes with its marker, so that only the real one is left.
       if (body) cmds.entity(body->root).despawn();
-      cmds.entity(e).remove<pawn_body::Body>();
+      cmds.entity(e).remove<thirdperson::Body>();
       cmds.entity(e).remove<Provisional>();
     } else if (!outfit_pending(w, pawn.name, team, is_local)) {
       cmds.entity(e).remove<Provisional>();
@@ -227,7 +227,7 @@ void WardrobePlugin::build(eng::App& app) {
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::OnEnter(GameState::InGame), choose_characters)
       .before(world::WorldOrder::LoadWorld)
-      .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, ui::supply::SupplyRecord>()
+      .reads<state::MatchConfig, state::MatchRandom, state::SelectedMap, supply::SupplyRecord>()
       .reads<wardrobe::WardrobeSwitches>()
       .writes<eng::TaskPools, wardrobe::Wardrobe>();
   // The characters are dressed after the map load's requests are answered
@@ -270,7 +270,7 @@ void WardrobePlugin::build(eng::App& app) {
       .reads<eng::ChildOf>()
       .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              eng::Transform, pawn_body::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
+              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
               content::MaterialInfos>()
       .in_set(camera::toggle_view, wardrobe::camera::CameraOrder::ToggleView);
   app.add_systems(eng::Update, camera::show_local_bodies)
@@ -279,7 +279,7 @@ void WardrobePlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(in_game)
       .reads<killcam::Killcam, player::AwaitingClass, splitscreen::LocalSlot, splitscreen::SlotCamera,
-             third_person_view::ThirdPersonView, wardrobe::camera::LocalBody>()
+             thirdperson::ThirdPersonView, wardrobe::camera::LocalBody>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Visibility, eng::RenderLayers>()
       .reads<splitscreen::LocalPlayerCount>()
@@ -290,8 +290,8 @@ void WardrobePlugin::build(eng::App& app) {
       .in_set(state::Step::Cameras)
       .before(eng::draw_gizmo_lines)  // whose lines are meshes of their own
       .run_if(in_game)
-      .reads<killcam::Killcam, pawn_body::BodyOwner, pawn_body::HeldGun, player::Spectating, splitscreen::LocalSlot,
-             third_person_view::ThirdPersonView, wardrobe::camera::LocalBody, eng::Children, eng::Mesh3d>()
+      .reads<killcam::Killcam, thirdperson::BodyOwner, thirdperson::HeldGun, player::Spectating, splitscreen::LocalSlot,
+             thirdperson::ThirdPersonView, wardrobe::camera::LocalBody, eng::Children, eng::Mesh3d>()
       .reads<eng::State<state::GameState>>()
       .reads<splitscreen::LocalPlayerCount>()
       .writes<eng::RenderLayers>();
@@ -306,7 +306,7 @@ void WardrobePlugin::build(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(in_game)
       .reads<killcam::Killcam, cover::CoverView, eng::physics::SpatialQuery, splitscreen::LocalSlot,
-             splitscreen::SlotCamera, third_person_view::ThirdPersonView>()
+             splitscreen::SlotCamera, thirdperson::ThirdPersonView>()
       .reads<eng::State<state::GameState>>()
       .writes<eng::Transform>()
       .reads<combat::MatchRules>()

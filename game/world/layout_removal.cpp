@@ -17,7 +17,7 @@ constexpr std::string_view kHidePrefix = "@hide:";
 
 std::vector<LayoutRemoval> layout_removals(std::string_view layout_text) {
   std::vector<LayoutRemoval> out;
-  for (const auto& line : map_editor::layout::layout_parse_text(layout_text)) {
+  for (const auto& line : layout::layout_parse_text(layout_text)) {
     if (!line.name.starts_with(kHidePrefix)) continue;
     out.push_back({line.name.substr(kHidePrefix.size()),
                    {line.position.x / 0.0254f, line.position.z / -0.0254f, line.position.y / 0.0254f}});
@@ -25,10 +25,10 @@ std::vector<LayoutRemoval> layout_removals(std::string_view layout_text) {
   return out;
 }
 
-LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced, bool campaign_running) {
+LayoutRemovals map_layout_removals(const layout::SyncedLayout* synced, bool campaign_running) {
   LayoutRemovals out;
-  const std::string key = map_editor::layout::map_name_normalize(state::current_map_name(), campaign_running);
-  if (auto text = map_editor::layout::read_map_layout(synced, key)) out.list = layout_removals(*text);
+  const std::string key = layout::map_name_normalize(state::current_map_name(), campaign_running);
+  if (auto text = layout::read_map_layout(synced, key)) out.list = layout_removals(*text);
   return out;
 }
 

@@ -27,7 +27,7 @@ struct LayoutRemovals {
 };
 // The current map's layout's removals, read now (no `synced`: no override),
 // from the layout a campaign mission has when `campaign_running`.
-LayoutRemovals map_layout_removals(const map_editor::layout::SyncedLayout* synced, bool campaign_running);
+LayoutRemovals map_layout_removals(const layout::SyncedLayout* synced, bool campaign_running);
 
 // True when `removals` removes a model of exactly this name (case-sensitive)
 // at this origin (inches, outside-game axes).

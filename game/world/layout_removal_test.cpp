@@ -21,7 +21,7 @@ namespace world {
 namespace {
 
 namespace fs = std::filesystem;
-namespace layout = map_editor::layout;
+namespace layout = layout;
 
 // Layout files in a private folder named by TARNWICK_MAPLAYOUT_DIR.
 class LayoutRemoval : public ::testing::Test {
@@ -155,8 +155,8 @@ TEST_F(RecordsPerApp, EachGuestPlaysItsOwnHostsLayout) {
   std::array<eng::World, 2> guests;
   for (std::size_t i = 0; i < 2; ++i) {
     auto& synced = guests[i].init_resource<layout::SyncedLayout>();
-    for (const auto& part : netplay::layout_sync_pack_text("mp_yard", host_text[i]))
-      netplay::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
+    for (const auto& part : layout::layout_sync_pack_text("mp_yard", host_text[i]))
+      layout::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
   }
   auto removes_in = [](const eng::World& world, std::string_view name, const std::array<float, 3>& origin) {
     return layout_removes_model(map_layout_removals(world.try_resource<layout::SyncedLayout>(), false), name, origin);
@@ -165,7 +165,7 @@ TEST_F(RecordsPerApp, EachGuestPlaysItsOwnHostsLayout) {
   EXPECT_FALSE(removes_in(guests[0], "lamp", {10, 0, 0}));
   EXPECT_TRUE(removes_in(guests[1], "lamp", {10, 0, 0}));
   EXPECT_FALSE(removes_in(guests[1], "crate", {0, 0, 0}));
-  netplay::clear_synced_layout(guests[0].resource_mut<layout::SyncedLayout>());
+  layout::clear_synced_layout(guests[0].resource_mut<layout::SyncedLayout>());
   EXPECT_TRUE(removes_in(guests[0], "barrel", {5, 0, 0})) << "back to its own files";
   EXPECT_TRUE(removes_in(guests[1], "lamp", {10, 0, 0}));
   EXPECT_FALSE(removes_in(guests[1], "barrel", {5, 0, 0}));
@@ -181,14 +181,14 @@ TEST_F(RecordsPerApp, AGuestsLightsAreItsHostsLamps) {
   eng::World guest;
   auto& synced = guest.init_resource<layout::SyncedLayout>();
   for (const auto& part :
-       netplay::layout_sync_pack_text("mp_yard", "@light 0 0 100 0 0 0 1 1\n@light 50 0 100 0 0 0 1 1\n"))
-    netplay::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
+       layout::layout_sync_pack_text("mp_yard", "@light 0 0 100 0 0 0 1 1\n@light 50 0 100 0 0 0 1 1\n"))
+    layout::layout_sync_apply_host_layout(synced, part.map, part.part, part.parts, part.data);
   const bake::BakeLayout hosts = bake::layout_read_lights("mp_yard", false, guest.try_resource<layout::SyncedLayout>());
   EXPECT_EQ(hosts.lights.size(), 2u);
   EXPECT_NE(hosts.lights_hash, own.lights_hash) << "a bake of the guest's own lamps is stale for the host's";
   // The override names one map: another map's lights are the files'.
   EXPECT_TRUE(bake::layout_read_lights("mp_other", false, &synced).lights.empty());
-  netplay::clear_synced_layout(synced);
+  layout::clear_synced_layout(synced);
   EXPECT_EQ(bake::layout_read_lights("mp_yard", false, &synced).lights_hash, own.lights_hash);
 }
 

@@ -331,7 +331,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   // What the layout removes, read once for this load's stages and kept for
   // the systems after it.
   const LayoutRemovals& removals =
-      world.insert_resource(map_layout_removals(world.try_resource<map_editor::layout::SyncedLayout>(), campaign_running));
+      world.insert_resource(map_layout_removals(world.try_resource<layout::SyncedLayout>(), campaign_running));
   const auto* static_switches = world.try_resource<StaticModelSwitches>();
   spawn_static_models(commands, ctx, stores, probes.probes, map_source.sorrel, lit.material_class, preset, removals,
                       static_switches ? *static_switches : StaticModelSwitches{});
@@ -411,12 +411,12 @@ void WorldPlugin::build(eng::App& app) {
   if (!app.world().has_resource<SunModelSwitch>()) app.insert_resource(SunModelSwitch::from_env());
   app.init_resource<SharedSurfaceMaps>();
   app.init_resource<ParallaxHeightMaps>();
-  app.init_resource<map_editor::layout::SyncedLayout>();
+  app.init_resource<layout::SyncedLayout>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::HubLevelRunning,
              world::LiveLightingWanted,
-             world::LayoutLightsHash, settings::Settings, map_editor::layout::SyncedLayout,
+             world::LayoutLightsHash, settings::Settings, layout::SyncedLayout,
              tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,

@@ -8,7 +8,7 @@
 // into the image store of the app that made them.
 //
 // The host's layout with which a guest plays, and the parts of it gathered
-// so far, are the app's map_editor::layout::SyncedLayout
+// so far, are the app's layout::SyncedLayout
 // (game/layout/layout_text.hpp), which the online lobby's frame writes and
 // the map load and the map editor read. The models the layout removes are
 // read by the map load once per load and kept for the systems after it

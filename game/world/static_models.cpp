@@ -377,7 +377,7 @@ struct BatchMaterials {
         auto it = prop_cache.find(ck);
         if (it == prop_cache.end())
           it = prop_cache
-                   .emplace(ck, props::model_material_add(sm, cube, probe ? &probes[*probe] : nullptr,
+                   .emplace(ck, model_material::model_material_add(sm, cube, probe ? &probes[*probe] : nullptr,
                                                           stores.world_materials, stores.shared))
                    .first;
         return it->second;
@@ -398,7 +398,7 @@ void spawn_batch(eng::Commands& commands, eng::Entity root, const BatchKey& key,
   WorldStores& stores = materials.stores;
   std::optional<std::size_t> probe;
   if (!materials.probes.empty() && (materials.wet || materials.propmats))
-    probe = props::nearest_probe(materials.probes, static_parts_centre(b.parts));
+    probe = model_material::nearest_probe(materials.probes, static_parts_centre(b.parts));
   const std::optional<WorldMaterialHandle> upgraded = materials.upgrade(b, probe);
   bool marked = false;
   if (b.standard) {

@@ -31,7 +31,7 @@
 #include "game/hq/reveal/reveal.hpp"
 #include "game/state/game_state.hpp"
 #include "game/match/roster.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/wardrobe/camera.hpp"
 
 namespace first_person::body {
@@ -235,7 +235,7 @@ void update_own_body(eng::World& world) {
   };
   std::vector<Pawn> pawns;
   for (auto [e, slot, tp, view, mover, own, dead, choosing, revealing] :
-       world.query<const splitscreen::LocalSlot, const pawn_body::Body, const movement::ViewAngles,
+       world.query<const splitscreen::LocalSlot, const thirdperson::Body, const movement::ViewAngles,
                    const movement::Mover, const OwnBody*, const movement::Dead*, const player::AwaitingClass*,
                    const hq::reveal::RevealMark*>())
     pawns.push_back({e, slot.slot, tp.root, view.yaw, mover.eye_height, mover.stance, own != nullptr, dead != nullptr,
@@ -246,7 +246,7 @@ void update_own_body(eng::World& world) {
     const auto* skeleton = world.get<models::Skeleton>(p.body);
     if (!local_body || !skeleton) continue;
     std::vector<eng::Entity> sources;
-    const auto* held = world.get<pawn_body::HeldGun>(p.body);
+    const auto* held = world.get<thirdperson::HeldGun>(p.body);
     for (eng::Entity m : local_body->meshes)
       if (!held || std::find(held->meshes.begin(), held->meshes.end(), m) == held->meshes.end()) sources.push_back(m);
 

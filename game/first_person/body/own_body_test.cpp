@@ -33,7 +33,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/match/roster.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/wardrobe/camera.hpp"
 #include "game/world/load_data.hpp"
 
@@ -229,14 +229,14 @@ struct BodyScene {
     mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, bones}, eng::MeshMaterial3d{});
     gun_mesh = w.spawn(eng::Mesh3d{}, eng::SkinnedMesh{{}, {gun_bone}}, eng::MeshMaterial3d{});
     w.insert(body, wardrobe::camera::LocalBody{slot, {mesh, gun_mesh}});
-    pawn_body::HeldGun gun;
+    thirdperson::HeldGun gun;
     gun.meshes = {gun_mesh};
     gun.bones = {gun_bone};
     gun.skeleton_len = rig.size();
     w.insert(body, std::move(gun));
     movement::Mover m;
     m.eye_height = 1.524f;
-    pawn = w.spawn(splitscreen::LocalSlot{slot}, pawn_body::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
+    pawn = w.spawn(splitscreen::LocalSlot{slot}, thirdperson::Body{body}, movement::ViewAngles{}, m, eng::Transform{});
   }
   const OwnBody* own() const { return app.world().get<OwnBody>(pawn); }
   std::optional<eng::Visibility> visibility() const {

@@ -42,7 +42,7 @@
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/tune/store.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/viewmodel/pose.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -171,7 +171,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Health, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              grenades::Offhand, loadout::Loadout, melee::Melee, models::AnimPlayer, movement::Mover,
-             movement::ViewAngles, splitscreen::LocalSlot, view_model_root::ViewModelSlot, viewmodel::WeaponMotion,
+             movement::ViewAngles, splitscreen::LocalSlot, viewmodel::ViewModelSlot, viewmodel::WeaponMotion,
              weapons::WeaponInput, weapons::WeaponState>()
       .reads<LiveHandsOverride, SwitchDefaults>()
       .writes<LiveHands>()
@@ -191,7 +191,7 @@ void first_person_add_hand_systems(eng::App& app) {
       .before(eng::TransformSystems::Propagate)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::ChildOf, eng::State<state::GameState>, models::AnimPlayer, models::Skeleton,
-             view_model_root::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
+             viewmodel::ViewModelSlot, LiveHandsOverride, SwitchDefaults>()
       .reads<splitscreen::LocalSlot, killstreaks::hands::HardpointHands, killstreaks::sentry::Carrying>()
       .writes<eng::Transform, LiveHands>()
       .before(killstreaks::hands::HandsOrder::FollowPropAnchors)

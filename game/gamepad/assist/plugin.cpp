@@ -159,7 +159,7 @@ void pad_aim(eng::World& world) {
   const float aim_sens = pad.ads_sensitivity > 0.0f ? pad.ads_sensitivity : 1.0f;
   const bool body_camera = player::bodycam_style(world);
   const std::uint8_t mode = combat::match_mode(world);
-  const bool laptop = ui::laptop_screen::laptop_screen_on(world);
+  const bool laptop = player::laptop_screen::laptop_screen_on(world);
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
 
   // Head and torso of every pawn.
@@ -241,7 +241,7 @@ void AssistPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .after(settings::SettingsSet::Applied)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<settings::Settings, settings::Settings, ui::laptop_screen::LaptopScreenOn>()
+      .reads<settings::Settings, settings::Settings, player::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>,

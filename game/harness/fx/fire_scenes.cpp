@@ -216,7 +216,7 @@ std::optional<glm::vec3> target_point(eng::World& world, glm::vec3 from) {
     if (const float d = glm::distance(p, from); d < nearest) nearest = d, best = p;
   };
   for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<::bots::Bot>{})) consider(e, g);
-  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<match_record::PracticeDummy>{})) consider(e, g);
+  for (auto [e, g] : world.query<const eng::GlobalTransform>(eng::With<match::PracticeDummy>{})) consider(e, g);
   return best;
 }
 

@@ -100,7 +100,7 @@ void hud_test_sequence(eng::World& world) {
       if (pawns.size() < 2) return;
       const auto [a, a_at] = pawns[0];
       const eng::Entity b = pawns[1].first;
-      if (auto* m = world.try_resource_mut<match_record::MatchState>()) m->axis_score += 3;
+      if (auto* m = world.try_resource_mut<match::MatchState>()) m->axis_score += 3;
       if (has_queue<combat::Damage>(world)) {
         world.send(combat::Damage{*local, "ak47_mp", a, 65, combat::HitLocation::Torso});
         world.send(combat::Damage{b, "ak47_mp", *local, 500, combat::HitLocation::Head});

@@ -90,12 +90,12 @@ void begin_linger(NetTestDriver& d, ::ui::UiState& state) {
 // match's own (the engine clock from the match's start), so a match held
 // back while it settles has not begun.
 void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
-  const auto* match = world.try_resource<match_record::MatchState>();
+  const auto* match = world.try_resource<match::MatchState>();
   if (!match) return;
   const double now = world.resource<eng::Time>().elapsed_secs();
   if (d.match_began < 0) {
     d.match_began = match->start_time;
-    const auto* start = world.try_resource<match_record::NetStart>();
+    const auto* start = world.try_resource<match::NetStart>();
     d.match_host = !start || start->player == 0;
     eng::log::info("nettest: in the match as {}", d.match_host ? "its host" : "a guest");
   }

@@ -29,8 +29,8 @@
 #include "game/killstreaks/hands.hpp"
 #include "game/match/match.hpp"
 #include "game/cover/order_set.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/order_set.hpp"
 #include "game/movement/movement.hpp"
@@ -87,7 +87,7 @@ void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
 // hold its use button to plant (no bot's shot takes the bomb to a bot, and
 // no round ends by a side's fall before the plant).
 void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
-  auto* o = world.try_resource_mut<match_record::Objectives>();
+  auto* o = world.try_resource_mut<match::Objectives>();
   const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
   if (!o || o->planted_site >= 0 || o->bomb_state == 2 || !pawn) return;
   if (static_cast<std::uint8_t>(pawn->team) != combat::sd_attacking_side(world)) return;
@@ -95,9 +95,9 @@ void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
   for (auto [e, p, scale] : world.query<const combat::Pawn, const combat::DamageScale*>())
     if (!scale || scale->value != 0.0f) hurtable.push_back(e);
   for (eng::Entity e : hurtable) world.insert(e, combat::DamageScale{0.0f});
-  o = world.try_resource_mut<match_record::Objectives>();
+  o = world.try_resource_mut<match::Objectives>();
   pawn = world.get<combat::Pawn>(friend_pawn);
-  const auto site = std::find_if(o->sites.begin(), o->sites.end(), [](const match_record::BombSite& s) { return !s.destroyed; });
+  const auto site = std::find_if(o->sites.begin(), o->sites.end(), [](const match::BombSite& s) { return !s.destroyed; });
   if (site == o->sites.end()) return;
   if (o->carrier != friend_pawn) o->carrier = friend_pawn;
   if (placed) return;
@@ -170,8 +170,8 @@ void netlook_aim_and_fire(eng::World& world) {
   if (!me) return;
   const combat::Pawn own_pawn = *world.get<combat::Pawn>(*me);
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
-  const auto* mode = world.try_resource<match_record::MatchState>();
-  const bool ffa = mode && mode->mode == match_record::kFreeForAll;
+  const auto* mode = world.try_resource<match::MatchState>();
+  const bool ffa = mode && mode->mode == match::kFreeForAll;
   std::optional<glm::vec3> target;
   float best = std::numeric_limits<float>::infinity();
   for (auto [e, tf, pawn] : world.query<const eng::Transform, const combat::Pawn>()) {
@@ -204,8 +204,8 @@ void NetLookRunsPlugin::build(eng::App& app) {
   const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
   const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");
   if (value) app.insert_resource(NetLookDrive{*value});
-  const eng::Condition look_test = [look](const eng::World& w) { return match_record::is_host(w) && look; };
-  const eng::Condition look_fire_test = [fire](const eng::World& w) { return match_record::is_guest(w) && fire; };
+  const eng::Condition look_test = [look](const eng::World& w) { return match::is_host(w) && look; };
+  const eng::Condition look_fire_test = [fire](const eng::World& w) { return match::is_guest(w) && fire; };
   // The host turns to its friend (and moves it) once the frame's input is
   // read, after the mission's HUD and the objectives' use input and before
   // the bipod, the streaks' input, the hub's stations and the pawns' move,
@@ -220,9 +220,9 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .before(bipod::BipodOrder::BipodUpdate)
       .before(movement::MovementSet::Move)
       .run_if(look_test)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
-      .writes<eng::Transform, movement::ViewAngles, match_record::Objectives, combat::DamageScale>()
+      .writes<eng::Transform, movement::ViewAngles, match::Objectives, combat::DamageScale>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the
@@ -234,8 +234,8 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .after(netlook_bring_or_kill)
       .before(bipod::BipodOrder::BipodUpdate)
       .run_if(look_fire_test)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
-      .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::LocalPlayer, match_record::MatchState>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
+      .reads<combat::Pawn, eng::RealTime, eng::Transform, movement::LocalPlayer, match::MatchState>()
       .writes<movement::ViewAngles, weapons::WeaponInput>();
 }
 

@@ -12,7 +12,7 @@
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/online/netplay_link.hpp"
 #include "game/netplay/order_set.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/netplay/chat.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/online/order_set.hpp"
@@ -49,13 +49,13 @@ loadout::PawnClass apply_test_class(loadout::PawnClass cls, std::string_view val
 void nettest_give_streaks(eng::World& world) {
   // The walk runs every frame, so "just given" always means since the last frame.
   std::vector<eng::Entity> fresh;
-  for (auto [e, ks] : world.query<const streak_records::Killstreak>(eng::With<::netplay::RemotePlayer>{},
-                                                                 eng::Added<streak_records::Killstreak>{}))
+  for (auto [e, ks] : world.query<const killstreaks::Killstreak>(eng::With<::netplay::RemotePlayer>{},
+                                                                 eng::Added<killstreaks::Killstreak>{}))
     fresh.push_back(e);
   const auto* scripts = world.try_resource<NetTestScripts>();
   if (fresh.empty() || !scripts || !scripts->give_streaks) return;
   for (eng::Entity e : fresh) {
-    world.get_mut<streak_records::Killstreak>(e)->held = 0x1f;
+    world.get_mut<killstreaks::Killstreak>(e)->held = 0x1f;
     eng::log::info("netplay: test: a friend holds every kill streak");
   }
 }
@@ -100,8 +100,8 @@ void NetTestRunsPlugin::build(eng::App& app) {
   scripts.test_class = base::env_text("TARNWICK_NETTEST_CLASS");
   scripts.broken_snapshots = base::env_text("TARNWICK_NETTEST_BROKEN") == std::optional<std::string>("1");
   if (scripts.give_streaks || scripts.test_class || scripts.broken_snapshots) app.insert_resource(std::move(scripts));
-  const eng::Condition host = [](const eng::World& w) { return match_record::is_host(w); };
-  const eng::Condition networked = [](const eng::World& w) { return match_record::is_host(w) || match_record::is_guest(w); };
+  const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
+  const eng::Condition networked = [](const eng::World& w) { return match::is_host(w) || match::is_guest(w); };
   // The test class is given once the loadout chain has handed out the
   // class it replaces, and before anything fires with it; after the
   // host's word on a guest's pawns, where the networked match ran it.
@@ -110,7 +110,7 @@ void NetTestRunsPlugin::build(eng::App& app) {
       .after(loadout::LoadoutSet::Chain)
       .before(weapons::WeaponSet::Fire)
       .run_if(networked)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<harness::netplay::NetTestScripts>();
   // The streaks are given as the host's frame goes out, after the world's
   // inbox and before the chat, where the host's send chain had them.
@@ -119,15 +119,15 @@ void NetTestRunsPlugin::build(eng::App& app) {
       .after(::netplay::NetplayOrder::HostWorldInbox)
       .before(::netplay::NetplayOrder::HostChatRelay)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<harness::netplay::NetTestScripts, player::RemotePlayer>()
-      .writes<streak_records::Killstreak>();
+      .writes<killstreaks::Killstreak>();
   // The snapshots are spoilt once the frame has queued everything, before it goes out.
   app.add_systems(eng::Last, nettest_break_snapshots)
       .in_set(state::Step::Relay)
       .before(online::OnlineOrder::NetplayToOnline)
       .run_if(host)
-      .reads<eng::State<state::GameState>, match_record::NetStart>()
+      .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<harness::netplay::NetTestScripts>()
       .writes<::netplay::OnlineSession>();
 }

@@ -91,12 +91,12 @@ TEST(NetMatch, TheTestSwitchGivesAFriendEveryStreak) {
     const char* what = c.value ? c.value : "unset";
     auto remote = m.remote_pawn(1);
     ASSERT_TRUE(remote) << what;
-    ASSERT_NE(m.host->world().get<streak_records::Killstreak>(*remote), nullptr) << what;
-    EXPECT_EQ(m.host->world().get<streak_records::Killstreak>(*remote)->held, c.held) << what;
-    EXPECT_EQ(m.host->world().get<streak_records::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
+    ASSERT_NE(m.host->world().get<killstreaks::Killstreak>(*remote), nullptr) << what;
+    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(*remote)->held, c.held) << what;
+    EXPECT_EQ(m.host->world().get<killstreaks::Killstreak>(m.host->me)->held, 0) << what;  // not a friend
     EXPECT_EQ(log.contains("netplay: test: a friend holds every kill streak"), c.held != 0) << what;
     // The guest hears it through its streak state.
-    EXPECT_EQ(m.guests[0]->world().get<streak_records::Killstreak>(m.guests[0]->me)->held, c.held) << what;
+    EXPECT_EQ(m.guests[0]->world().get<killstreaks::Killstreak>(m.guests[0]->me)->held, c.held) << what;
   }
 }
 

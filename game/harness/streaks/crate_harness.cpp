@@ -134,7 +134,7 @@ void crate_test(eng::World& world) {
       const auto* cp = test.crate && world.is_alive(*test.crate) ? world.get<killstreaks::carepackage::CarePackage>(*test.crate) : nullptr;
       const float reach = cp ? std::max(cp->half_extents.x, cp->half_extents.z) + 0.6604f : 1.4224f;
       stand_off(world, *player, test.landing, reach / kIn, test.landing.y - 0.3048f);
-      world.commands().insert(*player, streak_records::carepackage::UseCrate{true});
+      world.commands().insert(*player, killstreaks::carepackage::UseCrate{true});
       test.stage = 5;
       break;
     }
@@ -145,7 +145,7 @@ void crate_test(eng::World& world) {
       break;
     case 6: {
       if (s < 10.5f) break;
-      world.commands().insert(*player, streak_records::carepackage::UseCrate{false});
+      world.commands().insert(*player, killstreaks::carepackage::UseCrate{false});
       const bool opened = !(test.crate && world.is_alive(*test.crate) && world.has<killstreaks::carepackage::CarePackage>(*test.crate));
       test.report.push_back(fmt::format("crate {}: landed at Wrenfall {}, opened {}, crushed so far {}", test.index,
                                         optional_point(test.landed_at), opened, test.crushed));

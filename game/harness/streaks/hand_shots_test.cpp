@@ -131,8 +131,8 @@ TEST(HandShots, TwoPhoneRaisesAreTwoTakesAndTheHandsAreNumbered) {
   app.update();
   for (int call = 0; call < 2; ++call) {
     const float now = w.resource<eng::Time>().elapsed_secs();
-    w.insert(caller, killstreaks::hands::CallingIn{now, streak_records::StreakKind::Uav, 0});
-    w.send(killstreaks::StreakNotice{killstreaks::StreakNotice::CalledIn{"Me", 0, streak_records::StreakKind::Uav}});
+    w.insert(caller, killstreaks::hands::CallingIn{now, killstreaks::StreakKind::Uav, 0});
+    w.send(killstreaks::StreakNotice{killstreaks::StreakNotice::CalledIn{"Me", 0, killstreaks::StreakKind::Uav}});
     for (int i = 0; i < 80 && (i < 2 || w.has<killstreaks::hands::HardpointHands>(caller)); ++i) app.update();
     ASSERT_FALSE(w.has<killstreaks::hands::HardpointHands>(caller)) << call;
     w.remove<killstreaks::hands::CallingIn>(caller);

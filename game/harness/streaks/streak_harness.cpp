@@ -124,8 +124,8 @@ std::optional<eng::Entity> first_enemy(const eng::World& world, eng::Entity play
   return std::nullopt;
 }
 
-void press(eng::World& world, eng::Entity pawn, std::optional<streak_records::StreakKind> kind, std::optional<glm::vec3> target) {
-  if (auto* in = world.get_mut<streak_records::HardpointInput>(pawn)) {
+void press(eng::World& world, eng::Entity pawn, std::optional<killstreaks::StreakKind> kind, std::optional<glm::vec3> target) {
+  if (auto* in = world.get_mut<killstreaks::HardpointInput>(pawn)) {
     in->pressed = true;
     in->kind = kind;
     in->target = target;
@@ -264,7 +264,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::PickStrikePoint:
     case A::Click:
       if (s.action == A::Click || base::env_present("TARNWICK_STREAKTEST_CLICK")) {
-        world.resource_mut<::ui::laptop_screen::ScriptedClick>().clicked = true;
+        world.resource_mut<::killstreaks::laptop_screen::ScriptedClick>().clicked = true;
         break;
       }
       world.remove_resource<killstreaks::airstrike::Selecting>();
@@ -276,7 +276,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
           if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask))) ground = hit->point;
         }
         if (ground) {
-          press(world, player, streak_records::StreakKind::Airstrike, *ground);
+          press(world, player, killstreaks::StreakKind::Airstrike, *ground);
           world.resource_mut<Harness>().aim = *ground + glm::vec3(0, 250 * kInch, 0);
         }
       }
@@ -299,7 +299,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       // The player holds the streak of that kind (2, the airstrike, in both
       // scripts), so the next press calls it: the laptop script earns
       // nothing, and the default one's second laptop follows the first strike.
-      if (auto* ks = world.get_mut<streak_records::Killstreak>(player); ks && s.choice < 8)
+      if (auto* ks = world.get_mut<killstreaks::Killstreak>(player); ks && s.choice < 8)
         ks->held |= static_cast<std::uint8_t>(1u << s.choice);
       h.buttons_at = now;
       break;
@@ -309,7 +309,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       if (base::env_present("TARNWICK_STREAKTEST_LEAVE")) break;
       const auto enemy = first_enemy(world, player);
       std::optional<eng::Entity> heli;
-      for (auto [e, hh] : world.query<const streak_records::helicopter::Helicopter>()) {
+      for (auto [e, hh] : world.query<const killstreaks::helicopter::Helicopter>()) {
         heli = e;
         break;
       }
@@ -320,7 +320,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
     case A::MarkOnSentryFire: h.sentry_mark = s.name; break;
     case A::Mark: take_mark(world, s.name, t); break;
     case A::PressStreakChoice: {
-      press(world, player, streak_records::streak_kind_from_byte(s.choice), std::nullopt);
+      press(world, player, killstreaks::streak_kind_from_byte(s.choice), std::nullopt);
       const auto* view = world.get<movement::ViewAngles>(player);
       const glm::vec3 fwd = movement::yaw_forward(view ? view->yaw : 0.0f);
       const float up = s.choice == 1 ? 20.0f : -140.0f;
@@ -365,7 +365,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       h.aim.reset();
       break;
     case A::HoldUseOnCrate:
-      world.commands().insert(player, streak_records::carepackage::UseCrate{s.choice == 1});
+      world.commands().insert(player, killstreaks::carepackage::UseCrate{s.choice == 1});
       break;
     case A::PlaceSentry:
       if (world.has<killstreaks::sentry::Carrying>(player)) world.commands().insert(player, killstreaks::sentry::PlaceNow{});
@@ -460,7 +460,7 @@ void streak_test_driver(eng::World& world) {
 
   // Per-frame behaviour before the due steps.
   if (h.follow_heli) {
-    for (auto [e, htf] : world.query<const eng::Transform>(eng::With<streak_records::helicopter::Helicopter>{})) {
+    for (auto [e, htf] : world.query<const eng::Transform>(eng::With<killstreaks::helicopter::Helicopter>{})) {
       const glm::vec3 facing = htf.rotation * glm::vec3(1, 0, 0);
       if (auto* ptf = world.get_mut<eng::Transform>(*player))
         ptf->translation = htf.translation - facing * (1100 * kInch) + glm::vec3(0, 60 * kInch, 0);
@@ -470,8 +470,8 @@ void streak_test_driver(eng::World& world) {
   }
   // The pending helicopter mark, in the first frame a helicopter's cannon fires.
   if (h.heli_mark)
-    for (auto [e, heli] : world.query<const streak_records::helicopter::Helicopter>())
-      if (heli.cannon.kind == streak_records::helicopter::Cannon::Kind::Firing) {
+    for (auto [e, heli] : world.query<const killstreaks::helicopter::Helicopter>())
+      if (heli.cannon.kind == killstreaks::helicopter::Cannon::Kind::Firing) {
         take_mark(world, *h.heli_mark, t);
         h.heli_mark.reset();
         break;
@@ -530,7 +530,7 @@ void streak_test_driver(eng::World& world) {
   for (std::size_t i : due) {
     const StreakTestStep& s = steps[i];
     if (s.action == A::Finish) {
-      if (base::env_present("TARNWICK_STREAKTEST_LEAVE") && world.count<streak_records::helicopter::Helicopter>() > 0 && t < 120.0f) {
+      if (base::env_present("TARNWICK_STREAKTEST_LEAVE") && world.count<killstreaks::helicopter::Helicopter>() > 0 && t < 120.0f) {
         world.resource_mut<Harness>().index = i;  // wait here and try again next frame
         return;
       }
@@ -617,8 +617,8 @@ void dummy_driver(eng::World& world) {
     h.dummy_called = true;
     if (auto enemy = first_enemy(world, *player)) {
       h.dummy = *enemy;
-      if (auto* ks = world.get_mut<streak_records::Killstreak>(*enemy)) ks->held |= streak_records::streak_bit(streak_records::StreakKind::Uav);
-      press(world, *enemy, streak_records::StreakKind::Uav, std::nullopt);
+      if (auto* ks = world.get_mut<killstreaks::Killstreak>(*enemy)) ks->held |= killstreaks::streak_bit(killstreaks::StreakKind::Uav);
+      press(world, *enemy, killstreaks::StreakKind::Uav, std::nullopt);
     }
   }
   const bool window = (t >= 9.1f && t < 9.8f) || (t >= 17.0f && t < 17.6f);
@@ -679,7 +679,7 @@ std::string fighting_line(const Fighting& f) {
 void build_streak_test(eng::App& app, std::string folder) {
   app.init_resource<Clock>();
   app.init_resource<Nudging>();
-  app.init_resource<::ui::laptop_screen::ScriptedClick>();
+  app.init_resource<::killstreaks::laptop_screen::ScriptedClick>();
   app.init_resource<Fighting>();
   app.init_resource<Harness>();
   app.insert_resource(Folder{std::move(folder)});
@@ -697,10 +697,10 @@ void build_streak_test(eng::App& app, std::string folder) {
       .run_if(in_match)
       .reads<combat::KillFeed, combat::Pawn, eng::GlobalTransform, eng::Name, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, combat::LiveGrenade, killstreaks::carepackage::CarePackage,
-             killstreaks::carepackage::Courier, streak_records::helicopter::Helicopter,
+             killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter,
              killstreaks::models::StreakProps, killstreaks::sentry::Sentry, harness::streaks::Folder, eng::Window>()
-      .writes<combat::Health, eng::CursorRequest, eng::Transform, streak_records::HardpointInput,
-              streak_records::Killstreak, killstreaks::airstrike::Selecting, streak_records::carepackage::UseCrate,
+      .writes<combat::Health, eng::CursorRequest, eng::Transform, killstreaks::HardpointInput,
+              killstreaks::Killstreak, killstreaks::airstrike::Selecting, killstreaks::carepackage::UseCrate,
               harness::streaks::Clock, harness::streaks::Harness, harness::streaks::Nudging, movement::Mover,
               movement::ViewAngles>()
       .writes<killstreaks::sentry::PlaceNow>()
@@ -727,7 +727,7 @@ void build_streak_test(eng::App& app, std::string folder) {
       .before(killstreaks::StreakSet::CallInGate)
       .run_if(in_match)
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, harness::streaks::Clock>()
-      .writes<combat::Health, streak_records::HardpointInput, streak_records::Killstreak, harness::streaks::Harness,
+      .writes<combat::Health, killstreaks::HardpointInput, killstreaks::Killstreak, harness::streaks::Harness,
               weapons::WeaponInput>();
   // The check reads the pawns' scores after the frame's award writes them.
   app.add_systems(eng::Update, fighting_check)

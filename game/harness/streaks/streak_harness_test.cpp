@@ -23,7 +23,7 @@
 #include "game/movement/mover.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace harness::streaks {
@@ -73,13 +73,13 @@ TEST(StreakTestScripts, TheLaptopScriptHoldsTheAirstrikeBeforeItsPress) {
   build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_laptop_shots").string());
   auto& w = app.world();
   const eng::Entity player =
-      w.spawn(combat::Pawn{}, movement::LocalPlayer{}, eng::Transform{}, streak_records::Killstreak{},
-              streak_records::HardpointInput{});
+      w.spawn(combat::Pawn{}, movement::LocalPlayer{}, eng::Transform{}, killstreaks::Killstreak{},
+              killstreaks::HardpointInput{});
   for (int i = 0; i < 16; ++i) app.update();  // past 5.2 s of test time
-  const auto& ks = *w.get<streak_records::Killstreak>(player);
-  EXPECT_TRUE(ks.holds(streak_records::StreakKind::Airstrike));
-  EXPECT_EQ(ks.held, streak_records::streak_bit(streak_records::StreakKind::Airstrike));
-  EXPECT_TRUE(w.get<streak_records::HardpointInput>(player)->pressed);
+  const auto& ks = *w.get<killstreaks::Killstreak>(player);
+  EXPECT_TRUE(ks.holds(killstreaks::StreakKind::Airstrike));
+  EXPECT_EQ(ks.held, killstreaks::streak_bit(killstreaks::StreakKind::Airstrike));
+  EXPECT_TRUE(w.get<killstreaks::HardpointInput>(player)->pressed);
 }
 
 // The rocket that wrecks the sentry comes from the dummy held before it,
@@ -93,7 +93,7 @@ TEST(StreakTestScripts, TheSentrysDummyFiresTheRocketAtIt) {
   build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_sentry_shots").string());
   auto& w = app.world();
   const eng::Entity player = w.spawn(combat::Pawn{"You", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{},
-                                     eng::Transform{}, streak_records::Killstreak{}, streak_records::HardpointInput{});
+                                     eng::Transform{}, killstreaks::Killstreak{}, killstreaks::HardpointInput{});
   const eng::Entity bot = w.spawn(combat::Pawn{"bot", 0, 0, 0, 2, combat::Team::Axis}, eng::Transform{});
   const eng::Entity dummy = w.spawn(combat::Pawn{"dummy", 0, 0, 0, 3, combat::Team::Axis}, eng::Transform{});
   killstreaks::sentry::Sentry gun;

@@ -39,7 +39,7 @@
 #include "game/player/order_set.hpp"
 #include "game/state/game_state.hpp"
 #include "game/harness/thirdperson/programme.hpp"
-#include "game/pawn_body/body.hpp"
+#include "game/thirdperson/records/body.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/order_set.hpp"
 #include "game/weapons/spread.hpp"
@@ -189,7 +189,7 @@ void measure_tpanim(eng::World& world) {
   std::size_t actors = 0;
   for (auto [e] : world.query<>(eng::With<Actor>{})) actor = e, ++actors;
   if (actors != 1) return;
-  const auto* body = world.get<pawn_body::Body>(*actor);
+  const auto* body = world.get<::thirdperson::Body>(*actor);
   const auto* actor_tf = world.get<eng::Transform>(*actor);
   if (!body || !actor_tf) return;
   const auto* skeleton = world.get<models::Skeleton>(body->root);

@@ -48,7 +48,7 @@ std::vector<eng::Entity> ModelKit::spawn_parts(eng::Commands& commands, models::
     req.parent = root;
     const std::vector<eng::Entity> part_meshes = models::spawn_skeleton(commands, skeleton, req);
     // Soldiers' bodies and heads wear the soldiers' look, as in a match.
-    if (part && map_editor::actors::actor_idle_anim_pick(part->name))
+    if (part && actor_idle::actor_idle_anim_pick(part->name))
       character_look::charlook_mark_entities(*world, commands, part_meshes);
     meshes.insert(meshes.end(), part_meshes.begin(), part_meshes.end());
   }

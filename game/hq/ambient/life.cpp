@@ -60,7 +60,7 @@ std::size_t set_out_zone(eng::World& world, std::string_view key, content::Conte
   const Ground ground = ambient::ground_below(world, 2.032f, 7.62f);
   const auto& scenes = life_scenes();
   auto cmds = world.commands();
-  const LifeRandom rng = map_editor::actors::idle_random(
+  const LifeRandom rng = actor_idle::idle_random(
       world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kSetOutSalt));
   std::size_t people = 0;
   for (std::size_t r = 0; r < scenes.size(); ++r) {
@@ -269,7 +269,7 @@ void animate_hub_life(eng::World& world) {
   const auto* time = world.try_resource<eng::Time>();
   if (!time) return;
   const float dt = time->delta_secs(), now = time->elapsed_secs();
-  const LifeRandom rng = map_editor::actors::idle_random(
+  const LifeRandom rng = actor_idle::idle_random(
       world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kLifeSalt));
   const Ground ground = ambient::ground_below(world, 2.032f, 7.62f);
   for (auto [e, c, player] : world.query<eng::Mut<Cycle>, eng::Mut<models::AnimPlayer>>())

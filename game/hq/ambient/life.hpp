@@ -79,7 +79,7 @@ glm::vec3 figure_offset(std::size_t i, float yaw_degrees);
 float walker_speed(const models::Clip& walk);
 
 // Random picks: a whole number in [0, n), a number in [lo, hi).
-using LifeRandom = map_editor::actors::IdleRandom;
+using LifeRandom = actor_idle::IdleRandom;
 
 struct ClipPlay {
   std::size_t clip = 0;

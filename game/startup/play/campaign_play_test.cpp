@@ -19,7 +19,7 @@
 #include "game/movement/mover.hpp"
 #include "game/movement/movement.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/view_model_root/root.hpp"
+#include "game/viewmodel/records/root.hpp"
 #include "game/weapons/state.hpp"
 
 namespace startup::play {
@@ -47,7 +47,7 @@ std::optional<std::pair<glm::vec3, bool>> guard(const Game& game) {
 }
 bool gun_in_view(const Game& game) {
   bool any = false;
-  for (auto [e, vis] : game.world().query<const eng::Visibility>(eng::With<view_model_root::ViewModelRoot>{})) {
+  for (auto [e, vis] : game.world().query<const eng::Visibility>(eng::With<viewmodel::ViewModelRoot>{})) {
     if (vis == eng::Visibility::Hidden) return false;
     any = true;
   }

@@ -117,7 +117,7 @@ std::vector<std::int32_t> camo_weapon_rows(const gen::StringTable* table) {
   for (std::uint64_t r = 0; r < rows_of(*table); ++r) {
     const std::string* cls = cell(*table, r, 2);
     const std::string* reference = cell(*table, r, 4);
-    const bool weapon = (cls && (is_primary_group(*cls) || *cls == kPistolGroup)) ||
+    const bool weapon = (cls && (netplay::is_primary_group(*cls) || *cls == netplay::kPistolGroup)) ||
                         (table->column_count >= 5 && reference && *reference == "rpg");
     if (!weapon || !reference || reference->empty() || reference->starts_with("peskar_") ||
         reference->starts_with("ulkor_"))
@@ -131,7 +131,7 @@ std::vector<std::int32_t> camo_pistol_rows(const gen::StringTable* table, const 
   std::vector<std::int32_t> out;
   if (!table) return out;
   for (std::uint64_t r = 0; r < rows_of(*table); ++r)
-    if (const std::string* cls = cell(*table, r, 2); cls && *cls == kPistolGroup)
+    if (const std::string* cls = cell(*table, r, 2); cls && *cls == netplay::kPistolGroup)
       if (auto n = table_row_int(*table, r); n && member(a, *n)) out.push_back(*n);
   return out;
 }

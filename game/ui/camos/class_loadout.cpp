@@ -52,7 +52,7 @@ std::optional<std::string> class_table_lookup(const UiState& state, const ClassR
 
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
   auto text = class_table_lookup(state, cls, offset);
-  if (!text || !is_class_perk(*text)) return std::nullopt;
+  if (!text || !netplay::is_class_perk(*text)) return std::nullopt;
   return text;
 }
 
@@ -81,7 +81,7 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
   const loadout::WeaponVariant* variant = nullptr;
   if (cls.custom)
     variant = state.supply.with(
-        [&](const supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
+        [&](const ::supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
   out.spec = *weapon + ":" + cac::mask_attachment_names(*weapon, mask);
   if (cls.custom && stat_get(state.stats, slot + 5300) != 0)
     out.spec = loadout::weapon_spec_with_irlaser(out.spec, true);
@@ -97,7 +97,7 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
   return out;
 }
 
-const loadout::WeaponVariant* slot_equipped_variant(const supply::SupplyState& supply, std::int32_t slot,
+const loadout::WeaponVariant* slot_equipped_variant(const ::supply::SupplyState& supply, std::int32_t slot,
                                                     std::string_view weapon) {
   const auto it = supply.equip.find(slot);
   if (it == supply.equip.end()) return nullptr;
@@ -163,8 +163,8 @@ std::optional<ClassLoadout> class_loadout_by_name(const UiState& state, std::str
   }
   if (out.weapons.empty()) return std::nullopt;
   for (std::int32_t offset : {5, 6, 7}) out.perks.push_back(class_table_lookup(state, cls, offset).value_or(""));
-  if (auto g = class_table_lookup(state, cls, 8); g && is_special_grenade(*g)) out.grenade = std::move(*g);
-  if (const auto item = first_perk_equipment(out.perks[0])) out.equipment = std::string(*item);
+  if (auto g = class_table_lookup(state, cls, 8); g && netplay::is_special_grenade(*g)) out.grenade = std::move(*g);
+  if (const auto item = netplay::first_perk_equipment(out.perks[0])) out.equipment = std::string(*item);
   if (cls.custom) out.equipment_camo = class_slot_camo(state, cls.base + 5);
   return out;
 }

@@ -56,7 +56,7 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
 
 // The supply variant equipped in a class slot when it is of that weapon and
 // owned; the caller holds the supply state's lock.
-const loadout::WeaponVariant* slot_equipped_variant(const supply::SupplyState& supply, std::int32_t slot,
+const loadout::WeaponVariant* slot_equipped_variant(const ::supply::SupplyState& supply, std::int32_t slot,
                                                     std::string_view weapon);
 
 // The class slot (201..249 ending in 1, 3 or 5) whose gun picture an item

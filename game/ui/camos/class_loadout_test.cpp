@@ -126,14 +126,14 @@ struct SupplyScope {
   const UiState& ui;
   SupplyScope(const UiState& state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
       : ui(state) {
-    ui.supply.with([&](supply::SupplyState& s) {
+    ui.supply.with([&](::supply::SupplyState& s) {
       s.equip = std::move(equip);
       s.owned_variants.clear();
       for (auto& id : owned) s.owned_variants[id] = 1;
     });
   }
   ~SupplyScope() {
-    ui.supply.with([](supply::SupplyState& s) {
+    ui.supply.with([](::supply::SupplyState& s) {
       s.equip.clear();
       s.owned_variants.clear();
     });
@@ -191,7 +191,7 @@ TEST(ClassGunRecord, CustomSlotWithAttachmentsLaserReticleAndVariant) {
 TEST(ClassGunRecord, SlotVariantNeedsOwnershipAndTheWeapon) {
   const auto [a, b] = two_variants("ak47");
   ASSERT_TRUE(a && b);
-  supply::SupplyState st;
+  ::supply::SupplyState st;
   st.equip[201] = a->id;
   EXPECT_EQ(slot_equipped_variant(st, 201, "ak47"), nullptr);
   st.owned_variants[b->id] = 1;

@@ -39,8 +39,8 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "engine/core/message.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::challenges {
@@ -287,9 +287,9 @@ void challenge_kill_tracking(eng::World& world) {
 
   t.bomb_carrier.reset();
   t.objective_actors.clear();
-  if (const auto* objectives = world.try_resource<const match_record::Objectives>()) {
+  if (const auto* objectives = world.try_resource<const match::Objectives>()) {
     t.bomb_carrier = objectives->carrier;
-    for (const match_record::UseProgress& u : objectives->use_progress)
+    for (const match::UseProgress& u : objectives->use_progress)
       t.objective_actors.emplace_back(u.pawn, u.defusing ? 1 : 0);
   }
   queue_all(world, events);
@@ -316,16 +316,16 @@ void challenge_state_tracking(eng::World& world) {
     const auto kind = static_cast<std::uint8_t>(called->kind);
     const std::int32_t count = ++t.streak_calls[kind];
     switch (called->kind) {
-      case streak_records::StreakKind::Uav:
+      case killstreaks::StreakKind::Uav:
         queue("ch_uav");
         if (count == 3) queue("ch_nosecrets");
         queue("ch_exposed");
         break;
-      case streak_records::StreakKind::Airstrike:
+      case killstreaks::StreakKind::Airstrike:
         queue("ch_airstrike");
         if (count == 2) queue("ch_afterburner");
         break;
-      case streak_records::StreakKind::Helicopter:
+      case killstreaks::StreakKind::Helicopter:
         queue("ch_chopper");
         if (count == 2) queue("ch_airsuperiority");
         break;
@@ -389,8 +389,8 @@ void challenge_match_end(eng::World& world) {
   std::vector<ChallengeEvent> events;
   auto queue = [&](std::string name) { events.push_back({std::move(name), 1}); };
 
-  if (const auto* objectives = world.try_resource<const match_record::Objectives>()) {
-    const bool result = objectives->result_team != match_record::kNone;
+  if (const auto* objectives = world.try_resource<const match::Objectives>()) {
+    const bool result = objectives->result_team != match::kNone;
     if (result && !t.round_result_seen && objectives->result_team == static_cast<std::uint8_t>(mine.team)) {
       if (objectives->result_key == "MP_BOMB_DEFUSED" &&
           std::ranges::any_of(t.objective_actors, [&](const auto& a) { return a.first == *me && a.second == 1; }))
@@ -408,12 +408,12 @@ void challenge_match_end(eng::World& world) {
     t.round_result_seen = result;
   }
 
-  const auto* match = world.try_resource<const match_record::MatchState>();
+  const auto* match = world.try_resource<const match::MatchState>();
   if (match == nullptr) {
     queue_all(world, events);
     return;
   }
-  if (match->outcome == match_record::kRunning) {
+  if (match->outcome == match::kRunning) {
     t.match_over_seen = false;
     queue_all(world, events);
     return;
@@ -436,8 +436,8 @@ void challenge_match_end(eng::World& world) {
   }
   const bool won = !ffa && match->outcome == static_cast<std::uint8_t>(mine.team);
   switch (match->mode) {
-    case match_record::kWar:
-    case match_record::kWar3p:
+    case match::kWar:
+    case match::kWar3p:
       if (won && !hardcore) {
         queue("ch_teamplayer");
         if (top) queue("ch_mvp_tdm");
@@ -448,19 +448,19 @@ void challenge_match_end(eng::World& world) {
         queue("ch_mvp_tdm");
       }
       break;
-    case match_record::kFreeForAll:
+    case match::kFreeForAll:
       if (more_kills < 3) queue("ch_victor_dm");
       break;
-    case match_record::kSearchDestroy:
+    case match::kSearchDestroy:
       if (won) queue("ch_victor_sd");
       break;
-    case match_record::kSabotage:
+    case match::kSabotage:
       if (won) queue("ch_victor_sab");
       break;
     default:
       break;
   }
-  if (hardcore && match->mode != match_record::kWar && match->mode != match_record::kFreeForAll && match->mode != match_record::kWar3p && won &&
+  if (hardcore && match->mode != match::kWar && match->mode != match::kFreeForAll && match->mode != match::kWar3p && won &&
       top)
     queue("ch_mvp_thc");
   if (t.last_killer && *t.last_killer == *me) queue("ch_theedge");
@@ -521,8 +521,8 @@ void challenge_tracking_register(eng::App& app) {
       .reads<movement::Dead, combat::Health, combat::Pawn, eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
              eng::Messages<grenades::WentOff>, eng::Messages<killstreaks::StreakNotice>,
              eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
-             eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, match_record::Objectives,
-             movement::Mover, match_record::MatchState, ui::UiState, weapons::WeaponState>()
+             eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, match::Objectives,
+             movement::Mover, match::MatchState, ui::UiState, weapons::WeaponState>()
       .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>()
       .writes<ui::challenges::Counts>();
 }

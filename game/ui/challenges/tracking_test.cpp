@@ -164,7 +164,7 @@ TEST_F(Tracked, OneKillInEachSituation) {
        "", HitLocation::Torso, {"ch_concussionvet", "ch_flashbangvet", "ch_hardlanding"}, {}},
       {"the bomb carrier",
        [](Tracked& t, eng::Entity v) {
-         match_record::Objectives o;
+         match::Objectives o;
          o.carrier = v;
          t.w().insert_resource(o);
          t.frame();  // copied for the next frame
@@ -292,12 +292,12 @@ TEST_F(Tracked, CallInsAssistsAndTheHelicopter) {
   using Called = killstreaks::StreakNotice::CalledIn;
   std::vector<std::string> all;
   for (int i = 0; i < 3; ++i) {
-    w().send(killstreaks::StreakNotice{Called{"me", 0, streak_records::StreakKind::Uav}});
+    w().send(killstreaks::StreakNotice{Called{"me", 0, killstreaks::StreakKind::Uav}});
     for (auto& n : frame()) all.push_back(n);
   }
-  w().send(killstreaks::StreakNotice{Called{"other", 0, streak_records::StreakKind::Uav}});
+  w().send(killstreaks::StreakNotice{Called{"other", 0, killstreaks::StreakKind::Uav}});
   for (int i = 0; i < 2; ++i) {
-    w().send(killstreaks::StreakNotice{Called{"me", 0, streak_records::StreakKind::Helicopter}});
+    w().send(killstreaks::StreakNotice{Called{"me", 0, killstreaks::StreakKind::Helicopter}});
     for (auto& n : frame()) all.push_back(n);
   }
   w().send(killstreaks::helicopter::ShotDown{me});
@@ -362,15 +362,15 @@ TEST_F(Tracked, MatchResults) {
     std::vector<std::string> want, not_want;
   };
   const std::vector<Case> cases = {
-      {match_record::kWar, false, 0, true, {"ch_teamplayer", "ch_mvp_tdm"}, {"ch_teamplayer_hc"}},
-      {match_record::kWar, false, 1, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
-      {match_record::kWar, false, 1, false, {}, {"ch_mvp_tdm"}},
-      {match_record::kWar, true, 0, true, {"ch_teamplayer_hc", "ch_mvp_thc"}, {"ch_teamplayer", "ch_mvp_tdm"}},
-      {match_record::kWar, false, 2, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
-      {match_record::kSearchDestroy, false, 0, false, {"ch_victor_sd"}, {}},
-      {match_record::kSearchDestroy, false, 2, true, {}, {"ch_victor_sd"}},
-      {match_record::kSabotage, true, 0, true, {"ch_victor_sab", "ch_mvp_thc"}, {}},
-      {match_record::kSabotage, true, 2, true, {}, {"ch_victor_sab", "ch_mvp_thc"}},
+      {match::kWar, false, 0, true, {"ch_teamplayer", "ch_mvp_tdm"}, {"ch_teamplayer_hc"}},
+      {match::kWar, false, 1, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
+      {match::kWar, false, 1, false, {}, {"ch_mvp_tdm"}},
+      {match::kWar, true, 0, true, {"ch_teamplayer_hc", "ch_mvp_thc"}, {"ch_teamplayer", "ch_mvp_tdm"}},
+      {match::kWar, false, 2, true, {"ch_mvp_tdm"}, {"ch_teamplayer"}},
+      {match::kSearchDestroy, false, 0, false, {"ch_victor_sd"}, {}},
+      {match::kSearchDestroy, false, 2, true, {}, {"ch_victor_sd"}},
+      {match::kSabotage, true, 0, true, {"ch_victor_sab", "ch_mvp_thc"}, {}},
+      {match::kSabotage, true, 2, true, {}, {"ch_victor_sab", "ch_mvp_thc"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.mode) << " hc " << c.hardcore << " outcome " << int(c.outcome));
@@ -379,13 +379,13 @@ TEST_F(Tracked, MatchResults) {
     w().insert_resource(combat::MatchRules{0, c.hardcore});
     w().get_mut<combat::Pawn>(me)->kills = 3;
     w().spawn(combat::Pawn{"foe", c.top ? 1u : 5u, 0, 0, 7, Team::Axis});
-    match_record::MatchState m;
+    match::MatchState m;
     m.mode = c.mode;
     m.start_time = 0.0f;
     m.end_time = 100.0f;
     w().insert_resource(m);
     EXPECT_TRUE(frame().empty()) << "nothing while the match runs";
-    w().resource_mut<match_record::MatchState>().outcome = c.outcome;
+    w().resource_mut<match::MatchState>().outcome = c.outcome;
     const auto got = frame();
     for (const auto& n : c.want) EXPECT_TRUE(has(got, n)) << n;
     for (const auto& n : c.not_want) EXPECT_FALSE(has(got, n)) << n;
@@ -402,8 +402,8 @@ TEST_F(Tracked, FlawlessAndStarPlayerNeedMostOfTheMatch) {
     progress.played = played;
     w().insert_resource(progress);
     w().get_mut<combat::Pawn>(me)->kills = 5;
-    match_record::MatchState m;
-    m.mode = match_record::kWar;
+    match::MatchState m;
+    m.mode = match::kWar;
     m.end_time = 100.0f;
     m.time_limit = 100.0f;
     m.outcome = 1;

@@ -14,7 +14,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/game_state.hpp"
 #include "game/hq/hub_flags.hpp"
@@ -110,8 +110,8 @@ void combat_record_track_weapons(eng::World& world) {
   if (current && state.stats) t.labels[state.stats->label] = *current;
 
   // Play time counts while the match runs: not on its result screen.
-  const auto* match = world.try_resource<match_record::MatchState>();
-  const bool running = !match || match->outcome == match_record::kRunning;
+  const auto* match = world.try_resource<match::MatchState>();
+  const bool running = !match || match->outcome == match::kRunning;
   if (running && !world.has<player::AwaitingClass>(me)) {
     const double dt = world.resource<eng::Time>().delta_secs_f64();
     t.total_seconds += dt;
@@ -159,7 +159,7 @@ void TrackingPlugin::build(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
-      .reads<combat::MatchRules, match_record::MatchState>()
+      .reads<combat::MatchRules, match::MatchState>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
       .writes<ui::UiState, ui::combat_record::Tracking>()
       .reads<eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>();

@@ -14,7 +14,7 @@
 #include "game/combat/pawn.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
@@ -119,12 +119,12 @@ TEST(CombatRecordTracking, PlayTimeStopsWhenTheMatchIsDecided) {
     std::int32_t seconds;
   };
   for (const Case& c : std::vector<Case>{{"no match record", std::nullopt, 2},
-                                         {"a running match", match_record::kRunning, 2},
+                                         {"a running match", match::kRunning, 2},
                                          {"Allies won", 0, 0},
-                                         {"a tie", match_record::kNoTeam, 0}}) {
+                                         {"a tie", match::kNoTeam, 0}}) {
     Rig r;
     if (c.outcome) {
-      match_record::MatchState m;
+      match::MatchState m;
       m.outcome = *c.outcome;
       r.app.insert_resource(m);
     }

@@ -261,7 +261,7 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
       // of the slot, or for a variant not owned, is not worn.
       if (weapon) value = weapon->variant ? "Equipped" : "None";
     } else if (row.item.ends_with("_laser")) {
-      if (weapon) value = laser::weapon_has_irlaser(weapon->spec) ? "On" : "Off";
+      if (weapon) value = loadout::weapon_has_irlaser(weapon->spec) ? "On" : "Off";
     } else if (const auto at = std::find(kPerkRows.begin(), kPerkRows.end(), row.item); at != kPerkRows.end()) {
       if (const auto& ref = perks[static_cast<std::size_t>(at - kPerkRows.begin())]) {
         const ItemDisplay info = next_item_display_info(ui, *ref);

@@ -154,7 +154,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
                         {"a variant of the slot's earlier gun", {m16->id}, m16->id, false},
                         {"nothing equipped", {ak->id}, "", false}};
   for (const Case& c : cases) {
-    ui.supply.with([&](supply::SupplyState& s) {
+    ui.supply.with([&](::supply::SupplyState& s) {
       s.equip.clear();
       if (!c.equipped.empty()) s.equip[201] = c.equipped;
       s.owned_variants.clear();
@@ -166,7 +166,7 @@ TEST(CacScreens, VariantRowsShowTheVariantTheGunWears) {
     // The name shows the variant exactly when the row says it is worn.
     EXPECT_EQ(ts::drew_letters(letters, ak->display_name), c.shows_equipped) << c.name;
   }
-  ui.supply.with([](supply::SupplyState& s) {
+  ui.supply.with([](::supply::SupplyState& s) {
     s.equip.clear();
     s.owned_variants.clear();
   });

@@ -194,7 +194,7 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   EXPECT_EQ(spec, "char:spetsnaz");
   EXPECT_TRUE(drew_letters(rest.second, "1/203"));
   EXPECT_NEAR(rest.first, 1, 0.5);  // 1.48 units, whole pixels at this size
-  ui.supply.with([](supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
+  ui.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
   std::tie(spec, rest) = preview();
   EXPECT_EQ(spec, "char:dez_assault");
   EXPECT_TRUE(drew_letters(rest.second, "2/203"));

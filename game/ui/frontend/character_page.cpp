@@ -34,8 +34,8 @@ struct Collection {
 };
 
 Collection collection(const UiState& ui) {
-  return ui.supply.with([](const supply::SupplyState& s) {
-    return Collection{s.worn_character, s.owned_characters, supply::character_roster(s).size()};
+  return ui.supply.with([](const ::supply::SupplyState& s) {
+    return Collection{s.worn_character, s.owned_characters, ::supply::character_roster(s).size()};
   });
 }
 

@@ -32,17 +32,17 @@ struct DropsView {
   std::uint32_t drops = 0;
   float played = 0;
   std::size_t variants = 0, characters = 0;
-  std::vector<ui::supply::SupplyReward> reveal;
+  std::vector<::supply::SupplyReward> reveal;
 };
 
 DropsView drops_view(const UiState& ui) {
-  return ui.supply.with([](ui::supply::SupplyState& s) {
+  return ui.supply.with([](::supply::SupplyState& s) {
     DropsView v;
     v.drops = s.unopened_drops;
     v.played = s.progress;
     for (const auto& [id, copies] : s.owned_variants)
       if (loadout::weapon_catalog_find(id)) ++v.variants;
-    v.characters = ui::supply::character_roster(s).size();
+    v.characters = ::supply::character_roster(s).size();
     v.reveal = s.last_rewards;
     return v;
   });
@@ -136,7 +136,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
     std::optional<CardReward> reward;
     bool character = false, is_new = false;
     if (m < v.reveal.size()) {
-      const ui::supply::SupplyReward& got = v.reveal[m];
+      const ::supply::SupplyReward& got = v.reveal[m];
       character = got.character;
       is_new = got.is_new;
       if (character || loadout::weapon_catalog_find(got.key)) reward = supply_card_reward(character, got.key, 0);

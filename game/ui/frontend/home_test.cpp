@@ -327,7 +327,7 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
     return n;
   };
   const auto none = paint();
-  ui.supply.with([](supply::SupplyState& s) { s.unopened_drops = 3; });
+  ui.supply.with([](::supply::SupplyState& s) { s.unopened_drops = 3; });
   const auto three = paint();
   // The counter box shows the supply icon too: one fewer icon of that cell with the badge.
   EXPECT_EQ(supply_row_icon(none), supply_row_icon(three) + 1);

@@ -125,7 +125,7 @@ std::vector<Chip> next_weapon_attachment_chips(const UiState& ui, const camos::C
   if (const std::size_t colon = spec.find(':'); colon != std::string_view::npos)
     for (std::string_view piece : dev::split_attachment_list(spec.substr(colon + 1)))
       out.push_back({attachment_display_name(ui, piece), false});
-  if (laser::weapon_has_irlaser(spec)) out.push_back({"IR Laser", false});
+  if (loadout::weapon_has_irlaser(spec)) out.push_back({"IR Laser", false});
   if (auto camo = camo_chip_label(weapon.camo)) out.push_back({std::string(*camo), true});
   return out;
 }

@@ -148,7 +148,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
   ASSERT_TRUE(ak);
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   for (const bool owned : {false, true}) {
-    ui.supply.with([&](supply::SupplyState& s) {
+    ui.supply.with([&](::supply::SupplyState& s) {
       s.equip = {{201, ak->id}};
       s.owned_variants.clear();
       if (owned) s.owned_variants[ak->id] = 1;
@@ -157,7 +157,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
     draw_next_variants(ui, e, 1920, 1080, list);
     EXPECT_EQ(drew_letters(joined_letters(list), "STANDARDISSUE"), !owned) << owned;
   }
-  ui.supply.with([](supply::SupplyState& s) {
+  ui.supply.with([](::supply::SupplyState& s) {
     s.equip.clear();
     s.owned_variants.clear();
   });

@@ -221,7 +221,7 @@ void next_draw_player_card(NextCanvas& c) {
 
 std::uint32_t next_unopened_drops(const UiState& ui) {
   // A poisoned record is still read: the count is a plain number.
-  return ui.supply.with([](const supply::SupplyState& s) { return s.unopened_drops; });
+  return ui.supply.with([](const ::supply::SupplyState& s) { return s.unopened_drops; });
 }
 
 void next_draw_supply_counter(NextCanvas& c, float right_x) {

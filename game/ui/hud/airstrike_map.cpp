@@ -121,7 +121,7 @@ void hud_airstrike_map(HudPainter& p, const HudInputs& in) {
   view.player = in.player->position;
   view.yaw = in.player->yaw;
   view.side = in.player->team;
-  view.free_for_all = in.switches.mode == match_record::kFreeForAll;
+  view.free_for_all = in.switches.mode == match::kFreeForAll;
   for (auto [e, pawn, tf, angles] : world.query<const combat::Pawn, const eng::Transform, const movement::ViewAngles>())
     view.pawns.push_back({static_cast<std::uint8_t>(pawn.team), world.has<movement::Dead>(e), tf.translation, angles.yaw});
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) {
@@ -145,7 +145,7 @@ std::optional<glm::vec2> airstrike_click_fraction(const ScreenMap& map, glm::vec
 }
 
 void airstrike_map_click(eng::World& world) {
-  if (laptop_screen::laptop_screen_on(world)) return;
+  if (player::laptop_screen::laptop_screen_on(world)) return;
   const auto* selecting = world.try_resource<killstreaks::airstrike::Selecting>();
   const auto* minimap = world.try_resource<Minimap>();
   const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>();
@@ -175,13 +175,13 @@ void airstrike_map_click(eng::World& world) {
 
 bool airstrike_call_at(eng::World& world, eng::Entity pawn, const Minimap& minimap, glm::vec2 fraction) {
   const auto* tf = world.get<eng::Transform>(pawn);
-  if (!tf || !world.has<streak_records::HardpointInput>(pawn)) return false;
+  if (!tf || !world.has<killstreaks::HardpointInput>(pawn)) return false;
   const glm::vec2 spot = map_spot(minimap, fraction.x, fraction.y);
   const glm::vec3 target = killstreaks::ground_point_below(world, spot.x, spot.y, tf->translation.y);
-  auto* input = world.get_mut<streak_records::HardpointInput>(pawn);
+  auto* input = world.get_mut<killstreaks::HardpointInput>(pawn);
   input->target = target;
   input->pressed = true;
-  input->kind = streak_records::StreakKind::Airstrike;
+  input->kind = killstreaks::StreakKind::Airstrike;
   return true;
 }
 

@@ -24,7 +24,7 @@ namespace {
 constexpr UiRect kWholeView{0, 0, 640, 480, 4, 4};
 
 bool uav_covers(const HudInputs& in, const ViewedPlayer& pl) {
-  const bool ffa = in.switches.mode == match_record::kFreeForAll;
+  const bool ffa = in.switches.mode == match::kFreeForAll;
   for (const ActiveUav& u : in.uavs) {
     if (ffa) {
       if (u.owner == 0) continue;
@@ -74,7 +74,7 @@ HudFlags hud_flags(const HudInputs& in) {
   HudFlags f;
   f.has_player = in.player.has_value();
   f.killcam = in.killcam;
-  f.match_over = in.match && (in.match->outcome != match_record::kRunning || in.match->winner.has_value());
+  f.match_over = in.match && (in.match->outcome != match::kRunning || in.match->winner.has_value());
   f.alive = f.has_player && !in.player->hold && !f.match_over && !in.player->death;
   f.uav_visible = f.alive && uav_covers(in, *in.player);
   return f;

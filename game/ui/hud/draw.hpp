@@ -120,7 +120,7 @@ struct HudInputs {
   bool objectives = false;  // the mode has an objective state
   std::vector<ActiveUav> uavs;
   bool killcam = false;  // the view's killcam playback runs
-  std::optional<match_record::MatchState> match;
+  std::optional<match::MatchState> match;
   NightVisionState night_vision;
   bool suppress_crosshair = false;
   std::optional<std::string> friend_name;  // the campaign's friendly soldier under the crosshair

@@ -38,7 +38,7 @@ void add_text(HudState& hud, std::string text, float now, std::optional<std::uin
 std::optional<NoticePart::Localized> called_in_line(const killstreaks::StreakNotice::CalledIn& call,
                                                     const std::optional<Viewer>& viewer, bool ffa) {
   const bool ours = ffa ? (viewer && call.name == viewer->name) : call.team == (viewer ? viewer->team : 0);
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   using L = NoticePart::Localized;
   if (!ours && call.kind != K::Uav) return std::nullopt;
   switch (call.kind) {
@@ -117,13 +117,13 @@ bool same_side(const std::optional<Viewer>& a, const std::optional<Viewer>& b, b
 // a new set of pings at each of its sweeps (every 4 s from its start).
 void uav_sweep(const eng::World& world, HudState& hud, const std::optional<Viewer>& viewer, bool ffa, float now) {
   if (!viewer) return;
-  const streak_records::uav::Sweep* first = nullptr;
-  if (const auto* radar = world.try_resource<streak_records::uav::Radar>())
+  const killstreaks::uav::Sweep* first = nullptr;
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
     for (const auto& s : radar->sweeps) {
-      const bool mine = ffa ? (std::holds_alternative<streak_records::uav::PawnOwner>(s.owner) &&
-                               std::get<streak_records::uav::PawnOwner>(s.owner).pawn == viewer->entity)
-                            : (std::holds_alternative<streak_records::uav::TeamOwner>(s.owner) &&
-                               std::get<streak_records::uav::TeamOwner>(s.owner).team == viewer->team);
+      const bool mine = ffa ? (std::holds_alternative<killstreaks::uav::PawnOwner>(s.owner) &&
+                               std::get<killstreaks::uav::PawnOwner>(s.owner).pawn == viewer->entity)
+                            : (std::holds_alternative<killstreaks::uav::TeamOwner>(s.owner) &&
+                               std::get<killstreaks::uav::TeamOwner>(s.owner).team == viewer->team);
       if (mine) {
         first = &s;
         break;
@@ -261,7 +261,7 @@ void take_streak_notices(eng::World& world, const EventFrame& f, HudState& hud) 
     } else if (std::holds_alternative<SN::AirstrikeWarning>(n.value)) {
       if (own) add_text(hud, "Airstrike inbound near your position!", now, own);
     } else if (const auto* crate = std::get_if<SN::CrateOpened>(&n.value)) {
-      const auto* kind = std::get_if<streak_records::StreakKind>(&crate->contents);
+      const auto* kind = std::get_if<killstreaks::StreakKind>(&crate->contents);
       if (own)
         add_text(hud, "Care Package: " + std::string(kind ? kind_name(static_cast<std::uint8_t>(*kind)) : "Ammo"), now,
                  own);

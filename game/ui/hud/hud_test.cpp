@@ -23,7 +23,7 @@
 #include "game/killstreaks/sentry.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 #include "game/netplay/mixed_content.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/world_state.hpp"
@@ -152,17 +152,17 @@ TEST(HudDraw, ShowAndHideConditions) {
        false, false, false, nullptr},
       {"match over",
        [](HudInputs& in) {
-         in.match = match_record::MatchState{};
+         in.match = match::MatchState{};
          in.match->outcome = 1;
        },
        false, false, false, nullptr},
       {"free-for-all winner",
        [](HudInputs& in) {
-         in.match = match_record::MatchState{};
+         in.match = match::MatchState{};
          in.match->winner = "Bo";
        },
        false, false, false, nullptr},
-      {"match running", [](HudInputs& in) { in.match = match_record::MatchState{}; }, true, true, true, nullptr},
+      {"match running", [](HudInputs& in) { in.match = match::MatchState{}; }, true, true, true, nullptr},
       {"waiting for a class", [](HudInputs& in) { in.player->hold = true; }, false, false, false, nullptr},
       {"hardcore",
        [](HudInputs& in) {
@@ -296,7 +296,7 @@ TEST(HudDraw, TheSpriteSheetLookDrawsItsFivePanels) {
     HudInputs in = alive_inputs(view);
     in.switches.modern = true;
     in.world = &world;
-    in.match = match_record::MatchState{};
+    in.match = match::MatchState{};
     in.minimap = with_map ? &map : nullptr;
     in.player->inventory = launcher.get();
     in.player->inventory_total = 3;
@@ -853,7 +853,7 @@ TEST(RecordsPerApp, EachAppsHudShowsOnlyItsOwnMixedContentNotices) {
   multiplayer::protocol::Member host;
   host.peer = 0;
   host.profile.games = netplay::game_bit::kBase;
-  guest.app.insert_resource(match_record::NetStart{{host}, 1});
+  guest.app.insert_resource(match::NetStart{{host}, 1});
   loadout::PawnClass cls;
   cls.guns.push_back({"tosvik_famas_mp", "TOSVIK_FAMAS_MP", std::nullopt, 0});
   guest.app.world().insert(guest.me, cls);
@@ -920,7 +920,7 @@ TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
 
 TEST(HudIntake, StreakNoticesBySide) {
   using SN = killstreaks::StreakNotice;
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   struct Case {
     std::uint8_t mode;
     SN notice;
@@ -965,7 +965,7 @@ TEST(HudIntake, StreakNoticesBySide) {
 // view when the views see it alike, else each view's own line.
 TEST(HudIntake, SplitScreenStreakNoticesReachTheirPlayersView) {
   using SN = killstreaks::StreakNotice;
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   using Line = std::pair<std::string, std::optional<std::uint64_t>>;  // the text or the key, and the view
   struct Case {
     const char* what;
@@ -1043,7 +1043,7 @@ TEST(HudIntake, TheMainViewerIsSlotZerosPawn) {
 // side) and the fire pings of its enemies' shots (Bo's, Axis, and Cy's,
 // Allies). Views on one side read one record, views on two sides their own.
 TEST(HudIntake, EachViewsRadarIsItsSidesOwn) {
-  namespace uav = streak_records::uav;
+  namespace uav = killstreaks::uav;
   using Names = std::set<std::string>;
   struct Case {
     const char* what;

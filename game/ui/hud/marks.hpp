@@ -13,7 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/entity.hpp"
-#include "game/state/team.hpp"
+#include "game/match/records/team.hpp"
 
 namespace eng {
 class World;

@@ -80,7 +80,7 @@ TEST(MatchHud, ScorePanelAndKillFeedOfAHeadlessMatch) {
   ASSERT_TRUE(drawn) << "no score panel in the HUD items: " << w.has_resource<HudState>() << " "
                      << (w.has_resource<HudState>() ? w.resource<HudState>().draw_entries.size() : 0) << " "
                      << (w.try_resource<UiState>() ? w.resource<UiState>().open.size() : 99) << " "
-                     << (w.try_resource<match_record::MatchState>() != nullptr) << " " << hud_texts(w).size();
+                     << (w.try_resource<match::MatchState>() != nullptr) << " " << hud_texts(w).size();
   // The classic score panel: two rows of scores and the timer line.
   const auto before = hud_texts(w);
   EXPECT_GE(std::count(before.begin(), before.end(), "0"), 2);

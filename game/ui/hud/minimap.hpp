@@ -16,7 +16,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/painter.hpp"
 
-namespace match_record {
+namespace match {
 struct Objectives;
 }
 
@@ -71,7 +71,7 @@ struct MinimapInputs {
   bool targets = false;  // practice targets are listed
   bool modern = false, rotate = true;
   float now = 0;
-  const match_record::Objectives* objectives = nullptr;  // the mode's, when it has one
+  const match::Objectives* objectives = nullptr;  // the mode's, when it has one
   std::uint8_t team = 0;                          // the viewer's
 };
 // The context of `hud_minimap_blips`.

@@ -42,7 +42,7 @@ void hud_death_notices(HudPainter& p, const DeathRecord& death, float now, std::
     line(p, fmt::format("Respawning in {}", static_cast<long long>(r)), 16.4988f, 171.9984f, 0, kNotice);
     return;
   }
-  if (mode == match_record::kFreeForAll || networked) return;
+  if (mode == match::kFreeForAll || networked) return;
   hud_draw_notice(p, death.watched ? "Waiting for next round  -  watching " + *death.watched + " (Fire: next)"
                                    : std::string("Waiting for next round"));
 }

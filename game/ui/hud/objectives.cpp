@@ -19,12 +19,12 @@ std::string lower_letter(std::uint32_t label) {
   return std::string(1, base::ascii_lower(static_cast<char>(label & 0x7F)));
 }
 
-bool planted(const match_record::Objectives& o) {
+bool planted(const match::Objectives& o) {
   return o.bomb_state == 1 && o.planted_site >= 0 && static_cast<std::size_t>(o.planted_site) < o.sites.size();
 }
 
-bool site_attacked(const match_record::BombSite& s, std::uint8_t attacking, std::uint8_t team) {
-  if (s.owner == match_record::kNone) return attacking != match_record::kNone && attacking == team;
+bool site_attacked(const match::BombSite& s, std::uint8_t attacking, std::uint8_t team) {
+  if (s.owner == match::kNone) return attacking != match::kNone && attacking == team;
   return s.owner != team;
 }
 
@@ -41,7 +41,7 @@ constexpr Colour kWhite{1, 1, 1, 1};
 }  // namespace
 
 std::string_view objective_flag_word(std::uint8_t owner, std::uint8_t team) {
-  if (owner == match_record::kNone) return "captureneutral";
+  if (owner == match::kNone) return "captureneutral";
   return (owner & 1) == (team & 1) ? "defend" : "capture";
 }
 
@@ -51,7 +51,7 @@ std::string_view objective_colour_word(std::string_view word) {
   return "red";
 }
 
-std::optional<std::string_view> objective_site_word(const match_record::Objectives& o, std::size_t i, std::uint8_t team) {
+std::optional<std::string_view> objective_site_word(const match::Objectives& o, std::size_t i, std::uint8_t team) {
   if (i >= o.sites.size() || o.sites[i].destroyed) return std::nullopt;
   const bool attacked = site_attacked(o.sites[i], o.attacking_team, team);
   if (!planted(o)) return attacked ? "target" : "defend";
@@ -59,17 +59,17 @@ std::optional<std::string_view> objective_site_word(const match_record::Objectiv
   return attacked ? "defend" : "defuse";
 }
 
-std::string objective_site_suffix(const match_record::BombSite& site) {
-  return site.owner == match_record::kNone ? "_" + lower_letter(site.label) : std::string();
+std::string objective_site_suffix(const match::BombSite& site) {
+  return site.owner == match::kNone ? "_" + lower_letter(site.label) : std::string();
 }
 
-bool objective_bomb_shown(const match_record::Objectives& o, std::uint8_t team) {
-  return o.bomb_state == 0 && !o.carrier && (o.attacking_team == match_record::kNone || o.attacking_team == team);
+bool objective_bomb_shown(const match::Objectives& o, std::uint8_t team) {
+  return o.bomb_state == 0 && !o.carrier && (o.attacking_team == match::kNone || o.attacking_team == team);
 }
 
-std::vector<ObjectiveIcon> objective_minimap_icons(const match_record::Objectives& o, std::uint8_t team) {
+std::vector<ObjectiveIcon> objective_minimap_icons(const match::Objectives& o, std::uint8_t team) {
   std::vector<ObjectiveIcon> out;
-  for (const match_record::Flag& f : o.flags)
+  for (const match::Flag& f : o.flags)
     out.push_back({fmt::format("compass_waypoint_{}_{}", objective_colour_word(objective_flag_word(f.owner, team)),
                                lower_letter(f.label)),
                    f.position});
@@ -85,9 +85,9 @@ std::vector<ObjectiveIcon> objective_minimap_icons(const match_record::Objective
   return out;
 }
 
-std::vector<ObjectiveIcon> objective_waypoints(const match_record::Objectives& o, std::uint8_t team) {
+std::vector<ObjectiveIcon> objective_waypoints(const match::Objectives& o, std::uint8_t team) {
   std::vector<ObjectiveIcon> out;
-  for (const match_record::Flag& f : o.flags)
+  for (const match::Flag& f : o.flags)
     out.push_back({fmt::format("waypoint_{}_{}", objective_flag_word(f.owner, team), lower_letter(f.label)),
                    f.position + glm::vec3(0, 2.54f, 0)});
   for (std::size_t i = 0; i < o.sites.size(); ++i)
@@ -106,13 +106,13 @@ glm::vec2 objective_map_clamp(glm::vec2 uv) {
   return m > 1 ? uv / m : uv;
 }
 
-void hud_objective_icon_name(HudPainter& painter, const match_record::Objectives& o, std::uint8_t team,
+void hud_objective_icon_name(HudPainter& painter, const match::Objectives& o, std::uint8_t team,
                              const MinimapProjection& project, const MinimapIconDrawer& draw) {
   for (const ObjectiveIcon& icon : objective_minimap_icons(o, team))
     draw(painter, icon.name, objective_map_clamp(project(icon.position)), 15, 0, 1);
 }
 
-void hud_waypoint_icon(HudPainter& painter, const match_record::Objectives& o, std::uint8_t team, float width,
+void hud_waypoint_icon(HudPainter& painter, const match::Objectives& o, std::uint8_t team, float width,
                        float height, glm::vec3 eye, glm::vec3 forward, const ViewProjection& project) {
   const float w_px = std::max(width, 1.0f), h_px = std::max(height, 1.0f);
   const float len = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
@@ -129,20 +129,20 @@ void hud_waypoint_icon(HudPainter& painter, const match_record::Objectives& o, s
   }
 }
 
-std::optional<ObjectiveProgress> objective_progress(const match_record::Objectives& o, eng::Entity pawn, std::uint8_t team,
+std::optional<ObjectiveProgress> objective_progress(const match::Objectives& o, eng::Entity pawn, std::uint8_t team,
                                                     glm::vec3 p) {
   if (o.hq_state != 2 && in_grown_box(p, o.hq_box_min, o.hq_box_max) && o.hq_progress_team == team) {
-    if (o.hq_owner == match_record::kNone) return ObjectiveProgress{"MP_CAPTURING_HQ", "Capturing HQ...", o.hq_progress};
+    if (o.hq_owner == match::kNone) return ObjectiveProgress{"MP_CAPTURING_HQ", "Capturing HQ...", o.hq_progress};
     return ObjectiveProgress{"MP_DESTROYING_HQ", "Destroying HQ...", o.hq_progress};
   }
-  for (const match_record::Flag& f : o.flags) {
+  for (const match::Flag& f : o.flags) {
     const float dy = p.y - f.position.y;
     const float dx = p.x - f.position.x, dz = p.z - f.position.z;
     if (dy >= -0.4064f && dy <= f.height && std::sqrt(dx * dx + dz * dz) <= f.radius && f.capturing == team)
       return ObjectiveProgress{"MP_CAPTURING_FLAG", "Capturing...", f.progress};
   }
   if (o.bomb_state == 2) return std::nullopt;
-  for (const match_record::UseProgress& u : o.use_progress) {
+  for (const match::UseProgress& u : o.use_progress) {
     if (u.pawn != pawn) continue;
     if (u.defusing) return ObjectiveProgress{"MP_DEFUSING_EXPLOSIVE", "Defusing Explosive...", u.progress};
     return ObjectiveProgress{"MP_PLANTING_EXPLOSIVE", "Planting Explosive...", u.progress};
@@ -150,14 +150,14 @@ std::optional<ObjectiveProgress> objective_progress(const match_record::Objectiv
   return std::nullopt;
 }
 
-ObjectivePrompt objective_prompt(const match_record::Objectives& o, eng::Entity pawn, std::uint8_t team, glm::vec3 p) {
+ObjectivePrompt objective_prompt(const match::Objectives& o, eng::Entity pawn, std::uint8_t team, glm::vec3 p) {
   if (o.bomb_state == 2) return ObjectivePrompt::None;
   if (o.carrier == pawn)
-    for (const match_record::BombSite& s : o.sites)
+    for (const match::BombSite& s : o.sites)
       if (!s.destroyed && s.owner != team && in_grown_box(p, s.trigger_min, s.trigger_max)) return ObjectivePrompt::Plant;
   if (planted(o)) {
-    const match_record::BombSite& s = o.sites[static_cast<std::size_t>(o.planted_site)];
-    const bool may = s.owner == match_record::kNone ? (o.attacking_team == match_record::kNone || o.attacking_team != team)
+    const match::BombSite& s = o.sites[static_cast<std::size_t>(o.planted_site)];
+    const bool may = s.owner == match::kNone ? (o.attacking_team == match::kNone || o.attacking_team != team)
                                              : s.owner == team;
     const glm::vec3 d = p - o.bomb_position;
     if (may && std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= 1.6256f) return ObjectivePrompt::Defuse;
@@ -172,9 +172,9 @@ std::string objective_countdown_text(std::string_view words, float left) {
   return fmt::format("{} {}:{:02}", words, n / 60, n % 60);
 }
 
-void hud_objective_text(HudPainter& painter, const match_record::Objectives& o, eng::Entity pawn, std::uint8_t team,
+void hud_objective_text(HudPainter& painter, const match::Objectives& o, eng::Entity pawn, std::uint8_t team,
                         glm::vec3 position, bool alive, std::string_view use_label, bool hardcore, float now) {
-  if (o.result_team != match_record::kNone) {
+  if (o.result_team != match::kNone) {
     const bool win = (o.result_team & 1) == (team & 1);
     hud_draw_text(painter,
                   win ? panel_localized(painter.state, "MP_ROUND_WIN", "Round Win!")

@@ -18,8 +18,8 @@ std::vector<std::string> names(const std::vector<ObjectiveIcon>& icons) {
   return out;
 }
 
-match_record::BombSite site(char letter, std::uint8_t owner = match_record::kNone) {
-  match_record::BombSite s;
+match::BombSite site(char letter, std::uint8_t owner = match::kNone) {
+  match::BombSite s;
   s.label = static_cast<std::uint32_t>(letter);
   s.owner = owner;
   s.trigger_min = {-1, 0, -1};
@@ -27,8 +27,8 @@ match_record::BombSite site(char letter, std::uint8_t owner = match_record::kNon
   return s;
 }
 
-match_record::Objectives search_and_destroy(std::uint8_t attackers) {
-  match_record::Objectives o;
+match::Objectives search_and_destroy(std::uint8_t attackers) {
+  match::Objectives o;
   o.sites = {site('A'), site('B')};
   o.attacking_team = attackers;
   o.bomb_state = 0;
@@ -36,8 +36,8 @@ match_record::Objectives search_and_destroy(std::uint8_t attackers) {
 }
 
 TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
-  match_record::Objectives dom;
-  match_record::Flag neutral, ours, theirs;
+  match::Objectives dom;
+  match::Flag neutral, ours, theirs;
   neutral.label = 'B';
   ours.label = 'A';
   ours.owner = 1;
@@ -45,28 +45,28 @@ TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
   theirs.owner = 0;
   dom.flags = {neutral, ours, theirs};
 
-  match_record::Objectives planted_a = search_and_destroy(0);
+  match::Objectives planted_a = search_and_destroy(0);
   planted_a.bomb_state = 1;
   planted_a.planted_site = 0;
 
-  match_record::Objectives carried = search_and_destroy(0);
+  match::Objectives carried = search_and_destroy(0);
   carried.carrier = eng::Entity{7, 0};
 
-  match_record::Objectives sabotage;
+  match::Objectives sabotage;
   sabotage.sites = {site('A', 0), site('B', 1)};
   sabotage.bomb_state = 0;
-  sabotage.attacking_team = match_record::kNone;
+  sabotage.attacking_team = match::kNone;
 
-  match_record::Objectives hq;
+  match::Objectives hq;
   hq.hq_state = 0;
   hq.hq_owner = 1;
 
-  match_record::Objectives destroyed = search_and_destroy(1);
+  match::Objectives destroyed = search_and_destroy(1);
   destroyed.sites[1].destroyed = true;
 
   struct Case {
     const char* what;
-    const match_record::Objectives* o;
+    const match::Objectives* o;
     std::uint8_t team;
     std::vector<std::string> minimap, floating;
   };
@@ -90,16 +90,16 @@ TEST(ObjectiveIcons, FlagsSitesBombAndHeadquarters) {
       {"a destroyed site is never shown", &destroyed, 1, {"compass_waypoint_red_a", "compass_waypoint_yellow"},
        {"waypoint_target_a", "waypoint_bomb"}},
   };
-  const match_record::Objectives sd = search_and_destroy(0);
+  const match::Objectives sd = search_and_destroy(0);
   for (const Case& c : cases) {
-    const match_record::Objectives& o = c.o ? *c.o : sd;
+    const match::Objectives& o = c.o ? *c.o : sd;
     EXPECT_EQ(names(objective_minimap_icons(o, c.team)), c.minimap) << c.what;
     EXPECT_EQ(names(objective_waypoints(o, c.team)), c.floating) << c.what;
   }
 }
 
 TEST(ObjectiveIcons, FloatingPointsAreRaised) {
-  match_record::Objectives o = search_and_destroy(0);
+  match::Objectives o = search_and_destroy(0);
   o.sites[0].position = {1, 2, 3};
   o.bomb_position = {0, 1, 0};
   const auto icons = objective_waypoints(o, 0);
@@ -122,26 +122,26 @@ TEST(ObjectiveIcons, MapPointsOutsideSitOnTheBorder) {
 
 TEST(ObjectiveTexts, ProgressCases) {
   const eng::Entity me{1, 0}, other{2, 0};
-  match_record::Objectives dom;
-  match_record::Flag f;
+  match::Objectives dom;
+  match::Flag f;
   f.position = {10, 0, 0};
   f.capturing = 0;
   f.progress = 0.4f;
   dom.flags = {f};
-  match_record::Objectives sd = search_and_destroy(0);
+  match::Objectives sd = search_and_destroy(0);
   sd.use_progress = {{other, 0.9f, false}, {me, 0.3f, true}};
-  match_record::Objectives hq;
+  match::Objectives hq;
   hq.hq_state = 0;
   hq.hq_box_min = {-1, 0, -1};
   hq.hq_box_max = {1, 2, 1};
   hq.hq_progress_team = 1;
   hq.hq_progress = 0.7f;
-  match_record::Objectives hq_held = hq;
+  match::Objectives hq_held = hq;
   hq_held.hq_owner = 0;
 
   struct Case {
     const char* what;
-    const match_record::Objectives* o;
+    const match::Objectives* o;
     std::uint8_t team;
     glm::vec3 at;
     std::optional<std::string_view> key;
@@ -169,15 +169,15 @@ TEST(ObjectiveTexts, ProgressCases) {
 
 TEST(ObjectiveTexts, PlantAndDefusePrompts) {
   const eng::Entity me{1, 0};
-  match_record::Objectives carrying = search_and_destroy(0);
+  match::Objectives carrying = search_and_destroy(0);
   carrying.carrier = me;
-  match_record::Objectives planted = search_and_destroy(0);
+  match::Objectives planted = search_and_destroy(0);
   planted.bomb_state = 1;
   planted.planted_site = 0;
   planted.bomb_position = {0, 0, 0};
   struct Case {
     const char* what;
-    const match_record::Objectives* o;
+    const match::Objectives* o;
     std::uint8_t team;
     glm::vec3 at;
     ObjectivePrompt want;
@@ -196,19 +196,19 @@ TEST(ObjectiveTexts, PlantAndDefusePrompts) {
 // line and the snapshot for the guests all read the site it wrote.
 TEST(ObjectiveTexts, APlantOnTheSecondSiteIsThatSiteForTheHudAndTheGuests) {
   const eng::Entity attacker{1, 0};
-  match_record::Objectives o = search_and_destroy(match_record::kAllies);
+  match::Objectives o = search_and_destroy(match::kAllies);
   o.sites[1].trigger_min = {9, 0, -1};
   o.sites[1].trigger_max = {11, 2, 1};
   o.sites[1].position = {10, 0, 0};
   o.carrier = attacker;
   modes::BombCore core;
-  const std::vector<modes::BombPawn> living = {{attacker, match_record::kAllies, {10, 0, 0}, true, "att"}};
+  const std::vector<modes::BombPawn> living = {{attacker, match::kAllies, {10, 0, 0}, true, "att"}};
   modes::BombStepOutput out;
   for (float now = 0.125f; o.bomb_state != 1 && now < 6.0f; now += 0.125f) {
     modes::BombStepInput in;
-    in.attacking = match_record::kAllies;
+    in.attacking = match::kAllies;
     in.living = living;
-    if (o.carrier) in.carrier = {true, true, match_record::kAllies, {10, 0, 0}};
+    if (o.carrier) in.carrier = {true, true, match::kAllies, {10, 0, 0}};
     in.now = now;
     in.dt = 0.125f;
     modes::bomb_step(o, core, nullptr, in, out);
@@ -216,13 +216,13 @@ TEST(ObjectiveTexts, APlantOnTheSecondSiteIsThatSiteForTheHudAndTheGuests) {
   ASSERT_EQ(o.bomb_state, 1u);
   ASSERT_EQ(out.logs.back(), "sd: att planted the bomb at B");
 
-  EXPECT_EQ(objective_site_word(o, 0, match_record::kAxis), std::nullopt) << "the other site drops out";
-  EXPECT_EQ(objective_site_word(o, 1, match_record::kAxis), "defuse");
-  EXPECT_EQ(objective_site_word(o, 1, match_record::kAllies), "defend");
-  EXPECT_EQ(objective_prompt(o, eng::Entity{2, 0}, match_record::kAxis, {10.5f, 0, 0}), ObjectivePrompt::Defuse);
+  EXPECT_EQ(objective_site_word(o, 0, match::kAxis), std::nullopt) << "the other site drops out";
+  EXPECT_EQ(objective_site_word(o, 1, match::kAxis), "defuse");
+  EXPECT_EQ(objective_site_word(o, 1, match::kAllies), "defend");
+  EXPECT_EQ(objective_prompt(o, eng::Entity{2, 0}, match::kAxis, {10.5f, 0, 0}), ObjectivePrompt::Defuse);
   EXPECT_EQ(netplay::objective_triple(o).site, std::optional<std::uint32_t>('B'));
 
-  match_record::MatchState match;
+  match::MatchState match;
   netplay::WorldSource source;
   source.match = &match;
   source.objectives = &o;
@@ -247,8 +247,8 @@ using testing_support::PanelFixture;
 
 TEST(ObjectiveDraw, FloatingIconsSquareOnScreenAndOnlyInFront) {
   PanelFixture f(1280, 480);
-  match_record::Objectives o;
-  match_record::Flag ahead, behind;
+  match::Objectives o;
+  match::Flag ahead, behind;
   ahead.position = {0, 0, -10};
   behind.label = 'B';
   behind.position = {0, 0, 10};
@@ -279,14 +279,14 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
   const Case cases[] = {
       {"round won", true, false, 0, {"Round Win!", "Targets destroyed"}},
       {"round lost", true, false, 1, {"Round Loss", "Targets destroyed"}},
-      {"alive by the planted bomb", true, false, match_record::kNone,
+      {"alive by the planted bomb", true, false, match::kNone,
        {"Sudden Death", "HQ offline in 1:01", "Hold E to defuse the explosives"}},
-      {"hardcore: no prompt", true, true, match_record::kNone, {"Sudden Death", "HQ offline in 1:01"}},
-      {"dead: texts and countdown only", false, false, match_record::kNone, {"Sudden Death", "HQ offline in 1:01"}},
+      {"hardcore: no prompt", true, true, match::kNone, {"Sudden Death", "HQ offline in 1:01"}},
+      {"dead: texts and countdown only", false, false, match::kNone, {"Sudden Death", "HQ offline in 1:01"}},
   };
   for (const Case& c : cases) {
     PanelFixture f;
-    match_record::Objectives o = search_and_destroy(0);
+    match::Objectives o = search_and_destroy(0);
     o.bomb_state = 1;
     o.planted_site = 0;
     o.overtime = true;
@@ -299,7 +299,7 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
     auto p = f.painter();
     hud_objective_text(p, o, me, 0, {0.5f, 0, 0}, c.alive, "E", c.hardcore, 100);
     // Team 0 attacked: the defenders (team 1) may defuse; view as team 1 for the prompt.
-    if (c.result == match_record::kNone && c.alive) {
+    if (c.result == match::kNone && c.alive) {
       f.items.clear();
       auto q = f.painter();
       hud_objective_text(q, o, me, 1, {0.5f, 0, 0}, c.alive, "E", c.hardcore, 100);
@@ -311,7 +311,7 @@ TEST(ObjectiveDraw, TextsByRoundStateAndLife) {
 TEST(ObjectiveDraw, ProgressBarAndBriefcase) {
   PanelFixture f;
   const eng::Entity me{1, 0};
-  match_record::Objectives o = search_and_destroy(0);
+  match::Objectives o = search_and_destroy(0);
   o.carrier = me;
   o.use_progress = {{me, 0.25f, false}};
   auto p = f.painter();

@@ -81,7 +81,7 @@ std::optional<glm::vec3> camera_forward(const HudInputs& in) {
 }
 
 bool match_over(const HudInputs& in) {
-  return in.match && (in.match->outcome != match_record::kRunning || in.match->winner.has_value());
+  return in.match && (in.match->outcome != match::kRunning || in.match->winner.has_value());
 }
 bool alive(const HudInputs& in) {
   return in.player && !in.player->hold && !match_over(in) && !in.player->death;
@@ -109,13 +109,13 @@ HudMatchView hud_match_view(const eng::World& world, const HudInputs& in) {
   if (in.match) {
     v.team_scores[0] = saturate(in.match->allies_score);
     v.team_scores[1] = saturate(in.match->axis_score);
-    v.free_for_all = in.match->mode == match_record::kFreeForAll;
+    v.free_for_all = in.match->mode == match::kFreeForAll;
     const float left = in.match->time_limit - (in.now - in.match->start_time);
     v.seconds_left = std::isfinite(in.match->time_limit) ? left : std::numeric_limits<float>::infinity();
   }
   // The bomb modes' match has no clock of its own: the round clock or the planted bomb's fuse is shown.
-  if (const auto* o = world.try_resource<match_record::Objectives>())
-    if (const auto clock = match_record::objective_clock_left(*o, in.now)) v.seconds_left = *clock;
+  if (const auto* o = world.try_resource<match::Objectives>())
+    if (const auto clock = match::objective_clock_left(*o, in.now)) v.seconds_left = *clock;
   if (v.free_for_all) {
     for (auto [e, pawn] : world.query<const combat::Pawn>()) {
       v.all_scores.push_back(saturate(pawn.kills));
@@ -180,7 +180,7 @@ std::optional<MinimapView> minimap_step(HudPainter& p, const HudInputs& in) {
   mi.modern = in.switches.modern;
   mi.rotate = in.switches.minimap_rotates;
   mi.now = in.now;
-  if (in.objectives) mi.objectives = world.try_resource<match_record::Objectives>();
+  if (in.objectives) mi.objectives = world.try_resource<match::Objectives>();
   mi.team = in.player->team;
   const std::size_t first = p.items.size();
   std::size_t map_at = first;
@@ -311,7 +311,7 @@ void end_screen_step(HudPainter& p, const HudInputs& in) {
     const float finished = killcam::killcam_finish_time(*in.world);
     if (finished > in.match->end_time) final_end = finished;
   }
-  MatchResult r{in.match->outcome, in.match->mode == match_record::kFreeForAll, in.match->winner, in.match->end_time};
+  MatchResult r{in.match->outcome, in.match->mode == match::kFreeForAll, in.match->winner, in.match->end_time};
   std::optional<LocalViewer> viewer;
   if (in.player) viewer = LocalViewer{in.player->team, in.player->name};
   hud_end_screen(p, r, viewer, final_end, in.now);
@@ -326,7 +326,7 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
   if (in.view->unavailable_kind != 255) n.refused_kind = in.view->unavailable_kind;
   n.refused_time = in.view->unavailable_time;
   if (in.world && in.player)
-    if (const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity))
+    if (const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity))
       n.keys = streak_device_keys(in.player->device, in.key_labels, k->chosen);
   hud_streak_notices(p, n, in.now);
 }
@@ -334,7 +334,7 @@ void streak_notices_step(HudPainter& p, const HudInputs& in) {
 void killstreak_panel_step(HudPainter& p, const HudInputs& in) {
   const HudSwitches& sw = in.switches;
   if (!in.world || !in.player || in.player->death || sw.hardcore || sw.campaign || sw.hub) return;
-  const auto* k = in.world->get<streak_records::Killstreak>(in.player->entity);
+  const auto* k = in.world->get<killstreaks::Killstreak>(in.player->entity);
   if (!k) return;
   // The sprite-sheet style's ammunition panel reaches higher than the classic counter.
   std::optional<float> ceiling;
@@ -372,7 +372,7 @@ void explosive_markers_step(HudPainter& p, const HudInputs& in) {
 
 void objective_waypoints_step(HudPainter& p, const HudInputs& in) {
   if (!in.world || !in.player || !in.camera) return;
-  const auto* o = in.world->try_resource<match_record::Objectives>();
+  const auto* o = in.world->try_resource<match::Objectives>();
   const auto forward = camera_forward(in);
   if (!o || !forward) return;
   hud_waypoint_icon(p, *o, in.player->team, p.map.width, p.map.height, in.camera->position, *forward,
@@ -381,7 +381,7 @@ void objective_waypoints_step(HudPainter& p, const HudInputs& in) {
 
 void objective_texts_step(HudPainter& p, const HudInputs& in, std::string_view use_label) {
   if (!in.world || !in.player) return;
-  const auto* o = in.world->try_resource<match_record::Objectives>();
+  const auto* o = in.world->try_resource<match::Objectives>();
   if (!o) return;
   hud_objective_text(p, *o, in.player->entity, in.player->team, in.player->position, alive(in), use_label,
                      in.switches.hardcore, in.now);

@@ -90,9 +90,9 @@
 #include "game/killstreaks/order_set.hpp"
 #include "game/killstreaks/props.hpp"
 #include "game/loadout/loadout.hpp"
-#include "game/match_record/match_state.hpp"
-#include "game/match_record/objectives.hpp"
-#include "game/match_record/role.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
+#include "game/match/records/role.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/netplay/guest_class.hpp"
@@ -116,7 +116,7 @@
 #include "game/state/modal.hpp"
 #include "game/state/state.hpp"
 #include "game/state/ui_focus.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/camos/custom_camo.hpp"
@@ -369,14 +369,14 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
       .before(ui_draw)
       .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
-      .reads<laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
+      .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
              settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
       .reads<photo::PhotoMode>()
       .reads<killstreaks::carepackage::UseHints, settings::Settings, killstreaks::KeyLabels>()
-      .reads<campaign::hud::ObjectiveMarker, ui::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
+      .reads<campaign::hud::ObjectiveMarker, ::supply::SupplyRecord, netplay::PingTable, netplay::LinkNotice>()
       .writes<hud::HudState>()
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
@@ -384,12 +384,12 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
              eng::GlobalTransform, eng::PerspectiveProjection, eng::SdlState, eng::State<state::GameState>, eng::Time,
              eng::Transform, eng::UiDefaultTarget, eng::Window, grenades::Flashed, grenades::Grenades,
              combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
-             streak_records::uav::Radar, loadout::Loadout, match_record::Objectives, movement::Mover, movement::ViewAngles,
+             killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match_record::MatchState, ui::UiState, ui::hud::Minimap,
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::UiState, ui::hud::Minimap,
              vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
-      .reads<streak_records::Killstreak>()
+      .reads<killstreaks::Killstreak>()
       // Each split-screen view's show-scores flag, put back after the views.
       .writes<ui::UiState>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()

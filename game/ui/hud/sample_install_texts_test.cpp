@@ -46,24 +46,24 @@ TEST(SampleInstallTexts, KeysTheScreensLookUpHaveTheirTexts) {
 // Every icon name the HUD can ask for in a mode's usual states.
 std::set<std::string> icon_names() {
   std::set<std::string> names;
-  auto add = [&](const match_record::Objectives& o) {
-    for (std::uint8_t team : {match_record::kAllies, match_record::kAxis}) {
+  auto add = [&](const match::Objectives& o) {
+    for (std::uint8_t team : {match::kAllies, match::kAxis}) {
       for (const ObjectiveIcon& i : objective_minimap_icons(o, team)) names.insert(i.name);
       for (const ObjectiveIcon& i : objective_waypoints(o, team)) names.insert(i.name);
     }
   };
-  match_record::Objectives dom;
+  match::Objectives dom;
   for (std::uint32_t label : {'A', 'B', 'C'}) {
-    match_record::Flag f;
+    match::Flag f;
     f.label = label;
-    f.owner = label == 'A' ? match_record::kAllies : label == 'B' ? match_record::kAxis : match_record::kNone;
+    f.owner = label == 'A' ? match::kAllies : label == 'B' ? match::kAxis : match::kNone;
     dom.flags.push_back(f);
   }
   add(dom);
-  match_record::Objectives sd;
-  sd.attacking_team = match_record::kAllies;
+  match::Objectives sd;
+  sd.attacking_team = match::kAllies;
   for (std::uint32_t label : {'A', 'B'}) {
-    match_record::BombSite s;
+    match::BombSite s;
     s.label = label;
     sd.sites.push_back(s);
   }
@@ -72,11 +72,11 @@ std::set<std::string> icon_names() {
   sd.bomb_state = 1;  // planted at A
   sd.planted_site = 0;
   add(sd);
-  match_record::Objectives hq;
+  match::Objectives hq;
   hq.hq_state = 0;
   add(hq);
   hq.hq_state = 1;
-  hq.hq_owner = match_record::kAxis;
+  hq.hq_owner = match::kAxis;
   add(hq);
   return names;
 }

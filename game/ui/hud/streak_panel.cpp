@@ -46,16 +46,16 @@ std::string key_label(const std::array<std::string, 5>& keys, std::uint8_t kind)
 }  // namespace
 
 std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
-                                       std::span<const streak_records::StreakKind> chosen) {
+                                       std::span<const killstreaks::StreakKind> chosen) {
   std::array<std::string, 5> keys;
   const killstreaks::KeyLabels none;
-  for (streak_records::StreakKind kind : streak_records::kAllKinds)
+  for (killstreaks::StreakKind kind : killstreaks::kAllKinds)
     keys[static_cast<std::size_t>(kind)] = killstreaks::streak_key_label(labels ? *labels : none, chosen, kind);
   return keys;
 }
 
 std::array<std::string, 5> streak_device_keys(std::uint8_t device, const killstreaks::KeyLabels* labels,
-                                              std::span<const streak_records::StreakKind> chosen) {
+                                              std::span<const killstreaks::StreakKind> chosen) {
   std::array<std::string, 5> keys = streak_keys(labels, chosen);
   if (device == 0 || device == 1)
     for (std::string& key : keys)
@@ -63,12 +63,12 @@ std::array<std::string, 5> streak_device_keys(std::uint8_t device, const killstr
   return keys;
 }
 
-StreakPanelRecord streak_panel_record(const streak_records::Killstreak& k, const killstreaks::KeyLabels* labels) {
+StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const killstreaks::KeyLabels* labels) {
   StreakPanelRecord r;
-  for (streak_records::StreakKind kind : k.chosen) r.chosen.push_back(static_cast<std::uint8_t>(kind));
+  for (killstreaks::StreakKind kind : k.chosen) r.chosen.push_back(static_cast<std::uint8_t>(kind));
   r.keys = streak_keys(labels, k.chosen);
   r.ready = k.held;
-  if (const auto* open = std::get_if<streak_records::SelectorOpen>(&k.selector)) r.selection = open->index;
+  if (const auto* open = std::get_if<killstreaks::SelectorOpen>(&k.selector)) r.selection = open->index;
   r.kills = k.kills;
   return r;
 }

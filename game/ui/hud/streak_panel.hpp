@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 
 namespace ui {
 struct UiState;
@@ -35,15 +35,15 @@ struct StreakPanelRecord {
   std::array<std::string, 5> keys;  // by kind: the key that calls it (empty: not chosen)
 };
 // The player's record; the key labels from the app's (none: no labels).
-StreakPanelRecord streak_panel_record(const streak_records::Killstreak& k, const killstreaks::KeyLabels* labels);
+StreakPanelRecord streak_panel_record(const killstreaks::Killstreak& k, const killstreaks::KeyLabels* labels);
 // By kind, the key that calls it for a player who chose `chosen`.
 std::array<std::string, 5> streak_keys(const killstreaks::KeyLabels* labels,
-                                       std::span<const streak_records::StreakKind> chosen);
+                                       std::span<const killstreaks::StreakKind> chosen);
 
 // The same for a player on `device` (the kinds below): a pad player calls
 // every chosen kind with the d-pad's right, which opens the selector.
 std::array<std::string, 5> streak_device_keys(std::uint8_t device, const killstreaks::KeyLabels* labels,
-                                              std::span<const streak_records::StreakKind> chosen);
+                                              std::span<const killstreaks::StreakKind> chosen);
 
 // The selected kind: the ready kinds' entry at the selection, or none.
 std::optional<std::uint8_t> streak_picked(const StreakPanelRecord& r);

@@ -120,7 +120,7 @@ TEST(StreakNotices, TypedOutEarnedLinesAndRefusal) {
 // player's device: a keyboard's bound key (its default digit when unbound),
 // a pad's d-pad right, whatever the other view uses.
 TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
-  using K = streak_records::StreakKind;
+  using K = killstreaks::StreakKind;
   struct Case {
     const char* what;
     std::array<std::uint8_t, 2> devices;  // 0, 1 pads; 2 keyboard
@@ -139,7 +139,7 @@ TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
                                              std::vector<K>{K::Airstrike, K::Helicopter}};
   std::array<eng::Entity, 2> players{};
   for (std::size_t v = 0; v < 2; ++v) {
-    streak_records::Killstreak k;
+    killstreaks::Killstreak k;
     k.chosen = chosen[v];
     players[v] = world.spawn(k);
   }
@@ -171,11 +171,11 @@ TEST(StreakNotices, EachViewsEarnedPromptIsForItsOwnDevice) {
 }
 
 TEST(StreakPanel, RecordFromTheStreakComponent) {
-  streak_records::Killstreak k;
-  k.chosen = {streak_records::StreakKind::Uav, streak_records::StreakKind::Sentry};
-  k.held = streak_records::streak_bit(streak_records::StreakKind::Sentry);
+  killstreaks::Killstreak k;
+  k.chosen = {killstreaks::StreakKind::Uav, killstreaks::StreakKind::Sentry};
+  k.held = killstreaks::streak_bit(killstreaks::StreakKind::Sentry);
   k.kills = 6;
-  k.selector = streak_records::SelectorOpen{0, 1.0f};
+  k.selector = killstreaks::SelectorOpen{0, 1.0f};
   killstreaks::KeyLabels labels;
   labels.slots = {"K", "", ""};
   const StreakPanelRecord r = streak_panel_record(k, &labels);

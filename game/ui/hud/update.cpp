@@ -53,7 +53,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/notices.hpp"
@@ -214,7 +214,7 @@ HudSwitches hud_read_switches(const eng::World& world) {
   if (const auto* mission = world.try_resource<campaign::Campaign>())
     sw.mission_over = sw.campaign && mission->state != campaign::MissionState::Playing;
   sw.hub = hq::hub_active(world);
-  sw.laptop_up = laptop_screen::laptop_screen_on(world);
+  sw.laptop_up = player::laptop_screen::laptop_screen_on(world);
   sw.networked = netplay::hud_netplay_flag(world);
   return sw;
 }
@@ -254,18 +254,18 @@ void hud_update(eng::World& world) {
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);
-  const auto* match = world.try_resource<match_record::MatchState>();
+  const auto* match = world.try_resource<match::MatchState>();
   const auto* killcam = world.try_resource<killcam::Killcam>();
   const auto* minimap = world.try_resource<Minimap>();
   // The objective modes keep their state as a resource; the panels read it from the world.
-  const bool objectives = world.has_resource<match_record::Objectives>();
+  const bool objectives = world.has_resource<match::Objectives>();
   const auto* night = world.try_resource<vision::NightVisions>();
   std::vector<ActiveUav> uavs;
-  if (const auto* radar = world.try_resource<streak_records::uav::Radar>())
+  if (const auto* radar = world.try_resource<killstreaks::uav::Radar>())
     for (const auto& s : radar->sweeps) {
       ActiveUav u;
-      if (const auto* t = std::get_if<streak_records::uav::TeamOwner>(&s.owner)) u.team_or_generation = t->team;
-      if (const auto* pw = std::get_if<streak_records::uav::PawnOwner>(&s.owner)) {
+      if (const auto* t = std::get_if<killstreaks::uav::TeamOwner>(&s.owner)) u.team_or_generation = t->team;
+      if (const auto* pw = std::get_if<killstreaks::uav::PawnOwner>(&s.owner)) {
         if (const auto* pawn = world.get<combat::Pawn>(pw->pawn)) u.owner = pawn->id;
         u.team_or_generation = static_cast<std::uint8_t>(pw->pawn.generation);
       }
@@ -279,7 +279,7 @@ void hud_update(eng::World& world) {
   // other view shows the board while its own player holds the scores key, or
   // once the match is over, and the first player's flag is put back after.
   const bool first_board = ui.scoreboard_visible;
-  const bool match_over = match && match->outcome != match_record::kRunning;
+  const bool match_over = match && match->outcome != match::kRunning;
   // In the hub only its own HUD shows, but inside the range and the course.
   const bool hub_only = hq::hub_active(world) && !hq::hub_armed(world);
   for (std::uint32_t v = 0; v < players && !hub_only; ++v) {
@@ -395,7 +395,7 @@ void declare_hud_intake(eng::SystemConfig& config) {
       .writes<HudState>()
       .reads<combat::MatchRules>()
       .reads<combat::Hitbox, combat::Pawn, eng::GlobalTransform, eng::State<state::GameState>, eng::Time,
-             eng::physics::SpatialQuery, streak_records::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
+             eng::physics::SpatialQuery, killstreaks::uav::Radar, splitscreen::LocalSlot, splitscreen::SlotCamera>()
       .writes<ui::hud::ExtraHuds>()
       .reads<loadout::Loadout>()
       .reads<weapons::ExplosiveDefs, weapons::WeaponState>();
@@ -465,7 +465,7 @@ void hud_register(eng::App& app) {
   app.add_systems(eng::Update, airstrike_map_click)
       .in_set(state::Step::Menus)
       .run_if(eng::in_state(GameState::InGame))
-      .reads<laptop_screen::LaptopScreenOn>()
+      .reads<player::laptop_screen::LaptopScreenOn>()
       .reads<eng::ButtonInput<eng::MouseButton>, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
              ui::hud::Minimap>()
       .reads<eng::Window>()

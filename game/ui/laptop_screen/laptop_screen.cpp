@@ -104,24 +104,24 @@ std::optional<eng::render::ImageId> ui_image_or(eng::World& world, std::string_v
   return ui_image(world, fallback);
 }
 
-LaptopScreenNodes build_screen(eng::World& world, const LaptopImage& image) {
+LaptopScreenNodes build_screen(eng::World& world, const killstreaks::laptop_screen::LaptopImage& image) {
   LaptopScreenNodes s;
   auto commands = world.commands();
   const glm::vec4 background = screen_colour(0.02f, 0.03f, 0.035f, 1.0f);
   s.camera = commands.spawn(LaptopScreenCamera{}, eng::Name{"laptop screen camera"}).id();
   eng::Node root;
-  root.width = eng::Val::px(kScreenWidth);
-  root.height = eng::Val::px(kScreenHeight);
+  root.width = eng::Val::px(killstreaks::laptop_screen::kScreenWidth);
+  root.height = eng::Val::px(killstreaks::laptop_screen::kScreenHeight);
   s.root = commands
                .spawn(root, eng::BackgroundColor{background},
-                      eng::UiTargetImage{image.image, {static_cast<std::uint32_t>(kScreenWidth),
-                                                       static_cast<std::uint32_t>(kScreenHeight)}},
+                      eng::UiTargetImage{image.image, {static_cast<std::uint32_t>(killstreaks::laptop_screen::kScreenWidth),
+                                                       static_cast<std::uint32_t>(killstreaks::laptop_screen::kScreenHeight)}},
                       eng::Name{"laptop screen"})
                .id();
   const auto child = [&](auto&&... components) {
     return commands.spawn(std::forward<decltype(components)>(components)..., eng::ChildOf{s.root}).id();
   };
-  s.backdrop = child(absolute(0, 0, kScreenWidth, kScreenHeight),
+  s.backdrop = child(absolute(0, 0, killstreaks::laptop_screen::kScreenWidth, killstreaks::laptop_screen::kScreenHeight),
                      eng::ImageNode{image.placeholder, screen_colour(0.22f, 0.26f, 0.28f, 1.0f), std::nullopt});
   eng::Node frame = absolute(kMapLeft - 2, 0, kMapSide + 4, kMapSide);
   frame.border = eng::UiRect::px(2, 2, 0, 0);
@@ -245,7 +245,7 @@ void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
 
 bool menus_state_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
 
-void laptop_screen_off(eng::World& world) { set_laptop_screen_on(world, false); }
+void laptop_screen_off(eng::World& world) { player::laptop_screen::set_laptop_screen_on(world, false); }
 
 }  // namespace
 
@@ -256,11 +256,11 @@ bool laptop_held(std::string_view item, std::uint8_t phase) {
 bool laptop_can_pick(const LaptopFacts& f) { return f.held && f.selecting_local && f.minimap && f.image; }
 
 glm::vec2 laptop_cursor_step(std::optional<glm::vec2> stored, const CursorStep& s) {
-  glm::vec2 at = stored.value_or(glm::vec2(kScreenWidth / 2, kScreenHeight / 2));
+  glm::vec2 at = stored.value_or(glm::vec2(killstreaks::laptop_screen::kScreenWidth / 2, killstreaks::laptop_screen::kScreenHeight / 2));
   if (s.mouse_on) at += s.mouse * s.mouse_scale * s.sensitivity;
   at += glm::vec2(s.stick.x, -s.stick.y) * s.stick_scale * 400.0f * s.dt;
   // A motion that is not a number leaves the cursor where it was.
-  if (!std::isfinite(at.x) || !std::isfinite(at.y)) at = stored.value_or(glm::vec2(kScreenWidth / 2, kScreenHeight / 2));
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) at = stored.value_or(glm::vec2(killstreaks::laptop_screen::kScreenWidth / 2, killstreaks::laptop_screen::kScreenHeight / 2));
   return {std::clamp(at.x, kMapLeft, kMapLeft + kMapSide), std::clamp(at.y, 0.0f, kMapSide)};
 }
 
@@ -329,7 +329,7 @@ void laptop_marker_place(const hud::Minimap& m, float map_angle, eng::World& wor
 
 void laptop_cursor_update(eng::World& world) {
   auto& cursor = world.resource_mut<LaptopCursor>();
-  if (!laptop_screen_on(world)) {
+  if (!player::laptop_screen::laptop_screen_on(world)) {
     if (cursor.present != 0) cursor = LaptopCursor{};
     return;
   }
@@ -355,13 +355,13 @@ void laptop_screen_update(eng::World& world) {
   const bool holding = local_holds_laptop(world);
   const auto* selecting = world.try_resource<killstreaks::airstrike::Selecting>();
   const auto me = local_pawn(world);
-  const auto* image = world.try_resource<LaptopImage>();
+  const auto* image = world.try_resource<killstreaks::laptop_screen::LaptopImage>();
   LaptopFacts facts;
   facts.held = holding;
   facts.selecting_local = selecting && me && selecting->pawn == *me;
   facts.minimap = world.try_resource<hud::Minimap>() != nullptr;
   facts.image = image != nullptr;
-  set_laptop_screen_on(world, laptop_can_pick(facts));
+  player::laptop_screen::set_laptop_screen_on(world, laptop_can_pick(facts));
   if (!image) return;
   if (built && (!built->camera || !world.is_alive(*built->camera) || !world.is_alive(built->root))) {
     // The match's entities were cleared (or the screen closed): build it again when the laptop is held.
@@ -382,7 +382,7 @@ void laptop_target_pick(eng::World& world) {
   const auto& cursor = world.resource<LaptopCursor>();
   const auto* minimap = world.try_resource<hud::Minimap>();
   const auto* selecting = world.try_resource<killstreaks::airstrike::Selecting>();
-  if (cursor.present == 0 || !minimap || !laptop_screen_on(world) || !selecting) return;
+  if (cursor.present == 0 || !minimap || !player::laptop_screen::laptop_screen_on(world) || !selecting) return;
   const eng::Entity pawn = selecting->pawn;
   PickButtons b;
   if (const auto* mouse = world.try_resource<eng::ButtonInput<eng::MouseButton>>()) {
@@ -398,7 +398,7 @@ void laptop_target_pick(eng::World& world) {
       b.pad_right_trigger = pad->buttons.just_pressed(eng::GamepadButton::RightTrigger2);
     }
   // The streak harness's simulated click counts as a left click.
-  if (auto* click = world.try_resource_mut<ScriptedClick>(); click && click->clicked) {
+  if (auto* click = world.try_resource_mut<killstreaks::laptop_screen::ScriptedClick>(); click && click->clicked) {
     b.mouse_left = true;
     click->clicked = false;
   }
@@ -413,25 +413,25 @@ void laptop_target_pick(eng::World& world) {
 
 void laptop_screen_register(eng::App& app) {
   auto& world = app.world();
-  if (!world.try_resource<LaptopImage>())
+  if (!world.try_resource<killstreaks::laptop_screen::LaptopImage>())
     if (auto* assets = world.try_resource_mut<eng::RenderAssets>())
       if (auto* images = world.try_resource_mut<eng::UiImages>()) {
         // Only an app that draws UI trees into images gets the screen.
-        LaptopImage img;
+        killstreaks::laptop_screen::LaptopImage img;
         img.image = images->add_render_target(*assets, "tarnwick_laptop_screen",
-                                              {static_cast<std::uint32_t>(kScreenWidth), static_cast<std::uint32_t>(kScreenHeight)});
+                                              {static_cast<std::uint32_t>(killstreaks::laptop_screen::kScreenWidth), static_cast<std::uint32_t>(killstreaks::laptop_screen::kScreenHeight)});
         img.placeholder = assets->add_image(eng::Image::solid(1, 1, {0, 0, 0, 0}));
         world.insert_resource(img);
       }
   app.init_resource<LaptopCursor>();
-  app.init_resource<LaptopScreenOn>();
+  app.init_resource<player::laptop_screen::LaptopScreenOn>();
   const auto in_match = eng::and_(eng::in_state(GameState::InGame), menus_state_exists);
   app.add_systems(eng::Update, laptop_cursor_update)
       .in_set(state::Step::Streaks)
       .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
       .after(settings::SettingsSet::Applied)
       .run_if(in_match)
-      .reads<LaptopScreenOn, settings::Settings>()
+      .reads<player::laptop_screen::LaptopScreenOn, settings::Settings>()
       .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::UiState>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
@@ -441,21 +441,21 @@ void laptop_screen_register(eng::App& app) {
       .after(killstreaks::KillstreaksOrder::AirstrikeCursor)
       .after(killstreaks::hands::HandsOrder::AdvanceHardpointHands)
       .run_if(in_match)
-      .writes<LaptopScreenOn>()
+      .writes<player::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
              killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::UiState, ui::hud::Minimap,
-             ui::laptop_screen::LaptopImage>();
+             killstreaks::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Step::Streaks)
       .after(laptop_screen_update)
       .run_if(in_match)
-      .reads<LaptopScreenOn>()
+      .reads<player::laptop_screen::LaptopScreenOn>()
       .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::UiState, ui::hud::Minimap,
              ui::laptop_screen::LaptopCursor, state::ModalDialog>()
       .in_set(ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick);
   // Leaving the match puts the laptop away: nothing keeps the flag up.
-  app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<LaptopScreenOn>();
+  app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<player::laptop_screen::LaptopScreenOn>();
 }
 
 }  // namespace ui::laptop_screen

@@ -34,7 +34,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   w.insert_resource(ui_state_new(content, default_setting_pages(), StatsStore{}));
   w.init_resource<UiImageCaches>();
   laptop_screen_register(fx.app);
-  const auto image = laptop_screen_image(w);
+  const auto image = killstreaks::laptop_screen::laptop_screen_image(w);
   ASSERT_TRUE(image);
 
   // A white 4000-inch map; the player stands in its north-west corner, holding the laptop with a selection open.
@@ -48,7 +48,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   hands.weapon = laptop;
   hands.phase = killstreaks::hands::HandsPhase::Hold;
   const eng::Entity pawn =
-      w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 0, 0), streak_records::HardpointInput{}, hands);
+      w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 0, 0), killstreaks::HardpointInput{}, hands);
   w.insert_resource(killstreaks::airstrike::Selecting{pawn});
 
   // The prop's screen, turned to face the camera 0.6 m ahead of it.
@@ -66,7 +66,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
 
   const auto img = fx.frame(4);
   ASSERT_TRUE(img);
-  EXPECT_TRUE(laptop_screen_on(w));
+  EXPECT_TRUE(player::laptop_screen::laptop_screen_on(w));
   // 0.6 m ahead at a 45-degree field of view the screen spans about 62 by 39 pixels about the centre.
   // The hint strip left of the map shows the map dimmed by the backdrop's tint (0.22, 0.26, 0.28).
   const glm::ivec3 strip = fx.rgb(*img, 7, 32);
@@ -80,7 +80,7 @@ TEST(LaptopScreenRender, ThePropsScreenShowsTheMapBesideTheHintStrip) {
   EXPECT_GT(map.b, 200);
   EXPECT_EQ(outside, glm::ivec3(0, 0, 255));
   EXPECT_EQ(fx.validation_errors(), 0u);
-  set_laptop_screen_on(w, false);
+  player::laptop_screen::set_laptop_screen_on(w, false);
 }
 
 }  // namespace

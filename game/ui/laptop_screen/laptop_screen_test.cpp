@@ -229,12 +229,12 @@ struct LaptopWorld {
     h.phase = killstreaks::hands::HandsPhase::Hold;
     h.hold = true;
     pawn = w.spawn(movement::LocalPlayer{}, combat::Pawn{}, eng::Transform::from_xyz(0, 3, 0),
-                   streak_records::HardpointInput{}, h);
+                   killstreaks::HardpointInput{}, h);
     w.insert_resource(killstreaks::airstrike::Selecting{pawn});
     w.insert_resource(square_map());
     w.insert_resource(LaptopCursor{});
     w.insert_resource(eng::ButtonInput<eng::MouseButton>{});
-    if (image) w.insert_resource(LaptopImage{eng::render::ImageId{5}, eng::render::ImageId{6}});
+    if (image) w.insert_resource(killstreaks::laptop_screen::LaptopImage{eng::render::ImageId{5}, eng::render::ImageId{6}});
   }
   void click(eng::MouseButton b) {
     auto& mouse = w.resource_mut<eng::ButtonInput<eng::MouseButton>>();
@@ -256,7 +256,7 @@ TEST(LaptopScreen, InSplitScreenTheScreenIsSlotZeros) {
   keyboard.device = splitscreen::kKeyboardMouse;
   lw.w.insert(lw.pawn, splitscreen::LocalSlot{0}, keyboard);
   lw.w.run_system(laptop_screen_update);
-  ASSERT_TRUE(laptop_screen_on(lw.w));
+  ASSERT_TRUE(player::laptop_screen::laptop_screen_on(lw.w));
   lw.w.insert_resource(eng::Time{});
   lw.w.insert_resource(eng::AccumulatedMouseMotion{{10, 0}});
   lw.w.run_system(laptop_cursor_update);
@@ -266,8 +266,8 @@ TEST(LaptopScreen, InSplitScreenTheScreenIsSlotZeros) {
   // The second player's laptop does not bring the screen up.
   lw.w.insert_resource(killstreaks::airstrike::Selecting{second});
   lw.w.run_system(laptop_screen_update);
-  EXPECT_FALSE(laptop_screen_on(lw.w));
-  set_laptop_screen_on(lw.w, false);
+  EXPECT_FALSE(player::laptop_screen::laptop_screen_on(lw.w));
+  player::laptop_screen::set_laptop_screen_on(lw.w, false);
 }
 
 TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
@@ -279,7 +279,7 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   for (const Case& c : std::vector<Case>{{"with the screen image", true, false}, {"without a renderer", false, true}}) {
     LaptopWorld lw(c.image);
     lw.w.run_system(laptop_screen_update);
-    EXPECT_EQ(laptop_screen_on(lw.w), c.image) << c.name;
+    EXPECT_EQ(player::laptop_screen::laptop_screen_on(lw.w), c.image) << c.name;
     // The flat map's right click cancels only while the laptop cannot pick.
     lw.click(eng::MouseButton::right());
     lw.w.run_system(hud::airstrike_map_click);
@@ -289,7 +289,7 @@ TEST(LaptopScreen, TheLaptopTakesTheClickOnlyWhenItCanPick) {
   LaptopWorld lw(true);
   lw.w.get_mut<killstreaks::hands::HardpointHands>(lw.pawn)->phase = killstreaks::hands::HandsPhase::RaiseGun;
   lw.w.run_system(laptop_screen_update);
-  EXPECT_FALSE(laptop_screen_on(lw.w));
+  EXPECT_FALSE(player::laptop_screen::laptop_screen_on(lw.w));
 }
 
 TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
@@ -308,19 +308,19 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   for (const Case& c : cases) {
     LaptopWorld lw(true);
     lw.w.run_system(laptop_screen_update);
-    ASSERT_TRUE(laptop_screen_on(lw.w)) << c.name;
+    ASSERT_TRUE(player::laptop_screen::laptop_screen_on(lw.w)) << c.name;
     lw.w.resource_mut<LaptopCursor>() = {1, c.cursor.x, c.cursor.y};
     lw.click(c.button);
     lw.w.run_system(laptop_target_pick);
     EXPECT_FALSE(lw.w.has_resource<killstreaks::airstrike::Selecting>()) << c.name;
-    const auto& input = *lw.w.get<streak_records::HardpointInput>(lw.pawn);
+    const auto& input = *lw.w.get<killstreaks::HardpointInput>(lw.pawn);
     ASSERT_EQ(input.target.has_value(), c.target.has_value()) << c.name;
     if (c.target) {
       EXPECT_NEAR(input.target->x, c.target->x, 1e-3f) << c.name;
       EXPECT_NEAR(input.target->y, c.target->y, 1e-3f) << c.name;
       EXPECT_NEAR(input.target->z, c.target->z, 1e-3f) << c.name;
       EXPECT_TRUE(input.pressed) << c.name;
-      EXPECT_EQ(input.kind, streak_records::StreakKind::Airstrike) << c.name;
+      EXPECT_EQ(input.kind, killstreaks::StreakKind::Airstrike) << c.name;
     }
   }
   // Without a cursor nothing happens, and no button does nothing either.
@@ -333,7 +333,7 @@ TEST(LaptopScreen, PickCallsTheStrikeInOrCancels) {
   lw.w.resource_mut<eng::ButtonInput<eng::MouseButton>>().reset_all();
   lw.w.run_system(laptop_target_pick);
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
-  set_laptop_screen_on(lw.w, false);
+  player::laptop_screen::set_laptop_screen_on(lw.w, false);
 }
 
 // The player's pad South picks at the cursor, unless a modal dialog holds
@@ -343,7 +343,7 @@ TEST(LaptopScreen, ThePadPicksUnlessAModalDialogHoldsTheInput) {
     SCOPED_TRACE(modal ? "under a dialog" : "no dialog");
     LaptopWorld lw(true);
     lw.w.run_system(laptop_screen_update);
-    ASSERT_TRUE(laptop_screen_on(lw.w));
+    ASSERT_TRUE(player::laptop_screen::laptop_screen_on(lw.w));
     lw.w.resource_mut<LaptopCursor>() = {1, 320, 200};
     eng::Gamepad pad;
     pad.buttons.press(eng::GamepadButton::South);
@@ -354,7 +354,7 @@ TEST(LaptopScreen, ThePadPicksUnlessAModalDialogHoldsTheInput) {
     lw.w.resource_mut<state::ModalDialog>().set("dialog", modal);
     lw.w.run_system(laptop_target_pick);
     EXPECT_EQ(lw.w.has_resource<killstreaks::airstrike::Selecting>(), modal);
-    EXPECT_EQ(lw.w.get<streak_records::HardpointInput>(lw.pawn)->target.has_value(), !modal);
+    EXPECT_EQ(lw.w.get<killstreaks::HardpointInput>(lw.pawn)->target.has_value(), !modal);
   }
 }
 
@@ -364,11 +364,11 @@ TEST(LaptopScreen, AScriptedClickPicksOnceAsALeftClick) {
   LaptopWorld lw(true);
   lw.w.run_system(laptop_screen_update);
   lw.w.resource_mut<LaptopCursor>() = {1, 320, 200};
-  lw.w.insert_resource(ScriptedClick{true});
+  lw.w.insert_resource(killstreaks::laptop_screen::ScriptedClick{true});
   lw.w.run_system(laptop_target_pick);
-  EXPECT_FALSE(lw.w.resource<ScriptedClick>().clicked);
+  EXPECT_FALSE(lw.w.resource<killstreaks::laptop_screen::ScriptedClick>().clicked);
   EXPECT_FALSE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
-  const auto& input = *lw.w.get<streak_records::HardpointInput>(lw.pawn);
+  const auto& input = *lw.w.get<killstreaks::HardpointInput>(lw.pawn);
   ASSERT_TRUE(input.target);
   EXPECT_NEAR(input.target->x, at_inches(3000, 0, 3).x, 1e-3f);
   EXPECT_NEAR(input.target->z, at_inches(3000, 0, 3).z, 1e-3f);
@@ -376,7 +376,7 @@ TEST(LaptopScreen, AScriptedClickPicksOnceAsALeftClick) {
   lw.w.insert_resource(killstreaks::airstrike::Selecting{lw.pawn});
   lw.w.run_system(laptop_target_pick);
   EXPECT_TRUE(lw.w.has_resource<killstreaks::airstrike::Selecting>());
-  set_laptop_screen_on(lw.w, false);
+  player::laptop_screen::set_laptop_screen_on(lw.w, false);
 }
 
 }  // namespace

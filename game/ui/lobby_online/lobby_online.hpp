@@ -93,14 +93,14 @@ struct FrameInput {
   std::function<online::RelayEndpoint()> relay;
 };
 struct FrameOutput {
-  std::vector<matchmaking::JoinInProgress> joins;
-  std::optional<match_record::NetStart> net_start;
+  std::vector<netplay::JoinInProgress> joins;
+  std::optional<match::NetStart> net_start;
 };
 
 // One frame of the online lobby.
 // `synced` is the app's host layout, which a guest gathers and a host sends.
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                map_editor::layout::SyncedLayout& synced, const FrameInput& in);
+                                layout::SyncedLayout& synced, const FrameInput& in);
 
 void online_lobby_system(eng::World& world);
 

@@ -619,8 +619,8 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
     SCOPED_TRACE(c.what);
     Game host, buddy, joiner;
     HandRelay relay;
-    std::map<Game*, std::optional<match_record::NetStart>> starts;
-    std::vector<matchmaking::JoinInProgress> handed_over;
+    std::map<Game*, std::optional<match::NetStart>> starts;
+    std::vector<netplay::JoinInProgress> handed_over;
     const std::array<Game*, 3> all{&host, &buddy, &joiner};
     // One frame of every game; a game whose start came out is in its match from its next frame.
     auto frame = [&](std::initializer_list<Game*> which) {
@@ -796,10 +796,10 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   UiState guest = ui_state_new(nullptr, default_setting_pages(), StatsStore{});
   online::OnlineState host_session, guest_session;
   matchmaking::Matchmaker host_mm, guest_mm;
-  map_editor::layout::SyncedLayout host_layout, guest_layout;
+  layout::SyncedLayout host_layout, guest_layout;
   FrameInput in;
   in.relay = [&] { return relay.endpoint; };
-  std::optional<match_record::NetStart> host_start, guest_start;
+  std::optional<match::NetStart> host_start, guest_start;
   auto frames = [&](auto done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
       in.now += 0.001;  // far from the election's timeout

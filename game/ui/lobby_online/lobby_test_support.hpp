@@ -28,7 +28,7 @@ struct Game {
   online::Pipe<online::OnlineCommand> commands;
   online::Pipe<online::OnlineEvent> events;
   matchmaking::Matchmaker mm;
-  map_editor::layout::SyncedLayout synced;  // the game's host layout
+  layout::SyncedLayout synced;  // the game's host layout
   FrameInput in;
   std::size_t elections = 0;
   std::vector<std::optional<mp::Listing>> listings;

@@ -19,7 +19,7 @@
 #include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/ui.hpp"
 #include "multiplayer/protocol/listing.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/matchmaking/order_set.hpp"
 #include "game/online/online.hpp"
@@ -54,8 +54,8 @@ void send(online::OnlineState& session, std::uint16_t to, const mp::LobbyMessage
 }
 
 void send_layout(online::OnlineState& session, std::uint16_t to, const LobbyState& lobby,
-                 const map_editor::layout::SyncedLayout& synced) {
-  for (auto& part : netplay::layout_sync_pack(&synced, lobby_map_key(lobby))) send(session, to, std::move(part));
+                 const layout::SyncedLayout& synced) {
+  for (auto& part : layout::layout_sync_pack(&synced, lobby_map_key(lobby))) send(session, to, std::move(part));
 }
 
 void end_online_session(online::OnlineState& session) { online::online_reset(session); }
@@ -69,7 +69,7 @@ struct Frame {
   LobbyState& lobby;
   online::OnlineState& session;
   matchmaking::Matchmaker& mm;
-  map_editor::layout::SyncedLayout& synced;
+  layout::SyncedLayout& synced;
   const FrameInput& in;
   FrameOutput out;
   bool changed = false;
@@ -77,7 +77,7 @@ struct Frame {
 
 void leave_now(Frame& f) {
   end_online_session(f.session);
-  netplay::clear_synced_layout(f.synced);
+  layout::clear_synced_layout(f.synced);
   matchmaking::matchmaker_cancel(f.mm);
   reset_online_fields(f.lobby);
   f.changed = true;
@@ -202,7 +202,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
       std::string text = game ? fmt::format("That lobby is on a map from {}, which isn't installed.", game_title(*game))
                               : fmt::format("That lobby is on a custom map you haven't got ({}).", key);
       eng::log::info("online: leaving: {}", text);
-      netplay::clear_synced_layout(f.synced);
+      layout::clear_synced_layout(f.synced);
       reset_online_fields(lobby);
       f.session.joins = {};
       lobby.status_text = std::move(text);
@@ -249,7 +249,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     lobby.pending_action = 2;
     f.changed = true;
   } else if (auto* layout = std::get_if<mp::lobby::Layout>(&message)) {
-    netplay::layout_sync_apply_host_layout(f.synced, layout->map, layout->part, layout->parts, layout->data);
+    layout::layout_sync_apply_host_layout(f.synced, layout->map, layout->part, layout->parts, layout->data);
   }
 }
 
@@ -293,7 +293,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
-    netplay::clear_synced_layout(f.synced);
+    layout::clear_synced_layout(f.synced);
     reset_online_fields(lobby);
     f.session.joins = {};
     lobby.status_text = end->message;
@@ -484,7 +484,7 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 }
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                map_editor::layout::SyncedLayout& synced, const FrameInput& in) {
+                                layout::SyncedLayout& synced, const FrameInput& in) {
   Frame f{state, state.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby;
 
@@ -525,7 +525,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
     std::string text(kNoAnswerText);
     eng::log::info("online: leaving: {}", text);
-    netplay::clear_synced_layout(f.synced);
+    layout::clear_synced_layout(f.synced);
     reset_online_fields(lobby);
     f.session.joins = {};
     lobby.status_text = std::move(text);
@@ -538,7 +538,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 
   // 5. Joiners of the running match go to match networking.
   for (PendingJoin& j : std::exchange(lobby.pending_joins, {})) {
-    matchmaking::JoinInProgress record;
+    netplay::JoinInProgress record;
     record.name = std::move(j.name);
     record.player = static_cast<std::int16_t>(j.peer);
     record.team = j.team;
@@ -569,7 +569,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   if (lobby.start_now) {
     lobby.start_now = false;
     if (lobby.in_lobby) {
-      f.out.net_start = match_record::NetStart{wire_members(lobby), lobby.own_peer};
+      f.out.net_start = match::NetStart{wire_members(lobby), lobby.own_peer};
       if (hosting(lobby) && !in.match_under_way) session.joins.match_starting = true;
     }
   }
@@ -583,24 +583,24 @@ void online_lobby_system(eng::World& world) {
   auto* state = world.try_resource_mut<UiState>();
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* mm = world.try_resource_mut<matchmaking::Matchmaker>();
-  auto* synced = world.try_resource_mut<map_editor::layout::SyncedLayout>();
+  auto* synced = world.try_resource_mut<layout::SyncedLayout>();
   if (!state || !session || !mm || !synced) return;
   FrameInput in;
   in.now = lobby::lobby_clock_seconds(*state);
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
-  in.accepts_join_in_progress = world.has_resource<matchmaking::AcceptsJoinInProgress>();
+  in.accepts_join_in_progress = world.has_resource<netplay::AcceptsJoinInProgress>();
   if (const auto* left = world.try_resource<netplay::LeftMatch>(); left && !left->message.empty())
     in.left_match_message = left->message;
   if (in.match_under_way)
-    if (const auto* match = world.try_resource<match_record::MatchState>()) {
+    if (const auto* match = world.try_resource<match::MatchState>()) {
       const float clock = world.resource<eng::Time>().elapsed_secs();
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
-                               match->outcome != match_record::kRunning};
+                               match->outcome != match::kRunning};
     }
   FrameOutput out = online_lobby_update(*state, *session, *mm, *synced, in);
   if (in.left_match_message) world.remove_resource<netplay::LeftMatch>();
-  for (matchmaking::JoinInProgress& j : out.joins) world.send(std::move(j));
+  for (netplay::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
     std::vector<mp::Member> members = out.net_start->members;
     online::start_netplay_session(world, std::move(members));
@@ -610,7 +610,7 @@ void online_lobby_system(eng::World& world) {
 void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<online::OnlineState>()) app.add_plugin<online::OnlinePlugin>();
   if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
-  app.init_resource<map_editor::layout::SyncedLayout>();
+  app.init_resource<layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   // After the menus' set-up of the frame and the matchmaker's step (both
   // write the matchmaker), and before the match's fill-in bots.
@@ -619,8 +619,8 @@ void OnlineLobbyPlugin::build(eng::App& app) {
       .after(MenuSet::Frame)
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
       .before(MenuSet::MenuInput)
-      .reads<eng::State<state::GameState>, eng::Time, match_record::MatchState>()
-      .writes<map_editor::layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
+      .reads<eng::State<state::GameState>, eng::Time, match::MatchState>()
+      .writes<layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
               ui::UiState>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }

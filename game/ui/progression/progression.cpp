@@ -43,7 +43,7 @@
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/match_record/match_state.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::progression {
@@ -115,7 +115,7 @@ struct PlayerBook {
 };
 std::int64_t count_frame(const eng::World& world, StatsStore& store, const Progress& progress, PlayerBook book,
                          eng::Entity me, const combat::Pawn& mine, std::span<const combat::Killed> kills,
-                         std::span<const Award> awards, std::int32_t per_kill, std::int32_t per_assist,
+                         std::span<const state::Award> awards, std::int32_t per_kill, std::int32_t per_assist,
                          std::uint8_t mode) {
   std::int64_t xp = 0;
   for (const combat::Killed& k : kills) {
@@ -139,13 +139,13 @@ std::int64_t count_frame(const eng::World& world, StatsStore& store, const Progr
     xp += static_cast<std::int64_t>(fresh) * per_assist;
   }
   *book.assists_seen = count;
-  for (const Award& a : awards)
+  for (const state::Award& a : awards)
     if (a.player == me) xp += award_xp(a.kind, mode);
   return xp;
 }
 
 // The match result and bonus of one player: the win or loss booked in its store.
-std::int32_t book_match_bonus(StatsStore& store, const match_record::MatchState& match, const combat::Pawn& mine,
+std::int32_t book_match_bonus(StatsStore& store, const match::MatchState& match, const combat::Pawn& mine,
                               std::uint8_t mode, float played, MatchResult* result_out) {
   const BonusFactor f =
       bonus_factor(mode, match.outcome, match.winner, mine.name, static_cast<std::uint8_t>(mine.team));
@@ -169,8 +169,8 @@ void award_player_xp(eng::World& world) {
   const eng::Entity me = locals.front();
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  std::vector<Award> awards;
-  for (const Award& a : world.read<Award>()) awards.push_back(a);
+  std::vector<state::Award> awards;
+  for (const state::Award& a : world.read<state::Award>()) awards.push_back(a);
   auto& progress = world.resource_mut<Progress>();
   bool downed = false;
   if (locals.size() == 1) {
@@ -205,12 +205,12 @@ struct SplitBook {
 void award_split_xp(eng::World& world) {
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  std::vector<Award> awards;
-  for (const Award& a : world.read<Award>()) awards.push_back(a);
+  std::vector<state::Award> awards;
+  for (const state::Award& a : world.read<state::Award>()) awards.push_back(a);
   if (splitscreen::local_player_count(world) < 2 || !world.try_resource<UiState>()) return;
   SplitBook& book = world.local<SplitBook>();
-  const auto* match = world.try_resource<match_record::MatchState>();
-  const bool outcome = match && match->outcome != match_record::kRunning;
+  const auto* match = world.try_resource<match::MatchState>();
+  const bool outcome = match && match->outcome != match::kRunning;
   const bool bonus_now = outcome && !book.bonus_given;
   book.bonus_given = outcome;
   std::vector<std::pair<eng::Entity, std::uint64_t>> players;
@@ -260,10 +260,10 @@ void award_split_xp(eng::World& world) {
 
 void award_match_bonus(eng::World& world) {
   if (!world.try_resource<UiState>()) return;
-  const auto* match = world.try_resource<match_record::MatchState>();
+  const auto* match = world.try_resource<match::MatchState>();
   if (!match) return;
   auto& progress = world.resource_mut<Progress>();
-  if (match->outcome == match_record::kRunning) {
+  if (match->outcome == match::kRunning) {
     progress.bonus_given = false;
     return;
   }
@@ -408,12 +408,12 @@ std::int32_t assist_xp(std::uint8_t mode) {
 
 std::int32_t award_xp(std::uint8_t kind, std::uint8_t mode) {
   switch (kind) {
-    case kAwardCapture: return 15;
-    case kAwardObjectiveKill:
-    case kAwardDefenceKill: return 5;
-    case kAwardBombPlanted: return mode == combat::kModeSabotage ? 20 : 10;
-    case kAwardBombDefused: return mode == combat::kModeSabotage ? 15 : 10;
-    case kAwardStreakCalled: return 10;
+    case state::kAwardCapture: return 15;
+    case state::kAwardObjectiveKill:
+    case state::kAwardDefenceKill: return 5;
+    case state::kAwardBombPlanted: return mode == combat::kModeSabotage ? 20 : 10;
+    case state::kAwardBombDefused: return mode == combat::kModeSabotage ? 15 : 10;
+    case state::kAwardStreakCalled: return 10;
     default: return 0;
   }
 }
@@ -453,7 +453,7 @@ void grant_award_xp(const eng::World& world, StatsStore& store, hud::HudState* h
 }
 
 void progression_register(eng::App& app) {
-  app.add_message<Award>();
+  app.add_message<state::Award>();
   app.add_message<combat::Damage>();
   app.add_message<combat::Killed>();
   app.init_resource<Progress>();
@@ -479,10 +479,10 @@ void progression_register(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
-             match_record::MatchState>()
+             match::MatchState>()
       .writes<ui::UiState, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<ui::progression::Award>>();
+      .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<state::Award>>();
   challenges::challenges_register(app);
   mastery::mastery_register(app);
   attachment_unlocks_register(app);

@@ -123,13 +123,13 @@ TEST(Xp, TablesByModeAndKind) {
            {4, 5, 1, 10, 10},  {5, 10, 2, 20, 15}, {6, 10, 2, 10, 10}, {99, 10, 2, 10, 10}}) {
     EXPECT_EQ(kill_xp(c.mode), c.kill) << int(c.mode);
     EXPECT_EQ(assist_xp(c.mode), c.assist) << int(c.mode);
-    EXPECT_EQ(award_xp(kAwardBombPlanted, c.mode), c.plant) << int(c.mode);
-    EXPECT_EQ(award_xp(kAwardBombDefused, c.mode), c.defuse) << int(c.mode);
+    EXPECT_EQ(award_xp(state::kAwardBombPlanted, c.mode), c.plant) << int(c.mode);
+    EXPECT_EQ(award_xp(state::kAwardBombDefused, c.mode), c.defuse) << int(c.mode);
   }
-  EXPECT_EQ(award_xp(kAwardCapture, 0), 15);
-  EXPECT_EQ(award_xp(kAwardObjectiveKill, 0), 5);
-  EXPECT_EQ(award_xp(kAwardDefenceKill, 0), 5);
-  EXPECT_EQ(award_xp(kAwardStreakCalled, 0), 10);
+  EXPECT_EQ(award_xp(state::kAwardCapture, 0), 15);
+  EXPECT_EQ(award_xp(state::kAwardObjectiveKill, 0), 5);
+  EXPECT_EQ(award_xp(state::kAwardDefenceKill, 0), 5);
+  EXPECT_EQ(award_xp(state::kAwardStreakCalled, 0), 10);
   EXPECT_EQ(award_xp(6, 0), 0);
   EXPECT_EQ(mode_title(3), "Search and Destroy");
   EXPECT_EQ(mode_title(7), "");
@@ -306,9 +306,9 @@ TEST(ProgressionMatch, FreeForAllHasNoAssists) {
 
 TEST(ProgressionMatch, AwardsInSearchAndDestroyAreTimesTen) {
   Match m(combat::kModeSearchDestroy);
-  m.app.world().send(Award{m.me, kAwardBombPlanted});
-  m.app.world().send(Award{m.me, kAwardBombPlanted});
-  m.app.world().send(Award{m.foe, kAwardBombPlanted});  // someone else's
+  m.app.world().send(state::Award{m.me, state::kAwardBombPlanted});
+  m.app.world().send(state::Award{m.me, state::kAwardBombPlanted});
+  m.app.world().send(state::Award{m.foe, state::kAwardBombPlanted});  // someone else's
   m.app.update();
   EXPECT_EQ(m.stat(kXpStat), 200);
 }
@@ -334,7 +334,7 @@ TEST(ProgressionMatch, PromotionOverTwoRanksAndTheMatchBonus) {
 
   // The match ends won: the bonus and the win, once.
   m.app.world().resource_mut<Progress>().played = 600;
-  match_record::MatchState state;
+  match::MatchState state;
   state.outcome = 0;
   m.app.world().insert_resource(state);
   m.app.update();
@@ -393,7 +393,7 @@ struct SplitMatch {
     return text.str();
   }
   void end_match(std::uint8_t outcome) {
-    match_record::MatchState state;
+    match::MatchState state;
     state.outcome = outcome;
     m.app.world().insert_resource(state);
   }
@@ -483,7 +483,7 @@ TEST(ProgressionSplit, MatchBonusOncePerMatchFromTheMainPlayersTime) {
   s.m.app.update();
   s.m.app.update();
   EXPECT_EQ(s.stat(1, kWinsStat), 1);
-  s.end_match(match_record::kRunning);
+  s.end_match(match::kRunning);
   s.m.app.update();
   s.end_match(0);
   s.m.app.update();

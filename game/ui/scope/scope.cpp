@@ -36,7 +36,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
@@ -188,7 +188,7 @@ void scope_overlay(eng::World& world) {
 
   // A slot looking in third person sees its pawn from outside: it gets no
   // picture and no lens, and the scope does not hide its gun.
-  const auto* third = world.try_resource<third_person_view::ThirdPersonView>();
+  const auto* third = world.try_resource<thirdperson::ThirdPersonView>();
 
   std::array<SlotInfo, 4> slots;
   // Each local slot's living pawn gives its slot's overlay.
@@ -431,7 +431,7 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, third_person_view::ThirdPersonView, ui::UiState,
+               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::UiState,
                player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup, weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();

@@ -22,7 +22,7 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/local_player_count.hpp"
-#include "game/third_person_view/view.hpp"
+#include "game/thirdperson/records/view.hpp"
 #include "game/ui/assets/images.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/state_ops.hpp"
@@ -334,7 +334,7 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     assets::ui_image_insert(caches.cache, "scope_overlay_sample", assets::UiImage{eng::render::ImageId{7}, 640, 480});
     app.insert_resource(std::move(caches));
     app.insert_resource(splitscreen::LocalPlayerCount{c.players});
-    app.insert_resource(third_person_view::ThirdPersonView{c.third});
+    app.insert_resource(thirdperson::ThirdPersonView{c.third});
     scope_lens_register(app);
     eng::World& w = app.world();
     w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{});

@@ -105,7 +105,7 @@ std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
 namespace {
 
 // The variant the supply record equips for a class slot and its weapon, when owned.
-const loadout::WeaponVariant* equipped_variant(const SupplyState& s, std::int32_t slot, std::string_view weapon) {
+const loadout::WeaponVariant* equipped_variant(const ::supply::SupplyState& s, std::int32_t slot, std::string_view weapon) {
   return camos::slot_equipped_variant(s, slot, weapon);
 }
 
@@ -117,7 +117,7 @@ std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
 
 namespace {
 
-void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
+void draw_drops(SupplyDrawContext& c, const ::supply::SupplyState& s, std::int64_t now) {
   c.horz_align = 1;
   supply_draw_fill(c, 0, 64, 222, 182, kPanel);
   const std::uint32_t drops = s.unopened_drops;
@@ -131,7 +131,7 @@ void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
   supply_draw_text(c, 14, 128, 0, 0.3f,
                    fmt::format("Variants collected: {} of {}", variants, loadout::weapon_catalog().size()), kStandard);
   supply_draw_text(c, 14, 144, 0, 0.3f,
-                   fmt::format("Characters collected: {} of {}", character_roster(s).size(), wardrobe::kCharacterCount),
+                   fmt::format("Characters collected: {} of {}", ::supply::character_roster(s).size(), wardrobe::kCharacterCount),
                    kStandard);
   supply_draw_text(c, 14, 170, 0, 0.3f, "Each drop holds 3 variants or characters:", kStandard);
   float y = 186;
@@ -158,7 +158,7 @@ void draw_drops(SupplyDrawContext& c, const SupplyState& s, std::int64_t now) {
                      kStandard);
 }
 
-void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const SupplyState& s) {
+void draw_variants(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::SupplyState& s) {
   const auto slot = supply_setting_int(c.state, "ui_supply_slot");
   if (!slot) return;
   const std::string weapon = supply_slot_weapon(c.state, *slot);
@@ -218,7 +218,7 @@ std::optional<std::string> wear_argument(std::string_view script) {
   return std::string(script.substr(open + 1, close - open - 1));
 }
 
-void draw_characters(SupplyDrawContext& c, const OpenMenu& entry, const SupplyState& s) {
+void draw_characters(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::SupplyState& s) {
   const wardrobe::CharacterDef& worn = wardrobe::find_character_def(s.worn_character, s.owned_characters);
   const Menu& menu = *entry.menu;
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
@@ -256,11 +256,11 @@ void draw_characters(SupplyDrawContext& c, const OpenMenu& entry, const SupplySt
   supply_draw_text(c, -215, 380, 1, 0.28f, shown == &worn ? "Worn" : "Click to wear", {0.69f, 0.69f, 0.69f, 0.8f});
   c.horz_align = 1;
   supply_draw_text(c, 14, 418, 0, 0.3f,
-                   fmt::format("Characters collected: {} of {}", character_roster(s).size(), wardrobe::kCharacterCount),
+                   fmt::format("Characters collected: {} of {}", ::supply::character_roster(s).size(), wardrobe::kCharacterCount),
                    kStandard);
 }
 
-void draw_class_popup(SupplyDrawContext& c, const OpenMenu& entry, const SupplyState& s) {
+void draw_class_popup(SupplyDrawContext& c, const OpenMenu& entry, const ::supply::SupplyState& s) {
   const auto n = menu_statgetindvar_index(*entry.menu);
   if (!n) return;
   c.horz_align = 3;
@@ -454,7 +454,7 @@ void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::S
   if (!drops && !variants && !characters && !popup) return;
   SupplyDrawContext c{state, placement, commands};
   // The record is locked for the whole overlay.
-  state.supply.with([&](SupplyState& s) {
+  state.supply.with([&](::supply::SupplyState& s) {
     if (drops) draw_drops(c, s, now);
     else if (variants) draw_variants(c, entry, s);
     else if (characters) draw_characters(c, entry, s);

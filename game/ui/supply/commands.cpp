@@ -31,7 +31,7 @@ std::optional<std::int32_t> slot_number(std::string_view s) {
   return v;
 }
 
-void save(SupplyState& s) {
+void save(::supply::SupplyState& s) {
   if (!s.changed) return;
   ::supply::save_supply_file(s);
 }
@@ -44,7 +44,7 @@ std::int32_t menu_clock(const UiState& state) {
 }
 
 void supply_label_update(UiState& state) {
-  const std::uint32_t drops = state.supply.with([](SupplyState& s) { return s.unopened_drops; });
+  const std::uint32_t drops = state.supply.with([](::supply::SupplyState& s) { return s.unopened_drops; });
   dvar_set(state, "ui_supply_label", drops > 0 ? "Supply Drops (" + std::to_string(drops) + ")" : "Supply Drops");
   dvar_set(state, "ui_supply_can_open", drops > 0 ? "1" : "0");
 }
@@ -86,7 +86,7 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
                         !dvar_get(state, "ui_variant_highlighted").empty();
   if (browsing) variant_name = dvar_get(state, "ui_variant_highlighted");
   else
-    variant_name = state.supply.with([&](SupplyState& st) -> std::optional<std::string> {
+    variant_name = state.supply.with([&](::supply::SupplyState& st) -> std::optional<std::string> {
       // The equipped variant counts only when the player owns it, as for the
       // class's gun (its weapon is checked below).
       auto it = st.equip.find(*slot);
@@ -113,7 +113,7 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "ui_variant_highlighted", "");
     menu_open(state, "supply_variants");
   } else if (word == "supplycharpage") {
-    const std::size_t count = state.supply.with([](SupplyState& s) { return character_roster(s).size(); });
+    const std::size_t count = state.supply.with([](::supply::SupplyState& s) { return ::supply::character_roster(s).size(); });
     const std::size_t pages = std::max<std::size_t>(1, (count + 12) / 13);
     // Pages count from 0, as the character menu's item numbers do.
     const std::string page_text = dvar_get(state, "ui_character_page");
@@ -129,22 +129,22 @@ bool supply_command(UiState& state, std::span<const std::string> t) {
     if (!slot) return true;
     std::optional<std::string> variant = arg(t, 2);
     if (t.size() > 2 && t[2] == "none") variant.reset();
-    state.supply.with([&](SupplyState& s) {
-      supply_equip_set(s, *slot, variant);
+    state.supply.with([&](::supply::SupplyState& s) {
+      ::supply::supply_equip_set(s, *slot, variant);
       save(s);
     });
   } else if (word == "supplyopen") {
     const bool opened = state.supply.with(
-        [&](SupplyState& s) { return !::supply::open_supply_drop(s, ::supply::generator_draws(state.menu_random)).empty(); });
+        [&](::supply::SupplyState& s) { return !::supply::open_supply_drop(s, ::supply::generator_draws(state.menu_random)).empty(); });
     if (opened) {
-      state.supply.with([](SupplyState& s) { save(s); });
+      state.supply.with([](::supply::SupplyState& s) { save(s); });
       dvar_set(state, "ui_supply_opened", std::to_string(menu_clock(state)));
     }
     // Drops earned since the labels were last set show even when none was opened.
     supply_label_update(state);
   } else if (word == "supplywear") {
-    state.supply.with([&](SupplyState& s) {
-      supply_wear_set(s, arg(t, 1));
+    state.supply.with([&](::supply::SupplyState& s) {
+      ::supply::supply_wear_set(s, arg(t, 1));
       save(s);
     });
   } else {

@@ -90,7 +90,7 @@ void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v
 
 }  // namespace
 
-std::optional<RewardRecord> reward_record(const SupplyReward& reward) {
+std::optional<RewardRecord> reward_record(const ::supply::SupplyReward& reward) {
   if (reward.character) {
     if (const wardrobe::CharacterDef* def = wardrobe::find_character_by_key(reward.key))
       return RewardCharacter{std::string(def->key), std::string(def->display_name), def->flags};

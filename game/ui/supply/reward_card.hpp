@@ -24,7 +24,7 @@ struct RewardCharacter {
 using RewardRecord = std::variant<loadout::WeaponVariant, RewardCharacter>;
 
 // The record one reward of the last opening shows; none for a variant the catalogue does not hold.
-std::optional<RewardRecord> reward_record(const SupplyReward& reward);
+std::optional<RewardRecord> reward_record(const ::supply::SupplyReward& reward);
 
 // An image in a rectangle (y plus the context's offset) with the context's horizontal alignment.
 void supply_draw_image(SupplyDrawContext& c, float x, float y, float w, float h, std::string_view image,

@@ -22,7 +22,7 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   w.insert_resource(std::move(state));
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 3u);
-  w.resource<UiState>().supply.with([&](SupplyState& s) {
+  w.resource<UiState>().supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {false, catalog[1].id, false}, {false, catalog[2].id, false}};
   });
   OpenMenu entry;

@@ -62,7 +62,7 @@ Menu supply_drops_menu(CacFrame frame) {
 
 Menu supply_character_menu(const UiState& state, CacFrame frame) {
   const std::vector<::supply::CharacterRow> roster = state.supply.with(
-      [](SupplyState& s) { return ::supply::character_roster(s, ::supply::character_catalogue()); });
+      [](::supply::SupplyState& s) { return ::supply::character_roster(s, ::supply::character_catalogue()); });
   const CharacterPaging paging = character_paging(roster.size(), dvar_get(state, "ui_character_page"));
   const std::size_t first = static_cast<std::size_t>(paging.page) * kPageRows;
   std::size_t rows = 0;
@@ -92,7 +92,7 @@ std::optional<Menu> supply_variants_menu(const UiState& state) {
   if (!slot) return std::nullopt;
   const std::string weapon = supply_slot_weapon(state, *slot);
   const std::vector<loadout::WeaponVariant> owned = state.supply.with(
-      [&](SupplyState& s) { return ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()); });
+      [&](::supply::SupplyState& s) { return ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()); });
 
   Colour4 focus{1, 0.8f, 0.4f, 1}, disable{0.5f, 0.5f, 0.5f, 1};
   for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)

@@ -104,7 +104,7 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
 
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
-    state.supply.with([&](SupplyState& s) { s.unopened_drops = drops; });
+    state.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     auto menu = supply_menus_build(state, "supply_drops", given);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->window.name, "supply_drops");
@@ -131,7 +131,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   ::supply::set_character_catalogue(rows);
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   // Thirteen collected characters and the default one: fourteen entries, two pages.
-  state.supply.with([&](SupplyState& s) {
+  state.supply.with([&](::supply::SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
   });
   dvar_set(state, "ui_character_page", "7");
@@ -157,7 +157,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[13]), "More (1/2)");
 
   // Nothing collected: the default character alone, no "More".
-  state.supply.with([](SupplyState& s) { s.owned_characters.clear(); });
+  state.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
   auto alone = supply_menus_build(state, "supply_character", nullptr);
   ASSERT_TRUE(alone);
   row = buttons(*alone);
@@ -177,7 +177,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
   UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
-  state.supply.with([&](SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
+  state.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
 
   struct Case {
     const char* slot;
@@ -273,7 +273,7 @@ Drawn drawn(const std::vector<draw::DrawCommand>& commands) {
 TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
   const auto& catalog = loadout::weapon_catalog();
   UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  state.supply.with([&](SupplyState& s) {
+  state.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {true, "default", false}, {false, catalog[1].id, false}};
   });
   OpenMenu entry;

@@ -10,7 +10,7 @@
 #include "engine/core/entity.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace dropped_weapons {
+namespace pickups {
 
 // A loadout's weapon entry: "weapon:attachment+attachment", its label, its
 // camo and its extra value.
@@ -39,4 +39,4 @@ struct PickupInput {
   bool pressed = false;
 };
 
-}  // namespace dropped_weapons
+}  // namespace pickups

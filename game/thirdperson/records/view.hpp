@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace third_person_view {
+namespace thirdperson {
 
 // One flag per local slot 0..3: set means that slot looks in third person.
 struct ThirdPersonView {
@@ -15,4 +15,4 @@ struct ThirdPersonView {
   friend bool operator==(const ThirdPersonView&, const ThirdPersonView&) = default;
 };
 
-}  // namespace third_person_view
+}  // namespace thirdperson

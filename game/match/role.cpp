@@ -1,28 +1,28 @@
-#include "game/match_record/role.hpp"
+#include "game/match/records/role.hpp"
 
 #include "engine/core/state.hpp"
 #include "game/state/game_state.hpp"
 
-namespace match_record {
+namespace match {
 
 bool in_match(const eng::World& world) {
   const auto* st = world.try_resource<eng::State<GameState>>();
   return st && st->get() == GameState::InGame;
 }
-bool not_net_guest(const eng::World& world) { return !match_record::is_guest(world); }
+bool not_net_guest(const eng::World& world) { return !match::is_guest(world); }
 bool match_authority(const eng::World& world) { return in_match(world) && not_net_guest(world); }
 
-}  // namespace match_record
+}  // namespace match
 
-namespace match_record {
+namespace match {
 
 bool is_host(const eng::World& w) {
   const auto* s = w.try_resource<NetStart>();
-  return match_record::in_match(w) && s && s->player == 0;
+  return match::in_match(w) && s && s->player == 0;
 }
 bool is_guest(const eng::World& w) {
   const auto* s = w.try_resource<NetStart>();
-  return match_record::in_match(w) && s && s->player != 0;
+  return match::in_match(w) && s && s->player != 0;
 }
 std::optional<std::uint8_t> guest_start_team(const eng::World& w) {
   const auto* s = w.try_resource<NetStart>();
@@ -32,4 +32,4 @@ std::optional<std::uint8_t> guest_start_team(const eng::World& w) {
   return std::nullopt;
 }
 
-}  // namespace match_record
+}  // namespace match

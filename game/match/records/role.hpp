@@ -10,7 +10,7 @@
 #include "engine/core/world.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
-namespace match_record {
+namespace match {
 
 // Inserted by the online layer when a relay lobby starts its match.
 struct NetStart {
@@ -26,9 +26,9 @@ bool is_guest(const eng::World& world);
 // match or when the record leaves the guest out.
 std::optional<std::uint8_t> guest_start_team(const eng::World& world);
 
-}  // namespace match_record
+}  // namespace match
 
-namespace match_record {
+namespace match {
 
 // A match runs (the game is in its InGame state).
 bool in_match(const eng::World& world);
@@ -37,4 +37,4 @@ bool not_net_guest(const eng::World& world);
 // A match runs and this machine decides it (no guest).
 bool match_authority(const eng::World& world);
 
-}  // namespace match_record
+}  // namespace match

@@ -1,8 +1,8 @@
-#include "game/streak_records/streaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 
 #include <algorithm>
 
-namespace streak_records {
+namespace killstreaks {
 namespace {
 
 constexpr std::array<std::string_view, kKindCount> kDisplay = {"UAV", "Care Package", "Airstrike", "Sentry Gun",
@@ -71,4 +71,4 @@ std::optional<glm::vec3> CrateGoals::for_bot(eng::Entity bot) const {
 
 }  // namespace carepackage
 
-}  // namespace streak_records
+}  // namespace killstreaks

@@ -16,7 +16,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace streak_records {
+namespace killstreaks {
 
 // ---- kinds -----------------------------------------------------------------
 
@@ -137,4 +137,4 @@ struct CrateGoals {
 
 }  // namespace carepackage
 
-}  // namespace streak_records
+}  // namespace killstreaks

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace match_record {
+namespace match {
 
 // Mode numbers.
 inline constexpr std::uint8_t kWar = 0, kFreeForAll = 1, kDomination = 2, kSearchDestroy = 3, kHeadquarters = 4,
@@ -51,4 +51,4 @@ struct MatchMode {
 // restart in place.
 struct PracticeDummy {};
 
-}  // namespace match_record
+}  // namespace match

@@ -14,7 +14,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace streak_records::helicopter {
+namespace killstreaks::helicopter {
 
 struct Offset {
   float x = 0, y = 0, z = 0;
@@ -90,4 +90,4 @@ struct Helicopter {
   bool shot_down = false, burning = false;
 };
 
-}  // namespace streak_records::helicopter
+}  // namespace killstreaks::helicopter

@@ -1,8 +1,8 @@
-#include "game/match_record/objectives.hpp"
+#include "game/match/records/objectives.hpp"
 
 #include <algorithm>
 
-namespace match_record {
+namespace match {
 
 std::optional<float> objective_clock_left(const Objectives& o, float now) {
   if (o.bomb_state == 1) return std::max(o.detonate_at - now, 0.0f);
@@ -22,4 +22,4 @@ void reset_objectives(Objectives& o) {
   o.attacking_team = kNone;
 }
 
-}  // namespace match_record
+}  // namespace match

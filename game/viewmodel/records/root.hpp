@@ -8,7 +8,7 @@
 #include "engine/core/world.hpp"
 #include "game/gunmodel/held.hpp"
 
-namespace view_model_root {
+namespace viewmodel {
 
 struct ViewModelRoot {
   using required_components = eng::Requires<gunmodel::HeldRoot>;
@@ -18,4 +18,4 @@ struct ViewModelSlot {
   std::uint64_t slot = 0;
 };
 
-}  // namespace view_model_root
+}  // namespace viewmodel

@@ -16,7 +16,7 @@
 #include "engine/core/entity.hpp"
 #include "game/weapons/stats.hpp"
 
-namespace pawn_body {
+namespace thirdperson {
 
 // On a pawn: the root entity of its body model (a child of the pawn).
 struct Body {
@@ -78,4 +78,4 @@ enum class BodyAnimSet : std::uint8_t { Anim };
 // Body turning in the post-update schedule, after the skeleton animator.
 enum class BodyPoseSet : std::uint8_t { Pose };
 
-}  // namespace pawn_body
+}  // namespace thirdperson

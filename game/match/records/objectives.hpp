@@ -12,7 +12,7 @@
 
 #include "engine/core/entity.hpp"
 
-namespace match_record {
+namespace match {
 
 inline constexpr std::uint8_t kAllies = 0, kAxis = 1, kNone = 2;
 
@@ -91,4 +91,4 @@ struct UseObjective {
   friend bool operator==(const UseObjective&, const UseObjective&) = default;
 };
 
-}  // namespace match_record
+}  // namespace match
