@@ -4,9 +4,10 @@
 # includes a start-up header, once a pawn header declares a function of the
 # match layer by hand (at the start of a line or indented), once a folder is
 # left out of the table, once a file opens only a namespace its folder does
-# not name, once a line of namespaces.txt gives no reason, and once a header
-# that is not a record header (one that includes a reader library or runs past
-# 150 lines among them) reaches more than 150 product translation units.
+# not name, once a line of namespaces.txt gives no reason, once a records
+# folder breaks its rules, and once a header that is not a record header (one
+# that includes a reader library or runs past 150 lines among them) reaches
+# more than 150 product translation units.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
@@ -137,15 +138,53 @@ if bash "$work/scripts/check-layers.sh" "$copy" | grep -q "^check-layers: $neste
   echo "check-layers-test: a namespace nested in the folder's own was refused"; exit 1
 fi
 rm "$copy/$nested"
-# A reasoned line of namespaces.txt lets the folder open it; a line
-# without a reason is refused.
+# Not even a reasoned line of namespaces.txt lets a file open only another
+# folder's namespace; a line without a reason is refused.
 printf 'combat: weapons  # a test line: the record weapons lends combat\n' >> "$copy/game/namespaces.txt"
-if ! out=$(bash "$work/scripts/check-layers.sh" "$copy"); then
-  echo "check-layers-test: a reasoned line of namespaces.txt did not let combat open weapons:"; echo "$out"; exit 1
-fi
+refused "$copy" "a file outside its folder's namespace with a reasoned line" \
+  "^check-layers: $victim opens only namespaces its folder does not name (weapons, not combat)$"
 printf 'combat: weapons\n' >> "$copy/game/namespaces.txt"
 refused "$copy" "a line of namespaces.txt without a reason" \
   '^check-layers: game/namespaces.txt: the line "combat: weapons" gives no reason$'
+
+# Records folders (<folder>/records): listed in the table at or before their
+# folder's layer, holding record headers in their folder's namespace, which
+# include nothing of a later layer than their own. The tree's own records
+# folders pass (the first check above), so each case breaks one rule.
+records_case() {  # WHAT PATTERN COMMANDS (run in the copy)
+  copy_of
+  (cd "$copy" && eval "$3")
+  refused "$copy" "$1" "$2"
+}
+records_case "a source file in a records folder" \
+  "^check-layers: a records folder holds headers only: game/fx/records/stray.cpp$" \
+  "printf 'namespace fx {\nint stray = 0;\n}\n' > game/fx/records/stray.cpp"
+records_case "a header in a records folder that is no record header" \
+  "^check-layers: game/thirdperson/records/view.hpp is in a records folder but is no record header: it includes engine/core/app.hpp " \
+  "printf '\n#include \"engine/core/app.hpp\"\n' >> game/thirdperson/records/view.hpp"
+records_case "a records header outside its feature's namespace" \
+  "^check-layers: game/fx/records/stray.hpp opens only namespaces its folder does not name (combat, not fx)$" \
+  "printf '#pragma once\\nnamespace combat {\\nstruct Stray {};\\n}\\n' > game/fx/records/stray.hpp"
+records_case "a records header including its feature's plugin layer" \
+  "^check-layers: game/fx/records/request.hpp:[0-9]* (layer pawn) includes game/fx/fx.hpp (layer match)$" \
+  "printf '\n#include \"game/fx/fx.hpp\"\n' >> game/fx/records/request.hpp"
+records_case "a records folder after its folder's layer" \
+  "^check-layers: game/layers.txt lists fx/records in the layer feel, after its folder's layer match$" \
+  "sed -i 's: fx/records::; s:^feel :feel fx/records :' game/layers.txt"
+records_case "a records folder in no layer" \
+  "^check-layers: game/combat/records is a records folder in no layer of game/layers.txt$" \
+  "mkdir -p game/combat/records && printf '#pragma once\nnamespace combat {\nstruct Stray {};\n}\n' > game/combat/records/stray.hpp"
+records_case "a deeper folder listed in the table" \
+  "^check-layers: game/layers.txt lists combat/hits: a layer holds whole top-level folders and their records folders" \
+  "mkdir -p game/combat/hits && sed -i 's:^pawn :pawn combat/hits :' game/layers.txt"
+# A records header in its feature's namespace, declaring in it from a layer
+# before the feature's, passes.
+copy_of
+printf '#pragma once\nnamespace fx {\nstruct StrayRecord {};\n}  // namespace fx\n' > "$copy/game/fx/records/stray.hpp"
+if ! out=$(bash "$work/scripts/check-layers.sh" "$copy"); then
+  echo "check-layers-test: a records header in its feature's namespace was refused:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: a records header in its feature's namespace passes"
 
 # The fan-in budget: a header that is not a record header may reach at most
 # 150 product translation units. Each case makes a widely read header heavy

@@ -6,7 +6,9 @@
 #   declared by hand so that a call reaches up without an include). A
 #   namespace belongs to the folder of its name; game/namespaces.txt lists the
 #   folders that also open other namespaces and the folders whose names differ
-#   from their namespace's.
+#   from their namespace's;
+# - a file that opens only namespaces its folder does not name (a records
+#   folder, <folder>/records, names its folder's).
 # Also: layers.txt lists every top-level folder of game/ once and nothing
 # deeper (a folder and all it holds sit in one layer). Test sources are left
 # out (each goes to the test program of the highest layer it includes), and
@@ -235,7 +237,7 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
         if (ns == want || substr(ns, 1, length(want) + 2) == want "::") own[file] = 1
         else {
           first = ns; sub(/::.*$/, "", first)
-          if (!opened_by(dir, ns) && !(first in below)) foreign[file] = foreign[file] " " ns
+          if (!(first in below)) foreign[file] = foreign[file] " " ns
         }
       }
       owner = home_of(ns)
@@ -249,8 +251,8 @@ report=$(awk -v table="$table" -v owners="$owners" -v lower_spaces="std eng ${lo
     }
   }
   END {
-    # A file that opens only namespaces its folder does not name, outside the
-    # reasoned lines of namespaces.txt.
+    # A file that opens only namespaces its folder does not name (no line of
+    # namespaces.txt excuses it: its names belong where its namespace says).
     for (i = 1; i <= nfiles; i++) {
       file = files[i]
       if ((file in own) || !(file in foreign)) continue
