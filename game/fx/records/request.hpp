@@ -19,10 +19,6 @@
 #include "engine/core/entity.hpp"
 #include "engine/core/world.hpp"
 
-namespace eng {
-class World;
-}
-
 namespace fx {
 
 // A world frame (metres, engine axes): forward is the effect's direction,
