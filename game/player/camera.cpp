@@ -42,8 +42,28 @@ BobRates bob_rates(const movement::Mover& m) {
 
 struct CameraState {
   std::array<StepSmoothing, 4> smoothing{};
-  std::array<std::optional<eng::Entity>, 4> spectate{};
 };
+
+// Living teammates a dead slot may follow, by network id.
+struct Mate {
+  eng::Entity e;
+  std::uint32_t id;
+  combat::Team team;
+  std::string name;
+  glm::vec3 eye;
+  float yaw, pitch;
+};
+
+std::vector<Mate> living_mates(const eng::World& world) {
+  std::vector<Mate> living;
+  for (auto [e, pawn, tf, mover, view] :
+       world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles>(
+           eng::Without<movement::Dead>{}))
+    living.push_back({e, pawn.id, pawn.team, pawn.name, tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,
+                      view.pitch});
+  std::stable_sort(living.begin(), living.end(), [](const Mate& a, const Mate& b) { return a.id < b.id; });
+  return living;
+}
 
 }  // namespace
 
@@ -127,9 +147,6 @@ void update_player_camera(eng::World& world) {
   const auto* hold = world.try_resource<CameraHold>();
   const bool held_camera = hold && hold->held;
   const bool body_camera = player::bodycam_style(world);
-  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
-  const auto* role = world.try_resource<NetRole>();
-  const bool guest = role && role->guest;
   const std::uint32_t players = splitscreen::local_player_count(world);
 
   // Slots' cameras.
@@ -139,22 +156,8 @@ void update_player_camera(eng::World& world) {
   for (auto [e, vc] : world.query<const splitscreen::SlotViewModelCamera>())
     if (vc.slot < 4) vm_cams[vc.slot] = e;
 
-  // Living teammates a dead slot may follow.
-  struct Mate {
-    eng::Entity e;
-    std::uint32_t id;
-    combat::Team team;
-    std::string name;
-    glm::vec3 eye;
-    float yaw, pitch;
-  };
-  std::vector<Mate> living;
-  for (auto [e, pawn, tf, mover, view] :
-       world.query<const combat::Pawn, const eng::Transform, const movement::Mover, const movement::ViewAngles>(
-           eng::Without<movement::Dead>{}))
-    living.push_back({e, pawn.id, pawn.team, pawn.name, tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,
-                      view.pitch});
-  std::stable_sort(living.begin(), living.end(), [](const Mate& a, const Mate& b) { return a.id < b.id; });
+  // The teammates the slots follow (follow_teammates chose them this frame).
+  const std::vector<Mate> living = living_mates(world);
 
   struct Write {
     eng::Entity world_cam;
@@ -167,41 +170,22 @@ void update_player_camera(eng::World& world) {
     bool vm_world_fov = false;
   };
   std::vector<Write> writes;
-  std::vector<std::pair<eng::Entity, std::optional<Spectating>>> names;
 
-  for (auto [e, slot, pawn, tf, mover, view, ws, dead, input, choosing, feel] :
+  for (auto [e, slot, pawn, tf, mover, view, ws, dead, choosing, feel, watched] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const eng::Transform, const movement::Mover,
                    const movement::ViewAngles, const weapons::WeaponState, const movement::Dead*,
-                   const splitscreen::PlayerInput*, const player::AwaitingClass*,
-                   const ViewFeel*>()) {
+                   const player::AwaitingClass*, const ViewFeel*, const Spectating*>()) {
     const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
     const auto cam = slot.slot < 4 ? world_cams[slot.slot] : std::nullopt;
     if (!cam) continue;
 
-    bool following = false;
-    if (dead && std::isinf(dead->respawn_at) && !choosing && !ffa && !guest) {
-      std::vector<const Mate*> cands;
-      for (const Mate& m : living)
-        if (m.team == pawn.team && m.id != pawn.id) cands.push_back(&m);
-      if (!cands.empty()) {
-        std::size_t pick = 0;
-        if (st.spectate[k])
-          for (std::size_t i = 0; i < cands.size(); ++i)
-            if (cands[i]->e == *st.spectate[k]) {
-              const bool click = input && input->active && input->mouse_pressed(eng::MouseButton::left());
-              pick = click ? (i + 1) % cands.size() : i;
-            }
-        const Mate& m = *cands[pick];
-        st.spectate[k] = m.e;
-        names.push_back({e, Spectating{m.name, m.e}});
-        writes.push_back({*cam, std::nullopt, m.eye, camera_rotation(m.yaw, m.pitch, 0.0f), std::nullopt});
-        following = true;
+    // A dead slot that follows a living teammate looks from its eye.
+    if (dead && watched) {
+      const auto m = std::find_if(living.begin(), living.end(), [&](const Mate& x) { return x.e == watched->target; });
+      if (m != living.end()) {
+        writes.push_back({*cam, std::nullopt, m->eye, camera_rotation(m->yaw, m->pitch, 0.0f), std::nullopt});
+        continue;
       }
-    }
-    if (following) continue;
-    if (st.spectate[k]) {
-      st.spectate[k].reset();
-      names.push_back({e, std::nullopt});
     }
 
     const bool death_view = dead != nullptr && !choosing;
@@ -271,8 +255,64 @@ void update_player_camera(eng::World& world) {
     world.get_mut<eng::PerspectiveProjection>(*w.vm_cam)->fov_y = vm;
   }
 
-  // A change of the followed teammate is written at once, so the body
-  // hiding that reads it later this frame leaves the new one out of the view.
+}
+
+void follow_teammates(eng::World& world) {
+  auto& followed = world.local<std::array<std::optional<eng::Entity>, 4>>();
+  const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
+  const auto* role = world.try_resource<NetRole>();
+  const bool guest = role && role->guest;
+  std::array<bool, 4> has_camera{};
+  for (auto [e, sc] : world.query<const splitscreen::SlotCamera>())
+    if (sc.slot < 4) has_camera[sc.slot] = true;
+  // The pawns the camera can look from (where they stand is its to read).
+  struct Living {
+    eng::Entity e;
+    std::uint32_t id;
+    combat::Team team;
+    std::string name;
+  };
+  std::vector<Living> living;
+  for (auto [e, pawn, mover, view] : world.query<const combat::Pawn, const movement::Mover, const movement::ViewAngles>(
+           eng::Without<movement::Dead>{}, eng::With<eng::Transform>{}))
+    living.push_back({e, pawn.id, pawn.team, pawn.name});
+  std::stable_sort(living.begin(), living.end(), [](const Living& a, const Living& b) { return a.id < b.id; });
+
+  std::vector<std::pair<eng::Entity, std::optional<Spectating>>> names;
+  for (auto [e, slot, pawn, mover, view, ws, dead, input, choosing] :
+       world.query<const splitscreen::LocalSlot, const combat::Pawn, const movement::Mover, const movement::ViewAngles,
+                   const weapons::WeaponState, const movement::Dead*, const splitscreen::PlayerInput*,
+                   const player::AwaitingClass*>(eng::With<eng::Transform>{})) {
+    const std::size_t k = std::min<std::uint64_t>(slot.slot, 3);
+    if (slot.slot >= 4 || !has_camera[slot.slot]) continue;
+    if (dead && std::isinf(dead->respawn_at) && !choosing && !ffa && !guest) {
+      std::vector<const Living*> cands;
+      for (const Living& m : living)
+        if (m.team == pawn.team && m.id != pawn.id) cands.push_back(&m);
+      if (!cands.empty()) {
+        // Fire hands the view to the next teammate.
+        std::size_t pick = 0;
+        if (followed[k])
+          for (std::size_t i = 0; i < cands.size(); ++i)
+            if (cands[i]->e == *followed[k]) {
+              const bool click = input && input->active && input->mouse_pressed(eng::MouseButton::left());
+              pick = click ? (i + 1) % cands.size() : i;
+            }
+        const Living& m = *cands[pick];
+        followed[k] = m.e;
+        names.push_back({e, Spectating{m.name, m.e}});
+        continue;
+      }
+    }
+    if (followed[k]) {
+      followed[k].reset();
+      names.push_back({e, std::nullopt});
+    }
+  }
+
+  // Chosen before the HUD and the cameras of the frame: the notice names the
+  // teammate whose eye the view is at, and the body hiding leaves the new
+  // one out of the view.
   auto cmds = world.commands();
   for (auto& [e, watched] : names) {
     const Spectating* held = world.get<Spectating>(e);

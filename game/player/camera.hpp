@@ -95,5 +95,9 @@ struct Spectating {
 };
 
 void update_player_camera(eng::World& world);
+// Which living teammate each dead local player waiting for the next round
+// follows (Fire: the next one), as its Spectating; the camera then looks
+// from that teammate's eye.
+void follow_teammates(eng::World& world);
 
 }  // namespace player

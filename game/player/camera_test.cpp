@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -188,12 +189,27 @@ TEST(PlayerView, FieldOfViewTimeConstant) {
 namespace player {
 namespace {
 
+// The name the HUD's notice shows this frame, read where the HUD reads it.
+struct Named {
+  std::optional<std::string> name;
+};
+void name_as_the_hud_does(eng::World& world) {
+  std::optional<std::string> name;
+  for (auto [e, slot, watched] : world.query<const splitscreen::LocalSlot, const Spectating>())
+    if (slot.slot == 0) name = watched.name;
+  world.resource_mut<Named>().name = name;
+}
+
 struct SpectateScene {
   eng::App app;
   eng::Entity me, camera;
   SpectateScene() {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
-    app.add_systems(eng::Update, update_player_camera);
+    // As the game runs them: the teammate chosen in the frame's update, the
+    // camera placed after it; between them the HUD reads whom it names.
+    app.insert_resource(Named{});
+    app.add_systems(eng::Update, {follow_teammates, name_as_the_hud_does}).chain();
+    app.add_systems(eng::PostUpdate, update_player_camera);
     auto& w = app.world();
     camera = w.spawn(splitscreen::SlotCamera{0}, eng::Transform{}, eng::PerspectiveProjection{});
     me = pawn(5, combat::Team::Allies, {0, 0, 0});
@@ -236,6 +252,40 @@ TEST(PlayerSpectate, FollowsTeammatesInPawnOrder) {
   EXPECT_EQ(s.camera_at(), glm::vec3(3, eye, 0));
   ASSERT_TRUE(s.app.world().get<Spectating>(s.me));
   EXPECT_EQ(s.app.world().get<Spectating>(s.me)->name, "p3");
+}
+
+// The notice names the teammate whose eye the view is at, in the same
+// frame: when the followed teammate dies, and when Fire hands the view on.
+TEST(PlayerSpectate, TheNoticeNamesTheTeammateTheViewIsAtInTheSameFrame) {
+  SpectateScene s;
+  const eng::Entity p3 = s.pawn(3, combat::Team::Allies, {3, 0, 0});
+  s.pawn(7, combat::Team::Allies, {7, 0, 0});
+  s.pawn(9, combat::Team::Allies, {9, 0, 0});
+  const float eye = movement::Mover{}.eye_height;
+  const auto named = [&] { return s.app.world().resource<Named>().name.value_or("nobody"); };
+  s.app.update();
+  EXPECT_EQ(s.camera_at(), glm::vec3(3, eye, 0));
+  EXPECT_EQ(named(), "p3");
+  struct Step {
+    const char* what;
+    bool click;
+    float x;
+    const char* name;
+  } steps[] = {
+      {"Fire", true, 7, "p7"},
+      {"Fire again", true, 9, "p9"},
+      {"Fire round to the first", true, 3, "p3"},
+  };
+  for (const Step& step : steps) {
+    if (step.click) s.click();
+    EXPECT_EQ(s.camera_at(), glm::vec3(step.x, eye, 0)) << step.what;
+    EXPECT_EQ(named(), step.name) << step.what;
+  }
+  // The followed teammate dies: in that frame the view and the notice move on together.
+  s.app.world().insert(p3, movement::Dead{std::nullopt, std::numeric_limits<float>::infinity(), false});
+  s.app.update();
+  EXPECT_EQ(s.camera_at(), glm::vec3(7, eye, 0));
+  EXPECT_EQ(named(), "p7");
 }
 
 // Two matches in one process, one of them split screen: each local player

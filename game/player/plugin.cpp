@@ -332,6 +332,16 @@ void PlayerPlugin::build(eng::App& app) {
              splitscreen::PlayerInput, weapons::WeaponState>()
       .writes<movement::MoveInput, movement::ViewAngles, weapons::WeaponInput>()
       .in_set(player_input, player::PlayerOrder::PlayerInput);
+  // The teammate a dead player follows is chosen before the HUD names him,
+  // so that the notice and the view (placed below) show the same teammate.
+  app.add_systems(eng::Update, follow_teammates)
+      .in_set(state::Step::Cameras)
+      .run_if(in_game)
+      .reads<combat::MatchRules>()
+      .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, player::AwaitingClass,
+             movement::Mover, movement::ViewAngles, player::NetRole, splitscreen::LocalSlot, splitscreen::PlayerInput,
+             splitscreen::SlotCamera, weapons::WeaponState>()
+      .writes<player::Spectating>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()
       .before(eng::TransformSystems::Propagate)
@@ -344,8 +354,8 @@ void PlayerPlugin::build(eng::App& app) {
              player::AwaitingClass, movement::Mover, movement::ViewAngles, player::CameraHold, player::FovOverride,
              player::NetRole, player::ViewFeel, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, splitscreen::SlotViewModelCamera, player::ScopeStyleOn,
-             weapons::WeaponState>()
-      .writes<eng::PerspectiveProjection, eng::Transform, player::Spectating>()
+             player::Spectating, weapons::WeaponState>()
+      .writes<eng::PerspectiveProjection, eng::Transform>()
       .in_set(split_viewports, player::PlayerOrder::SplitViewports)
       .in_set(update_player_camera, player::PlayerOrder::UpdatePlayerCamera);
 }
