@@ -159,6 +159,7 @@ void killcam_end_replay(eng::World& world) {
   if (!kc.replay) return;
   Replay r = std::move(*kc.replay);
   kc.replay.reset();
+  eng::log::info("killcam: the replay of {}'s kill of {} ended", r.killer_name, r.victim_name);
   std::vector<eng::Entity> ghosts;
   for (auto [e, g] : world.query<Ghost>()) ghosts.push_back(e);
   for (eng::Entity e : ghosts)

@@ -66,6 +66,9 @@ void record_messages(History& h, float now, const std::vector<weapons::ShotFired
       r.weapon = it->second.first;
       r.headshot = it->second.second == 0;
     }
+    // Damage that names no weapon (a networked guest hears only how much it
+    // was hurt) leaves the kill's own.
+    if (r.weapon.empty()) r.weapon = k.weapon;
     h.kills.push_back(std::move(r));
   }
   while (!h.shots.empty() && h.shots.front().time < now - kFrameKeep) h.shots.pop_front();

@@ -45,6 +45,33 @@ TEST(KillcamHistory, KillsNameTheLatestDamageAndSkipSuicidesAndTheWorld) {
   EXPECT_TRUE(h.kills.empty());
 }
 
+// The weapon a kill is replayed with: its latest damage's, or the kill's own
+// where that damage named none (a guest hears from its host how much it was
+// hurt, not with what) or there was none.
+TEST(KillcamHistory, AKillWhoseDamageNamedNoWeaponKeepsItsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<combat::Damage> damage;
+    const char* killed_with;
+    const char* replayed_with;
+  } cases[] = {
+      {"the damage names it", {{kB, "mp5_mp", kA, 100, combat::HitLocation::Torso}}, "mp5_mp", "mp5_mp"},
+      {"the damage names another", {{kB, "mp5_mp", kA, 100, combat::HitLocation::Torso}}, "ak47_mp", "mp5_mp"},
+      {"the damage names none", {{kB, "", kA, 100, combat::HitLocation::Torso}}, "ak47_mp", "ak47_mp"},
+      {"the named damage, then hurt without a name",
+       {{kB, "mp5_mp", kA, 0, combat::HitLocation::Torso}, {kB, "", kA, 100, combat::HitLocation::Torso}},
+       "ak47_mp",
+       "ak47_mp"},
+      {"no damage", {}, "ak47_mp", "ak47_mp"},
+  };
+  for (const Case& c : cases) {
+    History h;
+    record_messages(h, 5.0f, {}, {}, c.damage, {{kB, c.killed_with, kA, combat::HitLocation::Torso}});
+    ASSERT_EQ(h.kills.size(), 1u) << c.what;
+    EXPECT_EQ(h.kills.front().weapon, c.replayed_with) << c.what;
+  }
+}
+
 TEST(KillcamHistory, SnapshotsAreTakenAtMostEveryTwentiethOfASecond) {
   History h;
   const float frames[] = {0.0f, 0.02f, 0.049f, 0.05f, 0.2f, 0.21f, 0.26f};
