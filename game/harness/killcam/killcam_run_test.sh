@@ -8,9 +8,10 @@
 # local pawn, it ends with an error after the harnesses' bounded wait.
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
+# Made absolute before the script moves into its scratch folder.
+menus_install=$(cd "$3" && pwd) || exit 1
 rt_begin "$1" "$2"
 plain_install=$install
-menus_install=$(cd "$3" && pwd) || exit 1
 rt_log_lines=80
 
 replayed() {

@@ -8,10 +8,11 @@
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+writer=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
 rt_need_display
 rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
-"$4" "$dir/install" --match-menus >/dev/null || fail "no sample install with the in-match menus"
+"$writer" "$dir/install" --match-menus >/dev/null || fail "no sample install with the in-match menus"
 install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_UIMENUS="main_text,changeclass,team_marinesopfor,class,next_streaks,player_profile" \

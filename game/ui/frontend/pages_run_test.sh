@@ -9,12 +9,13 @@
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
 check=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+writer=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
 rt_need_display
 rt_begin "$@"
 trap '[ -n "${KEEP_SHOTS:-}" ] && cp -r "$dir/shots" "$KEEP_SHOTS"; rm -rf "$dir"' EXIT
 # The character list is built on the base game's create-a-class menu, which
 # the install written with the supply screens' template carries.
-"$4" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
+"$writer" "$dir/install" --supply-menus >/dev/null || fail "no sample install with the supply screens' template"
 install=$dir/install
 HARNAK_PATH=$install TARNWICK_PROFILEDIR=$dir/profile TARNWICK_UISHOT=$dir/shots TARNWICK_UIDUMP=1 \
   TARNWICK_MOCKLOBBIES=1 TARNWICK_UIMENUS="main_text,next_join,pc_cac_popup,menu_cac_specops,specops_popup_cac_primary,supply_character,tarnwick_camo_editor,~@ui_supply_slot=201,supply_variants" \
