@@ -240,7 +240,8 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_NETAIM", "game/bots", "the bots' learned aim network, a JSON file"},
     {"TARNWICK_NETGRAPH", "game/netplay", "the network graph overlay (anything but \"0\" or empty)"},
     {"TARNWICK_NETLOOK", "game/harness/netplay",
-     "test drives of a networked match (\"fire\" also fires; \"bot\", \"plant\": a guest's target, its bomb at a site)"},
+     "test drives of a networked match (\"fire\" also fires; \"bot\", \"plant\", \"defuse\", \"capture\": a guest's "
+     "target, its bomb at a site, a bomb planted beside it, a flag it stands in)"},
     {"TARNWICK_NETSIM", "game/online", "simulated network \"latency ms, loss %, jitter ms\""},
     {"TARNWICK_NETTEST_BOTS", "game/harness/netplay", "networked test: bots the host adds (at most 8)"},
     {"TARNWICK_NETTEST_BROKEN", "game/harness/netplay", "networked test: \"1\" makes a host send snapshots no guest can read"},

@@ -13,6 +13,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/window/window.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/combat/dead.hpp"
@@ -23,6 +24,7 @@
 #include "game/harness/cover_runs.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/match/records/objectives.hpp"
+#include "game/modes/dom.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -77,7 +79,7 @@ std::vector<std::string> split_steps(std::string_view text) {
 }
 
 bool is_until_word(std::string_view what) {
-  for (std::string_view w : {"late", "watching", "next", "class", "hit", "kill", "planted"})
+  for (std::string_view w : {"late", "watching", "next", "class", "hit", "kill", "planted", "defused", "captured"})
     if (what == w) return true;
   return false;
 }
@@ -150,11 +152,28 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     if (!o || o->planted_site < 0) return std::nullopt;
     return Reached{std::nullopt, "", "the bomb is planted"};
   }
+  if (what == "defused") {
+    const auto* o = world.try_resource<match::Objectives>();
+    if (!o || o->result_key != "MP_BOMB_DEFUSED" || o->result_team == match::kNone) return std::nullopt;
+    return Reached{std::nullopt, "", "the bomb is defused"};
+  }
   for (auto [e, slot, pawn, watching] :
        world.query<const splitscreen::LocalSlot, const combat::Pawn, const player::Spectating*>()) {
     if (slot.slot != 0) continue;
     // The spawn's class menu is open before the first player (who may have
     // spawned with the class it starts with meanwhile, as a guest does).
+    // The domination flag the first player stands in is its side's.
+    if (what == "captured") {
+      const auto* o = world.try_resource<match::Objectives>();
+      const auto* tf = world.get<eng::Transform>(e);
+      const auto team = static_cast<std::uint8_t>(pawn.team);
+      if (!o || !tf || world.has<movement::Dead>(e)) return std::nullopt;
+      const auto held = std::find_if(o->flags.begin(), o->flags.end(), [&](const match::Flag& f) {
+        return f.owner == team && modes::dom::in_flag_zone(f, tf->translation);
+      });
+      if (held == o->flags.end()) return std::nullopt;
+      return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
+    }
     if (what == "class") {
       const auto* ui = world.try_resource<::ui::UiState>();
       if (!ui || std::none_of(ui->open.begin(), ui->open.end(),

@@ -68,7 +68,8 @@ struct StepButton {
 // ceasing to follow anybody ends the wait unmet), "class" (the spawn's class
 // menu is open), "hit" and "kill" (the first player's HUD
 // has shown a hit marker of a hit that killed nobody, a kill marker), "planted" (the match's bomb is
-// planted).
+// planted), "defused" (a round ended with the bomb defused) and "captured"
+// (the first player's side holds the domination flag the player stands in).
 struct StepUntil {
   std::string what;
 };

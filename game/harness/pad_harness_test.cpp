@@ -52,7 +52,7 @@ TEST(PadSteps, WaitsForTheMatchRunOnTheMatchsClock) {
 // The match waits name what they wait for; another name after "until:" is
 // no wait for the match (it falls through to the stick rule).
 TEST(PadSteps, WaitsForTheMatchByName) {
-  for (const char* what : {"late", "watching", "next", "class", "hit", "kill", "planted"}) {
+  for (const char* what : {"late", "watching", "next", "class", "hit", "kill", "planted", "defused", "captured"}) {
     const harness::Step step = harness::parse_pad_step(std::string("until:") + what);
     ASSERT_TRUE(std::holds_alternative<harness::StepUntil>(step)) << what;
     EXPECT_EQ(std::get<harness::StepUntil>(step).what, what);

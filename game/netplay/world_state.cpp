@@ -500,6 +500,9 @@ void apply_block(eng::World& world, const WorldBlock& b, float now) {
     }
     const ObjectiveTriple after = objective_triple(*o);
     if (after != before) eng::log::info("{}", objective_triple_line(after));
+    // How the round ended, as the host's result says it.
+    if (after.winner != before.winner && after.winner != match::kNone)
+      eng::log::info("netplay: objective: the round went to {}: {}", team_text(after.winner), o->result_text);
   }
   // UAVs: the received list replaces the radar's; a pawn's own UAV whose
   // pawn is unknown here is left out.

@@ -109,6 +109,81 @@ void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
   eng::log::info("netplay: test: {} carries the bomb at site {}", name, letter);
 }
 
+// The bots stand where they are and nobody takes damage: the guest's scene
+// is its own to play, no bot's shot or walk ending it first.
+void hold_the_bots_and_spare_all(eng::World& world) {
+  std::vector<eng::Entity> bots, hurtable;
+  for (auto [e, pawn] : world.query<const combat::Pawn>(eng::Without<::netplay::RemotePlayer>{},
+                                                        eng::Without<movement::LocalPlayer>{}))
+    if (!world.has<movement::Frozen>(e)) bots.push_back(e);
+  for (auto [e, p, scale] : world.query<const combat::Pawn, const combat::DamageScale*>())
+    if (!scale || scale->value != 0.0f) hurtable.push_back(e);
+  for (eng::Entity e : bots) world.insert(e, movement::Frozen{});
+  for (eng::Entity e : hurtable) world.insert(e, combat::DamageScale{0.0f});
+}
+
+// "defuse": the host's player, on the attacking side of search and destroy,
+// carries the bomb to the first site standing and plants it (its use input
+// held); then the friend's soldier, alive on the defending side, is put
+// beside the bomb (once a life), so that the guest only has to hold its use
+// button to defuse.
+void plant_for_a_defuse(eng::World& world, eng::Entity friend_pawn, eng::Entity me, bool& placed) {
+  const auto* o = world.try_resource<match::Objectives>();
+  const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
+  const combat::Pawn* own = world.get<combat::Pawn>(me);
+  if (!o || o->bomb_state == 2 || !pawn || !own || o->result_team != match::kNone) return;
+  const std::uint8_t attacking = combat::sd_attacking_side(world);
+  if (static_cast<std::uint8_t>(own->team) != attacking || static_cast<std::uint8_t>(pawn->team) == attacking) return;
+  if (world.has<movement::Dead>(me)) return;
+  hold_the_bots_and_spare_all(world);
+  auto* obj = world.try_resource_mut<match::Objectives>();
+  if (obj->planted_site < 0) {
+    const auto site = std::find_if(obj->sites.begin(), obj->sites.end(), [](const match::BombSite& s) { return !s.destroyed; });
+    if (site == obj->sites.end()) return;
+    const glm::vec3 mid = (site->trigger_min + site->trigger_max) * 0.5f;
+    if (obj->carrier != me) {
+      obj->carrier = me;
+      world.get_mut<eng::Transform>(me)->translation = glm::vec3(mid.x, site->position.y, mid.z);
+      eng::log::info("netplay: test: {} carries the bomb at site {}", world.get<combat::Pawn>(me)->name,
+                     std::string(1, static_cast<char>(site->label)));
+    }
+    world.set_if_changed(me, match::UseObjective{true});
+    return;
+  }
+  world.set_if_changed(me, match::UseObjective{false});
+  if (placed) return;
+  placed = true;
+  // Beside the bomb, well within a defuser's reach of it.
+  const glm::vec3 at = obj->bomb_position + glm::vec3(0.6f, 0.0f, 0.0f);
+  const std::string name = world.get<combat::Pawn>(friend_pawn)->name;
+  world.get_mut<eng::Transform>(friend_pawn)->translation = at;
+  eng::log::info("netplay: test: {} stands at the planted bomb", name);
+}
+
+// "capture": the friend's soldier, alive, stands in the domination flag its
+// side does not hold that lies farthest from the host's player (once a
+// life), so that it takes the flag by staying there.
+void bring_to_flag(eng::World& world, eng::Entity friend_pawn, eng::Entity me, bool& placed) {
+  const auto* o = world.try_resource<match::Objectives>();
+  const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
+  if (!o || o->flags.empty() || !pawn) return;
+  const auto team = static_cast<std::uint8_t>(pawn->team);
+  if (std::all_of(o->flags.begin(), o->flags.end(), [&](const match::Flag& f) { return f.owner == team; })) return;
+  hold_the_bots_and_spare_all(world);
+  if (placed) return;
+  const glm::vec3 own = world.get<eng::Transform>(me)->translation;
+  const match::Flag* best = nullptr;
+  for (const match::Flag& f : o->flags)
+    if (f.owner != team && (!best || glm::length(f.position - own) > glm::length(best->position - own))) best = &f;
+  if (!best) return;
+  placed = true;
+  const glm::vec3 at = best->position;
+  const std::string letter(1, static_cast<char>(best->label));
+  const std::string name = pawn->name;
+  world.get_mut<eng::Transform>(friend_pawn)->translation = at;
+  eng::log::info("netplay: test: {} stands at flag {}", name, letter);
+}
+
 }  // namespace
 
 void netlook_bring_or_kill(eng::World& world) {
@@ -132,18 +207,26 @@ void netlook_bring_or_kill(eng::World& world) {
   const auto* drive = world.try_resource<NetLookDrive>();
   const std::string value = drive ? drive->value : std::string();
   const float now = ::netplay::real_now(world);
-  if (value == "bot" || value == "plant") {
-    // The host's player stays as it is: these drives set the friend's scene up.
+  if (value == "bot" || value == "plant" || value == "defuse" || value == "capture") {
+    // These drives set the friend's scene up and leave its play to the guest.
     if (world.has<movement::Dead>(*friend_pawn)) {
       st.at_site = false;
       return;
     }
     if (value == "bot") hold_bot_in_front(world, *friend_pawn);
-    else bring_to_site(world, *friend_pawn, st.at_site);
+    else if (value == "plant") bring_to_site(world, *friend_pawn, st.at_site);
+    else if (value == "defuse") plant_for_a_defuse(world, *friend_pawn, *me, st.at_site);
+    else bring_to_flag(world, *friend_pawn, *me, st.at_site);
     return;
   }
   const glm::vec3 own = world.get<eng::Transform>(*me)->translation;
-  if (!st.placed && (value == "bring" || value == "kill")) {
+  // "kill" waits for the friend's soldier to be alive (a joined guest's
+  // waits for its class), so that its one kill meets a living soldier.
+  const bool friend_dead = world.has<movement::Dead>(*friend_pawn);
+  // A soldier killed by another before the host's shot is brought again in its next life.
+  if (value == "kill" && st.placed && std::isfinite(st.time) && friend_dead) st.placed = false;
+  const bool ready = value == "bring" || (value == "kill" && !friend_dead);
+  if (!st.placed && ready) {
     st.placed = true;
     st.time = now;
     const float yaw = world.get<movement::ViewAngles>(*me)->yaw;
@@ -222,7 +305,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
-      .writes<eng::Transform, movement::ViewAngles, match::Objectives, combat::DamageScale>()
+      .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the

@@ -1,13 +1,18 @@
 #pragma once
 // Test drives of a networked match (TARNWICK_NETLOOK): the host's player
 // keeps facing the first guest's soldier and, with "bring" or "kill", puts
-// it 8 m in front once ("kill" then shoots it 3 s later); with "fire" a
-// guest's soldier aims at the nearest enemy and fires in 150 ms pulses.
-// Two more set a guest's scene up on the host and leave its play to the
+// it 8 m in front once ("kill" waits for it alive, shoots it 3 s later, and
+// brings it again if another killed it first); with "fire" a guest's
+// soldier aims at the nearest enemy and fires in 150 ms pulses.
+// Four more set a guest's scene up on the host and leave its play to the
 // guest: "bot" holds an enemy bot 8 m in front of the first guest's living
 // soldier, facing away; "plant" gives that soldier, on the attacking side
 // of search and destroy, the bomb and puts it at the first site standing,
-// nobody taking damage until the bomb is planted.
+// nobody taking damage until the bomb is planted; "defuse" has the host's
+// player, attacking, plant the bomb at the first site standing and puts the
+// soldier, defending, beside it; "capture" puts the soldier in the
+// domination flag its side does not hold farthest from the host's player.
+// With "defuse" and "capture" the bots stand still and nobody takes damage.
 #include <cstdint>
 #include <string>
 

@@ -81,6 +81,21 @@
 #                 (TARNWICK_NETLOOK=plant, nobody hurt before the plant); the
 #                 guest holds its pad's use button and the bomb is planted
 #                 on the host, which the guest's objectives follow
+#   guest_defuse  search and destroy, the host attacking: the guest picks
+#                 its class by pad; the host's player plants the bomb at a
+#                 site and the guest's soldier, defending, is put beside it
+#                 (TARNWICK_NETLOOK=defuse, the bots held, nobody hurt); the
+#                 guest holds its pad's use button and defuses it: the round
+#                 ends as a defuse, the guest's side winning, on both sides
+#   guest_capture domination: the guest picks its class by pad; the host
+#                 puts its soldier in a flag its side does not hold
+#                 (TARNWICK_NETLOOK=capture, the bots held, nobody hurt); it
+#                 stays and takes the flag on the host, which the guest's
+#                 objectives and HUD follow
+#   guest_killcam the guest picks its class by pad; the host's player kills
+#                 its soldier (TARNWICK_NETLOOK=kill): the guest's killcam
+#                 replays the kill, from its start to its end, naming the
+#                 killer the host's kill feed and the guest's name for it
 #
 set -u
 . "${BASH_SOURCE[0]%/*}/../../../scripts/run-test-common.sh"
@@ -327,7 +342,7 @@ case $case in
 esac
 
 case $case in
-  guest_pad | guest_pad_window | guest_plant | guest_team)
+  guest_pad | guest_pad_window | guest_plant | guest_team | guest_defuse | guest_capture | guest_killcam)
     [ "$case" = guest_pad_window ] && { rt_need_display; windowed=joiner; }
     # The joiner reaches the relay 30 ms further away, so that the relay's
     # election keeps the opener as the match's host and the pad plays the guest.
@@ -345,6 +360,16 @@ case $case in
       # The host defends, so that its guest attacks in the first round.
       host_env=(TARNWICK_NETLOOK=plant TARNWICK_NETTEST_MODE=sd:axis)
       steps="$pick,+x,until:planted,-x,wait:900"
+    elif [ "$case" = guest_defuse ]; then
+      # The host attacks, so that its guest defends in the first round.
+      host_env=(TARNWICK_NETLOOK=defuse TARNWICK_NETTEST_MODE=sd:allies)
+      steps="$pick,+x,until:defused,-x,wait:900"
+    elif [ "$case" = guest_capture ]; then
+      host_env=(TARNWICK_NETLOOK=capture TARNWICK_NETTEST_MODE=dom)
+      steps="$pick,until:captured,wait:900"
+    elif [ "$case" = guest_killcam ]; then
+      host_env=(TARNWICK_NETLOOK=kill)
+      steps="$pick,wait:900"
     elif [ "$case" = guest_team ]; then
       # The guest joins the other side than the host's, alone on it. At the
       # spawn's class menu: Change Team (the top row), then South held on
@@ -368,6 +393,12 @@ case $case in
     wait_line "$host_log" "netplay: $guest_name's soldier spawned with " "the guest's soldier in play on the host" "$opener_pid"
     if [ "$case" = guest_plant ]; then
       wait_line "$guest_log" "pad test: until:planted came" "the bomb planted as the guest sees it" "$joiner_pid"
+    elif [ "$case" = guest_defuse ]; then
+      wait_line "$guest_log" "pad test: until:defused came" "the bomb defused as the guest sees it" "$joiner_pid"
+    elif [ "$case" = guest_capture ]; then
+      wait_line "$guest_log" "pad test: until:captured came" "the flag taken as the guest sees it" "$joiner_pid"
+    elif [ "$case" = guest_killcam ]; then
+      wait_line "$guest_log" "killcam: the replay of .+'s kill of .+ ended" "the end of the guest's killcam" "$joiner_pid"
     elif [ "$case" = guest_team ]; then
       grep -qF "netplay: $guest_name joined the match on Axis" "$host_log" || fail "the guest did not join on the side apart from the host's"
       wait_line "$host_log" "netplay: $guest_name switched to Axis" "the guest's second switch on the host" "$opener_pid"
@@ -414,6 +445,9 @@ case $case in
       fail "the host's soldier of the guest never played with its class's $first_gun"
     shown=$(sed -nE 's/.*netplay: the host shows our soldier with (.*)$/\1/p' "$guest_log" | tail -1)
     [ "${shown%%:*}" = "$first_gun" ] || fail "the host shows the guest its soldier with ${shown:-nothing}, not its $first_gun"
+    # The side the host's match put the guest on at its start.
+    side=$(sed -nE "s/.*netplay: $guest_name joined the match on (Allies|Axis).*/\1/p" "$host_log" | head -1)
+    [ -n "$side" ] || fail "the host never put the guest on a side"
     if [ "$case" = guest_team ]; then
       # Each change of team is one switch on both sides, in the order asked,
       # and the soldier spawns on the host after each.
@@ -430,6 +464,46 @@ case $case in
       site=$(sed -nE "s/.*sd: $guest_name planted the bomb at ([A-Z])\$/\1/p" "$host_log" | head -1)
       [ -n "$site" ] || fail "the host has no plant of the guest's"
       grep -qF "netplay: objective: bomb planted $site," "$guest_log" || fail "the guest's objectives never showed the bomb planted at $site"
+    elif [ "$case" = guest_defuse ]; then
+      # The bomb: planted by the host's player, seen planted on the guest,
+      # defused on the host by the guest's soldier; the round ends as a
+      # defuse won by the guest's side on both.
+      # (The host's log names its own player "You".)
+      site=$(sed -nE "s/.*sd: You planted the bomb at ([A-Z])\$/\1/p" "$host_log" | head -1)
+      [ -n "$site" ] || fail "the host's player planted no bomb"
+      grep -qF "netplay: objective: bomb planted $site," "$guest_log" || fail "the guest's objectives never showed the bomb planted at $site"
+      grep -qF "sd: $guest_name defused the bomb" "$host_log" || fail "the host has no defuse of the guest's"
+      grep -Eq "sd: round [0-9]+ to $side \(Bomb Defused\)" "$host_log" || fail "the host's round did not end as a defuse won by $side"
+      grep -qF "netplay: objective: the round went to $side: Bomb Defused" "$guest_log" ||
+        fail "the guest's round did not end as a defuse won by $side"
+    elif [ "$case" = guest_capture ]; then
+      # The flag: the guest's soldier stood in it and its side took it on
+      # the host; the guest's objectives show the same flag its side's.
+      flag=$(sed -nE "s/.*netplay: test: $guest_name stands at flag ([A-Z])\$/\1/p" "$host_log" | head -1)
+      [ -n "$flag" ] || fail "the host never put the guest's soldier at a flag"
+      # Taken after the soldier was put there (a bot may have held it before).
+      awk -v n="$guest_name" -v f="$flag" -v s="$side" 'index($0, "netplay: test: " n " stands at flag " f) { at = 1 }
+        at && index($0, "dom: " s " took " f) { ok = 1 } END { exit !ok }' "$host_log" ||
+        fail "the guest's side did not take flag $flag on the host once its soldier stood there"
+      grep -qF "netplay: objective: flag $flag now $side" "$guest_log" || fail "the guest's objectives never gave flag $flag to $side"
+      grep -qF "pad test: until:captured came: the player's side holds flag $flag, where it stands" "$guest_log" ||
+        fail "the guest's own view never had its side holding flag $flag where it stood"
+    elif [ "$case" = guest_killcam ]; then
+      # The guest's first death: its killcam replayed it (its start and end
+      # in the guest's log) naming the killer that both kill feeds name.
+      # (The guest's feed names its own soldier "You".)
+      killer=$(sed -nE "s/.*killcam: (.+) killed (You|$guest_name) with .*/\1/p" "$guest_log" | head -1)
+      [ -n "$killer" ] || fail "the guest's killcam never started"
+      # Each replay names the killer's weapon.
+      line=$(grep -m1 -E "killcam: .+ killed .+ with  \(" "$guest_log") && fail "a killcam of the guest's names no weapon: ${line##* info }"
+      grep -Eq "killcam: the replay of $killer's kill of (You|$guest_name) ended" "$guest_log" ||
+        fail "the guest's killcam of $killer's kill never ended"
+      on_host=$(sed -nE "s/.*netplay: kill: (.+) \[[^]]*\] $guest_name\$/\1/p" "$host_log" | head -1)
+      # (The host's log names its own player "You", the guest by the host's name.)
+      [ "$on_host" = You ] && on_host=Hollis
+      [ "$on_host" = "$killer" ] || fail "the guest's killcam shows $killer, the host's feed has its first death by ${on_host:-nobody}"
+      on_guest=$(sed -nE "s/.*netplay: kill: (.+)  \[[^]]*\]  You\$/\1/p" "$guest_log" | head -1)
+      [ "$on_guest" = "$killer" ] || fail "the guest's killcam shows $killer, its own feed has its first death by ${on_guest:-nobody}"
     else
       # The hit and the kill: the host counted hits of the guest's, the
       # guest's HUD marked its hit and its kill, and each kill the host
@@ -450,7 +524,7 @@ case $case in
     [ -n "$host_score" ] || fail "the host logged no final score"
     [ "$host_score" = "$guest_score" ] || fail "the final scores differ: host \"$host_score\", guest \"$guest_score\""
     no_code "$host_log" "$guest_log" "$dir/opener/out.txt" "$dir/joiner/out.txt" "$dir/relay.txt"
-    echo "two programs ($case): ok: $picked (${guest_class})${site:+, planted at $site}${after:+, $after after the kill}"
+    echo "two programs ($case): ok: $picked (${guest_class})${site:+, the bomb at $site}${flag:+, flag $flag}${killer:+, killed by $killer}${after:+, $after after the kill}"
     exit 0
     ;;
 esac
