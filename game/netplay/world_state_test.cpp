@@ -284,6 +284,7 @@ TEST(WorldState, AGuestTakesTheHostsRecords) {
   EXPECT_EQ(o.hq_owner, match::kAllies);
   EXPECT_TRUE(log.contains("netplay: objective: flag A now Axis"));
   EXPECT_TRUE(log.contains("netplay: objective: bomb planted B, round over Axis, hq Allies"));
+  EXPECT_TRUE(log.contains("netplay: objective: the round went to Axis: Bomb Defused"));
   // The guest's own ping is its own measurement, whatever the host sent.
   EXPECT_EQ(ping_table(g.world), (std::vector<PingEntry>{{4, 80}, {9, 42}, {11, -1}}));
   EXPECT_TRUE(hud_netplay_flag(g.world));
