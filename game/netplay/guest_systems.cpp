@@ -429,7 +429,13 @@ void guest_leave_match(eng::World& world) {
     done = false;
     return;
   }
-  if (!connected) {
+  const bool ended = match && match->outcome != match::kRunning;
+  if (!connected && ended && !(session && session->relay_quiet)) {
+    // The host goes back to its lobby once its match is over, on its own
+    // clock: a guest still waiting out the end (its clock behind, a final
+    // killcam still playing) has seen the match end, not lost its host.
+    reason = "match over";
+  } else if (!connected) {
     // A connection that ended while the relay had gone quiet was this game's own link.
     reason = session && session->relay_quiet ? "lost the connection to the relay; back to the menus"
                                              : "the host left; back to the menus";

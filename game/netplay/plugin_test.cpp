@@ -395,16 +395,30 @@ TEST(NetMatch, ADroppedLinkKeepsTheGuestInItsMatchAndTheHostTakesItsSoldierOutMe
 }
 
 // A guest whose connection ends: its host left, unless the relay had gone
-// quiet first (its own link was down until the transport gave up).
+// quiet first (its own link was down until the transport gave up); once the
+// match is over the host going back to its lobby is the match's end, however
+// far behind the guest's own wait for the end is.
 TEST(NetMatch, AGuestSaysWhetherItsHostOrItsOwnLinkWentAway) {
   const struct {
-    bool quiet;
+    bool quiet, over;
     const char* reason;
-  } cases[] = {{false, "the host left; back to the menus"}, {true, "lost the connection to the relay; back to the menus"}};
+  } cases[] = {{false, false, "the host left; back to the menus"},
+               {true, false, "lost the connection to the relay; back to the menus"},
+               {false, true, "match over"},
+               {true, true, "lost the connection to the relay; back to the menus"}};
   for (const auto& c : cases) {
     NetMatch m;
     Game& g = *m.guests[0];
     m.frames(10);
+    if (c.over) {
+      // Ended a moment ago on the guest's clock: its own wait has seconds to run.
+      match::MatchState over;
+      over.outcome = 1;
+      over.end_time = g.world().resource<eng::Time>().elapsed_secs();
+      g.world().insert_resource(over);
+      m.frames(2);
+      ASSERT_FALSE(g.world().has_resource<LeftMatch>()) << c.reason;
+    }
     g.world().resource_mut<OnlineSession>().relay_quiet = c.quiet;
     m.link.drop_host();
     m.frames(3);
