@@ -598,6 +598,9 @@ void add_hub_life_systems(eng::App& app) {
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<reveal::RevealShown>()
+      // It eases the first slot's camera to the pose over the crate.
+      .reads<eng::Time, eng::physics::SpatialQuery, reveal::Drop, splitscreen::SlotCamera>()
+      .writes<eng::Transform>()
       .in_set(hq::reveal::RevealOrder::RevealCamera);
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})
