@@ -129,8 +129,7 @@ void setup_dynamic_sky(eng::World& world) {
   sky.big_cube = images.add(zero_cube(wanted));
   sky.small_cube = images.add(zero_cube(kSmallFaceSize));
   sky.noise = images.add(noise_image());
-  const auto* path = world.try_resource<SkyWritePath>();
-  if (path && path->face_cameras) {
+  if (world.resource<SkyWritePath>().face_cameras) {
     const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
     const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
     ensure_face_cameras(world, sky, big_target, small_target);
@@ -331,8 +330,7 @@ void swap_skybox_image(eng::World& world) {
 void prepare_sky_bind_groups(eng::World& world) {
   world.remove_resource<SkyBindGroup>();
   const auto* sky = world.try_resource<DynamicSky>();
-  const auto* path = world.try_resource<SkyWritePath>();
-  if (!sky || !sky->dynamic || (path && path->face_cameras)) return;
+  if (!sky || !sky->dynamic || world.resource<SkyWritePath>().face_cameras) return;
   if (!sky->map_skybox.valid() || !sky->noise.valid()) return;
   // A frame the update skipped (no sun, no camera with a skybox) leaves the
   // plan and blocks as they were: the cube is left as it is, not written again.
