@@ -27,9 +27,9 @@ struct PluginNeeds {
 
 template <class Self, class... Needed>
 void needs(App& app) {
-  World& world = app.world();
-  if (!world.has_resource<PluginNeeds>()) world.init_resource<PluginNeeds>();
-  auto& out = world.resource_mut<PluginNeeds>().list;
+  // Whichever plugin says its needs first makes the list: one write, no test
+  // of its presence, so no plugin's build reads what another put in.
+  auto& out = app.world().init_resource<PluginNeeds>().list;
   (out.push_back({type_name<Self>(), type_id<Needed>(), type_name<Needed>()}), ...);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Held, just-pressed and just-released state of a set of buttons. The input
-// layer presses and releases; clear() at the start of each frame forgets the
+// layer presses and releases; clear() at the end of each frame forgets the
 // "just" sets so they hold for one frame.
 #include <algorithm>
 #include <initializer_list>

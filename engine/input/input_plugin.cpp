@@ -6,7 +6,6 @@ namespace eng {
 
 void keyboard_input_system(World& world) {
   auto& keys = world.resource_mut<ButtonInput<KeyCode>>();
-  keys.clear();
   for (const KeyboardInput& k : world.read<KeyboardInput>()) {
     // A repeat is no new press, also for a key that was reset while held.
     if (k.repeat && k.state == ButtonState::Pressed) continue;
@@ -22,7 +21,6 @@ void keyboard_input_system(World& world) {
 
 void mouse_input_system(World& world) {
   auto& buttons = world.resource_mut<ButtonInput<MouseButton>>();
-  buttons.clear();
   for (const MouseButtonInput& b : world.read<MouseButtonInput>()) {
     if (b.state == ButtonState::Pressed)
       buttons.press(b.button);
@@ -43,6 +41,12 @@ void mouse_input_system(World& world) {
     scroll.unit = w.unit;
     scroll.delta += glm::vec2(w.x, w.y);
   }
+}
+
+void clear_input_marks(World& world) {
+  world.resource_mut<ButtonInput<KeyCode>>().clear();
+  world.resource_mut<ButtonInput<MouseButton>>().clear();
+  for (auto [e, pad] : world.query<Mut<Gamepad>>()) pad.buttons.clear();
 }
 
 void InputPlugin::build(App& app) {
@@ -68,6 +72,12 @@ void InputPlugin::build(App& app) {
       .writes<AccumulatedMouseMotion, AccumulatedMouseScroll, ButtonInput<MouseButton>>()
       .reads<eng::Messages<eng::KeyboardFocusLost>, eng::Messages<eng::MouseButtonInput>,
              eng::Messages<eng::MouseMotion>, eng::Messages<eng::MouseWheel>>();
+  // At the frame's end, whatever pressed (the window's events, a pad's
+  // bindings, a harness, a test before the frame): every system of the frame
+  // sees a press once, and the next frame no longer does.
+  app.add_systems(Last, clear_input_marks)
+      .in_set(InputSystems::ClearMarks)
+      .writes<ButtonInput<KeyCode>, ButtonInput<MouseButton>, Gamepad>();
 }
 
 }  // namespace eng

@@ -28,8 +28,11 @@ struct GamepadRumbleRequest {
   float strong = 0.0f, weak = 0.0f;
 };
 
-// PreUpdate set in which the button resources are brought up to date.
-enum class InputSystems { Update };
+// Update: the PreUpdate set in which the button resources are brought up to
+// date from the messages. ClearMarks: the Last set that forgets the frame's
+// "just pressed" and "just released" marks of the keys, the mouse buttons and
+// every pad, so a press is seen by exactly one frame whoever made it.
+enum class InputSystems { Update, ClearMarks };
 
 struct InputPlugin : EnginePlugin {
   void build(App& app) override;
@@ -38,5 +41,6 @@ struct InputPlugin : EnginePlugin {
 // The plugin's systems, exposed for tests that drive them by hand.
 void keyboard_input_system(World& world);
 void mouse_input_system(World& world);
+void clear_input_marks(World& world);
 
 }  // namespace eng

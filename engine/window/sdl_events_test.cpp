@@ -13,12 +13,35 @@
 namespace eng {
 namespace {
 
+// What the frame's Update systems see: the "just" marks last only until the
+// frame's end, so they are read inside the frame.
+struct Marks {
+  int key_w_presses = 0, key_w_releases = 0, pad_south_presses = 0;
+  bool pad_south_held = false;
+};
+void watch_marks(World& world) {
+  Marks m = world.resource<Marks>();
+  const auto& keys = world.resource<const ButtonInput<KeyCode>>();
+  m.key_w_presses += keys.just_pressed(KeyCode::KeyW);
+  m.key_w_releases += keys.just_released(KeyCode::KeyW);
+  for (auto [e, pad] : world.query<const Gamepad>()) {
+    m.pad_south_presses += pad.buttons.just_pressed(GamepadButton::South);
+    m.pad_south_held = pad.buttons.pressed(GamepadButton::South);
+  }
+  world.resource_mut<Marks>() = m;
+}
+void add_watch(App& app) {
+  app.init_resource<Marks>();
+  app.add_systems(Update, watch_marks).reads<ButtonInput<KeyCode>, Gamepad>().writes<Marks>();
+}
+
 TEST(Gamepads, VirtualPadBecomesAnEntityWithButtonsAndAxes) {
   App app;
   WindowPlugin plugin;
   plugin.primary_window.reset();
   plugin.exit_condition = ExitCondition::DontExit;
   app.add_plugin(plugin);
+  add_watch(app);
   app.update();
   World& w = app.world();
 
@@ -57,13 +80,13 @@ TEST(Gamepads, VirtualPadBecomesAnEntityWithButtonsAndAxes) {
   app.update();
   const Gamepad* pad = w.get<const Gamepad>(pad_entity);
   ASSERT_NE(pad, nullptr);
-  EXPECT_TRUE(pad->buttons.just_pressed(GamepadButton::South));
+  EXPECT_EQ(w.resource<const Marks>().pad_south_presses, 1);
   EXPECT_TRUE(pad->buttons.pressed(GamepadButton::RightTrigger2));
   EXPECT_FLOAT_EQ(pad->left_stick().y, 1.0f);
   EXPECT_FLOAT_EQ(pad->axis(GamepadAxis::RightZ), 1.0f);
   app.update();
-  EXPECT_TRUE(pad->buttons.pressed(GamepadButton::South));
-  EXPECT_FALSE(pad->buttons.just_pressed(GamepadButton::South));
+  EXPECT_TRUE(w.resource<const Marks>().pad_south_held);
+  EXPECT_EQ(w.resource<const Marks>().pad_south_presses, 1) << "a held button is one press";
 
   SDL_JoystickClose(joystick);
   SDL_JoystickDetachVirtual(index);
@@ -81,6 +104,7 @@ TEST(SdlEvents, KeyboardMouseAndTextReachTheInputResources) {
   plugin.primary_window.reset();
   plugin.exit_condition = ExitCondition::DontExit;
   app.add_plugin(plugin);
+  add_watch(app);
   app.update();
   World& w = app.world();
 
@@ -112,7 +136,8 @@ TEST(SdlEvents, KeyboardMouseAndTextReachTheInputResources) {
   SDL_PushEvent(&text);
   app.update();
 
-  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_pressed(KeyCode::KeyW));
+  EXPECT_EQ(w.resource<const Marks>().key_w_presses, 1);
+  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().pressed(KeyCode::KeyW));
   const auto& mouse = w.resource<const ButtonInput<MouseButton>>();
   EXPECT_TRUE(mouse.pressed(MouseButton::back()));
   EXPECT_TRUE(mouse.pressed(MouseButton::other_button(1)));  // SDL's button 7
@@ -124,9 +149,12 @@ TEST(SdlEvents, KeyboardMouseAndTextReachTheInputResources) {
 
   SDL_Event up = key;
   up.type = SDL_KEYUP;
+  app.update();  // held: no second press
+  EXPECT_EQ(w.resource<const Marks>().key_w_presses, 1);
   SDL_PushEvent(&up);
   app.update();
-  EXPECT_TRUE(w.resource<const ButtonInput<KeyCode>>().just_released(KeyCode::KeyW));
+  EXPECT_EQ(w.resource<const Marks>().key_w_releases, 1);
+  EXPECT_EQ(w.resource<const Marks>().key_w_presses, 1);
 }
 
 }  // namespace

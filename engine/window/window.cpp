@@ -294,7 +294,6 @@ void pad_axis(Gamepad& pad, Uint8 axis, Sint16 raw) {
 
 void pump_events(World& world) {
   auto& s = *world.resource<SdlState>().impl;
-  for (auto [e, pad] : world.query<eng::Mut<Gamepad>>()) pad.buttons.clear();
   if (world.has_resource<Messages<GamepadRumbleRequest>>())
     for (const GamepadRumbleRequest& r : world.read<GamepadRumbleRequest>())
       for (auto& [id, native] : s.pads)

@@ -14,6 +14,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
 #include "engine/window/window.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/map_fog.hpp"
@@ -77,9 +78,8 @@ void update_god_rays(eng::World& world) {
   std::optional<glm::vec3> haze;
   if (const auto* fog = world.try_resource<atmos::MapFog>(); fog && fog->enabled)
     haze = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
-  const auto* tod = world.try_resource<climate::TimeOfDay>();
-  const auto* weather = world.try_resource<climate::Weather>();
-  const float factor = tod && tod->showcase ? climate_factor(weather ? weather->rain : 0.0f, tod->night) : 1.0f;
+  const auto& tod = world.resource<climate::TimeOfDay>();
+  const float factor = tod.showcase ? climate_factor(world.resource<climate::Weather>().rain, tod.night) : 1.0f;
   for (auto [e, marker, cam, gt, proj] : world.query<const splitscreen::SlotCamera, const eng::Camera,
                                                      const eng::GlobalTransform, const eng::PerspectiveProjection>()) {
     const glm::mat4 clip_from_view =
@@ -142,6 +142,8 @@ std::optional<float> god_rays_gain() {
 }
 
 void GodRaysPlugin::build(eng::App& app) {
+  // The rays' strength follows the climate's hour and rain.
+  eng::needs<GodRaysPlugin, climate::ClimatePlugin>(app);
   // The rays follow the cameras once the frame's visibility is propagated
   // (after the effects are placed).
   app.add_systems(eng::PostUpdate, {update_god_rays})

@@ -1,6 +1,7 @@
 // God rays: the per-camera settings from the sun's place, the view and the
 // light, the quality switch with its override and environment, and the
 // component following them on the world cameras.
+#include "game/atmos/climate.hpp"
 #include "game/atmos/godrays.hpp"
 
 #include <cmath>
@@ -108,6 +109,7 @@ TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<GodRaysPlugin>();
+  app.add_plugin<atmos::climate::ClimatePlugin>();
   app.world().insert_resource(settings::Settings{});
   app.world().resource_mut<settings::Settings>().values["r_volumetric"] = "low";
   const eng::Entity cam = app.world().spawn(splitscreen::SlotCamera{0}, eng::Camera{}, eng::Transform{},

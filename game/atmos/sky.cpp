@@ -16,6 +16,8 @@
 #include "engine/render/compute_world.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
+#include "engine/core/plugin_needs.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/atmos/daylight.hpp"
 #include "game/atmos/order_set.hpp"
 #include "game/atmos/setting_text.hpp"
@@ -129,8 +131,7 @@ void setup_dynamic_sky(eng::World& world) {
   sky.big_cube = images.add(zero_cube(wanted));
   sky.small_cube = images.add(zero_cube(kSmallFaceSize));
   sky.noise = images.add(noise_image());
-  const auto* path = world.try_resource<SkyWritePath>();
-  if (path && path->face_cameras) {
+  if (world.resource<SkyWritePath>().face_cameras) {
     const auto big_target = images.add(eng::Image::hdr_target(wanted, wanted));
     const auto small_target = images.add(eng::Image::hdr_target(kSmallFaceSize, kSmallFaceSize));
     ensure_face_cameras(world, sky, big_target, small_target);
@@ -237,7 +238,7 @@ void update_sky_params(eng::World& world) {
     return;
   }
 
-  const climate::Weather weather = world.try_resource<climate::Weather>() ? world.resource<climate::Weather>() : climate::Weather{};
+  const climate::Weather weather = world.resource<climate::Weather>();
   ParamsState& st = world.local<ParamsState>();
   DynamicSky& sky = world.resource_mut<DynamicSky>();
   const std::uint32_t strips = strips_per_face(weather, tune::get(tunable::kSkyStormStrips));
@@ -253,7 +254,7 @@ void update_sky_params(eng::World& world) {
   in.skybox_factor = *factor;
   if (const auto* fog = world.try_resource<atmos::MapFog>(); fog && fog->enabled)
     in.map_fog = glm::vec3(eng::srgb_to_linear(glm::vec4(fog->colour[0], fog->colour[1], fog->colour[2], 1.0f)));
-  if (const auto* tod = world.try_resource<climate::TimeOfDay>()) in.tod = *tod;
+  in.tod = world.resource<climate::TimeOfDay>();
   in.weather = weather;
   in.preset = preset;
   in.showcase_gate = showcase_gate(world);
@@ -331,8 +332,7 @@ void swap_skybox_image(eng::World& world) {
 void prepare_sky_bind_groups(eng::World& world) {
   world.remove_resource<SkyBindGroup>();
   const auto* sky = world.try_resource<DynamicSky>();
-  const auto* path = world.try_resource<SkyWritePath>();
-  if (!sky || !sky->dynamic || (path && path->face_cameras)) return;
+  if (!sky || !sky->dynamic || world.resource<SkyWritePath>().face_cameras) return;
   if (!sky->map_skybox.valid() || !sky->noise.valid()) return;
   // A frame the update skipped (no sun, no camera with a skybox) leaves the
   // plan and blocks as they were: the cube is left as it is, not written again.
@@ -412,6 +412,8 @@ std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
 }
 
 void SkyPlugin::build(eng::App& app) {
+  // The sky's parameters follow the climate's hour and weather.
+  eng::needs<SkyPlugin, climate::ClimatePlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kSkyVertexShader, sky_vertex_shader_source());
     assets->add_shader(kSkyShader, sky_shader_source());

@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/render/compute_world.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/sky.hpp"
@@ -43,6 +44,7 @@ struct SkyScene {
     plugin.face_size = face_size;
     plugin.face_cameras = face_cameras;
     off.app.add_plugin(plugin);
+    off.app.add_plugin<atmos::climate::ClimatePlugin>();
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
     // A light blue skybox, a little lighter overhead; stored as the map's
     // cubes are, with z up, and turned by the camera as the game's are.

@@ -14,6 +14,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/draw.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/tunables.hpp"
@@ -122,13 +123,13 @@ void tune_air(eng::World& world) {
       break;
     }
   if (!lux) return;
-  const auto* tod = world.try_resource<climate::TimeOfDay>();
-  const auto* weather = world.try_resource<climate::Weather>();
-  const bool wet = tod && weather && tod->showcase && weather->active;
-  const float r = wet ? clamp_to(weather->rain / 0.8f, 0.0f, 1.0f) : 0.0f;
+  const auto& tod = world.resource<climate::TimeOfDay>();
+  const auto& weather = world.resource<climate::Weather>();
+  const bool wet = tod.showcase && weather.active;
+  const float r = wet ? clamp_to(weather.rain / 0.8f, 0.0f, 1.0f) : 0.0f;
   const std::uint32_t steps = raymarch_steps(tune::get(tunable::kVolumetricSteps), r);
   const float local = clamp_to(tune::get(tunable::kVolumetricLocal), 0.0f, 100.0f);
-  const float sun_lux = tod && tod->map_sun && tod->showcase ? tod->map_sun->illuminance : *lux;
+  const float sun_lux = tod.map_sun && tod.showcase ? tod.map_sun->illuminance : *lux;
   float intensity = light_intensity(sun_lux, volumetric_gain());
   if (wet) intensity *= 1.0f - 0.7f * r;
 
@@ -230,6 +231,8 @@ std::string rebuild_line(VolumetricMode mode, float lux) {
 }
 
 void VolumetricPlugin::build(eng::App& app) {
+  // The air thickens with the climate's rain.
+  eng::needs<VolumetricPlugin, climate::ClimatePlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(kRaymarchShader, raymarch_shader_source());
   // The shafts are composited before the transparent surfaces are drawn.

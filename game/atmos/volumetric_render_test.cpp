@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "game/atmos/climate.hpp"
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/volumetric.hpp"
@@ -29,6 +30,7 @@ struct ShaftScene {
   explicit ShaftScene(glm::vec3 sun_toward) : sun(sun_toward) {
     off.app.add_plugin(state::StatePlugin(GameState::InGame));
     off.app.add_plugin<VolumetricPlugin>();
+    off.app.add_plugin<atmos::climate::ClimatePlugin>();
     camera = off.camera(splitscreen::SlotCamera{0});
     eng::DirectionalLight light;
     light.shadows_enabled = true;

@@ -1,6 +1,7 @@
 // Sun shafts: the quality switch, the air volume from the map's haze, the
 // light scaled up to daylight, the steps in rain, the floor height, the log
 // line, and the components following the quality in a match.
+#include "game/atmos/climate.hpp"
 #include "game/atmos/volumetric.hpp"
 
 #include <cstdlib>
@@ -112,6 +113,7 @@ TEST(SunShafts, ComponentsFollowTheQualityInAMatch) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<VolumetricPlugin>();
+  app.add_plugin<atmos::climate::ClimatePlugin>();
   auto& w = app.world();
   const eng::Entity cam = w.spawn(eng::Camera{}, splitscreen::SlotCamera{0}, eng::Transform::from_xyz(3, 2, 1));
   eng::DirectionalLight sun;

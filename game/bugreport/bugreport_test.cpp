@@ -240,6 +240,15 @@ std::string read_file(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The keys as the frame's systems saw them: the input layer forgets the
+// "just" marks at the frame's end, so they are copied before it.
+struct FrameKeys {
+  eng::ButtonInput<eng::KeyCode> keys;
+};
+void copy_frame_keys(eng::World& world) {
+  world.resource_mut<FrameKeys>().keys = world.resource<eng::ButtonInput<eng::KeyCode>>();
+}
+
 struct Rig {
   eng::App app;
   eng::Entity camera;
@@ -250,6 +259,8 @@ struct Rig {
     app.add_plugin<eng::InputPlugin>();
     app.add_plugin(state::StatePlugin(state));
     app.add_plugin<BugReportPlugin>();
+    app.init_resource<FrameKeys>();
+    app.add_systems(eng::Last, copy_frame_keys).before(eng::InputSystems::ClearMarks);
     // The UI's builder of the dialog's and the notice's nodes.
     app.add_systems(eng::PostUpdate, ui::bug_report_nodes);
     if (settling) app.add_plugin<settle::SettlePlugin>();
@@ -260,6 +271,7 @@ struct Rig {
     app.update();
   }
   eng::World& w() { return app.world(); }
+  const eng::ButtonInput<eng::KeyCode>& frame_keys() { return w().resource<FrameKeys>().keys; }
   const BugReport& report() { return w().resource<BugReport>(); }
   void key(eng::KeyCode k) {
     w().send(eng::KeyboardInput{k, 0, eng::ButtonState::Pressed, false});
@@ -538,7 +550,7 @@ TEST(BugReportFlow, LeavingTheMatchDropsAnOpenReport) {
     }
     rig.w().send(eng::KeyboardInput{eng::KeyCode::Escape, 0, eng::ButtonState::Pressed, false});
     rig.app.update();
-    EXPECT_TRUE(rig.w().resource<eng::ButtonInput<eng::KeyCode>>().just_pressed(eng::KeyCode::Escape))
+    EXPECT_TRUE(rig.frame_keys().just_pressed(eng::KeyCode::Escape))
         << "the menu sees its key";
   }
 }
@@ -575,7 +587,7 @@ TEST(BugReportFlow, ThePadsMenuButtonsStandAsideWhileAReportIsOpen) {
       auto& buttons = rig.w().get_mut<eng::Gamepad>(pad)->buttons;
       buttons.release(b);
       buttons.clear();
-      return rig.w().resource<eng::ButtonInput<eng::KeyCode>>();
+      return rig.frame_keys();
     };
     ASSERT_TRUE(press(eng::GamepadButton::East).just_pressed(eng::KeyCode::Escape)) << "the pad works the menus";
     rig.app.update();

@@ -249,8 +249,7 @@ void respawn_dead(eng::World& world) {
   const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
   const SpawnDanger* danger = world.try_resource<SpawnDanger>();
   const SpawnFlags* held_flags = world.try_resource<SpawnFlags>();
-  const auto* switches = world.try_resource<CombatSwitches>();
-  const bool sim = switches && switches->sim;
+  const bool sim = world.resource<CombatSwitches>().sim;
 
   struct Living {
     eng::Entity e;

@@ -63,11 +63,6 @@ struct Bindings : pads::device::BindingState {};
 // The pad context of the app: 0 play, 1 in-game menu, 2 front end, 3 none.
 std::uint8_t pad_context(const eng::World& world);
 
-// A start without a window: the keys and mouse buttons that the pad layer
-// (and a harness) press hold their "just" marks until the frame's end;
-// without the window layer nobody else clears them, and a single press of
-// the pad's South would activate a menu item every frame.
-void clear_input_marks(eng::World& world);
 void apply_pad_settings(eng::World& world);
 void update_active_device(eng::World& world);
 void update_devices(eng::World& world);

@@ -544,9 +544,10 @@ void feed_pad_change(eng::World& world) {
   }
 }
 
-// Without a window nobody but the pad layer's own clearing forgets the
-// keys' and mouse buttons' "just" marks: a pad button held for several
-// frames is one press of its key or mouse button, in the menus and in play.
+// Without a window the engine's input layer still forgets the keys' and
+// mouse buttons' "just" marks at each frame's end: a pad button held for
+// several frames is one press of its key or mouse button, in the menus and
+// in play.
 // What a frame's systems see of the key or mouse button a pad button presses.
 struct Watched {
   std::variant<K, eng::MouseButton> input = K::Enter;
@@ -596,7 +597,7 @@ TEST(PadHeadless, AHeldButtonIsOnePressOfItsKeyOrMouseButton) {
     app.add_systems(eng::First, feed_pad_change);
     app.add_systems(eng::PreUpdate, {update_active_device, update_pad_frame, inject_pad_bindings}).chain();
     app.add_systems(eng::Update, watch_input);
-    app.add_systems(eng::Last, clear_input_marks);
+    app.add_plugin<eng::InputPlugin>();
     app.world().resource_mut<PadChangeDue>().value = 1.0f;
     for (int frame = 0; frame < 4; ++frame) {
       app.update();

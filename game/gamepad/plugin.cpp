@@ -365,23 +365,12 @@ void lock_cursor_for_pad(eng::World& world) {
 
 namespace {
 
-// Engine pads fed by this program (HID pads, test pads) hold their "just"
-// marks for one frame; without the window layer nobody else clears them.
-void clear_pad_marks(eng::World& world) {
-  for (auto [e, pad] : world.query<eng::Mut<eng::Gamepad>>()) pad.buttons.clear();
-}
-
 bool menus_clear(const eng::World& world) {
   const state::UiFocus focus = state::ui_focus_of(world);
   return !focus.menu_open && !focus.key_capture;
 }
 
 }  // namespace
-
-void clear_input_marks(eng::World& world) {
-  if (auto* keys = world.try_resource_mut<eng::ButtonInput<eng::KeyCode>>()) keys->clear();
-  if (auto* mouse = world.try_resource_mut<eng::ButtonInput<eng::MouseButton>>()) mouse->clear();
-}
 
 void GamepadPlugin::build(eng::App& app) {
   app.insert_resource(pad_settings_from_env(base::env_text));
@@ -395,24 +384,14 @@ void GamepadPlugin::build(eng::App& app) {
   app.init_resource<pads::device::SlotPads>();
   app.init_resource<pads::device::PadInjected>();
   app.init_resource<pads::device::Devices>();
-  if (!app.world().has_resource<eng::ButtonInput<eng::KeyCode>>()) app.init_resource<eng::ButtonInput<eng::KeyCode>>();
-  if (!app.world().has_resource<eng::ButtonInput<eng::MouseButton>>())
-    app.init_resource<eng::ButtonInput<eng::MouseButton>>();
+  // The keys, the mouse and the pads keep their marks through the engine's
+  // input layer, which also forgets them at each frame's end, with a window
+  // or without one.
+  if (!app.has_plugin<eng::InputPlugin>()) app.add_plugin<eng::InputPlugin>();
   app.world().add_message<eng::GamepadConnection>();
   app.world().add_message<eng::KeyboardInput>();
   app.world().add_message<eng::MouseButtonInput>();
 
-  if (!app.has_plugin<eng::WindowPlugin>()) {
-    app.add_systems(eng::First, clear_pad_marks)
-        .in_set(state::Step::Devices)
-        .before(pads::device::PadFeed::Produce)
-        .writes<eng::Gamepad>();
-    // At the frame's end, so that a press made before the frame or in it
-    // (the pads' bindings, a harness) is seen by the whole frame.
-    app.add_systems(eng::Last, clear_input_marks)
-        .in_set(state::Step::Draw)
-        .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>();
-  }
   app.configure_sets(eng::First, {pads::device::PadFeed::Produce}).after(eng::WindowSystems::Events);
   app.add_systems(eng::PreUpdate, apply_pad_settings)
       .in_set(state::Step::Devices)

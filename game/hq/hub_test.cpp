@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/access_check.hpp"
+#include "engine/core/transform.hpp"
+#include "game/hq/reveal/reveal.hpp"
+#include "game/splitscreen/slot_camera.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -114,6 +118,24 @@ TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
     ASSERT_NE(third, names.end());
     EXPECT_GT(reveal - names.begin(), third - names.begin()) << (hub_first ? "hub added first" : "wardrobe added first");
   }
+}
+
+// The reveal's camera pose, in the phases that show the crate, moves the
+// first slot's camera: a write its declaration says, so the strict build
+// orders it against the other writers and readers of the camera.
+TEST(HubReveal, TheRevealCameraDeclaresWhatItTouches) {
+  eng::App app;
+  app.add_plugin<HqPlugin>();
+  eng::World& w = app.world();
+  w.resource_mut<reveal::RevealShown>().phase = 3;
+  reveal::Drop drop;
+  drop.rest = {0, 0, -3};
+  drop.phase_started_at = -0.5f;  // half a second into the pose's ease
+  w.insert_resource(std::move(drop));
+  const eng::Entity camera = w.spawn(splitscreen::SlotCamera{0}, eng::Transform{});
+  const std::string undeclared = eng::run_alone_recorded(app, eng::PostUpdate, reveal::reveal_camera);
+  EXPECT_NE(w.get<eng::Transform>(camera)->translation, glm::vec3(0)) << "the reveal left the camera alone";
+  EXPECT_TRUE(undeclared.empty()) << "the reveal's camera touches what it does not declare:" << undeclared;
 }
 
 // Every local player's pawn is held above any damage in the hub, split-screen

@@ -36,7 +36,7 @@ enum class AmbientOrder : std::uint8_t {
 namespace hq::reveal {
 
 enum class RevealOrder : std::uint8_t {
-  // reveal_camera: shares no declared state with the systems ordered against it.
+  // reveal_camera: writes eng::Transform (the first slot camera's) and reads hq::reveal::Drop.
   RevealCamera,
 };
 

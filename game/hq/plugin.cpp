@@ -52,6 +52,7 @@
 #include "game/hq/reveal/reveal.hpp"
 #include "game/hq/stations.hpp"
 #include "game/gunmodel/world_camos.hpp"
+#include "game/camera_shake/shake_set.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/killstreaks/order_set.hpp"
@@ -590,14 +591,21 @@ void add_hub_life_systems(eng::App& app) {
       .in_set(ambient::animate_hub_life, hq::ambient::AmbientOrder::AnimateHubLife);
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   // The reveal's pose is the view's last word: after the wardrobe's
-  // third-person camera, which would push it back over the shoulder.
+  // third-person camera, which would push it back over the shoulder. The
+  // call-in hands that follow the view, the shake over the placed cameras
+  // and what moves after the shake take it as placed.
   app.add_systems(eng::PostUpdate, reveal::reveal_camera)
       .in_set(state::Step::Scene)
       .after(wardrobe::camera::CameraOrder::PlaceThirdPersonCamera)
+      .before(killstreaks::hands::HandsOrder::FollowPropAnchors)
+      .before(camera_shake::ShakeSet::Apply)
       .before(eng::TransformSystems::Propagate)
       .run_if(hub_running)
       .reads<HubActive>()
       .reads<reveal::RevealShown>()
+      // It eases the first slot's camera to the pose over the crate.
+      .reads<eng::Time, eng::physics::SpatialQuery, reveal::Drop, splitscreen::SlotCamera>()
+      .writes<eng::Transform>()
       .in_set(hq::reveal::RevealOrder::RevealCamera);
   app.add_systems(eng::Update, {ambient::drive_vehicles, ambient::spawn_road_traffic, ambient::cycle_worker_idles,
                                 ambient::run_recruit_lanes})

@@ -232,8 +232,7 @@ std::vector<combat::StrikeRun> strike_runs(const Airstrikes& strikes) {
 }
 
 void lend_spawn_danger(eng::World& world) {
-  const auto* strikes = world.try_resource<Airstrikes>();
-  std::vector<combat::StrikeRun> runs = strikes ? strike_runs(*strikes) : std::vector<combat::StrikeRun>{};
+  std::vector<combat::StrikeRun> runs = strike_runs(world.resource<Airstrikes>());
   if (world.resource<combat::SpawnDanger>().strikes != runs)
     world.resource_mut<combat::SpawnDanger>().strikes = std::move(runs);
 }

@@ -425,8 +425,7 @@ void spawn_couriers(eng::World& world) {
     markers.push_back({e, g.thrower, tf.translation});
   }
   if (markers.empty()) return;
-  const auto* paths = world.try_resource<helicopter::HeliPaths>();
-  const bool heli_routes = paths && !paths->starts.empty();
+  const bool heli_routes = !world.resource<helicopter::HeliPaths>().starts.empty();
   for (const Marker& m : markers) {
     const bool alive = world.is_alive(m.thrower);
     const auto* pawn = alive ? world.get<combat::Pawn>(m.thrower) : nullptr;
@@ -728,13 +727,13 @@ void use_crates(eng::World& world) {
       sfx->play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
   }
 
-  if (auto* table = world.try_resource_mut<killstreaks::carepackage::CrateGoals>()) table->set(std::move(goals));
+  world.resource_mut<killstreaks::carepackage::CrateGoals>().set(std::move(goals));
   for (std::size_t i = 0; i < 4; ++i) set_use_hint(world, i, std::move(hints[i]));
 }
 
 void care_package_match_reset(eng::World& world) {
   world.resource_mut<Calls>().pawns.clear();
-  if (auto* table = world.try_resource_mut<killstreaks::carepackage::CrateGoals>()) table->clear();
+  world.resource_mut<killstreaks::carepackage::CrateGoals>().clear();
 }
 
 void add_care_package_systems(eng::App& app) {

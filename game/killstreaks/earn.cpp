@@ -94,8 +94,7 @@ void earn_streaks(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
   if (kills.empty()) return;
 
-  const auto* paths = world.try_resource<helicopter::HeliPaths>();
-  const bool heli_routes = paths && !paths->starts.empty();
+  const bool heli_routes = !world.resource<helicopter::HeliPaths>().starts.empty();
   const float now = world.resource<eng::Time>().elapsed_secs();
   const std::uint8_t mode = combat::match_mode(world);
 

@@ -414,11 +414,11 @@ void helicopter_spawn(eng::World& world) {
   if (calls.list.empty()) return;
   std::vector<Call> list = std::move(calls.list);
   calls.list.clear();
-  const auto* paths = world.try_resource<HeliPaths>();
+  const HeliPaths* paths = &world.resource<HeliPaths>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto cmd = world.commands();
   for (const Call& call : list) {
-    if (!paths || paths->starts.empty()) continue;  // dropped without a message
+    if (paths->starts.empty()) continue;  // dropped without a message
     const auto pick = std::min(static_cast<std::size_t>(heli_uniform(world) * static_cast<float>(paths->starts.size())),
                                paths->starts.size() - 1);
     const std::size_t start = paths->starts[pick];

@@ -394,8 +394,8 @@ void streak_match_reset(eng::World& world) {
   world.resource_mut<killstreaks::uav::Radar>().sweeps.clear();
   world.resource_mut<airstrike::Airstrikes>().strikes.clear();
   world.resource_mut<helicopter::Calls>().list.clear();
-  if (auto* c = world.try_resource_mut<carepackage::Calls>()) c->pawns.clear();
-  if (auto* c = world.try_resource_mut<sentry::Calls>()) c->pawns.clear();
+  world.resource_mut<carepackage::Calls>().pawns.clear();
+  world.resource_mut<sentry::Calls>().pawns.clear();
   world.remove_resource<airstrike::Selecting>();
   std::vector<eng::Entity> helis;
   for (auto [e, h] : world.query<const killstreaks::helicopter::Helicopter>()) helis.push_back(e);

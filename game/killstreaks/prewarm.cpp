@@ -126,8 +126,7 @@ void prewarm_props(eng::World& world) {
     return;
   }
   if (!p.spawned.empty()) return;  // the groups are out; the vehicles come next
-  const auto* props = world.try_resource<models::StreakProps>();
-  if ((props && props->loader) || !world.has_resource<content::Content>()) return;
+  if (world.resource<models::StreakProps>().loader || !world.has_resource<content::Content>()) return;
   static const std::vector<std::vector<std::string_view>> groups = {
       {"com_plasticcase_beige_big"},
       {"com_tripod"},

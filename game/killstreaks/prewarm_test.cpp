@@ -15,6 +15,7 @@
 #include "game/content/content.hpp"
 #include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/props.hpp"
+#include "game/killstreaks/streak_props.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/settle/settle.hpp"
 #include "tools/sample_install/sample_install.hpp"
@@ -30,6 +31,8 @@ struct Warm {
     w.init_resource<eng::RealTime>();
     w.init_resource<Prewarm>();
     w.init_resource<settle::PrewarmHold>();
+    // The kill streaks' props record, which their plugin puts in every app.
+    w.init_resource<models::StreakProps>();
     w.insert_resource(content::Content{});
     const eng::Transform cam = eng::Transform::from_xyz(0, 2, 0);
     w.spawn(player::MainCamera{}, cam, eng::GlobalTransform::from(cam));

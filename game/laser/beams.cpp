@@ -154,10 +154,10 @@ void draw_laser_beams(eng::World& world) {
     glm::vec3 eye;
   };
   std::vector<Viewer> viewers;
-  if (const auto* nvs = world.try_resource<vision::NightVisions>())
-    for (auto [e, cam, g] : world.query<splitscreen::SlotCamera, eng::GlobalTransform>())
-      if (vision::night_look_active(nvs->slots[std::min<std::uint64_t>(cam.slot, 3)], now))
-        viewers.push_back({cam.slot, g.translation()});
+  const vision::NightVisions& nvs = world.resource<vision::NightVisions>();
+  for (auto [e, cam, g] : world.query<splitscreen::SlotCamera, eng::GlobalTransform>())
+    if (vision::night_look_active(nvs.slots[std::min<std::uint64_t>(cam.slot, 3)], now))
+      viewers.push_back({cam.slot, g.translation()});
   struct Laser {
     eng::Entity pawn;
     std::optional<std::uint64_t> slot;

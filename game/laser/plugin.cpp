@@ -41,7 +41,7 @@ namespace laser {
 
 void update_laser_sights(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* nvs = world.try_resource<vision::NightVisions>();
+  const vision::NightVisions& nvs = world.resource<vision::NightVisions>();
   struct Change {
     eng::Entity pawn;
     std::string name;
@@ -62,8 +62,8 @@ void update_laser_sights(eng::World& world) {
     }
     in.scoped = ws && ws->stats && ws->stats->overlay.has_value();
     in.bot_night_vision = bot_nv != nullptr;
-    if (nvs && local) {
-      const vision::NightVision& r = nvs->slots[std::min<std::uint64_t>(local->slot, 3)];
+    if (local) {
+      const vision::NightVision& r = nvs.slots[std::min<std::uint64_t>(local->slot, 3)];
       in.night_vision = NightVisionRecord{r.time, r.on};
     }
     in.now = now;

@@ -253,7 +253,7 @@ void add_use_objective(eng::World& world) {
 }
 
 void use_objective_input(eng::World& world) {
-  const auto* objectives = world.try_resource<match::Objectives>();
+  const match::Objectives* objectives = &world.resource<match::Objectives>();
   struct Use {
     eng::Entity e;
     bool value;
@@ -265,7 +265,7 @@ void use_objective_input(eng::World& world) {
     uses.push_back({e, input.active && (input.key_held(eng::KeyCode::KeyF) || input.pad_west_held)});
   for (const Use& u : uses) {
     world.set_if_changed(u.e, match::UseObjective{u.value});
-    if (!u.value || !objectives) continue;
+    if (!u.value) continue;
     const bool busy = std::any_of(objectives->use_progress.begin(), objectives->use_progress.end(),
                                   [&](const match::UseProgress& p) { return p.pawn == u.e; });
     // Holding the use key to plant or defuse does no other weapon action.

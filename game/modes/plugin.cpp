@@ -52,10 +52,8 @@ bool mode_is_koth(const eng::World& world) { return match::in_match(world) && co
 bool mode_is_sab(const eng::World& world) { return match::in_match(world) && combat::match_mode(world) == 5; }
 
 void use_blocks_movement(eng::World& world) {
-  const auto* objectives = world.try_resource<match::Objectives>();
-  if (!objectives) return;
   std::vector<eng::Entity> busy;
-  for (const match::UseProgress& u : objectives->use_progress) busy.push_back(u.pawn);
+  for (const match::UseProgress& u : world.resource<match::Objectives>().use_progress) busy.push_back(u.pawn);
   for (eng::Entity e : busy) {
     if (!world.is_alive(e) || !world.has<movement::MoveInput>(e)) continue;
     movement::MoveInput* in = world.get_mut<movement::MoveInput>(e);

@@ -74,14 +74,13 @@ void move_pawns(eng::World& world) {
   // and merged in entity order afterwards.
   std::vector<std::vector<float>> landings(jobs.size());
   // Each mover takes up its memo of the frame before.
-  auto* kept = world.try_resource_mut<GroundMemos>();
+  auto& kept = world.resource_mut<GroundMemos>();
   std::vector<GroundMemo> memos(jobs.size());
-  if (kept)
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-      auto it = std::lower_bound(kept->by_mover.begin(), kept->by_mover.end(), jobs[i].entity,
-                                 [](const auto& k, eng::Entity e) { return k.first < e; });
-      if (it != kept->by_mover.end() && it->first == jobs[i].entity) memos[i] = it->second;
-    }
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    auto it = std::lower_bound(kept.by_mover.begin(), kept.by_mover.end(), jobs[i].entity,
+                               [](const auto& k, eng::Entity e) { return k.first < e; });
+    if (it != kept.by_mover.end() && it->first == jobs[i].entity) memos[i] = it->second;
+  }
   auto run = [&](std::size_t i) {
     Job& j = jobs[i];
     const float yaw = j.angles->yaw;
@@ -112,10 +111,8 @@ void move_pawns(eng::World& world) {
   for (std::size_t i : order)
     for (float fall : landings[i]) world.send(Landed{jobs[i].entity, fall});
   // Movers gone or out of the movement systems leave their memos behind.
-  if (kept) {
-    kept->by_mover.clear();
-    for (std::size_t i : order) kept->by_mover.emplace_back(jobs[i].entity, memos[i]);
-  }
+  kept.by_mover.clear();
+  for (std::size_t i : order) kept.by_mover.emplace_back(jobs[i].entity, memos[i]);
 }
 
 void halt_frozen(eng::World& world) {

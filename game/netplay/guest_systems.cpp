@@ -139,8 +139,7 @@ void tell_of_the_link(eng::World& world, std::optional<float> silent_for, float 
 
 void guest_message_loop(eng::World& world) {
   const float now = real_now(world);
-  std::vector<SessionEvent> events;
-  if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
+  std::vector<SessionEvent> events = std::exchange(world.resource_mut<SessionInbox>().events, {});
   const std::uint16_t own_peer = world.resource<match::NetStart>().player;
   auto& guest = world.resource_mut<GuestState>();
   auto& inbox = world.resource_mut<GuestInbox>();

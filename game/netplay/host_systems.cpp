@@ -191,8 +191,7 @@ void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng:
 
 void host_message_loop(eng::World& world) {
   const float now = real_now(world);
-  std::vector<SessionEvent> events;
-  if (auto* inbox = world.try_resource_mut<SessionInbox>()) events = std::exchange(inbox->events, {});
+  std::vector<SessionEvent> events = std::exchange(world.resource_mut<SessionInbox>().events, {});
   auto& host = world.resource_mut<HostState>();
   auto& stats = world.resource_mut<NetStats>();
   auto& inbox = world.resource_mut<HostInbox>();
@@ -330,11 +329,10 @@ void host_guest_silence(eng::World& world) {
       std::erase_if(host.joining, [&](const RosterRecord& r) { return r.player == old; });
       std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == old; });
       host.inputs.erase(old_slot);
-      if (auto* stats = world.try_resource_mut<NetStats>()) {
-        stats->peer_ping.erase(old);
-        stats->peer_cmd_rate.erase(old);
-        stats->peer_loss.erase(old);
-      }
+      auto& stats = world.resource_mut<NetStats>();
+      stats.peer_ping.erase(old);
+      stats.peer_cmd_rate.erase(old);
+      stats.peer_loss.erase(old);
       it = host.rejoined.erase(it);
       continue;
     }

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/core/state.hpp"
+#include "engine/input/input_plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 
@@ -56,6 +57,9 @@ void StatePlugin::build(eng::App& app) {
   spine(Phase::React, kReactSteps);
   spine(Phase::Tally, kTallySteps);
   spine(Phase::Present, kPresentSteps);
+  // The engine forgets the frame's key, mouse and pad marks after every game
+  // system of the frame's last schedule (after each phase: one may be empty).
+  for (const Phase phase : kPhases) app.configure_sets(eng::Last, {eng::InputSystems::ClearMarks}).after(phase);
   app.configure_sets(eng::OnEnter(GameState::InGame), {MatchStartSet::Content, MatchStartSet::Spawn}).chain();
   app.init_resource<LoadingScreenFrames>();
   app.init_resource<CampaignLoadingScreen>();

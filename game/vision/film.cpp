@@ -141,7 +141,7 @@ void update_film_uniform(eng::World& world) {
   std::optional<LensValues> lens;
   if (lens_effects_on(filmfx, applied.film_effect, splitscreen::local_player_count(world), forced && forced->off))
     lens = lens_values(state::current_map_name(), t);
-  const NightVisions nvs = world.try_resource<const NightVisions>() ? world.resource<NightVisions>() : NightVisions{};
+  const NightVisions& nvs = world.resource<NightVisions>();
 
   struct Change {
     eng::Entity camera;

@@ -238,7 +238,7 @@ std::optional<FilmUniform> blend_at(const VisionBlend& b, double now) {
 void load_map_look(eng::World& world) {
   auto& look = world.resource_mut<MapLook>();
   look = MapLook{};
-  if (auto* nvs = world.try_resource_mut<NightVisions>()) *nvs = NightVisions{};
+  world.resource_mut<NightVisions>() = NightVisions{};
   const auto* content = world.try_resource<const content::Content>();
   if (content == nullptr || content->zone_count() == 0) return;
   if (auto night = content::find_raw_file_text(*content, "vision/default_night.vision"))

@@ -46,7 +46,7 @@ std::optional<std::string_view> toggle_slot_night_vision(NightVision& nv, float 
 
 void toggle_night_vision(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
-  if (!time || !world.try_resource<NightVisions>()) return;
+  if (!time) return;
   const float now = time->elapsed_secs();
   struct Press {
     std::uint64_t slot;

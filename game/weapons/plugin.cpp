@@ -206,7 +206,7 @@ void fire_weapons(eng::World& world) {
   FireFrame frame;
   frame.dt = time.delta_secs();
   frame.now = time.elapsed_secs();
-  frame.table = world.try_resource<Penetration>();
+  frame.table = &world.resource<Penetration>();
   if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
     frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
   frame.tunables = laser_tunables();

@@ -279,13 +279,23 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
     // After the airstrike map's click, where it ran among the UI's systems.
     app.add_systems(eng::Update, run_challenge_test).in_set(state::Step::Players)
         .after(::ui::hud::HudOrder::AirstrikeMapClick)
-        .reads<combat::MatchRules>();
+        .reads<combat::MatchRules>()
+        .reads<ChallengeTestFolder, combat::Pawn, eng::Time, splitscreen::LocalPlayerCount, weapons::WeaponState>()
+        // The class menu's answer and the gun's challenges; the kill, the
+        // captures and the end.
+        .writes<::ui::UiState>()
+        .sends<combat::Damage, eng::ScreenshotRequest, eng::AppExit>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST")) {
     app.insert_resource(::ui::hud::hints::PhotographedRun{});
     app.add_systems(eng::Update, run_notice_test).in_set(state::Step::Draw).after(::ui::hud::HudOrder::HudUpdate)
-        .reads<splitscreen::LocalPlayerCount>();
+        .reads<splitscreen::LocalPlayerCount>()
+        .reads<eng::Time, hq::HubActive>()
+        // The stages put up the HUD's notices, the death mark, the held
+        // scoreboard key and the pause menu (or the class menu's answer).
+        .writes<::ui::hud::HudState, movement::Dead, eng::ButtonInput<eng::KeyCode>, ::ui::UiState>()
+        .sends<eng::ScreenshotRequest, eng::AppExit>();
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/access_check.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
@@ -99,10 +100,14 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     app.add_message<combat::Damage>();
     app.add_message<eng::ScreenshotRequest>();
     app.init_resource<Seen>();
-    app.insert_resource(ChallengeTestFolder{folder});
     app.insert_resource(combat::MatchRules{mode, false});
-    app.add_systems(eng::Update, run_challenge_test);
+    // Added as a start adds it, with its declared access, which the run
+    // checks against what the script touches in its stages.
+    ::setenv("TARNWICK_CHALLENGETEST", folder.c_str(), 1);
+    app.add_plugin<ChallengeNoticeRunsPlugin>();
+    ::unsetenv("TARNWICK_CHALLENGETEST");
     app.add_systems(eng::Last, collect);
+    app.world().set_access_recording(true);
     ::ui::UiState ui;
     ui.content = content();
     ui.stats.stats[3025] = 7;
@@ -124,6 +129,8 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     }
     const std::string what = "mode " + std::to_string(mode);
     EXPECT_EQ(exit_at, 15.0f) << what;
+    const std::string undeclared = eng::undeclared_report({&app.schedule(eng::Update)});
+    EXPECT_TRUE(undeclared.empty()) << what << ": the script touches what it does not declare:" << undeclared;
     const ::ui::StatsStore& stats = w.resource<::ui::UiState>().stats;
     EXPECT_EQ(stats.stats.at(3200), 1) << what;
     EXPECT_EQ(stats.stats.at(3201), 24) << what;
@@ -267,8 +274,11 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   app.init_resource<::ui::hud::HudState>();
   app.init_resource<eng::ButtonInput<eng::KeyCode>>();
   app.add_systems(eng::First, clear_keys);
-  app.add_systems(eng::Update, run_notice_test);
+  // Added as a start adds it, with its declared access, which the run
+  // checks against what the script touches in its stages.
+  app.add_plugin<ChallengeNoticeRunsPlugin>();
   app.add_systems(eng::Last, collect_notice_shots);
+  app.world().set_access_recording(true);
   auto c = std::make_shared<::ui::UiContent>();
   auto class_menu = std::make_shared<drelk::zone::generic::Menu>();
   c->menus["class"] = class_menu;
@@ -285,6 +295,8 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   }
   ::unsetenv("TARNWICK_NOTICETEST");
   EXPECT_EQ(exit_at, 13.0f);
+  const std::string undeclared = eng::undeclared_report({&app.schedule(eng::Update)});
+  EXPECT_TRUE(undeclared.empty()) << "the script touches what it does not declare:" << undeclared;
   const std::vector<Shown> want = {
       {8.8f, "n1.png", 1, "WEAPON_M16", 3, 2, std::nullopt, false, ""},
       {10.0f, "n2.png", 1, std::nullopt, 3, 2, "Sample Killer", false, ""},
