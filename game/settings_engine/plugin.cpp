@@ -27,7 +27,6 @@
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
-#include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
@@ -93,7 +92,6 @@ void apply_settings(eng::World& world) {
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
-  textures::set_texture_filter(s.texture_filter);
   if (const auto* mixer = world.try_resource<audio::Mixer>()) {
     audio::Mixer mix = *mixer;
     mix.effects = s.volume_effects;

@@ -544,7 +544,7 @@ TEST(WindowSettings, PerfNoVsyncFreezesThePresentModeAndPresentVariableWins) {
   }
 }
 
-TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
+TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheRecord) {
   Rig rig;
   rig.w().init_resource<audio::Mixer>();
   rig.set("snd_volume", "50");
@@ -553,7 +553,7 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.app.update();
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
-  EXPECT_EQ(textures::texture_filter(), 4);
+  EXPECT_EQ(settings::settings_of(rig.app.world()).texture_filter, 4) << "the loaders take it from the record";
   EXPECT_FLOAT_EQ(settings::settings_of(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
   const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
