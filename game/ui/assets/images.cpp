@@ -151,6 +151,11 @@ GameImageIndexes run_game_image_indexes() {
   return {ostvald::ostvald_catalog(), sorrel::sorrel_tables_if_built(), grenmark::grenmark_tables()};
 }
 
+void ui_image_texture_filter(ImageCache& cache, std::uint16_t filter) {
+  for (textures::TextureCache<UiImage>* c : {&cache.harnak_textures, &cache.ostvald_textures, &cache.grenmark_textures})
+    c->set_filter(filter);
+}
+
 std::string ui_image_key(std::string_view name) {
   while (name.starts_with(',')) name.remove_prefix(1);
   return base::to_ascii_lower(name);
