@@ -86,6 +86,7 @@ void collect_streak_props(eng::World& world) {
   props.zone = zones;
   const auto* loaded = world.try_resource<content::Content>();
   content::Content ctx = content::new_model_spawn_ctx(zones, loaded ? loaded->archives : nullptr);
+  if (loaded) ctx.texture_cache.set_filter(loaded->texture_cache.filter());  // the match's texture filter
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();

@@ -204,9 +204,9 @@ void map_editor_stream(eng::World& world) {
         eng::log::info_to(kLog, "map editor: zone {} in ({:.1f} s)", job->zone, now - job->started);
         auto zones = std::make_shared<std::vector<drelk::Zone>>();
         zones->push_back(*std::move(*result));
-        s->loaded = stream::LoadedZone{job->zone,
-                                       std::make_shared<content::Content>(content::new_model_spawn_ctx(zones, content->archives)),
-                                       now};
+        auto loaded = std::make_shared<content::Content>(content::new_model_spawn_ctx(zones, content->archives));
+        loaded->texture_cache.set_filter(content->texture_cache.filter());  // the map's texture filter
+        s->loaded = stream::LoadedZone{job->zone, std::move(loaded), now};
         ++s->generation;
       } else {
         eng::log::warn_to(kLog, "map editor: zone {} didn't load", job->zone);

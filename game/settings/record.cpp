@@ -1,8 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <spdlog/spdlog.h>
+
+#include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "base/utf8.hpp"
 #include "engine/core/world.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/settings/read.hpp"
@@ -17,21 +21,93 @@ float clamp_number(float v, float lo, float hi) {
   if (std::isnan(v)) return lo;
   return std::min(std::max(v, lo), hi);
 }
-float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-PadSettings read_pad(const Settings& s) {
-  PadSettings p;
-  p.sensitivity = setting_f32(s, "pad_sens");
-  p.ads_sensitivity = setting_f32(s, "pad_ads_sens");
-  p.deadzone_left = setting_f32(s, "pad_deadzone_left");
-  p.deadzone_right = setting_f32(s, "pad_deadzone_right");
-  p.invert = setting_enabled(s, "pad_invert");
-  p.aim_assist = setting_enabled(s, "pad_aim_assist");
-  p.rumble = setting_enabled(s, "pad_rumble");
-  p.tactical_layout = setting_text(s, "pad_layout") == "tactical";
-  p.glyphs = std::string(setting_text(s, "pad_glyphs"));
-  return p;
+// A setting's stored text as a reader of the settings table sees it.
+struct Text {
+  const std::string* text;  // null: missing
+  std::string_view key;
+  const Settings* before;   // the record before this read, if known
+  std::string_view view() const { return text ? std::string_view(*text) : std::string_view{}; }
+  // The text trimmed and read as a decimal number; 0 when missing or unreadable.
+  float number() const { return text_number(text); }
+};
+
+// The readers the settings table names: each turns a Text (and the field's
+// value so far) into the field's value.
+
+// The number, clamped as clamp_number does, after dividing it by `divisor`.
+struct NumberIn {
+  float lo, hi, divisor = 1.0f;
+  float operator()(const Text& t, float) const { return clamp_number(t.number() / divisor, lo, hi); }
+};
+constexpr NumberIn number_in(float lo, float hi, float divisor = 1.0f) { return {lo, hi, divisor}; }
+
+// The number as read (0 when missing or unreadable).
+constexpr auto number = [](const Text& t, float) { return t.number(); };
+
+// False when missing, empty, exactly "0" or "off" in any ASCII case.
+constexpr auto enabled = [](const Text& t, bool) { return text_enabled(t.text); };
+
+// The text equals (or differs from) `value` exactly; missing is empty.
+struct Is {
+  std::string_view value;
+  bool equal;
+  bool operator()(const Text& t, bool) const { return (t.view() == value) == equal; }
+};
+constexpr Is is(std::string_view v) { return {v, true}; }
+constexpr Is is_not(std::string_view v) { return {v, false}; }
+
+constexpr auto text = [](const Text& t, const std::string&) { return std::string(t.view()); };
+constexpr auto engaged_text = [](const Text& t, const std::optional<std::string>&) {
+  return std::optional<std::string>(std::string(t.view()));
+};
+
+// A function of the text (missing is empty).
+template <auto F>
+struct By {
+  template <class T>
+  auto operator()(const Text& t, const T&) const {
+    return F(t.view());
+  }
+};
+template <auto F>
+constexpr By<F> by{};
+
+// A volume: the number over 100, not clamped. A text that is not a finite
+// number (or a missing one) must not silence the game: the field keeps its
+// last good value (the default at first), with a warning when the text is new.
+constexpr auto volume = [](const Text& t, float previous) {
+  const std::optional<float> v = t.text ? base::parse_f32(base::trim_unicode(*t.text)) : std::nullopt;
+  if (v && std::isfinite(*v / 100.0f)) return *v / 100.0f;
+  const std::string* was = t.before ? t.before->find(t.key) : nullptr;
+  if (t.text && !(was && *was == *t.text))
+    spdlog::warn("settings: {} \"{}\" is not a number; the volume stays at {}", t.key, *t.text,
+                 std::lround(previous * 100.0f));
+  return previous;
+};
+
+std::uint32_t gun_position_of(std::string_view v) { return v == "standard" ? 1u : v == "close" ? 2u : 0u; }
+float effect_density_of(std::string_view v) { return v == "low" ? 0.35f : v == "medium" ? 0.65f : 1.0f; }
+
+constexpr auto texture_filter = [](const Text& t, std::uint16_t) {
+  return texture_filter_of(t.text ? std::optional<std::string_view>(*t.text) : std::nullopt);
+};
+// TARNWICK_TONEMAP, when set, goes over r_tonemap.
+constexpr auto aces_tonemap = [](const Text& t, bool) {
+  if (auto env = base::env_text("TARNWICK_TONEMAP")) return *env == "aces";
+  return t.view() == "aces";
+};
+// TARNWICK_LIGHTING, when set, goes over r_lighting.
+constexpr auto rt_lighting = [](const Text& t, RtLighting) {
+  const auto env = base::env_text("TARNWICK_LIGHTING");
+  return rt_lighting_from(env ? std::optional<std::string_view>(*env) : std::nullopt, t.view());
+};
+// The display name of the first input a key binding holds, or "UNBOUND".
+std::string first_key_name(const std::string* text) {
+  if (!text) return "UNBOUND";
+  return bindings::first_binding_display_name(*text).value_or("UNBOUND");
 }
+constexpr auto first_key = [](const Text& t, const std::string&) { return first_key_name(t.text); };
 
 }  // namespace
 
@@ -71,7 +147,24 @@ float draw_distance_factor(std::string_view r_drawdistance) {
   return 1.0f;
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text) {
+DisplayMode display_mode_of(std::string_view mode) {
+  if (mode == "borderless") return DisplayMode::Borderless;
+  if (mode == "fullscreen") return DisplayMode::Fullscreen;
+  return DisplayMode::Windowed;
+}
+
+RtLighting rt_lighting_of(std::string_view text) {
+  const std::string lower = base::to_ascii_lower(text);
+  if (lower == "rt_low") return RtLighting::Low;
+  if (lower == "rt_high") return RtLighting::High;
+  return RtLighting::Off;
+}
+
+RtLighting rt_lighting_from(std::optional<std::string_view> env, std::string_view setting) {
+  return rt_lighting_of(env ? *env : setting);
+}
+
+Resolution parse_resolution(std::string_view text) {
   const auto x = text.find('x');
   if (x == std::string_view::npos) return std::nullopt;
   auto w = base::parse_u32(text.substr(0, x));
@@ -80,74 +173,22 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::str
   return std::pair{*w, *h};
 }
 
-std::string bound_key_name(const Settings& s, std::string_view action) {
-  const std::string* text = s.find(action);
-  if (!text) return "UNBOUND";
-  return bindings::first_binding_display_name(*text).value_or("UNBOUND");
-}
+std::string bound_key_name(const Settings& s, std::string_view action) { return first_key_name(s.find(action)); }
 
-void read_typed(Settings& out) {
-  const Settings& s = out;
-  auto text = [&](std::string_view n) { return setting_text(s, n); };
-  auto on = [&](std::string_view n) { return setting_enabled(s, n); };
-  out.fov = clamp_number(setting_f32(s, "cg_fov"), 50.0f, 120.0f);
-  out.ads_fov_scaled = text("cg_adsfov") != "independent";
-  out.auto_lean = text("cg_autolean") != "0";
-  const std::string_view gun = text("cg_gunposition");
-  out.gun_position = gun == "standard" ? 1u : gun == "close" ? 2u : 0u;
-  out.auto_lean_high = text("cg_autolean") == "1";
-  out.mouse_sensitivity = clamp_number(setting_f32(s, "sensitivity") / 5.0f, 0.02f, 10.0f);
-  out.ads_sensitivity = clamp_number(setting_f32(s, "cg_ads_sens"), 0.1f, 4.0f);
-  out.invert_mouse = on("m_invert");
-  out.bloom = on("r_bloom");
-  out.film_effect = on("r_filmfx");
-  out.vm_lighting = text("cg_vmlighting") != "classic";
-  if (auto env = base::env_text("TARNWICK_TONEMAP")) out.aces_tonemap = *env == "aces";
-  else out.aces_tonemap = text("r_tonemap") == "aces";
-  out.hud_modern = text("cg_hudstyle") != "classic";
-  out.max_fps = clamp_number(setting_f32(s, "com_maxfps"), 0.0f, INFINITY);
-  // Volumes are not clamped, but a volume must stay a number.
-  out.volume_master = finite_or(setting_f32(s, "snd_volume") / 100.0f, 0.0f);
-  out.volume_effects = finite_or(setting_f32(s, "snd_effects") / 100.0f, 0.0f);
-  out.volume_music = finite_or(setting_f32(s, "snd_music") / 100.0f, 0.0f);
-  out.volume_voice = finite_or(setting_f32(s, "snd_voice") / 100.0f, 0.0f);
-  out.volume_ui = finite_or(setting_f32(s, "snd_ui") / 100.0f, 0.0f);
-  const std::string_view fx = text("fx_density");
-  out.effect_density = fx == "low" ? 0.35f : fx == "medium" ? 0.65f : 1.0f;
-  out.corpse_limit = clamp_number(setting_f32(s, "r_corpses"), 1.0f, INFINITY);
-  out.fps_counter = setting_f32(s, "cg_drawfps");
-  out.crosshair = on("cg_crosshair");
-  out.hitmarkers = on("cg_hitmarkers");
-  out.kill_feed = on("cg_killfeed");
-  out.minimap_rotates = on("cg_minimap_rotate");
-  out.damage_direction = on("cg_damage_direction");
-  out.xp_popups = on("cg_xp_popups");
-  out.hitmarker_sound = on("cg_hitmarker_sound");
-  out.map_effects = on("fx_mapfx");
-  out.xp_bar = on("cg_xpbar");
-  out.rebaked_lightmaps = text("r_lightmaps") == "rebaked";
-  out.live_lightmaps = text("r_lightmaps") == "live";
-  out.clutter_physics = on("phys_clutter");
-  const std::string* filter = s.find("r_texfilter");
-  out.texture_filter = texture_filter_of(filter ? std::optional<std::string_view>(*filter) : std::nullopt);
-  out.playstation_pads = on("pad_ps_features");
-  out.anti_aliasing = anti_aliasing_of(text("r_aa"));
-  out.shadows = shadow_quality_of(text("r_shadows"));
-  out.ambient_occlusion = on("r_ssao");
-  out.prop_shadows = on("r_propshadows");
-  out.draw_distance = draw_distance_factor(text("r_drawdistance"));
-  out.gamma = setting_f32(s, "r_gamma");
-  out.volume_percent = setting_f32(s, "snd_volume");
-  out.mute_unfocused = on("snd_mute_unfocused");
-  const std::string_view mode = text("r_displaymode");
-  out.display_mode = mode == "borderless"   ? DisplayMode::Borderless
-                     : mode == "fullscreen" ? DisplayMode::Fullscreen
-                                            : DisplayMode::Windowed;
-  out.monitor = std::string(text("r_monitor"));
-  out.resolution = parse_resolution(text("r_resolution"));
-  out.vsync = on("r_vsync");
-  out.pad = read_pad(s);
-  out.activate_key = bound_key_name(s, "bind_activate");
+void read_typed(Settings& out, const Settings* before) {
+  [[maybe_unused]] std::string_view key;
+  auto at = [&](std::string_view k) { return Text{out.find(k), k, before}; };
+#define TW_SETTINGS_PAGE(array, id, title)
+#define TW_SETTINGS_PAGE_END
+#define TW_SETTING_SHOWN(k, kind, data) key = k;
+#define TW_SETTING(k, kind, data, member, type, before_read, reader) \
+  key = k;                                                             \
+  out.member = reader(at(key), out.member);
+#define TW_SETTING_ALSO(member, type, before_read, reader) out.member = reader(at(key), out.member);
+#define TW_PAD_SETTING(k, kind, data, member, type, before_read, reader) \
+  key = k;                                                                 \
+  out.pad.member = reader(at(key), out.pad.member);
+#include "game/settings/table.inc"
 }
 
 }  // namespace settings

@@ -29,14 +29,6 @@ struct NameHash {
 };
 using SettingMap = std::unordered_map<std::string, std::string, NameHash, std::equal_to<>>;
 
-// The pad's settings as the settings pages hold them.
-struct PadSettings {
-  std::optional<std::string> glyphs;
-  float deadzone_left = 0, deadzone_right = 0, sensitivity = 0, ads_sensitivity = 0;
-  bool invert = false, aim_assist = false, rumble = false, tactical_layout = false;
-  friend bool operator==(const PadSettings&, const PadSettings&) = default;
-};
-
 // What r_aa asks of a camera: FXAA, multisampling off ("smaa") or 2 samples (anything else).
 enum class AntiAliasing : std::uint8_t { Off, Fxaa, MsaaOff, Msaa2 };
 AntiAliasing anti_aliasing_of(std::string_view r_aa);
@@ -49,67 +41,46 @@ enum class DisplayMode : std::uint8_t { Windowed, Borderless, Fullscreen };
 // 0.5 "near", 0.75 "medium", else 1.
 float draw_distance_factor(std::string_view r_drawdistance);
 // "WxH" in decimal digits (each with an optional "+"), else none.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_resolution(std::string_view text);
+using Resolution = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+Resolution parse_resolution(std::string_view text);
+DisplayMode display_mode_of(std::string_view r_displaymode);
+// The ray-traced lighting r_lighting asks for: "rt_low" and "rt_high" in any
+// ASCII case, anything else off (baked).
+enum class RtLighting : std::uint8_t { Off = 0, Low = 1, High = 2 };
+RtLighting rt_lighting_of(std::string_view r_lighting);
+// TARNWICK_LIGHTING's text when set (none: unset), else the setting's.
+RtLighting rt_lighting_from(std::optional<std::string_view> env, std::string_view r_lighting);
+
+// The pad's settings as the settings pages hold them (the table's pad rows).
+struct PadSettings {
+#define TW_SETTINGS_PAGE(array, id, title)
+#define TW_SETTINGS_PAGE_END
+#define TW_SETTING_SHOWN(key, kind, data)
+#define TW_SETTING(key, kind, data, member, type, before_read, reader)
+#define TW_SETTING_ALSO(member, type, before_read, reader)
+#define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader) type member = before_read;
+#include "game/settings/table.inc"
+  friend bool operator==(const PadSettings&, const PadSettings&) = default;
+};
 
 // Resource: the player's settings. `values` is their text form (lower-cased
 // names to texts, as the settings file and the console write them); the
-// typed fields below are read from it by read_typed (the numbers clamped,
-// texts matched exactly) whenever the settings' applier changes it, and are
-// what the rest of the game reads. In a world whose store was never read
-// the fields keep these defaults.
+// typed fields, one for each typed row of the settings table (table.inc),
+// are read from it by read_typed (the numbers clamped, texts matched
+// exactly) whenever the settings' applier changes it, and are what the rest
+// of the game reads. In a world whose store was never read the fields keep
+// the table's values before the first read.
 struct Settings {
   SettingMap values;
 
-  float fov = 65.0f;
-  bool ads_fov_scaled = true;
-  bool auto_lean = true;
-  bool auto_lean_high = false;
-  std::uint32_t gun_position = 0;
-  float mouse_sensitivity = 1.0f;
-  float ads_sensitivity = 1.0f;
-  bool invert_mouse = false;
-  bool bloom = true;
-  bool film_effect = true;
-  bool vm_lighting = true;  // cg_vmlighting not "classic": the gun in hand has its own sun
-  bool aces_tonemap = false;
-  bool hud_modern = true;
-  float max_fps = 0.0f;
-  float volume_master = 0.9f;
-  float volume_effects = 1.0f;
-  float volume_music = 1.0f;
-  float volume_voice = 1.0f;
-  float volume_ui = 1.0f;
-  float effect_density = 1.0f;
-  float corpse_limit = 8.0f;
-  float fps_counter = 0.0f;
-  bool crosshair = true;
-  bool hitmarkers = true;
-  bool kill_feed = true;
-  bool minimap_rotates = true;
-  bool damage_direction = true;
-  bool xp_popups = true;
-  bool hitmarker_sound = true;
-  bool map_effects = true;
-  bool xp_bar = true;
-  bool rebaked_lightmaps = false;
-  bool live_lightmaps = false;
-  bool clutter_physics = true;
-  std::uint16_t texture_filter = 16;
-  bool playstation_pads = false;  // pad_ps_features: PlayStation pads read directly over HID
-  AntiAliasing anti_aliasing = AntiAliasing::Msaa2;
-  ShadowQuality shadows = ShadowQuality::High;
-  bool ambient_occlusion = true;  // r_ssao
-  bool prop_shadows = true;       // r_propshadows
-  float draw_distance = 1.0f;     // draw_distance_factor of r_drawdistance
-  float gamma = 1.0f;             // r_gamma as read (0 when missing or unreadable)
-  float volume_percent = 90.0f;   // snd_volume as read
-  bool mute_unfocused = false;    // snd_mute_unfocused
-  DisplayMode display_mode = DisplayMode::Windowed;
-  std::string monitor = "current";  // r_monitor: "primary", a monitor's number, else the current one
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> resolution;  // r_resolution; none: the desktop's
-  bool vsync = true;  // r_vsync
+#define TW_SETTINGS_PAGE(array, id, title)
+#define TW_SETTINGS_PAGE_END
+#define TW_SETTING_SHOWN(key, kind, data)
+#define TW_SETTING(key, kind, data, member, type, before_read, reader) type member = before_read;
+#define TW_SETTING_ALSO(member, type, before_read, reader) type member = before_read;
+#define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader)
+#include "game/settings/table.inc"
   PadSettings pad;
-  std::string activate_key;  // the first input bound to bind_activate ("UNBOUND": none)
   // Grows by one every time the settings' applier changes the record; 0
   // before its typed fields were first read.
   std::uint64_t revision = 0;
@@ -119,8 +90,10 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// Fills the typed fields of `s` from its texts.
-void read_typed(Settings& s);
+// Fills the typed fields of `s` from its texts. A volume that is not a
+// number keeps the field's value and is logged as a warning, unless
+// `before` (the record as it was) held the same text.
+void read_typed(Settings& s, const Settings* before = nullptr);
 // The world's settings; their defaults in a world without them.
 const Settings& settings_of(const eng::World& world);
 // The anisotropy r_texfilter asks for: 0 "bilinear", 1 "trilinear", else

@@ -13,7 +13,6 @@
 #include "engine/core/time.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/atmos/rt_lighting.hpp"
 #include "game/audio/audio.hpp"
 #include "game/bindings/keys.hpp"
 #include "game/perf/present.hpp"
@@ -28,7 +27,6 @@
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
-#include "game/textures/textures.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/build_world.hpp"
@@ -42,8 +40,6 @@ using settings::Settings;
 // The local players' views: with two or more, split screen keeps its own
 // shadows and ambient occlusion and the settings leave them alone.
 std::uint32_t split_view_count(const eng::World& world) { return splitscreen::local_player_count(world); }
-// The ray-traced lighting mode the player chose (0 off, 1 low, 2 high).
-std::uint32_t rt_lighting_mode(const Settings& s) { return static_cast<std::uint32_t>(atmos::rt_lighting_mode(s)); }
 
 // Rounded to the nearest whole number, halves away from zero.
 float round_half_away(float v) { return std::round(v); }
@@ -76,7 +72,7 @@ void apply_setting_sets(eng::World& world) {
   const Settings& now = world.resource<Settings>();
   Settings next = now;
   for (const settings::Set& set : sets) settings::apply_set(next, set);
-  settings::read_typed(next);
+  settings::read_typed(next, &now);
   if (next == now && now.revision != 0) return;
   ++next.revision;
   world.resource_mut<Settings>() = std::move(next);
@@ -96,7 +92,6 @@ void apply_settings(eng::World& world) {
   if (!local.last_ps || *local.last_ps != ps)
     spdlog::info("playstation pads: HID {}", ps ? "on" : "off (PlayStation pads read like any pad)");
   local.last_ps = ps;
-  textures::set_texture_filter(s.texture_filter);
   if (const auto* mixer = world.try_resource<audio::Mixer>()) {
     audio::Mixer mix = *mixer;
     mix.effects = s.volume_effects;
@@ -116,7 +111,7 @@ void mute_when_unfocused(eng::World& world) {
   bool focused = true;
   for (auto [e, w] : world.query<const eng::Window>(eng::With<eng::PrimaryWindow>{})) focused = w.focused;
   const bool changed = world.resource_changed<Settings>();
-  auto level = audio::master_volume_step(local.state, s.mute_unfocused, focused, s.volume_percent, changed);
+  auto level = audio::master_volume_step(local.state, s.mute_unfocused, focused, s.volume_master * 100.0f, changed);
   if (!level || !std::isfinite(*level)) return;
   if (const auto* mixer = world.try_resource<audio::Mixer>(); mixer && mixer->master != *level) {
     audio::Mixer mix = *mixer;
@@ -249,9 +244,8 @@ void apply_camera_effects(eng::World& world) {
     if (bloom_on && !has_bloom) cmds.insert(e, settings_bloom());
     if (!bloom_on && has_bloom) cmds.remove<eng::Bloom>(e);
   }
-  const std::uint32_t rt = rt_lighting_mode(s);
   if (split_view_count(world) > 1) return;
-  const bool ssao_on = rt == 0 && s.ambient_occlusion;
+  const bool ssao_on = s.rt_lighting == settings::RtLighting::Off && s.ambient_occlusion;
   for (auto [e, marker] : world.query<const player::MainCamera>()) {
     if (!changed && !world.is_added<player::MainCamera>(e)) continue;
     const bool has = world.has<eng::ScreenSpaceAmbientOcclusion>(e);

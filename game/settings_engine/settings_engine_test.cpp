@@ -26,6 +26,7 @@
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/world/build_world.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace settings_engine {
@@ -155,7 +156,7 @@ TEST(TypedSettings, EmptyStoreAndDefaultStore) {
   settings::read_typed(empty);
   EXPECT_EQ(empty.fov, 50.0f);
   EXPECT_EQ(empty.mouse_sensitivity, 0.02f);
-  EXPECT_EQ(empty.volume_master, 0.0f);
+  EXPECT_FLOAT_EQ(empty.volume_master, 0.9f) << "a missing volume does not silence the game";
   EXPECT_TRUE(empty.ads_fov_scaled);
   EXPECT_EQ(empty.texture_filter, 16);
   EXPECT_EQ(settings::bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
@@ -179,6 +180,45 @@ TEST(TypedSettings, EmptyStoreAndDefaultStore) {
   EXPECT_FLOAT_EQ(pad.deadzone_left, 0.15f);
   EXPECT_TRUE(pad.rumble);
   EXPECT_FALSE(pad.tactical_layout);
+}
+
+// A volume whose text is not a number (or is missing) must not silence the
+// game: each of the five keeps its last good value, and a text that is new
+// is logged once as a warning.
+TEST(TypedSettings, AVolumeThatIsNotANumberKeepsItsLastGoodValue) {
+  using M = float settings::Settings::*;
+  const std::pair<const char*, M> volumes[] = {{"snd_volume", &Settings::volume_master},
+                                               {"snd_effects", &Settings::volume_effects},
+                                               {"snd_music", &Settings::volume_music},
+                                               {"snd_voice", &Settings::volume_voice},
+                                               {"snd_ui", &Settings::volume_ui}};
+  struct Step {
+    const char* text;  // nullptr: removed from the store
+    float want;
+    bool warned;
+  };
+  const Step steps[] = {{"40", 0.4f, false},  {"loud", 0.4f, true}, {"loud", 0.4f, false}, {"nan", 0.4f, true},
+                        {"inf", 0.4f, true},  {"", 0.4f, true},     {nullptr, 0.4f, false}, {" 70 ", 0.7f, false},
+                        {"1e39", 0.7f, true}, {"0", 0.0f, false}};
+  for (const auto& [key, field] : volumes) {
+    SCOPED_TRACE(key);
+    testing::LogCapture log;
+    Settings s;
+    std::size_t warnings = 0;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.text ? step.text : "(missing)");
+      const Settings before = s;
+      if (step.text) s.values.insert_or_assign(key, step.text);
+      else s.values.erase(key);
+      settings::read_typed(s, &before);
+      EXPECT_FLOAT_EQ(s.*field, step.want);
+      const std::size_t now = log.matching(std::string(key) + " \"").size();
+      EXPECT_EQ(now - warnings, step.warned ? 1u : 0u);
+      warnings = now;
+    }
+    if (std::string_view(key) == "snd_volume")
+      EXPECT_EQ(log.find("settings: snd_volume \"loud\" is not a number; the volume stays at 40").has_value(), true);
+  }
 }
 
 // ---- the appliers in an app --------------------------------------------------
@@ -504,7 +544,7 @@ TEST(WindowSettings, PerfNoVsyncFreezesThePresentModeAndPresentVariableWins) {
   }
 }
 
-TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
+TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheRecord) {
   Rig rig;
   rig.w().init_resource<audio::Mixer>();
   rig.set("snd_volume", "50");
@@ -513,7 +553,7 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.app.update();
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
-  EXPECT_EQ(textures::texture_filter(), 4);
+  EXPECT_EQ(settings::settings_of(rig.app.world()).texture_filter, 4) << "the loaders take it from the record";
   EXPECT_FLOAT_EQ(settings::settings_of(rig.app.world()).volume_master, 0.5f);
   // Muted while the window is in the background, when asked to.
   const eng::Entity win = rig.w().spawn(eng::Window{}, eng::PrimaryWindow{});
@@ -524,6 +564,11 @@ TEST(AudioAndTextures, VolumesReachTheMixerAndTheFilterTheTextureLoader) {
   rig.w().get_mut<eng::Window>(win)->focused = true;
   rig.app.update();
   EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
+  // A master volume that is not a number leaves the mixer's level as it was.
+  rig.set("snd_volume", "loud");
+  rig.app.update();
+  EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().master, 0.5f);
+  EXPECT_FLOAT_EQ(rig.w().resource<audio::Mixer>().music, 0.25f);
   rig.set("snd_volume", "90");
   rig.set("snd_music", "100");
   rig.set("r_texfilter", "16");

@@ -3,6 +3,7 @@
 // loaders that read what it misses (textures.hpp) and hand each image to the
 // caller's `add`, which takes it into the engine's image assets.
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -15,10 +16,16 @@
 
 namespace textures {
 
-// Image handles (or remembered failures) by (trimmed name, colour-space flag).
+// Image handles (or remembered failures) by (trimmed name, colour-space
+// flag), and the texture filter the textures it loads get: the settings
+// record's r_texfilter, put on the cache by the system that makes it or asks
+// for its loads (16 until then). A texture keeps the filter it was loaded
+// with; a changed filter applies to the textures loaded after it.
 template <class Handle>
 class TextureCache {
  public:
+  std::uint16_t filter() const { return filter_; }
+  void set_filter(std::uint16_t filter) { filter_ = filter; }
   const std::optional<Handle>* find(const std::string& name, bool srgb) const {
     auto it = entries_.find({name, srgb});
     return it == entries_.end() ? nullptr : &it->second;
@@ -28,6 +35,7 @@ class TextureCache {
 
  private:
   std::map<std::pair<std::string, bool>, std::optional<Handle>> entries_;
+  std::uint16_t filter_ = 16;
 };
 
 // The cached loader. `add` takes a CpuImage into the engine's image assets
@@ -38,7 +46,7 @@ std::optional<Handle> load_game_texture(TextureCache<Handle>& cache, std::string
                                         const UpscaleSource& upscale) {
   const std::string trimmed(trim_leading_commas(name));
   if (const auto* hit = cache.find(trimmed, srgb)) return *hit;
-  std::optional<CpuImage> image = read_game_texture(trimmed, srgb, archives, upscale);
+  std::optional<CpuImage> image = read_game_texture(trimmed, srgb, archives, upscale, cache.filter());
   if (!image) {
     log_texture_not_found(trimmed);
     cache.store(trimmed, srgb, std::nullopt);
@@ -71,7 +79,7 @@ std::vector<std::optional<Handle>> load_game_textures(TextureCache<Handle>& cach
     if (cache.find(t, srgb) != nullptr) continue;
     if (std::find(missing.begin(), missing.end(), t) == missing.end()) missing.push_back(t);
   }
-  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, srgb, archives, upscale);
+  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, srgb, archives, upscale, cache.filter());
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (!images[i]) {
       log_texture_not_found(missing[i]);

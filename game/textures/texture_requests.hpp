@@ -24,7 +24,7 @@ struct TextureRequest {
 // pool. The result for request i is what read_game_texture gives for it.
 std::vector<std::optional<CpuImage>> read_game_textures(std::span<const TextureRequest> trimmed,
                                                         const drelk::QzdArchiveSet* archives,
-                                                        const UpscaleSource& upscale);
+                                                        const UpscaleSource& upscale, std::uint16_t filter);
 
 // The cached loader for many requests: the ones not yet cached are read and
 // decoded in parallel, then added in the order given on this thread, so the
@@ -43,7 +43,7 @@ std::vector<std::optional<Handle>> load_game_textures(TextureCache<Handle>& cach
     if (cache.find(t.name, t.srgb) != nullptr) continue;
     if (std::find(missing.begin(), missing.end(), t) == missing.end()) missing.push_back(t);
   }
-  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, archives, upscale);
+  std::vector<std::optional<CpuImage>> images = read_game_textures(missing, archives, upscale, cache.filter());
   for (std::size_t i = 0; i < missing.size(); ++i) {
     if (!images[i]) {
       log_texture_not_found(missing[i].name);

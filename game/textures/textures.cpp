@@ -20,8 +20,6 @@
 namespace textures {
 namespace {
 
-std::atomic<std::uint16_t> g_texture_filter{16};
-
 TextureFormat bc_format(drelk::QziFormat f, bool srgb) {
   switch (f) {
     case drelk::QziFormat::Dxt1: return srgb ? TextureFormat::Bc1RgbaUnormSrgb : TextureFormat::Bc1RgbaUnorm;
@@ -43,9 +41,6 @@ void reverse_rows(std::uint8_t* bytes, int byte_count, int bits, int count) {
 }
 
 }  // namespace
-
-std::uint16_t texture_filter() { return g_texture_filter.load(std::memory_order_relaxed); }
-void set_texture_filter(std::uint16_t value) { g_texture_filter.store(value, std::memory_order_relaxed); }
 
 SamplerDesc game_texture_sampler(std::uint16_t filter) {
   SamplerDesc s;
@@ -175,9 +170,8 @@ UpscaleSource default_upscale_source() {
 }
 
 std::optional<CpuImage> read_game_texture(std::string_view name, bool srgb, const drelk::QzdArchiveSet* archives,
-                                          const UpscaleSource& upscale) {
+                                          const UpscaleSource& upscale, std::uint16_t filter) {
   if (name.starts_with('$')) return builtin_texture(name);
-  const std::uint16_t filter = texture_filter();
   if (upscale.enabled && upscale.find) {
     if (auto path = upscale.find(base::utf8_lower(name))) {
       auto bytes = base::read_file(*path);
@@ -204,20 +198,20 @@ std::optional<CpuImage> read_game_texture(std::string_view name, bool srgb, cons
 
 std::vector<std::optional<CpuImage>> read_game_textures(std::span<const std::string> names, bool srgb,
                                                         const drelk::QzdArchiveSet* archives,
-                                                        const UpscaleSource& upscale) {
+                                                        const UpscaleSource& upscale, std::uint16_t filter) {
   std::vector<std::optional<CpuImage>> out(names.size());
   tbb::parallel_for(std::size_t{0}, names.size(), [&](std::size_t i) {
-    out[i] = read_game_texture(names[i], srgb, archives, upscale);
+    out[i] = read_game_texture(names[i], srgb, archives, upscale, filter);
   });
   return out;
 }
 
 std::vector<std::optional<CpuImage>> read_game_textures(std::span<const TextureRequest> trimmed,
                                                         const drelk::QzdArchiveSet* archives,
-                                                        const UpscaleSource& upscale) {
+                                                        const UpscaleSource& upscale, std::uint16_t filter) {
   std::vector<std::optional<CpuImage>> out(trimmed.size());
   tbb::parallel_for(std::size_t{0}, trimmed.size(), [&](std::size_t i) {
-    out[i] = read_game_texture(trimmed[i].name, trimmed[i].srgb, archives, upscale);
+    out[i] = read_game_texture(trimmed[i].name, trimmed[i].srgb, archives, upscale, filter);
   });
   return out;
 }

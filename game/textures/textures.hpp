@@ -62,11 +62,9 @@ struct CpuImage {
   SamplerDesc sampler;
 };
 
-// The player's texture filter: 0 bilinear, 1 trilinear, else an anisotropy
-// level; 16 until the settings set it. Read at every texture creation.
-std::uint16_t texture_filter();
-void set_texture_filter(std::uint16_t value);
-
+// The sampler of a game texture under the player's texture filter (the
+// settings record's r_texfilter: 0 bilinear, 1 trilinear, else an
+// anisotropy level).
 SamplerDesc game_texture_sampler(std::uint16_t filter);
 SamplerDesc cube_texture_sampler();
 
@@ -101,16 +99,18 @@ struct UpscaleSource {
 UpscaleSource default_upscale_source();
 
 // Builds the image of a trimmed name without any cache (steps after the
-// cache lookup); logs the warnings of bad files. None is a failure.
+// cache lookup), with the sampler of `filter`; logs the warnings of bad
+// files. None is a failure.
 std::optional<CpuImage> read_game_texture(std::string_view trimmed_name, bool srgb,
-                                          const drelk::QzdArchiveSet* archives, const UpscaleSource& upscale);
+                                          const drelk::QzdArchiveSet* archives, const UpscaleSource& upscale,
+                                          std::uint16_t filter);
 
 // read_game_texture for many trimmed names at once, on the task pool: the
 // archive reads of one archive take turns, parsing and decoding run in
 // parallel. The result for name i is what read_game_texture gives for it.
 std::vector<std::optional<CpuImage>> read_game_textures(std::span<const std::string> trimmed_names, bool srgb,
                                                         const drelk::QzdArchiveSet* archives,
-                                                        const UpscaleSource& upscale);
+                                                        const UpscaleSource& upscale, std::uint16_t filter);
 // Reads, parses and converts the cube image of a name; no cache.
 std::optional<CpuImage> read_cube_texture(std::string_view name, bool sorrel, const drelk::QzdArchiveSet* archives);
 

@@ -84,6 +84,50 @@ TEST_F(TextureLoaderTest, CacheKeysTrimCommasAndKeepColourSpacesApart) {
   EXPECT_EQ(cache_.size(), 2u);
 }
 
+// The texture filter travels with the loads: a cache's textures take its
+// filter (the one and the many-at-once loaders alike), a texture already
+// loaded keeps the filter it was loaded with, and two caches with two
+// filters load side by side without touching each other.
+TEST_F(TextureLoaderTest, EachLoadTakesItsCachesFilter) {
+  struct Case {
+    std::uint16_t filter;
+    textures::FilterMode mip;
+    std::uint16_t anisotropy;
+  };
+  const Case cases[] = {{0, textures::FilterMode::Nearest, 1},
+                        {1, textures::FilterMode::Linear, 1},
+                        {4, textures::FilterMode::Linear, 4},
+                        {16, textures::FilterMode::Linear, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    textures::TextureCache<int> cache;
+    cache.set_filter(c.filter);
+    std::vector<CpuImage> added;
+    auto add = [&](CpuImage img) -> std::optional<int> {
+      added.push_back(std::move(img));
+      return static_cast<int>(added.size() - 1);
+    };
+    const auto one = textures::load_game_texture(cache, "dxt8", true, set_.get(), add, textures::UpscaleSource{});
+    const std::vector<std::string> names = {"foo", "bgra68"};
+    const auto many = textures::load_game_textures(cache, std::span<const std::string>(names), true, set_.get(), add,
+                                                   textures::UpscaleSource{});
+    ASSERT_TRUE(one && many[0] && many[1]);
+    for (int i : {*one, *many[0], *many[1]}) {
+      EXPECT_EQ(added[i].sampler.mip, c.mip);
+      EXPECT_EQ(added[i].sampler.anisotropy, c.anisotropy);
+    }
+  }
+  cache_.set_filter(0);
+  const auto before = load("dxt8", true);
+  cache_.set_filter(8);
+  const auto again = load("dxt8", true);
+  const auto after = load("bgra68", true);
+  ASSERT_TRUE(before && again && after);
+  EXPECT_EQ(*again, *before) << "a cached texture is not loaded again";
+  EXPECT_EQ(images_[*before].sampler.anisotropy, 1) << "and keeps the filter it was loaded with";
+  EXPECT_EQ(images_[*after].sampler.anisotropy, 8) << "a changed filter applies to the next loads";
+}
+
 TEST_F(TextureLoaderTest, BuiltInImages) {
   auto w = load("$white", true);
   ASSERT_TRUE(w);

@@ -485,6 +485,14 @@ void ui_input_in_match(eng::World& world) { ui_input_update(world); }
 // with --map, whose menus arrive a few frames into the match): the loading card stays up.
 struct SettleCard {};
 
+// The menus' image caches, with the settings record's texture filter put on
+// them for the game textures loaded into them from here on.
+UiImageCaches& image_caches_with_filter(eng::World& world) {
+  auto& caches = world.resource_mut<UiImageCaches>();
+  assets::ui_image_texture_filter(caches.cache, settings::settings_of(world).texture_filter);
+  return caches;
+}
+
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
   if (state::campaign_loading_screen_held(world)) return;
@@ -500,7 +508,7 @@ void loading_screen(eng::World& world) {
                       : draw::loading_screen_draw(world.resource<UiState>(), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = world.resource<UiState>();
-  auto& caches = world.resource_mut<UiImageCaches>();
+  auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts, state.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
@@ -565,7 +573,7 @@ void ui_draw_system(eng::World& world) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
     const auto content = world.resource<UiState>().content;
-    auto& caches = world.resource_mut<UiImageCaches>();
+    auto& caches = image_caches_with_filter(world);
     draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
                              world.resource<UiState>().custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
@@ -579,7 +587,7 @@ void ui_draw_system(eng::World& world) {
                                                placement.width, placement.height,
                                                world.resource_mut<frontend::LoadingCardState>());
     const auto content = world.resource<UiState>().content;
-    auto& caches = world.resource_mut<UiImageCaches>();
+    auto& caches = image_caches_with_filter(world);
     draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
                              world.resource<UiState>().custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
@@ -589,7 +597,7 @@ void ui_draw_system(eng::World& world) {
   const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
   if (world.resource<UiState>().open.empty() && !split) return;
   const auto content = world.resource<UiState>().content;
-  auto& caches = world.resource_mut<UiImageCaches>();
+  auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
                            world.resource<UiState>().custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
@@ -740,7 +748,7 @@ void frontend_menu_draw(eng::World& world) {
   const auto& state = world.resource<UiState>();
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(state, fonts);
-  auto& caches = world.resource_mut<UiImageCaches>();
+  auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
                            state.custom_camos.snapshot()};
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
@@ -980,6 +988,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<ui::UiState, eng::CursorRequest, eng::Window>()
       .writes<ui::frontend::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
+      .reads<settings::Settings>()
       .writes<ui::frontend::FontAtlases>()
       .after(ui::ingame::spawn_class_menu_open)
       .after(ui::ingame::ingame_menu_input)
@@ -1000,6 +1009,7 @@ void add_frontend_systems(eng::App& app) {
       .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
+      .reads<settings::Settings>()
       .writes<ui::frontend::FontAtlases>();
   app.add_systems(eng::PostUpdate, draw::draw_list_to_sprites)
       .in_set(state::Step::Screens)
@@ -1083,6 +1093,7 @@ void add_match_draw_systems(eng::App& app) {
              state::MatchConfig, ui::SettleCard, ui::UiState, ui::frontend::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
               ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()
+      .reads<settings::Settings>()
       .reads<splitscreen::LocalPlayers>()
       .writes<ui::UiState, ui::WeaponPreviews>();
   // Drawn, the list's image nodes are spawned and placed: after the

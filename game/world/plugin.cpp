@@ -260,6 +260,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   zones->push_back(std::move(map_zone));
   zones->push_back(std::move(common));
   content::Content ctx = content::new_model_spawn_ctx(zones, *mounted);
+  // The match's textures all take the texture filter in force as it loads.
+  ctx.texture_cache.set_filter(settings::settings_of(world).texture_filter);
   eng::log::info_to("tarnwick::world", "load: zones ready ({})", elapsed_text(t0));
 
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();

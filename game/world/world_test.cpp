@@ -36,6 +36,7 @@
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
 #include "game/content/zone_routines.hpp"
+#include "game/settings/settings.hpp"
 #include "game/fixture_lights/fixture_lights.hpp"
 #include "game/props/props.hpp"
 #include "game/material_class/material_class.hpp"
@@ -851,6 +852,45 @@ TEST_F(SampleMapLoad, TheSunIsDrawnLiveOnlyByTheLoadThatAskedForIt) {
   ASSERT_FALSE(rebaked.empty());
   EXPECT_EQ(linear_marks(true), std::vector<float>(rebaked.size(), -1.0f)) << "a sun drawn live: linear lightmaps";
   EXPECT_EQ(linear_marks(false), rebaked) << "the next load without live lighting";
+}
+
+// The match's textures take the texture filter of the settings record as the
+// match loads: every image the load reads from the archives gets its sampler
+// (the built-in images keep the engine's), and the content kept for the
+// match's later loads carries the same filter.
+TEST_F(SampleMapLoad, TheLoadsTexturesTakeTheRecordsTextureFilter) {
+  ScopedEnv path("HARNAK_PATH", dir_->c_str());
+  struct Case {
+    const char* r_texfilter;
+    std::uint16_t filter;
+    eng::FilterMode mip;
+  };
+  const Case cases[] = {{"4", 4, eng::FilterMode::Linear},
+                        {"bilinear", 0, eng::FilterMode::Nearest},
+                        {"16", 16, eng::FilterMode::Linear}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r_texfilter);
+    eng::App fresh;
+    add_sample_map_world(fresh);
+    settings::Settings record;
+    record.values.emplace("r_texfilter", c.r_texfilter);
+    settings::read_typed(record);
+    fresh.world().insert_resource(std::move(record));
+    auto r = load_world_stages(fresh.world());
+    ASSERT_TRUE(r) << r.error().to_string();
+    fresh.world().apply_commands();
+    ASSERT_TRUE(fresh.world().has_resource<content::Content>());
+    EXPECT_EQ(fresh.world().resource<content::Content>().texture_cache.filter(), c.filter);
+    std::size_t textured = 0;
+    fresh.world().resource<const eng::Assets<eng::Image>>().for_each([&](eng::AssetId, const eng::Image& image) {
+      // The game textures: not the probes' cubes and the lightmaps (BGRA) or the built-in 1x1 images.
+      if (image.cube || image.format == eng::ImageFormat::Bgra8Unorm || (image.width == 1 && image.height == 1)) return;
+      ++textured;
+      EXPECT_EQ(image.sampler.anisotropy, float(std::max<std::uint16_t>(c.filter, 1)));
+      EXPECT_EQ(image.sampler.mipmap_filter, c.mip);
+    });
+    EXPECT_GT(textured, 0u) << "the load read textures with mip levels";
+  }
 }
 
 // The engine's lightmap term: on the lightmapped groups' standard part only

@@ -254,6 +254,7 @@ void spawn_hub_life_scenes(eng::World& world) {
     auto zones = std::make_shared<std::vector<drelk::Zone>>();
     zones->push_back(std::move(**result));
     content::Content zone = content::new_model_spawn_ctx(zones, base ? base->archives : nullptr);
+    if (base) zone.texture_cache.set_filter(base->texture_cache.filter());  // the match's texture filter
     const auto* time = world.try_resource<eng::Time>();
     const float now = time ? time->elapsed_secs() : 0.0f;
     const std::size_t people = set_out_zone(world, key, zone, now);

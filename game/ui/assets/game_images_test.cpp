@@ -99,6 +99,29 @@ TEST(GameImages, EachPrefixReadsItsGamesIndexAndArchives) {
   }
 }
 
+// The texture filter put on the menus' caches reaches the pictures of every
+// game's archives and index loaded after it.
+TEST(GameImages, EachGamesPicturesTakeTheFilterPutOnTheCaches) {
+  Games g;
+  std::vector<textures::SamplerDesc> samplers;
+  const ImageAdder add = [&](textures::CpuImage image) {
+    samplers.push_back(image.sampler);
+    return std::optional(eng::render::ImageId{std::uint32_t(samplers.size())});
+  };
+  for (std::uint16_t filter : {0, 4}) {
+    SCOPED_TRACE(filter);
+    ImageCache cache = g.cache({&g.ostvald, &g.sorrel, &g.grenmark});
+    ui_image_texture_filter(cache, filter);
+    for (const char* name : {"ulkor/weapon_ak", "tosvik/weapon_sv", "peskar/overlay_a", "harnak_only", "gren_menu"}) {
+      samplers.clear();
+      ASSERT_TRUE(ui_assets_load(g.content, cache, name, add)) << name;
+      ASSERT_EQ(samplers.size(), 1u) << name;
+      EXPECT_EQ(samplers[0].anisotropy, std::max<std::uint16_t>(filter, 1)) << name;
+      EXPECT_EQ(samplers[0].mip, filter == 0 ? textures::FilterMode::Nearest : textures::FilterMode::Linear) << name;
+    }
+  }
+}
+
 TEST(GameImages, MissesOfTheOptionalGamesAreNotRemembered) {
   Games g;
   ImageCache cache = g.cache({&g.ostvald, &g.sorrel, &g.grenmark});

@@ -101,13 +101,13 @@ std::optional<std::string> ostvald_image_name(const ostvald::OstvaldCatalog& cat
 
 // A picture of the Sorrel index: block-compressed levels stay compressed,
 // the others become RGBA from the first level (as the game's textures do).
-std::optional<UiImage> sorrel_picture(const tosvik::TextureLevels& levels, const ImageAdder& add) {
+std::optional<UiImage> sorrel_picture(const tosvik::TextureLevels& levels, std::uint16_t filter, const ImageAdder& add) {
   drelk::QziImage image;
   image.levels = levels.levels;
   image.width = levels.width;
   image.height = levels.height;
   image.format = static_cast<drelk::QziFormat>(levels.format);
-  auto cpu = textures::qzi_to_texture(image, true, textures::texture_filter());
+  auto cpu = textures::qzi_to_texture(image, true, filter);
   if (!cpu) return std::nullopt;
   return add_picture(std::move(*cpu), add);
 }
@@ -132,7 +132,7 @@ std::optional<std::optional<UiImage>> optional_game_image(ImageCache& cache, con
     const tosvik::SorrelTables* tables = indexes_of(cache).sorrel;
     if (tables == nullptr) return found;
     auto it = tables->images.find(key.substr(7));
-    if (it != tables->images.end() && it->second) found = sorrel_picture(*it->second, add);
+    if (it != tables->images.end() && it->second) found = sorrel_picture(*it->second, cache.harnak_textures.filter(), add);
   } else if (key.starts_with("peskar/")) {
     const grenmark::GrenmarkTables* tables = indexes_of(cache).grenmark;
     if (tables == nullptr) return found;
@@ -149,6 +149,11 @@ std::optional<std::optional<UiImage>> optional_game_image(ImageCache& cache, con
 
 GameImageIndexes run_game_image_indexes() {
   return {ostvald::ostvald_catalog(), sorrel::sorrel_tables_if_built(), grenmark::grenmark_tables()};
+}
+
+void ui_image_texture_filter(ImageCache& cache, std::uint16_t filter) {
+  for (textures::TextureCache<UiImage>* c : {&cache.harnak_textures, &cache.ostvald_textures, &cache.grenmark_textures})
+    c->set_filter(filter);
 }
 
 std::string ui_image_key(std::string_view name) {

@@ -79,6 +79,10 @@ struct ImageCache {
   PictureDecoder decode_picture;  // none: decode_builtin_picture
 };
 
+// Puts the texture filter (the settings record's) on the caches of the game
+// textures the pictures come from; it applies to the pictures loaded next.
+void ui_image_texture_filter(ImageCache& cache, std::uint16_t filter);
+
 // The lookup key: leading commas removed, ASCII lower-cased.
 std::string ui_image_key(std::string_view name);
 
