@@ -215,7 +215,10 @@ tw::WorldSpec world_spec() {
   flare.blind_max_darken = 0.3f;
   flare.blind_fade_in_time = 500;
   flare.blind_fade_out_time = 500;
-  flare.glare_min_dot = 0.7f;
+  // The glare lightens the view only when looking near the sun (within 23
+  // degrees of it), as a real map's does: over a wider cone it washed out the
+  // view of anyone facing the sun's side of the yard, looking level.
+  flare.glare_min_dot = 0.92f;
   flare.glare_max_dot = 1.0f;
   flare.glare_max_lighten = 0.35f;
   flare.glare_fade_in_time = 400;
