@@ -215,7 +215,10 @@ tw::WorldSpec world_spec() {
   flare.blind_max_darken = 0.3f;
   flare.blind_fade_in_time = 500;
   flare.blind_fade_out_time = 500;
-  flare.glare_min_dot = 0.7f;
+  // The glare lightens the view only when looking near the sun (within 23
+  // degrees of it), as a real map's does: over a wider cone it washed out the
+  // view of anyone facing the sun's side of the yard, looking level.
+  flare.glare_min_dot = 0.92f;
   flare.glare_max_dot = 1.0f;
   flare.glare_max_lighten = 0.35f;
   flare.glare_fade_in_time = 400;
@@ -237,7 +240,8 @@ std::string entity_text() {
   spawn("mp_tdm_spawn_allies_start", -384, 64, 0);
   spawn("mp_tdm_spawn_axis_start", 384, -64, 180);
   spawn("mp_tdm_spawn_axis_start", 384, 64, 180);
-  spawn("mp_tdm_spawn", -320, 320, 315);
+  // The north-west corner spawns keep clear of the burning barrel (-300, 300).
+  spawn("mp_tdm_spawn", -384, 224, 315);
   spawn("mp_tdm_spawn", 320, 320, 225);
   spawn("mp_tdm_spawn", 320, -320, 135);
   spawn("mp_tdm_spawn", -320, -320, 45);
@@ -252,18 +256,18 @@ std::string entity_text() {
     spawn("mp_dom_spawn_allies_start", x, y, 0);
     spawn("mp_dom_spawn_axis_start", -x, y, 180);
   }
-  spawn("mp_dom_spawn", -320, 320, 315);
+  spawn("mp_dom_spawn", -384, 224, 315);
   spawn("mp_dom_spawn", 320, 320, 225);
   spawn("mp_dom_spawn", 320, -320, 135);
   spawn("mp_dom_spawn", -320, -320, 45);
-  spawn("mp_dom_spawn", -160, -384, 90);
+  spawn("mp_dom_spawn", -120, -400, 90);
   spawn("mp_dom_spawn", 160, -384, 90);
-  // More free-for-all points, clear of the crate, the hedge and the course:
+  // More free-for-all points, clear of the crate, the hedge, the course and the props:
   // a full free-for-all of eight never runs out of free ones.
   spawn("mp_dm_spawn", -384, 0, 0);
   spawn("mp_dm_spawn", 384, 0, 180);
   spawn("mp_dm_spawn", -192, 320, 300);
-  spawn("mp_dm_spawn", 192, 320, 240);
+  spawn("mp_dm_spawn", 160, 300, 240);
   spawn("mp_dm_spawn", -256, -400, 60);
   spawn("mp_dm_spawn", 256, -400, 120);
   ents.push_back({{"classname", "mp_global_intermission"}, {"origin", "0 -400 160"}, {"angles", "20 90 0"}});

@@ -4,9 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <array>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "drelk/entity/entity.hpp"
 #include "drelk/generic/access.hpp"
@@ -332,6 +336,45 @@ TEST_F(SampleInstall, OpenFieldLeavesThirtyMetresAroundEverySpawn) {
     EXPECT_LE(z, 16.0f);
   }
   EXPECT_GE(spawns, 4u);
+}
+
+// No spawn point of a multiplayer map stands against a prop: the view of a
+// player who spawns there, or dies there and looks from the ground, would be
+// the prop pressed against the camera. Props are the world's static models
+// and the script models standing on the floor (a ceiling lamp hangs overhead);
+// each keeps 72 inches (1.8 m) from every spawn.
+TEST_F(SampleInstall, SpawnPointsStandClearOfProps) {
+  constexpr float kClear = 72.0f;
+  for (const char* map : {kMapKey, kSaltmarshKey, kIronyardKey, kOpenFieldKey, kWarrenKey}) {
+    SCOPED_TRACE(map);
+    auto image = drelk::drelk_load_fastfile(drelk::drelk_map_fastfile_path(dir_, map));
+    ASSERT_TRUE(image) << image.error().to_string();
+    auto zone = drelk::drelk_read_zone(*image);
+    ASSERT_TRUE(zone) << zone.error().to_string();
+    const auto* clip = first<drelk::ClipMapAsset>(*zone);
+    ASSERT_NE(clip, nullptr);
+    const auto* ents = linked<drelk::MapEntsAsset>(*zone, clip->map_ents);
+    ASSERT_NE(ents, nullptr);
+    std::vector<std::pair<std::string, drelk::Vec3f>> props;
+    if (const auto* world = first<drelk::GfxWorldAsset>(*zone))
+      for (const auto& m : world->static_models) props.push_back({"a static model", m.origin});
+    std::vector<std::pair<std::string, drelk::Vec3f>> spawns;
+    for (const auto& e : drelk::parse_entity_string(ents->entity_string)) {
+      const std::string cls(drelk::ent_classname(e));
+      const auto o = drelk::ent_origin(e);
+      if (!o) continue;
+      if (cls == "script_model") props.push_back({"a script model", *o});
+      if (cls.starts_with("mp_") && cls.find("_spawn") != std::string::npos) spawns.push_back({cls, *o});
+    }
+    EXPECT_FALSE(spawns.empty());
+    for (const auto& [cls, at] : spawns)
+      for (const auto& [what, p] : props) {
+        if (p[2] - at[2] > kClear) continue;
+        const float dx = at[0] - p[0], dy = at[1] - p[1];
+        EXPECT_GE(std::sqrt(dx * dx + dy * dy), kClear)
+            << cls << " at " << at[0] << ", " << at[1] << " stands against " << what << " at " << p[0] << ", " << p[1];
+      }
+  }
 }
 
 TEST_F(SampleInstall, CommonZoneReads) {

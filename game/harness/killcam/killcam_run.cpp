@@ -168,6 +168,18 @@ void killcam_test_script(eng::World& world) {
     run.death_view_taken = true;
     photograph("dead", "killcam_0_dead.png");
   }
+  // Where the killcam is off (hardcore, split screen) no replay comes: the
+  // death view is photographed once more as the player still lies there, and
+  // the run ends.
+  if (run.step == 1 && !run.seen && run.death_view_taken && now >= *run.killed_at + 4.0f &&
+      !::killcam::killcam_busy(world)) {
+    eng::log::info("killcam test: no replay comes (the killcam is off)");
+    photograph("still", "killcam_0_still.png");
+    eng::log::info("killcam test: done at {:.1f} s", now);
+    world.send(eng::AppExit::success());
+    run.step = 5;
+    return;
+  }
   if (!run.seen) return;
   const float s = *run.seen;
   if (run.step == 1 && now >= s + 1.0f) screenshot("early");

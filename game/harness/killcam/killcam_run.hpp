@@ -2,7 +2,9 @@
 // The killcam test (TARNWICK_KILLCAMTEST, a screenshot folder): the local
 // player walks and turns from 3 s to 8 s, then an enemy (one aiming down
 // its sights with TARNWICK_KILLCAMTEST_ADS, from 12 s) kills it; the replay
-// is photographed early, late and after it ended, then the program ends.
+// is photographed early, late and after it ended, then the program ends;
+// where the killcam is off no replay comes, and the death view is
+// photographed again 4 s after the kill before the program ends.
 // The spawn opens no class menu (harness::skip_spawn_class_menu); the kill
 // waits for a living local player, and one still held at a class menu
 // without a window, where nobody answers it, ends the run at once with an
