@@ -365,6 +365,7 @@ void KothPlugin::build(eng::App& app) {
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, movement::Dead, match::Objectives, modes::koth::KothState, state::MatchRandom,
               match::MatchState>()
+      .sends<state::Award>()
       .in_set(koth_respawn_hold, modes::koth::KothOrder::KothRespawnHold);
   app.add_systems(eng::Update, koth_props)
       .in_set(state::Step::Rules)
