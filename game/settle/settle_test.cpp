@@ -185,6 +185,40 @@ TEST(SettleGate, TheWorldMayRestOnlyUnderTheCardOnceEverythingWasDrawn) {
   }
 }
 
+// The frames of a match before the menus' first draw (the menus may come a
+// frame or more after the match begins) are hidden ones, as are those under
+// the card; a frame the menus drew without a card (the classic style) is shown.
+TEST(SettleGate, FramesBeforeTheMenusFirstDrawAreHidden) {
+  ::unsetenv("TARNWICK_PERF");
+  eng::App app;
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<SettlePlugin>();
+  eng::World& w = app.world();
+  w.init_resource<eng::RenderStats>();
+  w.init_resource<eng::HiddenFrames>();
+  w.spawn(eng::Camera{});
+  w.resource_mut<eng::RenderStats>().pipelines_compiling = 1;  // the gate holds throughout
+  struct Step {
+    const char* what;
+    bool awaited, covered, hidden;
+  };
+  const Step steps[] = {
+      {"the match's first frame, before the menus exist", true, false, true},
+      {"a second frame before them", true, false, true},
+      {"the menus drew the card", false, true, true},
+      {"the menus drew no card", false, false, false},
+  };
+  for (const Step& s : steps) {
+    w.resource_mut<eng::RenderStats>().frames += 1;
+    w.resource_mut<CardCover>().awaited = s.awaited;
+    w.resource_mut<CardCover>().covered = s.covered;
+    app.update();
+    ASSERT_TRUE(closed(app)) << s.what;
+    EXPECT_EQ(w.resource<eng::HiddenFrames>().hidden, s.hidden) << s.what;
+  }
+}
+
 // A drawn match under the loading card: once its pipelines are quiet (a
 // whole render frame made none, and none is compiling) the window's cameras
 // rest (an image's camera keeps drawing), they wake when
