@@ -128,15 +128,17 @@ TEST(RenderShaderVariants, HiddenFramesMakeOnlyTheVariantsPipelines) {
     Transform at = Transform::from_xyz(0, 0, -4);
     at.scale = glm::vec3(8);
     w.spawn(Mesh3d{quad}, MeshMaterial3d{w.resource_mut<Assets<StandardMaterial>>().add(lit)}, at);
-    // Until nothing is being made and a frame after that made nothing new;
-    // the bound only stops a renderer that never settles.
+    // Until two frames in a row made nothing new with nothing being made (a
+    // pipeline a worker finished is taken up by the frame after); the bound
+    // only stops a renderer that never settles.
     std::uint32_t before = 0;
-    for (int frame = 0; frame < 10000; ++frame) {
+    int quiet = 0;
+    for (int frame = 0; frame < 10000 && quiet < 2; ++frame) {
       off.app.update();
       const RenderStats& stats = w.resource<const RenderStats>();
       const bool grew = stats.pipelines != before;
       before = stats.pipelines;
-      if (frame > 0 && stats.pipelines_compiling == 0 && !grew) break;
+      quiet = frame > 0 && stats.pipelines_compiling == 0 && !grew ? quiet + 1 : 0;
     }
     EXPECT_EQ(off.validation_errors(), 0u);
     return before;
