@@ -871,6 +871,7 @@ void render_frame(World& world) {
   frame.elapsed_seconds = extracted.frame.elapsed_seconds;  // the materials' clock
   frame.fog_volumes = extracted.frame.fog_volumes;
   frame.fog_before_transparents = extracted.frame.fog_before_transparents;
+  frame.hidden = extracted.frame.hidden;
   for (std::size_t i = 0; i < extracted.frame.cameras.size(); ++i) {
     render::CameraView c = extracted.frame.cameras[i];
     if (c.window_target && !window_alive) continue;

@@ -111,6 +111,42 @@ float fog_amount(vec3 world_position) { return view.fog_params.x < 0.5 ? 0.0 : 0
   }
 }
 
+// Frames nobody sees (HiddenFrames, a loading card over them) wait for the
+// camera's variant of a program instead of drawing with the whole program
+// meanwhile, so the device builds one pipeline for the draw, not two: the
+// frames that follow make no other. Shown frames stand in with the whole
+// program until the variant is ready, then make its pipeline as well.
+TEST(RenderShaderVariants, HiddenFramesMakeOnlyTheVariantsPipelines) {
+  const auto pipelines_made = [](bool hidden) {
+    render::test::OffscreenApp off(16, 16);
+    off.camera();
+    World& w = off.world();
+    w.resource_mut<HiddenFrames>().hidden = hidden;
+    auto quad = w.resource_mut<Assets<Mesh>>().add(Mesh::quad(1, 1));
+    StandardMaterial lit;
+    lit.base_color = {0.5f, 0.5f, 0.5f, 1};
+    Transform at = Transform::from_xyz(0, 0, -4);
+    at.scale = glm::vec3(8);
+    w.spawn(Mesh3d{quad}, MeshMaterial3d{w.resource_mut<Assets<StandardMaterial>>().add(lit)}, at);
+    // Until two frames in a row made nothing new with nothing being made (a
+    // pipeline a worker finished is taken up by the frame after); the bound
+    // only stops a renderer that never settles.
+    std::uint32_t before = 0;
+    int quiet = 0;
+    for (int frame = 0; frame < 10000 && quiet < 2; ++frame) {
+      off.app.update();
+      const RenderStats& stats = w.resource<const RenderStats>();
+      const bool grew = stats.pipelines != before;
+      before = stats.pipelines;
+      quiet = frame > 0 && stats.pipelines_compiling == 0 && !grew ? quiet + 1 : 0;
+    }
+    EXPECT_EQ(off.validation_errors(), 0u);
+    return before;
+  };
+  const std::uint32_t shown = pipelines_made(false), hidden = pipelines_made(true);
+  EXPECT_EQ(hidden + 1, shown) << "a hidden frame draws with the whole program's pipeline as a shown one does";
+}
+
 TEST_F(RenderPluginTest, HdrTargetImageShownByAMaterial) {
   // A camera on layer 1 draws an emissive quad (radiance 4) into an HDR
   // image; the test camera shows that image on a quad at a quarter.

@@ -62,6 +62,8 @@ std::string gpu_memory_line(const eng::render::GpuMemoryUse& use) {
   return line;
 }
 
+bool views_due(std::uint32_t report, bool told, std::size_t views) { return report >= 3 && !told && views > 0; }
+
 std::vector<std::string> draw_report_lines(std::span<const ViewDraws> views, bool view_lines) {
   std::vector<std::string> lines;
   if (view_lines)

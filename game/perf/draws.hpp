@@ -14,6 +14,10 @@ namespace perf {
 // first.
 std::vector<std::string> draw_report_lines(std::span<const eng::render::ViewDraws> views, bool view_lines);
 
+// Whether report number `report` (from 1) tells the views, once: the first
+// from the third on whose frame drew `views` (none while the cameras rest).
+bool views_due(std::uint32_t report, bool told, std::size_t views);
+
 // The cameras' output passes (what draws each camera's picture into its
 // target) as last seen, by the camera's place in the order of drawing.
 struct UpscalingSeen {

@@ -20,12 +20,11 @@ run() {
     # Twenty reports without one are enough to call it a failure.
     cond="$drawn || [ \$(grep -Ec -- '$line' tarnwick.log 2>/dev/null) -ge 20 ]"
   fi
-  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="$words" \
+  env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/profile" TARNWICK_PERF="$words" \
     ./tarnwick --map mp_drillyard >out.txt 2>&1 &
   pid=$!
   rt_until "$pid" "$cond"
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  rt_stop "$pid"
   cp tarnwick.log "${words:-plain}.log" 2>/dev/null
   if [ -n "$words" ]; then eval "$cond"; else eval "$drawn"; fi ||
     fail "TARNWICK_PERF=\"$words\": no report of effect draws as wanted"

@@ -8,13 +8,20 @@ set -u
 exe=$1
 install=$(cd "$2" && pwd)
 rt_enter "$exe"
-fail() { echo "$1"; echo "--- log:"; cat tarnwick.log 2>/dev/null; exit 1; }
-env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PERF="noshadows, nossao" \
-  TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" ./tarnwick --map mp_drillyard >out.txt 2>&1 &
+rt_log_lines=all
+# The run's profile is its own (the stats it saves as it leaves the match
+# land in it), never the account's.
+env -u DISPLAY -u WAYLAND_DISPLAY HARNAK_PATH="$install" TARNWICK_PROFILEDIR="$dir/profile" \
+  TARNWICK_PERF="noshadows, nossao" TARNWICK_SETAT="0:r_shadows=low;1:no_such_setting=1" \
+  ./tarnwick --map mp_drillyard >out.txt 2>&1 &
 pid=$!
-rt_until "$pid" 'grep -q "perf: gpu ms by pass, " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log'
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+# The collider trees' summary comes after 300 frames: on a loaded machine
+# that is minutes of slow frames, each logged as progress.
+rt_until "$pid" 'grep -q "perf: gpu ms by pass, " tarnwick.log 2>/dev/null && grep -q "perf: collider trees moved" tarnwick.log' ||
+  fail "the report lines never came (the run stalled or ended)"
+# Ended as a player ends it, waited on while it makes progress.
+rt_stop "$pid"
+[ -f "$dir/profile/stats.txt" ] || fail "the run saved no stats into its own profile folder"
 num='[0-9]+\.[0-9]{2}'
 for line in \
   "perf: leaving out Without \{ vsync: false, shadows: true, ssao: true, viewmodel: false, vm_post: false, offscreen: false, clutter_shadows: false, fx: false, cascades2: false, prop_shadows: false, props: false, ads: false \}" \

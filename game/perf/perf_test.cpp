@@ -323,6 +323,28 @@ TEST(DrawReport, ViewsPassesAndTheBusiestOpaqueSplit) {
             "prepass [], prepass alpha [], transparent []");
 }
 
+// The views are told once, with the first report from the third on whose
+// frame drew any: a third report that falls on a hold's resting cameras
+// (no views) leaves them to the next, not to no report at all.
+TEST(PerfDraws, TheViewsAreToldOnceWithTheFirstReportThatHasThem) {
+  struct Case {
+    const char* what;
+    std::uint32_t report;
+    bool told;
+    std::size_t views;
+    bool due;
+  };
+  const Case cases[] = {
+      {"the first report", 1, false, 9, false},
+      {"the second report", 2, false, 9, false},
+      {"the third report", 3, false, 9, true},
+      {"the third report, the cameras resting", 3, false, 0, false},
+      {"a later report after that", 4, false, 9, true},
+      {"a later report, already told", 5, true, 9, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(views_due(c.report, c.told, c.views), c.due) << c.what;
+}
+
 // A line for each camera whose output pass is new or changed, every time
 // it changes; shadow views have none.
 TEST(DrawReport, UpscalingPipelineLinesWhenACamerasOutputChanges) {

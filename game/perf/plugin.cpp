@@ -222,11 +222,14 @@ void perf_log_directional_lights(eng::World& world) {
 }
 
 // How the renderer grouped each view's draws and the device memory it holds
-// by kind, every 5 seconds; the views themselves once, with the third report.
+// by kind, every 5 seconds; the views themselves once, with the first report
+// from the third on whose frame drew any (the frames of a hold whose
+// cameras rest under the loading card draw none).
 void report_draws(eng::World& world) {
   struct Local {
     std::optional<std::chrono::steady_clock::time_point> next;
     std::uint32_t reports = 0;
+    bool views_told = false;
   };
   const auto* stats = world.try_resource<eng::RenderStats>();
   if (!stats) return;
@@ -235,7 +238,9 @@ void report_draws(eng::World& world) {
   if (local.next && now < *local.next) return;
   local.next = now + std::chrono::seconds(5);
   local.reports += 1;
-  for (const std::string& line : draw_report_lines(stats->views, local.reports == 3)) spdlog::info("{}", line);
+  const bool tell_views = views_due(local.reports, local.views_told, stats->views.size());
+  local.views_told = local.views_told || tell_views;
+  for (const std::string& line : draw_report_lines(stats->views, tell_views)) spdlog::info("{}", line);
   spdlog::info("{}", gpu_memory_line(stats->memory));
 }
 

@@ -134,10 +134,12 @@ void settle_rest_world(eng::World& world) {
   const bool covered = std::exchange(world.resource_mut<CardCover>().covered, false);
   const bool prewarm_running = world.resource<PrewarmHold>().running;
   const SettleGate& gate = world.resource<SettleGate>();
-  // What the hold draws under the card is never seen: the renderer need not
-  // stand in for pipelines it is still making.
-  if (auto* hidden = world.try_resource_mut<eng::HiddenFrames>(); hidden && hidden->hidden != (gate.closed && covered))
-    hidden->hidden = gate.closed && covered;
+  // What the hold draws under the card, or before the menus' first draw
+  // brings it, is never meant to be seen: the renderer need not stand in for
+  // pipelines it is still making.
+  const bool unseen = gate.closed && (covered || world.resource<CardCover>().awaited);
+  if (auto* hidden = world.try_resource_mut<eng::HiddenFrames>(); hidden && hidden->hidden != unseen)
+    hidden->hidden = unseen;
   const bool rest = world.has_resource<eng::RenderStats>() && world_may_rest(gate, covered, prewarm_running);
   if (rest) {
     std::vector<eng::Entity> drawing;

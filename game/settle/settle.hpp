@@ -44,6 +44,10 @@ struct PrewarmHold {
 // (and clear it) every frame.
 struct CardCover {
   bool covered = false;
+  // The match began and the menus have not drawn yet: their first draw
+  // brings the card (set on entering the match, cleared by that draw). The
+  // frames before it are not meant to be seen either.
+  bool awaited = false;
 };
 
 // Whether the pipelines are known quiet: none is compiling and the last

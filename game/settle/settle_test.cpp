@@ -113,16 +113,21 @@ bool closed(eng::App& app) { return app.world().resource<SettleGate>().closed; }
 // systems keep.
 bool sky_waits(eng::App& app) { return app.world().resource<atmos::sky::SkyGate>().settling; }
 
+// An app in a match with the gate's plugin, its clock stepping `frame_ms` a frame.
+void in_match(eng::App& app, int frame_ms) {
+  ::unsetenv("TARNWICK_PERF");
+  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(frame_ms)));
+  app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<SettlePlugin>();
+}
+
 // A match entered headless: the clock stays paused while the gate is
 // closed, the five-second rule opens it, and a match left while settling
 // gives the clock back; the sky's copy follows the gate each time.
 
 TEST(SettleGate, HoldsTheVirtualClockInAMatch) {
-  ::unsetenv("TARNWICK_PERF");
   eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
-  app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<SettlePlugin>();
+  in_match(app, 100);
   app.update();
   EXPECT_TRUE(closed(app));
   EXPECT_TRUE(sky_waits(app));
@@ -185,6 +190,37 @@ TEST(SettleGate, TheWorldMayRestOnlyUnderTheCardOnceEverythingWasDrawn) {
   }
 }
 
+// The frames of a match before the menus' first draw (the menus may come a
+// frame or more after the match begins) are hidden ones, as are those under
+// the card; a frame the menus drew without a card (the classic style) is shown.
+TEST(SettleGate, FramesBeforeTheMenusFirstDrawAreHidden) {
+  eng::App app;
+  in_match(app, 16);
+  eng::World& w = app.world();
+  w.init_resource<eng::RenderStats>();
+  w.init_resource<eng::HiddenFrames>();
+  w.spawn(eng::Camera{});
+  w.resource_mut<eng::RenderStats>().pipelines_compiling = 1;  // the gate holds throughout
+  struct Step {
+    const char* what;
+    bool awaited, covered, hidden;
+  };
+  const Step steps[] = {
+      {"the match's first frame, before the menus exist", true, false, true},
+      {"a second frame before them", true, false, true},
+      {"the menus drew the card", false, true, true},
+      {"the menus drew no card", false, false, false},
+  };
+  for (const Step& s : steps) {
+    w.resource_mut<eng::RenderStats>().frames += 1;
+    w.resource_mut<CardCover>().awaited = s.awaited;
+    w.resource_mut<CardCover>().covered = s.covered;
+    app.update();
+    ASSERT_TRUE(closed(app)) << s.what;
+    EXPECT_EQ(w.resource<eng::HiddenFrames>().hidden, s.hidden) << s.what;
+  }
+}
+
 // A drawn match under the loading card: once its pipelines are quiet (a
 // whole render frame made none, and none is compiling) the window's cameras
 // rest (an image's camera keeps drawing), they wake when
@@ -200,11 +236,8 @@ class SettleRest : public ::testing::TestWithParam<RestCase> {};
 
 TEST_P(SettleRest, WindowCamerasRestUnderTheCardAndWakeWhenTheGateOpens) {
   const RestCase& c = GetParam();
-  ::unsetenv("TARNWICK_PERF");
   eng::App app;
-  app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(c.frame_ms)));
-  app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<SettlePlugin>();
+  in_match(app, c.frame_ms);
   eng::World& w = app.world();
   w.init_resource<eng::RenderStats>();
   w.init_resource<eng::HiddenFrames>();

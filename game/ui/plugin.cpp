@@ -519,6 +519,9 @@ void ui_enter_match(eng::World& world) {
   for (eng::Entity e : cameras) world.despawn(e);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
   world.insert_resource(SettleCard{});
+  // The card comes with the menus' first draw of the match (they may not
+  // exist yet): the frames before it are the hold's too.
+  if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
   if (auto* state = world.try_resource_mut<UiState>()) {
     state->in_match = true;
@@ -559,6 +562,7 @@ void draw_list_reset(eng::World& world) {
 void ui_draw_system(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
   if (!world.try_resource<UiState>()) return;
+  if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = false;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
@@ -1026,7 +1030,7 @@ void add_match_entry_systems(eng::App& app) {
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
       .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
-              ui::draw::SpritePool>()
+              ui::draw::SpritePool, settle::CardCover>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
