@@ -30,6 +30,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace harness {
 namespace {
@@ -156,7 +157,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     // The spawn's class menu is open before the first player (who may have
     // spawned with the class it starts with meanwhile, as a guest does).
     if (what == "class") {
-      const auto* ui = world.try_resource<::ui::UiState>();
+      const auto ui = ::ui::try_ui_state(world);
       if (!ui || std::none_of(ui->open.begin(), ui->open.end(),
                               [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/streaks.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace matchmaking {
 namespace {
@@ -191,7 +192,7 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
 }
 
 void join_browser_system(eng::World& world) {
-  auto* ui = world.try_resource_mut<ui::UiState>();
+  auto ui = ui::try_ui_state_mut(world);
   auto* mm = world.try_resource_mut<Matchmaker>();
   auto* online = world.try_resource_mut<online::OnlineState>();
   if (!ui || !mm || !online) return;

@@ -30,6 +30,7 @@
 #include "game/state/award.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/world/records.hpp"
 #include "game/audio/audio.hpp"
 #include "game/modes/guest_notices.hpp"
@@ -78,7 +79,7 @@ struct ModeMatch {
     if (menus) {
       ui::UiState ui;
       ui.content = std::make_shared<const ui::UiContent>();
-      app.insert_resource(std::move(ui));
+      ::ui::ui_records_insert(app.world(), std::move(ui));
       // What the UI writes for the match once its menus are loaded.
       state::UiFocus focus;
       focus.ui_present = focus.menus_loaded = true;

@@ -37,6 +37,7 @@
 #include "game/ui/state_ops.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace harness::lobby_online {
 
@@ -122,7 +123,7 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
 }
 
 void nettest_driver(eng::World& world) {
-  auto* state = world.try_resource_mut<::ui::UiState>();
+  auto state = ::ui::try_ui_state_mut(world);
   auto& d = world.resource_mut<NetTestDriver>();
   if (!state || !state->content) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();

@@ -38,6 +38,7 @@
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 
 namespace harness::progression {
@@ -129,7 +130,7 @@ void run_challenge_test(eng::World& world) {
     me = e;
     ++locals;
   }
-  if (locals != 1 || !world.has_resource<::ui::UiState>()) return;
+  if (locals != 1 || !::ui::ui_records_present(world)) return;
   const auto* pawn = world.get<combat::Pawn>(*me);
   const auto* state = world.get<weapons::WeaponState>(*me);
   if (!pawn || !state) return;
@@ -137,13 +138,13 @@ void run_challenge_test(eng::World& world) {
   const std::string weapon(challenge_test_weapon(state->stats ? std::string_view(state->stats->name) : ""));
   const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
   auto unlocks = [&] {
-    const ::ui::UiState& ui = world.resource<::ui::UiState>();
+    const ::ui::UiState& ui = ::ui::ui_state(world);
     return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
   };
   switch (challenge_test_step(script.stage, now, script.kill_time)) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
-      ::ui::UiState& ui = world.resource_mut<::ui::UiState>();
+      ::ui::UiState ui = ::ui::ui_state_mut(world);
       if (ui.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
@@ -253,7 +254,7 @@ void run_notice_test(eng::World& world) {
       if (keys) keys->release(eng::KeyCode::Tab);
       return;
     case NoticeStep::ClassMenu: {
-      auto* ui = world.try_resource_mut<::ui::UiState>();
+      auto ui = ::ui::try_ui_state_mut(world);
       if (!ui || !ui->content) return;
       if (splitscreen::local_player_count(world) < 2) {
         ui->active_slot = 0;

@@ -9,6 +9,7 @@
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "engine/core/transform.hpp"
 
 namespace startup::play {
@@ -29,7 +30,8 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
   if (GetParam()) {
     game.frame();
-    ui::dvar_set(game.world().resource_mut<ui::UiState>(), "ui_menustyle", "classic");
+    auto menus = ui::ui_state_mut(game.world());
+    ui::dvar_set(menus, "ui_menustyle", "classic");
   }
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no

@@ -22,6 +22,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::hud {
 namespace {
@@ -52,7 +53,7 @@ void hud_ingame_ui_setup(eng::World& world) {
     std::optional<std::string> indexed_map;
   };
   Local& local = world.local<Local>();
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state || !state->content) return;
   if (auto* caches = world.try_resource_mut<UiImageCaches>()) register_pad_dpads(world, caches->cache);
 

@@ -25,6 +25,7 @@
 #include "game/online/online.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::lobby_online {
 namespace {
@@ -580,7 +581,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 }
 
 void online_lobby_system(eng::World& world) {
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* mm = world.try_resource_mut<matchmaking::Matchmaker>();
   auto* synced = world.try_resource_mut<layout::SyncedLayout>();
@@ -621,7 +622,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match::MatchState>()
       .writes<layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
-              ui::UiState>()
+              ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 
