@@ -5,12 +5,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/time.hpp"
 #include "drelk/generic/menu.hpp"
+#include "engine/core/time.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/streaks.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/streaks.hpp"
 
 namespace matchmaking {
 namespace {

@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
-#include "game/matchmaking/find_match.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
-#include "testing/scoped_env.hpp"
-#include "game/ui/menu.hpp"
+#include "game/matchmaking/find_match.hpp"
 #include "game/ui/assets/ui_content.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/streaks.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace matchmaking {
 namespace {

@@ -12,10 +12,10 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
+#include "game/ui/browser_records.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/ui.hpp"
-#include "game/ui/browser_records.hpp"
 
 namespace server_query {
 namespace {

@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"

@@ -118,7 +118,8 @@ std::int32_t slot_attachment_mask(const UiState& state, std::int32_t s) {
   if (s < 0 || s > std::numeric_limits<std::int32_t>::max() - 4000) return 0;
   const std::int32_t m = stat_get(state.stats, s + 4000);
   if (stat_get(state.stats, s) > 399) return m;
-  const std::string name = ui_table_lookup(*state.content, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
+  const std::string name =
+      ui_table_lookup(*state.content, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
   if (m != 0 && base::iequals(attachment_flag_name(m), name)) return m;
   return bit_of(name);
 }

@@ -90,7 +90,9 @@ void hub_menus_register(eng::App& app) {
       .after(progression::ProgressionSet::Unlocks)
       .run_if(hub_running)
       .reads<hq::HubActive>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, hq::base::Base>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, hq::base::Base>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<hq::BestTimesChanged>, eng::Messages<hq::StationUsed>>();
 }
 

@@ -15,42 +15,42 @@
 #include "base/ascii.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/common_zone/common_zone.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/state/current_map.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/hq/hub.hpp"
-#include "game/movement/mover.hpp"
-#include "game/netplay/session.hpp"
-#include "game/player/local_player.hpp"
-#include "game/splitscreen/local_slot.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/match/records/role.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/camos/class_loadout.hpp"
-#include "game/ui/pause_menus.hpp"
-#include "game/ui/hud/hud_state.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/ui/progression/popups.hpp"
-#include "game/ui/stats.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/key_code.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/session.hpp"
 #include "game/player/awaiting_class.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/camos/class_loadout.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pause_menus.hpp"
+#include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::ingame {
@@ -478,10 +478,12 @@ void ingame_menus_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<SpawnClassMenuSkipped>()
       .reads<match::NetStart>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
-             splitscreen::LocalSlot>()
-      .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-              ui::ingame::MatchMenusLoading>().reads<ui::assets::ContentRecord>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time,
+             movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen,
+              ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading>()
+      .reads<ui::assets::ContentRecord>()
       .writes<combat::Respawned>()
       .writes<match::EndMatchNow>()
       .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)

@@ -17,18 +17,18 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/perf/perf.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
-#include "game/match/records/match_state.hpp"
-#include "game/match/records/objectives.hpp"
-#include "game/movement/local_player.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 
@@ -183,7 +183,9 @@ void match_menu_settings_register(eng::App& app) {
       .reads<combat::MatchRules, perf::HudHidden>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match::Objectives,
              movement::LocalPlayer, splitscreen::PlayerInput, match::MatchState>()
-      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>();
+      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace ui

@@ -16,14 +16,14 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/state.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {

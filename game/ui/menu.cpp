@@ -452,8 +452,7 @@ std::string menu_resolve_open_name(const UiContent& content, std::string_view na
   if (std::find(kSettingsPages.begin(), kSettingsPages.end(), lower) != kSettingsPages.end() ||
       lower == "main_options" || lower == "main_controls")
     return std::string(name);
-  if (context.size() > 2 && context.starts_with("sp:") && ui_menu_find(content, "sp:" + lower))
-    return "sp:" + lower;
+  if (context.size() > 2 && context.starts_with("sp:") && ui_menu_find(content, "sp:" + lower)) return "sp:" + lower;
   return std::string(name);
 }
 

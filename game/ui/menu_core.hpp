@@ -25,7 +25,7 @@ struct MenuCore {
   UiSwitches switches;  // the app's, from the UI's start; a state made otherwise has them off
   std::unordered_map<std::string, std::string> local_vars;
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
-  std::vector<OpenMenu> open;  // the open-menu stack, bottom first
+  std::vector<OpenMenu> open;                 // the open-menu stack, bottom first
   std::optional<std::string> focus_menu, edit_menu;
   // Window and cursor, refreshed by the menu input each run (logical pixels).
   float window_width = 640, window_height = 480;

@@ -37,138 +37,138 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/audio.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bindings/keys.hpp"
+#include "game/bots/bot.hpp"
+#include "game/camera_shake/order_set.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
-#include "game/flycam/flycam.hpp"
-#include "game/flycam/flycam_set.hpp"
-#include "game/showcase_shadows/showcase_shadows.hpp"
-#include "game/state/ui_focus.hpp"
-#include "game/state/modal.hpp"
-#include "game/state/current_map.hpp"
-#include "game/hq/hub.hpp"
-#include "game/hq/base/base.hpp"
-#include "game/hq/base/travel.hpp"
-#include "game/hq/hub_flags.hpp"
-#include "game/ui/hud/name_tags.hpp"
-#include "game/killcam/killcam.hpp"
-#include "game/state/match_config.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/state.hpp"
-#include "game/textures/engine_image.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/slots.hpp"
-#include "game/gunmodel/builder.hpp"
-#include "game/gunmodel/content_for.hpp"
-#include "game/models/anim_player.hpp"
-#include "game/ui/assets/content.hpp"
-#include "game/ui/draw/split.hpp"
-#include "game/ui/ingame.hpp"
-#include "game/ui/loading_card_info.hpp"
-#include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/supply_reveal_hud.hpp"
-#include "game/ui/hud/ingame_setup.hpp"
-#include "game/ui/hud/update.hpp"
-#include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/figure_pose.hpp"
-#include "game/ui/mastery/mastery.hpp"
-#include "game/ui/preview_render.hpp"
-#include "game/ui/previews.hpp"
-#include "game/ui/progression/progression.hpp"
-#include "game/ui/scope/scope.hpp"
-#include "game/scope3d/scope3d.hpp"
-#include "game/wardrobe/dress_set.hpp"
-#include "game/world/load_data.hpp"
-#include "game/world/world.hpp"
-#include "game/ui/input.hpp"
-#include "game/bindings/keys.hpp"
-#include "game/ui/match_settings.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/frontend/screen_memory.hpp"
-#include "game/ui/frontend/font.hpp"
-#include "game/ui/frontend/loading.hpp"
-#include "game/ui/pause_menus.hpp"
-#include "game/ui/frontend/menu_dump.hpp"
-#include "game/ui/frontend/settings_pages.hpp"
-#include "game/ui/frontend/summary.hpp"
-#include "game/netplay/netplay.hpp"
-#include "game/settle/settle.hpp"
-#include "game/ui/camos/custom_camo.hpp"
-#include "game/ui/pad/pad.hpp"
-#include "game/ui/settings_hooks.hpp"
-#include "game/ui/sound.hpp"
-#include "game/ui/split_menus.hpp"
-#include "game/ui/splitscreen_link.hpp"
-#include "game/ui/stats.hpp"
-#include "engine/audio/audio.hpp"
-#include "engine/core/asset.hpp"
-#include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/key_code.hpp"
-#include "engine/ui/images.hpp"
-#include "engine/ui/node.hpp"
-#include "game/bots/bot.hpp"
-#include "game/camera_shake/order_set.hpp"
 #include "game/campaign/order_set.hpp"
-#include "game/first_person/order_set.hpp"
-#include "game/flycam/order_set.hpp"
-#include "game/gamepad/order_set.hpp"
-#include "game/killcam/order_set.hpp"
-#include "game/killstreaks/order_set.hpp"
-#include "game/match/fill_in.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/gamepad/glyphs.hpp"
+#include "game/first_person/order_set.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/flycam/flycam_set.hpp"
+#include "game/flycam/order_set.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/travel.hpp"
+#include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/match/records/objectives.hpp"
 #include "game/match/records/role.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/models/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/order_set.hpp"
+#include "game/player/player.hpp"
 #include "game/ragdoll/order_set.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/server_query/order_set.hpp"
+#include "game/settings_engine/apply_set.hpp"
+#include "game/settle/settle.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/sound_events/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/killstreaks/records/streaks.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/modal.hpp"
+#include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/textures/engine_image.hpp"
 #include "game/thirdperson/order_set.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/figure_pose.hpp"
+#include "game/ui/frontend/font.hpp"
+#include "game/ui/frontend/loading.hpp"
+#include "game/ui/frontend/menu_dump.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/hud/hint.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/loading_card_info.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/match_settings.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
+#include "game/ui/pause_menus.hpp"
+#include "game/ui/preview_render.hpp"
+#include "game/ui/previews.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/scope/scope.hpp"
+#include "game/ui/settings_hooks.hpp"
+#include "game/ui/sound.hpp"
+#include "game/ui/split_menus.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
-#include "game/campaign/flow.hpp"
-#include "game/player/player.hpp"
-#include "game/ui/hud/hint.hpp"
-#include "game/settings_engine/apply_set.hpp"
-#include "game/killcam/record.hpp"
-#include "game/killcam/replay.hpp"
-#include "game/wardrobe/camera.hpp"
-#include "game/killstreaks/props.hpp"
-#include "game/killstreaks/laptop_pose.hpp"
+#include "game/world/load_data.hpp"
+#include "game/world/world.hpp"
 
 namespace ui {
 // What the loading card shows of the match being loaded. A networked
@@ -430,8 +430,7 @@ void ui_input_update(eng::World& world) {
                       });
     if (!same) ui_state_mut(world).connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); ui_state(world).in_hub != hub)
-    ui_state_mut(world).in_hub = hub;
+  if (const bool hub = hq::hub_active(world); ui_state(world).in_hub != hub) ui_state_mut(world).in_hub = hub;
   if (const bool campaign = campaign::campaign_active(world); ui_state(world).in_campaign != campaign)
     ui_state_mut(world).in_campaign = campaign;
   if (auto title = campaign::campaign_title(world); ui_state(world).campaign_title != title)
@@ -496,11 +495,11 @@ void loading_screen(eng::World& world) {
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(ui_state(world), fonts);
-  auto commands = menu_style_setting(ui_state(world))
-                      ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false),
-                                                       placement.width, placement.height,
-                                                       world.resource_mut<frontend::LoadingCardState>())
-                      : draw::loading_screen_draw(ui_state(world), state::current_map_name(), view);
+  auto commands =
+      menu_style_setting(ui_state(world))
+          ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false), placement.width,
+                                               placement.height, world.resource_mut<frontend::LoadingCardState>())
+          : draw::loading_screen_draw(ui_state(world), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = ui_state(world);
   auto& caches = world.resource_mut<UiImageCaches>();
@@ -569,8 +568,7 @@ void ui_draw_system(eng::World& world) {
     hud->draw_entries.clear();
     const auto content = ui_state(world).content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
-                             ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -578,13 +576,11 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true),
-                                               placement.width, placement.height,
-                                               world.resource_mut<frontend::LoadingCardState>());
+    auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true), placement.width,
+                                                   placement.height, world.resource_mut<frontend::LoadingCardState>());
     const auto content = ui_state(world).content;
     auto& caches = world.resource_mut<UiImageCaches>();
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
-                             ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
@@ -593,18 +589,18 @@ void ui_draw_system(eng::World& world) {
   if (ui_state(world).open.empty() && !split) return;
   const auto content = ui_state(world).content;
   auto& caches = world.resource_mut<UiImageCaches>();
-  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
-                           ui_state(world).custom_camos.snapshot()};
+  draw::ImageSource images{*content, caches.cache,
+                           add,      world.try_resource_mut<WeaponPreviews>(),
+                           fonts,    ui_state(world).custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!ui_state(world).open.empty())
-    draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
+  if (!ui_state(world).open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
   auto menus = ui_state_mut(world);
-  auto commands = split_menus::split_draw_commands(menus, records, view, players,
-                                                   world.try_resource<splitscreen::LocalPlayers>());
+  auto commands =
+      split_menus::split_draw_commands(menus, records, view, players, world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
 }
 
@@ -923,8 +919,11 @@ void add_frontend_systems(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<state::CloseMenus>>();
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
@@ -943,8 +942,9 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
-              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-              ::world::MapLoadFailure, gunmodel::CustomCamos>().reads<ui::assets::ContentRecord>()
+              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::MenuCore, ui::StatsStore,
+              ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+              ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>()
       .reads<ui::UiSwitches>();
@@ -953,7 +953,9 @@ void add_frontend_systems(eng::App& app) {
       .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::frontend::FontAtlases>().reads<ui::assets::ContentRecord>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::frontend::FontAtlases>()
+      .reads<ui::assets::ContentRecord>();
   // A match the menus start takes the lobby's split-screen players. The
   // menus read the cursor's request before the pad's lock sets it, as they
   // ran.
@@ -971,7 +973,9 @@ void add_frontend_systems(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, pads::device::PadInjected>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
@@ -982,7 +986,8 @@ void add_frontend_systems(eng::App& app) {
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window>()
       .writes<ui::frontend::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
       .writes<ui::frontend::FontAtlases>()
@@ -1002,7 +1007,9 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window, state::MatchConfig, match::NetStart, campaign::Campaign>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
+             state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
       .writes<ui::frontend::FontAtlases>();
@@ -1020,8 +1027,10 @@ void add_match_entry_systems(eng::App& app) {
   // After the chat panel and the spectator's overlay are spawned and before
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews, ui::draw::DrawList,
-              ui::draw::SpritePool>().reads<ui::assets::ContentRecord>()
+      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews,
+              ui::draw::DrawList, ui::draw::SpritePool>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
@@ -1038,7 +1047,9 @@ void add_match_entry_systems(eng::App& app) {
       .after(weapon_preview_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, state::LoadDelay, ::supply::SupplyRecord, ::bots::persona::BotLobby>()
-      .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>().reads<ui::assets::ContentRecord>()
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading,
+              gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
@@ -1066,7 +1077,9 @@ void add_match_entry_systems(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, pads::device::PadInjected>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
 }
 
@@ -1085,11 +1098,15 @@ void add_match_draw_systems(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<hq::Headquarters>()
       .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match::NetStart,
-             state::MatchConfig, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, ui::frontend::MatchSummaryRecord>()
+             state::MatchConfig, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+             ui::frontend::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
               ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()
       .reads<splitscreen::LocalPlayers>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>().reads<ui::assets::ContentRecord>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
+      .reads<ui::assets::ContentRecord>();
   // Drawn, the list's image nodes are spawned and placed: after the
   // cameras and bodies of the frame are placed, before the view models and
   // the third-person bodies are posed.
@@ -1127,7 +1144,9 @@ void add_match_draw_systems(eng::App& app) {
       .in_set(ui::draw::DrawOrder::DrawListToNodes);
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
-      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>().reads<ui::assets::ContentRecord>();
+      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace
@@ -1181,7 +1200,9 @@ void UiPlugin::build(eng::App& app) {
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
       .reads<pads::device::sony::SonyPads>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
   add_match_draw_systems(app);
@@ -1193,7 +1214,9 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_draw_system)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
-      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>().reads<ui::assets::ContentRecord>()
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>()
       .in_set(ui::sound::SoundOrder::UiSoundUpdate);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
-#include "game/ui/ui_render_test_support.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace ui {

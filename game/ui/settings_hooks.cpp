@@ -68,7 +68,8 @@ void menu_store_register(eng::App& app) {
   app.add_systems(eng::PreUpdate, send_menu_sets)
       .before(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, settings::Settings>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, settings::Settings>()
       .writes<MenuSettingsAgreed>()
       .sends<settings::Set>()
       .in_set(ui::UiOrder::SendMenuSets);
@@ -77,7 +78,9 @@ void menu_store_register(eng::App& app) {
       .after(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
       .reads<settings::Settings>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, MenuSettingsAgreed>().reads<ui::assets::ContentRecord>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, MenuSettingsAgreed>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace ui

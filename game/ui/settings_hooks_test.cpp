@@ -24,10 +24,10 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state.hpp"
-#include "game/ui/stats.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {
@@ -101,16 +101,20 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
          stats_file_parse(stats, "dvar cg_fov 100\n");
          ui_records_insert(w, ui_state_new(nullptr, {}, std::move(stats)));
        }},
-      {"a settings page", "90", [](eng::World& w) {
+      {"a settings page", "90",
+       [](eng::World& w) {
          auto menus = ui_state_mut(w);
          settings_menu::setting_set_synced(menus, "cg_fov", "90");
        }},
-      {"the console", "70", [](eng::World& w) {
+      {"the console", "70",
+       [](eng::World& w) {
          auto menus = ui_state_mut(w);
          console_commands_run(menus, "set cg_fov 70");
        }},
       {"a run", "110",
-       [](eng::World& w) { w.send(settings::Set{"CG_FOV", "110", settings::SetFrom::Run}); }},
+       [](eng::World& w) {
+         w.send(settings::Set{"CG_FOV", "110", settings::SetFrom::Run});
+       }},
   };
   Rig rig;
   rig.app.update();

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/pad/pad.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "engine/core/state.hpp"
-#include "engine/core/time.hpp"
-#include "game/splitscreen/local_slot.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::split_menus {
 
@@ -273,7 +273,9 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<state::ModalDialog>()
       .reads<eng::Window, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
-      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .writes<loadout::PendingClasses>()
       .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }

@@ -23,9 +23,9 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
-#include "game/ui/state_view.hpp"
 
 namespace ui::split_menus {
 namespace {

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "game/splitscreen/player_input.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
-#include "game/splitscreen/input_context.hpp"
 
 namespace ui {
 
@@ -72,7 +72,8 @@ void add_input_context(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<splitscreen::InputContext>();
 }
 

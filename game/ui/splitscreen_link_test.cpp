@@ -1,8 +1,8 @@
 // The menus' part of the players' input context, from the UI state.
 #include <gtest/gtest.h>
 
-#include "engine/core/world.hpp"
 #include "drelk/generic/menu.hpp"
+#include "engine/core/world.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"

@@ -217,7 +217,6 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
   ensure_local_player_ui(state, slot);
 }
 
-
 // ---- the state's records -------------------------------------------------
 
 namespace {
@@ -231,9 +230,9 @@ UiRecords copy_of(const UiState::Parts& p) {
 }
 
 UiRecords move_of(const UiState::Parts& p) {
-  return {std::move(*p.core),       std::move(*p.stats),     std::move(*p.content),
-          std::move(*p.lobby),      std::move(*p.find_match), std::move(*p.browser),
-          std::move(*p.front_end),  std::move(*p.class_editor), std::move(*p.local)};
+  return {std::move(*p.core),      std::move(*p.stats),        std::move(*p.content),
+          std::move(*p.lobby),     std::move(*p.find_match),   std::move(*p.browser),
+          std::move(*p.front_end), std::move(*p.class_editor), std::move(*p.local)};
 }
 
 }  // namespace

@@ -36,23 +36,25 @@ void ui_records_remove(eng::World& world) {
 // The content is only read once the records are in the world: a view reads
 // it whether it writes the rest or not.
 UiState ui_state_mut(eng::World& world) {
-  return UiState(UiState::Parts{
-      &world.resource_mut<MenuCore>(), &world.resource_mut<StatsStore>(),
-      const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()), &world.resource_mut<LobbyView>(),
-      &world.resource_mut<FindMatchView>(), &world.resource_mut<BrowserView>(), &world.resource_mut<FrontEndView>(),
-      &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>()});
+  return UiState(UiState::Parts{&world.resource_mut<MenuCore>(), &world.resource_mut<StatsStore>(),
+                                const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()),
+                                &world.resource_mut<LobbyView>(), &world.resource_mut<FindMatchView>(),
+                                &world.resource_mut<BrowserView>(), &world.resource_mut<FrontEndView>(),
+                                &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>()});
 }
 
 // A view to read: the records are the world's, and what reads through it
 // does not write them (the state's const functions take it).
 UiState ui_state(const eng::World& world) {
-  return UiState(UiState::Parts{
-      const_cast<MenuCore*>(&world.resource<MenuCore>()), const_cast<StatsStore*>(&world.resource<StatsStore>()),
-      const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()),
-      const_cast<LobbyView*>(&world.resource<LobbyView>()), const_cast<FindMatchView*>(&world.resource<FindMatchView>()),
-      const_cast<BrowserView*>(&world.resource<BrowserView>()),
-      const_cast<FrontEndView*>(&world.resource<FrontEndView>()),
-      const_cast<ClassEditor*>(&world.resource<ClassEditor>()), const_cast<LocalMenus*>(&world.resource<LocalMenus>())});
+  return UiState(UiState::Parts{const_cast<MenuCore*>(&world.resource<MenuCore>()),
+                                const_cast<StatsStore*>(&world.resource<StatsStore>()),
+                                const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()),
+                                const_cast<LobbyView*>(&world.resource<LobbyView>()),
+                                const_cast<FindMatchView*>(&world.resource<FindMatchView>()),
+                                const_cast<BrowserView*>(&world.resource<BrowserView>()),
+                                const_cast<FrontEndView*>(&world.resource<FrontEndView>()),
+                                const_cast<ClassEditor*>(&world.resource<ClassEditor>()),
+                                const_cast<LocalMenus*>(&world.resource<LocalMenus>())});
 }
 
 std::optional<UiState> try_ui_state_mut(eng::World& world) {

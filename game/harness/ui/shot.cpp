@@ -11,15 +11,15 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
-#include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -180,8 +180,7 @@ void ui_shot_driver(eng::World& world) {
     if (s % 2 == 1) {
       auto state = ::ui::ui_state_mut(world);
       menu_step(world, state, menus[o]);
-    }
-    else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
+    } else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
     return;
   }
   if (s == 2 * L + 3 && !in_game) {

@@ -6,11 +6,11 @@
 // stand one under the other and name no team or match map.
 #include <cmath>
 
+#include "engine/core/transform.hpp"
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
-#include "engine/core/transform.hpp"
 
 namespace startup::play {
 namespace {

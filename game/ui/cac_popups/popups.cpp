@@ -73,7 +73,8 @@ bool secondary_group(const Game& g, std::uint8_t index) {
   return g.id == GameId::Sorrel ? index >= 4 && index <= 6 : index == 5;
 }
 
-std::shared_ptr<const Menu> find_template(const assets::ContentHandle& content, std::string_view p, std::string_view rest) {
+std::shared_ptr<const Menu> find_template(const assets::ContentHandle& content, std::string_view p,
+                                          std::string_view rest) {
   if (!content) return nullptr;
   return ui_menu_find(*content, std::string(p) + std::string(rest));
 }
@@ -214,8 +215,8 @@ std::optional<Menu> build_attachments(const Game& g, const UiState& state, std::
   // The rows write the stat after the slot's.
   if (!weapon || weapon->group >= g.groups.size() || key.stat == std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
-  const auto tmpl =
-      find_template(state.content, key.prefix, "_attachment_popup_" + std::string(g.groups[weapon->group].attachment_class));
+  const auto tmpl = find_template(state.content, key.prefix,
+                                  "_attachment_popup_" + std::string(g.groups[weapon->group].attachment_class));
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_attachment_highlighted");
   const bool primary = key.stat % 10 == 1;

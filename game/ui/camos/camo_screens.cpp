@@ -31,8 +31,8 @@ Menu camo_picker(const UiState& state) {
   for (std::uint32_t i = 0; i < 8; ++i) {
     const auto saved = custom_camo_table_get(state, 300 + static_cast<std::int32_t>(i));
     const std::string label = saved ? fmt::format("{}. {}", i + 1, saved->name) : fmt::format("{}. Empty Slot", i + 1);
-    auto items = clone_challenges_button(*state.content, row_rect(34 + 24.0f * i), static_cast<std::int32_t>(i + 1), label,
-                                         fmt::format("ccamoSlot {}", i), current == 300 + i);
+    auto items = clone_challenges_button(*state.content, row_rect(34 + 24.0f * i), static_cast<std::int32_t>(i + 1),
+                                         label, fmt::format("ccamoSlot {}", i), current == 300 + i);
     // Hovering a slot selects it for the side panel.
     if (Item* b = button_of(items)) b->on_focus += fmt::format(" \"execnow\" \"set {} {}\" ;", "ccamo_slot", i);
     append(menu, std::move(items));

@@ -46,7 +46,8 @@ std::optional<std::string> present(std::string text) {
 std::optional<std::string> class_table_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
   const std::int32_t stat = cls.base + offset;
   if (cls.custom)
-    return present(ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
+    return present(
+        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
   return present(ui_table_lookup(*state.content, "mp/classtable.csv", 1, std::to_string(stat), 4));
 }
 

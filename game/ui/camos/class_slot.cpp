@@ -123,7 +123,8 @@ void camo_command(UiState& state, std::span<const std::string> t) {
   if (camo == 6 || camo == 200 || camo == 201) {
     if (!mastery_camo_unlocked(state, weapon, camo)) return;
   } else {
-    const std::int32_t mask = signed32(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
+    const std::int32_t mask =
+        signed32(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
     if (weapon.empty()) return;
     const std::int32_t unlock = *w % 10 == 5 ? 3055 : 3000 + stat_get(state.stats, *w);
     if ((stat_get(state.stats, unlock) & mask) == 0) return;

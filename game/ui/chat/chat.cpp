@@ -30,10 +30,10 @@
 #include "game/player/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
+#include "game/ui/menu_core.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
-#include "game/ui/menu_core.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::chat {

@@ -184,8 +184,9 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     open_combat_record(state);
   } else if (word == "combatpage") {
     const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
-    const std::uint64_t count = weapons_tab ? statstable_weapons(*state.content).size()
-                                            : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
+    const std::uint64_t count =
+        weapons_tab ? statstable_weapons(*state.content).size()
+                    : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
     const std::uint64_t current = combat_record_page(state, count, size);

@@ -120,7 +120,8 @@ Menu record_page(const UiState& state) {
 }
 
 Menu emblem_page(const UiState& state) {
-  Menu page = camos::build_challenges_style_page(*state.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
+  Menu page =
+      camos::build_challenges_style_page(*state.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
                                                          {"Cancel", "combatCancelEmblem"},
                                                          {"Undo", "combatUndo"},

@@ -30,7 +30,8 @@ std::string time_played_text(std::int32_t seconds) {
   return fmt::format("{}h {:02}m {:02}s", s / 3600, (s / 60) % 60, s % 60);
 }
 
-std::string challenge_description(const UiContent& content, std::string_view name, const challenges::ChallengeTier& tier) {
+std::string challenge_description(const UiContent& content, std::string_view name,
+                                  const challenges::ChallengeTier& tier) {
   if (name.size() >= 12 && name.starts_with("ch_marksman_"))
     return fmt::format("Get {} kills with this weapon", tier.target);
   if (name.size() >= 10 && name.starts_with("ch_expert_"))

@@ -71,9 +71,10 @@ std::optional<std::string> browser_value_text(const UiState& state, std::int32_t
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = state.browser.source == 0   ? localized_or(*state.content, "@MENU_LOCAL", "Local")
-                               : state.browser.source == 1 ? localized_or(*state.content, "@MENU_INTERNET", "Internet")
-                                                           : localized_or(*state.content, "@MENU_FAVORITES", "Favorites");
+    const std::string source = state.browser.source == 0 ? localized_or(*state.content, "@MENU_LOCAL", "Local")
+                               : state.browser.source == 1
+                                   ? localized_or(*state.content, "@MENU_INTERNET", "Internet")
+                                   : localized_or(*state.content, "@MENU_FAVORITES", "Favorites");
     return localized_or(*state.content, "@MENU_SOURCE", "Source:") + " " + source;
   }
   return std::nullopt;

@@ -9,8 +9,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/draw/placement.hpp"
-#include "game/ui/ui_render_test_support.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
 namespace {

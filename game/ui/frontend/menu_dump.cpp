@@ -6,13 +6,13 @@
 
 #include "base/debug_text.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/items.hpp"
 #include "game/ui/frontend/popup.hpp"
+#include "game/ui/items.hpp"
 #include "game/ui/state_context.hpp"
 #include "game/ui/state_view.hpp"
 

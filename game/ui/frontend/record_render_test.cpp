@@ -5,8 +5,8 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
-#include "game/ui/ui_render_test_support.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
 namespace {

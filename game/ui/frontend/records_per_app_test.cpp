@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
-#include "drelk/generic/ui_zone.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
@@ -27,14 +27,14 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/frontend/font.hpp"
-#include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
+#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/supply/commands.hpp"
-#include "game/ui/lobby/lobby.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -121,28 +121,32 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
     std::function<bool(eng::World& w)> shown;
   };
   const Case cases[] = {
-      {"TARNWICK_TESTFEATURES", {"1", nullptr},
+      {"TARNWICK_TESTFEATURES",
+       {"1", nullptr},
        [](eng::World& w) {  // the lobby offers the third-person mode
          UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.mode == 6;
        }},
-      {"TARNWICK_TESTFEATURES", {nullptr, "1"},
+      {"TARNWICK_TESTFEATURES",
+       {nullptr, "1"},
        [](eng::World& w) {
          UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.mode == 6;
        }},
-      {"TARNWICK_UINEXT", {"1", nullptr},
+      {"TARNWICK_UINEXT",
+       {"1", nullptr},
        [](eng::World& w) {  // the new style's cursor over the classic menu style
          UiState ui = ui_state_mut(w);
          dvar_set(ui, "ui_menustyle", "Classic");
          std::vector<draw::DrawCommand> out;
          return draw::menu_cursor_draw(ui, 10, 10, 480, out);
        }},
-      {"TARNWICK_SUPPLYTIME", {nullptr, "120"},
+      {"TARNWICK_SUPPLYTIME",
+       {nullptr, "120"},
        [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
          const float interval = ::supply::supply_record(w).interval;
          EXPECT_EQ(ui_state(w).supply.interval, interval);

@@ -13,14 +13,14 @@
 #include "engine/input/input.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/menu.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/mastery/mastery.hpp"
-#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
@@ -199,10 +199,13 @@ void summary_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
       .after(mastery::MasteryOrder::MasteryTrackingUpdate)
-      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 

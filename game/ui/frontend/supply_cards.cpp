@@ -130,7 +130,8 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
       line += 32;
     }
     if (reward.camo) {
-      const std::string camo = ui_table_lookup(*c.ui.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
+      const std::string camo =
+          ui_table_lookup(*c.ui.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
       next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content, "@" + camo) + " camo", B, Align::Left);
     }
   }

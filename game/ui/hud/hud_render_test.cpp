@@ -6,8 +6,8 @@
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
-#include "game/ui/ui_render_test_support.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
 namespace {

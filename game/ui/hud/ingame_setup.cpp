@@ -8,10 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/images.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gamepad/glyphs.hpp"
@@ -20,9 +20,9 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::hud {
 namespace {

@@ -26,8 +26,7 @@ float kill_feed_row_alpha(float age) {
 
 std::string named_notice_text(const assets::ContentHandle& content, const NoticePart::Named& line) {
   std::vector<std::string> names;
-  for (const std::string& key : line.names)
-    names.push_back(content ? localize_text(*content, "@" + key) : key);
+  for (const std::string& key : line.names) names.push_back(content ? localize_text(*content, "@" + key) : key);
   return base::replace_numbered_args(line.text, names);
 }
 
@@ -65,7 +64,8 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
           base::replace_numbered_args(panel_localized(painter.state.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
-      width = paint_text(painter, named_notice_text(painter.state.content, *named), {1, 1, 1}, at, y, size, alpha, label);
+      width =
+          paint_text(painter, named_notice_text(painter.state.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }

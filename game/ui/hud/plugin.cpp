@@ -1,6 +1,6 @@
-#include "game/ui/hud/hint.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/hud/hint.hpp"
 
 #include <fstream>
 
@@ -9,25 +9,17 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/ui/fonts.hpp"
-#include "game/bots/spectate.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/in_use.hpp"
-#include "game/pads/device/devices.hpp"
-#include "game/settings/order_set.hpp"
-#include "game/state/game_state.hpp"
-#include "game/ui/state_view.hpp"
 #include "game/bipod/order_set.hpp"
-#include "game/campaign/order_set.hpp"
-#include "game/flycam/order_set.hpp"
-#include "game/gamepad/order_set.hpp"
-#include "game/supply/order_set.hpp"
-#include "game/ui/order_set.hpp"
-#include "game/world/load_data.hpp"
-#include "nimbra/modern_water/water_set.hpp"
 #include "game/bots/bot.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/campaign/hud.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/content/factions.hpp"
+#include "game/flycam/order_set.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
@@ -36,22 +28,30 @@
 #include "game/movement/local_player.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/world_state.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/perf/perf.hpp"
 #include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/order_set.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
+#include "game/supply/order_set.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/order_set.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/dress_set.hpp"
+#include "game/world/load_data.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace ui::hud::hints {
 namespace {
@@ -204,7 +204,9 @@ void HudPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<world::CampaignLevelRunning>()
         .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-               movement::Mover, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, pads::device::ActiveDevice>()
+               movement::Mover, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+               pads::device::ActiveDevice>()
         .writes<eng::Visibility>();
     return c;
   };
@@ -243,7 +245,9 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .writes<hud::HudState>()
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::hud::HudOrder::HudIngameUiSetup);
 }
 
@@ -260,8 +264,8 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
       .before(ui_draw)
       .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
-      .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
-             settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
+      .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed,
+             hq::RevealNear, settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
@@ -277,12 +281,15 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
              combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
              killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, ui::hud::Minimap,
-             vision::NightVisions, weapons::WeaponState>()
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
       .reads<killstreaks::Killstreak>()
       // Each split-screen view's show-scores flag, put back after the views.
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
       .in_set(ui::hud::HudOrder::HudUpdate);
 }
@@ -294,7 +301,8 @@ void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(cons
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>();
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>();
 }
 
 }  // namespace ui::hud

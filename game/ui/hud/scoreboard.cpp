@@ -285,8 +285,8 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
       const float w = hud_draw_text(painter, side_title(state, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
       hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
     } else {
-      hud_draw_text(painter, panel_localized(state.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1, 19.2f, 0,
-                    kWhite, 0, true);
+      hud_draw_text(painter, panel_localized(state.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
+                    19.2f, 0, kWhite, 0, true);
     }
     for (int c = 0; c < 5; ++c)
       classic_text(painter, panel_localized(state.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);

@@ -225,8 +225,8 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
       const auto& row = kKinds[*notices.refused_kind];
       const float size = 21.9984f * s;
       hud_draw_label(painter, panel_localized(painter.state.content, row.refused_key, row.refused_fallback), 0,
-                     -60 - 0.38f * size, 2, 2, size, 1, {240 * k255, 180 * k255, 60 * k255, std::min(3 - g, 1.0f)}, 0.5f,
-                     true);
+                     -60 - 0.38f * size, 2, 2, size, 1, {240 * k255, 180 * k255, 60 * k255, std::min(3 - g, 1.0f)},
+                     0.5f, true);
     }
   }
 }

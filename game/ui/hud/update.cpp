@@ -22,46 +22,42 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/clutter/order_set.hpp"
-#include "game/dev/dev.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/player/camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
-#include "game/killstreaks/records/streaks.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/hud/compass_material.hpp"
-#include "game/ui/hud/notices.hpp"
-#include "game/ui/frontend/font.hpp"
-#include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
-#include "game/ui/order_set.hpp"
-#include "game/ui/pad/pad.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/draw.hpp"
@@ -69,15 +65,17 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
-#include "game/movement/local_player.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
@@ -438,13 +436,15 @@ void hud_register(eng::App& app) {
                          .in_set(ui::hud::HudOrder::CrosshairTargetUpdate));
   // The events' radar contacts read each pawn's perks; every view's events
   // are taken here, views 2-4's after the first view's.
-  declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
-                         .in_set(state::Step::Events)
-                         .reads<FrameViewers, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, movement::LocalPlayer>()
-                         .reads<combat::LoadoutFacts, eng::Transform>()
-                         .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
-                                eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
-                                eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
+  declare_hud_intake(
+      app.add_systems(eng::Update, hud_collect_events)
+          .in_set(state::Step::Events)
+          .reads<FrameViewers, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+                 ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, movement::LocalPlayer>()
+          .reads<combat::LoadoutFacts, eng::Transform>()
+          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<killstreaks::StreakNotice>,
+                 eng::Messages<netplay::MixedContentNotice>, eng::Messages<weapons::HitConfirmed>,
+                 eng::Messages<weapons::ShotFired>>());
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies

@@ -22,8 +22,10 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/order_set.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
@@ -32,16 +34,14 @@
 #include "game/state/modal.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/ui.hpp"
-#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
-#include "game/killstreaks/laptop_screen_state.hpp"
-#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::laptop_screen {
 
@@ -433,7 +433,9 @@ void laptop_screen_register(eng::App& app) {
       .after(settings::SettingsSet::Applied)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn, settings::Settings>()
-      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
@@ -445,15 +447,17 @@ void laptop_screen_register(eng::App& app) {
       .writes<player::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, ui::hud::Minimap,
-             killstreaks::laptop_screen::LaptopImage>();
+             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore, ui::LobbyView,
+             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, killstreaks::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Step::Streaks)
       .after(laptop_screen_update)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn>()
-      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, ui::hud::Minimap,
-             ui::laptop_screen::LaptopCursor, state::ModalDialog>()
+      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, ui::laptop_screen::LaptopCursor, state::ModalDialog>()
       .in_set(ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick);
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<player::laptop_screen::LaptopScreenOn>();

@@ -15,10 +15,10 @@
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
-#include "engine/window/window.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/gamepad/active_device_test_support.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/gamepad/in_use.hpp"
@@ -28,10 +28,10 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
-#include "game/ui/sample_content_test_support.hpp"
 
 namespace ui::pad {
 namespace {

@@ -10,12 +10,23 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/cinematic/order_set.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
@@ -26,23 +37,12 @@
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/preview_render.hpp"
-#include "game/ui/state_context.hpp"
-#include "game/ui/ui.hpp"
-#include "engine/core/hierarchy.hpp"
-#include "engine/ui/node.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/images.hpp"
-#include "engine/core/transform.hpp"
-#include "engine/input/key_code.hpp"
-#include "game/cinematic/order_set.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/in_use.hpp"
-#include "game/gamepad/prompts/prompts.hpp"
-#include "game/pads/device/devices.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/preview_render.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_context.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::pad {
 namespace {
@@ -330,8 +330,7 @@ void menu_pad_input(eng::World& world) {
   }
   const float dt = world.resource<eng::Time>().delta_secs();
   auto menus = ui_state_mut(world);
-  auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading,
-                            placement, dt);
+  auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading, placement, dt);
   if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
 
@@ -479,7 +478,9 @@ void PadPlugin::build(eng::App& app) {
       .before(MenuSet::MenuInput)
       .reads<eng::Gamepad, eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog,
              pads::device::ActiveDevice, pads::device::PadFrame, gamepad::PadSettings>()
-      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>().reads<ui::assets::ContentRecord>();
+      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::CinematicOrder::StartForcedCinematic)
@@ -495,8 +496,9 @@ void PadPlugin::build(eng::App& app) {
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
-      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, pads::device::ActiveDevice,
-             eng::Gamepad, gamepad::PadSettings>()
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView,
+             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
@@ -506,7 +508,9 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, pads::device::ActiveDevice>()
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+             pads::device::ActiveDevice>()
       .writes<eng::Visibility>();
 }
 

@@ -28,23 +28,23 @@
 #include "game/combat/pawn.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/match_config.hpp"
+#include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/frontend/summary.hpp"
-#include "game/state/award.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/match/records/match_state.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::progression {
@@ -481,7 +481,9 @@ void progression_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
              match::MatchState>()
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::frontend::MatchSummaryRecord, ui::progression::Progress>().reads<ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
+      .reads<ui::assets::ContentRecord>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<state::Award>>();
   challenges::challenges_register(app);

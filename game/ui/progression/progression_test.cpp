@@ -18,23 +18,23 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/match/match.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
-#include "engine/core/log.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace ui::progression {

@@ -20,9 +20,9 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
-#include "game/campaign/order_set.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/glass.hpp"
 #include "game/glass/order_set.hpp"
@@ -46,8 +46,8 @@
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/wet_gun/wet_gun.hpp"
-#include "game/world/world.hpp"
 #include "game/world/order_set.hpp"
+#include "game/world/world.hpp"
 
 namespace ui::scope {
 
@@ -435,8 +435,10 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
-               player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup, weapons::WeaponState>()
+               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore,
+               ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+               ui::assets::ContentRecord, player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup,
+               weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
@@ -452,7 +454,8 @@ void scope_lens_register(eng::App& app) {
       .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
-      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<player::ScopeStyleOn>();
 }
 

@@ -16,20 +16,20 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/shader.hpp"
+#include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/splitscreen/slot_camera.hpp"
-#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
 #include "game/thirdperson/records/view.hpp"
 #include "game/ui/assets/images.hpp"
-#include "game/state/game_state.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::scope {
@@ -213,7 +213,8 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     if (c.menus) {
       StatsStore stats;
       if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
-      ui_records_insert(app.world(), ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
+      ui_records_insert(app.world(),
+                        ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
     }
     scope_lens_register(app);
     app.update();

@@ -112,7 +112,8 @@ const loadout::WeaponVariant* equipped_variant(const ::supply::SupplyState& s, s
 }  // namespace
 
 std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
-  return localize_text(*state.content, "@" + ui_table_lookup(*state.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
+  return localize_text(*state.content,
+                       "@" + ui_table_lookup(*state.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
 }
 
 namespace {

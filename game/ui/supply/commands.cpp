@@ -73,7 +73,8 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   std::optional<std::int32_t> slot;
   for (std::int32_t k : {1, 3}) {
     const std::int32_t w = static_cast<std::int32_t>(*s) + k;
-    const std::string weapon = ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
+    const std::string weapon =
+        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
     if (base::iequals(weapon, key)) {
       slot = w;
       break;

@@ -207,7 +207,9 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   content->string_tables["mp/attributestable.csv"] = attrs;
   UiState state = ui_state_new(content, {}, {});
   state.stats.stats[201] = 25;
-  auto bar = [&](std::int32_t column) { return ui_table_lookup(*state.content, "MP/AttributesTable.csv", 1, "m16", column); };
+  auto bar = [&](std::int32_t column) {
+    return ui_table_lookup(*state.content, "MP/AttributesTable.csv", 1, "m16", column);
+  };
   EXPECT_EQ(bar(2), "60");  // no menu open
   menu_open(state, "menu_cac_assault");
   EXPECT_EQ(bar(2), "60");  // no variant equipped
