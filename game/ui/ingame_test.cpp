@@ -349,7 +349,7 @@ struct Rig {
   // The read ends, giving the menus or (`read_ok` false) nothing.
   void arrive(bool read_ok) {
     app.world().resource_mut<MatchMenusLoading>().over = true;
-    if (read_ok) app.insert_resource(std::move(*coming));
+    if (read_ok) ui_records_insert(app.world(), std::move(*coming));
     coming.reset();
   }
   eng::Entity local(std::uint64_t slot, Team team, bool marker) {

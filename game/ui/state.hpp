@@ -1,11 +1,8 @@
 #pragma once
-// The menus' state, held in the world as one resource per menu's record (the
-// menus' core (game/ui/menu_core.hpp), the stats, the content, the lobby, Find Match, the
-// server browser, the front end, the class editor and the split-screen
-// players' menus), and UiState, the whole of it as references: a view of the
-// world's records that a system assembles (game/ui/state_view.hpp), or the
-// owner of a set of its own (a state made alone, a copy). The operations on
-// it are in game/ui/state_ops.hpp.
+// The menus' state: one resource per menu's record (listed in UiRecords)
+// and UiState, all of them as references: a view of the world's records
+// (game/ui/state_view.hpp) or the owner of a set of its own. The operations
+// on it are in game/ui/state_ops.hpp.
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,12 +35,10 @@ struct UiRecords {
   LocalMenus local;
 };
 
-// The whole of the menus' state as references into their records. Made
-// alone (or copied) it owns a set of records; made from the world's records
-// (Parts) it is a view of them, and what is written through it is written
-// there. Assigning a state assigns the records it refers to.
+// The menus' state as references into their records: made alone (or
+// copied) it owns a set; made from Parts it is a view of them, and writes
+// reach them. Assigning a state assigns the records it refers to.
 struct UiState {
- public:
   // The records a state refers to.
   struct Parts {
     MenuCore* core = nullptr;
@@ -66,16 +61,14 @@ struct UiState {
   explicit UiState(UiRecords records);   // owns these
   explicit UiState(const Parts& parts);  // a view of records held elsewhere
   UiState(const UiState& other);         // owns a copy of other's records
-  // A view stays a view of the same records; an owner's records move into the new state's own.
-  UiState(UiState&& other);
+  UiState(UiState&& other);              // a view stays a view; an owner's records move into a new set
   UiState& operator=(const UiState& other);
   UiState& operator=(UiState&& other);
   ~UiState();
 
   const Parts& parts() const { return parts_; }
   bool is_view() const { return owned_ == nullptr; }
-  // Moves the records out (a copy of a view's records is not taken: they move too).
-  UiRecords take_records() &&;
+  UiRecords take_records() &&;  // moves the records out, a view's too
 
   std::unordered_map<std::string, std::string>& settings;
   UiSwitches& switches;
@@ -151,8 +144,7 @@ struct UiState {
   ::bots::persona::BotLobby& bot_lobby;
 
  private:
-  // Owns `owned` when given, else is a view of `view`.
-  UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view);
+  UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view);  // owns `owned`, else views `view`
 };
 
 }  // namespace ui

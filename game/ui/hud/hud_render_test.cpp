@@ -16,7 +16,7 @@ class HudRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(r.content);
-    w().insert_resource(r.new_state());
+    ui_records_insert(w(), r.new_state());
   }
   eng::World& w() { return r.world(); }
   // Resolves the painted commands into the draw list, shows them as image nodes and renders.
