@@ -29,6 +29,7 @@
 #include "game/startup/game_app.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
 namespace {
@@ -97,7 +98,7 @@ void run_match(benchmark::State& state, bool spectate, bool paced, const char* b
     ++pawns;
   }
   bool class_menu = false;
-  if (const auto* ui_state = app->world().try_resource<ui::UiState>())
+  if (const auto ui_state = ui::try_ui_state(app->world()))
     for (const auto& m : ui_state->open) class_menu = class_menu || m.name == ui::ingame::kClassMenu;
   const double n = double(std::max<std::int64_t>(frames, 1));
   state.counters["update_ms"] = wall_ms / n;

@@ -10,12 +10,12 @@
 #include "base/ascii.hpp"
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -32,6 +32,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace harness {
 namespace {
@@ -175,7 +176,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
       return Reached{std::nullopt, "", fmt::format("the player's side holds flag {}, where it stands", static_cast<char>(held->label))};
     }
     if (what == "class") {
-      const auto* ui = world.try_resource<::ui::UiState>();
+      const auto ui = ::ui::try_ui_state(world);
       if (!ui || std::none_of(ui->open.begin(), ui->open.end(),
                               [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;

@@ -5,10 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "engine/core/time.hpp"
 #include "drelk/generic/menu.hpp"
+#include "engine/core/time.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/streaks.hpp"
 
 namespace matchmaking {
@@ -191,7 +192,7 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
 }
 
 void join_browser_system(eng::World& world) {
-  auto* ui = world.try_resource_mut<ui::UiState>();
+  auto ui = ui::try_ui_state_mut(world);
   auto* mm = world.try_resource_mut<Matchmaker>();
   auto* online = world.try_resource_mut<online::OnlineState>();
   if (!ui || !mm || !online) return;

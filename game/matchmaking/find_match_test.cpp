@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
-#include "game/matchmaking/find_match.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
-#include "testing/scoped_env.hpp"
-#include "game/ui/menu.hpp"
+#include "game/matchmaking/find_match.hpp"
 #include "game/ui/assets/ui_content.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/streaks.hpp"
+#include "testing/scoped_env.hpp"
 
 namespace matchmaking {
 namespace {
@@ -182,10 +183,10 @@ TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
       MatchmakingPlugin{}.build(app);
     }
     app.world().insert_resource(eng::Time{});
-    app.world().insert_resource(std::move(rig.ui));
+    ::ui::ui_records_insert(app.world(), std::move(rig.ui));
     app.world().insert_resource(std::move(rig.online));
     app.world().run_system(join_browser_system);
-    EXPECT_EQ(app.world().resource<ui::UiState>().find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
+    EXPECT_EQ(ui::ui_state(app.world()).find_match.mock, c.shown) << (c.mock ? c.mock : "(unset)");
   }
 }
 

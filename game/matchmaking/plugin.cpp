@@ -308,7 +308,9 @@ void MatchmakingPlugin::build(eng::App& app) {
       .chain()
       .after(ui::MenuSet::Frame)
       .reads<eng::Time>()
-      .writes<matchmaking::Matchmaker, online::OnlineState, ui::UiState>()
+      .writes<matchmaking::Matchmaker, online::OnlineState, ui::MenuCore, ui::StatsStore, ui::LobbyView,
+              ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(matchmaker_system, matchmaking::MatchmakingOrder::MatchmakerSystem);
 }
 

@@ -10,33 +10,34 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "drelk/zone/zone.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
-#include "drelk/zone/zone.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/content/content.hpp"
+#include "game/match/match.hpp"
+#include "game/match_exit/match_exit.hpp"
+#include "game/modes/guest_notices.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/modes/sd.hpp"
-#include "game/match_exit/match_exit.hpp"
 #include "game/movement/mover.hpp"
-#include "game/state/ui_focus.hpp"
-#include "game/state/match_config.hpp"
-#include "game/state/state.hpp"
-#include "game/match/match.hpp"
-#include "game/state/award.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/state.hpp"
-#include "game/world/records.hpp"
-#include "game/audio/audio.hpp"
-#include "game/modes/guest_notices.hpp"
 #include "game/netplay/netplay.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/slots.hpp"
+#include "game/state/award.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/world/records.hpp"
 
 namespace modes {
 namespace {
@@ -78,7 +79,7 @@ struct ModeMatch {
     if (menus) {
       ui::UiState ui;
       ui.content = std::make_shared<const ui::UiContent>();
-      app.insert_resource(std::move(ui));
+      ::ui::ui_records_insert(app.world(), std::move(ui));
       // What the UI writes for the match once its menus are loaded.
       state::UiFocus focus;
       focus.ui_present = focus.menus_loaded = true;

@@ -12,6 +12,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
 #include "game/ui/browser/browser.hpp"
+#include "game/ui/browser_records.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/ui.hpp"
@@ -54,13 +55,13 @@ void browser_poll_system(eng::World& world) {
 
 // The browser menus' requests, and the rows they show.
 void browser_menu_requests(eng::World& world) {
-  if (!world.try_resource<ui::UiState>()) return;
-  const auto& state = world.resource<ui::UiState>();
+  const auto* view = world.try_resource<ui::BrowserView>();
+  if (!view) return;
   const auto& browser = world.resource<net::Browser>();
-  if (state.browser.requests.empty() && state.browser.filter_requests.empty() && state.browser.filter == 0 &&
-      state.browser.list.size() == browser.rows.size() && state.browser.rows == browser.rows.size())
+  if (view->requests.empty() && view->filter_requests.empty() && view->filter == 0 &&
+      view->list.size() == browser.rows.size() && view->rows == browser.rows.size())
     return;
-  ui::browser::browser_apply_requests(world.resource_mut<ui::UiState>().browser, world.resource_mut<net::Browser>());
+  ui::browser::browser_apply_requests(world.resource_mut<ui::BrowserView>(), world.resource_mut<net::Browser>());
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ void ServerQueryPlugin::build(eng::App& app) {
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
       .after(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem)
       .before(ui::MenuSet::MenuInput)
-      .writes<net::Browser, ui::UiState>();
+      .writes<net::Browser, ui::BrowserView>();
   app.add_systems(eng::Update, browser_poll_system)
       .in_set(state::Step::Menus)
       .after(browser_menu_requests)

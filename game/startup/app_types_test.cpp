@@ -40,10 +40,10 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/task.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/startup/app_order.hpp"
@@ -53,6 +53,7 @@
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "nimbra/clouds/clouds.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -366,8 +367,10 @@ void check_every_type_has_both_sides() {
       if (ready)
         for (const Start::Setting& set : start.settings)
           if (frame >= set.frame)
-            if (const auto* ui = app.world().try_resource<ui::UiState>(); ui && ui::dvar_get(*ui, set.key) != set.value)
-              ui::dvar_set(app.world().resource_mut<ui::UiState>(), set.key, set.value);
+            if (const auto ui = ui::try_ui_state(app.world()); ui && ui::dvar_get(*ui, set.key) != set.value) {
+              auto menus = ui::ui_state_mut(app.world());
+              ui::dvar_set(menus, set.key, set.value);
+            }
       // Background work (navigation, sight, images) lands in the frame
       // that asked for it, so the seeded match takes one course and the
       // lists are the same each run.

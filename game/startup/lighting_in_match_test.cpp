@@ -22,9 +22,10 @@
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/startup/game_app.hpp"
 #include "game/taa/taa.hpp"
-#include "game/ui/state.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/world/records.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -77,7 +78,10 @@ TEST(LightingInMatch, SunAndCamerasTakeTheShadowUpgradesBySetting) {
   } cases[] = {{nullptr, true}, {"medium", false}, {"ultra", true}};
   for (const Case& c : cases) {
     // Through the menus' store, as the settings page writes it.
-    if (c.r_shadows) ui::dvar_set(world.resource_mut<ui::UiState>(), "r_shadows", c.r_shadows);
+    if (c.r_shadows) {
+      auto menus = ui::ui_state_mut(world);
+      ui::dvar_set(menus, "r_shadows", c.r_shadows);
+    }
     for (int frame = 0; frame < 3; ++frame) app.update();
     const std::string label = c.r_shadows ? c.r_shadows : "default";
     const auto sun = map_sun(world);

@@ -20,6 +20,7 @@
 #include "game/startup/game_app.hpp"
 #include "game/ui/assets/content.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup::testing_support {
@@ -122,7 +123,7 @@ struct NetworkedMatch {
   void poll_without_menus() {
     if (ui::assets::ui_content_expected()) return;
     for (auto& app : games)
-      if (!app->world().has_resource<ui::UiState>())
+      if (!ui::ui_records_present(app->world()))
         if (auto* online_state = app->world().try_resource_mut<online::OnlineState>())
           (void)online::online_poll_events(*online_state);
   }

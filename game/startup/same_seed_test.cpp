@@ -37,6 +37,7 @@
 #include "game/state/load_delay.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace startup {
@@ -334,16 +335,16 @@ TEST(SameSeed, ALocalPlayerSpawningBeforeLateMenusWaitsAtTheClassMenu) {
     me = local_pawn();
   }
   ASSERT_TRUE(me) << "the local player spawned";
-  ASSERT_FALSE(app.world().has_resource<ui::UiState>()) << "the menus came before the spawn";
+  ASSERT_FALSE(ui::ui_records_present(app.world())) << "the menus came before the spawn";
   EXPECT_TRUE(held(*me)) << "a player spawning before the menus is held for them";
   EXPECT_FALSE(app.world().resource<loadout::PendingClasses>().slots[0]) << "no class while the menus load";
   // The read ends; the menus reach the match in the frames after.
-  for (int frame = 0; frame < 10 && !app.world().has_resource<ui::UiState>(); ++frame) {
+  for (int frame = 0; frame < 10 && !ui::ui_records_present(app.world()); ++frame) {
     testing_support::wait_for_task_pools(app);
     app.update();
   }
-  ASSERT_TRUE(app.world().has_resource<ui::UiState>()) << "the menus came";
-  const auto& open = app.world().resource<ui::UiState>().open;
+  ASSERT_TRUE(ui::ui_records_present(app.world())) << "the menus came";
+  const auto& open = ui::ui_state(app.world()).open;
   EXPECT_TRUE(std::any_of(open.begin(), open.end(), [](const ui::OpenMenu& m) { return m.name == "changeclass"; }))
       << "the class menu greets the player";
   EXPECT_TRUE(held(*me)) << "the player waits for the class menu's answer";

@@ -59,7 +59,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
         mask = toggle_for_weapon_name(weapon, mask, hovered);
     } else if (top->name.find("popup_cac_camo") != std::string::npos) {
       const std::string row =
-          ui_table_lookup(state, "mp/attachmenttable.csv", 4, dvar_get(state, "ui_camo_highlighted"), 11);
+          ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, dvar_get(state, "ui_camo_highlighted"), 11);
       if (const auto n = base::parse_i32(base::trim_ascii(row)); n && *n != 999) camo = *n;
     }
   }

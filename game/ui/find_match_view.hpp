@@ -1,8 +1,8 @@
 #pragma once
 // What the menus and the matchmaking hand each other for the Find Match
 // screen: the public lobby listings and search state the matchmaking writes
-// each frame, and the requests the screen's commands queue for it. Both are
-// held in the UI state, so every app has its own.
+// each frame, and the requests the screen's commands queue for it, held
+// together in the resource FindMatchView, so every app has its own.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -51,3 +51,14 @@ struct FindMatchState {
 };
 
 }  // namespace ui::frontend
+
+namespace ui {
+
+// Resource: the Find Match screen's record, inserted with the menus' others
+// when the UI starts.
+struct FindMatchView {
+  frontend::FindMatchState find_match;  // the listings and search state the matchmaking wrote last
+  MatchmakingQueue matchmaking;         // the requests the screen's commands queue for it
+};
+
+}  // namespace ui

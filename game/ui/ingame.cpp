@@ -15,41 +15,42 @@
 #include "base/ascii.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/window/window.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/common_zone/common_zone.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
-#include "game/state/current_map.hpp"
+#include "game/common_zone/common_zone.hpp"
 #include "game/hq/hub.hpp"
-#include "game/movement/mover.hpp"
-#include "game/netplay/session.hpp"
-#include "game/player/local_player.hpp"
-#include "game/splitscreen/local_slot.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
+#include "game/loadout/loadout.hpp"
 #include "game/match/match.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/match/records/role.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/camos/class_loadout.hpp"
-#include "game/ui/pause_menus.hpp"
-#include "game/ui/hud/hud_state.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/ui/progression/popups.hpp"
-#include "game/ui/stats.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/key_code.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
+#include "game/movement/mover.hpp"
+#include "game/netplay/session.hpp"
 #include "game/player/awaiting_class.hpp"
+#include "game/player/local_player.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/camos/class_loadout.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pause_menus.hpp"
+#include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::ingame {
@@ -267,14 +268,14 @@ void spawn_class_menu_open(eng::World& world) {
   std::vector<eng::Entity> held;
   if (auto* coming = world.try_resource_mut<MatchMenusLoading>()) {
     const std::optional<eng::Entity> one = added.size() == 1 ? std::optional(added[0].first) : std::nullopt;
-    if (!world.try_resource<UiState>() && hold_for_menus(world, *coming, one)) return;
+    if (!ui_records_present(world) && hold_for_menus(world, *coming, one)) return;
     // The read is over: the spawn made meanwhile is answered now.
     const MatchMenusLoading done = std::move(*coming);
     world.remove_resource<MatchMenusLoading>();
     held = done.held;
     if (added.empty() && done.spawned && world.is_alive(*done.spawned))
       if (const auto* pawn = world.get<combat::Pawn>(*done.spawned)) added.emplace_back(*done.spawned, pawn->team);
-    if (!world.try_resource<UiState>()) {
+    if (!ui_records_present(world)) {
       // No menus after all: the player goes on as a match without them.
       for (eng::Entity e : held) lift_hold(world, e);
       return;
@@ -284,7 +285,7 @@ void spawn_class_menu_open(eng::World& world) {
   // The hub's way out is a match: the shared multiplayer zone is read ahead
   // while the player is in the hub, unless a read already waits.
   if (hub_on(world)) common_zone::start_common_mp_prefetch();
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state) return;
   const match::Team team = added[0].second;
   state->chose_axis = team == match::Team::Axis;
@@ -346,7 +347,7 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
        world.query<const splitscreen::LocalSlot>(eng::With<combat::Pawn>{}, eng::Without<loadout::PawnClass>{}))
     if (slot.slot <= 3 && std::find(waiting.begin(), waiting.end(), e) == waiting.end()) slots.push_back(slot.slot);
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
-  const auto* state = world.try_resource<UiState>();
+  const auto state = try_ui_state(world);
   if (slots.empty() || !pending || !state) return;
   std::sort(slots.begin(), slots.end());
   const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
@@ -358,7 +359,7 @@ void ingame_menu_input(eng::World& world) {
     bool menu_was_open = false;
   };
   Local& local = world.local<Local>();
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state) return;
   // The hub leaves through its own request handling.
   if (state->leave_match_requested && !hub_on(world)) {
@@ -380,7 +381,8 @@ void ingame_menu_input(eng::World& world) {
   if (splitscreen::local_player_count(world) > 1) return;
   const PlayerFacts facts = slot_player_facts(world, 0);
   apply_effects(world, 0, ingame_class_menu(world, *state, 0, facts));
-  state = world.try_resource_mut<UiState>();
+  state.reset();  // a view is made again: assigning one would assign the records it refers to
+  state = try_ui_state_mut(world);
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
   if (state->open.empty() && !state->escape_handled && !facts.awaiting && escape) {
@@ -396,7 +398,7 @@ void ingame_menu_input(eng::World& world) {
 }
 
 void team_switch_apply(eng::World& world) {
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state || !state->pending_team) return;
   const auto [slot, request] = std::move(*state->pending_team);
   state->pending_team.reset();
@@ -432,7 +434,8 @@ void team_switch_apply(eng::World& world) {
   if (guest) in_flight = {team, mine->first, now};
   if (!guest)
     if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
-  state = world.try_resource_mut<UiState>();
+  state.reset();  // a view is made again: assigning one would assign the records it refers to
+  state = try_ui_state_mut(world);
   if (slot == 0) state->chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
   bool asked = false;
@@ -454,7 +457,7 @@ void team_switch_apply(eng::World& world) {
 }
 
 namespace {
-bool ui_present(const eng::World& w) { return w.try_resource<UiState>() != nullptr; }
+bool ui_present(const eng::World& w) { return ui_records_present(w); }
 // The spawn's answer also runs while the match's menus are on their way.
 bool ui_present_or_coming(const eng::World& w) { return ui_present(w) || w.has_resource<MatchMenusLoading>(); }
 }  // namespace
@@ -475,10 +478,12 @@ void ingame_menus_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<SpawnClassMenuSkipped>()
       .reads<match::NetStart>()
-      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time, movement::LocalPlayer,
-             splitscreen::LocalSlot>()
-      .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen, ui::UiState,
-              ui::ingame::MatchMenusLoading>()
+      .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time,
+             movement::LocalPlayer, splitscreen::LocalSlot>()
+      .writes<movement::Dead, eng::CursorRequest, player::AwaitingClass, loadout::PendingClasses, movement::Frozen,
+              ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading>()
+      .reads<ui::assets::ContentRecord>()
       .writes<combat::Respawned>()
       .writes<match::EndMatchNow>()
       .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)

@@ -38,6 +38,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/supply/commands.hpp"
 #include "game/world/load_data.hpp"
 
@@ -341,14 +342,14 @@ struct Rig {
       coming = ui_state_new(content, {}, {});
       app.insert_resource(MatchMenusLoading{});
     } else {
-      app.insert_resource(ui_state_new(content, {}, {}));
+      ui_records_insert(app.world(), ui_state_new(content, {}, {}));
     }
     ingame_menus_register(app);
   }
   // The read ends, giving the menus or (`read_ok` false) nothing.
   void arrive(bool read_ok) {
     app.world().resource_mut<MatchMenusLoading>().over = true;
-    if (read_ok) app.insert_resource(std::move(*coming));
+    if (read_ok) ui_records_insert(app.world(), std::move(*coming));
     coming.reset();
   }
   eng::Entity local(std::uint64_t slot, Team team, bool marker) {
@@ -357,10 +358,10 @@ struct Rig {
     pawns.push_back(e);
     return e;
   }
-  UiState& ui() { return app.world().resource_mut<UiState>(); }
+  UiState ui() { return ui_state_mut(app.world()); }
   std::vector<std::string> open() {
     std::vector<std::string> out;
-    for (const OpenMenu& m : app.world().resource<UiState>().open) out.push_back(m.name);
+    for (const OpenMenu& m : ui_state(app.world()).open) out.push_back(m.name);
     return out;
   }
   bool waiting(eng::Entity e) {
@@ -579,7 +580,8 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   r.app.update();
   ASSERT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // The class menu must be answered: its escape's "back" keeps it.
-  menu_run_script(r.ui(), r.ui().open.back().menu->on_esc, "changeclass");
+  auto asked = r.ui();
+  menu_run_script(asked, asked.open.back().menu->on_esc, "changeclass");
   r.app.update();
   EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // A class that does not resolve is dropped; the pick fills the slot's pending class and closes every menu.
@@ -602,7 +604,8 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   r.escape();
   EXPECT_EQ(r.open(), std::vector<std::string>{"class"});
   // An Escape the menus took (closing a menu) opens no pause menu that frame.
-  menu_close(r.ui(), "class");
+  auto menus = r.ui();
+  menu_close(menus, "class");
   r.ui().escape_handled = true;
   r.escape();
   EXPECT_TRUE(r.open().empty());

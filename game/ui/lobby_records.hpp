@@ -1,6 +1,7 @@
 #pragma once
 // The lobby menus' records: local players' devices, the members and listing
-// of the online lobby and the private-match lobby itself.
+// of the online lobby and the private-match lobby itself, held in the
+// resource LobbyView.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -95,5 +96,11 @@ struct LobbyState {
 };
 // The members of the member list on a team.
 std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team);
+
+// Resource: the lobby menus' record, inserted with the menus' others when the UI starts.
+struct LobbyView {
+  LobbyState lobby;
+  bool lobby_refreshing = false;  // the lobby menu is being rebuilt in place (no opening fade)
+};
 
 }  // namespace ui

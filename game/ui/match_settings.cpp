@@ -17,19 +17,20 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
+#include "game/match/records/match_state.hpp"
+#include "game/match/records/objectives.hpp"
 #include "game/modes/objectives.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/perf/perf.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
-#include "game/match/records/match_state.hpp"
-#include "game/match/records/objectives.hpp"
-#include "game/movement/local_player.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -57,7 +58,7 @@ void set_if_changed(UiState& ui, std::string_view name, const std::string& value
   if (dvar_get(ui, name) != value) dvar_set(ui, name, value);
 }
 
-bool runs(const eng::World& world) { return world.try_resource<UiState>() != nullptr && !perf::perf_hide_hud(world); }
+bool runs(const eng::World& world) { return ui_records_present(world) && !perf::perf_hide_hud(world); }
 
 }  // namespace
 
@@ -77,7 +78,7 @@ std::string game_mode_display_name(std::string_view key, bool hardcore) {
 }
 
 void match_menu_settings(eng::World& world) {
-  auto* ui = world.try_resource_mut<UiState>();
+  auto ui = try_ui_state_mut(world);
   if (!ui) return;
   const auto* time = world.try_resource<const eng::Time>();
   const float now = time ? time->elapsed_secs() : 0.0f;
@@ -182,7 +183,9 @@ void match_menu_settings_register(eng::App& app) {
       .reads<combat::MatchRules, perf::HudHidden>()
       .reads<combat::Pawn, content::TeamFactions, eng::State<state::GameState>, eng::Time, match::Objectives,
              movement::LocalPlayer, splitscreen::PlayerInput, match::MatchState>()
-      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::UiState>();
+      .writes<ui::MatchFigures, ui::ScoreBarWindow, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace ui

@@ -16,13 +16,14 @@
 #include "game/combat/pawn.hpp"
 #include "game/content/factions.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
 #include "game/modes/objectives.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -52,13 +53,13 @@ class MatchSettingsApp : public ::testing::Test {
   void SetUp() override {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
-    app.insert_resource(UiState{});
+    ui_records_insert(app.world(), UiState{});
     match_menu_settings_register(app);
     me = w().spawn(combat::Pawn{"me", 3, 0, 42, 1, combat::Team::Allies}, movement::LocalPlayer{},
                    splitscreen::PlayerInput{});
   }
   eng::World& w() { return app.world(); }
-  std::string setting(std::string_view name) { return dvar_get(w().resource<UiState>(), name); }
+  std::string setting(std::string_view name) { return dvar_get(ui_state(w()), name); }
   const MatchFigures& figures() { return w().resource<MatchFigures>(); }
   eng::App app;
   eng::Entity me;
@@ -173,17 +174,17 @@ TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().insert_resource(match::MatchState{});
   app.update();
-  EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
+  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
   app.update();
-  EXPECT_TRUE(w().resource<UiState>().scoreboard_visible);
-  EXPECT_TRUE(StateContext(w().resource<UiState>()).menu_is_open("scoreboard"));
+  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
+  EXPECT_TRUE(StateContext(ui_state(w())).menu_is_open("scoreboard"));
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
-  EXPECT_FALSE(w().resource<UiState>().scoreboard_visible);
+  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
   w().resource_mut<match::MatchState>().outcome = 0;
   app.update();
-  EXPECT_TRUE(w().resource<UiState>().scoreboard_visible);
+  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
   EXPECT_TRUE(figures().match_over);
 }
 
@@ -193,12 +194,12 @@ TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
   w().insert_resource(match::MatchState{});
   app.update();
   EXPECT_FALSE(figures().menu_open);
-  w().resource_mut<UiState>().local_player_uis.resize(2);
-  w().resource_mut<UiState>().local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  ui_state_mut(w()).local_player_uis.resize(2);
+  ui_state_mut(w()).local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
-  w().resource_mut<UiState>().local_player_uis[1].open.clear();
-  w().resource_mut<UiState>().open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  ui_state_mut(w()).local_player_uis[1].open.clear();
+  ui_state_mut(w()).open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
 }

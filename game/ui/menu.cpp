@@ -251,8 +251,8 @@ OpenMenu make_entry(std::string name, std::shared_ptr<const Menu> menu) {
 }
 }  // namespace
 
-std::optional<OpenMenu> open_menu_entry(const UiState& state, std::string_view name) {
-  auto menu = ui_menu_find(*state.content, name);
+std::optional<OpenMenu> open_menu_entry(const UiContent& content, std::string_view name) {
+  auto menu = ui_menu_find(content, name);
   if (!menu) return std::nullopt;
   return make_entry(std::string(name), std::move(menu));
 }
@@ -447,13 +447,12 @@ void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::u
   }
 }
 
-std::string menu_resolve_open_name(const UiState& state, std::string_view name, std::string_view context) {
+std::string menu_resolve_open_name(const UiContent& content, std::string_view name, std::string_view context) {
   std::string lower = base::to_ascii_lower(name);
   if (std::find(kSettingsPages.begin(), kSettingsPages.end(), lower) != kSettingsPages.end() ||
       lower == "main_options" || lower == "main_controls")
     return std::string(name);
-  if (context.size() > 2 && context.starts_with("sp:") && ui_menu_find(*state.content, "sp:" + lower))
-    return "sp:" + lower;
+  if (context.size() > 2 && context.starts_with("sp:") && ui_menu_find(content, "sp:" + lower)) return "sp:" + lower;
   return std::string(name);
 }
 
@@ -498,7 +497,7 @@ std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<co
     if (is_punct(pos, '(')) {
       auto call = menu_script_arg_list(state, tokens, pos);
       if (base::iequals(text, "tablelookup") && call.size() >= 4)
-        list.push_back(ui_table_lookup(state, call[0], script_int(call[1]), call[2], script_int(call[3])));
+        list.push_back(ui_table_lookup(*state.content, call[0], script_int(call[1]), call[2], script_int(call[3])));
       else
         list.push_back(call.empty() ? std::string{} : call[0]);
       continue;
@@ -528,10 +527,10 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       args.push_back(std::get<ScriptText>(tokens[pos++]).text);
 
     if (lower == "open") {
-      menu_open(state, menu_resolve_open_name(state, arg(args, 0), ctx));
+      menu_open(state, menu_resolve_open_name(*state.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
-      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(state, target, ctx));
+      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
       menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");
     } else if (lower == "play" || lower == "playlooped") {

@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kMaxOpenNesting = 16;
 
 std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_view name);
 // An entry for a menu without pushing it (item flags from the items, no slots).
-std::optional<OpenMenu> open_menu_entry(const UiState& state, std::string_view name);
+std::optional<OpenMenu> open_menu_entry(const UiContent& content, std::string_view name);
 // True for the new menu style: every "ui_menustyle" other than "classic" (any case).
 bool menu_style_setting(const UiState& state);
 
@@ -36,7 +36,7 @@ void menu_open(UiState& state, std::string_view name);
 void campaign_menu_open(UiState& state, std::string_view name);
 void menu_close(UiState& state, std::string_view name);
 void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus);
-std::string menu_resolve_open_name(const UiState& state, std::string_view name, std::string_view context);
+std::string menu_resolve_open_name(const UiContent& content, std::string_view name, std::string_view context);
 void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible);
 void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint64_t item);
 

@@ -37,137 +37,138 @@
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/audio/audio.hpp"
+#include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
+#include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/input/key_code.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
+#include "game/bindings/keys.hpp"
+#include "game/bots/bot.hpp"
+#include "game/camera_shake/order_set.hpp"
 #include "game/campaign/campaign.hpp"
+#include "game/campaign/flow.hpp"
 #include "game/campaign/hud.hpp"
 #include "game/campaign/loading.hpp"
 #include "game/campaign/menu_return.hpp"
-#include "game/flycam/flycam.hpp"
-#include "game/flycam/flycam_set.hpp"
-#include "game/showcase_shadows/showcase_shadows.hpp"
-#include "game/state/ui_focus.hpp"
-#include "game/state/modal.hpp"
-#include "game/state/current_map.hpp"
-#include "game/hq/hub.hpp"
-#include "game/hq/base/base.hpp"
-#include "game/hq/base/travel.hpp"
-#include "game/hq/hub_flags.hpp"
-#include "game/ui/hud/name_tags.hpp"
-#include "game/killcam/killcam.hpp"
-#include "game/state/match_config.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/state.hpp"
-#include "game/textures/engine_image.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/splitscreen/slots.hpp"
-#include "game/gunmodel/builder.hpp"
-#include "game/gunmodel/content_for.hpp"
-#include "game/models/anim_player.hpp"
-#include "game/ui/assets/content.hpp"
-#include "game/ui/draw/split.hpp"
-#include "game/ui/ingame.hpp"
-#include "game/ui/loading_card_info.hpp"
-#include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/supply_reveal_hud.hpp"
-#include "game/ui/hud/ingame_setup.hpp"
-#include "game/ui/hud/update.hpp"
-#include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/figure_pose.hpp"
-#include "game/ui/mastery/mastery.hpp"
-#include "game/ui/preview_render.hpp"
-#include "game/ui/previews.hpp"
-#include "game/ui/progression/progression.hpp"
-#include "game/ui/scope/scope.hpp"
-#include "game/scope3d/scope3d.hpp"
-#include "game/wardrobe/dress_set.hpp"
-#include "game/world/load_data.hpp"
-#include "game/world/world.hpp"
-#include "game/ui/input.hpp"
-#include "game/bindings/keys.hpp"
-#include "game/ui/match_settings.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/frontend/screen_memory.hpp"
-#include "game/ui/frontend/font.hpp"
-#include "game/ui/frontend/loading.hpp"
-#include "game/ui/pause_menus.hpp"
-#include "game/ui/frontend/menu_dump.hpp"
-#include "game/ui/frontend/settings_pages.hpp"
-#include "game/ui/frontend/summary.hpp"
-#include "game/netplay/netplay.hpp"
-#include "game/settle/settle.hpp"
-#include "game/ui/camos/custom_camo.hpp"
-#include "game/ui/pad/pad.hpp"
-#include "game/ui/settings_hooks.hpp"
-#include "game/ui/sound.hpp"
-#include "game/ui/split_menus.hpp"
-#include "game/ui/splitscreen_link.hpp"
-#include "game/ui/stats.hpp"
-#include "engine/audio/audio.hpp"
-#include "engine/core/asset.hpp"
-#include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/key_code.hpp"
-#include "engine/ui/images.hpp"
-#include "engine/ui/node.hpp"
-#include "game/bots/bot.hpp"
-#include "game/camera_shake/order_set.hpp"
 #include "game/campaign/order_set.hpp"
-#include "game/first_person/order_set.hpp"
-#include "game/flycam/order_set.hpp"
-#include "game/gamepad/order_set.hpp"
-#include "game/killcam/order_set.hpp"
-#include "game/killstreaks/order_set.hpp"
-#include "game/match/fill_in.hpp"
 #include "game/combat/live_grenade.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
 #include "game/content/factions.hpp"
 #include "game/content/zone_routines.hpp"
-#include "game/gamepad/glyphs.hpp"
+#include "game/first_person/order_set.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/flycam/flycam_set.hpp"
+#include "game/flycam/order_set.hpp"
 #include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/grenades/grenades.hpp"
+#include "game/gunmodel/builder.hpp"
+#include "game/gunmodel/content_for.hpp"
+#include "game/hq/base/base.hpp"
+#include "game/hq/base/travel.hpp"
+#include "game/hq/hub.hpp"
+#include "game/hq/hub_flags.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/killcam/order_set.hpp"
+#include "game/killcam/record.hpp"
+#include "game/killcam/replay.hpp"
+#include "game/killstreaks/laptop_pose.hpp"
+#include "game/killstreaks/order_set.hpp"
+#include "game/killstreaks/props.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/fill_in.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/match/records/objectives.hpp"
 #include "game/match/records/role.hpp"
+#include "game/models/anim_player.hpp"
 #include "game/models/order_set.hpp"
 #include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/order_set.hpp"
+#include "game/player/player.hpp"
 #include "game/ragdoll/order_set.hpp"
+#include "game/scope3d/scope3d.hpp"
 #include "game/server_query/order_set.hpp"
+#include "game/settings_engine/apply_set.hpp"
+#include "game/settle/settle.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/sound_events/order_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/killstreaks/records/streaks.hpp"
+#include "game/splitscreen/slots.hpp"
+#include "game/state/current_map.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/match_config.hpp"
+#include "game/state/modal.hpp"
+#include "game/state/state.hpp"
+#include "game/state/ui_focus.hpp"
+#include "game/textures/engine_image.hpp"
 #include "game/thirdperson/order_set.hpp"
+#include "game/ui/assets/content.hpp"
+#include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/draw/draw_list.hpp"
+#include "game/ui/draw/split.hpp"
+#include "game/ui/figure_pose.hpp"
+#include "game/ui/frontend/font.hpp"
+#include "game/ui/frontend/loading.hpp"
+#include "game/ui/frontend/menu_dump.hpp"
+#include "game/ui/frontend/screen_memory.hpp"
+#include "game/ui/frontend/settings_pages.hpp"
+#include "game/ui/frontend/summary.hpp"
+#include "game/ui/hud/hint.hpp"
+#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/supply_reveal_hud.hpp"
+#include "game/ui/hud/update.hpp"
+#include "game/ui/ingame.hpp"
+#include "game/ui/input.hpp"
+#include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/loading_card_info.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/match_settings.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
+#include "game/ui/pause_menus.hpp"
+#include "game/ui/preview_render.hpp"
+#include "game/ui/previews.hpp"
+#include "game/ui/progression/progression.hpp"
+#include "game/ui/scope/scope.hpp"
+#include "game/ui/settings_hooks.hpp"
+#include "game/ui/sound.hpp"
+#include "game/ui/split_menus.hpp"
+#include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
 #include "game/viewmodel/order_set.hpp"
 #include "game/vision/night_vision.hpp"
+#include "game/wardrobe/camera.hpp"
+#include "game/wardrobe/dress_set.hpp"
 #include "game/wardrobe/order_set.hpp"
 #include "game/weapons/state.hpp"
-#include "game/campaign/flow.hpp"
-#include "game/player/player.hpp"
-#include "game/ui/hud/hint.hpp"
-#include "game/settings_engine/apply_set.hpp"
-#include "game/killcam/record.hpp"
-#include "game/killcam/replay.hpp"
-#include "game/wardrobe/camera.hpp"
-#include "game/killstreaks/props.hpp"
-#include "game/killstreaks/laptop_pose.hpp"
+#include "game/world/load_data.hpp"
+#include "game/world/world.hpp"
 
 namespace ui {
 // What the loading card shows of the match being loaded. A networked
@@ -266,7 +267,7 @@ void ui_start(eng::World& world) {
   }
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
-  if (auto* state = world.try_resource_mut<UiState>()) {
+  if (auto state = try_ui_state_mut(world)) {
     share_custom_camos(world, *state);
     share_supply_record(world, *state);
     take_app_lobby(world, *state);
@@ -319,7 +320,7 @@ void ui_start(eng::World& world) {
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
-  world.insert_resource(std::move(state));
+  ui_records_insert(world, std::move(state));
 }
 
 // A match started without the front end has no menu state: the menus'
@@ -335,7 +336,7 @@ void match_ui_content_load(eng::World& world) {
     bool over = false;
   };
   Job& job = world.local<Job>();
-  if (job.over || world.try_resource<UiState>()) return;
+  if (job.over || try_ui_state(world)) return;
   std::optional<base::Result<UiContent>> read;
   if (!job.read.valid()) {
     const auto* switches = world.try_resource<UiSwitches>();
@@ -371,7 +372,7 @@ void match_ui_content_load(eng::World& world) {
   camos::custom_camo_table_load(state, state.stats);
   state.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
-  world.insert_resource(std::move(state));
+  ui_records_insert(world, std::move(state));
 }
 
 MenuInputFrame input_frame(eng::World& world) {
@@ -414,31 +415,32 @@ void follow_own_team(eng::World& world) {
   std::optional<match::Team>& seen = world.local<std::optional<match::Team>>();
   if (!team || team == seen) return;
   seen = team;
-  ingame::menus_take_team(world.resource_mut<UiState>(), *team);
+  auto menus = ui_state_mut(world);
+  ingame::menus_take_team(menus, *team);
 }
 
 void ui_input_update(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   {
     auto devices = connected_devices(world);
-    const auto& known = world.resource<UiState>().connected_devices;
+    const auto& known = ui_state(world).connected_devices;
     const bool same = known.size() == devices.size() &&
                       std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
                         return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
                       });
-    if (!same) world.resource_mut<UiState>().connected_devices = std::move(devices);
+    if (!same) ui_state_mut(world).connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); world.resource<UiState>().in_hub != hub)
-    world.resource_mut<UiState>().in_hub = hub;
-  if (const bool campaign = campaign::campaign_active(world); world.resource<UiState>().in_campaign != campaign)
-    world.resource_mut<UiState>().in_campaign = campaign;
-  if (auto title = campaign::campaign_title(world); world.resource<UiState>().campaign_title != title)
-    world.resource_mut<UiState>().campaign_title = std::move(title);
-  if (const bool guest = match::is_guest(world); world.resource<UiState>().as_guest != guest)
-    world.resource_mut<UiState>().as_guest = guest;
-  if (world.resource<UiState>().as_guest) follow_own_team(world);
+  if (const bool hub = hq::hub_active(world); ui_state(world).in_hub != hub) ui_state_mut(world).in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); ui_state(world).in_campaign != campaign)
+    ui_state_mut(world).in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); ui_state(world).campaign_title != title)
+    ui_state_mut(world).campaign_title = std::move(title);
+  if (const bool guest = match::is_guest(world); ui_state(world).as_guest != guest)
+    ui_state_mut(world).as_guest = guest;
+  if (ui_state(world).as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
-  MenuInputResult result = ui_input_step(world.resource_mut<UiState>(), frame);
+  auto menus = ui_state_mut(world);
+  MenuInputResult result = ui_input_step(menus, frame);
   if (result.start_campaign) {
     // A mission of the table (the first for a name it does not hold), with a match of no bots.
     const auto& missions = campaign::campaign_missions();
@@ -454,7 +456,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
-    world.insert_resource(players_from_lobby(world.resource<UiState>().lobby, pads));
+    world.insert_resource(players_from_lobby(ui_state(world).lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -466,7 +468,7 @@ void ui_input_update(eng::World& world) {
     // one; the menus are dropped without their close scripts, which could
     // open another or act on the hub being left.
     if (hq::hub_active(world)) {
-      auto& state = world.resource_mut<UiState>();
+      auto state = ui_state_mut(world);
       state.open.clear();
       state.focus_menu.reset();
       state.edit_menu.reset();
@@ -496,18 +498,18 @@ UiImageCaches& image_caches_with_filter(eng::World& world) {
 void loading_screen(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
   if (state::campaign_loading_screen_held(world)) return;
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(world.resource<UiState>(), fonts);
-  auto commands = menu_style_setting(world.resource<UiState>())
-                      ? frontend::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, false),
-                                                       placement.width, placement.height,
-                                                       world.resource_mut<frontend::LoadingCardState>())
-                      : draw::loading_screen_draw(world.resource<UiState>(), state::current_map_name(), view);
+  const frontend::LentFonts lent(ui_state(world), fonts);
+  auto commands =
+      menu_style_setting(ui_state(world))
+          ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false), placement.width,
+                                               placement.height, world.resource_mut<frontend::LoadingCardState>())
+          : draw::loading_screen_draw(ui_state(world), state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = world.resource<UiState>();
+  const auto& state = ui_state(world);
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts, state.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
@@ -523,7 +525,7 @@ void ui_enter_match(eng::World& world) {
   // exist yet): the frames before it are the hold's too.
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
-  if (auto* state = world.try_resource_mut<UiState>()) {
+  if (auto state = try_ui_state_mut(world)) {
     state->in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
   }
@@ -541,7 +543,7 @@ void ui_enter_match(eng::World& world) {
 
 void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state) return;
   state->in_match = false;
   // Failures are logged by the saves.
@@ -561,25 +563,24 @@ void draw_list_reset(eng::World& world) {
 // split-screen player's own menus in that player's part of the window.
 void ui_draw_system(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = false;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(world.resource<UiState>(), fonts);
+  const frontend::LentFonts lent(ui_state(world), fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
   const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting(world.resource<UiState>()) && !state::campaign_loading_screen_held(world);
+                       menu_style_setting(ui_state(world)) && !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
-    const auto content = world.resource<UiState>().content;
+    const auto content = ui_state(world).content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
-                             world.resource<UiState>().custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -587,32 +588,31 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen(world.resource<UiState>(), loading_card_info(world, true),
-                                               placement.width, placement.height,
-                                               world.resource_mut<frontend::LoadingCardState>());
-    const auto content = world.resource<UiState>().content;
+    auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true), placement.width,
+                                                   placement.height, world.resource_mut<frontend::LoadingCardState>());
+    const auto content = ui_state(world).content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts,
-                             world.resource<UiState>().custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
   const std::uint32_t players = splitscreen::local_player_count(world);
-  const bool split = players >= 2 && !world.resource<UiState>().local_player_uis.empty();
-  if (world.resource<UiState>().open.empty() && !split) return;
-  const auto content = world.resource<UiState>().content;
+  const bool split = players >= 2 && !ui_state(world).local_player_uis.empty();
+  if (ui_state(world).open.empty() && !split) return;
+  const auto content = ui_state(world).content;
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
-                           world.resource<UiState>().custom_camos.snapshot()};
+  draw::ImageSource images{*content, caches.cache,
+                           add,      world.try_resource_mut<WeaponPreviews>(),
+                           fonts,    ui_state(world).custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!world.resource<UiState>().open.empty())
-    draw::menu_draw_dispatch(world.resource<UiState>(), records, images, view, list);
+  if (!ui_state(world).open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
-  auto commands = split_menus::split_draw_commands(world.resource_mut<UiState>(), records, view, players,
-                                                   world.try_resource<splitscreen::LocalPlayers>());
+  auto menus = ui_state_mut(world);
+  auto commands =
+      split_menus::split_draw_commands(menus, records, view, players, world.try_resource<splitscreen::LocalPlayers>());
   draw::draw_list_resolve(images, commands, list);
 }
 
@@ -620,12 +620,12 @@ bool not_in_game(const eng::World& world) {
   const auto* s = world.try_resource<eng::State<GameState>>();
   return !s || s->get() != GameState::InGame;
 }
-bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 
 // What the menus hold this frame, for the gameplay below the UI.
 void ui_publish_focus(eng::World& world) {
   state::UiFocus focus;
-  if (const auto* ui = world.try_resource<UiState>()) {
+  if (const auto ui = try_ui_state(world)) {
     focus.ui_present = true;
     focus.menus_loaded = ui->content != nullptr;
     focus.menu_open = !ui->open.empty();
@@ -637,7 +637,7 @@ void ui_publish_focus(eng::World& world) {
   world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns;
   // the stats table and the lobby's games, for the host's check of a guest's class.
-  if (const auto* ui = world.try_resource<UiState>()) {
+  if (const auto ui = try_ui_state(world)) {
     netplay::HostClassFacts facts;
     if (ui->content)
       if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
@@ -656,7 +656,7 @@ void ui_close_menus_on_request(eng::World& world) {
     close = true;
   }
   if (!close) return;
-  if (auto* ui = world.try_resource_mut<UiState>()) {
+  if (auto ui = try_ui_state_mut(world)) {
     ui->open.clear();
     ui->pending_map.reset();
   }
@@ -664,7 +664,8 @@ void ui_close_menus_on_request(eng::World& world) {
 
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) {
-  frontend::next_font_atlas_frame(world.resource_mut<UiState>(), world.resource_mut<frontend::FontAtlases>());
+  auto menus = ui_state_mut(world);
+  frontend::next_font_atlas_frame(menus, world.resource_mut<frontend::FontAtlases>());
 }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
@@ -746,10 +747,10 @@ std::vector<SettingDefault> default_setting_pages() {
 
 void frontend_menu_draw(eng::World& world) {
   world.resource_mut<draw::DrawList>().clear();
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
-  const auto& state = world.resource<UiState>();
+  const auto& state = ui_state(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(state, fonts);
   auto& caches = image_caches_with_filter(world);
@@ -930,8 +931,11 @@ void add_frontend_systems(eng::App& app) {
       .chain()
       .after(MenuSet::MenuInput)
       .writes<state::UiFocus, killstreaks::StatsStreakChoice, netplay::HostClassFacts>()
-      .reads<ui::UiState>()
-      .writes<ui::UiState>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<state::CloseMenus>>();
   // The pictures of last frame's preview requests. Their guns are built as
   // every gun model is, an optional game's from that game's content; with a
@@ -950,8 +954,9 @@ void add_frontend_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()
       .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
-              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::UiState,
-              ::world::MapLoadFailure, gunmodel::CustomCamos>()
+              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::MenuCore, ui::StatsStore,
+              ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+              ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>()
       .reads<ui::UiSwitches>();
@@ -960,7 +965,9 @@ void add_frontend_systems(eng::App& app) {
       .in_set(MenuSet::Content)
       .before(MenuSet::MenuInput)
       .run_if(ui_exists)
-      .writes<ui::UiState, ui::frontend::FontAtlases>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::frontend::FontAtlases>()
+      .reads<ui::assets::ContentRecord>();
   // A match the menus start takes the lobby's split-screen players. The
   // menus read the cursor's request before the pad's lock sets it, as they
   // ran.
@@ -978,7 +985,9 @@ void add_frontend_systems(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::Gamepad, hq::HubActive, eng::CursorRequest, eng::Window, eng::ButtonInput<eng::KeyCode>,
              eng::ButtonInput<eng::MouseButton>, eng::AccumulatedMouseScroll, pads::device::PadInjected>()
-      .writes<ui::UiState>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
@@ -989,7 +998,8 @@ void add_frontend_systems(eng::App& app) {
       .before(ui_draw_system)
       .run_if(eng::in_state(GameState::Frontend))
       .reads<eng::State<state::GameState>, ui::frontend::MatchSummaryRecord>()
-      .reads<ui::UiState, eng::CursorRequest, eng::Window>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window>()
       .writes<ui::frontend::ScreenMemory>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::WeaponPreviews>()
       .reads<settings::Settings>()
@@ -1010,7 +1020,9 @@ void add_frontend_systems(eng::App& app) {
       .reads<settle::SettleGate>()
       .reads<state::CampaignLoadingScreen>()
       .reads<eng::State<state::GameState>>()
-      .reads<ui::UiState, eng::CursorRequest, eng::Window, state::MatchConfig, match::NetStart, campaign::Campaign>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, eng::CursorRequest, eng::Window,
+             state::MatchConfig, match::NetStart, campaign::Campaign>()
       .reads<hq::Headquarters>()
       .writes<ui::draw::DrawList, eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::frontend::LoadingCardState>()
       .reads<settings::Settings>()
@@ -1029,8 +1041,10 @@ void add_match_entry_systems(eng::App& app) {
   // After the chat panel and the spectator's overlay are spawned and before
   // the match's progress is reset.
   app.add_systems(eng::OnEnter(GameState::InGame), ui_enter_match)
-      .writes<eng::CursorRequest, ui::SettleCard, ui::UiState, ui::WeaponPreviews, ui::draw::DrawList,
-              ui::draw::SpritePool, settle::CardCover>()
+      .writes<eng::CursorRequest, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews,
+              ui::draw::DrawList, ui::draw::SpritePool, settle::CardCover>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Children, eng::Window>()
       .after(ui::chat::spawn_chat_panel)
       .after(bots::spectate::SpectateSet::Overlay)
@@ -1047,7 +1061,9 @@ void add_match_entry_systems(eng::App& app) {
       .after(weapon_preview_update)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, state::LoadDelay, ::supply::SupplyRecord, ::bots::persona::BotLobby>()
-      .writes<eng::TaskPools, ui::UiImageCaches, ui::UiState, ui::ingame::MatchMenusLoading, gunmodel::CustomCamos>()
+      .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading,
+              gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<ui::UiSwitches>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
@@ -1075,7 +1091,9 @@ void add_match_entry_systems(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::AccumulatedMouseScroll, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>,
              eng::CursorRequest, eng::Gamepad, eng::State<state::GameState>, eng::Window, pads::device::PadInjected>()
-      .writes<ui::UiState>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
 }
 
@@ -1094,12 +1112,16 @@ void add_match_draw_systems(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<hq::Headquarters>()
       .reads<campaign::Campaign, eng::CursorRequest, eng::State<state::GameState>, eng::Window, match::NetStart,
-             state::MatchConfig, ui::SettleCard, ui::UiState, ui::frontend::MatchSummaryRecord>()
+             state::MatchConfig, ui::SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+             ui::frontend::MatchSummaryRecord>()
       .writes<eng::RenderAssets, eng::UiImages, ui::UiImageCaches, ui::draw::DrawList, ui::frontend::LoadingCardState,
               ui::frontend::ScreenMemory, ui::frontend::FontAtlases>()
       .reads<settings::Settings>()
       .reads<splitscreen::LocalPlayers>()
-      .writes<ui::UiState, ui::WeaponPreviews>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
+      .reads<ui::assets::ContentRecord>();
   // Drawn, the list's image nodes are spawned and placed: after the
   // cameras and bodies of the frame are placed, before the view models and
   // the third-person bodies are posed.
@@ -1137,7 +1159,9 @@ void add_match_draw_systems(eng::App& app) {
       .in_set(ui::draw::DrawOrder::DrawListToNodes);
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
-      .writes<SettleCard, ui::UiState, ui::WeaponPreviews>();
+      .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::WeaponPreviews>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace
@@ -1191,7 +1215,9 @@ void UiPlugin::build(eng::App& app) {
       .run_if(ui_exists)
       .reads<eng::ButtonInput<eng::KeyCode>, eng::Gamepad, state::ModalDialog>()
       .reads<pads::device::sony::SonyPads>()
-      .writes<ui::UiState>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
   add_match_draw_systems(app);
@@ -1203,7 +1229,9 @@ void UiPlugin::build(eng::App& app) {
       .after(ui_draw_system)
       .run_if(ui_exists)
       .reads<audio::Mixer, eng::State<state::GameState>, state::MatchRandom, ui::sound::MenuMusic>()
-      .writes<eng::Assets<eng::audio::AudioSource>, ui::UiState, ui::sound::UiSounds>()
+      .writes<eng::Assets<eng::audio::AudioSource>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
       .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>()
       .in_set(ui::sound::SoundOrder::UiSoundUpdate);

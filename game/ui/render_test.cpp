@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 #include "tools/sample_install/ui.hpp"
 
@@ -19,7 +20,7 @@ class MenuRenderTest : public ::testing::Test {
     menu_open(state, "main");
     // The main menu's own picture, without the button list it opens over itself.
     menu_close(state, "main_text");
-    w().insert_resource(std::move(state));
+    ui_records_insert(w(), std::move(state));
   }
   eng::World& w() { return r.world(); }
   eng::Image frame() { return r.frame(); }

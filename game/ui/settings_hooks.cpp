@@ -8,6 +8,7 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -25,8 +26,8 @@ bool any_disagrees(const Texts& texts, const MenuSettingsAgreed& agreed) {
 }  // namespace
 
 void send_menu_sets(eng::World& world) {
-  const auto* state = world.try_resource<UiState>();
-  if (!state || !(world.resource_added<UiState>() || world.resource_changed<UiState>())) return;
+  const auto state = try_ui_state(world);
+  if (!state || !(world.resource_added<MenuCore>() || world.resource_changed<MenuCore>())) return;
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   const settings::SetFrom from = agreed.sent ? settings::SetFrom::Menus : settings::SetFrom::File;
   if (agreed.sent && !any_disagrees(state->settings, agreed)) return;
@@ -47,12 +48,12 @@ void send_menu_sets(eng::World& world) {
 }
 
 void take_setting_sets(eng::World& world) {
-  if (!world.resource_changed<settings::Settings>() || !world.has_resource<UiState>()) return;
+  if (!world.resource_changed<settings::Settings>() || !ui_records_present(world)) return;
   const settings::Settings& store = world.resource<settings::Settings>();
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   if (!any_disagrees(store.values, agreed)) return;
   MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
-  UiState& state = world.resource_mut<UiState>();
+  UiState state = ui_state_mut(world);
   for (const auto& [name, value] : store.values) {
     auto it = out.values.find(name);
     if (it != out.values.end() && it->second == value) continue;
@@ -67,7 +68,8 @@ void menu_store_register(eng::App& app) {
   app.add_systems(eng::PreUpdate, send_menu_sets)
       .before(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
-      .reads<UiState, settings::Settings>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, settings::Settings>()
       .writes<MenuSettingsAgreed>()
       .sends<settings::Set>()
       .in_set(ui::UiOrder::SendMenuSets);
@@ -76,7 +78,9 @@ void menu_store_register(eng::App& app) {
       .after(settings_engine::MenuSyncSet::Sync)
       .in_set(state::Step::Menus)
       .reads<settings::Settings>()
-      .writes<UiState, MenuSettingsAgreed>();
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, MenuSettingsAgreed>()
+      .reads<ui::assets::ContentRecord>();
 }
 
 }  // namespace ui

@@ -24,9 +24,10 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "game/ui/ui.hpp"
-#include "game/ui/state_ops.hpp"
 #include "testing/scoped_env.hpp"
 
 namespace ui {
@@ -51,32 +52,34 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   rig.app.update();
   UiState ui;
   ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
-  rig.w().insert_resource(std::move(ui));
+  ui_records_insert(rig.w(), std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
-  dvar_set(rig.w().resource_mut<UiState>(), "cg_fov", "65");
+  auto menus = ui_state_mut(rig.w());
+  dvar_set(menus, "cg_fov", "65");
   rig.app.update();
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // A menu variable the store starts without is not echoed back, and the
   // start-up's own texts the menus never had stay out of UiState.
-  EXPECT_FALSE(rig.w().resource<UiState>().settings.contains("r_shadows"));
+  EXPECT_FALSE(ui_state(rig.w()).settings.contains("r_shadows"));
 }
 
 TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
-  rig.w().insert_resource(ui_state_new(nullptr, {}, {}));
+  ui_records_insert(rig.w(), ui_state_new(nullptr, {}, {}));
   rig.app.update();
-  EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "on") << "taken in the frame they were set";
-  EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_lighting"), "rt_low");
+  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "on") << "taken in the frame they were set";
+  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_lighting"), "rt_low");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
-  dvar_set(rig.w().resource_mut<UiState>(), "r_filmtint", "off");
+  auto menus = ui_state_mut(rig.w());
+  dvar_set(menus, "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
-  EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "r_filmtint"), "off");
+  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
   EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
 }
@@ -96,12 +99,22 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
        [](eng::World& w) {
          StatsStore stats;
          stats_file_parse(stats, "dvar cg_fov 100\n");
-         w.insert_resource(ui_state_new(nullptr, {}, std::move(stats)));
+         ui_records_insert(w, ui_state_new(nullptr, {}, std::move(stats)));
        }},
-      {"a settings page", "90", [](eng::World& w) { settings_menu::setting_set_synced(w.resource_mut<UiState>(), "cg_fov", "90"); }},
-      {"the console", "70", [](eng::World& w) { console_commands_run(w.resource_mut<UiState>(), "set cg_fov 70"); }},
+      {"a settings page", "90",
+       [](eng::World& w) {
+         auto menus = ui_state_mut(w);
+         settings_menu::setting_set_synced(menus, "cg_fov", "90");
+       }},
+      {"the console", "70",
+       [](eng::World& w) {
+         auto menus = ui_state_mut(w);
+         console_commands_run(menus, "set cg_fov 70");
+       }},
       {"a run", "110",
-       [](eng::World& w) { w.send(settings::Set{"CG_FOV", "110", settings::SetFrom::Run}); }},
+       [](eng::World& w) {
+         w.send(settings::Set{"CG_FOV", "110", settings::SetFrom::Run});
+       }},
   };
   Rig rig;
   rig.app.update();
@@ -114,7 +127,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
     EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
-    EXPECT_EQ(dvar_get(rig.w().resource<UiState>(), "cg_fov"), c.fov);
+    EXPECT_EQ(dvar_get(ui_state(rig.w()), "cg_fov"), c.fov);
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
@@ -159,14 +172,14 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
 
   Rig rig;
   rig.app.update();
-  rig.w().insert_resource(ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
+  ui_records_insert(rig.w(), ui_state_new(nullptr, default_setting_pages(), std::move(loaded)));
   for (int i = 0; i < 3; ++i) rig.app.update();
   const settings::Settings& record = rig.w().resource<settings::Settings>();
   EXPECT_EQ(*record.find("cg_fov"), "90");
   EXPECT_EQ(record.fov, 90.0f);
   EXPECT_EQ(*record.find("r_shadows"), "low");
   EXPECT_EQ(*record.find("tarnwick_player_name"), "Kes\\trel\nX");
-  UiState& state = rig.w().resource_mut<UiState>();
+  UiState state = ui_state_mut(rig.w());
   EXPECT_FALSE(state.stats.changed) << "nothing was set";
   ASSERT_TRUE(stats_save_if_dirty(state.stats));
   EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
@@ -174,7 +187,7 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
 
   settings_menu::setting_set_synced(state, "cg_fov", "80");
   rig.app.update();
-  ASSERT_TRUE(stats_save_if_dirty(rig.w().resource_mut<UiState>().stats));
+  ASSERT_TRUE(stats_save_if_dirty(ui_state_mut(rig.w()).stats));
   std::string want = after_load;
   want.replace(want.find("dvar cg_fov 90\n"), 15, "dvar cg_fov 80\n");
   EXPECT_EQ(file_text(path), want);

@@ -15,6 +15,7 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::sound {
 namespace {
@@ -57,13 +58,14 @@ std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& s
 }
 
 void ui_sound_update(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   auto* assets = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
-  std::vector<std::string> queue = std::move(world.resource_mut<UiState>().sound_queue);
-  world.resource_mut<UiState>().sound_queue.clear();
+  auto menus = ui_state_mut(world);
+  std::vector<std::string> queue = std::move(menus.sound_queue);
+  ui_state_mut(world).sound_queue.clear();
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
-  const UiState& state = world.resource<UiState>();
+  const UiState& state = ui_state(world);
   // The menus' variants: a stream of their own, from the match's source in a match.
   constexpr std::uint64_t kMenuSoundSalt = 0x6d656e75736e6473ull;
   base::ChaCha12Rng& rng =

@@ -11,9 +11,10 @@
 #include "game/audio/audio.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 #include "tools/sample_install/ui.hpp"
 
 namespace ui::sound {
@@ -54,12 +55,12 @@ TEST(MenuSounds, MusicInTheFrontEndOnlyAndQueuedSoundsOnce) {
   menu_open(state, "main");  // the main menu asks for its music
   EXPECT_EQ(state.menu_music, std::optional<std::string>(sample_install::kUiMusic));
   state.sound_queue = {"mouse_click", "mouse_click", "missing"};
-  app.insert_resource(std::move(state));
+  ui_records_insert(app.world(), std::move(state));
   app.update();
   auto& w = app.world();
   EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);
   EXPECT_EQ(w.query<const eng::audio::PlaybackSettings>().count(), 3u);  // two clicks and the music
-  EXPECT_TRUE(w.resource<UiState>().sound_queue.empty());
+  EXPECT_TRUE(ui_state(w).sound_queue.empty());
   app.update();
   EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);  // the same music keeps playing
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);

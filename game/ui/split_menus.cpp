@@ -8,25 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/state.hpp"
+#include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/window/window.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/loadout/loadout.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
-#include "game/loadout/loadout.hpp"
 #include "game/ui/activation.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/pad/pad.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "engine/core/state.hpp"
-#include "engine/core/time.hpp"
-#include "game/splitscreen/local_slot.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::split_menus {
 
@@ -195,7 +196,7 @@ std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const fronten
 
 void split_menu_system(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count(world);
-  if (players < 2 || !world.try_resource<UiState>()) return;
+  if (players < 2 || !ui_records_present(world)) return;
   const auto* locals = world.try_resource<splitscreen::LocalPlayers>();
   const bool modal = state::modal_held(world);
   // The keyboard and mouse as a slot without a device of its own borrows
@@ -241,7 +242,7 @@ void split_menu_system(eng::World& world) {
     window.scale_factor = win->scale_factor;
     if (auto c = eng::requested_cursor_position(world)) window.cursor = std::pair{c->x, c->y};
   }
-  auto& state = world.resource_mut<UiState>();
+  auto state = ui_state_mut(world);
   std::vector<std::pair<std::uint32_t, ingame::ResponseEffects>> effects;
   const auto logic = [&](UiState& live, const SlotInput& in) {
     effects.emplace_back(in.slot, ingame::ingame_class_menu(world, live, in.slot, ingame::slot_player_facts(world, in.slot)));
@@ -272,7 +273,9 @@ void SplitMenusPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot, splitscreen::PlayerInput>()
       .reads<state::ModalDialog>()
       .reads<eng::Window, eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>>()
-      .writes<eng::CursorRequest, ui::UiState>()
+      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .writes<loadout::PendingClasses>()
       .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }

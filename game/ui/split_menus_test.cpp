@@ -23,6 +23,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/profiles/profiles.hpp"
 #include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -236,7 +237,7 @@ TEST(SplitMenus, APadWorksNoMenuWhileAModalDialogHoldsTheInput) {
 TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
   Fixture f;
   eng::World world;
-  world.insert_resource(std::move(f.state));
+  ui_records_insert(world, std::move(f.state));
   world.insert_resource(splitscreen::LocalPlayerCount{2});
   const eng::Entity pad_entity = world.spawn();
   world.insert_resource(splitscreen::LocalPlayers{
@@ -250,7 +251,7 @@ TEST(SplitMenus, TheMatchsMenusHoldThePadsWhileAModalDialogIsOpen) {
   modal.set("bug report", true);
   world.insert_resource(modal);
   const auto top = [&] {
-    const UiState& ui = world.resource<UiState>();
+    const UiState& ui = ui_state(world);
     const bool open = ui.local_player_uis.size() > 1 && !ui.local_player_uis[1].open.empty();
     return open ? ui.local_player_uis[1].open.back().name : std::string();
   };

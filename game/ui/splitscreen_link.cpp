@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "game/splitscreen/player_input.hpp"
 #include "game/bindings/keys.hpp"
+#include "game/splitscreen/input_context.hpp"
+#include "game/splitscreen/player_input.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
-#include "game/splitscreen/input_context.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 
@@ -51,8 +52,8 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 }
 
 void publish_input_context(eng::World& world) {
-  const auto* ui = world.try_resource<UiState>();
-  splitscreen::update_input_context(world, [ui](splitscreen::InputContext& context) {
+  const auto ui = try_ui_state(world);
+  splitscreen::update_input_context(world, [&ui](splitscreen::InputContext& context) {
     context.menu_open = ui && !ui->open.empty();
     context.binding_capture = ui && (ui->capture_armed || ui->capture_action != 255);
     context.slot_menus.clear();
@@ -71,7 +72,8 @@ void add_input_context(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Link)
       .before(splitscreen::InputGathered::Gather)
-      .reads<ui::UiState>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<splitscreen::InputContext>();
 }
 

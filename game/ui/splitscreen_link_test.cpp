@@ -1,10 +1,11 @@
 // The menus' part of the players' input context, from the UI state.
 #include <gtest/gtest.h>
 
-#include "engine/core/world.hpp"
 #include "drelk/generic/menu.hpp"
+#include "engine/core/world.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui {
 namespace {
@@ -13,13 +14,13 @@ struct ContextRig {
   eng::World w;
   ContextRig() {
     w.init_resource<splitscreen::InputContext>();
-    w.insert_resource(UiState{});
+    ui_records_insert(w, UiState{});
   }
   const splitscreen::InputContext& publish() {
     w.run_system(publish_input_context);
     return w.resource<splitscreen::InputContext>();
   }
-  UiState& ui() { return w.resource_mut<UiState>(); }
+  UiState ui() { return ui_state_mut(w); }
 };
 
 TEST(UiInputContext, NothingOpenAndTheDefaultBindings) {
@@ -62,7 +63,8 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
   };
   for (const Case& c : cases) {
     ContextRig r;
-    c.set(r.ui());
+    auto state = r.ui();
+    c.set(state);
     const auto& got = r.publish();
     EXPECT_EQ(got.menu_open, c.menu) << c.what;
     EXPECT_EQ(got.binding_capture, c.capture) << c.what;

@@ -134,10 +134,10 @@ UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<Setti
   return state;
 }
 
-std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+std::string ui_table_lookup(const UiContent& content, std::string_view table, std::int32_t key_column,
                             std::string_view key, std::int32_t value_column) {
-  auto it = state.content->string_tables.find(base::to_ascii_lower(table));
-  if (it == state.content->string_tables.end()) return {};
+  auto it = content.string_tables.find(base::to_ascii_lower(table));
+  if (it == content.string_tables.end()) return {};
   const StringTable& t = it->second;
   if (t.row_count == 0 || key_column < 0 || std::uint64_t(key_column) >= t.column_count) return {};
   for (std::uint64_t r = 0; r < t.row_count; ++r) {
@@ -152,7 +152,7 @@ std::string ui_table_lookup(const UiState& state, std::string_view table, std::i
 
 std::int32_t player_stat_value(const UiState& state, std::string_view name) {
   if (!state.content) return 0;
-  const std::string cell = ui_table_lookup(state, "mp/playerStatsTable.csv", 1, name, 0);
+  const std::string cell = ui_table_lookup(*state.content, "mp/playerStatsTable.csv", 1, name, 0);
   if (cell.empty()) return 0;  // no such row, or no index in it
   const auto index = base::parse_i32(cell);
   if (!index) return 0;
@@ -217,5 +217,145 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
   ensure_local_player_ui(state, slot);
 }
 
+// ---- the state's records -------------------------------------------------
+
+namespace {
+
+UiState::Parts parts_of(UiRecords& r) {
+  return {&r.core, &r.stats, &r.content, &r.lobby, &r.find_match, &r.browser, &r.front_end, &r.class_editor, &r.local};
+}
+
+UiRecords copy_of(const UiState::Parts& p) {
+  return {*p.core, *p.stats, *p.content, *p.lobby, *p.find_match, *p.browser, *p.front_end, *p.class_editor, *p.local};
+}
+
+UiRecords move_of(const UiState::Parts& p) {
+  return {std::move(*p.core),      std::move(*p.stats),        std::move(*p.content),
+          std::move(*p.lobby),     std::move(*p.find_match),   std::move(*p.browser),
+          std::move(*p.front_end), std::move(*p.class_editor), std::move(*p.local)};
+}
+
+}  // namespace
+
+UiState::UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view)
+    : owned_(std::move(owned)),
+      parts_(owned_ ? parts_of(*owned_) : view),
+      settings(parts_.core->settings),
+      switches(parts_.core->switches),
+      stats(*parts_.stats),
+      local_vars(parts_.core->local_vars),
+      content(parts_.content->content),
+      setting_pages(parts_.core->setting_pages),
+      open(parts_.core->open),
+      focus_menu(parts_.core->focus_menu),
+      edit_menu(parts_.core->edit_menu),
+      window_width(parts_.core->window_width),
+      window_height(parts_.core->window_height),
+      cursor_inside(parts_.core->cursor_inside),
+      cursor_x(parts_.core->cursor_x),
+      cursor_y(parts_.core->cursor_y),
+      cursor_hidden(parts_.core->cursor_hidden),
+      pad_playstation(parts_.core->pad_playstation),
+      escape_handled(parts_.core->escape_handled),
+      capture_armed(parts_.core->capture_armed),
+      click_by_mouse(parts_.core->click_by_mouse),
+      click_x(parts_.core->click_x),
+      leave_match_requested(parts_.core->leave_match_requested),
+      end_match_requested(parts_.core->end_match_requested),
+      front_end_message(parts_.front_end->front_end_message),
+      focus_item(parts_.core->focus_item),
+      edit_item(parts_.core->edit_item),
+      sound_queue(parts_.core->sound_queue),
+      menu_responses(parts_.core->menu_responses),
+      menu_music(parts_.core->menu_music),
+      pending_map(parts_.core->pending_map),
+      start_hub(parts_.core->start_hub),
+      start_campaign(parts_.core->start_campaign),
+      quit_requested(parts_.core->quit_requested),
+      in_match(parts_.core->in_match),
+      in_hub(parts_.core->in_hub),
+      in_campaign(parts_.core->in_campaign),
+      campaign_title(parts_.core->campaign_title),
+      as_guest(parts_.core->as_guest),
+      capture_action(parts_.core->capture_action),
+      binding_notice(parts_.core->binding_notice),
+      settings_page_switched(parts_.core->settings_page_switched),
+      menu_player(parts_.core->menu_player),
+      open_depth(parts_.core->open_depth),
+      open_depth_logged(parts_.core->open_depth_logged),
+      scoreboard_visible(parts_.core->scoreboard_visible),
+      browser(*parts_.browser),
+      find_match(parts_.find_match->find_match),
+      matchmaking(parts_.find_match->matchmaking),
+      picker_panels(parts_.front_end->picker_panels),
+      cac_pass_through(parts_.class_editor->cac_pass_through),
+      teams_set_up(parts_.core->teams_set_up),
+      chose_axis(parts_.core->chose_axis),
+      figures(parts_.front_end->figures),
+      lobby(parts_.lobby->lobby),
+      lobby_refreshing(parts_.lobby->lobby_refreshing),
+      connected_devices(parts_.local->connected_devices),
+      local_player_uis(parts_.local->local_player_uis),
+      team_choice(parts_.core->team_choice),
+      pending_team(parts_.core->pending_team),
+      hud_copy(parts_.core->hud_copy),
+      active_slot(parts_.local->active_slot),
+      local_menus_have_mouse(parts_.local->local_menus_have_mouse),
+      local_menus_took_cursor(parts_.local->local_menus_took_cursor),
+      emblem(parts_.class_editor->emblem),
+      emblem_colour(parts_.class_editor->emblem_colour),
+      emblem_undo(parts_.class_editor->emblem_undo),
+      created(parts_.core->created),
+      next_opened(parts_.front_end->next_opened),
+      menu_random(parts_.core->menu_random),
+      lent_fonts(parts_.core->lent_fonts),
+      custom_camos(parts_.core->custom_camos),
+      supply(parts_.core->supply),
+      bot_lobby(parts_.core->bot_lobby) {}
+
+UiState::UiState() : UiState(UiRecords{}) {}
+
+UiState::UiState(UiRecords records) : UiState(std::make_unique<UiRecords>(std::move(records)), Parts{}) {}
+
+UiState::UiState(const Parts& parts) : UiState(nullptr, parts) {}
+
+UiState::UiState(const UiState& other) : UiState(std::make_unique<UiRecords>(copy_of(other.parts_)), Parts{}) {}
+
+UiState::UiState(UiState&& other)
+    : UiState(other.owned_ ? std::make_unique<UiRecords>(move_of(other.parts_)) : nullptr, other.parts_) {}
+
+UiState& UiState::operator=(const UiState& other) {
+  if (parts_.core != other.parts_.core) {
+    *parts_.core = *other.parts_.core;
+    *parts_.stats = *other.parts_.stats;
+    *parts_.content = *other.parts_.content;
+    *parts_.lobby = *other.parts_.lobby;
+    *parts_.find_match = *other.parts_.find_match;
+    *parts_.browser = *other.parts_.browser;
+    *parts_.front_end = *other.parts_.front_end;
+    *parts_.class_editor = *other.parts_.class_editor;
+    *parts_.local = *other.parts_.local;
+  }
+  return *this;
+}
+
+UiState& UiState::operator=(UiState&& other) {
+  if (parts_.core != other.parts_.core) {
+    *parts_.core = std::move(*other.parts_.core);
+    *parts_.stats = std::move(*other.parts_.stats);
+    *parts_.content = std::move(*other.parts_.content);
+    *parts_.lobby = std::move(*other.parts_.lobby);
+    *parts_.find_match = std::move(*other.parts_.find_match);
+    *parts_.browser = std::move(*other.parts_.browser);
+    *parts_.front_end = std::move(*other.parts_.front_end);
+    *parts_.class_editor = std::move(*other.parts_.class_editor);
+    *parts_.local = std::move(*other.parts_.local);
+  }
+  return *this;
+}
+
+UiState::~UiState() = default;
+
+UiRecords UiState::take_records() && { return move_of(parts_); }
 
 }  // namespace ui

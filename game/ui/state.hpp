@@ -1,10 +1,8 @@
 #pragma once
-// The menus' state: settings, stats, local variables, the open-menu stack and
-// each menu's own records, with a handle on the UI zones' content. The
-// operations on it are in game/ui/state_ops.hpp.
-#include <array>
-#include <chrono>
-#include <cstdint>
+// The menus' state: one resource per menu's record (listed in UiRecords)
+// and UiState, all of them as references: a view of the world's records
+// (game/ui/state_view.hpp) or the owner of a set of its own. The operations
+// on it are in game/ui/state_ops.hpp.
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,136 +10,141 @@
 #include <utility>
 #include <vector>
 
-#include "base/random.hpp"
-#include "game/bots/persona/lobby.hpp"
-#include "game/gunmodel/camo_table.hpp"
-#include "game/supply/record.hpp"
 #include "game/ui/assets/handle.hpp"
 #include "game/ui/browser_records.hpp"
 #include "game/ui/find_match_view.hpp"
+#include "game/ui/front_end_records.hpp"
 #include "game/ui/lobby_records.hpp"
+#include "game/ui/menu_core.hpp"
 #include "game/ui/menu_records.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui {
 
-struct PickerPanel;
-
-struct UiState {
-  std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
-  UiSwitches switches;  // the app's, from the UI's start; a state made otherwise has them off
+// One of each of the menus' records, as a state made alone owns them and as
+// the UI's start inserts them into the world.
+struct UiRecords {
+  MenuCore core;
   StatsStore stats;
-  std::unordered_map<std::string, std::string> local_vars;
-  // Made as a non-const object: the front end's font atlases are appended to
-  // its font list in place while the state is its only owner.
-  assets::ContentHandle content;
-  std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults
-  std::vector<OpenMenu> open;  // the open-menu stack, bottom first
-  std::optional<std::string> focus_menu, edit_menu;
-  // Window and cursor, refreshed by the menu input each run (logical pixels).
-  float window_width = 640, window_height = 480;
-  bool cursor_inside = false;
-  float cursor_x = 0, cursor_y = 0;
-  bool cursor_hidden = false;
-  bool pad_playstation = false;  // the pad used last is a PlayStation one (its glyphs in prompts)
-  bool escape_handled = false;
-  bool capture_armed = false;
-  bool click_by_mouse = false;
-  float click_x = 0;
-  bool leave_match_requested = false;
-  // Set by the console's "endround" (the pause menu's End Game, answered
-  // yes): the in-game menus hand it to the match, which ends at once.
-  bool end_match_requested = false;
-  // Shown once by the front end after a failed start (for example a map that did not load).
-  std::optional<std::string> front_end_message;
-  std::uint64_t focus_item = 0, edit_item = 0;
-  std::vector<std::string> sound_queue;
-  std::vector<std::pair<std::string, std::string>> menu_responses;
-  std::optional<std::string> menu_music;
-  // Requests the menus leave for the menu input system.
-  std::optional<std::string> pending_map;
-  bool start_hub = false, start_campaign = false, quit_requested = false;
-  bool in_match = false;
-  // The match is the headquarters hub's (hq::HubActive), kept by the menus'
-  // input each frame: the pause and Escape open the hub's own menu.
-  bool in_hub = false;
-  // A campaign level runs (campaign::campaign_active) and the title of its
-  // mission (campaign::campaign_title), kept by the menus' input each frame:
-  // the pause menu and the in-match menus are the mission's.
-  bool in_campaign = false;
-  std::optional<std::string> campaign_title;
-  // The match is a networked one this game joined as a guest (match::is_guest),
-  // kept by the menus' input each frame: a guest cannot end the host's match,
-  // and leaving its match leaves the host's lobby.
-  bool as_guest = false;
-  std::uint8_t capture_action = 255;  // binding whose new key is being captured; 255 none
-  // What the last capture took from another action ("I moved from Inspect
-  // Weapon to Forward. ..."), shown on the settings page until the next
-  // capture or menu opening; empty when nothing moved.
-  std::string binding_notice;
-  // Set by the settings screen's page switching, taken by the next settings page that opens.
-  bool settings_page_switched = false;
-  std::uint32_t menu_player = 0;
-  // How deeply menu opens nest inside open scripts, and whether the cap was logged.
-  std::uint32_t open_depth = 0;
-  bool open_depth_logged = false;
-  bool scoreboard_visible = false;
+  assets::ContentRecord content;
+  LobbyView lobby;
+  FindMatchView find_match;
   BrowserView browser;
-  // Find Match: the listings and search state the matchmaking wrote last,
-  // and the requests the screen's commands queue for it.
-  frontend::FindMatchState find_match;
-  MatchmakingQueue matchmaking;
-  // The built pickers' side panels by picker menu name (game/ui/picker_panel.hpp);
-  // a later picker of the same name replaces the panel, copies share it.
-  std::unordered_map<std::string, std::shared_ptr<const PickerPanel>> picker_panels;
-  // The base-game create-a-class popup the game chooser opens once as it is.
-  std::optional<std::string> cac_pass_through;
-  bool teams_set_up = false, chose_axis = false;
-  Figures figures;
-  LobbyState lobby;
-  bool lobby_refreshing = false;  // the lobby menu is being rebuilt in place (no opening fade)
-  std::vector<ConnectedDevice> connected_devices;
-  std::vector<LocalPlayerUi> local_player_uis;
-  // The team the player picked in a team menu, for the in-match menus.
-  std::optional<std::uint8_t> team_choice;
-  // A team answer of the in-match team menus (local slot, the answer), taken by the team switching.
-  std::optional<std::pair<std::uint32_t, std::string>> pending_team;
-  // A copy of the state kept by the HUD: the split-screen menus leave it alone.
-  bool hud_copy = false;
-  // The split-screen slot whose menus were handled last, and whether a local
-  // player's menus have the mouse.
-  std::uint32_t active_slot = 0;
-  bool local_menus_have_mouse = false;
-  // The cursor was freed for the keyboard-and-mouse player's menus and is
-  // grabbed again when they close; forgotten with the contexts at a match's end.
-  bool local_menus_took_cursor = false;
-  Emblem emblem = emblem_chevron();
-  std::uint8_t emblem_colour = 6;
-  std::vector<Emblem> emblem_undo;  // at most 32, newest last
-  std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
-  NextOpenTimes next_opened;
-  // The menus' random source: the scripts' pick of a string table cell and
-  // the public lobby's next map draw from it. ui_state_new seeds it from
-  // menu_random_seed(), so a seeded run picks the same; a state made
-  // otherwise starts from seed 0.
-  base::ChaCha12Rng menu_random{0};
-  // The app's front-end font atlases while a system that paints has lent them.
-  mutable FontsLent lent_fonts;
-  // The app's custom camo table: the menus' commands and painters reach it
-  // through here (ui/camos/custom_camo.hpp), and the UI's start hands the
-  // same table to the gunmodel::CustomCamos resource the gun models read.
-  // A copied state shares its table.
-  gunmodel::CustomCamos custom_camos;
-  // The app's supply record (the supply feature's resource
-  // ::supply::SupplyRecord): the menus' supply commands and painters reach
-  // it through here, and the UI's start takes the resource's handle. A copied
-  // state shares the record; a state made otherwise holds a blank one.
-  ::supply::SupplyRecord supply;
-  // The app's bot lobby: the lobby menus name the bots they add from it, as
-  // the match names and draws personas for them (bots::persona::BotLobby). The
-  // UI's start takes the app's resource; a state made otherwise has a lobby
-  // of its own. A copied state shares its table.
-  ::bots::persona::BotLobby bot_lobby;
+  FrontEndView front_end;
+  ClassEditor class_editor;
+  LocalMenus local;
+};
+
+// The menus' state as references into their records: made alone (or
+// copied) it owns a set; made from Parts it is a view of them, and writes
+// reach them. Assigning a state assigns the records it refers to.
+struct UiState {
+  // The records a state refers to.
+  struct Parts {
+    MenuCore* core = nullptr;
+    StatsStore* stats = nullptr;
+    assets::ContentRecord* content = nullptr;
+    LobbyView* lobby = nullptr;
+    FindMatchView* find_match = nullptr;
+    BrowserView* browser = nullptr;
+    FrontEndView* front_end = nullptr;
+    ClassEditor* class_editor = nullptr;
+    LocalMenus* local = nullptr;
+  };
+
+ private:
+  std::unique_ptr<UiRecords> owned_;  // none in a view
+  Parts parts_;
+
+ public:
+  UiState();                             // owns a blank set of records
+  explicit UiState(UiRecords records);   // owns these
+  explicit UiState(const Parts& parts);  // a view of records held elsewhere
+  UiState(const UiState& other);         // owns a copy of other's records
+  UiState(UiState&& other);              // a view stays a view; an owner's records move into a new set
+  UiState& operator=(const UiState& other);
+  UiState& operator=(UiState&& other);
+  ~UiState();
+
+  const Parts& parts() const { return parts_; }
+  bool is_view() const { return owned_ == nullptr; }
+  UiRecords take_records() &&;  // moves the records out, a view's too
+
+  std::unordered_map<std::string, std::string>& settings;
+  UiSwitches& switches;
+  StatsStore& stats;
+  std::unordered_map<std::string, std::string>& local_vars;
+  assets::ContentHandle& content;
+  std::vector<SettingDefault>& setting_pages;
+  std::vector<OpenMenu>& open;
+  std::optional<std::string>& focus_menu;
+  std::optional<std::string>& edit_menu;
+  float& window_width;
+  float& window_height;
+  bool& cursor_inside;
+  float& cursor_x;
+  float& cursor_y;
+  bool& cursor_hidden;
+  bool& pad_playstation;
+  bool& escape_handled;
+  bool& capture_armed;
+  bool& click_by_mouse;
+  float& click_x;
+  bool& leave_match_requested;
+  bool& end_match_requested;
+  std::optional<std::string>& front_end_message;
+  std::uint64_t& focus_item;
+  std::uint64_t& edit_item;
+  std::vector<std::string>& sound_queue;
+  std::vector<std::pair<std::string, std::string>>& menu_responses;
+  std::optional<std::string>& menu_music;
+  std::optional<std::string>& pending_map;
+  bool& start_hub;
+  bool& start_campaign;
+  bool& quit_requested;
+  bool& in_match;
+  bool& in_hub;
+  bool& in_campaign;
+  std::optional<std::string>& campaign_title;
+  bool& as_guest;
+  std::uint8_t& capture_action;
+  std::string& binding_notice;
+  bool& settings_page_switched;
+  std::uint32_t& menu_player;
+  std::uint32_t& open_depth;
+  bool& open_depth_logged;
+  bool& scoreboard_visible;
+  BrowserView& browser;
+  frontend::FindMatchState& find_match;
+  MatchmakingQueue& matchmaking;
+  std::unordered_map<std::string, std::shared_ptr<const PickerPanel>>& picker_panels;
+  std::optional<std::string>& cac_pass_through;
+  bool& teams_set_up;
+  bool& chose_axis;
+  Figures& figures;
+  LobbyState& lobby;
+  bool& lobby_refreshing;
+  std::vector<ConnectedDevice>& connected_devices;
+  std::vector<LocalPlayerUi>& local_player_uis;
+  std::optional<std::uint8_t>& team_choice;
+  std::optional<std::pair<std::uint32_t, std::string>>& pending_team;
+  bool& hud_copy;
+  std::uint32_t& active_slot;
+  bool& local_menus_have_mouse;
+  bool& local_menus_took_cursor;
+  Emblem& emblem;
+  std::uint8_t& emblem_colour;
+  std::vector<Emblem>& emblem_undo;
+  std::chrono::steady_clock::time_point& created;
+  NextOpenTimes& next_opened;
+  base::ChaCha12Rng& menu_random;
+  FontsLent& lent_fonts;
+  gunmodel::CustomCamos& custom_camos;
+  ::supply::SupplyRecord& supply;
+  ::bots::persona::BotLobby& bot_lobby;
+
+ private:
+  UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view);  // owns `owned`, else views `view`
 };
 
 }  // namespace ui

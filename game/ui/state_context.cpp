@@ -37,7 +37,7 @@ std::string StateContext::table_lookup(std::string_view table, std::int32_t key_
   // The create-a-class bars read the attribute table raised by the shown variant.
   if (key_column == 1 && base::iequals(table, "mp/attributestable.csv"))
     return supply::attribute_bar_value(state_, key, value_column, loadout::weapon_catalog());
-  return ui_table_lookup(state_, table, key_column, key, value_column);
+  return ui_table_lookup(*state_.content, table, key_column, key, value_column);
 }
 std::string StateContext::localize(std::string_view text) const { return localize_text(*state_.content, text); }
 std::int32_t StateContext::milliseconds() const {

@@ -52,7 +52,7 @@ bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_
 
 // The cell in `value_column` of the first row whose `key_column` cell equals
 // `key` (ASCII case-insensitive); the empty text when anything is missing.
-std::string ui_table_lookup(const UiState& state, std::string_view table, std::int32_t key_column,
+std::string ui_table_lookup(const UiContent& content, std::string_view table, std::int32_t key_column,
                             std::string_view key, std::int32_t value_column);
 // The local player's statistic named in "mp/playerStatsTable.csv": the row
 // whose column 1 is the name (ASCII case-insensitive) gives the stat index in

@@ -139,7 +139,7 @@ TEST(UiTables, Lookup) {
       {"mp/missing.csv", 0, "ak47", 1, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ui_table_lookup(s, c.table, c.key_column, c.key, c.value_column), c.expected)
+    EXPECT_EQ(ui_table_lookup(*s.content, c.table, c.key_column, c.key, c.value_column), c.expected)
         << c.table << " " << c.key << " " << c.value_column;
 }
 

@@ -17,9 +17,10 @@
 #include "game/ui/frontend/summary.hpp"
 #include "game/ui/mastery/mastery.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/stats.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/stats.hpp"
 
 namespace harness::frontend {
 namespace {
@@ -36,10 +37,11 @@ SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state) {
 
 void summary_test_run(eng::World& world) {
   const auto* switches = world.try_resource<SummaryRunSwitches>();
-  if (!switches || !world.try_resource<::ui::UiState>() || !world.try_resource<::ui::frontend::MatchSummaryRecord>()) return;
+  if (!switches || !::ui::ui_records_present(world) || !world.try_resource<::ui::frontend::MatchSummaryRecord>())
+    return;
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
-  const ::ui::UiState& view = world.resource<::ui::UiState>();
+  const ::ui::UiState& view = ::ui::ui_state(world);
   if (view.open.empty()) return;
   const std::string_view top = view.open.back().name;
   if (top == "main_text" && record) {
@@ -84,7 +86,8 @@ void SummaryRunPlugin::build(eng::App& app) {
       .after(::ui::mastery::MasteryOrder::MasteryTrackingUpdate)
       .before(::ui::frontend::FrontendOrder::MatchSummarySystem)
       .reads<SummaryRunSwitches>()
-      .reads<::ui::UiState>()
+      .reads<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
+             ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus, ::ui::assets::ContentRecord>()
       .writes<::ui::frontend::MatchSummaryRecord>();
 }
 

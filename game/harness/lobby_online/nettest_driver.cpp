@@ -15,28 +15,29 @@
 #include "engine/core/transform.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
+#include "game/match/match.hpp"
+#include "game/matchmaking/matchmaking.hpp"
 #include "game/matchmaking/order_set.hpp"
 #include "game/movement/movement.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/netplay.hpp"
-#include "game/harness/netplay/netlook_runs.hpp"
 #include "game/netplay/order_set.hpp"
 #include "game/online/online.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/state/game_state.hpp"
-#include "game/state/phase.hpp"
-#include "game/match/match.hpp"
-#include "game/matchmaking/matchmaking.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
+#include "game/state/game_state.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/lobby/lobby.hpp"
 #include "game/ui/lobby_online/lobby_online.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace harness::lobby_online {
 
@@ -122,7 +123,7 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
 }
 
 void nettest_driver(eng::World& world) {
-  auto* state = world.try_resource_mut<::ui::UiState>();
+  auto state = ::ui::try_ui_state_mut(world);
   auto& d = world.resource_mut<NetTestDriver>();
   if (!state || !state->content) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();

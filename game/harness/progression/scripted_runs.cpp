@@ -9,12 +9,12 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
-#include "engine/core/app.hpp"
-#include "engine/core/time.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/input/input.hpp"
 #include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "engine/input/input.hpp"
+#include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
@@ -25,19 +25,20 @@
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/player_input.hpp"
+#include "game/state/phase.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
-#include "game/state/phase.hpp"
-#include "game/ui/order_set.hpp"
-#include "game/ui/pause_menus.hpp"
 #include "game/ui/hud/hint.hpp"
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/order_set.hpp"
+#include "game/ui/pause_menus.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 
 namespace harness::progression {
@@ -129,7 +130,7 @@ void run_challenge_test(eng::World& world) {
     me = e;
     ++locals;
   }
-  if (locals != 1 || !world.has_resource<::ui::UiState>()) return;
+  if (locals != 1 || !::ui::ui_records_present(world)) return;
   const auto* pawn = world.get<combat::Pawn>(*me);
   const auto* state = world.get<weapons::WeaponState>(*me);
   if (!pawn || !state) return;
@@ -137,13 +138,13 @@ void run_challenge_test(eng::World& world) {
   const std::string weapon(challenge_test_weapon(state->stats ? std::string_view(state->stats->name) : ""));
   const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
   auto unlocks = [&] {
-    const ::ui::UiState& ui = world.resource<::ui::UiState>();
+    const ::ui::UiState& ui = ::ui::ui_state(world);
     return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
   };
   switch (challenge_test_step(script.stage, now, script.kill_time)) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
-      ::ui::UiState& ui = world.resource_mut<::ui::UiState>();
+      ::ui::UiState ui = ::ui::ui_state_mut(world);
       if (ui.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
@@ -253,7 +254,7 @@ void run_notice_test(eng::World& world) {
       if (keys) keys->release(eng::KeyCode::Tab);
       return;
     case NoticeStep::ClassMenu: {
-      auto* ui = world.try_resource_mut<::ui::UiState>();
+      auto ui = ::ui::try_ui_state_mut(world);
       if (!ui || !ui->content) return;
       if (splitscreen::local_player_count(world) < 2) {
         ui->active_slot = 0;
@@ -283,7 +284,9 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
         .reads<ChallengeTestFolder, combat::Pawn, eng::Time, splitscreen::LocalPlayerCount, weapons::WeaponState>()
         // The class menu's answer and the gun's challenges; the kill, the
         // captures and the end.
-        .writes<::ui::UiState>()
+        .writes<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
+                ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus>()
+        .reads<::ui::assets::ContentRecord>()
         .sends<combat::Damage, eng::ScreenshotRequest, eng::AppExit>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
@@ -294,7 +297,10 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
         .reads<eng::Time, hq::HubActive>()
         // The stages put up the HUD's notices, the death mark, the held
         // scoreboard key and the pause menu (or the class menu's answer).
-        .writes<::ui::hud::HudState, movement::Dead, eng::ButtonInput<eng::KeyCode>, ::ui::UiState>()
+        .writes<::ui::hud::HudState, movement::Dead, eng::ButtonInput<eng::KeyCode>>()
+        .writes<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
+                ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus>()
+        .reads<::ui::assets::ContentRecord>()
         .sends<eng::ScreenshotRequest, eng::AppExit>();
   }
 }

@@ -18,17 +18,18 @@
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/input.hpp"
-#include "game/combat/dead.hpp"
-#include "game/ui/assets/ui_content.hpp"
-#include "game/ui/hud/hud_state.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/combat/combat.hpp"
+#include "game/combat/dead.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/local_player.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "game/ui/ingame.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
@@ -111,7 +112,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     ::ui::UiState ui;
     ui.content = content();
     ui.stats.stats[3025] = 7;
-    app.insert_resource(std::move(ui));
+    ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
     const eng::Entity mate = w.spawn(combat::Pawn{"Mate", 0, 0, 0, 2, combat::Team::Allies});
     const eng::Entity enemy = w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
@@ -131,7 +132,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     EXPECT_EQ(exit_at, 15.0f) << what;
     const std::string undeclared = eng::undeclared_report({&app.schedule(eng::Update)});
     EXPECT_TRUE(undeclared.empty()) << what << ": the script touches what it does not declare:" << undeclared;
-    const ::ui::StatsStore& stats = w.resource<::ui::UiState>().stats;
+    const ::ui::StatsStore& stats = ::ui::ui_state(w).stats;
     EXPECT_EQ(stats.stats.at(3200), 1) << what;
     EXPECT_EQ(stats.stats.at(3201), 24) << what;
     EXPECT_EQ(stats.stats.at(3203), 9) << what;
@@ -183,7 +184,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     ::ui::UiState ui;
     ui.content = content();
     ui.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
-    app.insert_resource(std::move(ui));
+    ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
     w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
     auto gun = std::make_shared<weapons::WeaponStats>();
@@ -194,7 +195,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
             player::AwaitingClass{});
     for (int frame = 0; frame < 60; ++frame) app.update();  // 15 s
     const std::string what = notice ? "notice test" : "challenge test";
-    const auto& held = w.resource<::ui::UiState>();
+    const auto& held = ::ui::ui_state(w);
     const std::vector<std::pair<std::string, std::string>> answer = {{"changeclass", "assault_mp,0"}};
     EXPECT_EQ(held.menu_responses, answer) << what;
     EXPECT_TRUE(w.resource<Seen>().shots.empty()) << what;
@@ -205,7 +206,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     if (!notice) continue;
     // The class comes: the notice test's stages count from then.
     for (auto [e] : w.query<>(eng::With<player::AwaitingClass>{})) w.commands().remove<player::AwaitingClass>(e);
-    w.resource_mut<::ui::UiState>().open.clear();
+    ::ui::ui_state_mut(w).open.clear();
     app.update();
     const float played_from = w.resource<eng::Time>().elapsed_secs();
     for (int frame = 0; frame < 80 && !app.exit_requested(); ++frame) app.update();
@@ -248,7 +249,7 @@ void collect_notice_shots(eng::World& w) {
   for (const eng::ScreenshotRequest& r : w.read<eng::ScreenshotRequest>()) paths.push_back(r.path);
   const auto& hud = w.resource<::ui::hud::HudState>();
   const auto& keys = w.resource<eng::ButtonInput<eng::KeyCode>>();
-  const auto& ui = w.resource<::ui::UiState>();
+  const auto& ui = ::ui::ui_state(w);
   std::optional<std::string> killer;
   for (auto [e, dead] : w.query<const movement::Dead>(eng::With<movement::LocalPlayer>{})) killer = dead.killer;
   std::vector<Shown> shown;
@@ -284,7 +285,7 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   c->menus["class"] = class_menu;
   ::ui::UiState ui;
   ui.content = c;
-  app.insert_resource(std::move(ui));
+  ::ui::ui_records_insert(app.world(), std::move(ui));
   eng::World& w = app.world();
   const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{});
 

@@ -20,13 +20,14 @@
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 
 namespace harness::scope {
 namespace {
 
-bool ui_exists(const eng::World& world) { return world.try_resource<::ui::UiState>() != nullptr; }
+bool ui_exists(const eng::World& world) { return ::ui::ui_records_present(world); }
 bool scope_test_on(const eng::World& world) { return world.try_resource<ScopeTest>() != nullptr; }
 
 // Holds the local player still and aiming, switches the style and takes
@@ -61,9 +62,17 @@ void scope_test_script(eng::World& world) {
   static constexpr float kAt[5] = {6.0f, 9.0f, 9.3f, 11.0f, 11.5f};
   if (st.stage >= 5 || now < kAt[st.stage]) return;
   switch (st.stage) {
-    case 0: ::ui::dvar_set(world.resource_mut<::ui::UiState>(), "cg_scopestyle", "classic"); break;
+    case 0: {
+      auto menus = ::ui::ui_state_mut(world);
+      ::ui::dvar_set(menus, "cg_scopestyle", "classic");
+      break;
+    }
     case 1: shot("classic.png"); break;
-    case 2: ::ui::dvar_set(world.resource_mut<::ui::UiState>(), "cg_scopestyle", "lens"); break;
+    case 2: {
+      auto menus = ::ui::ui_state_mut(world);
+      ::ui::dvar_set(menus, "cg_scopestyle", "lens");
+      break;
+    }
     case 3: shot("lens.png"); break;
     case 4: world.send(eng::AppExit::success()); break;
   }

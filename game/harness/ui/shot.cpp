@@ -11,15 +11,15 @@
 
 #include "base/env.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/audio/audio.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
-#include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/player/input_set.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -34,6 +34,7 @@
 #include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace harness::ui {
 namespace {
@@ -149,7 +150,7 @@ void match_step(eng::World& world, ::ui::UiState& state, const std::string& entr
 void ui_shot_driver(eng::World& world) {
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   if (now < 3.0 || now < world.resource<ShotDriver>().next) return;
-  if (!world.try_resource<::ui::UiState>()) return;
+  if (!::ui::ui_records_present(world)) return;
   if (previews_loading(world, now)) return;
   auto& driver = world.resource_mut<ShotDriver>();
   const std::uint32_t s = driver.step++;
@@ -161,7 +162,7 @@ void ui_shot_driver(eng::World& world) {
 
   if (s == 0) return shot_take(world, "0_main");
   if (s == 1) {
-    auto& state = world.resource_mut<::ui::UiState>();
+    auto state = ::ui::ui_state_mut(world);
     if (state.open.empty()) return;
     const ::ui::OpenMenu top = state.open.back();
     const auto& items = top.menu->items;
@@ -176,12 +177,14 @@ void ui_shot_driver(eng::World& world) {
   if (s == 2) return shot_take(world, "1_main_focus");
   if (s >= 3 && s <= 2 * L + 2) {
     const std::uint32_t o = (s - 3) / 2;
-    if (s % 2 == 1) menu_step(world, world.resource_mut<::ui::UiState>(), menus[o]);
-    else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
+    if (s % 2 == 1) {
+      auto state = ::ui::ui_state_mut(world);
+      menu_step(world, state, menus[o]);
+    } else shot_take(world, std::to_string(o + 2) + "_" + shot_safe_name(menus[o], "@=:# <>|"));
     return;
   }
   if (s == 2 * L + 3 && !in_game) {
-    auto& state = world.resource_mut<::ui::UiState>();
+    auto state = ::ui::ui_state_mut(world);
     if (lobby_busy(state.lobby)) {
       world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
       return;
@@ -206,7 +209,7 @@ void ui_shot_driver(eng::World& world) {
   }
   if (d > 2 * G) return;
   const std::uint32_t w = d / 2;
-  auto& state = world.resource_mut<::ui::UiState>();
+  auto state = ::ui::ui_state_mut(world);
   if (d % 2 == 0) {
     if (d > 0) {
       auto& drv = world.resource_mut<ShotDriver>();

@@ -6,10 +6,11 @@
 // stand one under the other and name no team or match map.
 #include <cmath>
 
+#include "engine/core/transform.hpp"
 #include "game/hq/hub.hpp"
 #include "game/startup/play/play_test_support.hpp"
 #include "game/ui/state_ops.hpp"
-#include "engine/core/transform.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace startup::play {
 namespace {
@@ -29,7 +30,8 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   Game game;
   if (GetParam()) {
     game.frame();
-    ui::dvar_set(game.world().resource_mut<ui::UiState>(), "ui_menustyle", "classic");
+    auto menus = ui::ui_state_mut(game.world());
+    ui::dvar_set(menus, "ui_menustyle", "classic");
   }
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no

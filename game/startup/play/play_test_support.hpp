@@ -32,13 +32,13 @@
 
 #include "base/ascii.hpp"
 #include "base/env.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
 #include "engine/input/key_code.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/cinematic/cinematic.hpp"
 #include "game/dev/program_env.hpp"
 #include "game/startup/app_order.hpp"
@@ -48,6 +48,7 @@
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/sample_content_test_support.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/scoped_env.hpp"
 #include "testing/scratch_dir.hpp"
@@ -242,12 +243,12 @@ class Game {
   }
   // The menu on top of the open stack, by the name it was opened under.
   std::optional<std::string> top_menu() const {
-    const auto* ui = world().try_resource<ui::UiState>();
+    const auto ui = ui::try_ui_state(world());
     if (!ui || ui->open.empty()) return std::nullopt;
     return ui->open.back().name;
   }
   bool menu_open(std::string_view name) const {
-    const auto* ui = world().try_resource<ui::UiState>();
+    const auto ui = ui::try_ui_state(world());
     if (!ui) return false;
     for (const auto& e : ui->open)
       if (e.name == name) return true;

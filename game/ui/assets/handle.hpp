@@ -9,6 +9,12 @@ namespace ui::assets {
 struct UiContent;
 // Shared by every copy of the menus' state; never null in a state made by ui_state_new.
 using ContentHandle = std::shared_ptr<const UiContent>;
+// Resource: the menus' content, inserted with their other records when the UI
+// starts and only read after that, so readers of the content alone do not
+// wait on the menus' writers.
+struct ContentRecord {
+  ContentHandle content;
+};
 }  // namespace ui::assets
 
 namespace ui {

@@ -46,8 +46,9 @@ std::optional<std::string> present(std::string text) {
 std::optional<std::string> class_table_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
   const std::int32_t stat = cls.base + offset;
   if (cls.custom)
-    return present(ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
-  return present(ui_table_lookup(state, "mp/classtable.csv", 1, std::to_string(stat), 4));
+    return present(
+        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
+  return present(ui_table_lookup(*state.content, "mp/classtable.csv", 1, std::to_string(stat), 4));
 }
 
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
@@ -57,7 +58,7 @@ std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRe
 }
 
 std::string weapon_display_name(const UiState& state, std::string_view weapon) {
-  const std::string display = ui_table_lookup(state, "mp/statstable.csv", 4, weapon, 3);
+  const std::string display = ui_table_lookup(*state.content, "mp/statstable.csv", 4, weapon, 3);
   return display.empty() ? base::to_ascii_upper(weapon) : localized(state, "@" + display);
 }
 

@@ -77,7 +77,7 @@ Reticle reticle_stat_read(const UiState& state, std::int32_t w) {
 std::string stats_table_weapon_index(const UiState& state, std::int32_t w) {
   const std::int32_t value = stat_get(state.stats, w);
   if (w % 10 == 5) return value == 186 ? "rpg" : "";
-  return ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(value), 4);
+  return ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(value), 4);
 }
 
 std::optional<std::int32_t> cac_popup_name_parse(std::string_view name) {
@@ -117,13 +117,14 @@ void camo_command(UiState& state, std::span<const std::string> t) {
   const auto w = signed32(t[1]);
   if (!w || !camo_slot(*w)) return;
   const std::string weapon = stats_table_weapon_index(state, *w);
-  const auto id = unsigned_number(ui_table_lookup(state, "mp/attachmenttable.csv", 4, t[2], 11));
+  const auto id = unsigned_number(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 11));
   if (!id || *id > static_cast<std::uint64_t>(INT32_MAX)) return;
   const auto camo = static_cast<std::int32_t>(*id);
   if (camo == 6 || camo == 200 || camo == 201) {
     if (!mastery_camo_unlocked(state, weapon, camo)) return;
   } else {
-    const std::int32_t mask = signed32(ui_table_lookup(state, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
+    const std::int32_t mask =
+        signed32(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
     if (weapon.empty()) return;
     const std::int32_t unlock = *w % 10 == 5 ? 3055 : 3000 + stat_get(state.stats, *w);
     if ((stat_get(state.stats, unlock) & mask) == 0) return;

@@ -92,9 +92,9 @@ Multi choice_item_data(std::span<const std::string> labels) {
   return m;
 }
 
-std::vector<Item> clone_challenges_button(const UiState& state, const Rect& target, std::int32_t id,
+std::vector<Item> clone_challenges_button(const UiContent& content, const Rect& target, std::int32_t id,
                                           std::string_view label, std::string_view command, bool selected) {
-  const auto menu = ui_menu_find(*state.content, "menu_challenges");
+  const auto menu = ui_menu_find(content, "menu_challenges");
   if (!menu) return {};
   const auto& items = menu->items;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -111,8 +111,8 @@ std::vector<Item> clone_challenges_button(const UiState& state, const Rect& targ
   return {};
 }
 
-std::vector<Item> clone_challenges_frame(const UiState& state, const Rect& target) {
-  const auto menu = ui_menu_find(*state.content, "menu_challenges");
+std::vector<Item> clone_challenges_frame(const UiContent& content, const Rect& target) {
+  const auto menu = ui_menu_find(content, "menu_challenges");
   if (!menu || menu->items.size() < 147) return {};
   const ChallengeFrameContext context{target.x, target.y, target.horz_align, target.vert_align, target.w / 278,
                                       target.h / 358};
@@ -157,7 +157,7 @@ void combat_page_buttons(const UiState& state, Menu& menu, std::uint64_t count, 
   if (count <= page_size) return;
   for (auto [label, command, y, id] : {std::tuple{"Previous", "combatPage -1", 370.0f, 30},
                                        std::tuple{"Next", "combatPage 1", 394.0f, 31}})
-    for (Item& item : clone_challenges_button(state, {0, y, 220, 22, 1, 1}, id, label, command, false))
+    for (Item& item : clone_challenges_button(*state.content, {0, y, 220, 22, 1, 1}, id, label, command, false))
       menu.items.push_back(std::move(item));
 }
 
@@ -167,10 +167,10 @@ std::set<std::uint8_t> item_columns_by_x(std::span<const float> xs) {
   return out;
 }
 
-Menu build_challenges_style_page(const UiState& state, std::string_view name, std::string_view title,
+Menu build_challenges_style_page(const UiContent& content, std::string_view name, std::string_view title,
                                  std::string_view back_command) {
   Menu page;
-  if (auto menu = ui_menu_find(*state.content, "menu_challenges")) page = menu_def_clone(*menu);
+  if (auto menu = ui_menu_find(content, "menu_challenges")) page = menu_def_clone(*menu);
   page.window.name = std::string(name);
   page.on_open.clear();
   page.on_close.clear();

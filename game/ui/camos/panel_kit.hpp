@@ -63,10 +63,10 @@ Multi choice_item_data(std::span<const std::string> labels);
 
 // The five items of a challenge-style button, named "combat_row_<id>", whose
 // action runs `"uiScript" <command>`; none without a fitting template.
-std::vector<Item> clone_challenges_button(const UiState& state, const Rect& target, std::int32_t id,
+std::vector<Item> clone_challenges_button(const UiContent& content, const Rect& target, std::int32_t id,
                                           std::string_view label, std::string_view command, bool selected);
 // The ten items of the challenge panel frame scaled into `target`; none without the template.
-std::vector<Item> clone_challenges_frame(const UiState& state, const Rect& target);
+std::vector<Item> clone_challenges_frame(const UiContent& content, const Rect& target);
 
 // A plain button in panel space with the action `uiScript <command> ;`.
 Item classic_button_item(float x, float y, float width, float height, std::string_view command);
@@ -80,7 +80,7 @@ std::set<std::uint8_t> item_columns_by_x(std::span<const float> xs);
 // A copy of "menu_challenges" (an empty menu when it is not loaded) renamed
 // `name`: no open, close or key scripts, full screen, its title items showing
 // `title`, and Escape and every item named "back" running `"uiScript" <back>`.
-Menu build_challenges_style_page(const UiState& state, std::string_view name, std::string_view title,
+Menu build_challenges_style_page(const UiContent& content, std::string_view name, std::string_view title,
                                  std::string_view back_command);
 
 }  // namespace ui::camos

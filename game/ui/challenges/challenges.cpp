@@ -60,35 +60,36 @@ std::optional<std::pair<std::string, std::string>> reward_of(const std::string& 
 void set_stat(StatsStore& store, std::int32_t index, std::int32_t value) { progression::stat_set(store, index, value); }
 
 void challenge_completion(eng::World& world) {
-  auto* ui_view = world.try_resource<UiState>();
+  const auto* held = world.try_resource<assets::ContentRecord>();
   auto& counts = world.resource_mut<Counts>();
-  if (!ui_view || !ui_view->content) {
+  if (!held || !held->content || !world.has_resource<StatsStore>()) {
     counts.events.clear();
     return;
   }
   if (counts.events.empty()) return;
   auto& catalogue = world.local<std::optional<std::vector<Challenge>>>();
-  if (!catalogue) catalogue = load_challenge_tables(*ui_view->content);
+  const UiContent& content = *held->content;
+  if (!catalogue) catalogue = load_challenge_tables(content);
   const std::vector<ChallengeEvent> events = std::move(counts.events);
   counts.events.clear();
-  auto& ui = world.resource_mut<UiState>();
-  const std::vector<Completed> done = challenge_events_apply(ui.stats, *catalogue, events, *ui.content);
+  StatsStore& stats = world.resource_mut<StatsStore>();
+  const std::vector<Completed> done = challenge_events_apply(stats, *catalogue, events, content);
   if (done.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   auto* hud = world.try_resource_mut<hud::HudState>();
   for (const Completed& c : done) {
     spdlog::info("progression: challenge completed: {} (+{} XP)", c.text, c.xp);
     if (hud) {
-      progression::queue_notice(*hud, localize_text(*ui.content, "@CHALLENGE_COMPLETED"), c.text, "", now);
+      progression::queue_notice(*hud, localize_text(content, "@CHALLENGE_COMPLETED"), c.text, "", now);
       if (!c.description.empty()) progression::queue_award_popup(*hud, c.description, now);
     }
     if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
-    progression::grant_award_xp(world, ui.stats, hud, c.xp, now);
+    progression::grant_award_xp(world, stats, hud, c.xp, now);
     if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
       frontend::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));
   }
-  apply_unlocks(ui.stats, *ui.content);
-  (void)stats_save_if_dirty(ui.stats);
+  apply_unlocks(stats, content);
+  (void)stats_save_if_dirty(stats);
 }
 
 void reset_counts(eng::World& world) { world.insert_resource(Counts{}); }
@@ -206,10 +207,10 @@ void challenges_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression::progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
-      .reads<eng::State<state::GameState>, ui::UiState>()
+      .reads<eng::State<state::GameState>, ui::assets::ContentRecord>()
       .writes<ui::challenges::Counts, ui::frontend::MatchSummaryRecord>()
       .reads<eng::Time>()
-      .writes<audio::Sfx, ui::UiState, ui::hud::HudState>();
+      .writes<audio::Sfx, ui::StatsStore, ui::hud::HudState>();
 }
 
 }  // namespace ui::challenges

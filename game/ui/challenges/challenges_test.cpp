@@ -23,6 +23,7 @@
 #include "game/ui/hud/hud_state.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::challenges {
@@ -172,7 +173,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   UiState ui;
   ui.content = content;
   ui.stats.stats = {{3000, 1}, {3060, 1}};
-  app.insert_resource(std::move(ui));
+  ui_records_insert(app.world(), std::move(ui));
   app.init_resource<hud::HudState>();
   progression::progression_register(app);
   auto& w = app.world();
@@ -193,7 +194,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
     app.update();
   }
   app.update();
-  const StatsStore& s = w.resource<UiState>().stats;
+  const StatsStore& s = ui_state(w).stats;
   EXPECT_EQ(stat_get(s, 3000), 2) << "ten marksman kills complete tier 1";
   EXPECT_EQ(stat_get(s, 3001), 10);
   EXPECT_EQ(stat_get(s, 3060), kAllTiersDone) << "the fifth kill of one enemy";

@@ -94,9 +94,9 @@ struct InHand {
 const std::unordered_map<std::string, std::string>* weapon_classes(eng::World& world) {
   auto& classes = world.resource_mut<WeaponClasses>();
   if (!classes.map) {
-    const auto* ui = world.try_resource<const UiState>();
-    if (ui && ui->content)
-      if (auto it = ui->content->string_tables.find("mp/statstable.csv"); it != ui->content->string_tables.end())
+    const auto* held = world.try_resource<assets::ContentRecord>();
+    if (held && held->content)
+      if (auto it = held->content->string_tables.find("mp/statstable.csv"); it != held->content->string_tables.end())
         classes.map = weapon_challenge_refs(it->second);
   }
   return classes.map ? &*classes.map : nullptr;
@@ -522,7 +522,7 @@ void challenge_tracking_register(eng::App& app) {
              eng::Messages<grenades::WentOff>, eng::Messages<killstreaks::StreakNotice>,
              eng::Messages<killstreaks::helicopter::ShotDown>, eng::Messages<movement::Landed>,
              eng::Messages<weapons::Penetrated>, eng::State<state::GameState>, eng::Time, match::Objectives,
-             movement::Mover, match::MatchState, ui::UiState, weapons::WeaponState>()
+             movement::Mover, match::MatchState, ui::assets::ContentRecord, weapons::WeaponState>()
       .writes<ui::challenges::Tracking, ui::challenges::WeaponClasses>()
       .writes<ui::challenges::Counts>();
 }

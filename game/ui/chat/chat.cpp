@@ -30,6 +30,7 @@
 #include "game/player/process_wide.hpp"
 #include "game/state/game_state.hpp"
 #include "game/ui/match_settings.hpp"
+#include "game/ui/menu_core.hpp"
 #include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
@@ -250,7 +251,7 @@ void chat_input(eng::World& world) {
   const auto text_read = world.read<eng::TextInput>();
   if (!input.text) {
     // Whatever was typed before the line opens is not part of it.
-    if (const auto* ui = world.try_resource<UiState>(); ui && !ui->open.empty()) return;
+    if (const auto* menus = world.try_resource<MenuCore>(); menus && !menus->open.empty()) return;
     if (campaign::campaign_active(world) || flycam::flycam_flying(world)) return;
     const auto* kb = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
     if (!kb) return;
@@ -374,7 +375,7 @@ void ui_chat_register(eng::App& app) {
       .writes<ChatEchoes>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Text, eng::Time,
-             ui::MatchFigures, ui::UiState, ui::chat::Row>()
+             ui::MatchFigures, ui::MenuCore, ui::chat::Row>()
       .writes<ui::chat::ChatLog>()
       .writes<eng::Text, eng::TextColor, eng::Visibility>()
       .reads<eng::Messages<bots::chat::ChatMessage>, eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>,

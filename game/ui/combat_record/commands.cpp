@@ -131,16 +131,16 @@ std::string sanitize_name_text(std::string_view text, std::size_t max) {
   return out.substr(first, out.find_last_not_of(' ') - first + 1);
 }
 
-std::vector<std::string> statstable_weapons(const UiState& state) {
-  std::vector<std::string> out = statstable_weapons_in_table_order(state);
+std::vector<std::string> statstable_weapons(const UiContent& content) {
+  std::vector<std::string> out = statstable_weapons_in_table_order(content);
   std::sort(out.begin(), out.end());
   return out;
 }
 
-std::vector<std::string> statstable_weapons_in_table_order(const UiState& state) {
+std::vector<std::string> statstable_weapons_in_table_order(const UiContent& content) {
   std::vector<std::string> out;
-  auto it = state.content->string_tables.find("mp/statstable.csv");
-  if (it == state.content->string_tables.end() || it->second.column_count < 5) return out;
+  auto it = content.string_tables.find("mp/statstable.csv");
+  if (it == content.string_tables.end() || it->second.column_count < 5) return out;
   const StringTable& t = it->second;
   auto valid = [](const std::string& n) {
     return !n.empty() && std::all_of(n.begin(), n.end(), [](char c) {
@@ -184,8 +184,9 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     open_combat_record(state);
   } else if (word == "combatpage") {
     const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
-    const std::uint64_t count = weapons_tab ? statstable_weapons(state).size()
-                                            : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
+    const std::uint64_t count =
+        weapons_tab ? statstable_weapons(*state.content).size()
+                    : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
     const std::uint64_t current = combat_record_page(state, count, size);
@@ -197,7 +198,7 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     if (w == "all") {
       dvar_set(state, "cr_weapon", "");
     } else {
-      const auto weapons = statstable_weapons(state);
+      const auto weapons = statstable_weapons(*state.content);
       if (std::find(weapons.begin(), weapons.end(), w) == weapons.end()) return;
       dvar_set(state, "cr_weapon", w);
     }
@@ -208,7 +209,7 @@ void combat_command(UiState& state, std::span<const std::string> t) {
   } else if (word == "combatcycleweapon") {
     // All weapons first, then the table's weapons in row order.
     std::vector<std::string> list{""};
-    for (auto& w : statstable_weapons_in_table_order(state)) list.push_back(std::move(w));
+    for (auto& w : statstable_weapons_in_table_order(*state.content)) list.push_back(std::move(w));
     const std::size_t cur = combat_selected_weapon_index(list, state).value_or(0);
     const std::size_t next = backwards(t) ? (cur + list.size() - 1) % list.size() : (cur + 1) % list.size();
     dvar_set(state, "cr_weapon", list[next]);

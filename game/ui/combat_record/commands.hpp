@@ -40,10 +40,10 @@ std::string sanitize_name_text(std::string_view text, std::size_t max);
 // the cleaned clan tag in square brackets and a blank when there is one.
 std::string player_identity(const StatsStore& stats);
 // The weapon names of the weapon rows of "mp/statstable.csv" (cell 2 "weapon_...", name in cell 4), sorted, without repeats.
-std::vector<std::string> statstable_weapons(const UiState& state);
+std::vector<std::string> statstable_weapons(const UiContent& content);
 // The same weapons in the order of the table's rows, each once (its first
 // row): the weapon cycler walks them in this order.
-std::vector<std::string> statstable_weapons_in_table_order(const UiState& state);
+std::vector<std::string> statstable_weapons_in_table_order(const UiContent& content);
 
 // Carries out a command whose word (lower-cased) begins with "combat".
 void combat_command(UiState& state, std::span<const std::string> tokens);

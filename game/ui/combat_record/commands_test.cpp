@@ -35,11 +35,11 @@ void run(UiState& s, std::vector<std::string> tokens) { combat_command(s, tokens
 
 TEST(CombatRecord, WeaponsNavigationAndPages) {
   UiState s = record_state();
-  EXPECT_EQ(statstable_weapons(s), (std::vector<std::string>{"ak47", "m16", "mp5"}));
+  EXPECT_EQ(statstable_weapons(*s.content), (std::vector<std::string>{"ak47", "m16", "mp5"}));
   run(s, {"combatopen"});
   EXPECT_EQ(s.open.back().name, "combat_record");
   // The cycler walks all weapons, then the table's weapons in row order.
-  EXPECT_EQ(statstable_weapons_in_table_order(s), (std::vector<std::string>{"m16", "mp5", "ak47"}));
+  EXPECT_EQ(statstable_weapons_in_table_order(*s.content), (std::vector<std::string>{"m16", "mp5", "ak47"}));
   run(s, {"combatcycleweapon", "-1"});
   EXPECT_EQ(dvar_get(s, "cr_weapon"), "ak47");  // backwards from all weapons: the table's last
   run(s, {"combatcycleweapon"});

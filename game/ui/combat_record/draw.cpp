@@ -110,7 +110,7 @@ void player_record(Page& p) {
   const std::size_t card = selected_calling_card(st);
   card_strip(p, card, 62, 64);
   const std::int32_t xp = stat_get(st, 2301);
-  const frontend::RankRecord rank = frontend::rank_for_xp(p.state, xp);
+  const frontend::RankRecord rank = frontend::rank_for_xp(*p.state.content, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = emblem_from_hex(it->second);
   if (emblem) draw_emblem(p.placement, p.out, *emblem, -414, 70, 48, false);
@@ -211,11 +211,11 @@ ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
   const std::int64_t shown = open ? std::clamp<std::int64_t>(progress, 0, target) : target;
   if (!open) row.status = "Complete";
   else if (state_v == 0) {
-    const auto level = challenge_unlock_level(state, c);
+    const auto level = challenge_unlock_level(*state.content, c);
     row.status = level ? fmt::format("Level {}", *level) : "Locked";
   } else if (state_v < n) row.status = "Locked stage";
   else row.status = fmt::format("{} / {}", shown, target);
-  row.goal = challenge_description(state, c.full_name, tier);
+  row.goal = challenge_description(*state.content, c.full_name, tier);
   row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*state.content, "@" + tier.reward->second))
                            : fmt::format("{} XP", tier.xp);
   row.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);

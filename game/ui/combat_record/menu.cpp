@@ -34,7 +34,7 @@ void push(Menu& menu, std::vector<Item> items) {
 template <class Look>
 void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected, Look look) {
-  auto items = camos::clone_challenges_button(state, r, id, label, command, selected);
+  auto items = camos::clone_challenges_button(*state.content, r, id, label, command, selected);
   if (!items.empty()) look(items.back());
   push(menu, std::move(items));
 }
@@ -49,12 +49,12 @@ Rect right(float y, float h) { return {-377.2857f, y, 348.5714f, h, 3, 1}; }
 bool unlocked(const CallingCard& card, const StatsStore& stats) { return stat_get(stats, card.stat) >= card.threshold; }
 
 Menu record_page(const UiState& state) {
-  Menu page = camos::build_challenges_style_page(state, "combat_record", "COMBAT RECORD", "combatBack");
+  Menu page = camos::build_challenges_style_page(*state.content, "combat_record", "COMBAT RECORD", "combatBack");
   const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4);
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, kTabs[i], fmt::format("combatTab {}", i),
                 static_cast<std::uint64_t>(i) == tab);
-  push(page, camos::clone_challenges_frame(state, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
   if (tab == 1) {
     const auto weapons = sorted_weapon_list(state);
     const std::uint64_t first = combat_record_page(state, weapons.size(), 6) * 6;
@@ -120,7 +120,8 @@ Menu record_page(const UiState& state) {
 }
 
 Menu emblem_page(const UiState& state) {
-  Menu page = camos::build_challenges_style_page(state, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
+  Menu page =
+      camos::build_challenges_style_page(*state.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
                                                          {"Cancel", "combatCancelEmblem"},
                                                          {"Undo", "combatUndo"},
@@ -128,7 +129,7 @@ Menu emblem_page(const UiState& state) {
                                                          {"Reset to Chevrons", "combatResetEmblem"}};
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, buttons[i].first, buttons[i].second, false);
-  push(page, camos::clone_challenges_frame(state, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
   for (int n = 0; n < 256; ++n) {
     const int r = n / 16, c = n % 16;
     Item cell = camos::classic_button_item(15.0f * c - 422, 88 + 15.0f * r * camos::kPanelSqueeze, 15, 13.071428f,
@@ -147,7 +148,7 @@ bool reads_rank_and_challenges(const UiContent& content, std::string_view text) 
 }
 
 // The base game's "Rank & Challenges" buttons open the combat record instead.
-std::shared_ptr<const Menu> redirect(const UiState& state, std::shared_ptr<const Menu> menu) {
+std::shared_ptr<const Menu> redirect(const UiContent& content, std::shared_ptr<const Menu> menu) {
   if (!menu) return menu;
   std::shared_ptr<Menu> copy;
   const std::string action = "uiScript combatOpen ;";
@@ -155,9 +156,9 @@ std::shared_ptr<const Menu> redirect(const UiState& state, std::shared_ptr<const
     const Item& item = menu->items[i];
     const bool in_exp = std::any_of(item.text_exp.begin(), item.text_exp.end(), [&](const auto& e) {
       const auto* s = std::get_if<ExprString>(&e);
-      return s && reads_rank_and_challenges(*state.content, s->value);
+      return s && reads_rank_and_challenges(content, s->value);
     });
-    const bool in_text = !in_exp && item.item_type == 1 && reads_rank_and_challenges(*state.content, item.text);
+    const bool in_text = !in_exp && item.item_type == 1 && reads_rank_and_challenges(content, item.text);
     if (!in_exp && !in_text) continue;
     if (!copy) copy = std::make_shared<Menu>(*menu);
     Item& out = copy->items[i];
@@ -240,7 +241,7 @@ std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::
     if (new_style) page = frontend::restyle_combat_record_menu(page, true, 0);
     return std::make_shared<const Menu>(std::move(page));
   }
-  return redirect(state, std::move(menu));
+  return redirect(*state.content, std::move(menu));
 }
 
 }  // namespace ui::combat_record

@@ -84,8 +84,7 @@ void combat_record_track_weapons(eng::World& world) {
   for (const weapons::ShotFired& s : world.read<weapons::ShotFired>()) shots.push_back(s);
   std::vector<combat::Killed> kills;
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
-  auto* ui = world.try_resource_mut<UiState>();
-  if (!ui || !world.has_resource<Tracking>()) return;
+  if (!world.has_resource<StatsStore>() || !world.has_resource<Tracking>()) return;
   auto pawns = world.query<combat::Pawn, weapons::WeaponState>(eng::With<movement::LocalPlayer>{});
   std::optional<eng::Entity> local;
   for (auto [e, pawn, state] : pawns) {
@@ -95,8 +94,9 @@ void combat_record_track_weapons(eng::World& world) {
   if (!local) return;
   const eng::Entity me = *local;
   auto& t = world.resource_mut<Tracking>();
-  if (t.weapon_names.empty() && ui->content) t.weapon_names = statstable_weapons(*ui);
-  StatsStore& store = ui->stats;
+  if (const auto* held = world.try_resource<assets::ContentRecord>(); t.weapon_names.empty() && held && held->content)
+    t.weapon_names = statstable_weapons(*held->content);
+  StatsStore& store = world.resource_mut<StatsStore>();
   const weapons::WeaponState& state = *world.get<weapons::WeaponState>(me);
   const combat::Pawn& mine = *world.get<combat::Pawn>(me);
 
@@ -161,7 +161,8 @@ void TrackingPlugin::build(eng::App& app) {
       .reads<hq::HubActive>()
       .reads<combat::MatchRules, match::MatchState>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, loadout::Loadout, weapons::WeaponState>()
-      .writes<ui::UiState, ui::combat_record::Tracking>()
+      .writes<ui::StatsStore, ui::combat_record::Tracking>()
+      .reads<ui::assets::ContentRecord>()
       .reads<eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>();
 }
 

@@ -30,13 +30,14 @@ std::string time_played_text(std::int32_t seconds) {
   return fmt::format("{}h {:02}m {:02}s", s / 3600, (s / 60) % 60, s % 60);
 }
 
-std::string challenge_description(const UiState& state, std::string_view name, const challenges::ChallengeTier& tier) {
+std::string challenge_description(const UiContent& content, std::string_view name,
+                                  const challenges::ChallengeTier& tier) {
   if (name.size() >= 12 && name.starts_with("ch_marksman_"))
     return fmt::format("Get {} kills with this weapon", tier.target);
   if (name.size() >= 10 && name.starts_with("ch_expert_"))
     return fmt::format("Get {} headshots with this weapon", tier.target);
   for (int n = 1; n <= 10; ++n) {
-    const StringTable* t = find_string_table(*state.content, fmt::format("mp/challengetable_tier{}.csv", n));
+    const StringTable* t = find_string_table(content, fmt::format("mp/challengetable_tier{}.csv", n));
     if (!t || t->column_count < 4) continue;
     for (std::uint64_t r = 0; r < t->row_count; ++r) {
       const auto stat = i32_cell(*t, r, 3);
@@ -44,7 +45,7 @@ std::string challenge_description(const UiState& state, std::string_view name, c
       const std::string key = table_cell_trimmed(*t, r, 9);
       if (key.empty()) break;
       const std::string target[] = {std::to_string(tier.target)};
-      std::string text = base::replace_numbered_args(localize_text(*state.content, "@" + key), target);
+      std::string text = base::replace_numbered_args(localize_text(content, "@" + key), target);
       base::replace_all(text, "%s", target[0]);
       return text;
     }
@@ -52,8 +53,8 @@ std::string challenge_description(const UiState& state, std::string_view name, c
   return fmt::format("Target: {}", tier.target);
 }
 
-std::optional<std::int32_t> challenge_unlock_level(const UiState& state, const challenges::Challenge& c) {
-  const StringTable* t = find_string_table(*state.content, "mp/ranktable.csv");
+std::optional<std::int32_t> challenge_unlock_level(const UiContent& content, const challenges::Challenge& c) {
+  const StringTable* t = find_string_table(content, "mp/ranktable.csv");
   if (!t || t->column_count < 11) return std::nullopt;
   for (std::uint64_t r = 0; r < t->row_count; ++r) {
     const std::string list = table_cell_trimmed(*t, r, 10);

@@ -21,10 +21,10 @@ std::string time_played_text(std::int32_t seconds);
 // weapon" (expert), else the localized description of the first tier table
 // row whose progress stat is the tier's ("&&1" and "%s" filled with the
 // target), else "Target: {}".
-std::string challenge_description(const UiState& state, std::string_view challenge_name,
+std::string challenge_description(const UiContent& content, std::string_view challenge_name,
                                   const challenges::ChallengeTier& tier);
 // Cell 14 of the first rank table row whose cell 10 lists the challenge's tier key or full name.
-std::optional<std::int32_t> challenge_unlock_level(const UiState& state, const challenges::Challenge& challenge);
+std::optional<std::int32_t> challenge_unlock_level(const UiContent& content, const challenges::Challenge& challenge);
 // A mastery goal label as (goal line, count): cut at the first "(" (or the
 // last, `at_last`); " with this weapon" dropped from the goal line, trailing
 // ")" and "." from the count; no "(": the whole label and an empty count.

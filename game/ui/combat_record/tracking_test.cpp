@@ -18,6 +18,7 @@
 #include "game/player/local_player.hpp"
 #include "game/state/state.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 #include "game/world/load_data.hpp"
@@ -77,7 +78,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
     app.add_message<weapons::ShotFired>();
     app.add_message<combat::Killed>();
-    app.init_resource<UiState>();
+    ui_records_insert(app.world(), UiState{});
     Tracking t;
     t.weapon_names = {"ak47", "m16", "rpg"};
     app.insert_resource(std::move(t));
@@ -87,7 +88,7 @@ struct Rig {
     foe = w.spawn(combat::Pawn{"foe", 0, 0, 0, 2, combat::Team::Axis});
     friend_ = w.spawn(combat::Pawn{"friend", 0, 0, 0, 3, combat::Team::Allies});
   }
-  const StatsStore& stats() { return app.world().resource<UiState>().stats; }
+  const StatsStore& stats() { return ui_state(app.world()).stats; }
   void hold(weapons::WeaponRef w, int frames) {
     app.world().get_mut<weapons::WeaponState>(me)->stats = std::move(w);
     for (int k = 0; k < frames; ++k) app.update();
@@ -173,12 +174,12 @@ TEST(CombatRecordTracking, NotInTheCampaignOrTheHub) {
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(250)));
-    app.init_resource<UiState>();
+    ui_records_insert(app.world(), UiState{});
     app.add_plugin<TrackingPlugin>();
     app.world().spawn(combat::Pawn{"me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{}, weapons::WeaponState{});
     c.mark(app.world());
     for (int k = 0; k < 11; ++k) app.update();
-    EXPECT_EQ(stat_get(app.world().resource<UiState>().stats, kSecondsPlayedStat), c.seconds) << c.where;
+    EXPECT_EQ(stat_get(ui_state(app.world()).stats, kSecondsPlayedStat), c.seconds) << c.where;
   }
 }
 

@@ -54,8 +54,8 @@ void paint_window(const Window& w, const PlacedRect& r, const std::optional<std:
 }
 
 // A localized key, or the fallback when the strings have no such key.
-std::string localized_or(const UiState& state, std::string_view key, std::string_view fallback) {
-  std::string text = localize_text(*state.content, key);
+std::string localized_or(const UiContent& content, std::string_view key, std::string_view fallback) {
+  std::string text = localize_text(content, key);
   const std::size_t bare = key.find_first_not_of('@');
   return base::iequals(text, key.substr(bare == std::string_view::npos ? key.size() : bare)) ? std::string(fallback)
                                                                                             : text;
@@ -65,16 +65,17 @@ std::string localized_or(const UiState& state, std::string_view key, std::string
 std::optional<std::string> browser_value_text(const UiState& state, std::int32_t owner_draw) {
   static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
   if (owner_draw == 253) {
-    if (state.browser.filter == 0) return localized_or(state, "@MENU_ALL", "All");
+    if (state.browser.filter == 0) return localized_or(*state.content, "@MENU_ALL", "All");
     if (state.browser.filter < std::size(kFilterKeys))
       return game_mode_display_name(kFilterKeys[state.browser.filter], false);
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = state.browser.source == 0   ? localized_or(state, "@MENU_LOCAL", "Local")
-                               : state.browser.source == 1 ? localized_or(state, "@MENU_INTERNET", "Internet")
-                                                           : localized_or(state, "@MENU_FAVORITES", "Favorites");
-    return localized_or(state, "@MENU_SOURCE", "Source:") + " " + source;
+    const std::string source = state.browser.source == 0 ? localized_or(*state.content, "@MENU_LOCAL", "Local")
+                               : state.browser.source == 1
+                                   ? localized_or(*state.content, "@MENU_INTERNET", "Internet")
+                                   : localized_or(*state.content, "@MENU_FAVORITES", "Favorites");
+    return localized_or(*state.content, "@MENU_SOURCE", "Source:") + " " + source;
   }
   return std::nullopt;
 }

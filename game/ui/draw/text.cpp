@@ -12,8 +12,8 @@
 namespace ui::draw {
 namespace {
 
-std::uint64_t font_index(const UiState& state, std::string_view name) {
-  const auto& fonts = state.content->fonts;
+std::uint64_t font_index(const UiContent& content, std::string_view name) {
+  const auto& fonts = content.fonts;
   for (std::size_t i = 0; i < fonts.size(); ++i)
     if (base::iequals(fonts[i].name, name)) return i;
   return 0;
@@ -84,8 +84,8 @@ std::string_view font_name_for_size(float size) {
 std::uint64_t ui_font_for_scale(const UiState& state, std::int32_t font_enum, float size) {
   static constexpr std::string_view kByNumber[] = {"fonts/bigFont", "fonts/smallFont", "fonts/boldFont",
                                                    "fonts/consoleFont", "fonts/objectiveFont"};
-  if (font_enum >= 2 && font_enum <= 6) return font_index(state, kByNumber[font_enum - 2]);
-  return font_index(state, font_name_for_size(size));
+  if (font_enum >= 2 && font_enum <= 6) return font_index(*state.content, kByNumber[font_enum - 2]);
+  return font_index(*state.content, font_name_for_size(size));
 }
 
 float ui_panel_text(PanelTextContext& ctx, float x, float y, std::uint8_t anchor, float text_scale,
@@ -93,7 +93,7 @@ float ui_panel_text(PanelTextContext& ctx, float x, float y, std::uint8_t anchor
   const auto& fonts = ctx.state.content->fonts;
   if (fonts.empty()) return 0;
   const float size = text_scale * 48.0f * ctx.placement.scale;
-  const std::uint64_t index = font_index(ctx.state, font_name_for_size(size));
+  const std::uint64_t index = font_index(*ctx.state.content, font_name_for_size(size));
   const Font& font = fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? size / float(font.pixel_height) : 0.0f;
   const float width = text_measure_utf8(font, text, glyph_scale);

@@ -121,7 +121,7 @@ bool cac_row_indented(std::string_view item) {
 }
 
 std::string stats_table_description(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(ui, "mp/statstable.csv", 4, reference, 7);
+  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 7);
   if (key.empty() || !ui.content) return {};
   return localize_text(*ui.content, "@" + key);
 }

@@ -151,7 +151,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   next_draw_frame_panel(c, {904, 192, 920, 500}, 84, 1);
   const std::string weapon = draft.weapon.substr(0, draft.weapon.find(':'));
   next_draw_preview(c, {968, 222, 792, 330}, draft.figure, draft.weapon, static_cast<std::uint64_t>(draft.camo),
-                    ui_table_lookup(ui, "mp/statstable.csv", 4, weapon, 6));
+                    ui_table_lookup(*ui.content, "mp/statstable.csv", 4, weapon, 6));
   next_draw_image(c, {948, 576, 72, 72}, draft.texture, kWhite);
   next_draw_nine_slice(c, {954, 582, 60, 60}, "next:panels/box_square", 130, 126, 30, 0.5538f, kWhite);
   next_draw_text(c, 1040, 578, {40, 0.02f, 2, true}, draft.name, kText, Align::Left);

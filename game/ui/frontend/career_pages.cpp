@@ -93,13 +93,13 @@ EntryLook entry_look(const UiState& ui, const cr::CombatRecordEntry& e) {
   if (look.done) look.status = "Complete";
   else if (state != 0) look.status = state < n ? "Locked stage" : fmt::format("{} / {}", shown, tier.target);
   else {
-    const auto level = cr::challenge_unlock_level(ui, ch);
+    const auto level = cr::challenge_unlock_level(*ui.content, ch);
     look.status = level ? fmt::format("Level {}", *level) : "Locked";
   }
   const std::string weapon = cr::challenge_weapon(ch);
   look.title = fmt::format("{}  {}", localize_text(*ui.content, "@" + tier.name_key),
                            weapon.empty() ? std::string() : cr::weapon_display_name(ui, weapon));
-  look.line2 = cr::challenge_description(ui, ch.full_name, tier);
+  look.line2 = cr::challenge_description(*ui.content, ch.full_name, tier);
   look.line3 = tier.description_key.empty()
                    ? fmt::format("{} XP", tier.xp)
                    : fmt::format("{} XP  \u00b7  {}", tier.xp, localize_text(*ui.content, "@" + tier.description_key));

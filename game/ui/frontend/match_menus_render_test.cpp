@@ -5,6 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/frontend/match_menus.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -41,10 +42,10 @@ class MatchMenuRenderTest : public ::testing::Test {
     entry.item_slots.resize(built->items.size());
     entry.menu = std::make_shared<const Menu>(std::move(*built));
     state.open.push_back(std::move(entry));
-    r.world().insert_resource(std::move(state));
+    ui_records_insert(r.world(), std::move(state));
   }
   void focus(std::string_view name) {
-    auto& ui = r.world().resource_mut<UiState>();
+    auto ui = ui_state_mut(r.world());
     const auto& items = ui.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {

@@ -6,14 +6,15 @@
 
 #include "base/debug_text.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/world.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/expr/expr.hpp"
-#include "game/ui/items.hpp"
 #include "game/ui/frontend/popup.hpp"
+#include "game/ui/items.hpp"
 #include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -98,7 +99,7 @@ std::vector<std::string> dump_menu_lines(const UiState& ui) {
 }
 
 void ui_dump_menus(eng::World& world) {
-  const auto* ui = world.try_resource<UiState>();
+  const auto ui = try_ui_state(world);
   if (!ui) return;
   auto& remembered = world.local<std::string>();
   if (remembered.empty())

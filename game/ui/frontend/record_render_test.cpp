@@ -5,6 +5,7 @@
 
 #include "drelk/generic/menu.hpp"
 #include "game/ui/combat_record/commands.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui {
@@ -17,9 +18,9 @@ class RecordRenderTest : public ::testing::Test {
     r.add_window();
     UiState state = r.new_state();
     combat_record::combat_command(state, std::vector<std::string>{"combateditemblem"});
-    r.world().insert_resource(std::move(state));
+    ui_records_insert(r.world(), std::move(state));
   }
-  UiState& ui() { return r.world().resource_mut<UiState>(); }
+  UiState ui() { return ui_state_mut(r.world()); }
   // The pixel under a canvas point (the canvas is 1920 x 1080 scaled by 0.1 here).
   static glm::ivec3 at(const eng::Image& img, float cx, float cy) {
     return testing_support::UiRenderApp::px(img, static_cast<int>(cx * 0.1f), static_cast<int>(cy * 0.1f));
@@ -43,8 +44,9 @@ TEST_F(RecordRenderTest, GridSwatchesAndAPaintedCell) {
   EXPECT_GT(red.r, red.g + 80);
   EXPECT_GT(red.r, red.b + 80);
   // Paint the top-left cell with red: the grid shows it at once, before anything is saved.
-  combat_record::combat_command(ui(), std::vector<std::string>{"combatcolor", "4"});
-  combat_record::combat_command(ui(), std::vector<std::string>{"combatpixel", "0"});
+  auto state = ui();
+  combat_record::combat_command(state, std::vector<std::string>{"combatcolor", "4"});
+  combat_record::combat_command(state, std::vector<std::string>{"combatpixel", "0"});
   const eng::Image b = r.menus_frame();
   const glm::ivec3 painted = at(b, cell_x(0), cell_y(0));
   EXPECT_GT(painted.r, empty.r + 80);

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "drelk/generic/menu.hpp"
+#include "drelk/generic/ui_zone.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
-#include "drelk/generic/menu.hpp"
-#include "drelk/generic/ui_zone.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
@@ -27,13 +27,14 @@
 #include "game/ui/camos/custom_camo.hpp"
 #include "game/ui/draw/draw_list.hpp"
 #include "game/ui/frontend/font.hpp"
-#include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/frontend/match_menus.hpp"
 #include "game/ui/frontend/screen_memory.hpp"
 #include "game/ui/frontend/summary.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/supply/commands.hpp"
 #include "game/ui/lobby/lobby.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/supply/commands.hpp"
 #include "game/ui/ui.hpp"
 #include "testing/scoped_env.hpp"
 
@@ -99,7 +100,7 @@ struct Apps {
   Apps() {
     for (eng::App& app : apps) {
       // A state made beforehand keeps the start from reading an install.
-      app.world().insert_resource(ts::fixed_font_state());
+      ui_records_insert(app.world(), ts::fixed_font_state());
       app.world().insert_resource(UiImageCaches{});
       app.add_plugin(state::StatePlugin(GameState::Frontend));
       app.add_plugin<UiPlugin>();
@@ -120,31 +121,35 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
     std::function<bool(eng::World& w)> shown;
   };
   const Case cases[] = {
-      {"TARNWICK_TESTFEATURES", {"1", nullptr},
+      {"TARNWICK_TESTFEATURES",
+       {"1", nullptr},
        [](eng::World& w) {  // the lobby offers the third-person mode
-         UiState& ui = w.resource_mut<UiState>();
+         UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.mode == 6;
        }},
-      {"TARNWICK_TESTFEATURES", {nullptr, "1"},
+      {"TARNWICK_TESTFEATURES",
+       {nullptr, "1"},
        [](eng::World& w) {
-         UiState& ui = w.resource_mut<UiState>();
+         UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
          return ui.lobby.mode == 6;
        }},
-      {"TARNWICK_UINEXT", {"1", nullptr},
+      {"TARNWICK_UINEXT",
+       {"1", nullptr},
        [](eng::World& w) {  // the new style's cursor over the classic menu style
-         UiState& ui = w.resource_mut<UiState>();
+         UiState ui = ui_state_mut(w);
          dvar_set(ui, "ui_menustyle", "Classic");
          std::vector<draw::DrawCommand> out;
          return draw::menu_cursor_draw(ui, 10, 10, 480, out);
        }},
-      {"TARNWICK_SUPPLYTIME", {nullptr, "120"},
+      {"TARNWICK_SUPPLYTIME",
+       {nullptr, "120"},
        [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
          const float interval = ::supply::supply_record(w).interval;
-         EXPECT_EQ(w.resource<UiState>().supply.interval, interval);
+         EXPECT_EQ(ui_state(w).supply.interval, interval);
          return interval == 120.0f;
        }},
   };
@@ -153,7 +158,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
     std::array<eng::App, 2> apps;
     for (std::size_t i = 0; i < 2; ++i) {
       eng::App& app = apps[i];
-      app.world().insert_resource(ts::fixed_font_state());
+      ui_records_insert(app.world(), ts::fixed_font_state());
       app.world().insert_resource(UiImageCaches{});
       app.world().insert_resource(::supply::SupplyRecord{});  // blank: never read from a file
       {
@@ -178,18 +183,25 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
   };
   const Case cases[] = {
       {"the class menus' panel",
-       [](eng::World& w, std::size_t i) { open_class_menu(w.resource_mut<UiState>(), i == 0 ? "sniper" : "assault"); },
+       [](eng::World& w, std::size_t i) {
+         auto menus = ui_state_mut(w);
+         open_class_menu(menus, i == 0 ? "sniper" : "assault");
+       },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().class_responses[0], i == 0 ? "sniper_mp" : "assault_mp");
        }},
       {"the campaign's row",
-       [](eng::World& w, std::size_t i) { open_campaign(w.resource_mut<UiState>(), i == 0 ? 6 : 1); },
+       [](eng::World& w, std::size_t i) {
+         auto menus = ui_state_mut(w);
+         open_campaign(menus, i == 0 ? 6 : 1);
+       },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().campaign_row, i == 0 ? 6u : 1u);
        }},
       {"the match summary",
        [](eng::World& w, std::size_t i) {
-         open_main_text(w.resource_mut<UiState>());
+         auto menus = ui_state_mut(w);
+         open_main_text(menus);
          // App 0's match is over and its summary waits; app 1's match still records.
          auto& record = w.resource_mut<MatchSummaryRecord>();
          summary_begin_match(record, i == 0 ? "mp_first" : "mp_second", 100, false);
@@ -204,20 +216,20 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
          // Shown once: app 0's is taken and opens over its menu, app 1's goes on recording.
          EXPECT_FALSE(s->pending);
          EXPECT_EQ(s->recording, i == 1);
-         EXPECT_EQ(w.resource<UiState>().open.back().name, i == 0 ? "next_summary" : "main_text");
+         EXPECT_EQ(ui_state(w).open.back().name, i == 0 ? "next_summary" : "main_text");
        }},
       {"the custom camos the menus save and the gun models paint",
        [](eng::World& w, std::size_t i) {
          camos::CustomCamo camo = camos::custom_camo_default(0);
          camo.name = i == 0 ? "Marsh" : "Dune";
-         camos::custom_camo_table_store(w.resource<UiState>(), 300, camo);
-         if (i == 1) camos::custom_camo_table_store(w.resource<UiState>(), 305, camos::custom_camo_default(5));
+         camos::custom_camo_table_store(ui_state(w), 300, camo);
+         if (i == 1) camos::custom_camo_table_store(ui_state(w), 305, camos::custom_camo_default(5));
        },
        [](const eng::World& w, std::size_t i) {
-         const auto mine = camos::custom_camo_table_get(w.resource<UiState>(), 300);
+         const auto mine = camos::custom_camo_table_get(ui_state(w), 300);
          ASSERT_TRUE(mine);
          EXPECT_EQ(mine->name, i == 0 ? "Marsh" : "Dune");
-         EXPECT_EQ(camos::custom_camo_table_get(w.resource<UiState>(), 305) != nullptr, i == 1);
+         EXPECT_EQ(camos::custom_camo_table_get(ui_state(w), 305) != nullptr, i == 1);
          // What the gun builder is handed is the same app's table.
          const gunmodel::CamoTable built = gunmodel::custom_camos_of(w);
          ASSERT_TRUE(built[0]);
@@ -245,7 +257,7 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
   ::setenv("TARNWICK_SUPPLYDROPS", "2", 1);
   std::array<eng::App, 2> apps;
   for (eng::App& app : apps) {
-    app.world().insert_resource(ts::fixed_font_state());
+    ui_records_insert(app.world(), ts::fixed_font_state());
     app.world().insert_resource(UiImageCaches{});
     app.add_plugin(state::StatePlugin(GameState::Frontend));
     app.add_plugin<UiPlugin>();
@@ -253,13 +265,14 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     app.update();
   }
   const std::vector<std::string> open{"supplyOpen"};
-  EXPECT_TRUE(supply::supply_command(apps[0].world().resource_mut<UiState>(), open));
+  auto first = ui_state_mut(apps[0].world());
+  EXPECT_TRUE(supply::supply_command(first, open));
   for (eng::App& app : apps) app.update();
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
     const ::supply::SupplyRecord record = ::supply::supply_record(w);
-    EXPECT_TRUE(w.resource<UiState>().supply.same(record));
+    EXPECT_TRUE(ui_state(w).supply.same(record));
     EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
   }
   EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
@@ -293,7 +306,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
     eng::Window window;
     window.size = {1920, 1080};
     apps[i].world().spawn(std::move(window), eng::PrimaryWindow{});
-    apps[i].world().insert_resource(std::move(ui));
+    ui_records_insert(apps[i].world(), std::move(ui));
     apps[i].world().insert_resource(UiImageCaches{});
     apps[i].add_plugin(state::StatePlugin(GameState::Frontend));
     apps[i].add_plugin<UiPlugin>();
@@ -301,7 +314,10 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   // Frames taken in turn: the front end's start and the seeds; the popup's
   // text asking for its size; that atlas built.
   for (eng::App& app : apps) app.update();
-  for (eng::App& app : apps) open_popup(app.world().resource_mut<UiState>(), "Signed in.");
+  for (eng::App& app : apps) {
+    auto menus = ui_state_mut(app.world());
+    open_popup(menus, "Signed in.");
+  }
   for (int frame = 0; frame < 2; ++frame)
     for (eng::App& app : apps) app.update();
 
@@ -309,7 +325,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
-    const auto& fonts = w.resource<UiState>().content->fonts;
+    const auto& fonts = ui_state(w).content->fonts;
     std::vector<std::string> atlases;
     for (std::size_t f = 2 + 3 * i; f < fonts.size(); ++f) atlases.push_back(fonts[f].name);
     // The seeds first, then the sizes the popup's texts asked for, each once.

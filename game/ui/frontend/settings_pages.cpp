@@ -7,17 +7,18 @@
 
 #include "base/ascii.hpp"
 #include "base/number.hpp"
+#include "drelk/generic/menu.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/input.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/light_bin/cache.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
-#include "game/ui/menu.hpp"
 #include "game/ui/frontend/cac.hpp"
 #include "game/ui/frontend/lists.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -172,7 +173,7 @@ std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_
 }
 
 void settings_page_switch(eng::World& world) {
-  const auto* view = world.try_resource<UiState>();
+  const auto view = try_ui_state(world);
   if (!view || view->open.empty()) return;
   const OpenMenu& top = view->open.back();
   if (!top.menu || !top.menu->window.name.starts_with(kMenuPrefix)) return;
@@ -193,7 +194,7 @@ void settings_page_switch(eng::World& world) {
   if (next.empty()) return;
   const std::string script =
       fmt::format("\"play\" \"mouse_click\" ; \"close\" \"{}\" ; \"open\" \"{}\" ; ", top.name, next);
-  UiState& ui = world.resource_mut<UiState>();
+  UiState ui = ui_state_mut(world);
   ui.settings_page_switched = true;
   menu_run_script(ui, script, top.name);
 }

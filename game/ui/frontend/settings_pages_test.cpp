@@ -12,6 +12,7 @@
 #include "engine/input/input.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -258,14 +259,14 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
     open.name = "options_sound";
     open.menu = std::make_shared<const Menu>(build_next_settings_menu(Menu{}, "options_sound", false));
     ui.open.push_back(open);
-    world.insert_resource(std::move(ui));
+    ui_records_insert(world, std::move(ui));
     eng::Gamepad pad;
     pad.buttons.press(eng::GamepadButton::RightTrigger);
     world.spawn(std::move(pad));
     world.init_resource<state::ModalDialog>();
     world.resource_mut<state::ModalDialog>().set("dialog", modal);
     world.run_system(settings_page_switch);
-    EXPECT_EQ(world.resource<UiState>().settings_page_switched, !modal);
+    EXPECT_EQ(ui_state(world).settings_page_switched, !modal);
   }
 }
 

@@ -13,16 +13,17 @@
 #include "engine/input/input.hpp"
 #include "game/state/match_config.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/menu.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/lists.hpp"
 #include "game/ui/frontend/widgets.hpp"
+#include "game/ui/mastery/mastery.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/progression.hpp"
-#include "game/ui/mastery/mastery.hpp"
-#include "game/ui/menu_set.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -46,8 +47,8 @@ std::string_view top_menu_name(const UiState& ui) {
 }  // namespace
 
 void match_summary_system(eng::World& world) {
-  if (!world.try_resource<UiState>() || !world.try_resource<MatchSummaryRecord>()) return;
-  const UiState& view = world.resource<UiState>();
+  if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
+  const UiState& view = ui_state(world);
   if (view.open.empty()) return;
   const std::string_view top = top_menu_name(view);
   const std::int64_t now = next_now_ms(view);
@@ -61,7 +62,8 @@ void match_summary_system(eng::World& world) {
     }
     if (open) {
       spdlog::info("ui: match summary shown");
-      menu_open(world.resource_mut<UiState>(), "next_summary");
+      auto menus = ui_state_mut(world);
+      menu_open(menus, "next_summary");
     }
     return;
   }
@@ -73,7 +75,8 @@ void match_summary_system(eng::World& world) {
         keys->any_just_pressed({eng::KeyCode::Enter, eng::KeyCode::NumpadEnter, eng::KeyCode::Space});
   if (summary_step(in) == SummaryStep::Close) {
     spdlog::info("ui: match summary closed after {:.1f}s", in.elapsed);
-    menu_close(world.resource_mut<UiState>(), "next_summary");
+    auto menus = ui_state_mut(world);
+    menu_close(menus, "next_summary");
   }
 }
 
@@ -196,10 +199,13 @@ void summary_register(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pages)
       .after(mastery::MasteryOrder::MasteryTrackingUpdate)
-      .reads<ui::UiState>()
+      .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+             ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<ui::frontend::MatchSummaryRecord>()
       .reads<eng::ButtonInput<eng::KeyCode>>()
-      .writes<ui::UiState>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
@@ -280,9 +286,9 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   }
   c.alpha = 1;
   const std::int32_t xp_now = stat_get(ui.stats, progression::kXpStat);
-  const RankRecord now_rank = rank_for_xp(ui, xp_now);
+  const RankRecord now_rank = rank_for_xp(*ui.content, xp_now);
   const RankRecord before_rank =
-      rank_for_xp(ui, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
+      rank_for_xp(*ui.content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
   const SummaryRankBar bar = summary_rank_bar(before_rank, now_rank, s.xp_before, xp_now);
   next_draw_text(c, 1016, 752, caption, bar.promoted ? "Promoted" : "Rank", bar.promoted ? kAmber : kMuted,
                  Align::Left);

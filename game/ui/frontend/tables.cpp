@@ -20,16 +20,16 @@ std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64
 }
 
 ItemDisplay next_item_display_info(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(ui, "mp/statstable.csv", 4, reference, 3);
+  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 3);
   ItemDisplay out;
   out.name = key.empty() ? std::string(reference) : localize_text(*ui.content, "@" + key);
-  out.image = ui_table_lookup(ui, "mp/statstable.csv", 4, reference, 6);
+  out.image = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 6);
   return out;
 }
 
 std::optional<std::string> stat_item_name(const UiState& ui, std::int32_t base, std::int32_t offset) {
   const std::int32_t v = stat_get(ui.stats, base + offset);
-  std::string r = ui_table_lookup(ui, "mp/statstable.csv", 0, std::to_string(v), 4);
+  std::string r = ui_table_lookup(*ui.content, "mp/statstable.csv", 0, std::to_string(v), 4);
   if (r.empty() || r == "none" || r == "specialty_null") return std::nullopt;
   return r;
 }
@@ -40,11 +40,11 @@ std::array<std::optional<std::string>, 4> next_class_perk_refs(const UiState& ui
           stat_item_name(ui, base, 8)};
 }
 
-RankRecord rank_for_xp(const UiState& ui, std::int32_t xp_in) {
+RankRecord rank_for_xp(const UiContent& content, std::int32_t xp_in) {
   RankRecord out;
   const std::int32_t xp = xp_in < 1 ? 0 : xp_in;
-  const auto it = ui.content->string_tables.find("mp/ranktable.csv");
-  if (it == ui.content->string_tables.end()) return out;
+  const auto it = content.string_tables.find("mp/ranktable.csv");
+  if (it == content.string_tables.end()) return out;
   const StringTable& t = it->second;
   struct Rank {
     std::int32_t id, first;
@@ -64,7 +64,7 @@ RankRecord rank_for_xp(const UiState& ui, std::int32_t xp_in) {
     }
   if (!current) return out;
   const std::string* name = t.cell(current->row, 5);
-  out.name = localize_text(*ui.content, "@" + (name ? *name : std::string()));
+  out.name = localize_text(content, "@" + (name ? *name : std::string()));
   out.level = table_cell_int(t, current->row, 14).value_or(current->id < INT32_MAX ? current->id + 1 : current->id);
   out.first_xp = current->first;
   const std::string* icon = t.column_count >= 7 ? t.cell(current->row, 6) : nullptr;

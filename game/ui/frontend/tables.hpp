@@ -33,6 +33,6 @@ struct RankRecord {
   std::optional<std::int32_t> next_first_xp;
   friend bool operator==(const RankRecord&, const RankRecord&) = default;
 };
-RankRecord rank_for_xp(const UiState& ui, std::int32_t xp);
+RankRecord rank_for_xp(const UiContent& content, std::int32_t xp);
 
 }  // namespace ui::frontend

@@ -108,7 +108,8 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
   if (const auto kind = choice_screen_kind(ui, stat)) {
     if (kind->find("camo") != std::string_view::npos) {
       const std::string key = dvar_get(ui, "ui_camo_highlighted");
-      const auto n = base::parse_i32(base::trim_ascii(ui_table_lookup(ui, "mp/attachmenttable.csv", 4, key, 11)));
+      const auto n =
+          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, key, 11)));
       if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
     } else if (kind->find("attachment") != std::string_view::npos) {
       // The gun as a click on the row would leave it.

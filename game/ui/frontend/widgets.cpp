@@ -204,7 +204,7 @@ float next_xp_fraction(const RankRecord& rank, std::int32_t xp) {
 
 void next_draw_player_card(NextCanvas& c) {
   const std::int32_t xp = stat_get(c.ui.stats, 2301);
-  const RankRecord rank = rank_for_xp(c.ui, xp);
+  const RankRecord rank = rank_for_xp(*c.ui.content, xp);
   next_draw_image_region(c, {1184, 34, 93.333f, 96}, "next:panels/card_dez", {0, 0, 0.307018f, 1}, kWhite);
   next_draw_image_region(c, {1277.333f, 34, 440, 96}, "next:panels/card_dez", {0.307018f, 0, 0.912281f, 1}, kWhite);
   next_draw_image_region(c, {1717.333f, 34, 26.667f, 96}, "next:panels/card_dez", {0.912281f, 0, 1, 1}, kWhite);

@@ -22,6 +22,7 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/shot.hpp"
 #include "game/weapons/state.hpp"
 
@@ -403,7 +404,7 @@ void expire_events(const EventFrame& f, HudState& hud, const Radars& r) {
 }  // namespace
 
 std::string hud_shown_name(const eng::World& world, eng::Entity e, std::string_view pawn_name) {
-  const auto* ui = world.try_resource<UiState>();
+  const auto ui = try_ui_state(world);
   const auto* slot = world.get<splitscreen::LocalSlot>(e);
   if (!ui || !slot) return std::string(pawn_name);
   if (slot->slot == 0 && world.has<movement::LocalPlayer>(e)) return combat_record::player_identity(ui->stats);

@@ -8,6 +8,7 @@
 #include "game/splitscreen/local_slot.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::hud {
 namespace {
@@ -20,7 +21,7 @@ TEST(HudShownName, LocalPlayersGoByTheirProfilesNames) {
   StatsStore second;
   second.dvars["tarnwick_player_name"] = "Wrenna";
   ui.local_player_uis[1].stats = second;
-  world.insert_resource(std::move(ui));
+  ui_records_insert(world, std::move(ui));
   const eng::Entity main = world.spawn(splitscreen::LocalSlot{0}, movement::LocalPlayer{});
   const eng::Entity with_profile = world.spawn(splitscreen::LocalSlot{1});
   const eng::Entity guest = world.spawn(splitscreen::LocalSlot{2});
@@ -33,7 +34,7 @@ TEST(HudShownName, LocalPlayersGoByTheirProfilesNames) {
   for (const Case& c : {Case{main, "You", "Corvin"}, Case{with_profile, "Player 2", "Wrenna"},
                         Case{guest, "Player 3", "Player 3"}, Case{bot, "Ravel", "Ravel"}})
     EXPECT_EQ(hud_shown_name(world, c.e, c.pawn_name), c.shown) << c.pawn_name;
-  world.remove_resource<UiState>();
+  ui_records_remove(world);
   EXPECT_EQ(hud_shown_name(world, main, "You"), "You") << "no menus: the pawn's own name";
 }
 

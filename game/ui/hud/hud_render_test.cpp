@@ -6,6 +6,7 @@
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/crosshair.hpp"
 #include "game/ui/hud/painter.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
@@ -15,7 +16,7 @@ class HudRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(r.content);
-    w().insert_resource(r.new_state());
+    ui_records_insert(w(), r.new_state());
   }
   eng::World& w() { return r.world(); }
   // Resolves the painted commands into the draw list, shows them as image nodes and renders.
@@ -30,7 +31,7 @@ class HudRenderTest : public ::testing::Test {
 
 TEST_F(HudRenderTest, FillsFramesAndTicks) {
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, w().resource<UiState>(), screen_map(640, 480)};
+  HudPainter p{items, ui_state(w()), screen_map(640, 480)};
   hud_draw_fill(p, UiRect{10, 10, 20, 10, 1, 1}, {0, 1, 0, 1});
   hud_draw_frame(p, UiRect{100, 100, 40, 30, 1, 1}, {0, 0, 1, 1}, 3, {1, 0, 0, 1});
   hud_draw_fill(p, UiRect{300, 300, 10, 10, 1, 1}, {1, 1, 1, 0});  // invisible: nothing drawn
@@ -77,7 +78,7 @@ TEST_F(HudRenderTest, CompassMaterialDrawsTheMapInItsSquare) {
     return v;
   };
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, w().resource<UiState>(), screen_map(640, 480)};
+  HudPainter p{items, ui_state(w()), screen_map(640, 480)};
   // A backdrop under it (pushed with the flag cleared, as the HUD's backdrops are).
   hud_draw_image(p, "white", UiRect{0, 0, 640, 480, 5, 5}, {0.5f, 0.5f, 0.5f, 1}, std::nullopt, 0, false);
   const std::size_t first = items.size();

@@ -8,10 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "drelk/generic/menu.hpp"
 #include "drelk/generic/ui_zone.hpp"
 #include "engine/core/world.hpp"
 #include "engine/ui/images.hpp"
-#include "drelk/generic/menu.hpp"
 #include "game/content/content.hpp"
 #include "game/content/zone_routines.hpp"
 #include "game/gamepad/glyphs.hpp"
@@ -20,8 +20,9 @@
 #include "game/ui/assets/images.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::hud {
 namespace {
@@ -52,7 +53,7 @@ void hud_ingame_ui_setup(eng::World& world) {
     std::optional<std::string> indexed_map;
   };
   Local& local = world.local<Local>();
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   if (!state || !state->content) return;
   if (auto* caches = world.try_resource_mut<UiImageCaches>()) register_pad_dpads(world, caches->cache);
 

@@ -24,16 +24,15 @@ float kill_feed_row_alpha(float age) {
   return std::clamp(m, 0.0f, 1.0f);
 }
 
-std::string named_notice_text(const UiState& state, const NoticePart::Named& line) {
+std::string named_notice_text(const assets::ContentHandle& content, const NoticePart::Named& line) {
   std::vector<std::string> names;
-  for (const std::string& key : line.names)
-    names.push_back(state.content ? localize_text(*state.content, "@" + key) : key);
+  for (const std::string& key : line.names) names.push_back(content ? localize_text(*content, "@" + key) : key);
   return base::replace_numbered_args(line.text, names);
 }
 
 void hud_log_class_notices(HudState& hud, const UiState& state) {
   for (const NoticePart::Named& line : std::exchange(hud.class_notices_to_log, {}))
-    eng::log::info("online: notice: {}", named_notice_text(state, line));
+    eng::log::info("online: notice: {}", named_notice_text(state.content, line));
 }
 
 namespace {
@@ -62,10 +61,11 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       width = w;
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text =
-          base::replace_numbered_args(panel_localized(painter.state, loc->key, loc->fallback), loc->args);
+          base::replace_numbered_args(panel_localized(painter.state.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
-      width = paint_text(painter, named_notice_text(painter.state, *named), {1, 1, 1}, at, y, size, alpha, label);
+      width =
+          paint_text(painter, named_notice_text(painter.state.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }

@@ -21,7 +21,7 @@ float kill_feed_row_alpha(float age);
 
 // A named line's text, its "&&i" replaced by the localised texts of its
 // names (a name without a text, or without UI content, as it is).
-std::string named_notice_text(const UiState& state, const NoticePart::Named& line);
+std::string named_notice_text(const assets::ContentHandle& content, const NoticePart::Named& line);
 
 // Logs the class-change lines the intake took in since the last call
 // ("online: notice: ..."), their guns named as the HUD shows them.

@@ -24,15 +24,15 @@ Colour rgb255(float r, float g, float b, float a = 1) { return {r * k255, g * k2
 
 }  // namespace
 
-std::string kill_weapon_display_name(const UiState& state, std::string_view label,
+std::string kill_weapon_display_name(const assets::ContentHandle& content, std::string_view label,
                                      const weapons::WeaponStats* killer_weapon) {
   if (const std::string_view streak = combat::killstreak_display_name(label); streak != label) return std::string(streak);
   if (label == "knife") return "Knife";
   if (label == modes::kBombWeapon) return "Bomb";
   if (killer_weapon && !label.empty() && (label == killer_weapon->label || label == killer_weapon->name) &&
-      !killer_weapon->display_name.empty() && state.content) {
+      !killer_weapon->display_name.empty() && content) {
     const std::string key = "@" + killer_weapon->display_name;
-    if (std::string name = localize_text(*state.content, key); name != key.substr(1)) return name;
+    if (std::string name = localize_text(*content, key); name != key.substr(1)) return name;
   }
   return std::string(label);
 }
@@ -51,7 +51,8 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_label(painter, caption.caption, 0, 70, 2, 1, title, 2, text, 0.5f, true);
     hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
     hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
-    std::string prompt = panel_localized(painter.state, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
+    std::string prompt =
+        panel_localized(painter.state.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
     base::replace_all(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;
@@ -90,7 +91,7 @@ float end_screen_progress(float end_time, float final_killcam_end, float now) {
 
 std::string end_word_display(const UiState& state, EndWord word) {
   const std::string_view w = end_word_text(word);
-  std::string text = base::utf8_upper(panel_localized(state, "MP_" + std::string(w), w));
+  std::string text = base::utf8_upper(panel_localized(state.content, "MP_" + std::string(w), w));
   while (!text.empty() && text.back() == '!') text.pop_back();
   return text;
 }

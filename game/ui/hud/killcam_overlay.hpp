@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/ui/assets/handle.hpp"
+
 namespace ui {
 struct UiState;
 }
@@ -35,7 +37,7 @@ std::string killcam_kill_line(const KillcamCaption& c);
 // localised name of the killer's weapon when the label is that weapon's
 // (`killer_weapon`, the weapon the killer held at the kill, or none), else the
 // label itself (grenades and explosives carry their display names).
-std::string kill_weapon_display_name(const UiState& state, std::string_view label,
+std::string kill_weapon_display_name(const assets::ContentHandle& content, std::string_view label,
                                      const weapons::WeaponStats* killer_weapon);
 
 // `use_label` is the use button's name, none without a local player.

@@ -6,9 +6,9 @@
 
 namespace ui::hud {
 
-std::string panel_localized(const UiState& state, std::string_view key, std::string_view fallback) {
-  if (!state.content) return std::string(fallback);
-  std::string text = localize_text(*state.content, "@" + std::string(key));
+std::string panel_localized(const assets::ContentHandle& content, std::string_view key, std::string_view fallback) {
+  if (!content) return std::string(fallback);
+  std::string text = localize_text(*content, "@" + std::string(key));
   return text == key ? std::string(fallback) : text;
 }
 

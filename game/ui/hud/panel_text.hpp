@@ -3,13 +3,11 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
-struct UiState;
-}
+#include "game/ui/assets/handle.hpp"
 
 namespace ui::hud {
 
 // The localised text of `key`, or `fallback` when the loaded strings lack it.
-std::string panel_localized(const UiState& state, std::string_view key, std::string_view fallback);
+std::string panel_localized(const assets::ContentHandle& content, std::string_view key, std::string_view fallback);
 
 }  // namespace ui::hud

@@ -1,166 +1,57 @@
-#include "game/ui/hud/hint.hpp"
-#include "drelk/generic/menu.hpp"
-#include "game/combat/match_rules.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/state/phase.hpp"
+#include "game/ui/hud/hint.hpp"
 
-#include <atomic>
 #include <fstream>
-#include <iterator>
-#include <optional>
-#include <source_location>
-#include <string>
-#include <vector>
 
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
-#include "engine/core/state.hpp"
-#include "engine/core/transform.hpp"
 #include "engine/ui/fonts.hpp"
-#include "engine/ui/node.hpp"
-#include "engine/ui/plugin.hpp"
-#include "engine/window/window.hpp"
-#include "game/bipod/bipod.hpp"
-#include "game/bots/spectate.hpp"
-#include "game/campaign/campaign_flags.hpp"
-#include "game/campaign/soldiers.hpp"
-#include "game/combat/dead.hpp"
-#include "game/cover/cover.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/in_use.hpp"
-#include "game/pads/device/devices.hpp"
-#include "game/hint_font/hint_font.hpp"
-#include "game/hq/hub_flags.hpp"
-#include "game/killstreaks/killstreaks.hpp"
-#include "game/killstreaks/prewarm.hpp"
-#include "game/movement/mover.hpp"
-#include "game/player/local_player.hpp"
-#include "game/settings/order_set.hpp"
-#include "game/settings/settings.hpp"
-#include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
-#include "game/supply/supply.hpp"
-#include "game/ui/pad/pad.hpp"
-#include "game/ui/state.hpp"
-#include "game/wardrobe/camera.hpp"
-#include "engine/core/transform.hpp"
 #include "game/bipod/order_set.hpp"
-#include "game/campaign/order_set.hpp"
-#include "game/flycam/order_set.hpp"
-#include "game/gamepad/order_set.hpp"
-#include "game/hint_font/hint_font.hpp"
-#include "game/supply/order_set.hpp"
-#include "game/ui/order_set.hpp"
-#include "game/world/load_data.hpp"
-#include "nimbra/modern_water/water_set.hpp"
-#include "engine/audio/audio.hpp"
-#include "engine/core/asset.hpp"
-#include "engine/core/task.hpp"
-#include "engine/core/time.hpp"
-#include "engine/input/button_input.hpp"
-#include "engine/input/input.hpp"
-#include "engine/input/key_code.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/images.hpp"
 #include "game/bots/bot.hpp"
-#include "game/campaign/campaign.hpp"
-#include "game/campaign/flow.hpp"
+#include "game/bots/spectate.hpp"
 #include "game/campaign/hud.hpp"
-#include "game/campaign/loading.hpp"
-#include "game/campaign/menu_return.hpp"
-#include "game/combat/live_grenade.hpp"
-#include "game/combat/pawn.hpp"
-#include "game/content/content.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/content/factions.hpp"
-#include "game/content/zone_routines.hpp"
-#include "game/flycam/flycam_set.hpp"
+#include "game/flycam/order_set.hpp"
+#include "game/gamepad/gamepad.hpp"
 #include "game/gamepad/glyphs.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/gamepad/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/hq/base/base.hpp"
 #include "game/hq/base/travel.hpp"
-#include "game/hq/hub.hpp"
 #include "game/killcam/killcam.hpp"
-#include "game/killcam/order_set.hpp"
-#include "game/killcam/record.hpp"
-#include "game/killcam/replay.hpp"
 #include "game/killstreaks/carepackage.hpp"
-#include "game/killstreaks/laptop_pose.hpp"
-#include "game/killstreaks/order_set.hpp"
-#include "game/killstreaks/props.hpp"
-#include "game/loadout/loadout.hpp"
-#include "game/match/records/match_state.hpp"
-#include "game/match/records/objectives.hpp"
-#include "game/match/records/role.hpp"
-#include "game/movement/dead.hpp"
 #include "game/movement/local_player.hpp"
-#include "game/netplay/guest_class.hpp"
 #include "game/netplay/netplay.hpp"
-#include "game/netplay/puppet.hpp"
 #include "game/netplay/world_state.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/perf/perf.hpp"
 #include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/order_set.hpp"
-#include "game/player/player.hpp"
+#include "game/settings/order_set.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
-#include "game/splitscreen/slots.hpp"
-#include "game/state/current_map.hpp"
-#include "game/state/load_delay.hpp"
-#include "game/state/match_config.hpp"
-#include "game/state/match_random.hpp"
-#include "game/state/modal.hpp"
-#include "game/state/state.hpp"
-#include "game/state/ui_focus.hpp"
-#include "game/killstreaks/records/streaks.hpp"
-#include "game/ui/assets/content.hpp"
-#include "game/ui/bug_report_view.hpp"
-#include "game/ui/camos/custom_camo.hpp"
-#include "game/ui/chat/chat.hpp"
-#include "game/ui/draw/draw_list.hpp"
-#include "game/ui/draw/split.hpp"
-#include "game/ui/figure_pose.hpp"
-#include "game/ui/frontend/font.hpp"
-#include "game/ui/frontend/loading.hpp"
-#include "game/ui/frontend/menu_dump.hpp"
-#include "game/ui/frontend/screen_memory.hpp"
-#include "game/ui/frontend/settings_pages.hpp"
-#include "game/ui/frontend/summary.hpp"
-#include "game/ui/hub_menus.hpp"
-#include "game/ui/hud/hud_state.hpp"
+#include "game/state/game_state.hpp"
+#include "game/supply/order_set.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/update.hpp"
-#include "game/ui/ingame.hpp"
-#include "game/ui/input.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
-#include "game/ui/loading_card.hpp"
-#include "game/ui/loading_card_info.hpp"
-#include "game/ui/mastery/mastery.hpp"
-#include "game/ui/match_settings.hpp"
-#include "game/ui/menu.hpp"
-#include "game/ui/pause_menus.hpp"
-#include "game/ui/preview_render.hpp"
-#include "game/ui/previews.hpp"
-#include "game/ui/progression/progression.hpp"
-#include "game/ui/scope/scope.hpp"
-#include "game/ui/settings_hooks.hpp"
-#include "game/ui/sound.hpp"
-#include "game/ui/split_menus.hpp"
-#include "game/ui/splitscreen_link.hpp"
-#include "game/ui/stats.hpp"
-#include "game/ui/streaks.hpp"
+#include "game/ui/order_set.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/wardrobe/dress_set.hpp"
-#include "game/wardrobe/order_set.hpp"
-#include "game/weapons/state.hpp"
-#include "game/world/world.hpp"
+#include "game/world/load_data.hpp"
+#include "nimbra/modern_water/water_set.hpp"
 
 namespace ui::hud::hints {
 namespace {
@@ -224,7 +115,7 @@ void hud_hint_update(eng::World& world) {
   ControlsHintFacts f;
   if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
     f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
-  if (const auto* ui = world.try_resource<ui::UiState>()) f.menu_open = !ui->open.empty();
+  if (const auto ui = ui::try_ui_state(world)) f.menu_open = !ui->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
@@ -313,7 +204,9 @@ void HudPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<world::CampaignLevelRunning>()
         .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-               movement::Mover, ui::UiState, pads::device::ActiveDevice>()
+               movement::Mover, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+               pads::device::ActiveDevice>()
         .writes<eng::Visibility>();
     return c;
   };
@@ -352,7 +245,9 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .writes<hud::HudState>()
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::UiState>()
+      .writes<ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::hud::HudOrder::HudIngameUiSetup);
 }
 
@@ -369,8 +264,8 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
       .before(ui_draw)
       .after(settings::SettingsSet::Applied)
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
-      .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed, hq::RevealNear,
-             settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
+      .reads<player::laptop_screen::LaptopScreenOn, killcam::KillcamBusy, killcam::record::History, hq::HubArmed,
+             hq::RevealNear, settings::Settings, flycam::Flycam, perf::HudHidden, player::Spectating>()
       .reads<hq::HubActive, hq::HubStationAt, hq::reveal::RevealShown, hq::base::TravelPadAt, hq::base::HubHudShare,
              hud::NameTagStore>()
       .reads<campaign::Campaign, campaign::CampaignFlags, ::world::CampaignLevelRunning>()
@@ -386,12 +281,15 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
              combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
              killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::UiState, ui::hud::Minimap,
-             vision::NightVisions, weapons::WeaponState>()
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
       .reads<killstreaks::Killstreak>()
       // Each split-screen view's show-scores flag, put back after the views.
-      .writes<ui::UiState>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
       .in_set(ui::hud::HudOrder::HudUpdate);
 }
@@ -403,7 +301,8 @@ void add_supply_reveal(eng::App& app, eng::SystemFn ui_draw, bool (*exists)(cons
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .reads<hq::HubActive, hq::reveal::RevealShown>()
       .writes<hud::HudState, ui::frontend::FontAtlases>()
-      .reads<eng::State<state::GameState>, ui::UiState>();
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>();
 }
 
 }  // namespace ui::hud

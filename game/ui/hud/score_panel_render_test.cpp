@@ -6,6 +6,7 @@
 #include "game/ui/hud/painter.hpp"
 #include "game/ui/hud/score_panel.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui_render_test_support.hpp"
 
 namespace ui::hud {
@@ -18,10 +19,10 @@ TEST(ScorePanelRender, BarsFillInTheSideColours) {
   auto& w = r.world();
   UiState state = r.new_state();
   dvar_set(state, "ui_scorelimit", "100");
-  w.insert_resource(std::move(state));
+  ui_records_insert(w, std::move(state));
 
   std::vector<draw::DrawCommand> commands;
-  HudPainter painter{commands, w.resource<UiState>(), screen_map(640, 480)};
+  HudPainter painter{commands, ui_state(w), screen_map(640, 480)};
   HudMatchView view;
   view.on_side = true;
   view.team_scores[0] = 25;

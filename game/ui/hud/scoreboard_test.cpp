@@ -356,7 +356,7 @@ TEST(ScoreboardDraw, TheHudsScoreboardMenuIsTheClassicBackdrop) {
     auto content = std::make_shared<UiContent>(*f.state.content);
     content->menus["scoreboard"] = std::make_shared<const Menu>(menu);
     f.state.content = content;
-    if (c.on_the_stack) f.state.open.push_back(*open_menu_entry(f.state, "scoreboard"));
+    if (c.on_the_stack) f.state.open.push_back(*open_menu_entry(*f.state.content, "scoreboard"));
     f.state.scoreboard_visible = c.held;
     Board b;
     const std::vector<std::string> hud_menus{"scoreboard"};

@@ -22,46 +22,42 @@
 #include "engine/window/window.hpp"
 #include "game/bots/bot.hpp"
 #include "game/campaign/campaign.hpp"
-#include "game/clutter/order_set.hpp"
-#include "game/dev/dev.hpp"
 #include "game/campaign/campaign_flags.hpp"
 #include "game/campaign/friends.hpp"
+#include "game/clutter/order_set.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/hitbox.hpp"
 #include "game/combat/loadout_view.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/content/content.hpp"
+#include "game/dev/dev.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/order_set.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/hq/hub.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/records/streaks.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/netplay/link_notice.hpp"
 #include "game/netplay/world_state.hpp"
 #include "game/perf/perf.hpp"
 #include "game/photo/photo.hpp"
 #include "game/pickups/pickups.hpp"
+#include "game/player/camera.hpp"
 #include "game/player/input_set.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/player/camera.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
-#include "game/killstreaks/records/streaks.hpp"
 #include "game/ui/assets/ui_content.hpp"
-#include "game/ui/hud/compass_material.hpp"
-#include "game/ui/hud/notices.hpp"
-#include "game/ui/frontend/font.hpp"
-#include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/draw/split.hpp"
-#include "game/ui/order_set.hpp"
-#include "game/ui/pad/pad.hpp"
+#include "game/ui/frontend/font.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
 #include "game/ui/hud/compass_material.hpp"
 #include "game/ui/hud/draw.hpp"
@@ -69,16 +65,19 @@
 #include "game/ui/hud/feedback.hpp"
 #include "game/ui/hud/hub_labels.hpp"
 #include "game/ui/hud/hud_state.hpp"
-#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/ingame_setup.hpp"
+#include "game/ui/hud/kill_feed.hpp"
 #include "game/ui/hud/minimap_setup.hpp"
 #include "game/ui/hud/name_tags.hpp"
+#include "game/ui/hud/notices.hpp"
 #include "game/ui/hud/panels.hpp"
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/order_set.hpp"
+#include "game/ui/pad/pad.hpp"
 #include "game/ui/state.hpp"
-#include "game/movement/local_player.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/vision/night_vision.hpp"
 #include "game/weapons/explosive_defs.hpp"
@@ -158,12 +157,12 @@ std::optional<ViewCamera> view_camera(const eng::World& world, std::uint64_t slo
 }
 
 // Weapon label of the view: the loadout's current entry, else the held weapon's display name.
-void update_weapon_label(const UiState& ui, HudState& view, const ViewedPlayer& p, float now) {
+void update_weapon_label(const assets::ContentHandle& content, HudState& view, const ViewedPlayer& p, float now) {
   std::string label;
   if (p.loadout) {
     if (p.loadout->live_slot < p.loadout->weapons.size()) label = p.loadout->weapons[p.loadout->live_slot].label;
-  } else if (p.weapon.stats && ui.content) {
-    label = localize_text(*ui.content, "@" + p.weapon.stats->display_name);
+  } else if (p.weapon.stats && content) {
+    label = localize_text(*content, "@" + p.weapon.stats->display_name);
   }
   if (label != view.weapon_label) {
     view.weapon_label = std::move(label);
@@ -223,9 +222,9 @@ void hud_update(eng::World& world) {
   // The airstrike map counts as drawn only in a frame whose draw shows it.
   if (const auto* hud = world.try_resource<HudState>(); hud && hud->airstrike_map_drawn)
     world.resource_mut<HudState>().airstrike_map_drawn = false;
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   if (!world.resource<HudState>().class_notices_to_log.empty())
-    hud_log_class_notices(world.resource_mut<HudState>(), world.resource<UiState>());
+    hud_log_class_notices(world.resource_mut<HudState>(), ui_state(world));
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   {
@@ -244,7 +243,7 @@ void hud_update(eng::World& world) {
   const bool script_hidden = campaign::campaign_active(world) && campaign::campaign_flags(world).hud_hidden;
   if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world) || script_hidden)
     return clear_all();
-  const UiState& ui = world.resource<UiState>();
+  const UiState& ui = ui_state(world);
   if (!ui.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
     return;
@@ -297,11 +296,11 @@ void hud_update(eng::World& world) {
         view.swap_offer = hint.name;
         break;
       }
-    if (in.player) update_weapon_label(ui, view, *in.player, now);
+    if (in.player) update_weapon_label(ui.content, view, *in.player, now);
     if (v >= 1) {
       const auto* input = in.player ? world.get<splitscreen::PlayerInput>(in.player->entity) : nullptr;
       const bool board = in.player ? match_over || (input && input->key_held(eng::KeyCode::Tab)) : first_board;
-      if (ui.scoreboard_visible != board) world.resource_mut<UiState>().scoreboard_visible = board;
+      if (ui.scoreboard_visible != board) ui_state_mut(world).scoreboard_visible = board;
     }
     in.view = &view;
     in.shared = &world.resource<HudState>();
@@ -335,7 +334,7 @@ void hud_update(eng::World& world) {
     }
     hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
   }
-  if (ui.scoreboard_visible != first_board) world.resource_mut<UiState>().scoreboard_visible = first_board;
+  if (ui.scoreboard_visible != first_board) ui_state_mut(world).scoreboard_visible = first_board;
   // The headquarters hub's labels, over the whole window after the views.
   std::vector<draw::DrawCommand> hub;
   HudPainter whole{hub, ui, screen_map(win_w, win_h)};
@@ -437,13 +436,15 @@ void hud_register(eng::App& app) {
                          .in_set(ui::hud::HudOrder::CrosshairTargetUpdate));
   // The events' radar contacts read each pawn's perks; every view's events
   // are taken here, views 2-4's after the first view's.
-  declare_hud_intake(app.add_systems(eng::Update, hud_collect_events)
-                         .in_set(state::Step::Events)
-                         .reads<FrameViewers, ui::UiState, movement::LocalPlayer>()
-                         .reads<combat::LoadoutFacts, eng::Transform>()
-                         .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>,
-                                eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::MixedContentNotice>,
-                                eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>());
+  declare_hud_intake(
+      app.add_systems(eng::Update, hud_collect_events)
+          .in_set(state::Step::Events)
+          .reads<FrameViewers, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+                 ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord, movement::LocalPlayer>()
+          .reads<combat::LoadoutFacts, eng::Transform>()
+          .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<killstreaks::StreakNotice>,
+                 eng::Messages<netplay::MixedContentNotice>, eng::Messages<weapons::HitConfirmed>,
+                 eng::Messages<weapons::ShotFired>>());
   // After the crosshair's target, as the tags ran before ties fell to the
   // place of a system: a bot match played with the tags first differs. They
   // read the places and visibility the pad prompts and the water's copies

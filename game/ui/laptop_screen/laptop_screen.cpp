@@ -22,8 +22,10 @@
 #include "game/combat/pawn.hpp"
 #include "game/killstreaks/hands.hpp"
 #include "game/killstreaks/killstreaks.hpp"
+#include "game/killstreaks/laptop_screen_state.hpp"
 #include "game/killstreaks/order_set.hpp"
 #include "game/movement/mover.hpp"
+#include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
@@ -32,15 +34,14 @@
 #include "game/state/modal.hpp"
 #include "game/tune/store.hpp"
 #include "game/ui/hud/airstrike_map.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "game/ui/hud/tunables.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/tunables.hpp"
 #include "game/ui/order_set.hpp"
-#include "game/ui/ui.hpp"
-#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
-#include "game/killstreaks/laptop_screen_state.hpp"
-#include "game/ui/hud/hud_state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::laptop_screen {
 
@@ -90,7 +91,7 @@ struct LaptopScreenCamera {
 
 // An image of the menus' content by name; none without content or renderer.
 std::optional<eng::render::ImageId> ui_image(eng::World& world, std::string_view name) {
-  const auto* state = world.try_resource<UiState>();
+  const auto state = try_ui_state(world);
   auto* caches = world.try_resource_mut<UiImageCaches>();
   if (!state || !state->content || !caches || name.empty()) return std::nullopt;
   const auto add = image_adder(world);
@@ -243,7 +244,7 @@ void update_built(eng::World& world, LaptopScreenNodes& s, bool holding) {
   set_visible(world, s.bar_down, on);
 }
 
-bool menus_state_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool menus_state_exists(const eng::World& world) { return ui_records_present(world); }
 
 void laptop_screen_off(eng::World& world) { player::laptop_screen::set_laptop_screen_on(world, false); }
 
@@ -432,7 +433,9 @@ void laptop_screen_register(eng::App& app) {
       .after(settings::SettingsSet::Applied)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn, settings::Settings>()
-      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::UiState>()
+      .reads<combat::Pawn, eng::State<state::GameState>, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord>()
       .writes<ui::laptop_screen::LaptopCursor>();
   // The kill streaks' cursor reads the screen of the frame before.
   app.add_systems(eng::Update, laptop_screen_update)
@@ -444,15 +447,17 @@ void laptop_screen_register(eng::App& app) {
       .writes<player::laptop_screen::LaptopScreenOn>()
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, killstreaks::airstrike::Selecting,
-             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::UiState, ui::hud::Minimap,
-             killstreaks::laptop_screen::LaptopImage>();
+             killstreaks::hands::HardpointHands, splitscreen::LocalSlot, ui::MenuCore, ui::StatsStore, ui::LobbyView,
+             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, killstreaks::laptop_screen::LaptopImage>();
   app.add_systems(eng::Update, laptop_target_pick)
       .in_set(state::Step::Streaks)
       .after(laptop_screen_update)
       .run_if(in_match)
       .reads<player::laptop_screen::LaptopScreenOn>()
-      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::UiState, ui::hud::Minimap,
-             ui::laptop_screen::LaptopCursor, state::ModalDialog>()
+      .reads<eng::State<state::GameState>, killstreaks::airstrike::Selecting, ui::MenuCore, ui::StatsStore,
+             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, ui::hud::Minimap, ui::laptop_screen::LaptopCursor, state::ModalDialog>()
       .in_set(ui::laptop_screen::LaptopScreenOrder::LaptopTargetPick);
   // Leaving the match puts the laptop away: nothing keeps the flag up.
   app.add_systems(eng::OnExit(GameState::InGame), laptop_screen_off).writes<player::laptop_screen::LaptopScreenOn>();

@@ -101,10 +101,10 @@ std::string lobby_command(std::string_view words) {
   return "\"uiScript\" " + collapsed;
 }
 
-std::optional<LobbyTemplate> lobby_menu_from_template(const UiState& state, std::string_view name,
+std::optional<LobbyTemplate> lobby_menu_from_template(const assets::ContentHandle& content, std::string_view name,
                                                       std::string_view title) {
-  if (!state.content) return std::nullopt;
-  const auto source = ui_menu_find(*state.content, "menu_cac_assault");
+  if (!content) return std::nullopt;
+  const auto source = ui_menu_find(*content, "menu_cac_assault");
   if (!source) return std::nullopt;
   LobbyTemplate t;
   t.menu.window = source->window;
@@ -267,13 +267,13 @@ Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev:
 
 std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name) {
   if (name == "private_match") {
-    auto t = lobby_menu_from_template(state, name, "PRIVATE MATCH");
+    auto t = lobby_menu_from_template(state.content, name, "PRIVATE MATCH");
     if (!t) return std::nullopt;
     lobby_publish_settings(state);
     return build_private_match_menu(state, std::move(*t));
   }
   if (name == "private_match_maps") {
-    auto t = lobby_menu_from_template(state, name, "CHOOSE MAP");
+    auto t = lobby_menu_from_template(state.content, name, "CHOOSE MAP");
     if (!t) return std::nullopt;
     return build_choose_map_menu(state, std::move(*t));
   }

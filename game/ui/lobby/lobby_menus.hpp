@@ -28,7 +28,7 @@ struct LobbyTemplate {
   Menu menu;
   std::vector<Item> row;
 };
-std::optional<LobbyTemplate> lobby_menu_from_template(const UiState& state, std::string_view name,
+std::optional<LobbyTemplate> lobby_menu_from_template(const assets::ContentHandle& content, std::string_view name,
                                                       std::string_view title);
 
 // A row's text: a static text, or the value of a setting.

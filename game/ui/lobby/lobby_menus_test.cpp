@@ -192,7 +192,7 @@ TEST(LobbyMenus, ChooseMap) {
 TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
   const std::vector<dev::MapEntry> maps = {{"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}};
   UiState s = state_with_template();
-  auto t = lobby_menu_from_template(s, "private_match_maps", "CHOOSE MAP");
+  auto t = lobby_menu_from_template(s.content, "private_match_maps", "CHOOSE MAP");
   ASSERT_TRUE(t);
   const Menu m = build_choose_map_menu(s, std::move(*t), maps);
   const auto rows = row_buttons(m);

@@ -10,21 +10,22 @@
 #include "engine/core/time.hpp"
 #include "game/dev/dev.hpp"
 #include "game/layout/sync.hpp"
-#include "game/netplay/link_notice.hpp"
-#include "game/netplay/lobby_profile.hpp"
-#include "game/ui/lobby_online/local_profile.hpp"
-#include "game/online/netplay_link.hpp"
-#include "game/state/game_state.hpp"
-#include "game/ui/lobby/lobby.hpp"
-#include "game/ui/lobby_public/lobby_public.hpp"
-#include "game/ui/ui.hpp"
-#include "multiplayer/protocol/listing.hpp"
 #include "game/match/records/match_state.hpp"
 #include "game/matchmaking/matchmaking.hpp"
 #include "game/matchmaking/order_set.hpp"
+#include "game/netplay/link_notice.hpp"
+#include "game/netplay/lobby_profile.hpp"
+#include "game/online/netplay_link.hpp"
 #include "game/online/online.hpp"
+#include "game/state/game_state.hpp"
+#include "game/ui/lobby/lobby.hpp"
+#include "game/ui/lobby_online/local_profile.hpp"
+#include "game/ui/lobby_public/lobby_public.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
+#include "multiplayer/protocol/listing.hpp"
 
 namespace ui::lobby_online {
 namespace {
@@ -580,7 +581,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 }
 
 void online_lobby_system(eng::World& world) {
-  auto* state = world.try_resource_mut<UiState>();
+  auto state = try_ui_state_mut(world);
   auto* session = world.try_resource_mut<online::OnlineState>();
   auto* mm = world.try_resource_mut<matchmaking::Matchmaker>();
   auto* synced = world.try_resource_mut<layout::SyncedLayout>();
@@ -620,8 +621,10 @@ void OnlineLobbyPlugin::build(eng::App& app) {
       .after(matchmaking::MatchmakingOrder::MatchmakerSystem)
       .before(MenuSet::MenuInput)
       .reads<eng::State<state::GameState>, eng::Time, match::MatchState>()
-      .writes<layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState,
-              ui::UiState>()
+      .writes<layout::SyncedLayout, matchmaking::Matchmaker, netplay::LeftMatch, online::OnlineState, ui::MenuCore,
+              ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor,
+              ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 

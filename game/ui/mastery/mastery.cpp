@@ -266,10 +266,11 @@ std::vector<MasteryAward> mastery_evaluate(StatsStore& store, const UiContent& c
 }
 
 void mastery_tracking_update(eng::World& world) {
-  auto* ui = world.try_resource_mut<UiState>();
-  if (!ui || !ui->content) return;
+  const auto* held = world.try_resource<assets::ContentRecord>();
+  if (!held || !held->content || !world.has_resource<StatsStore>()) return;
+  auto& stats = world.resource_mut<StatsStore>();
   auto& tracking = world.resource_mut<Tracking>();
-  const UiContent& content = *ui->content;
+  const UiContent& content = *held->content;
   if (!tracking.built) {
     tracking.built = true;
     tracking.weapons = mastery_weapon_list(content);
@@ -284,15 +285,15 @@ void mastery_tracking_update(eng::World& world) {
   std::vector<std::uint64_t> signature;
   signature.reserve(tracking.weapons.size() * 2 + tracking.watched.size());
   for (const MasteryWeapon& w : tracking.weapons) {
-    signature.push_back(weapon_record_get(ui->stats, w.name, "kills"));
-    signature.push_back(weapon_record_get(ui->stats, w.name, "heads"));
+    signature.push_back(weapon_record_get(stats, w.name, "kills"));
+    signature.push_back(weapon_record_get(stats, w.name, "heads"));
   }
   for (std::int32_t s : tracking.watched)
-    signature.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(stat_get(ui->stats, s))));
-  const std::uint8_t mode = stats_unlock_mode_is_harnak(ui->stats) ? 1 : 0;
+    signature.push_back(static_cast<std::uint64_t>(static_cast<std::int64_t>(stat_get(stats, s))));
+  const std::uint8_t mode = stats_unlock_mode_is_harnak(stats) ? 1 : 0;
   const float now = world.resource<eng::Time>().elapsed_secs();
   if (tracking.mode == 2 || tracking.mode != mode || signature != tracking.signature) {
-    const auto awards = mastery_evaluate(ui->stats, content, tracking.weapons);
+    const auto awards = mastery_evaluate(stats, content, tracking.weapons);
     auto* hud = world.try_resource_mut<hud::HudState>();
     for (const MasteryAward& a : awards) {
       const char* camo = a.camo == kGold ? "Gold" : "Platinum";
@@ -301,21 +302,21 @@ void mastery_tracking_update(eng::World& world) {
         progression::queue_notice(*hud, localize_text(content, "@CHALLENGE_COMPLETED"), text, "", now);
         progression::queue_award_popup(*hud, std::string("Unlocked ") + camo + ": " + a.display_name, now);
       }
-      progression::grant_award_xp(world, ui->stats, hud, a.xp, now);
+      progression::grant_award_xp(world, stats, hud, a.xp, now);
       if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
         frontend::summary_add_xp(*record, frontend::SummaryXp::Other, static_cast<std::uint32_t>(a.xp));
       spdlog::info("mastery: {} completed (+{} XP)", text, a.xp);
     }
     if (!awards.empty()) {
       if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
-      (void)stats_save_if_dirty(ui->stats);
+      (void)stats_save_if_dirty(stats);
     }
     // The records may have been raised: fold them into the signature remembered.
     tracking.signature = std::move(signature);
     tracking.mode = mode;
   }
   if (now - tracking.last_save >= 10.0f) {
-    (void)stats_save_if_dirty(ui->stats);
+    (void)stats_save_if_dirty(stats);
     tracking.last_save = now;
   }
 }
@@ -330,7 +331,8 @@ void mastery_register(eng::App& app) {
       .after(chat::ChatOrder::ChatLinesUpdate)
       .writes<hud::HudState>()
       .reads<eng::Time, world::CampaignLevelRunning>()
-      .writes<ui::UiState, ui::mastery::Tracking, ui::frontend::MatchSummaryRecord>()
+      .writes<ui::StatsStore, ui::mastery::Tracking, ui::frontend::MatchSummaryRecord>()
+      .reads<ui::assets::ContentRecord>()
       .in_set(ui::mastery::MasteryOrder::MasteryTrackingUpdate);
 }
 

@@ -15,10 +15,10 @@
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
-#include "engine/window/window.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/images.hpp"
 #include "engine/ui/node.hpp"
+#include "engine/window/window.hpp"
 #include "game/gamepad/active_device_test_support.hpp"
 #include "game/gamepad/glyphs.hpp"
 #include "game/gamepad/in_use.hpp"
@@ -28,9 +28,10 @@
 #include "game/state/state.hpp"
 #include "game/ui/assets/builtin.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
 #include "game/ui/sample_content_test_support.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::pad {
 namespace {
@@ -103,7 +104,7 @@ class PadNavTest : public ::testing::Test {
     app.add_plugin(state::StatePlugin(GameState::Frontend));
     gamepad::test_support::add_pad_layer(app);
     app.add_plugin<PadPlugin>();
-    app.world().insert_resource(state);
+    ui_records_insert(app.world(), state);
     app.world().init_resource<UiImageCaches>();
     app.world().init_resource<eng::ButtonInput<eng::KeyCode>>();
     eng::Window window;
@@ -181,7 +182,7 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
     EXPECT_TRUE(gamepad::pad_in_use(app.world()));
-    EXPECT_EQ(focused_in(app.world().resource<UiState>()), c.focused);
+    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
   }
 }
 
@@ -281,7 +282,7 @@ TEST_F(PadNavTest, WhatDrivesTheMenusAndWhatTheFooterShowsByDevice) {
       }
       EXPECT_EQ(footers, 1u);
     }
-    EXPECT_EQ(focused_in(app.world().resource<UiState>()), c.focused);
+    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
   }
 }
 
@@ -296,25 +297,25 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
   app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::North);
   app.update();
   ASSERT_TRUE(gamepad::pad_in_use(app.world()));
-  ASSERT_EQ(focused_in(app.world().resource<UiState>()), "start");
+  ASSERT_EQ(focused_in(ui_state(app.world())), "start");
   auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
   buttons.release(eng::GamepadButton::North);
   buttons.clear();
   // Held down for six frames of 0.1 s: a step at once and one 0.4 s later.
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = -1.0f;
   for (int frame = 0; frame < 6; ++frame) app.update();
-  EXPECT_EQ(focused_in(app.world().resource<UiState>()), "quit");
+  EXPECT_EQ(focused_in(ui_state(app.world())), "quit");
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
   // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
-  auto& ui = app.world().resource_mut<UiState>();
+  auto ui = ui_state_mut(app.world());
   ui.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
   ui.figures.pad_rotated = 7u;
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 0.16f;
   app.update();
-  EXPECT_EQ(app.world().resource<UiState>().figures.entries[0].yaw, 0.0f);
+  EXPECT_EQ(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 1.0f;
   app.update();
-  EXPECT_GT(app.world().resource<UiState>().figures.entries[0].yaw, 0.0f);
+  EXPECT_GT(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
@@ -466,7 +467,7 @@ void open_main_menu(eng::App& app) {
   content->menus["main"] = main;
   UiState state = ui_state_new(content, {}, {});
   menu_open(state, "main");
-  app.world().insert_resource(std::move(state));
+  ui_records_insert(app.world(), std::move(state));
   app.world().init_resource<UiImageCaches>();
 }
 

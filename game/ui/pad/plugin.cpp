@@ -10,12 +10,23 @@
 #include <spdlog/spdlog.h>
 
 #include "base/ascii.hpp"
+#include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/input/key_code.hpp"
+#include "engine/render/render_plugin.hpp"
+#include "engine/ui/images.hpp"
+#include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "game/cinematic/order_set.hpp"
+#include "game/gamepad/gamepad.hpp"
+#include "game/gamepad/in_use.hpp"
+#include "game/gamepad/prompts/prompts.hpp"
+#include "game/pads/device/devices.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/modal.hpp"
 #include "game/ui/activation.hpp"
@@ -26,22 +37,12 @@
 #include "game/ui/input.hpp"
 #include "game/ui/items.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/preview_render.hpp"
-#include "game/ui/state_context.hpp"
-#include "game/ui/ui.hpp"
-#include "engine/core/hierarchy.hpp"
-#include "engine/ui/node.hpp"
-#include "engine/render/render_plugin.hpp"
-#include "engine/ui/images.hpp"
-#include "engine/core/transform.hpp"
-#include "engine/input/key_code.hpp"
-#include "game/cinematic/order_set.hpp"
-#include "game/gamepad/gamepad.hpp"
-#include "game/gamepad/in_use.hpp"
-#include "game/gamepad/prompts/prompts.hpp"
-#include "game/pads/device/devices.hpp"
 #include "game/ui/order_set.hpp"
+#include "game/ui/preview_render.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_context.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace ui::pad {
 namespace {
@@ -308,13 +309,13 @@ const eng::Window* primary_window(const eng::World& world) {
 // layer makes no steps and presses no keys; the menus below it place no
 // first focus and move no cursor either.
 void menu_pad_input(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   const bool pad_active = gamepad::pad_in_use(world);
   if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
-      world.resource<UiState>().pad_playstation != ps)
-    world.resource_mut<UiState>().pad_playstation = ps;
+      ui_state(world).pad_playstation != ps)
+    ui_state_mut(world).pad_playstation = ps;
   if (state::modal_held(world)) {
-    if (world.resource<UiState>().cursor_hidden != pad_active) world.resource_mut<UiState>().cursor_hidden = pad_active;
+    if (ui_state(world).cursor_hidden != pad_active) ui_state_mut(world).cursor_hidden = pad_active;
     return;
   }
   const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
@@ -328,8 +329,8 @@ void menu_pad_input(eng::World& world) {
     placement = draw::screen_placement(static_cast<float>(w->size.x) / k, static_cast<float>(w->size.y) / k);
   }
   const float dt = world.resource<eng::Time>().delta_secs();
-  auto move = menu_pad_step(world.resource_mut<UiState>(), world.local<PadNavState>(), frame, pad_active, loading,
-                            placement, dt);
+  auto menus = ui_state_mut(world);
+  auto move = menu_pad_step(menus, world.local<PadNavState>(), frame, pad_active, loading, placement, dt);
   if (move && primary_window(world)) eng::request_cursor_position(world, {move->first * k, move->second * k});
 }
 
@@ -385,7 +386,7 @@ void pad_prompt_parts(eng::World& world) {
     for (auto [e, p] : world.query<const gamepad::prompts::PadPrompt>()) prompts.emplace_back(e, p);
   }
   if (prompts.empty()) return;
-  const auto* state = world.try_resource<UiState>();
+  const auto state = try_ui_state(world);
   auto* caches = world.try_resource_mut<UiImageCaches>();
   assets::ImageAdder add = image_adder(world);
   // Without a renderer no glyph can be shown, and the parts are not made again for it.
@@ -442,7 +443,8 @@ void set_visibility(eng::World& world, eng::Entity e, bool shown) {
 void pad_footer_visibility(eng::World& world) {
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool loading = app_state && app_state->get() == GameState::Loading;
-  const FooterGroups g = pad_footer_groups(world.try_resource<UiState>(), loading, gamepad::pad_in_use(world));
+  const auto ui = try_ui_state(world);
+  const FooterGroups g = pad_footer_groups(ui ? &*ui : nullptr, loading, gamepad::pad_in_use(world));
   std::vector<std::pair<eng::Entity, bool>> changes;
   for (auto [e] : world.query<>(eng::With<MenuFooter>{})) changes.emplace_back(e, g.footer);
   for (auto [e] : world.query<>(eng::With<RotatePrompt>{})) changes.emplace_back(e, g.rotate);
@@ -450,7 +452,7 @@ void pad_footer_visibility(eng::World& world) {
   for (auto [e, shown] : changes) set_visibility(world, e, shown);
 }
 
-bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 
 }  // namespace
 
@@ -476,7 +478,9 @@ void PadPlugin::build(eng::App& app) {
       .before(MenuSet::MenuInput)
       .reads<eng::Gamepad, eng::State<state::GameState>, eng::Time, eng::Window, state::ModalDialog,
              pads::device::ActiveDevice, pads::device::PadFrame, gamepad::PadSettings>()
-      .writes<eng::CursorRequest, ui::UiState>();
+      .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
+              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
+      .reads<ui::assets::ContentRecord>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::CinematicOrder::StartForcedCinematic)
@@ -492,8 +496,9 @@ void PadPlugin::build(eng::App& app) {
       .after(menu_pad_input)
       .after(ui::weapon_preview_update)
       .run_if(ui_exists)
-      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::UiState, pads::device::ActiveDevice,
-             eng::Gamepad, gamepad::PadSettings>()
+      .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView,
+             ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+             ui::assets::ContentRecord, pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
       .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
               eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
               eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
@@ -503,7 +508,9 @@ void PadPlugin::build(eng::App& app) {
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)
       .after(pad_prompt_parts)
-      .reads<eng::State<state::GameState>, ui::UiState, pads::device::ActiveDevice>()
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
+             pads::device::ActiveDevice>()
       .writes<eng::Visibility>();
 }
 

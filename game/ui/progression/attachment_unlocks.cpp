@@ -42,25 +42,27 @@ std::uint64_t needed(std::size_t k) {
 std::int32_t bit_of(std::string_view attachment) { return assets::attachment_bit(attachment).value_or(0); }
 
 void notify_attachment_unlocks(eng::World& world) {
-  const auto* view = world.try_resource<UiState>();
-  if (!view || !view->content) return;
+  const auto* held = world.try_resource<assets::ContentRecord>();
+  const auto* stats_view = world.try_resource<StatsStore>();
+  if (!held || !held->content || !stats_view) return;
+  const UiContent& content = *held->content;
   Watch& watch = world.local<Watch>();  // for the app's life: the silent first pass happens once
   const float now = world.resource<eng::Time>().elapsed_secs();
-  if (now < watch.next || !stats_unlock_mode_is_harnak(view->stats)) return;
+  if (now < watch.next || !stats_unlock_mode_is_harnak(*stats_view)) return;
   watch.next = now + 0.5f;
-  const StringTable* table = find_string_table(*view->content, "mp/statsTable.csv");
+  const StringTable* table = find_string_table(content, "mp/statsTable.csv");
   if (!table) return;
-  auto* ui = world.try_resource_mut<UiState>();
+  StatsStore& stats = world.resource_mut<StatsStore>();
   auto* hud = world.try_resource_mut<hud::HudState>();
   for (const auto& [stat, gun] : weapon_stat_rows(*table)) {
-    auto it = ui->stats.stats.find(stat);
-    if (it == ui->stats.stats.end() || (it->second & 1) == 0) continue;
+    auto it = stats.stats.find(stat);
+    if (it == stats.stats.end() || (it->second & 1) == 0) continue;
     const std::int32_t stored = it->second;
     const auto unlocks = kill_unlock_list(gun);
-    const std::int32_t value = kill_unlocked_attachment_bits(ui->stats, gun, stat - 3000, unlocks) | (stored & 0x10001);
-    if (value != stored) stat_set(ui->stats, stat, value);
+    const std::int32_t value = kill_unlocked_attachment_bits(stats, gun, stat - 3000, unlocks) | (stored & 0x10001);
+    if (value != stored) stat_set(stats, stat, value);
     if (!watch.first_pass_done) {
-      const std::uint64_t kills = mastery::weapon_record_get(ui->stats, gun, "kills");
+      const std::uint64_t kills = mastery::weapon_record_get(stats, gun, "kills");
       const auto earned = std::count_if(unlocks.begin(), unlocks.end(),
                                         [&](const KillUnlock& u) { return (value & bit_of(u.attachment)) != 0; });
       if (kills > 0)
@@ -73,12 +75,12 @@ void notify_attachment_unlocks(eng::World& world) {
       const auto entry = optional_gun_entry(gun);
       const std::string weapon = entry && !entry->title.empty() ? entry->title : gun;
       std::string text = u.attachment, icon;
-      if (const StringTable* att = find_string_table(*ui->content, "mp/attachmentTable.csv"))
+      if (const StringTable* att = find_string_table(content, "mp/attachmentTable.csv"))
         for (std::uint64_t r = 0; r < att->row_count; ++r) {
           const std::string* ref = att->cell(r, 4);
           if (!ref || !base::iequals(*ref, u.attachment)) continue;
           const std::string key = table_cell_trimmed(*att, r, 3);
-          text = key.empty() ? u.attachment : localize_text(*ui->content, "@" + key);
+          text = key.empty() ? u.attachment : localize_text(content, "@" + key);
           icon = table_cell_trimmed(*att, r, 6);
           break;
         }
@@ -86,7 +88,7 @@ void notify_attachment_unlocks(eng::World& world) {
       if (hud) queue_notice(*hud, "New Attachment", text + " for the " + weapon, icon, now);
     }
   }
-  (void)stats_save_if_dirty(ui->stats);
+  (void)stats_save_if_dirty(stats);
   if (grenmark::grenmark_tables() || ostvald::ostvald_catalog()) watch.first_pass_done = true;
 }
 
@@ -148,7 +150,7 @@ void attachment_unlocks_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
-      .reads<eng::State<state::GameState>, eng::Time, ui::UiState>();
+      .reads<eng::State<state::GameState>, eng::Time, ui::StatsStore, ui::assets::ContentRecord>();
 }
 
 }  // namespace ui::progression

@@ -28,22 +28,23 @@
 #include "game/combat/pawn.hpp"
 #include "game/hq/hub_flags.hpp"
 #include "game/loadout/loadout.hpp"
+#include "game/match/match.hpp"
+#include "game/match/records/match_state.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/match_config.hpp"
+#include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
+#include "game/state/match_config.hpp"
 #include "game/ui/challenges/challenges.hpp"
 #include "game/ui/frontend/summary.hpp"
-#include "game/state/award.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/weapons/weapons.hpp"
-#include "game/match/records/match_state.hpp"
 #include "game/world/load_data.hpp"
 
 namespace ui::progression {
@@ -163,7 +164,7 @@ std::int32_t saturate_xp(std::int64_t xp) {
 }
 
 void award_player_xp(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   const std::vector<eng::Entity> locals = local_pawns(world);
   if (locals.empty()) return;
   const eng::Entity me = locals.front();
@@ -181,7 +182,7 @@ void award_player_xp(eng::World& world) {
   const std::int32_t per_kill = kill_xp(mode) * (downed ? 2 : 1);
   const std::int32_t per_assist = assist_xp(mode);
   const combat::Pawn mine = *world.get<combat::Pawn>(me);
-  StatsStore& store = world.resource_mut<UiState>().stats;
+  StatsStore& store = ui_state_mut(world).stats;
   std::int64_t xp = count_frame(world, store, progress, {&progress.streak, &progress.assists_seen}, me, mine, kills,
                                 awards, per_kill, per_assist, mode);
   if (mode == combat::kModeSearchDestroy) xp *= 10;
@@ -207,7 +208,7 @@ void award_split_xp(eng::World& world) {
   for (const combat::Killed& k : world.read<combat::Killed>()) kills.push_back(k);
   std::vector<state::Award> awards;
   for (const state::Award& a : world.read<state::Award>()) awards.push_back(a);
-  if (splitscreen::local_player_count(world) < 2 || !world.try_resource<UiState>()) return;
+  if (splitscreen::local_player_count(world) < 2 || !ui_records_present(world)) return;
   SplitBook& book = world.local<SplitBook>();
   const auto* match = world.try_resource<match::MatchState>();
   const bool outcome = match && match->outcome != match::kRunning;
@@ -220,7 +221,7 @@ void award_split_xp(eng::World& world) {
   const std::uint8_t mode = combat::match_mode(world);
   const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
   const Progress& progress = world.resource<Progress>();
-  auto& ui = world.resource_mut<UiState>();
+  auto ui = ui_state_mut(world);
   const StringTable* ranks = ui.content ? find_string_table(*ui.content, "mp/rankTable.csv") : nullptr;
   for (const auto& [e, slot] : players) {
     // Made (with the player's profile store) and given back at once, so the
@@ -259,7 +260,7 @@ void award_split_xp(eng::World& world) {
 }
 
 void award_match_bonus(eng::World& world) {
-  if (!world.try_resource<UiState>()) return;
+  if (!ui_records_present(world)) return;
   const auto* match = world.try_resource<match::MatchState>();
   if (!match) return;
   auto& progress = world.resource_mut<Progress>();
@@ -272,7 +273,7 @@ void award_match_bonus(eng::World& world) {
   progress.bonus_given = true;
   const combat::Pawn mine = *world.get<combat::Pawn>(locals.front());
   const std::uint8_t mode = combat::match_mode(world);
-  auto& ui = world.resource_mut<UiState>();
+  auto ui = ui_state_mut(world);
   StatsStore& store = ui.stats;
   MatchResult outcome = MatchResult::None;
   const std::int32_t bonus = book_match_bonus(store, *match, mine, mode, progress.played, &outcome);
@@ -296,7 +297,7 @@ void award_match_bonus(eng::World& world) {
 }
 
 void update_rank(eng::World& world) {
-  const auto* ui_view = world.try_resource<UiState>();
+  const auto ui_view = try_ui_state(world);
   if (!ui_view || !ui_view->content) return;
   const StringTable* table = find_string_table(*ui_view->content, "mp/rankTable.csv");
   if (!table) return;
@@ -306,7 +307,7 @@ void update_rank(eng::World& world) {
   if (found.rank == stored) return;
   spdlog::info("progression: {} XP is rank {} (was {}), {} table rows", xp, found.rank, stored, table->row_count);
   if (!found.row) return;
-  auto& ui = world.resource_mut<UiState>();
+  auto ui = ui_state_mut(world);
   StatsStore& store = ui.stats;
   const RankRow& row = *found.row;
   stat_set(store, kRankStat, found.rank);
@@ -332,8 +333,8 @@ void reset_progress(eng::World& world) {
   world.insert_resource(Progress{});
   // The match summary records this match unless it is a campaign mission or the hub.
   const auto* map = world.try_resource<state::SelectedMap>();
-  const auto* ui = world.try_resource<UiState>();
-  const std::int32_t xp = ui ? stat_get(ui->stats, kXpStat) : 0;
+  const auto* stats = world.try_resource<StatsStore>();
+  const std::int32_t xp = stats ? stat_get(*stats, kXpStat) : 0;
   if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
     frontend::summary_begin_match(*record, map ? std::string_view(map->name) : std::string_view(), xp < 0 ? 0 : static_cast<std::uint32_t>(xp),
                             !progression_runs(world));
@@ -462,7 +463,7 @@ void progression_register(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), reset_progress)
       .before(MatchStartSet::Content)
       .reads<hq::HubActive, world::CampaignLevelRunning>()
-      .reads<state::SelectedMap, ui::UiState>()
+      .reads<state::SelectedMap, ui::StatsStore>()
       .writes<ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
       .in_set(ui::progression::ProgressionOrder::ResetProgress);
   // The award writes the pawns' and the menus' state the challenges, the
@@ -480,7 +481,9 @@ void progression_register(eng::App& app) {
       .reads<splitscreen::LocalPlayerCount>()
       .reads<combat::Health, combat::Pawn, eng::State<state::GameState>, eng::Time, splitscreen::LocalSlot,
              match::MatchState>()
-      .writes<ui::UiState, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
+      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
+              ui::ClassEditor, ui::LocalMenus, ui::frontend::MatchSummaryRecord, ui::progression::Progress>()
+      .reads<ui::assets::ContentRecord>()
       .writes<audio::Sfx, combat::Pawn, ui::hud::HudState>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<state::Award>>();
   challenges::challenges_register(app);

@@ -18,22 +18,23 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/app.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/match/match.hpp"
 #include "game/perks/last_stand.hpp"
 #include "game/player/local_player.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
-#include "game/state/game_state.hpp"
-#include "game/match/match.hpp"
 #include "game/state/award.hpp"
+#include "game/state/game_state.hpp"
 #include "game/ui/progression/popups.hpp"
 #include "game/ui/state.hpp"
-#include "engine/core/log.hpp"
+#include "game/ui/state_view.hpp"
 #include "testing/scratch_dir.hpp"
 
 namespace ui::progression {
@@ -217,7 +218,7 @@ struct Match {
     content->localized["PFC"] = "Private First Class";
     UiState ui;
     ui.content = content;
-    app.insert_resource(std::move(ui));
+    ui_records_insert(app.world(), std::move(ui));
     app.init_resource<hud::HudState>();
     app.init_resource<audio::Sfx>();
     progression_register(app);
@@ -228,7 +229,7 @@ struct Match {
     mate = w.spawn(combat::Pawn{"mate", 0, 0, 0, 4, combat::Team::Allies}, combat::Health{});
     app.update();
   }
-  const StatsStore& stats() { return app.world().resource<UiState>().stats; }
+  const StatsStore& stats() { return ui_state(app.world()).stats; }
   std::int32_t stat(std::int32_t i) { return stat_get(stats(), i); }
   void damage(eng::Entity victim, std::optional<eng::Entity> attacker, combat::HitLocation at, float hp) {
     app.world().get_mut<combat::Health>(victim)->hp = hp;
@@ -370,7 +371,7 @@ struct SplitMatch {
   eng::Entity p2, p3;
   explicit SplitMatch(std::uint8_t mode = 0, std::uint32_t players = 3) : m(mode) {
     m.app.world().insert_resource(splitscreen::LocalPlayerCount{players});
-    auto& ui = m.app.world().resource_mut<UiState>();
+    auto ui = ui_state_mut(m.app.world());
     ui.local_player_uis.resize(3);
     for (std::size_t slot : {1u, 2u}) {
       StatsStore store;
@@ -384,7 +385,7 @@ struct SplitMatch {
                  splitscreen::LocalSlot{2});
     m.app.update();
   }
-  const StatsStore& store(std::size_t slot) { return *m.app.world().resource<UiState>().local_player_uis[slot].stats; }
+  const StatsStore& store(std::size_t slot) { return *ui_state(m.app.world()).local_player_uis[slot].stats; }
   std::int32_t stat(std::size_t slot, std::int32_t i) { return stat_get(store(slot), i); }
   std::string file(std::size_t slot) {
     std::ifstream in(dir.path() / ("p" + std::to_string(slot) + ".txt"));

@@ -20,9 +20,9 @@
 #include "engine/ui/plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/bodycam/gunplay.hpp"
+#include "game/campaign/order_set.hpp"
 #include "game/campaign/soldiers.hpp"
 #include "game/combat/dead.hpp"
-#include "game/campaign/order_set.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/glass/glass.hpp"
 #include "game/glass/order_set.hpp"
@@ -40,13 +40,14 @@
 #include "game/ui/challenges/tracking.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/state.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/wet_gun/wet_gun.hpp"
-#include "game/world/world.hpp"
 #include "game/world/order_set.hpp"
+#include "game/world/world.hpp"
 
 namespace ui::scope {
 
@@ -54,7 +55,7 @@ namespace {
 
 constexpr float kLensSize = 0.42f;  // of the view's height
 
-bool ui_exists(const eng::World& world) { return world.try_resource<UiState>() != nullptr; }
+bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 bool no_ui(const eng::World& world) { return !ui_exists(world); }
 
 // The window's logical size, else the default UI target's, else 640x480.
@@ -171,9 +172,12 @@ void scope_overlay(eng::World& world) {
   bool& first_run_done = world.local<bool>();
   if (!first_run_done) {
     first_run_done = true;
-    if (auto v = base::env_text("TARNWICK_SCOPE")) dvar_set(world.resource_mut<UiState>(), "cg_scopestyle", *v);
+    if (auto v = base::env_text("TARNWICK_SCOPE")) {
+      auto menus = ui_state_mut(world);
+      dvar_set(menus, "cg_scopestyle", *v);
+    }
   }
-  const UiState& state = world.resource<UiState>();
+  const UiState& state = ui_state(world);
   const std::string setting = dvar_get(state, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
@@ -212,7 +216,7 @@ void scope_overlay(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   auto resolve = [&](const std::string& name) -> std::optional<assets::UiImage> {
     if (!caches || name.empty()) return std::nullopt;
-    return assets::ui_assets_load(*world.resource<UiState>().content, caches->cache, name, add);
+    return assets::ui_assets_load(*ui_state(world).content, caches->cache, name, add);
   };
 
   bool lens_on = false;
@@ -431,8 +435,10 @@ void scope_lens_register(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<player::Gunplay, eng::RenderLayers, eng::SdlState, eng::State<state::GameState>, eng::RealTime,
                eng::UiDefaultTarget, eng::Visibility, eng::Window, splitscreen::LocalSlot,
-               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::UiState,
-               player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup, weapons::WeaponState>()
+               splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore,
+               ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
+               ui::assets::ContentRecord, player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup,
+               weapons::WeaponState>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
@@ -448,7 +454,8 @@ void scope_lens_register(eng::App& app) {
       .after(challenges::ChallengeSet::Complete)
       .after(weapons::WeaponSet::Fire)
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
-      .reads<eng::State<state::GameState>, ui::UiState>()
+      .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
+             ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
       .writes<player::ScopeStyleOn>();
 }
 

@@ -16,19 +16,20 @@
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/shader.hpp"
+#include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/scope_style.hpp"
-#include "game/splitscreen/slot_camera.hpp"
-#include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/local_player_count.hpp"
+#include "game/splitscreen/local_slot.hpp"
+#include "game/splitscreen/slot_camera.hpp"
+#include "game/state/game_state.hpp"
 #include "game/thirdperson/records/view.hpp"
 #include "game/ui/assets/images.hpp"
-#include "game/state/game_state.hpp"
-#include "game/ui/state_ops.hpp"
-#include "game/ui/ui.hpp"
-#include "game/player/aim.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/state_ops.hpp"
+#include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 #include "game/weapons/state.hpp"
 
 namespace ui::scope {
@@ -165,7 +166,7 @@ struct LensMatch {
     app.init_state<GameState>(GameState::InGame);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", "lens");
-    app.insert_resource(std::move(ui));
+    ui_records_insert(app.world(), std::move(ui));
     scope_lens_register(app);
     eng::World& w = app.world();
     main = w.spawn(player::MainCamera{}, eng::Camera{}, eng::Transform{}, eng::Skybox{});
@@ -212,7 +213,8 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     if (c.menus) {
       StatsStore stats;
       if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
-      app.insert_resource(ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
+      ui_records_insert(app.world(),
+                        ui_state_new(std::make_shared<UiContent>(), default_setting_pages(), std::move(stats)));
     }
     scope_lens_register(app);
     app.update();
@@ -265,11 +267,11 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   EXPECT_TRUE(m.lens_camera_active());
   EXPECT_EQ(m.cameras().size(), 1u);
   // An open menu suppresses the slot.
-  m.app.world().resource_mut<UiState>().open.push_back({});
+  ui_state_mut(m.app.world()).open.push_back({});
   m.aim(1.0f);
   EXPECT_FALSE(m.lens_camera_active());
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
-  m.app.world().resource_mut<UiState>().open.clear();
+  ui_state_mut(m.app.world()).open.clear();
   // The main camera goes (the match ends): the lens camera goes with it.
   m.app.world().despawn(m.main);
   EXPECT_TRUE(m.cameras().empty());
@@ -291,7 +293,8 @@ TEST(ScopeLensCamera, TheWarmUpEndsWhileTheGameClockIsHeld) {
 
 TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   LensMatch m;
-  dvar_set(m.app.world().resource_mut<UiState>(), "cg_scopestyle", "classic");
+  auto menus = ui_state_mut(m.app.world());
+  dvar_set(menus, "cg_scopestyle", "classic");
   m.aim(1.0f);
   EXPECT_TRUE(m.cameras().empty());
   EXPECT_FALSE(player::scope_lens_on(m.app.world()));
@@ -329,7 +332,7 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     app.init_state<GameState>(GameState::InGame);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", c.style);
-    app.insert_resource(std::move(ui));
+    ui_records_insert(app.world(), std::move(ui));
     UiImageCaches caches;
     assets::ui_image_insert(caches.cache, "scope_overlay_sample", assets::UiImage{eng::render::ImageId{7}, 640, 480});
     app.insert_resource(std::move(caches));

@@ -99,7 +99,7 @@ std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string
 }
 
 std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
-  return ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
+  return ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
 }
 
 namespace {
@@ -112,7 +112,8 @@ const loadout::WeaponVariant* equipped_variant(const ::supply::SupplyState& s, s
 }  // namespace
 
 std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
-  return localize_text(*state.content, "@" + ui_table_lookup(state, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
+  return localize_text(*state.content,
+                       "@" + ui_table_lookup(*state.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
 }
 
 namespace {

@@ -51,7 +51,7 @@ void supply_label_update(UiState& state) {
 
 std::string attribute_bar_value(const UiState& state, std::string_view key, std::int32_t value_column,
                                 std::span<const loadout::WeaponVariant> catalogue) {
-  std::string plain = ui_table_lookup(state, "mp/attributestable.csv", 1, key, value_column);
+  std::string plain = ui_table_lookup(*state.content, "mp/attributestable.csv", 1, key, value_column);
   if (auto raised = attribute_bar_bonus(state, key, value_column, plain, catalogue)) return *raised;
   return plain;
 }
@@ -73,7 +73,8 @@ std::optional<std::string> attribute_bar_bonus(const UiState& state, std::string
   std::optional<std::int32_t> slot;
   for (std::int32_t k : {1, 3}) {
     const std::int32_t w = static_cast<std::int32_t>(*s) + k;
-    const std::string weapon = ui_table_lookup(state, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
+    const std::string weapon =
+        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, w)), 4);
     if (base::iequals(weapon, key)) {
       slot = w;
       break;

@@ -207,7 +207,9 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   content->string_tables["mp/attributestable.csv"] = attrs;
   UiState state = ui_state_new(content, {}, {});
   state.stats.stats[201] = 25;
-  auto bar = [&](std::int32_t column) { return ui_table_lookup(state, "MP/AttributesTable.csv", 1, "m16", column); };
+  auto bar = [&](std::int32_t column) {
+    return ui_table_lookup(*state.content, "MP/AttributesTable.csv", 1, "m16", column);
+  };
   EXPECT_EQ(bar(2), "60");  // no menu open
   menu_open(state, "menu_cac_assault");
   EXPECT_EQ(bar(2), "60");  // no variant equipped
@@ -233,12 +235,12 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   // The plain lookup stays plain; the bars' own lookup raises it.
   {
     const loadout::WeaponVariant catalogue[] = {gold};
-    EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 1, "m16", 2), "60");
+    EXPECT_EQ(ui_table_lookup(*state.content, "mp/attributestable.csv", 1, "m16", 2), "60");
     EXPECT_EQ(attribute_bar_value(state, "m16", 2, catalogue), "76");
     EXPECT_EQ(attribute_bar_value(state, "m16", 5, catalogue), "10");
     EXPECT_EQ(attribute_bar_value(state, "ak47", 2, catalogue), "");  // no such row
   }
-  EXPECT_EQ(ui_table_lookup(state, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
+  EXPECT_EQ(ui_table_lookup(*state.content, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
   state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 

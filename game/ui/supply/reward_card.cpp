@@ -72,7 +72,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
 }
 
 void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v, std::uint32_t card) {
-  const std::string second = ui_table_lookup(c.state, "mp/statstable.csv", 4, v.weapon, 6);
+  const std::string second = ui_table_lookup(*c.state.content, "mp/statstable.csv", 4, v.weapon, 6);
   push_preview(c, x + 6, 90, 124, 84, v.weapon + ":", second, v.camo, static_cast<std::int32_t>(card + 1000));
   supply_draw_text(c, x + 68, 190, 1, 0.5f, v.display_name, tier_colour(v.tier, 1));
   supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.state, v.weapon), kGrey);

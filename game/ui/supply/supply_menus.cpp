@@ -195,9 +195,10 @@ Expression popup_highlight_expr(std::int32_t row, std::string_view group) {
           gen::ExprOp{Op::OP_RIGHTPAREN},   gen::ExprOp{Op::OP_EQUALS},         gen::ExprString{std::string(group)}};
 }
 
-std::optional<CacFrame> cac_frame_menu(const UiState& state, std::string_view name, std::string_view caption) {
-  if (!state.content) return std::nullopt;
-  const auto source = ui_menu_find(*state.content, "menu_cac_assault");
+std::optional<CacFrame> cac_frame_menu(const assets::ContentHandle& content, std::string_view name,
+                                       std::string_view caption) {
+  if (!content) return std::nullopt;
+  const auto source = ui_menu_find(*content, "menu_cac_assault");
   if (!source) return std::nullopt;
   CacFrame f;
   f.menu.window = source->window;
@@ -244,9 +245,10 @@ std::shared_ptr<const Menu> supply_menus_build(UiState& state, std::string_view 
   std::optional<Menu> built;
   if (lower == "supply_drops") {
     supply_label_update(state);
-    if (auto frame = cac_frame_menu(state, "supply_drops", "SUPPLY DROPS")) built = supply_drops_menu(std::move(*frame));
+    if (auto frame = cac_frame_menu(state.content, "supply_drops", "SUPPLY DROPS"))
+      built = supply_drops_menu(std::move(*frame));
   } else if (lower == "supply_character") {
-    if (auto frame = cac_frame_menu(state, "supply_character", "CHARACTER"))
+    if (auto frame = cac_frame_menu(state.content, "supply_character", "CHARACTER"))
       built = supply_character_menu(state, std::move(*frame));
   } else if (lower == "supply_variants") {
     built = supply_variants_menu(state);

@@ -38,7 +38,8 @@ struct CacFrame {
   Menu menu;
   std::vector<Item> row;
 };
-std::optional<CacFrame> cac_frame_menu(const UiState& state, std::string_view name, std::string_view caption);
+std::optional<CacFrame> cac_frame_menu(const assets::ContentHandle& content, std::string_view name,
+                                       std::string_view caption);
 
 // The character list's paging: pages of 13, at least one page shown, and
 // the page of "ui_character_page" limited to the last.
