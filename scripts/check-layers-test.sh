@@ -195,11 +195,11 @@ fan_in_case() {  # WHAT FILE TEXT PATTERN
   printf '%b' "$3" >> "$copy/$2"
   refused "$copy" "$1" "$4"
 }
-# The menus' setting store reaching the loadout again through the bots'
+# The menus' core record reaching the loadout again through the bots'
 # personas.
 fan_in_case "the bots' personas including the loadout's plugin header" game/bots/persona/persona.hpp \
   '\n#include "game/loadout/loadout.hpp"\n' \
-  "^check-layers: game/loadout/loadout.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/loadout/loadout.hpp:[0-9]*)); cut an include of its widest chain, .*game/ui/state.hpp ([0-9]* units) -> game/bots/persona/lobby.hpp ([0-9]* units) -> game/bots/persona/persona.hpp ([0-9]* units) -> game/loadout/loadout.hpp, "
+  "^check-layers: game/loadout/loadout.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/loadout/loadout.hpp:[0-9]*)); cut an include of its widest chain, .*game/ui/menu_core.hpp ([0-9]* units) -> game/bots/persona/lobby.hpp ([0-9]* units) -> game/bots/persona/persona.hpp ([0-9]* units) -> game/loadout/loadout.hpp, "
 fan_in_case "a plugin declared in a widely read records header" game/match/records/team.hpp \
   '\n#include "engine/core/app.hpp"\nnamespace state {\nstruct StrayPlugin : eng::Plugin {\n  void build(eng::App&) override;\n};\n}  // namespace state\n' \
   "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it declares a plugin (game/match/records/team.hpp:[0-9]*)); "

@@ -196,7 +196,7 @@ constexpr EnvSwitch kSwitches[] = {
     {"TARNWICK_LEAVETEST_MAPS", "game/harness/match_exit", "leave test: the two maps entered"},
     {"TARNWICK_LENSCASCADES", "game/scope_shadows", "the directional-shadow cascades kept by the scope cameras"},
     {"TARNWICK_LENSDEBUG", "game/gunmodel", "logs the gun lenses"},
-    {"TARNWICK_LIGHTING", "game/atmos", "the ray-traced lighting mode, over the setting r_lighting"},
+    {"TARNWICK_LIGHTING", "game/settings", "the ray-traced lighting mode, over the setting r_lighting"},
     {"TARNWICK_LIPTEST", "game/harness", "the ledge test: its case file"},
     {"TARNWICK_LIPTEST_JUMP", "game/harness", "ledge test: jumps at each ledge"},
     {"TARNWICK_LIPTEST_SPRINT", "game/harness", "ledge test: sprints at each ledge"},
