@@ -109,12 +109,33 @@ eng::Node full_screen() {
   return n;
 }
 
-// The flare image as a render image: the map's own, else plain white.
+}  // namespace
+
+eng::Image flare_fallback_image(std::uint32_t size) {
+  size = std::max<std::uint32_t>(size, 2);
+  eng::Image img = eng::Image::solid(size, size, {0, 0, 0, 255});
+  const float half = static_cast<float>(size) * 0.5f;
+  for (std::uint32_t y = 0; y < size; ++y)
+    for (std::uint32_t x = 0; x < size; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+      const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+      // Full white in the inner third, then a smooth fall to nothing at the rim.
+      const float t = std::clamp((0.95f - std::sqrt(dx * dx + dy * dy)) / 0.65f, 0.0f, 1.0f);
+      const auto v = static_cast<std::uint8_t>(std::lround(255.0f * t * t * (3.0f - 2.0f * t)));
+      std::uint8_t* px = img.data.data() + (static_cast<std::size_t>(y) * size + x) * 4;
+      px[0] = px[1] = px[2] = v;
+    }
+  return img;
+}
+
+namespace {
+
+// The flare image as a render image: the map's own, else a soft disc.
 eng::ImageId flare_image(eng::World& world, eng::RenderAssets& assets, const SunFlare& sun) {
   if (sun.image)
     if (const auto* images = world.try_resource<eng::Assets<eng::Image>>())
       if (const eng::Image* img = images->get(*sun.image)) return assets.add_image(*img);
-  return assets.add_image(eng::Image::solid(1, 1, {255, 255, 255, 255}));
+  return assets.add_image(flare_fallback_image());
 }
 
 void spawn_sun_nodes(eng::World& world, const SunFlare& sun) {

@@ -60,6 +60,10 @@ FlareSprite flare_sprite(const SunFlare& flare, float flare_amount, float d, flo
 // hidden by a showcase map's rain, and nothing solid along `direction`.
 bool sun_in_view(float d, glm::vec3 direction, bool showcase_rain, bool blocked);
 
+// The sprite's image when the map has none: a white disc that fades to black
+// towards its rim, so the sprite (added to the frame) never shows its square.
+eng::Image flare_fallback_image(std::uint32_t size = 64);
+
 // Every frame: spawns the three nodes once and places, fades and tints them.
 void update_sun_flare(eng::World& world);
 // Registers the flare's shader (the system runs in the film's group).

@@ -110,6 +110,20 @@ TEST(SunFlare, SpriteSizeFollowsTheWindowHeightAndStrengthTheRamp) {
   }
 }
 
+// A map without a flare image gets a soft disc: bright at its centre, black
+// (nothing added) at and past its rim, so the sprite shows no square edge.
+TEST(SunFlare, TheSpriteWithoutAMapImageIsASoftDisc) {
+  const eng::Image img = flare_fallback_image(32);
+  ASSERT_EQ(img.width, 32u);
+  ASSERT_EQ(img.height, 32u);
+  ASSERT_EQ(img.data.size(), 32u * 32u * 4u);
+  const auto red = [&](std::uint32_t x, std::uint32_t y) { return img.data[(y * 32 + x) * 4]; };
+  EXPECT_GT(red(16, 16), 200) << "the centre";
+  for (const auto [x, y] : {std::pair{0u, 0u}, {31u, 0u}, {0u, 31u}, {31u, 31u}, {0u, 16u}, {16u, 0u}})
+    EXPECT_EQ(red(x, y), 0) << "the rim and the corners add nothing: " << x << "," << y;
+  for (std::uint32_t x = 17; x < 32; ++x) EXPECT_LE(red(x, 16), red(x - 1, 16)) << "it fades outwards at " << x;
+}
+
 TEST(SunFlare, InViewOnlyInFrontUnblockedWithADirectionAndNoShowcaseRain) {
   struct Case {
     float d;
