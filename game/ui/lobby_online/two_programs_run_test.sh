@@ -380,9 +380,15 @@ case $case in
       steps="until:class,down,a,wait:1,+a,wait:1,-a,wait:2,down,a,wait:3"
       steps="$steps,menu,wait:1,down,down,a,wait:1,down,+a,wait:1,-a,wait:2,down,down,down,a,wait:900"
     fi
-    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=90 "${host_env[@]}"
+    # The host's clock ends the match, while the guest's pad steps go by the
+    # guest's own clock, which a slow frame moves on by a quarter second at
+    # most: on a loaded machine a guest drawing its match in software falls
+    # far behind the host, so the windowed guest's match is twice as long.
+    limit=90
+    [ "$case" = guest_pad_window ] && limit=180
+    start_program opener Hollis TARNWICK_NETTEST_HOST="$code_file" TARNWICK_TIMELIMIT=$limit "${host_env[@]}"
     wait_line "$dir/opener/tarnwick.log" "nettest: the lobby's code is in " "the lobby's opening" "$opener_pid"
-    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_TIMELIMIT=90 TARNWICK_RELAY=127.0.0.1:$link_port \
+    start_program joiner Brannock TARNWICK_NETTEST_JOIN="$code_file" TARNWICK_TIMELIMIT=$limit TARNWICK_RELAY=127.0.0.1:$link_port \
       TARNWICK_PADTEST="$dir/joiner/shots" TARNWICK_PADSTEPS="$steps"
     wait_line "$dir/joiner/tarnwick.log" "nettest: in the match as " "the joiner's match" "$joiner_pid"
     grep -qF "nettest: in the match as a guest" "$dir/joiner/tarnwick.log" || fail "the program the pad plays hosts the match"
