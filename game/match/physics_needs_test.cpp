@@ -11,6 +11,7 @@
 #include "engine/core/app.hpp"
 #include "game/bots/bots.hpp"
 #include "game/combat/combat.hpp"
+#include "game/cover/cover.hpp"
 #include "game/explosives/explosives.hpp"
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -33,6 +34,7 @@ TEST(PhysicsNeeds, APluginCastingAgainstTheWorldRefusesAnAppWithoutPhysics) {
       {"PickupsPlugin", [](eng::App& a) { a.add_plugin<pickups::PickupsPlugin>(); }},
       {"BotsPlugin", [](eng::App& a) { a.add_plugin<bots::BotsPlugin>(); }},
       {"KillstreaksPlugin", [](eng::App& a) { a.add_plugin<killstreaks::KillstreaksPlugin>(); }},
+      {"CoverPlugin", [](eng::App& a) { a.add_plugin<cover::CoverPlugin>(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
