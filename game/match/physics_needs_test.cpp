@@ -16,6 +16,7 @@
 #include "game/grenades/grenades.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/melee/melee.hpp"
+#include "game/netplay/netplay.hpp"
 #include "game/pickups/pickups.hpp"
 
 namespace {
@@ -35,6 +36,7 @@ TEST(PhysicsNeeds, APluginCastingAgainstTheWorldRefusesAnAppWithoutPhysics) {
       {"BotsPlugin", [](eng::App& a) { a.add_plugin<bots::BotsPlugin>(); }},
       {"KillstreaksPlugin", [](eng::App& a) { a.add_plugin<killstreaks::KillstreaksPlugin>(); }},
       {"CoverPlugin", [](eng::App& a) { a.add_plugin<cover::CoverPlugin>(); }},
+      {"NetplayPlugin", [](eng::App& a) { a.add_plugin<netplay::NetplayPlugin>(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
