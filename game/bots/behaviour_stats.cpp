@@ -194,7 +194,7 @@ void behaviour_statistics(eng::World& world) {
   const float now = time.elapsed_secs(), dt = time.delta_secs();
   const bool sample = now >= s.next_sample;
   if (sample) s.next_sample = now + 0.25f;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* graph = world.try_resource<nav::NavGraph>();
   for (auto [e, bot, tf, mover, view, move, input] :
        world.query<Bot, eng::Transform, movement::Mover, movement::ViewAngles, movement::MoveInput, weapons::WeaponInput>(
@@ -225,8 +225,8 @@ void behaviour_statistics(eng::World& world) {
                         -std::cos(view.yaw) * std::cos(view.pitch));
       const glm::vec3 eye = tf.translation + glm::vec3(0.0f, mover.eye_height, 0.0f);
       const float len = glm::length(d);
-      b.wall = spatial && len > 0.0f &&
-               spatial->cast_ray(eng::physics::Ray{eye, d / len, 2.54f},
+      b.wall = len > 0.0f &&
+               spatial.cast_ray(eng::physics::Ray{eye, d / len, 2.54f},
                                  eng::physics::QueryFilter::layers(collision::kMaskWorld));
       if (graph)
         if (auto n = nav::nav_nearest_node(*graph, tf.translation)) b.exposed = graph->nodes[*n].openness > 0.5f;

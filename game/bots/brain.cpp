@@ -527,16 +527,14 @@ void bot_output(eng::World& world, eng::Entity pawn, Bot& bot, BotCommand& cmd, 
   if (cmd.fire) {
     bool allowed = true;
     glm::vec3 fwd = facing_of(v.x, v.y);
-    if (auto* spatial = world.try_resource<eng::physics::SpatialQuery>()) {
-      eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
-      filter.predicate = [&](eng::Entity e) {
-        const auto* hb = world.get<combat::Hitbox>(e);
-        return !hb || hb->pawn != pawn;
-      };
-      if (auto hit = spatial->cast_ray(eng::physics::Ray{view.eye, fwd, 152.4f}, filter)) {
-        if (const auto* hb = world.get<combat::Hitbox>(hit->entity))
-          if (const PawnFact* o = find_fact(facts, hb->pawn)) allowed = is_enemy(me, *o, ffa);
-      }
+    eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
+    filter.predicate = [&](eng::Entity e) {
+      const auto* hb = world.get<combat::Hitbox>(e);
+      return !hb || hb->pawn != pawn;
+    };
+    if (auto hit = world.resource<eng::physics::SpatialQuery>().cast_ray(eng::physics::Ray{view.eye, fwd, 152.4f}, filter)) {
+      if (const auto* hb = world.get<combat::Hitbox>(hit->entity))
+        if (const PawnFact* o = find_fact(facts, hb->pawn)) allowed = is_enemy(me, *o, ffa);
     }
     const auto* w = view.weapon ? view.weapon->stats.get() : nullptr;
     int fire_type = w ? w->fire_type : 0;
@@ -738,7 +736,7 @@ struct SightMemos {
 };
 
 SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots, std::span<const PawnFact> facts,
-                            const FactIndex& fact_index, bool ffa, bool have_spatial, const eng::physics::CollisionWorld& physics, float now,
+                            const FactIndex& fact_index, bool ffa, const eng::physics::CollisionWorld& physics, float now,
                             SightMemos& memos) {
   const auto start = Clock::now();
   SightScans out;
@@ -818,7 +816,7 @@ SightScans cast_sight_scans(eng::World& world, std::span<const eng::Entity> bots
     const Bot& bot = *world.get<Bot>(e);
     const auto* mover = world.get<movement::Mover>(e);
     const auto* angles = world.get<movement::ViewAngles>(e);
-    if (have_spatial && mover && angles && now - bot.next_perceive_at >= 0.05f)
+    if (mover && angles && now - bot.next_perceive_at >= 0.05f)
       scans.push_back({bi, me->feet + glm::vec3(0.0f, mover->eye_height, 0.0f), facing_of(angles->yaw, angles->pitch),
                        &memos.of.try_emplace(e).first->second.memo});
   }
@@ -898,9 +896,7 @@ void bot_brain_system(eng::World& world) {
   if (objectives && objectives->flags.empty() && objectives->sites.empty() && objectives->hq_state == 2)
     objectives = nullptr;
   const auto* crates = world.try_resource<killstreaks::carepackage::CrateGoals>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  static const eng::physics::CollisionWorld empty_world;
-  const eng::physics::CollisionWorld& physics = spatial ? spatial->world() : empty_world;
+  const eng::physics::CollisionWorld& physics = world.resource<eng::physics::SpatialQuery>().world();
   // This frame's budgets, shared by all its bots: the route searches begun,
   // the behaviour choices made (three a frame), and whether the loop over
   // the bots has begun (the shared work before it is timed once).
@@ -910,7 +906,7 @@ void bot_brain_system(eng::World& world) {
 
   const auto sight_start = Clock::now();
   const SightScans sight =
-      cast_sight_scans(world, bots, facts, fact_index, ffa, spatial != nullptr, physics, now, world.local<SightMemos>());
+      cast_sight_scans(world, bots, facts, fact_index, ffa, physics, now, world.local<SightMemos>());
   counters.sight_ns += nanos_since(sight_start);
 
   for (std::size_t bi = 0; bi < bots.size(); ++bi) {

@@ -222,8 +222,7 @@ std::optional<HeliAim> heli_aim(Bot& bot, glm::vec3 eye, glm::vec2 view, float n
 }
 
 void bot_equipment(eng::World& world) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return;
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   const float now = world.resource<eng::Time>().elapsed_secs();
   const bool ffa = combat::match_mode(world) == combat::kModeFreeForAll;
   const auto* switches = world.try_resource<BotSwitches>();

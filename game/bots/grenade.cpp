@@ -361,11 +361,10 @@ void bot_grenades(eng::World& world) {
   if (!defs) return;
   const grenades::GrenadeDef* frag = defs->find(std::uint8_t(GrenadeKind::Frag));
   if (!frag) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   GrenadeFrame f;
   f.defs = defs;
-  f.physics = &spatial->world();
+  f.physics = &spatial.world();
   f.now = world.resource<eng::Time>().elapsed_secs();
   f.graph = world.try_resource<nav::NavGraph>();
   f.ffa = combat::match_mode(world) == combat::kModeFreeForAll;

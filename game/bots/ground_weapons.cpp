@@ -74,10 +74,10 @@ void bots_use_ground_weapons(eng::World& world) {
   std::vector<GroundWeapon> ground;
   for (auto [e, p, tf] : world.query<pickups::Pickup, eng::Transform>()) ground.push_back({e, &p, tf.translation});
   if (ground.empty()) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
-    return spatial &&
-           spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
+    return spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld))
+        .has_value();
   };
   for (auto [e, bot, tf, mover, state, kit, view, input] :
        world.query<eng::Mut<Bot>, eng::Transform, movement::Mover, weapons::WeaponState, loadout::Loadout,

@@ -10,6 +10,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/bots/bot.hpp"
 #include "game/combat/combat.hpp"
 #include "game/movement/mover.hpp"
@@ -119,7 +120,11 @@ TEST(BotGroundWeapons, WhichDroppedWeaponGivesCartridges) {
 struct World {
   eng::App app;
   std::shared_ptr<weapons::WeaponStats> mine = gun(30, 180), other = gun(20, 120);
-  World() { app.add_systems(eng::Update, bots_use_ground_weapons); }
+  World() {
+    // An empty collision world: nothing stands between a bot and a gun.
+    app.init_resource<eng::physics::SpatialQuery>();
+    app.add_systems(eng::Update, bots_use_ground_weapons);
+  }
   eng::Entity bot(Behaviour b, std::uint32_t clip, std::uint32_t reserve, std::optional<glm::vec3> destination = {}) {
     Bot brain;
     brain.behaviour = b;

@@ -215,16 +215,16 @@ std::optional<std::vector<std::string>> floor_line_lines(const FloorLine& line, 
 
 void nav_explain(eng::World& world) {
   bool& done = world.local<bool>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* graph = world.try_resource<nav::NavGraph>();
   const auto* map = world.try_resource<world::MapInfo>();
   const auto* objectives = world.try_resource<match::Objectives>();
-  if (done || !spatial || !graph || !map || !objectives) return;
+  if (done || !graph || !map || !objectives) return;
   const auto* switches_res = world.try_resource<BotSwitches>();
   const BotSwitches& switches = switches_res ? *switches_res : BotSwitches{};
   if (const auto& text = switches.nav_explain)
     for (const auto& p : nav_explain_points(*text))
-      for (const std::string& line : nav_explain_lines(*graph, spatial->world(), p))
+      for (const std::string& line : nav_explain_lines(*graph, spatial.world(), p))
         eng::log::info_to(kTarget, "nav explain: {}", line);
   if (switches.sim) {
     std::vector<glm::vec3> spawns;
@@ -250,8 +250,8 @@ void floor_line_probe(eng::World& world) {
     return;
   }
   const auto line = floor_line_parse(*text);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!line || !spatial) return;
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
+  if (!line) return;
   const DownRay ray = [spatial](glm::vec3 origin) -> std::optional<std::pair<float, float>> {
     const auto hit = spatial->cast_ray(eng::physics::Ray{origin, {0, -1, 0}, 50.8f, true},
                                        eng::physics::QueryFilter::layers(kNavMask));

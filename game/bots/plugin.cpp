@@ -1,6 +1,7 @@
 #include "game/dev/dev.hpp"
 #include "game/bots/bots.hpp"
 
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -77,6 +78,8 @@ void bot_match_reset(eng::World& world) {
 }
 
 void BotsPlugin::build(eng::App& app) {
+  // The bots' sight, aim checks, throws and probes cast against the collision world.
+  eng::needs<BotsPlugin, eng::physics::PhysicsPlugin>(app);
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
   if (!app.world().has_resource<BotSwitches>()) {

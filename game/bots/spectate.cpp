@@ -167,10 +167,9 @@ void spectate_place_camera(eng::World& world) {
       const glm::vec3 offset = rot * kShoulder;
       const float len = glm::length(offset);
       std::optional<float> hit;
-      if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-        if (const auto h = spatial->cast_ray({eye, offset / len, len, true},
-                                             eng::physics::QueryFilter::layers(collision::kMaskWorld)))
-          hit = h->distance;
+      if (const auto h = world.resource<eng::physics::SpatialQuery>().cast_ray(
+              {eye, offset / len, len, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+        hit = h->distance;
       at = eye + offset / len * shoulder_distance(hit, len);
     }
     if (auto* ctf = world.get_mut<eng::Transform>(*cam)) {

@@ -15,6 +15,7 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -246,7 +247,7 @@ void respawn_dead(eng::World& world) {
 
   const std::uint8_t mode = match_mode(world);
   const float max = max_health(world);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   const SpawnDanger* danger = world.try_resource<SpawnDanger>();
   const SpawnFlags* held_flags = world.try_resource<SpawnFlags>();
   const bool sim = world.resource<CombatSwitches>().sim;
@@ -367,17 +368,19 @@ void pose_hit_locations(eng::World& world) {
       writes.push_back({c, local, eng::physics::pose_of_matrix(pawn_world * local.to_matrix())});
     }
   }
-  auto* spatial = world.try_resource_mut<eng::physics::SpatialQuery>();
+  auto& spatial = world.resource_mut<eng::physics::SpatialQuery>();
   for (const Write& w : writes) {
     world.set_if_changed(w.box, w.local);
     if (!world.has<eng::physics::Collider>(w.box)) continue;
     world.set_if_changed(w.box, eng::physics::Position{w.pose.position});
     world.set_if_changed(w.box, eng::physics::Rotation{w.pose.rotation});
-    if (spatial && spatial->world().contains(w.box)) spatial->world().set_pose(w.box, w.pose);
+    if (spatial.world().contains(w.box)) spatial.world().set_pose(w.box, w.pose);
   }
 }
 
 void CombatPlugin::build(eng::App& app) {
+  // Respawn sight lines and the hit locations' poses live in the collision world.
+  eng::needs<CombatPlugin, eng::physics::PhysicsPlugin>(app);
   if (!app.world().has_resource<CombatSwitches>())
     app.insert_resource(CombatSwitches{.sim = dev::sim_run(app.world()).on});
   app.add_message<Damage>();

@@ -68,13 +68,13 @@ void cover_map_build(eng::World& world) {
     map = CoverMap{};
     map.generation = gen;
   }
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!graph || !spatial || map.scanned >= graph->nodes.size()) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  if (!graph || map.scanned >= graph->nodes.size()) return;
   std::vector<glm::vec3> points;
   const std::size_t end = std::min(graph->nodes.size(), map.scanned + 120);
   points.resize(end);
   for (std::size_t i = map.scanned; i < end; ++i) points[i] = graph->nodes[i].pos;
-  cover_map_scan(spatial->world(), points, map, 120);
+  cover_map_scan(spatial.world(), points, map, 120);
 }
 
 glm::vec3 nearest_enemy_position(std::span<const PawnAt> pawns, const combat::Pawn& bot, glm::vec3 bot_position,
@@ -152,21 +152,21 @@ void bot_cover(eng::World& world) {
   for (eng::Entity e : dead) cmd.remove<BotCover, InCover>(e);
 
   const auto* map = world.try_resource<CoverMap>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::vector<CoverPoint> spots = map ? map->spots : std::vector<CoverPoint>{};
 
   // Shot: run to a spot that puts a wall between the bot and its attacker.
   std::vector<combat::Damage> hits;
   for (const combat::Damage& d : world.read<combat::Damage>()) hits.push_back(d);
   for (const combat::Damage& d : hits) {
-    if (!spatial || !d.attacker) continue;
+    if (!d.attacker) continue;
     if (!world.has<::bots::Bot>(d.victim) || world.has<movement::Dead>(d.victim) || world.has<BotCover>(d.victim))
       continue;
     if (auto it = cooldowns.find(d.victim); it != cooldowns.end() && it->second > now) continue;
     const auto* attacker = world.get<eng::GlobalTransform>(*d.attacker);
     const auto* victim = world.get<eng::Transform>(d.victim);
     if (!attacker || !victim) continue;
-    auto spot = pick_cover_point(spatial->world(), spots, victim->translation, attacker->translation(), 30.0f, false);
+    auto spot = pick_cover_point(spatial.world(), spots, victim->translation, attacker->translation(), 30.0f, false);
     if (!spot) continue;
     eng::log::info_to("tarnwick::cover::bots", "bot cover: {} shot at, runs {:.1f} m to cover", d.victim,
                       glm::distance(victim->translation, spot->pos));
@@ -238,7 +238,7 @@ void bot_cover(eng::World& world) {
             break;
           }
       std::optional<CoverPoint> hop;
-      if (any && b.hops <= 2 && spatial) hop = pick_cover_point(spatial->world(), spots, p, enemy, 18.0f, true);
+      if (any && b.hops <= 2) hop = pick_cover_point(spatial.world(), spots, p, enemy, 18.0f, true);
       if (!hop) {
         bot_leave_cover(e, now, b.high, cmd, cooldowns, "held");
         continue;

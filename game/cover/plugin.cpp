@@ -10,6 +10,7 @@
 #include "base/env.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -51,10 +52,7 @@ using movement::MoveInput;
 using movement::Mover;
 using movement::ViewAngles;
 
-const Space* space_of(const eng::World& world) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  return spatial ? &spatial->world() : nullptr;
-}
+const Space& space_of(const eng::World& world) { return world.resource<eng::physics::SpatialQuery>().world(); }
 
 void queue(eng::World& world, eng::Entity e, const StepChanges& c) {
   auto cmd = world.commands();
@@ -105,8 +103,7 @@ void cover_take_local(eng::World& world) {
     for (eng::Entity e : prompted) world.set_if_changed(e, CoverPrompt{});
     return;
   }
-  const Space* space = space_of(world);
-  if (!space) return;
+  const Space& space = space_of(world);
   const float dt = frame_dt(world), now = game_now(world);
   std::vector<std::pair<std::uint64_t, std::optional<DashView>>> views;
   for (auto [e, slot] : world.query<const splitscreen::LocalSlot>())
@@ -129,7 +126,7 @@ void cover_take_local(eng::World& world) {
       if (!in_cover) {
         const bool probe = !dash && !mover.sprinting;
         write_prompt(world, e, prompt,
-                     probe && find_cover_spot(*space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
+                     probe && find_cover_spot(space, tf.translation, look_direction(angles.yaw, angles.pitch)).has_value(),
                      dash != nullptr);
       } else {
         write_prompt(world, e, prompt, false, true);
@@ -137,15 +134,14 @@ void cover_take_local(eng::World& world) {
     }
     if (guest) continue;
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
-    changes.emplace_back(e, cover_step(*space, dt, now, tapped, view, p));
+    changes.emplace_back(e, cover_step(space, dt, now, tapped, view, p));
   }
   for (const auto& [e, c] : changes) queue(world, e, c);
 }
 
 void cover_take_remote(eng::World& world) {
   if (!cover_enabled(world) || player::net_guest(world)) return;
-  const Space* space = space_of(world);
-  if (!space) return;
+  const Space& space = space_of(world);
   const float dt = frame_dt(world), now = game_now(world);
   std::vector<std::pair<eng::Entity, StepChanges>> changes;
   for (auto [e, tap, tf, mover, input, angles, weapon, in_cover, dash] :
@@ -154,7 +150,7 @@ void cover_take_remote(eng::World& world) {
            eng::With<player::RemotePlayer>{}, eng::Without<movement::Dead>{})) {
     const DashView view{view_rotation(angles.yaw, angles.pitch), tf.translation + glm::vec3(0, mover.eye_height, 0)};
     StepPawn p{angles, &tf.translation, &mover, &input, weapon && weapon->aim, in_cover, dash};
-    changes.emplace_back(e, cover_step(*space, dt, now, tap.tapped, view, p));
+    changes.emplace_back(e, cover_step(space, dt, now, tap.tapped, view, p));
   }
   for (const auto& [e, c] : changes) queue(world, e, c);
 }
@@ -190,11 +186,10 @@ void cover_end_at_death(eng::World& world) {
 
 void cover_prone_room(eng::World& world) {
   if (!cover_enabled(world)) return;
-  const Space* space = space_of(world);
-  if (!space) return;
+  const Space& space = space_of(world);
   for (auto [e, tf, input, angles] : world.query<const eng::Transform, eng::Mut<MoveInput>, const ViewAngles>(
            eng::With<splitscreen::LocalSlot>{}, eng::Without<movement::Dead>{}))
-    input.stance = prone_room_stance(*space, tf.translation, angles.yaw, angles.pitch, input.stance);
+    input.stance = prone_room_stance(space, tf.translation, angles.yaw, angles.pitch, input.stance);
 }
 
 void cover_pitch_clamp(eng::World& world) {
@@ -229,7 +224,7 @@ void cover_fire_origin(eng::World& world) {
 
 void cover_shoulder_side(eng::World& world) {
   if (!cover_enabled(world)) return;
-  const Space* space = space_of(world);
+  const Space& space = space_of(world);
   const float dt = world.resource<eng::Time>().delta_secs();
   auto& view = world.resource_mut<CoverView>();
   const Tunables t = tunables();
@@ -244,10 +239,10 @@ void cover_shoulder_side(eng::World& world) {
     float target = view.flip[i] ? -1.0f : 1.0f;
     if (in_cover && std::abs(mover.lean) > 0.2f) {
       target = mover.lean > 0.0f ? 1.0f : -1.0f;
-    } else if (space) {
+    } else {
       const glm::vec3 eye = tf.translation + glm::vec3(0, mover.eye_height, 0);
       const glm::vec3 r = view_rotation(angles.yaw, angles.pitch) * glm::vec3(1, 0, 0);
-      target = shoulder_target(*space, eye, r, target, t.cam_right, view.auto_swapped[i]);
+      target = shoulder_target(space, eye, r, target, t.cam_right, view.auto_swapped[i]);
     }
     view.side[i] += (target - view.side[i]) * (1.0f - std::exp(-10.0f * dt));
   }
@@ -276,8 +271,7 @@ void cover_third_person_aim(eng::World& world) {
     for (eng::Entity e : shown) world.get_mut<CoverPrompt>(e)->shot_blocked = false;
     return;
   }
-  const Space* space = space_of(world);
-  if (!space) return;
+  const Space& space = space_of(world);
   std::vector<std::pair<std::uint64_t, std::pair<glm::vec3, glm::quat>>> cameras;
   for (auto [e, cam, tf] : world.query<const splitscreen::SlotCamera, const eng::Transform>()) {
     bool known = false;
@@ -300,7 +294,7 @@ void cover_third_person_aim(eng::World& world) {
     if (!camera) continue;
     const AimInputs in{tf.translation + glm::vec3(0, mover.eye_height, 0), tf.rotation, camera->first,
                        camera->second, weapon && weapon->aim, in_cover};
-    const AimResult r = third_person_aim(*space, in, [&](eng::Entity hit) {
+    const AimResult r = third_person_aim(space, in, [&](eng::Entity hit) {
       auto it = owner.find(hit);
       return it != owner.end() && it->second == e;
     });
@@ -326,6 +320,8 @@ void cover_force_third_person(eng::World& world) {
 }
 
 void CoverPlugin::build(eng::App& app) {
+  // Cover spots, the shoulder camera and the bots' cover are found in the collision world.
+  eng::needs<CoverPlugin, eng::physics::PhysicsPlugin>(app);
   app.insert_resource(CoverSwitches{base::env_present("TARNWICK_COVER")});
   if (!app.world().has_resource<CoverView>()) app.insert_resource(CoverView{});
   app.add_message<combat::Damage>();  // read by the bots' cover

@@ -33,11 +33,7 @@ void apply_blasts(eng::World& world) {
   if (blasts.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<weapons::ExplosiveDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  // Without a collision world nothing blocks a blast.
-  std::optional<eng::physics::SpatialQuery> empty_space;
-  if (!spatial) empty_space.emplace();
-  const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
 
   struct Target {
     eng::Entity e;

@@ -179,7 +179,7 @@ void chain_explosives(eng::World& world) {
 void trigger_claymores(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<weapons::ExplosiveDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   struct Walker {
     eng::Entity e;
     glm::vec3 at;
@@ -216,8 +216,8 @@ void trigger_claymores(eng::World& world) {
       const glm::vec3 delta = w.at + glm::vec3(0, 0.8128f, 0) - o;
       if (!in_claymore_zone(facing, delta)) continue;
       const float len = glm::length(delta);
-      if (!(len > 0.0f) || !spatial) continue;
-      if (spatial->cast_ray({o, delta / len, len, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
+      if (!(len > 0.0f)) continue;
+      if (spatial.cast_ray({o, delta / len, len, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld)))
         continue;
       x->state = State::Triggered;
       x->timer = now + 0.75f;

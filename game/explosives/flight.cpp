@@ -143,7 +143,7 @@ void fly_explosives(eng::World& world) {
   const float now = time.elapsed_secs();
   const float dt = time.delta_secs();
   const auto& defs = world.resource<weapons::ExplosiveDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::vector<eng::Entity> list;
   for (auto [e, x, tf] : world.query<const Explosive, const eng::Transform>()) list.push_back(e);
   std::vector<Blast> blasts;
@@ -179,16 +179,13 @@ void fly_explosives(eng::World& world) {
       continue;
     }
     const glm::vec3 dir = delta / len;
-    std::optional<eng::physics::RayHit> hit;
-    if (spatial) {
-      const eng::Entity owner = x.owner;
-      eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(flies(def->kind) ? kFlyingMask : kPlacedMask);
-      filter.predicate = [&world, owner](eng::Entity c) {
-        const combat::Hitbox* box = world.get<combat::Hitbox>(c);
-        return !box || box->pawn != owner;
-      };
-      hit = spatial->cast_ray({tf.translation, dir, len, true}, filter);
-    }
+    const eng::Entity owner = x.owner;
+    eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(flies(def->kind) ? kFlyingMask : kPlacedMask);
+    filter.predicate = [&world, owner](eng::Entity c) {
+      const combat::Hitbox* box = world.get<combat::Hitbox>(c);
+      return !box || box->pawn != owner;
+    };
+    const std::optional<eng::physics::RayHit> hit = spatial.cast_ray({tf.translation, dir, len, true}, filter);
     if (!hit) {
       tf.translation += delta;
       x.travelled += len / kInch;

@@ -1,4 +1,6 @@
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input_plugin.hpp"
@@ -27,6 +29,8 @@
 namespace explosives {
 
 void ExplosivesPlugin::build(eng::App& app) {
+  // Flights, claymore sights and blasts cast against the collision world.
+  eng::needs<ExplosivesPlugin, eng::physics::PhysicsPlugin>(app);
   if (!app.world().has_resource<weapons::ExplosiveDefs>()) app.init_resource<weapons::ExplosiveDefs>();
   app.init_resource<Blasts>();
   app.add_message<weapons::Launch>();

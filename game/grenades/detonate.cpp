@@ -84,11 +84,7 @@ void detonate_grenades(eng::World& world) {
   if (requests.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto& defs = world.resource<GrenadeDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  // Without a collision world nothing blocks a blast.
-  std::optional<eng::physics::SpatialQuery> empty_space;
-  if (!spatial) empty_space.emplace();
-  const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
   const std::uint8_t mode = combat::match_mode(world);
 
   struct Target {

@@ -74,7 +74,7 @@ void grenade_flight(eng::World& world) {
   const float dt = time.delta_secs();
   const float now = time.elapsed_secs();
   const auto& defs = world.resource<GrenadeDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* bank = world.try_resource<audio::bank::SoundBank>();
   std::vector<eng::Entity> grenades;
   for (auto [e, g, tf] : world.query<const combat::LiveGrenade, const eng::Transform>()) grenades.push_back(e);
@@ -116,9 +116,8 @@ void grenade_flight(eng::World& world) {
       continue;
     }
     const glm::vec3 dir = d / len;
-    std::optional<eng::physics::RayHit> hit;
-    if (spatial)
-      hit = spatial->cast_ray({tf.translation, dir, len + 0.0508f, true}, eng::physics::QueryFilter::layers(kWorldMask));
+    const std::optional<eng::physics::RayHit> hit =
+        spatial.cast_ray({tf.translation, dir, len + 0.0508f, true}, eng::physics::QueryFilter::layers(kWorldMask));
     if (!hit) {
       tf.translation += d;
     } else {

@@ -152,6 +152,7 @@ struct Range {
 // marker exactly while it carries the offhand grenade.
 TEST(GrenadesPlugin, AGrenadeInHandMarksTheGunHeld) {
   eng::App app;
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<GrenadesPlugin>();
   eng::World& w = app.world();
   const eng::Entity pawn = w.spawn(eng::Transform{});

@@ -1,4 +1,6 @@
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/core/state.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
@@ -25,6 +27,8 @@
 namespace grenades {
 
 void GrenadesPlugin::build(eng::App& app) {
+  // Throws, flights and blasts cast against the collision world.
+  eng::needs<GrenadesPlugin, eng::physics::PhysicsPlugin>(app);
   app.init_resource<GrenadeDefs>();
   app.init_resource<Pending>();
   app.init_resource<LastView>();

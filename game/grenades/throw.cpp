@@ -98,7 +98,7 @@ void restock_grenades(eng::World& world) {
 void grenade_throw(eng::World& world) {
   const float now = now_secs(world);
   const auto& defs = world.resource<GrenadeDefs>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::vector<eng::Entity> pawns;
   for (auto [e, tf, mover, angles, g, input] :
        world.query<const eng::Transform, const movement::Mover, const movement::ViewAngles, const Grenades,
@@ -146,9 +146,9 @@ void grenade_throw(eng::World& world) {
         const glm::vec3 forward = movement::view_direction(view.yaw, view.pitch);
         float spawn = 0.4064f;
         const float len = glm::length(forward);
-        if (spatial && len > 0.0f && std::isfinite(len)) {
+        if (len > 0.0f && std::isfinite(len)) {
           const glm::vec3 dir = forward / len;
-          if (auto hit = spatial->cast_ray({eye, dir, 0.4064f, true}, eng::physics::QueryFilter::layers(kWorldMask)))
+          if (auto hit = spatial.cast_ray({eye, dir, 0.4064f, true}, eng::physics::QueryFilter::layers(kWorldMask)))
             spawn = std::max(hit->distance - 0.1016f, 0.0f);
         }
         const float explode_at = off->cooking ? off->cook_deadline : now + def->fuse;

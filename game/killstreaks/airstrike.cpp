@@ -142,10 +142,7 @@ std::vector<BombletHit> bomblet_damage(const eng::physics::SpatialQuery& space, 
 
 void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& draws) {
   if (strikes.strikes.empty()) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  std::optional<eng::physics::SpatialQuery> empty_space;
-  if (!spatial) empty_space.emplace();
-  const eng::physics::SpatialQuery& space = spatial ? *spatial : *empty_space;
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
   auto* sfx = world.try_resource_mut<audio::Sfx>();
 
   std::vector<PawnAt> pawns;

@@ -621,7 +621,7 @@ void use_crates(eng::World& world) {
   const float t = time.elapsed_secs();
   const float dt = time.delta_secs();
   const std::uint8_t mode = combat::match_mode(world);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
 
   std::vector<ScannedPawn> pawns;
   for (auto [e, pawn, tf, mover, view, input, slot, use, bot] :
@@ -663,9 +663,9 @@ void use_crates(eng::World& world) {
       const glm::vec3 eye = p.view.feet + glm::vec3(0, p.view.eye_height, 0);
       const glm::vec3 to = c - eye;
       const float len = glm::length(to);
-      if (len > 0.0f && spatial) {
+      if (len > 0.0f) {
         const float reach = std::max(len - std::max({cp.half_extents.x, cp.half_extents.y, cp.half_extents.z}) - 0.1524f, 0.0f);
-        if (reach > 0.0f && spatial->cast_ray({eye, to / len, reach, true}, eng::physics::QueryFilter::layers(kStreakSightMask)))
+        if (reach > 0.0f && spatial.cast_ray({eye, to / len, reach, true}, eng::physics::QueryFilter::layers(kStreakSightMask)))
           continue;
       }
       const bool holds = use_held(p);

@@ -813,9 +813,7 @@ void helicopter_weapons(eng::World& world) {
   for (auto [e, h] : world.query<killstreaks::helicopter::Helicopter>())
     if (h.phase == killstreaks::helicopter::kOnStation) helis.push_back(e);
   if (helis.empty()) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  const eng::physics::SpatialQuery no_world;
-  const eng::physics::SpatialQuery& sq = spatial ? *spatial : no_world;
+  const auto& sq = world.resource<eng::physics::SpatialQuery>();
 
   for (eng::Entity he : helis) {
     const eng::Transform tf = *world.get<eng::Transform>(he);

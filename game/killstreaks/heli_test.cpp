@@ -412,6 +412,7 @@ struct Match {
     w.add_message<ShotDown>();
     w.init_resource<Calls>();
     w.init_resource<audio::Sfx>();
+    w.init_resource<eng::physics::SpatialQuery>();
     w.init_resource<weapons::ExplosiveDefs>();
     w.insert_resource(build_heli_paths(ents));
     owner = pawn("owner", combat::Team::Allies, {0, 0, 0});

@@ -173,7 +173,7 @@ void streak_input(eng::World& world) {
   const auto* selecting = world.try_resource<airstrike::Selecting>();
   const std::optional<eng::Entity> chooser = selecting ? std::optional(selecting->pawn) : std::nullopt;
   const bool shared_screen = splitscreen::local_player_count(world) >= 2;
-  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
 
   struct Aimed {
     eng::Entity e;
@@ -214,10 +214,8 @@ void streak_input(eng::World& world) {
   if (any_open) world.resource_mut<StreakSelectorOpen>().open = true;
   for (const Aimed& a : aimed) {
     glm::vec3 end = a.eye + a.dir * kAimRayLength;
-    if (space) {
-      eng::physics::Ray ray{a.eye, a.dir, kAimRayLength, true};
-      if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) end = hit->point;
-    }
+    const eng::physics::Ray ray{a.eye, a.dir, kAimRayLength, true};
+    if (auto hit = space.cast_ray(ray, eng::physics::QueryFilter::layers(kStreakSightMask))) end = hit->point;
     const glm::vec3 target = ground_point_below(world, end.x, end.z, a.height);
     if (auto* req = world.get_mut<killstreaks::HardpointInput>(a.e)) req->target = target;
   }

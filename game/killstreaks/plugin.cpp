@@ -2,6 +2,7 @@
 #include "engine/physics/plugin.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/pending_rebuild.hpp"
@@ -75,6 +76,8 @@
 namespace killstreaks {
 
 void KillstreaksPlugin::build(eng::App& app) {
+  // The streaks' sights, placements and strikes cast against the collision world.
+  eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin>(app);
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
   app.add_message<state::Award>();

@@ -293,7 +293,7 @@ void start_carrying_sentries(eng::World& world) {
 
 void place_sentries(eng::World& world) {
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::vector<eng::Entity> carriers;
   for (auto [e, c] : world.query<const Carrying>()) carriers.push_back(e);
   for (eng::Entity e : carriers) {
@@ -319,15 +319,13 @@ void place_sentries(eng::World& world) {
     const auto* input = world.get<splitscreen::PlayerInput>(e);
     Spot spot;
     spot.pose = eng::Transform::from_translation(feet);
-    if (spatial) {
-      if (input) {
-        spot = placement_spot(*spatial, feet, eye, look);
-      } else if (auto found = search_spot(*spatial, feet, eye, look)) {
-        spot = *found;
-        spot.pose.rotation = about_up(best_facing(*spatial, spot.pose.translation));
-      } else {
-        spot = placement_spot(*spatial, feet, eye, look);
-      }
+    if (input) {
+      spot = placement_spot(spatial, feet, eye, look);
+    } else if (auto found = search_spot(spatial, feet, eye, look)) {
+      spot = *found;
+      spot.pose.rotation = about_up(best_facing(spatial, spot.pose.translation));
+    } else {
+      spot = placement_spot(spatial, feet, eye, look);
     }
     c.pose = spot.pose;
     c.valid = spot.placeable && mover->on_ground;
@@ -474,7 +472,7 @@ void run_sentries(eng::World& world) {
   const auto fire_sound = known(world, fire_names);
   const auto ping_sound = known(world, ping_names);
   const auto spin_sound = known(world, spin_names);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   const bool effects = world.has_resource<fx::FxState>();
 
   struct PawnSeen {
@@ -587,7 +585,6 @@ void run_sentries(eng::World& world) {
         ++shots;
         if (fire_sound && s.burst_left % 2 == 0) play_at(world, fire_sound, m);
         const glm::vec3 dir = deflect(aim, 0.6f * kDeg * std::sqrt(uniform(world)), 2.0f * kPi * uniform(world));
-        if (!spatial) continue;
         eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
         filter.excluded = own_boxes;
         const auto hit = spatial->cast_ray({m, dir, 68.58f, true}, filter);

@@ -17,6 +17,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
@@ -51,6 +52,8 @@ struct StreakWorld {
   StreakWorld() {
     w.add_message<combat::Damage>();
     w.init_resource<audio::Sfx>();
+    // An empty collision world: the streaks' casts find nothing.
+    w.init_resource<eng::physics::SpatialQuery>();
     w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
   }
   StreakWorld(const StreakWorld&) = delete;

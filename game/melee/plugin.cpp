@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "drelk/zone/zone.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
@@ -152,7 +153,7 @@ void melee_attack(eng::World& world) {
   const float now = time.elapsed_secs();
   const float k = 1.0f - std::pow(0.6f, 60.0f * time.delta_secs());
   const std::uint8_t mode = combat::match_mode(world);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* content = world.try_resource<content::Content>();
   auto& sounds = world.local<SoundCache>();
 
@@ -219,11 +220,10 @@ void melee_attack(eng::World& world) {
       if (!m.hit_done && now >= m.hit_at) {
         m.hit_done = true;
         std::optional<eng::Entity> met;
-        if (spatial)
-          met = knife_sweep(spatial->world(), eye, angles.yaw, angles.pitch, [&](eng::Entity hit) {
-            auto it = hitbox_owner.find(hit);
-            return it != hitbox_owner.end() && it->second == e;
-          });
+        met = knife_sweep(spatial.world(), eye, angles.yaw, angles.pitch, [&](eng::Entity hit) {
+          auto it = hitbox_owner.find(hit);
+          return it != hitbox_owner.end() && it->second == e;
+        });
         if (met) {
           auto owner = hitbox_owner.find(*met);
           if (owner != hitbox_owner.end()) {
@@ -245,16 +245,15 @@ void melee_attack(eng::World& world) {
     const glm::vec3 forward = movement::view_direction(angles.yaw, angles.pitch);
     std::optional<eng::Entity> target;
     bool lunge = false;
-    if (spatial)
-      if (auto i = choose_target(spatial->world(), list, e, pawn, eye, forward, mode)) {
-        target = list[*i].entity;
-        const glm::vec3 to = list[*i].aim_point - eye;
-        const float h = std::sqrt(to.x * to.x + to.z * to.z);
-        if (auto speed = lunge_speed(h)) {
-          mover.push = glm::vec3(to.x / h, 0.0f, to.z / h) * *speed;
-          lunge = true;
-        }
+    if (auto i = choose_target(spatial.world(), list, e, pawn, eye, forward, mode)) {
+      target = list[*i].entity;
+      const glm::vec3 to = list[*i].aim_point - eye;
+      const float h = std::sqrt(to.x * to.x + to.z * to.z);
+      if (auto speed = lunge_speed(h)) {
+        mover.push = glm::vec3(to.x / h, 0.0f, to.z / h) * *speed;
+        lunge = true;
       }
+    }
     const Melee m = swing(target, now, lunge);
     started.emplace_back(e, m);
     state.busy = 0;
@@ -278,6 +277,8 @@ void melee_attack(eng::World& world) {
 }
 
 void MeleePlugin::build(eng::App& app) {
+  // A swing finds its target and meets hit locations in the collision world.
+  eng::needs<MeleePlugin, eng::physics::PhysicsPlugin>(app);
   app.add_message<combat::Damage>();
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, {melee_insert_input, melee_read_key})

@@ -14,6 +14,7 @@
 
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -450,6 +451,8 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
 }  // namespace
 
 void NetplayPlugin::build(eng::App& app) {
+  // The puppets' shots end at the first wall of the collision world.
+  eng::needs<NetplayPlugin, eng::physics::PhysicsPlugin>(app);
   add_net_resources(app);
   add_match_role_systems(app);
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();

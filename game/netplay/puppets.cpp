@@ -199,13 +199,12 @@ void sync_puppets(eng::World& world) {
   // The shot ends 60 m out along the aim, or at the first wall or prop on
   // the way, so that what reads shots (glass, charges, effects) sees no shot
   // through walls.
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   for (Fired& f : fired) {
     const glm::vec3 dir = glm::normalize(f.end - f.origin);
-    if (spatial)
-      if (auto hit = spatial->cast_ray(eng::physics::Ray{f.origin, dir, 60.0f, true},
-                                       eng::physics::QueryFilter::layers(weapons::kShotMask & ~combat::kHitboxLayer)))
-        f.end = f.origin + dir * hit->distance;
+    if (auto hit = spatial.cast_ray(eng::physics::Ray{f.origin, dir, 60.0f, true},
+                                    eng::physics::QueryFilter::layers(weapons::kShotMask & ~combat::kHitboxLayer)))
+      f.end = f.origin + dir * hit->distance;
   }
   for (const Fired& f : fired) {
     weapons::WeaponState* state = world.get_mut<weapons::WeaponState>(f.puppet);

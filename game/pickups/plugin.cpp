@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -295,13 +296,13 @@ void pickup_scavenge_ammo(eng::World& world) {
 void pickup_swap(eng::World& world) {
   auto& use_memory = world.local<std::unordered_map<eng::Entity, bool>>();
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   std::vector<std::pair<eng::Entity, eng::Transform>> lying;
   for (auto [e, p, tf] : world.query<pickups::Pickup, eng::Transform>()) lying.push_back({e, tf});
   std::set<eng::Entity> taken;
   // Line of sight over the world's static geometry only.
   const loadout::RayBlocked blocked = [spatial](glm::vec3 from, glm::vec3 dir, float length) {
-    return spatial && spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(kSightMask));
+    return spatial->cast_ray({from, dir, length, true}, eng::physics::QueryFilter::layers(kSightMask)).has_value();
   };
 
   struct Swap {
@@ -370,6 +371,8 @@ void expire_pickups(eng::World& world) {
 }
 
 void PickupsPlugin::build(eng::App& app) {
+  // Picking up looks over the world's geometry.
+  eng::needs<PickupsPlugin, eng::physics::PhysicsPlugin>(app);
   app.world().insert_resource(PickupModels{&build_world_gun});
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
   eng::SystemConfig pickups =
