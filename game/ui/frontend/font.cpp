@@ -78,10 +78,10 @@ std::optional<FontAtlasRef> font_state_lookup(FontState& state, FontWeight weigh
   return scaled(*best);
 }
 
-LentFonts::LentFonts(const UiState& ui, FontAtlases* fonts) : ui_(ui), before_(ui.lent_fonts.fonts) {
-  ui.lent_fonts.fonts = fonts;
+LentFonts::LentFonts(const UiState& ui, FontAtlases* fonts) : slot_(ui.lent_fonts), before_(ui.lent_fonts.fonts) {
+  slot_.fonts = fonts;
 }
-LentFonts::~LentFonts() { ui_.lent_fonts.fonts = before_; }
+LentFonts::~LentFonts() { slot_.fonts = before_; }
 
 std::optional<FontAtlasRef> next_font_lookup(const UiState& ui, FontWeight weight, float size) {
   if (!ui.lent_fonts.fonts) return std::nullopt;

@@ -22,6 +22,7 @@
 
 namespace ui {
 struct UiState;
+struct FontsLent;
 }
 
 namespace ui::frontend {
@@ -82,7 +83,9 @@ class LentFonts {
   LentFonts& operator=(const LentFonts&) = delete;
 
  private:
-  const UiState& ui_;
+  // The lent slot itself (the menus' record in the world, or a state's own),
+  // not the state: a state made for the call may be gone before this ends.
+  FontsLent& slot_;
   FontAtlases* before_;
 };
 

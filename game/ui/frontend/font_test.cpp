@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/world.hpp"
 #include "engine/text/font.hpp"
 #include "game/ui/frontend/kit.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
+#include "game/ui/state_view.hpp"
 
 namespace ui::frontend {
 namespace {
@@ -267,6 +269,24 @@ TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   }
   EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
   EXPECT_TRUE(outer.state.queue.empty());
+}
+
+// A painting system lends through a view of the world's records made for the
+// call: the atlases reach the records, and the lender puts them back there
+// after the view is gone (the sanitizer build sees a lender that kept the view).
+TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
+  auto content = std::make_shared<UiContent>();
+  eng::World world;
+  ui_records_insert(world, testing_support::fixed_font_state(content));
+  content->fonts.push_back(testing_support::fixed_font("next:font_s_20", 20, 12));  // index 2
+  const NextTextStyle style{20, 0, 1, false};
+  FontAtlases fonts;
+  fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
+  {
+    const LentFonts lent(ui_state(world), &fonts);
+    EXPECT_EQ(next_font_for(ui_state(world), style, 1)->index, 2u);
+  }
+  EXPECT_NE(next_font_for(ui_state(world), style, 1)->index, 2u);
 }
 
 }  // namespace
