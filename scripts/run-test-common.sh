@@ -294,6 +294,15 @@ rt_wait_for() {
   return 0
 }
 
+# rt_export_waits: the waits above, with what they call (fail as the script
+# has it now) and the values they read, exported to the shells the script
+# starts (a program run under the display's own shell: bash -c).
+rt_export_waits() {
+  export rt_fatal_lines
+  export -f rt_report rt_fatal_line rt_log_size rt_tree_cpu rt_deadline rt_until rt_stop_deadline rt_stop \
+    rt_follow rt_wait_for fail
+}
+
 # rt_no_class_menu [LOG]: fails where the spawn's class menu held a local
 # player, or (in a run with TARNWICK_UIDUMP) its title was drawn, in the run
 # whose log is LOG (tarnwick.log unless given): a harness that skips the menu
