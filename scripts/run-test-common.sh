@@ -109,10 +109,32 @@ rt_run() {
 
 # Waiting on the program. A run test waits for the program's own progress
 # lines, never for a guessed time: the waits below end when the lines come
-# or the program ends, and give up only when the program's logs (the files
-# in $rt_follow_files: tarnwick.log and out.txt unless set) have not grown
-# for $rt_stall seconds (300 unless set), that is when it has stopped making
-# progress.
+# or the program ends, and give up when the program's logs (the files in
+# $rt_follow_files: tarnwick.log and out.txt unless set) have not grown for
+# $rt_stall seconds (300 unless set), that is when it has stopped making
+# progress. A log that grows without the lines coming (a program caught in a
+# loop that logs) holds a wait only until a time bound: in a run test, its
+# own time-out ($TARNWICK_TEST_TIMEOUT, set by add_run_test) less a margin of
+# $rt_bound_margin seconds (120 unless set) for the stop and the report,
+# counted from the test's start ($rt_started, the first sourcing of this
+# file, shared with the scripts it starts); elsewhere (a fault run of many
+# programs, a run by hand) 1800 s less the margin from the wait's own start.
+# $rt_time_bound sets the bound in seconds from the test's start instead.
+if [ -z "${rt_started:-}" ]; then
+  rt_started=$EPOCHSECONDS
+  export rt_started
+fi
+
+# rt_deadline: the time bound of a wait starting now, in seconds since the epoch.
+rt_deadline() {
+  local from=$rt_started bound=${rt_time_bound:-}
+  if [ -z "$bound" ]; then
+    [ -n "${TARNWICK_TEST_TIMEOUT:-}" ] || from=$EPOCHSECONDS
+    bound=$((${TARNWICK_TEST_TIMEOUT:-1800} - ${rt_bound_margin:-120}))
+  fi
+  [ "$bound" -ge 1 ] 2>/dev/null || bound=1
+  echo $((from + bound))
+}
 
 # The lines by which the program says it cannot run at all ($rt_fatal_lines,
 # fixed strings one a line): it would go on retrying, its logs growing, so a
@@ -157,25 +179,36 @@ rt_tree_cpu() {
     }'
 }
 
-# rt_until PID CONDITION: waits while the process PID runs until the shell
-# CONDITION holds. Status 0 when it holds (also as PID ends), 1 when it does
-# not or when PID stalled: its logs did not grow for $rt_stall seconds and it
-# used (with the processes below it) under half a second of processor time in
-# each 10 s of them. A silent but working program (a long shader compile on a
-# loaded machine) is not stalled, unless $rt_stall_busy is 1: then only the
-# logs count, so that a program spinning without a word (an endless loop over
-# damaged data) stalls too. Status 2, with the line reported, as soon as the
-# logs say the program cannot run (rt_fatal_line).
+# rt_until PID CONDITION [DEADLINE]: waits while the process PID runs until
+# the shell CONDITION holds. Status 0 when it holds (also as PID ends), 1 when
+# it does not or when PID stalled: its logs did not grow for $rt_stall seconds
+# and it used (with the processes below it) under half a second of processor
+# time in each 10 s of them. A silent but working program (a long shader
+# compile on a loaded machine) is not stalled, unless $rt_stall_busy is 1:
+# then only the logs count, so that a program spinning without a word (an
+# endless loop over damaged data) stalls too. Status 1 also, reported, at
+# DEADLINE (seconds since the epoch; rt_deadline unless given) however its
+# logs grow. Status 2, with the line reported, as soon as the logs say the
+# program cannot run (rt_fatal_line; not while $rt_watch_fatal is 0, as in
+# the waits for a stopped program to end). $rt_gave_up then says why: "stall",
+# "bound" or "fatal".
 rt_until() {
   local pid=$1 cond=$2 size last_size=-1 last_change=$SECONDS line
-  local cpu last_cpu=0 cpu_checked=$SECONDS
+  local cpu last_cpu=0 cpu_checked=$SECONDS deadline=${3:-$(rt_deadline)}
+  rt_gave_up=
   last_cpu=$(rt_tree_cpu "$pid")
   while kill -0 "$pid" 2>/dev/null; do
     eval "$cond" && return 0
+    if [ "$EPOCHSECONDS" -ge "$deadline" ]; then
+      rt_gave_up=bound
+      rt_report "the wait reached its time bound with the program's logs still growing: given up"
+      return 1
+    fi
     size=$(rt_log_size)
     if [ "$size" != "$last_size" ]; then
-      if line=$(rt_fatal_line); then
+      if [ "${rt_watch_fatal:-1}" = 1 ] && line=$(rt_fatal_line); then
         rt_report "the program cannot run, stopped at once: $line"
+        rt_gave_up=fatal
         return 2
       fi
       last_size=$size
@@ -186,21 +219,37 @@ rt_until() {
       last_cpu=$cpu
       cpu_checked=$SECONDS
     fi
-    [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ] && return 1
+    if [ $((SECONDS - last_change)) -ge "${rt_stall:-300}" ]; then
+      rt_gave_up=stall
+      return 1
+    fi
     sleep 0.1
   done
   eval "$cond"
 }
 
+# rt_stop_deadline: how long a program stopped now may take to end: until
+# the time bound (rt_deadline), but at least $rt_stop_grace seconds (60 unless
+# set) from now.
+rt_stop_deadline() {
+  local d
+  d=$(rt_deadline)
+  [ "$d" -ge $((EPOCHSECONDS + ${rt_stop_grace:-60})) ] || d=$((EPOCHSECONDS + ${rt_stop_grace:-60}))
+  echo "$d"
+}
+
 # rt_stop PID: SIGTERM to the process PID, then waits for it to end as its
-# logs show (rt_until); a process whose logs stall first is killed and the
-# test fails. Its status is then in $rt_status.
+# logs show (rt_until), until rt_stop_deadline; a process whose logs stall first,
+# or that outlasts that, is killed and the test fails. Its status is then in
+# $rt_status.
 rt_stop() {
   local pid=$1
-  kill -s TERM "$pid"
-  rt_until "$pid" false
+  kill -s TERM "$pid" 2>/dev/null
+  rt_watch_fatal=0 rt_until "$pid" false "$(rt_stop_deadline)"
   if kill -0 "$pid" 2>/dev/null; then
     kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    if [ "$rt_gave_up" = bound ]; then fail "the program did not end after SIGTERM (its logs kept growing)"; fi
     fail "the program did not end after SIGTERM (its logs stopped growing)"
   fi
   rt_status=0
@@ -228,17 +277,30 @@ rt_follow() {
 }
 
 # rt_wait_for PID FILE PATTERN...: rt_follow for the lines, then the process
-# is stopped. Status 0 when every line came (also as the program ended).
+# is stopped (rt_stop: a program that does not end fails the test). Status 0
+# when every line came (also as the program ended).
 rt_wait_for() {
   local pid=$1 file=$2 p st
   rt_follow "$@"
   st=$?
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  if kill -0 "$pid" 2>/dev/null; then
+    rt_stop "$pid"
+  else
+    wait "$pid" 2>/dev/null
+  fi
   [ "$st" = 2 ] && return 1
   shift 2
   for p in "$@"; do grep -Eq -- "$p" "$file" 2>/dev/null || return 1; done
   return 0
+}
+
+# rt_export_waits: the waits above, with what they call (fail as the script
+# has it now) and the values they read, exported to the shells the script
+# starts (a program run under the display's own shell: bash -c).
+rt_export_waits() {
+  export rt_fatal_lines
+  export -f rt_report rt_fatal_line rt_log_size rt_tree_cpu rt_deadline rt_until rt_stop_deadline rt_stop \
+    rt_follow rt_wait_for fail
 }
 
 # rt_no_class_menu [LOG]: fails where the spawn's class menu held a local

@@ -20,7 +20,8 @@ first_start() {
   rt_wait_for $! tarnwick.log "cinematic: .*wrenfall_intro.rlv not found"
   return 0
 }
-export -f first_start rt_wait_for rt_follow rt_until rt_log_size
+export -f first_start
+rt_export_waits
 env -u TARNWICK_CINEMATIC HARNAK_PATH="$install" LOCALAPPDATA="$dir/appdata" TARNWICK_TESTFEATURES=1 \
   "$with_display" bash -c first_start
 grep -q "cinematic: QZ_logo (64x48, 30.00 fps, 30 frames, audio 22050 Hz x1)" tarnwick.log || fail "the intro video did not start"

@@ -20,7 +20,8 @@ run() {
   rt_wait_for "$pid" tarnwick.log "perf: view 0 " "perf: blended meshes by owner: " "perf: gpu memory by kind "
   return 0
 }
-export -f run rt_wait_for rt_follow rt_until rt_log_size
+export -f run
+rt_export_waits
 export install
 bash "$here/scripts/with-display.sh" bash -c run
 status=$?

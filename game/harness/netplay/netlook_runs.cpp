@@ -304,8 +304,9 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer>()
+      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer, combat::Pawn>()
       .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
+      .writes<movement::Frozen>()
       .sends<combat::Damage>();
   // The guest aims and fires after the host's drive and before the bipod,
   // the streaks' input and its input going to the host, where the

@@ -150,7 +150,8 @@ void attachment_unlocks_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), progression_runs))
       .reads<world::CampaignLevelRunning>()
       .reads<hq::HubActive>()
-      .reads<eng::State<state::GameState>, eng::Time, ui::StatsStore, ui::assets::ContentRecord>();
+      .reads<eng::State<state::GameState>, eng::Time, ui::assets::ContentRecord>()
+      .writes<ui::StatsStore, ui::hud::HudState>();
 }
 
 }  // namespace ui::progression

@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "engine/core/access_check.hpp"
+#include "engine/core/app.hpp"
+#include "engine/core/time.hpp"
+#include "game/ui/assets/handle.hpp"
+#include "game/ui/assets/ui_content.hpp"
+#include "game/ui/hud/hud_state.hpp"
 #include "testing/drelk/zone/string_table_csv.hpp"
 
 namespace ui::progression {
@@ -55,6 +63,32 @@ TEST(AttachmentUnlocks, OptionalGunRows) {
   EXPECT_EQ(weapon_stat_rows(t), (std::vector<std::pair<std::int32_t, std::string>>{{3412, "peskar_m4"}, {3630, "ulkor_pkm"}}));
   EXPECT_FALSE(optional_gun_entry("m16"));
   EXPECT_TRUE(kill_unlock_list("m16").empty());
+}
+
+// The watch books unlocks into the stats and queues the HUD's notices: both
+// are writes its declaration must say, so the strict build orders it against
+// the other writers and readers of those records.
+TEST(AttachmentUnlocks, TheWatchDeclaresWhatItTouches) {
+  eng::App app;
+  attachment_unlocks_register(app);
+  eng::World& w = app.world();
+  auto content = std::make_shared<UiContent>();
+  content->string_tables["mp/statstable.csv"] =
+      testing::drelk::string_table_csv("mp/statsTable.csv", "412,3412,weapon_smg,,peskar_m4\n");
+  w.insert_resource(assets::ContentRecord{std::move(content)});
+  StatsStore stats;
+  stats.dvars["tarnwick_unlocks"] = "harnak";
+  stats.stats[3412] = 1;
+  w.insert_resource(std::move(stats));
+  w.insert_resource(hud::HudState{});
+  w.insert_resource(eng::Time{});
+  eng::Schedule& update = app.schedule(eng::Update);
+  eng::SystemFn watch = nullptr;
+  for (std::size_t i = 0; i < update.system_count(); ++i)
+    if (update.node(i).describe().find("notify_attachment_unlocks") != std::string::npos) watch = update.node(i).fn;
+  ASSERT_NE(watch, nullptr) << "the watch is not in the update schedule";
+  const std::string undeclared = eng::run_alone_recorded(app, eng::Update, watch);
+  EXPECT_TRUE(undeclared.empty()) << "the watch touches what it does not declare:" << undeclared;
 }
 
 }  // namespace
