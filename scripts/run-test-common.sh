@@ -114,7 +114,7 @@ rt_run() {
 # $rt_stall seconds (300 unless set), that is when it has stopped making
 # progress. A log that grows without the lines coming (a program caught in a
 # loop that logs) holds a wait only until a time bound: in a run test, its
-# own time-out ($TARNWICK_TEST_TIMEOUT, set by add_run_test) less a margin of
+# own time-out ($RUN_TEST_TIMEOUT, set by add_run_test) less a margin of
 # $rt_bound_margin seconds (120 unless set) for the stop and the report,
 # counted from the test's start ($rt_started, the first sourcing of this
 # file, shared with the scripts it starts); elsewhere (a fault run of many
@@ -129,8 +129,8 @@ fi
 rt_deadline() {
   local from=$rt_started bound=${rt_time_bound:-}
   if [ -z "$bound" ]; then
-    [ -n "${TARNWICK_TEST_TIMEOUT:-}" ] || from=$EPOCHSECONDS
-    bound=$((${TARNWICK_TEST_TIMEOUT:-1800} - ${rt_bound_margin:-120}))
+    [ -n "${RUN_TEST_TIMEOUT:-}" ] || from=$EPOCHSECONDS
+    bound=$((${RUN_TEST_TIMEOUT:-1800} - ${rt_bound_margin:-120}))
   fi
   [ "$bound" -ge 1 ] 2>/dev/null || bound=1
   echo $((from + bound))
