@@ -178,7 +178,8 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
   app.update();
   EXPECT_TRUE(ui_state(w()).scoreboard_visible);
-  EXPECT_TRUE(StateContext(ui_state(w())).menu_is_open("scoreboard"));
+  const UiState shown = ui_state(w());
+  EXPECT_TRUE(StateContext(shown).menu_is_open("scoreboard"));
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
   EXPECT_FALSE(ui_state(w()).scoreboard_visible);

@@ -16,6 +16,9 @@ namespace ui {
 class StateContext : public expr::ExprContext {
  public:
   explicit StateContext(const UiState& state) : state_(state) {}
+  // A view made for the call (ui_state(world)) would be gone before the
+  // context is used: name the view first.
+  explicit StateContext(UiState&&) = delete;
   std::string dvar_text(std::string_view name) const override;
   std::int32_t stat_value(std::int32_t index) const override;
   std::vector<std::int32_t> stats_in_range(std::int32_t first, std::int32_t last) const override;

@@ -2,6 +2,7 @@
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state.hpp"
+#include "game/ui/frontend/loading.hpp"
 #include "game/ui/state_context.hpp"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,18 @@ TEST(UiState, AnswersExpressions) {
   EXPECT_EQ(ctx.team_name(), "TEAM_FREE");
   s.teams_set_up = s.chose_axis = true;
   EXPECT_EQ(ctx.team_name(), "TEAM_AXIS");
+}
+
+// The holders of a state reference refuse a view made for the call: it would
+// be gone before they are used (the font lender once kept such a reference).
+TEST(UiState, HoldersOfTheStateRefuseAViewMadeForTheCall) {
+  static_assert(std::is_constructible_v<StateContext, const UiState&>);
+  static_assert(!std::is_constructible_v<StateContext, UiState>);
+  static_assert(!std::is_constructible_v<frontend::LoadingTips, UiState, const StringTable&, std::uint64_t,
+                                         std::uint64_t>);
+  static_assert(std::is_constructible_v<frontend::LoadingTips, const UiState&, const StringTable&, std::uint64_t,
+                                        std::uint64_t>);
+  SUCCEED();
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ bool tip_allowed(std::string_view text);
 class LoadingTips {
  public:
   LoadingTips(const UiState& ui, const StringTable& table, std::uint64_t next, std::uint64_t end);
+  // The tips outlive the call: a view made for it would be gone before next().
+  LoadingTips(UiState&&, const StringTable&, std::uint64_t, std::uint64_t) = delete;
   std::optional<std::string> next();
 
  private:
