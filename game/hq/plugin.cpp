@@ -1,5 +1,6 @@
 #include "game/thirdperson/records/body.hpp"
 #include "game/bots/record.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/bots/report_set.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
@@ -810,6 +811,8 @@ void add_base_systems(eng::App& app) {
 }  // namespace
 
 void HqPlugin::build(eng::App& app) {
+  // The supply reveal queues its sounds.
+  eng::needs<HqPlugin, audio::SfxPlugin>(app);
   add_hub_resources(app);
   add_hub_input_systems(app);
   add_hub_enter_systems(app);
