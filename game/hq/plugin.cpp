@@ -359,10 +359,8 @@ void base_sounds(eng::World& world) {
   if (world.resource<base::Base>().sounds.empty()) return;
   std::vector<base::SoundAt> sounds = std::move(world.resource_mut<base::Base>().sounds);
   world.resource_mut<base::Base>().sounds.clear();
-  if (world.has_resource<audio::Sfx>()) {
-    auto& sfx = world.resource_mut<audio::Sfx>();
-    for (const auto& s : sounds) sfx.play(s.alias, s.at);
-  }
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const auto& s : sounds) sfx.play(s.alias, s.at);
 }
 
 void travel_pads(eng::World& world) {

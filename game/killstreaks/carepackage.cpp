@@ -723,7 +723,8 @@ void use_crates(eng::World& world) {
     else if (kind && *kind == killstreaks::StreakKind::Helicopter) line = "_1mc_helisupport";
     const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
     if (prefixes && !line.empty())
-      world.resource_mut<audio::Sfx>().play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
+      world.resource_mut<audio::Sfx>().play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t,
+                                                  0.5f);
   }
 
   world.resource_mut<killstreaks::carepackage::CrateGoals>().set(std::move(goals));

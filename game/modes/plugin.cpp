@@ -102,7 +102,8 @@ void play_team_announcer(std::span<const Notice> notices, const LocalTeams& loca
 
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
   const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
-  if (prefixes && team != match::kNone) world.resource_mut<audio::Sfx>().play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
+  if (prefixes && team != match::kNone)
+    world.resource_mut<audio::Sfx>().play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
 std::uint8_t local_team(const eng::World& world) {
