@@ -15,6 +15,7 @@
 #include "engine/core/task.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/movement.hpp"
 #include "game/netplay/loopback.hpp"
@@ -37,6 +38,7 @@ std::unique_ptr<eng::App> make_game(bool networked, std::uint16_t player, const 
   app->add_plugin(state::StatePlugin(GameState::InGame));
   app->add_plugin<movement::MovementPlugin>();
   app->add_plugin<netplay::NetplayPlugin>();
+  app->add_plugin<audio::SfxPlugin>();
   if (networked) {
     app->insert_resource(match::NetStart{members, player});
     app->insert_resource(netplay::OnlineSession{});

@@ -122,6 +122,14 @@ void update_ducking(eng::World& world);
 void attach_listener_parts(eng::World& world);
 void despawn_expired_sounds(eng::World& world);
 
+// The sound request queue alone: what a feature that asks for sounds needs
+// (eng::needs<Feature, audio::SfxPlugin>), so apps without sound output, the
+// tests' among them, see the requests it queued. The audio plugin adds it.
+struct SfxPlugin : eng::Plugin {
+  void build(eng::App& app) override;
+};
+
+// Adds the SfxPlugin when it is not there yet.
 struct AudioPlugin : eng::Plugin {
   // The test switch of the environment (program_env_vars) by default.
   std::optional<bool> silent;

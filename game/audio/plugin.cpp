@@ -320,6 +320,8 @@ void despawn_expired_sounds(eng::World& world) {
     if (until.time <= now) cmd.despawn(e);
 }
 
+void SfxPlugin::build(eng::App& app) { app.init_resource<Sfx>(); }
+
 void AudioPlugin::build(eng::App& app) {
   bool quiet = silent.value_or(dev::program_env_vars());
   if (quiet) {
@@ -335,7 +337,7 @@ void AudioPlugin::build(eng::App& app) {
   app.configure_sets(eng::PostUpdate, {eng::audio::AudioSystems::Start})
       .after(eng::physics::PhysicsSet::MaintainTree);
   app.insert_resource(Mixer{.silent = quiet});
-  app.init_resource<Sfx>();
+  if (!app.has_plugin<SfxPlugin>()) app.add_plugin<SfxPlugin>();
   app.init_resource<Ducking>();
   spatial::register_spatial(app);
   app.add_systems(eng::OnEnter(GameState::InGame), start_sound_bank)

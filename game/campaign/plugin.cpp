@@ -1,5 +1,6 @@
 #include "game/campaign/god_set.hpp"
 #include "game/campaign/mission_set.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/flycam/flycam_set.hpp"
 #include "game/state/phase.hpp"
@@ -485,6 +486,8 @@ void add_soldier_and_hud_systems(eng::App& app) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  // The scripts' sounds and the actors' and the player's shots are queued.
+  eng::needs<CampaignPlugin, audio::SfxPlugin>(app);
   add_campaign_input_systems(app);
   add_level_enter_exit_systems(app);
   add_level_frame_systems(app);

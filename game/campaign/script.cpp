@@ -318,7 +318,7 @@ void actor_shot(eng::World& world, LevelRunner& r, eng::Entity player, const lvl
   }
   if (const auto snd = r.weapon_fire_sounds.find(base::to_ascii_lower(s.weapon));
       snd != r.weapon_fire_sounds.end() && !snd->second.empty())
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(snd->second, level_to_game({from[0], from[1], from[2] + 50}));
+    world.resource_mut<audio::Sfx>().play(snd->second, level_to_game({from[0], from[1], from[2] + 50}));
   eng::log::debug("script: {} shoots {} with {} (hit {})", s.ai,
                   s.target ? fmt::format("Some({})", *s.target) : std::string("None"), s.weapon, hit);
 }
@@ -485,8 +485,6 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
     // is gone leaves it at the request's point.
     if (sound.entity) sound.position.reset();
   }
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
-  if (!sfx) return;
   if (s.looped) {
     // A looped sound repeats until the scripts stop it: it plays on a carrier
     // of its own, on its entity or at its point, which a stop, a newer loop of
@@ -504,7 +502,7 @@ void script_sound(eng::World& world, LevelRunner& r, const lvl::req::PlaySound& 
     sound.loop = true;
     r.loop_sounds[s.ent] = carrier;
   }
-  sfx->requests.push_back(std::move(sound));
+  world.resource_mut<audio::Sfx>().requests.push_back(std::move(sound));
 }
 
 // Fog effects that the map's tunable switches off are never played.
@@ -589,8 +587,7 @@ bool carry_out(eng::World& world, LevelRunner& r, eng::Entity player, Campaign& 
     if (const auto bone = staged_tag(world, r.model_ents, on_tag->ent, on_tag->tag))
       fx::fx_queue_play(world, on_tag->fx, fx::AttachedPlacement{*bone});
   } else if (const auto* m = std::get_if<Music>(&request)) {
-    if (m->alias)
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(*m->alias);
+    if (m->alias) world.resource_mut<audio::Sfx>().play(*m->alias);
   } else if (const auto* c = std::get_if<Call>(&request)) {
     std::string args;
     for (const lsc::ScriptValue& v : c->args) args += (args.empty() ? "" : ", ") + lsc::value_debug(v);
@@ -1154,11 +1151,10 @@ void campaign_player_turret_fire(eng::World& world) {
   }
   const auto def = r.level.weapon_defs.find(base::to_ascii_lower(weapon));
   if (def == r.level.weapon_defs.end()) return;
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
   const auto use_it = r.weapon_player_use.find(def->first);
   const WeaponPlayerUse use = use_it != r.weapon_player_use.end() ? use_it->second : WeaponPlayerUse{};
   const TurretSounds sounds = turret_sounds(use);
-  if (sfx && !sounds.fire.empty()) sfx->play(sounds.fire);
+  if (!sounds.fire.empty()) world.resource_mut<audio::Sfx>().play(sounds.fire);
   const std::optional<lvl::Explosion>& boom = def->second.explosion;
   if (!boom || boom->radius < 1) {
     if (!struck) return;
@@ -1174,7 +1170,7 @@ void campaign_player_turret_fire(eng::World& world) {
   const std::string effect = boom->fx.empty() ? std::string("explosions/grenadeexp_default") : boom->fx;
   fx::fx_queue_play(world, effect, fx::effect_transform(impact, -dir, 0.0f));
   const std::string blast = !boom->sound.empty() ? boom->sound : sounds.blast;
-  if (sfx && !blast.empty()) sfx->play(blast, impact);
+  if (!blast.empty()) world.resource_mut<audio::Sfx>().play(blast, impact);
   lvl::level_radius_damage_player(r.level, r.vm, game_to_level(impact), boom->radius,
                                   std::max(boom->inner, boom->outer), std::min(boom->inner, boom->outer));
 }

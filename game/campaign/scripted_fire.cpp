@@ -41,10 +41,9 @@ void notify_player(lsc::vm::Vm& vm, std::string_view event, std::vector<lsc::Scr
 void resolve_impacts(eng::World& world, LevelRunner& r, double now) {
   auto [due, kept] = pending_impacts_split(std::move(r.pending_impacts), now);
   r.pending_impacts = std::move(kept);
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
   for (const PendingImpact& p : due) {
     fx::fx_queue_play(world, p.effect, fx::effect_transform(p.point, {0, 1, 0}, 0.0f));
-    if (p.sound && sfx) sfx->play(*p.sound, p.point);
+    if (p.sound) world.resource_mut<audio::Sfx>().play(*p.sound, p.point);
     const lvl::Vec3 at = game_to_level(p.point);
     if (p.radius > 0) lvl::level_radius_damage_player(r.level, r.vm, at, p.radius, p.inner, p.outer);
     if (input::forced_input(world).fire)
@@ -168,8 +167,7 @@ void campaign_player_scripted_fire(eng::World& world) {
   // The player's own fire sound, and the projectile's blast whatever its radius.
   lvl::WeaponDef shot_def = def->second;
   if (const auto use = r.weapon_player_use.find(weapon); use != r.weapon_player_use.end()) {
-    if (!use->second.fire_sound.empty())
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(use->second.fire_sound);
+    if (!use->second.fire_sound.empty()) world.resource_mut<audio::Sfx>().play(use->second.fire_sound);
     shot_def.explosion = use->second.blast;
   }
   notify_player(r.vm, "weapon_fired", {});

@@ -13,6 +13,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -694,7 +695,7 @@ void clutter_simulate(eng::World& world) {
     }
   }
   if (knocks.empty()) return;
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const Knock& k : knocks) {
     std::string surface = "default";
     const collision::Surfaces* s = world.is_alive(k.hit.entity) ? world.get<collision::Surfaces>(k.hit.entity) : nullptr;
@@ -710,7 +711,7 @@ void clutter_simulate(eng::World& world) {
     }
     if (it->second) {
       spdlog::debug("clutter: knock {}", *it->second);
-      if (sfx) sfx->requests.push_back({*it->second, k.hit.point, std::nullopt, 1.0f, 1.0f, false});
+      sfx.requests.push_back({*it->second, k.hit.point, std::nullopt, 1.0f, 1.0f, false});
     } else {
       spdlog::debug("clutter: no sound for {}_{}", k.prefix, surface);
     }
@@ -718,6 +719,8 @@ void clutter_simulate(eng::World& world) {
 }
 
 void ClutterPlugin::build(eng::App& app) {
+  // Knocked clutter queues its sound.
+  eng::needs<ClutterPlugin, audio::SfxPlugin>(app);
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();

@@ -85,7 +85,7 @@ void apply_blasts(eng::World& world) {
     eng::log::log_to(eng::log::Level::Debug, "tarnwick::explosives", "explosives: {} went off at Wrenfall [{}, {}, {}], reaching {}",
                      b.weapon, std::lround(in.x), std::lround(-in.z), std::lround(in.y), list);
     fx::request_play(world, def->explosion_effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(def->explosion_sound, p);
+    world.resource_mut<audio::Sfx>().play(def->explosion_sound, p);
     world.send(grenades::Exploded{b.weapon, def->explosion_effect, def->explosion_sound, b.owner, p, def->radius,
                         def->inner_damage * m, def->outer_damage * m});
   }

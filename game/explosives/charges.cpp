@@ -227,8 +227,8 @@ void trigger_claymores(eng::World& world) {
   }
   auto& out = world.resource_mut<Blasts>().list;
   out.insert(out.end(), blasts.begin(), blasts.end());
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (glm::vec3 at : sounds) sfx->play("claymore_activated", at);
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (glm::vec3 at : sounds) sfx.play("claymore_activated", at);
 }
 
 }  // namespace explosives

@@ -233,7 +233,7 @@ struct Field {
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<grenades::GrenadesPlugin>();
     app.add_plugin<ExplosivesPlugin>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Collected>();
     app.add_systems(eng::Last, collect);
     app.update();

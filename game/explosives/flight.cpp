@@ -134,7 +134,7 @@ void launch_explosives(eng::World& world) {
         world.commands().spawn(eng::Name{l.weapon}, std::move(x), tf, eng::Visibility::Inherited).id();
     spawn_model(world, e, def.model);
     if (def.kind == weapons::ExplosiveKind::Claymore)
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("claymore_plant", l.origin);
+      world.resource_mut<audio::Sfx>().play("claymore_plant", l.origin);
   }
 }
 

@@ -31,6 +31,8 @@ namespace explosives {
 void ExplosivesPlugin::build(eng::App& app) {
   // Flights, claymore sights and blasts cast against the collision world.
   eng::needs<ExplosivesPlugin, eng::physics::PhysicsPlugin>(app);
+  // Plants, claymore triggers and blasts queue their sounds.
+  eng::needs<ExplosivesPlugin, audio::SfxPlugin>(app);
   if (!app.world().has_resource<weapons::ExplosiveDefs>()) app.init_resource<weapons::ExplosiveDefs>();
   app.init_resource<Blasts>();
   app.add_message<weapons::Launch>();

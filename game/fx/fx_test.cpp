@@ -609,7 +609,7 @@ TEST(FxSounds, TheHandOverDeclaresItsWriteOfTheSoundQueue) {
   app.add_message<weapons::ShotFired>();
   app.add_message<combat::Killed>();
   app.add_plugin<FxPlugin>();
-  app.insert_resource(audio::Sfx{});
+  app.add_plugin<audio::SfxPlugin>();
   app.update();  // the match starts: a fresh effects state
   app.world().resource_mut<FxState>().sounds = {{"shell_eject_rifle", {1, 0, 0}}};
   app.world().set_access_recording(true);

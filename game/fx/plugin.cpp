@@ -4,6 +4,7 @@
 #include "base/env.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -60,6 +61,8 @@ void fx_play_replay_effects(eng::World& world) {
 }  // namespace
 
 void FxPlugin::build(eng::App& app) {
+  // The effects' sounds are queued.
+  eng::needs<FxPlugin, audio::SfxPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kFxVertexPath, std::string(fx_vertex_source()));
     assets->add_shader(kFxPullVertexPath, std::string(fx_pull_vertex_source()));

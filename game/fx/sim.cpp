@@ -262,8 +262,8 @@ void fx_play_sounds(eng::World& world) {
   auto* state = world.try_resource_mut<FxState>();
   if (!state || state->sounds.empty()) return;
   std::vector<FxSound> sounds = std::exchange(state->sounds, {});
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (const FxSound& s : sounds) sfx->play(s.alias, s.position);
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const FxSound& s : sounds) sfx.play(s.alias, s.position);
 }
 
 void fx_place_map_effects(eng::World& world) {

@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -238,7 +239,7 @@ void shatter_all(eng::World& world, const std::vector<Break>& breaks) {
   if (breaks.empty()) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
   const auto* bank = world.try_resource<const audio::bank::SoundBank>();
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto* sfx = &world.resource_mut<audio::Sfx>();
   eng::Commands cmds = world.commands();
   for (const Break& b : breaks)
     if (const Pane* pane = world.get<Pane>(b.e)) shatter_pane(cmds, b.e, *pane, b.point, b.dir, sfx, bank, now);
@@ -297,6 +298,8 @@ void glass_shard_motion(eng::World& world) {
 }
 
 void GlassPlugin::build(eng::App& app) {
+  // A shattering pane queues its sound.
+  eng::needs<GlassPlugin, audio::SfxPlugin>(app);
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
   // The panes, their blockers and their root are spawned through commands

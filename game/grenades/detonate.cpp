@@ -161,9 +161,8 @@ void detonate_grenades(eng::World& world) {
       }
     }
 
-    auto* sfx = world.try_resource_mut<audio::Sfx>();
     if (r.release == Release::CallIn) {
-      if (sfx) sfx->play(def->sound, p);
+      world.resource_mut<audio::Sfx>().play(def->sound, p);
       continue;
     }
     if (kind == GrenadeKind::Smoke)
@@ -174,7 +173,7 @@ void detonate_grenades(eng::World& world) {
     caught += "]";
     eng::log::debug("grenades: {} went off at Wrenfall {}, catching {}", kind_name(kind), outside_position(p), caught);
     fx::request_play(world, def->effect, fx::effect_transform(p, {0, 1, 0}, 0.0f));
-    if (sfx) sfx->play(def->sound, p);
+    world.resource_mut<audio::Sfx>().play(def->sound, p);
     grenades::Exploded blast;
     blast.weapon = weapon_asset_name(kind);
     blast.effect = def->effect;

@@ -33,7 +33,7 @@ void expire_grenade_effects(eng::World& world) {
     if (now >= f.until) world.commands().remove<Flashed>(e);
     else if (local || slot) level = deafening(f.until, f.duration, now);
   }
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->duck = level;
+  world.resource_mut<audio::Sfx>().duck = level;
   for (auto [e, s] : world.query<const Stunned>())
     if (now >= s.until) world.commands().remove<Stunned>(e);
   for (auto [e, c] : world.query<const SmokeCloud>())

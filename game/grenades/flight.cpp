@@ -145,8 +145,8 @@ void grenade_flight(eng::World& world) {
   }
   auto& pending = world.resource_mut<Pending>();
   pending.detonations.insert(pending.detonations.end(), detonations.begin(), detonations.end());
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (auto& [alias, at] : sounds) sfx->play(alias, at);
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (auto& [alias, at] : sounds) sfx.play(alias, at);
 }
 
 }  // namespace grenades

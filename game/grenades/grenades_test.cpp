@@ -88,7 +88,7 @@ struct Range {
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<GrenadesPlugin>();
     app.add_message<grenades::Exploded>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Collected>();
     app.add_systems(eng::Last, collect);
     app.update();  // enters the match (the definitions are read then)

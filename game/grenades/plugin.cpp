@@ -29,6 +29,8 @@ namespace grenades {
 void GrenadesPlugin::build(eng::App& app) {
   // Throws, flights and blasts cast against the collision world.
   eng::needs<GrenadesPlugin, eng::physics::PhysicsPlugin>(app);
+  // Bounces and blasts queue their sounds; a flash ducks the others.
+  eng::needs<GrenadesPlugin, audio::SfxPlugin>(app);
   app.init_resource<GrenadeDefs>();
   app.init_resource<Pending>();
   app.init_resource<LastView>();

@@ -1,5 +1,6 @@
 #include "game/thirdperson/records/body.hpp"
 #include "game/bots/record.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/bots/report_set.hpp"
 #include "game/supply/record.hpp"
 #include "game/state/match_random.hpp"
@@ -358,10 +359,8 @@ void base_sounds(eng::World& world) {
   if (world.resource<base::Base>().sounds.empty()) return;
   std::vector<base::SoundAt> sounds = std::move(world.resource_mut<base::Base>().sounds);
   world.resource_mut<base::Base>().sounds.clear();
-  if (world.has_resource<audio::Sfx>()) {
-    auto& sfx = world.resource_mut<audio::Sfx>();
-    for (const auto& s : sounds) sfx.play(s.alias, s.at);
-  }
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const auto& s : sounds) sfx.play(s.alias, s.at);
 }
 
 void travel_pads(eng::World& world) {
@@ -810,6 +809,8 @@ void add_base_systems(eng::App& app) {
 }  // namespace
 
 void HqPlugin::build(eng::App& app) {
+  // The supply reveal queues its sounds.
+  eng::needs<HqPlugin, audio::SfxPlugin>(app);
   add_hub_resources(app);
   add_hub_input_systems(app);
   add_hub_enter_systems(app);

@@ -53,7 +53,7 @@ struct KillcamApp {
     app.add_message<combat::Damage>();
     app.add_message<weapons::ShotFired>();
     app.add_message<grenades::Exploded>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.add_plugin<KillcamPlugin>();
     auto& world = app.world();

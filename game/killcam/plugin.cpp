@@ -9,6 +9,7 @@
 #include "drelk/zone/zone.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -317,14 +318,14 @@ void killcam_replay(eng::World& world) {
   }
 
   // Shots and blasts recorded since the last update, oldest first.
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const record::ShotRecord& s : history.shots) {
     if (!(s.time > r.cursor && s.time <= t)) continue;
     const record::PawnSnap* shooter = nullptr;
     for (const record::Frame* f : {sample->before, sample->after})
       for (const auto& p : f->pawns)
         if (!shooter && p.pawn == s.shot.shooter) shooter = &p;
-    if (!shooter || !shooter->weapon || !sfx) continue;
+    if (!shooter || !shooter->weapon) continue;
     const bool own = !riding && s.shot.shooter == r.kill.attacker;
     const std::string& alias = shooter->weapon->sounds[own ? 1 : 0];
     if (alias.empty()) continue;
@@ -332,17 +333,17 @@ void killcam_replay(eng::World& world) {
     req.name = alias;
     if (!own) req.position = s.shot.origin;
     req.pitch = speed;
-    sfx->requests.push_back(std::move(req));
+    sfx.requests.push_back(std::move(req));
   }
   for (const record::BlastRecord& b : history.blasts) {
     if (!(b.time > r.cursor && b.time <= t)) continue;
     if (!b.blast.effect.empty()) effects.plays.push_back({b.blast.effect, b.blast.position});
-    if (!sfx || b.blast.sound.empty()) continue;
+    if (b.blast.sound.empty()) continue;
     audio::SfxRequest req;
     req.name = b.blast.sound;
     req.position = b.blast.position;
     req.pitch = speed;
-    sfx->requests.push_back(std::move(req));
+    sfx.requests.push_back(std::move(req));
   }
   r.cursor = t;
   // The killer's view model follows in viewmodel::killcam_view_model.
@@ -431,6 +432,8 @@ void publish_replay_running(eng::World& world) {
 }  // namespace
 
 void KillcamPlugin::build(eng::App& app) {
+  // The replay queues the recorded shots' and blasts' sounds.
+  eng::needs<KillcamPlugin, audio::SfxPlugin>(app);
   app.init_resource<record::History>();
   app.init_resource<Killcam>();
   app.init_resource<KillcamBusy>();

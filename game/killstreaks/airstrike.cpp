@@ -143,7 +143,7 @@ std::vector<BombletHit> bomblet_damage(const eng::physics::SpatialQuery& space, 
 void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& draws) {
   if (strikes.strikes.empty()) return;
   const auto& space = world.resource<eng::physics::SpatialQuery>();
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
 
   std::vector<PawnAt> pawns;
   if (match::not_net_guest(world))
@@ -183,7 +183,7 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
       if (d < 0.0f) continue;
       const glm::vec3 g = drop_point(jet);
       if (std::holds_alternative<NotDropped>(jet.bomb) && !jet.impacted) {
-        if (sfx) sfx->play("veh_mig29_sonic_boom", g);
+        sfx.play("veh_mig29_sonic_boom", g);
         if (const auto bomb = spawn_strike_model(world, kBombModel, g, s.heading))
           jet.bomb = *bomb;
         else
@@ -208,7 +208,7 @@ void airstrike_step(eng::World& world, Airstrikes& strikes, float now, Draws& dr
         const auto hit = space.cast_ray({jet.impact, v, kBombletReach, true}, sight_filter());
         if (!hit) continue;
         const glm::vec3 p = jet.impact + v * hit->distance + glm::vec3(0.0f, 0.4064f, 0.0f);
-        if (k % 3 == 0 && sfx) sfx->play("artillery_impact", p);
+        if (k % 3 == 0) sfx.play("artillery_impact", p);
         for (const BombletHit& h : bomblet_damage(space, p, pawns))
           world.send(combat::Damage{h.pawn, "artillery_mp", s.owner, h.amount, combat::HitLocation::Torso,
                                     combat::DamageKind::Streak, "artillery_mp"});

@@ -13,6 +13,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/render/render_plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/content/content.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -97,6 +98,7 @@ struct Range {
     app.add_message<combat::Damage>();
     app.add_message<camera_shake::Quake>();
     app.init_resource<Airstrikes>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Hits>();
     app.add_systems(eng::Update, run_strikes);
     app.add_systems(eng::Last, collect);

@@ -76,7 +76,7 @@ bool marker_active(const combat::LiveGrenade& g, float now, float extra) {
 void play_point(eng::World& world, std::string_view name, glm::vec3 at) {
   const std::string_view one[] = {name};
   const auto alias = first_known_sound(world.try_resource<audio::bank::SoundBank>(), one);
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && alias) sfx->play(*alias, at);
+  if (alias) world.resource_mut<audio::Sfx>().play(*alias, at);
 }
 
 // The plain box a crate without a trusted model shows, with its collider.
@@ -457,9 +457,8 @@ void spawn_couriers(eng::World& world) {
     c.arrives_at = now + flight;
     c.leaves_at = c.arrives_at + 1.6f;
     world.commands().insert(courier, c);
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-      sfx->requests.push_back(
-          {team == 1 ? "mp_hind_helicopter" : "mp_cobra_helicopter", std::nullopt, courier, 1.0f, 1.0f, false});
+    world.resource_mut<audio::Sfx>().requests.push_back(
+        {team == 1 ? "mp_hind_helicopter" : "mp_cobra_helicopter", std::nullopt, courier, 1.0f, 1.0f, false});
     eng::log::info_to(kLog, "care package: {} ({}) to Wrenfall {}, {}", model ? model->name : "no model",
                       team == 1 ? "Axis" : "Allies", wrenfall_point(m.at), contents_debug(contents));
   }
@@ -723,8 +722,9 @@ void use_crates(eng::World& world) {
     else if (kind && *kind == killstreaks::StreakKind::Airstrike) line = "_1mc_airstrike";
     else if (kind && *kind == killstreaks::StreakKind::Helicopter) line = "_1mc_helisupport";
     const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && prefixes && !line.empty())
-      sfx->play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t, 0.5f);
+    if (prefixes && !line.empty())
+      world.resource_mut<audio::Sfx>().play_after(prefixes->of(team == 0 ? 0 : 1) + std::string(line), std::nullopt, t,
+                                                  0.5f);
   }
 
   world.resource_mut<killstreaks::carepackage::CrateGoals>().set(std::move(goals));

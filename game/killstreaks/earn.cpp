@@ -120,11 +120,11 @@ void earn_streaks(eng::World& world) {
     const EarnSounds sounds = earn_sounds(*earned);
     const std::string_view effect[] = {sounds.effect};
     const std::optional<std::string> alias = first_known_sound(world.try_resource<audio::bank::SoundBank>(), effect);
-    auto* sfx = world.try_resource_mut<audio::Sfx>();
-    if (sfx && alias) sfx->play(*alias);
+    auto& sfx = world.resource_mut<audio::Sfx>();
+    if (alias) sfx.play(*alias);
     const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
-    if (sfx && prefixes && !sounds.voice.empty())
-      sfx->play_after(fmt::format(fmt::runtime(sounds.voice), prefixes->of(team)), std::nullopt, now, 0.0f);
+    if (prefixes && !sounds.voice.empty())
+      sfx.play_after(fmt::format(fmt::runtime(sounds.voice), prefixes->of(team)), std::nullopt, now, 0.0f);
   }
 }
 

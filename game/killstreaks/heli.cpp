@@ -74,11 +74,10 @@ std::string optional_name(const eng::World& world, std::optional<eng::Entity> e)
 bool is_streak_weapon(std::string_view weapon) { return combat::killstreak_display_name(weapon) != weapon; }
 
 void play_attached(eng::World& world, std::string name, eng::Entity at) {
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    sfx->requests.push_back({std::move(name), std::nullopt, at, 1.0f, 1.0f, false});
+  world.resource_mut<audio::Sfx>().requests.push_back({std::move(name), std::nullopt, at, 1.0f, 1.0f, false});
 }
 void play_at(eng::World& world, std::string_view name, glm::vec3 at) {
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(name, at);
+  world.resource_mut<audio::Sfx>().play(name, at);
 }
 // Effects are only queued while the effect service runs.
 void effect_on(eng::World& world, std::string_view name, eng::Entity at) {

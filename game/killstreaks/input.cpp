@@ -68,16 +68,16 @@ std::vector<LocalPawn> local_pawns(const eng::World& world) {
 // team's voice: `line` gives the line a local player hears (none for
 // nothing), and a line two players would hear alike is said once.
 template <class Line>
-void announce(audio::Sfx* sfx, const modes::AnnouncerPrefixes* prefixes, std::span<const LocalPawn> locals,
+void announce(audio::Sfx& sfx, const modes::AnnouncerPrefixes* prefixes, std::span<const LocalPawn> locals,
               Line line, float now) {
-  if (!sfx || !prefixes) return;
+  if (!prefixes) return;
   std::vector<std::string> said;
   for (const LocalPawn& l : locals) {
     const std::optional<std::string_view> what = line(l);
     if (!what) continue;
     std::string alias = fmt::format("{}_1mc_{}", prefixes->of(static_cast<std::uint8_t>(l.pawn.team)), *what);
     if (std::find(said.begin(), said.end(), alias) != said.end()) continue;
-    sfx->play_after(alias, std::nullopt, now, 0.0f);
+    sfx.play_after(alias, std::nullopt, now, 0.0f);
     said.push_back(std::move(alias));
   }
 }
@@ -266,7 +266,7 @@ void call_in_streaks(eng::World& world) {
   }
   if (requests.empty()) return;
 
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   const auto* prefixes = world.try_resource<modes::AnnouncerPrefixes>();
   const bool heli_flying = world.count<killstreaks::helicopter::Helicopter>() > 0;
   auto commands = world.commands();

@@ -260,6 +260,7 @@ struct StreakMatch {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<KillstreaksPlugin>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Seen>();
     app.add_systems(eng::Last, collect);
     // One entry route of one point, so a helicopter call is flown.
@@ -469,7 +470,6 @@ TEST(SplitScreenStreaks, EachPlayersNoticesAndLinesOnce) {
   };
   for (const Case& c : cases) {
     StreakMatch m;
-    m.world().init_resource<audio::Sfx>();
     m.world().insert_resource(modes::AnnouncerPrefixes{"US", "AB"});
     const eng::Entity first = m.pawn("Player 1", A, true);
     const eng::Entity second = m.pawn("Player 2", c.second, false, {3, 0, 0});

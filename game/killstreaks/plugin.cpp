@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
 #include "game/bots/sim.hpp"
 #include "game/combat/dead.hpp"
@@ -78,6 +79,8 @@ namespace killstreaks {
 void KillstreaksPlugin::build(eng::App& app) {
   // The streaks' sights, placements and strikes cast against the collision world.
   eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin>(app);
+  // The streaks' calls, strikes, guns and crates queue their sounds.
+  eng::needs<KillstreaksPlugin, audio::SfxPlugin>(app);
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
   app.add_message<state::Award>();

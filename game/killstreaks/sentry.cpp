@@ -79,7 +79,7 @@ std::optional<std::string> known(const eng::World& world, std::span<const std::s
 }
 
 void play_at(eng::World& world, const std::optional<std::string>& name, glm::vec3 at) {
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && name) sfx->play(*name, at);
+  if (name) world.resource_mut<audio::Sfx>().play(*name, at);
 }
 
 // Whether a pawn is an enemy of the gun (by its owner while the owner is a
@@ -524,8 +524,9 @@ void run_sentries(eng::World& world) {
                          best->pawn.name);
         if (!s.target) {
           play_at(world, spin_sound, eye);
-          if (auto* sfx = world.try_resource_mut<audio::Sfx>(); sfx && ping_sound)
-            for (float delay : {0.0f, 0.1f, 0.2f}) sfx->play_after(*ping_sound, eye, now, delay);
+          if (ping_sound)
+            for (float delay : {0.0f, 0.1f, 0.2f})
+              world.resource_mut<audio::Sfx>().play_after(*ping_sound, eye, now, delay);
           s.engaged = true;
           s.acquired_at = now;
         }

@@ -16,6 +16,7 @@
 #include "game/combat/combat.hpp"
 #include "drelk/xanim/anim.hpp"
 #include "engine/core/app.hpp"
+#include "game/audio/audio.hpp"
 #include "game/grenades/exploded.hpp"
 #include "game/killcam/record.hpp"
 #include "game/models/anim_player.hpp"
@@ -184,6 +185,7 @@ struct KnifeApp {
     app.add_message<combat::Damage>();
     app.add_message<weapons::HitConfirmed>();
     app.add_plugin<MeleePlugin>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Hits>();
     app.add_systems(eng::Last, collect);
   }

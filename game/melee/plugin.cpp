@@ -271,14 +271,17 @@ void melee_attack(eng::World& world) {
   for (eng::Entity e : ended) world.commands().remove<Melee>(e);
   for (combat::Damage& d : damage) world.send(std::move(d));
   for (const weapons::HitConfirmed& h : confirmed) world.send(h);
-  if (!sfx.empty())
-    if (auto* queue = world.try_resource_mut<audio::Sfx>())
-      for (auto& [name, at] : sfx) queue->play(name, at);
+  if (!sfx.empty()) {
+    auto& queue = world.resource_mut<audio::Sfx>();
+    for (auto& [name, at] : sfx) queue.play(name, at);
+  }
 }
 
 void MeleePlugin::build(eng::App& app) {
   // A swing finds its target and meets hit locations in the collision world.
   eng::needs<MeleePlugin, eng::physics::PhysicsPlugin>(app);
+  // A swing queues its sounds.
+  eng::needs<MeleePlugin, audio::SfxPlugin>(app);
   app.add_message<combat::Damage>();
   app.add_message<weapons::HitConfirmed>();
   app.add_systems(eng::Update, {melee_insert_input, melee_read_key})

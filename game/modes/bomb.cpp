@@ -311,10 +311,9 @@ void run_bomb_step(eng::World& world, BombCore& core, SabBomb* sab, bool sabotag
     world.send(combat::Damage{victim, kBombWeapon, core.planter, amount, combat::HitLocation::Torso});
   for (const auto& [name, at] : out.effects)
     fx::fx_queue_play(world, name, fx::placement_from_transform(eng::Transform::from_translation(at).to_matrix()));
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (const auto& [name, at] : out.sounds) sfx->play(name, at);
-  play_team_announcer(out.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
-                      world.try_resource_mut<audio::Sfx>());
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const auto& [name, at] : out.sounds) sfx.play(name, at);
+  play_team_announcer(out.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(), sfx);
 }
 
 }  // namespace modes

@@ -9,6 +9,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -186,7 +187,7 @@ void dom_capture(eng::World& world) {
   for (const auto& [team, l] : logs)
     eng::log::info("dom: {} took {}", match::team_name(static_cast<match::Team>(team)), l);
   for (const auto& a : awards) world.send(a);
-  play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.try_resource_mut<audio::Sfx>());
+  play_team_announcer(notices, local, world.try_resource<AnnouncerPrefixes>(), world.resource_mut<audio::Sfx>());
 }
 
 std::optional<std::uint8_t> flag_kill_award(std::span<const match::Flag> flags, glm::vec3 victim_at, std::uint8_t killer_team,
@@ -265,6 +266,8 @@ void dom_flag_models(eng::World& world) {
 }
 
 void DomPlugin::build(eng::App& app) {
+  // The announcer's capture lines are queued.
+  eng::needs<DomPlugin, audio::SfxPlugin>(app);
   match_exit::add_match_resources<DomState>(app);
   app.add_message<state::Award>();
   app.add_message<combat::Killed>();

@@ -155,10 +155,9 @@ void guest_objective_presentation(eng::World& world) {
 
   for (const auto& [name, at] : changes.effects)
     fx::fx_queue_play(world, name, fx::placement_from_transform(eng::Transform::from_translation(at).to_matrix()));
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (const auto& [name, at] : changes.sounds) sfx->play(name, at);
-  play_team_announcer(changes.notices, local, world.try_resource<AnnouncerPrefixes>(),
-                      world.try_resource_mut<audio::Sfx>());
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (const auto& [name, at] : changes.sounds) sfx.play(name, at);
+  play_team_announcer(changes.notices, local, world.try_resource<AnnouncerPrefixes>(), sfx);
   for (const std::uint8_t team : last_alive_teams) play_team_line(world, team, "lastalive");
 }
 

@@ -10,6 +10,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -264,7 +265,7 @@ void koth_update(eng::World& world) {
         ev.awards.push_back({e, state::kAwardObjectiveKill});
   for (const auto& a : ev.awards) world.send(a);
   play_team_announcer(ev.notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
-                      world.try_resource_mut<audio::Sfx>());
+                      world.resource_mut<audio::Sfx>());
 }
 
 std::vector<std::uint8_t> hq_kill_awards(const match::Objectives& o, std::uint8_t killer_team, glm::vec3 killer_at,
@@ -329,6 +330,8 @@ void koth_props(eng::World& world) {
 }
 
 void KothPlugin::build(eng::App& app) {
+  // The announcer's lines are queued.
+  eng::needs<KothPlugin, audio::SfxPlugin>(app);
   match_exit::add_match_resources<KothState>(app);
   app.add_message<state::Award>();
   app.add_message<combat::Killed>();

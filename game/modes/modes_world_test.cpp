@@ -89,6 +89,7 @@ struct ModeMatch {
     app.add_plugin<combat::CombatPlugin>();
     app.add_plugin<match::MatchPlugin>();
     app.add_plugin<ModesPlugin>();
+    app.add_plugin<audio::SfxPlugin>();
     app.update();
   }
   eng::World& world() { return app.world(); }
@@ -356,7 +357,6 @@ TEST(ModesInAMatch, SplitScreenHearsTheLinesOfEveryLocalPlayersTeamOnce) {
   for (const Case& c : cases) {
     ModeMatch m(match::kDomination, 200, false, kTwoPoints, {c.first, c.second});
     m.world().insert_resource(AnnouncerPrefixes{"US", "RU"});
-    m.world().init_resource<audio::Sfx>();
     const eng::Entity second = m.named("Player 2");
     ASSERT_TRUE(m.world().is_alive(second)) << c.what;
     // Everybody else well away from the flag.

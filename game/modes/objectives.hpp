@@ -82,9 +82,9 @@ LocalTeams local_teams(const eng::World& world);
 std::vector<std::string> announcer_aliases(std::span<const Notice> notices, const LocalTeams& local,
                                            const AnnouncerPrefixes* prefixes);
 void play_team_announcer(std::span<const Notice> notices, const LocalTeams& local, const AnnouncerPrefixes* prefixes,
-                         audio::Sfx* sfx);
+                         audio::Sfx& sfx);
 // Plays announcer line `name` ("{prefix}_1mc_{name}") for `team`; nothing
-// without prefixes, a sound queue or a team.
+// without prefixes or a team.
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name);
 // The team of the single local player's pawn, kNone without exactly one.
 std::uint8_t local_team(const eng::World& world);

@@ -7,6 +7,7 @@
 
 #include "base/number.hpp"
 
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -95,15 +96,14 @@ std::vector<std::string> announcer_aliases(std::span<const Notice> notices, cons
 }
 
 void play_team_announcer(std::span<const Notice> notices, const LocalTeams& local, const AnnouncerPrefixes* prefixes,
-                         audio::Sfx* sfx) {
-  if (!sfx) return;
-  for (const std::string& alias : announcer_aliases(notices, local, prefixes)) sfx->play(alias);
+                         audio::Sfx& sfx) {
+  for (const std::string& alias : announcer_aliases(notices, local, prefixes)) sfx.play(alias);
 }
 
 void play_team_line(eng::World& world, std::uint8_t team, std::string_view name) {
   const auto* prefixes = world.try_resource<AnnouncerPrefixes>();
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
-  if (sfx && prefixes && team != match::kNone) sfx->play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
+  if (prefixes && team != match::kNone)
+    world.resource_mut<audio::Sfx>().play(fmt::format("{}_1mc_{}", prefixes->of(team), name));
 }
 
 std::uint8_t local_team(const eng::World& world) {
@@ -216,6 +216,8 @@ void lend_spawn_flags(eng::World& world) {
 }
 
 void ModesPlugin::build(eng::App& app) {
+  // A guest's objective notices queue their sounds and announcer lines.
+  eng::needs<ModesPlugin, audio::SfxPlugin>(app);
   app.init_resource<match::Objectives>();
   app.add_message<state::Award>();
   match_exit::add_match_resources<AnnouncerPrefixes>(app);

@@ -9,6 +9,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -213,7 +214,7 @@ void sab_rounds(eng::World& world) {
     std::vector<Notice> notices;
     notice_both_teams(notices, "overtime");
     play_team_announcer(notices, local_teams(world), world.try_resource<AnnouncerPrefixes>(),
-                        world.try_resource_mut<audio::Sfx>());
+                        world.resource_mut<audio::Sfx>());
   }
   SabState& st = world.resource_mut<SabState>();
   match::Objectives& obj = world.resource_mut<match::Objectives>();
@@ -275,6 +276,8 @@ void sab_rounds(eng::World& world) {
 void sab_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SabPlugin::build(eng::App& app) {
+  // The bomb's sounds and the announcer's lines are queued.
+  eng::needs<SabPlugin, audio::SfxPlugin>(app);
   match_exit::add_match_resources<SabState>(app);
   app.add_message<state::Award>();
   // The modes' spawns run one after another (domination, headquarters,

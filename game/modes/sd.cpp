@@ -8,6 +8,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -300,6 +301,8 @@ bool last_alive(const eng::World& world, std::uint8_t team) {
 void sd_objective_models(eng::World& world) { objective_models<SiteModel, BombModel>(world); }
 
 void SdPlugin::build(eng::App& app) {
+  // The bomb's sounds and the announcer's lines are queued.
+  eng::needs<SdPlugin, audio::SfxPlugin>(app);
   match_exit::add_match_resources<SdState>(app);
   app.add_message<state::Award>();
   app.add_systems(eng::Update, add_use_objective)

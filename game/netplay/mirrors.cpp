@@ -118,9 +118,8 @@ void spawn_mirror(eng::World& world, const MirrorRecord& r) {
                 eng::physics::Collider{eng::physics::Shape::cylinder(0.36f, 1.17f / 2.0f)},
                 eng::physics::CollisionLayers{collision::bits(collision::Layer::PlayerClip), 0}, eng::ChildOf{e});
   } else if (is_helicopter(r.kind)) {
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-      sfx->requests.push_back({r.kind == MirrorKind::Hind ? "mp_hind_helicopter" : "mp_cobra_helicopter",
-                               std::nullopt, e, 1.0f, 1.0f, false});
+    const char* rotor = r.kind == MirrorKind::Hind ? "mp_hind_helicopter" : "mp_cobra_helicopter";
+    world.resource_mut<audio::Sfx>().requests.push_back({rotor, std::nullopt, e, 1.0f, 1.0f, false});
   }
   eng::log::info("netplay: the host's {} ({})", name, r.id);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
 #include "engine/physics/plugin.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/heli.hpp"
@@ -76,6 +77,7 @@ struct MirrorGuest {
     app.add_message<weapons::ShotFired>();
     app.init_resource<Shots>();
     app.insert_resource(GuestState{});
+    app.add_plugin<audio::SfxPlugin>();
     app.add_systems(eng::Update, streak_mirror_apply);
     app.add_systems(eng::Last, collect);
   }

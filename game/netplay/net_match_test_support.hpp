@@ -20,6 +20,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/movement/dead.hpp"
 #include "game/killstreaks/killstreaks.hpp"
@@ -73,6 +74,7 @@ struct Game {
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<movement::MovementPlugin>();
     app.add_plugin<NetplayPlugin>();
+    app.add_plugin<audio::SfxPlugin>();
     if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
     app.insert_resource(match::NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});

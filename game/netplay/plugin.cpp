@@ -20,6 +20,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/bots/bot.hpp"
 #include "game/collision/collision.hpp"
 #include "game/combat/combat.hpp"
@@ -467,6 +468,8 @@ void NetplayPlugin::build(eng::App& app) {
 }
 
 void NetReceivePlugin::build(eng::App& app) {
+  // A guest's mirrored helicopters queue their rotor sound.
+  eng::needs<NetReceivePlugin, audio::SfxPlugin>(app);
   app.add_message<netplay::JoinInProgress>();
   // What arrived is taken in as the input phase opens (player::NetStep), in
   // one order: the role, then the host's inboxes, then a guest's.

@@ -1071,6 +1071,7 @@ TEST(NetMatch, ALocalMatchRunsNoNetworking) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<movement::MovementPlugin>();
   app.add_plugin<NetplayPlugin>();
+  app.add_plugin<audio::SfxPlugin>();
   app.world().spawn(eng::Transform{}, combat::Pawn{}, movement::Mover{}, movement::MoveInput{}, movement::ViewAngles{},
                     movement::LocalPlayer{});
   for (int i = 0; i < 5; ++i) app.update();

@@ -81,6 +81,7 @@ TEST(LastStand, DownedPawnsLieStill) {
 TEST(PerksPlugin, TheDownedPawnsInputIsOverwrittenEveryFrame) {
   eng::App app;
   app.add_plugin<PerksPlugin>();
+  app.add_plugin<audio::SfxPlugin>();
   const eng::Entity down = app.world().spawn(Downed{}, movement::MoveInput{1, 1, 1, 0, 0, true, true});
   const eng::Entity up = app.world().spawn(movement::MoveInput{1, 1, 1, 0, 0, true, true});
   for (int k = 0; k < 2; ++k) {
@@ -125,6 +126,7 @@ TEST(PerksPlugin, GoingDownWithUseHeldLateInAMatchGivesUpOnlyAfterTheHold) {
     app.init_resource<Finished>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.add_plugin<PerksPlugin>();
+    app.add_plugin<audio::SfxPlugin>();
     app.add_systems(eng::Last, count_finishing_blows);
     eng::World& w = app.world();
     const eng::Entity me =
@@ -207,7 +209,7 @@ TEST(HoldBreath, EachLocalPawnHoldsByItsOwnSlotsInput) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(10ms));
     app.add_message<combat::Damage>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.add_plugin<PerksPlugin>();
     eng::World& w = app.world();
@@ -240,7 +242,7 @@ TEST(HoldBreath, ThePerkOfTheLoadoutHoldsLonger) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(100ms));
     app.add_message<combat::Damage>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.add_plugin<PerksPlugin>();
     eng::World& w = app.world();
     const weapons::WeaponState state = aimed_scoped_rifle();

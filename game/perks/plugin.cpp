@@ -9,6 +9,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -55,7 +56,7 @@ void last_stand_enter(eng::World& world) {
     }
     if (world.has<grenades::Offhand>(e)) world.remove<grenades::Offhand>(e);
     if (world.has<movement::LocalPlayer>(e)) {
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_last_stand");
+      world.resource_mut<audio::Sfx>().play("mp_last_stand");
       eng::log::info("last stand: {}s to live", base::format_plain(kBleedOutSeconds));
     }
   }
@@ -106,11 +107,13 @@ void hold_breath_sway(eng::World& world) {
     for (auto s : breath_step(breaths[e], f, view)) sounds.push_back(s);
   }
   if (sounds.empty()) return;
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>())
-    for (auto s : sounds) sfx->play(s);
+  auto& sfx = world.resource_mut<audio::Sfx>();
+  for (auto s : sounds) sfx.play(s);
 }
 
 void PerksPlugin::build(eng::App& app) {
+  // Last stand and the held breath queue their sounds.
+  eng::needs<PerksPlugin, audio::SfxPlugin>(app);
   install_last_stand_rule(app.world());
   app.add_systems(eng::Update, {last_stand_enter, last_stand_bleed})
       .chain()

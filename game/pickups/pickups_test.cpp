@@ -73,7 +73,7 @@ struct PickupApp {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<PickupsPlugin>();
-    app.init_resource<audio::Sfx>();
+    app.add_plugin<audio::SfxPlugin>();
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.world().insert_resource(PickupModels{[](eng::World&, eng::Commands&, eng::Entity, const pickups::WeaponEntry&) { return true; }});
     app.world().insert_resource(combat::MatchStart{-100.0f});

@@ -115,7 +115,7 @@ bool use_held(const splitscreen::PlayerInput& input) {
 }
 
 void queue_sound(eng::World& world, std::string_view name, glm::vec3 at) {
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(name, at);
+  world.resource_mut<audio::Sfx>().play(name, at);
 }
 
 // The world position of the "tag_weapon_right" bone of the pawn's
@@ -373,6 +373,8 @@ void expire_pickups(eng::World& world) {
 void PickupsPlugin::build(eng::App& app) {
   // Picking up looks over the world's geometry.
   eng::needs<PickupsPlugin, eng::physics::PhysicsPlugin>(app);
+  // Picking up and dropping queue their sounds.
+  eng::needs<PickupsPlugin, audio::SfxPlugin>(app);
   app.world().insert_resource(PickupModels{&build_world_gun});
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();
   eng::SystemConfig pickups =

@@ -1,5 +1,6 @@
 #include "game/vision/night_vision.hpp"
 #include "engine/physics/plugin.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/render/post/effects.hpp"
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
@@ -59,15 +60,16 @@ void toggle_night_vision(eng::World& world) {
       presses.push_back({slot.slot, dead != nullptr, input.device == splitscreen::kKeyboardMouse,
                          input.key_pressed(eng::KeyCode::KeyN)});
   auto& nvs = world.resource_mut<NightVisions>();
-  auto* sfx = world.try_resource_mut<audio::Sfx>();
+  auto& sfx = world.resource_mut<audio::Sfx>();
   for (const Press& p : presses)
-    if (auto sound = toggle_slot_night_vision(nvs.slots[p.slot], now, p.dead, p.keyboard, p.n); sound && sfx)
-      sfx->play(*sound);
+    if (auto sound = toggle_slot_night_vision(nvs.slots[p.slot], now, p.dead, p.keyboard, p.n)) sfx.play(*sound);
 }
 
 void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>() = NightVisions{}; }
 
 void VisionPlugin::build(eng::App& app) {
+  // Turning night vision on or off queues its sound.
+  eng::needs<VisionPlugin, audio::SfxPlugin>(app);
   app.init_resource<NightVisions>();
   app.init_resource<ScriptVisionRequest>();
   app.init_resource<MapLook>();

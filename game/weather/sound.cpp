@@ -57,10 +57,10 @@ void update_rain_beds(eng::World& world) {
     state.made_for = changes;
     // The previous map's pair goes (its sounds are children and go with it).
     for (auto [e] : world.query<>(eng::With<Bed>{})) cmd.despawn(e);
-    auto* sfx = world.try_resource_mut<audio::Sfx>();
+    auto& sfx = world.resource_mut<audio::Sfx>();
     for (auto [name, outdoor] : {std::pair{"emt_rain_metal", true}, std::pair{"emt_rain_roof", false}}) {
       eng::Entity bed = cmd.spawn(eng::Name{name}, Bed{0.0f, outdoor}, eng::Transform{}).id();
-      if (sfx) sfx->requests.push_back({name, std::nullopt, bed, 1.0f, 1.0f, true});
+      sfx.requests.push_back({name, std::nullopt, bed, 1.0f, 1.0f, true});
     }
     return;
   }

@@ -33,10 +33,9 @@ void play_thunder(eng::World& world) {
   std::optional<glm::vec3> camera;
   for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
     if (!camera) camera = g.translation();
-  audio::Sfx* sfx = world.try_resource_mut<audio::Sfx>();
-  if (!camera || !sfx) return;
+  if (!camera) return;
   const Thunder t = thunder_for(glm::distance(*camera, *storm.strike));
-  sfx->play_at(t.alias, world.resource<eng::Time>().elapsed_secs() + t.delay, t.volume);
+  world.resource_mut<audio::Sfx>().play_at(t.alias, world.resource<eng::Time>().elapsed_secs() + t.delay, t.volume);
 }
 
 }  // namespace weather::thunder

@@ -67,6 +67,7 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
   app.add_plugin<WeatherPlugin>();
+  app.add_plugin<audio::SfxPlugin>();
   app.world().insert_resource(occlusion::RainMap{});
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 5; ++i) app.update();
@@ -91,6 +92,7 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
   app.add_plugin<WeatherPlugin>();
+  app.add_plugin<audio::SfxPlugin>();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 3; ++i) app.update();
   EXPECT_TRUE(weather_runs(app.world()));

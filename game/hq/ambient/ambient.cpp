@@ -43,8 +43,7 @@ void spawn_helicopter(eng::World& world, const ModelKit& kit, HelicopterPlan pla
   v.aircraft = true;
   v.looped = true;
   cmds.entity(root).insert(std::move(v), std::move(animator), std::move(skeleton));
-  if (world.has_resource<audio::Sfx>())
-    world.resource_mut<audio::Sfx>().requests.push_back({"blackhawk_engine_high", std::nullopt, root, 1.0f, 1.0f, false});
+  world.resource_mut<audio::Sfx>().requests.push_back({"blackhawk_engine_high", std::nullopt, root, 1.0f, 1.0f, false});
   eng::log::info("headquarters: the Black Hawk flies its route");
 }
 

@@ -147,7 +147,7 @@ std::uint8_t reward_tier(const supply::SupplyReward& r) {
 }
 
 void play_at(eng::World& world, std::string_view alias, std::optional<glm::vec3> at) {
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play(alias, at);
+  world.resource_mut<audio::Sfx>().play(alias, at);
 }
 
 void effect_at(eng::World& world, std::string_view name, glm::vec3 at) {
