@@ -16,6 +16,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -485,6 +486,8 @@ void add_soldier_and_hud_systems(eng::App& app) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  // The soldiers' and the level's sight lines and the friends' names are cast against the collision world.
+  eng::needs<CampaignPlugin, eng::physics::PhysicsPlugin>(app);
   add_campaign_input_systems(app);
   add_level_enter_exit_systems(app);
   add_level_frame_systems(app);

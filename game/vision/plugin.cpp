@@ -1,4 +1,5 @@
 #include "game/vision/night_vision.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/post/effects.hpp"
 #include "engine/ui/node.hpp"
@@ -68,6 +69,8 @@ void toggle_night_vision(eng::World& world) {
 void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>() = NightVisions{}; }
 
 void VisionPlugin::build(eng::App& app) {
+  // The sun's flare hides behind what the collision world holds between the eye and the sun.
+  eng::needs<VisionPlugin, eng::physics::PhysicsPlugin>(app);
   app.init_resource<NightVisions>();
   app.init_resource<ScriptVisionRequest>();
   app.init_resource<MapLook>();
