@@ -8,6 +8,7 @@
 #include "engine/core/state.hpp"
 #include "game/state/current_map.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/fire/embers.hpp"
 #include "game/audio/audio.hpp"
 #include "game/player/main_camera.hpp"
@@ -66,6 +67,7 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<WeatherPlugin>();
   app.world().insert_resource(occlusion::RainMap{});
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
@@ -90,6 +92,7 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<WeatherPlugin>();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 3; ++i) app.update();
