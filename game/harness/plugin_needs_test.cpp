@@ -18,9 +18,11 @@
 #include "game/harness/clutter/clutter_scene.hpp"
 #include "game/harness/collision/plugin.hpp"
 #include "game/harness/cover_runs.hpp"
+#include "game/harness/first_person/live_hands_ab.hpp"
 #include "game/harness/fx/fx_scenes.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/lean/lean_run.hpp"
+#include "game/harness/movement_checks.hpp"
 #include "game/harness/split_swap_run.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/thirdperson/harness.hpp"
@@ -64,6 +66,9 @@ TEST(PluginNeeds, APluginRefusesAnAppWithoutThePluginItNeeds) {
       {"AtmosTestPlugin", "PhysicsPlugin", [](eng::App& a) { a.add_plugin<harness::atmos::AtmosTestPlugin>(); }},
       {"LeanRunPlugin", "PhysicsPlugin", [](eng::App& a) { a.add_plugin<harness::lean::LeanRunPlugin>(); }},
       {"SplitSwapRunPlugin", "PhysicsPlugin", [](eng::App& a) { a.add_plugin<harness::SplitSwapRunPlugin>(); }},
+      {"MoveTestPlugin", "PhysicsPlugin", [](eng::App& a) { a.add_plugin<harness::MoveTestPlugin>(); }},
+      {"LiveHandsAbPlugin", "PhysicsPlugin",
+       [](eng::App& a) { a.add_plugin<harness::first_person::LiveHandsAbPlugin>(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " without " + c.needed);
