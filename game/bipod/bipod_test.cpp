@@ -11,6 +11,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/collision_world.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "game/gamepad/prompts/prompts.hpp"
 #include "game/loadout/loadout.hpp"
@@ -177,6 +178,7 @@ struct HintScene {
   int changed = 0;  // hint entities whose visibility was written in the last frame
   HintScene() {
     app.init_resource<BipodHint>();
+    app.init_resource<eng::physics::SpatialQuery>();
     app.init_resource<pads::device::ActiveDevice>();
     app.add_systems(eng::Startup, bipod_spawn_hint);
     app.add_systems(eng::Update, {bipod_hint_visibility, count_changed}).chain();
@@ -259,6 +261,7 @@ TEST(BipodHint, ClearedWhenNothingCanBeDeployed) {
   for (const Case c : {Case{"no local player", false}, Case{"prone, gun without a bipod", true}}) {
     eng::App app;
     app.init_resource<BipodHint>();
+    app.init_resource<eng::physics::SpatialQuery>();
     app.add_systems(eng::Update, bipod_update);
     if (c.pawn) {
       movement::Mover m;
@@ -288,6 +291,7 @@ TEST(BipodDeployed, HoldsThePawnOfEverySlot) {
   for (std::uint64_t slot : {0u, 1u, 3u}) {
     eng::App app;
     app.init_resource<BipodHint>();
+    app.init_resource<eng::physics::SpatialQuery>();
     app.add_systems(eng::Update, bipod_update);
     movement::Mover m;
     m.stance = 2;

@@ -16,6 +16,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -218,7 +219,7 @@ void bipod_update(eng::World& world) {
   for (eng::Entity e : dead) world.commands().remove<Deployed>(e);
 
   auto& keys = world.local<std::map<eng::Entity, KeyState>>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   struct Pawn {
     eng::Entity e;
     bool has_loadout = false;
@@ -278,8 +279,8 @@ void bipod_update(eng::World& world) {
     } else {
       std::optional<MountedSetup> m;
       const bool steady = mover->on_ground || std::abs(mover->velocity.y) < 0.05f;
-      const bool rest = mover->stance == 2 ||
-                        (spatial && bipod_ledge_scan(spatial->world(), tf->translation, angles->yaw, mover->stance));
+      const bool rest =
+          mover->stance == 2 || bipod_ledge_scan(spatial.world(), tf->translation, angles->yaw, mover->stance);
       if (steady && !blocked && rest && p.has_loadout && input->stance == mover->stance && state->stats) {
         Cache& c = cache();
         std::lock_guard guard(c.lock);
@@ -317,14 +318,14 @@ void bipod_update(eng::World& world) {
 void bipod_scan_report(eng::World& world) {
   bool& done = world.local<bool>();
   if (done || world.resource<eng::Time>().elapsed_secs() < 3.0f) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::vector<std::pair<glm::vec3, float>> pawns;
   for (auto [e, tf, angles] : world.query<const eng::Transform, const movement::ViewAngles>(
            eng::With<movement::LocalPlayer>{}, eng::Without<movement::Dead>{}))
     pawns.emplace_back(tf.translation, angles.yaw);
-  if (pawns.size() != 1 || !spatial) return;
+  if (pawns.size() != 1) return;
   done = true;
-  const ph::CollisionWorld& space = spatial->world();
+  const ph::CollisionWorld& space = spatial.world();
   const auto [p, yaw] = pawns.front();
   for (std::uint8_t s : {std::uint8_t{0}, std::uint8_t{1}})
     eng::log::info("bipod scan: here, {}: a ledge ahead {}", stance_name(s), bipod_ledge_scan(space, p, yaw, s));
@@ -384,6 +385,8 @@ void bipod_hint_visibility(eng::World& world) {
 }
 
 void BipodPlugin::build(eng::App& app) {
+  // A bipod deploys on a ledge found in the collision world.
+  eng::needs<BipodPlugin, eng::physics::PhysicsPlugin>(app);
   app.init_resource<BipodHint>();
   // The hint's nodes are spawned after the clutter and before the supply
   // notice and the body camera's overlay, so the match's nodes keep the

@@ -12,6 +12,7 @@
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/post/components.hpp"
 #include "game/bodycam/gunplay.hpp"
 #include "game/bodycam/handling.hpp"
@@ -67,6 +68,7 @@ struct StyleApp {
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.init_resource<eng::ButtonInput<eng::KeyCode>>();
     app.insert_resource(start);
+    app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin<BodycamPlugin>();
     cam = app.world().spawn(player::MainCamera{});
     vm = app.world().spawn(player::ViewModelCamera{});

@@ -250,13 +250,12 @@ void simulate_handling(eng::World& world) {
   }
   f.shots = draws;
   f.landed = landed;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const eng::physics::QueryFilter filter = movement::MoveContext{}.filter;
-  if (spatial)
-    f.probe = [&](glm::vec3 from, glm::vec3 dir, float max) -> std::optional<float> {
-      if (const auto hit = spatial->cast_ray({from, dir, max}, filter)) return hit->distance;
-      return std::nullopt;
-    };
+  f.probe = [&](glm::vec3 from, glm::vec3 dir, float max) -> std::optional<float> {
+    if (const auto hit = spatial.cast_ray({from, dir, max}, filter)) return hit->distance;
+    return std::nullopt;
+  };
   const auto aim = advance_handling(*h, f);
   if (!aim) return;
   if (auto* have = world.has<weapons::FreeAim>(*pawn) ? world.get_mut<weapons::FreeAim>(*pawn) : nullptr) *have = *aim;

@@ -5,12 +5,14 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/post/components.hpp"
 #include "game/bodycam/handling.hpp"
 #include "game/bodycam/order_set.hpp"
@@ -140,6 +142,8 @@ void apply_gunplay_look(eng::World& world) {
 }
 
 void BodycamPlugin::build(eng::App& app) {
+  // The body camera's gun tucks in at walls probed in the collision world.
+  eng::needs<BodycamPlugin, eng::physics::PhysicsPlugin>(app);
   if (!app.world().has_resource<player::Gunplay>()) app.insert_resource(player::Gunplay::Harnak);
   app.init_resource<movement::MoveTuning>();
   app.insert_resource(FlipTime{flip_time_from_env()});

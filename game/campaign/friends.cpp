@@ -100,14 +100,14 @@ void campaign_friend_name(eng::World& world) {
   const auto* host = world.try_resource<script::ScriptRunnerState>();
   std::optional<std::string> name;
   const auto camera = host && host->runner ? player_camera(world) : std::nullopt;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (camera && spatial) {
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  if (camera) {
     const script::LevelRunner& r = *host->runner;
     std::optional<eng::Entity> player;
     for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = e;
     eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(kFriendMask);
     filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
-    if (const auto hit = spatial->cast_ray({camera->translation(), camera->forward(), kFriendRange, true}, filter)) {
+    if (const auto hit = spatial.cast_ray({camera->translation(), camera->forward(), kFriendRange, true}, filter)) {
       std::optional<std::uint64_t> id;
       const auto staged_id = [&](eng::Entity e) -> std::optional<std::uint64_t> {
         for (const auto& [level_id, staged] : r.model_ents)

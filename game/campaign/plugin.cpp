@@ -17,6 +17,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -486,8 +487,9 @@ void add_soldier_and_hud_systems(eng::App& app) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  // The soldiers' and the level's sight lines and the friends' names are cast against the collision world.
   // The scripts' sounds and the actors' and the player's shots are queued.
-  eng::needs<CampaignPlugin, audio::SfxPlugin>(app);
+  eng::needs<CampaignPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
   add_campaign_input_systems(app);
   add_level_enter_exit_systems(app);
   add_level_frame_systems(app);

@@ -165,7 +165,7 @@ void mirror_into_level(eng::World& world, LevelRunner& r, eng::Entity player) {
 }
 
 // The level's sight questions answered with ray casts, eye to eye.
-void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery* spatial) {
+void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery& spatial) {
   if (!r.level.actor_think) return;
   decltype(r.level.sight_results) results;
   for (const auto& pair : lvl::level_sight_pairs(r.level, r.vm)) {
@@ -181,9 +181,8 @@ void answer_sight_tests(LevelRunner& r, const eng::physics::SpatialQuery* spatia
     const float dist = glm::length(to - from);
     bool visible = false;
     if (dist > 0.0f && std::isfinite(dist))
-      visible =
-          !spatial || !spatial->cast_ray({from, (to - from) / dist, dist, true},
-                                         eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipSightBlock));
+      visible = !spatial.cast_ray({from, (to - from) / dist, dist, true},
+                                  eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipSightBlock));
     results[pair] = visible;
   }
   r.level.sight_results = std::move(results);
@@ -1263,12 +1262,11 @@ void run_level_scripts(eng::World& world) {
   player_commands(world, r, *player);
   for (const std::string& response : input::forced_input(world).menu_responses)
     lvl::level_menu_response(r.level, r.vm, "", response);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   answer_sight_tests(r, spatial);
   {
-    std::optional<PhysicsTrace> tracer;
-    if (spatial) tracer.emplace(*spatial);
-    lvl::TraceLend lend(tracer ? &*tracer : nullptr);
+    PhysicsTrace tracer(spatial);
+    lvl::TraceLend lend(&tracer);
     lvl::level_think_frame(r.level, r.vm, t);
     lsc::vm::vm_run_frame(r.vm, r.level, t);
   }

@@ -125,13 +125,12 @@ std::optional<eng::GlobalTransform> campaign_camera(const eng::World& world) {
 }
 
 std::optional<CameraRayHit> campaign_camera_ray(const eng::World& world, glm::vec3 origin, glm::vec3 dir, float range) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return std::nullopt;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   std::optional<eng::Entity> player;
   for (auto [e, tf] : world.query<const eng::Transform>(eng::With<movement::LocalPlayer>{})) player = e;
   eng::physics::QueryFilter filter = eng::physics::QueryFilter::layers(collision::kMaskWorldShotClipHitbox);
   filter.predicate = excluded_pawn_filter(world, player);  // through the player's own hit boxes
-  const auto hit = spatial->cast_ray({origin, dir, range, true}, filter);
+  const auto hit = spatial.cast_ray({origin, dir, range, true}, filter);
   if (!hit) return std::nullopt;
   CameraRayHit out{hit->distance, hit->point, std::nullopt};
   if (const auto* hb = world.get<combat::Hitbox>(hit->entity)) out.hitbox = *hb;

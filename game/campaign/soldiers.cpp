@@ -172,13 +172,13 @@ void campaign_soldiers_wake(eng::World& world) {
   in.player_fired = fired;
   in.sight = tune::get(tunable::kCampaignWakeSight) * kInch;
   in.wake_all = base::env_present("TARNWICK_CAMPAIGN_WAKE");
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   in.sees = [&](std::size_t i) {
     const glm::vec3 from = sleepers[i].position + glm::vec3(0, kEye, 0), to = *player + glm::vec3(0, kEye, 0);
     const float dist = glm::length(to - from);
-    if (!(dist > 0) || !spatial) return false;
-    return !spatial->cast_ray({from, (to - from) / dist, dist, true},
-                              eng::physics::QueryFilter::layers(collision::kMaskWorld));
+    if (!(dist > 0)) return false;
+    return !spatial.cast_ray({from, (to - from) / dist, dist, true},
+                             eng::physics::QueryFilter::layers(collision::kMaskWorld));
   };
   const WakeResult wake = soldiers_wake_set(sleepers, in);
   if (!wake.first_trigger) return;

@@ -6,6 +6,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/campaign/script.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/player/local_player.hpp"
@@ -140,6 +141,7 @@ namespace {
 // wake that rouses every placed soldier leaves them asleep.
 TEST(SoldierWake, OnlyPlacedSoldiersWake) {
   eng::World world;
+  world.insert_resource(eng::physics::SpatialQuery{});
   world.spawn(movement::LocalPlayer{}, eng::Transform{}, weapons::WeaponState{});
   const auto soldier = [&](glm::vec3 at) {
     return world.spawn(Actor{"yard", false}, eng::Transform::from_translation(at), combat::Health{100, -100});

@@ -666,16 +666,15 @@ void clutter_simulate(eng::World& world) {
   const float dt = std::min(world.resource<eng::Time>().delta_secs(), 0.05f);
   if (!(dt > 0.0f)) return;
   const float now = world.resource<eng::Time>().elapsed_secs();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* bank = world.try_resource<const audio::bank::SoundBank>();
   auto& cache = world.local<std::map<std::pair<std::string, std::string>, std::optional<std::string>>>();
   const BoxCast cast = [&](glm::vec3 centre, glm::quat rot, glm::vec3 half, glm::vec3 dir, float dist,
                            bool ignore_start) -> std::optional<CastHit> {
-    if (!spatial) return std::nullopt;
-    const auto hit = spatial->cast_shape(eng::physics::Shape::box(half), {centre, rot}, dir, dist,
-                                         ignore_start ? eng::physics::CastMode::IgnoreStartContacts
-                                                      : eng::physics::CastMode::StopAtStart,
-                                         eng::physics::QueryFilter::layers(collision::kMaskWorld));
+    const auto hit = spatial.cast_shape(
+        eng::physics::Shape::box(half), {centre, rot}, dir, dist,
+        ignore_start ? eng::physics::CastMode::IgnoreStartContacts : eng::physics::CastMode::StopAtStart,
+        eng::physics::QueryFilter::layers(collision::kMaskWorld));
     if (!hit) return std::nullopt;
     return CastHit{hit->distance, hit->point, hit->normal_hit, hit->entity};
   };
@@ -719,8 +718,9 @@ void clutter_simulate(eng::World& world) {
 }
 
 void ClutterPlugin::build(eng::App& app) {
+  // Falling clutter is swept against the collision world.
   // Knocked clutter queues its sound.
-  eng::needs<ClutterPlugin, audio::SfxPlugin>(app);
+  eng::needs<ClutterPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
   app.init_resource<Pieces>();
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();

@@ -10,6 +10,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "engine/input/button_input.hpp"
@@ -21,9 +22,11 @@
 #include "game/first_person/options.hpp"
 #include "game/models/skeleton.hpp"
 #include "game/movement/mover.hpp"
+#include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
 #include "game/player/camera.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/thirdperson/records/body.hpp"
 #include "game/wardrobe/camera.hpp"
@@ -34,12 +37,24 @@
 namespace first_person {
 namespace {
 
+// The first-person plugin with what it needs: the collision world and the
+// settings record at the game's defaults, with the fuller bob, whose
+// landings dip the view.
+void add_first_person(eng::App& app) {
+  app.add_plugin<eng::physics::PhysicsPlugin>();
+  settings::SettingMap values = perf::settings_defaults_map();
+  values["cg_bobstyle"] = "modern";
+  app.insert_resource(settings::Settings{std::move(values)});
+  app.add_plugin<settings_engine::SettingsEnginePlugin>();
+  app.add_plugin<FirstPersonPlugin>();
+}
+
 TEST(FirstPersonPlugin, EveryLocalSlotGetsHandsAndFeelOnce) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<FirstPersonPlugin>();
+  add_first_person(app);
   const eng::Entity slot = app.world().spawn(splitscreen::LocalSlot{0});
   const eng::Entity other = app.world().spawn(eng::Transform{});
   app.update();
@@ -61,7 +76,7 @@ TEST(FirstPersonPlugin, TheFeelsViewOffsetsReachThePawnsViewFeel) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<FirstPersonPlugin>();
+  add_first_person(app);
   movement::Mover mover;
   mover.eye_height = 1.524f;
   mover.on_ground = false;
@@ -95,7 +110,7 @@ TEST(FirstPersonPlugin, EveryLocalSlotsHandsAreAdvanced) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<FirstPersonPlugin>();
+  add_first_person(app);
   app.insert_resource(live_hands::LiveHandsOverride{2});
   movement::Mover mover;
   mover.eye_height = 1.524f;
@@ -136,7 +151,7 @@ TEST(FirstPersonPlugin, OwnBodyFollowsThePawnInTheSameFrame) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
-  app.add_plugin<FirstPersonPlugin>();
+  add_first_person(app);
   auto& w = app.world();
   movement::Mover mover;
   mover.eye_height = 1.524f;

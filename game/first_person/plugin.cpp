@@ -2,10 +2,12 @@
 #include "game/first_person/first_person.hpp"
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/skin.hpp"
 #include "engine/window/window.hpp"
@@ -28,6 +30,7 @@
 #include "game/player/local_player.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settings_engine/hooks.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -48,12 +51,12 @@
 namespace first_person {
 
 void first_person_settings_follow(eng::World& world) {
-  const auto* store = world.try_resource<settings::Settings>();
+  const auto& store = world.resource<settings::Settings>();
   bool& seen = world.local<bool>();
-  if (!store || (seen && !world.resource_changed<settings::Settings>())) return;
+  if (seen && !world.resource_changed<settings::Settings>()) return;
   seen = true;
   auto get = [&](std::string_view key) -> std::optional<std::string_view> {
-    const std::string* v = store->find(key);
+    const std::string* v = store.find(key);
     return v ? std::optional<std::string_view>(*v) : std::nullopt;
   };
   first_person_options_apply(world.init_resource<SwitchDefaults>(),
@@ -132,6 +135,9 @@ void first_person_add_systems(eng::App& app) {
 }
 
 void FirstPersonPlugin::build(eng::App& app) {
+  // The options follow the settings record; the hands' wall probe casts
+  // against the collision world.
+  eng::needs<FirstPersonPlugin, settings_engine::SettingsEnginePlugin, eng::physics::PhysicsPlugin>(app);
   app.add_message<combat::Damage>();  // flinches of the live hands
   app.init_resource<SwitchDefaults>();
   // The options follow the settings as the menus' sync left them this frame.

@@ -21,6 +21,7 @@ constexpr std::uint32_t kW = 64, kH = 64;
 // An offscreen app with the effect shaders and a main camera 2 m back.
 struct FxOffscreen : eng::render::test::OffscreenApp {
   FxOffscreen() : OffscreenApp(kW, kH) {
+    world().insert_resource(eng::physics::SpatialQuery{});
     add_shader(kFxVertexPath, std::string(fx_vertex_source()));
     add_shader(kFxPullVertexPath, std::string(fx_pull_vertex_source()));
     add_shader(kFxShaderPath, std::string(fx_fragment_source()));

@@ -12,6 +12,7 @@
 #include "engine/core/world.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/schedule.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "game/audio/audio.hpp"
@@ -67,6 +68,7 @@ struct Scene {
     time.set_max_delta(std::chrono::hours(1));
     world.insert_resource(time);
     world.insert_resource(FxState{});
+    world.insert_resource(eng::physics::SpatialQuery{});
     auto& s = world.resource_mut<FxState>();
     s.elem_materials.resize(2);
     s.elem_material_values.resize(2);
@@ -256,6 +258,7 @@ TEST(FxSimulation, RequestsWaitForTheirTimeAndForACamera) {
   eng::World w;
   w.insert_resource(eng::Time{});
   w.insert_resource(FxState{});
+  w.insert_resource(eng::physics::SpatialQuery{});
   fx_queue_play(w, "x", WorldPlacement{});
   fx_update(w);
   EXPECT_EQ(w.resource<FxState>().requests.size(), 1u);  // no camera: nothing advances
@@ -608,6 +611,7 @@ TEST(FxSounds, TheHandOverDeclaresItsWriteOfTheSoundQueue) {
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_message<weapons::ShotFired>();
   app.add_message<combat::Killed>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<FxPlugin>();
   app.add_plugin<audio::SfxPlugin>();
   app.update();  // the match starts: a fresh effects state

@@ -141,7 +141,7 @@ void light_sprites(FxState& state, const eng::World& world, bool showcase) {
   if (const auto* grid = world.try_resource<model_lighting::LightGrid>())
     ctx.grid = [grid](glm::vec3 p) { return model_lighting::light_grid_sample(*grid, p); };
   ctx.sun = find_sun(world);
-  ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
+  ctx.spatial = &world.resource<eng::physics::SpatialQuery>();
   ctx.gain = g;
   ctx.lights = state.frame_lights;
   ctx.fires = fires;

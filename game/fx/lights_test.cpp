@@ -204,6 +204,7 @@ struct Lit {
     state.elem_material_values[1].params.x = 1.0f;  // additive
     state.camera.position = {0, 0, 5};
     world.insert_resource(fire::SmokeLights{{{{0, 1, 0}, 10.0f, {1.0e6f, 5.0e5f, 1.0e5f}}}});
+    world.insert_resource(eng::physics::SpatialQuery{});
   }
 };
 

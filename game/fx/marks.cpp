@@ -114,7 +114,7 @@ std::array<glm::vec3, 3> mark_axes(glm::vec3 normal, glm::vec3 tangent, float an
 void place_marks(FxState& state, eng::World& world, content::Content* content, const FxAssets& assets) {
   if (state.pending_marks.empty()) return;
   const std::vector<MarkRequest> queue = std::exchange(state.pending_marks, {});
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto filter = eng::physics::QueryFilter::layers(kWorldMask);
   for (const MarkRequest& r : queue) {
     const std::string name(trim_commas(r.material));
@@ -123,21 +123,19 @@ void place_marks(FxState& state, eng::World& world, content::Content* content, c
     // The surface: the nearer of the rays along -n and +n, else straight down.
     std::optional<eng::physics::RayHit> hit;
     glm::vec3 from{0.0f};
-    if (spatial) {
-      for (const glm::vec3 d : {-n, n}) {
-        const glm::vec3 start = r.position - d * kInch;
-        auto h = spatial->cast_ray({start, d, reach}, filter);
-        if (h && h->distance > 0.0f && (!hit || h->distance < hit->distance)) {
-          hit = h;
-          from = start;
-        }
+    for (const glm::vec3 d : {-n, n}) {
+      const glm::vec3 start = r.position - d * kInch;
+      auto h = spatial.cast_ray({start, d, reach}, filter);
+      if (h && h->distance > 0.0f && (!hit || h->distance < hit->distance)) {
+        hit = h;
+        from = start;
       }
-      if (!hit) {
-        const glm::vec3 start = r.position + glm::vec3(0, kInch, 0);
-        if (auto h = spatial->cast_ray({start, {0, -1, 0}, 1.8542f}, filter)) {
-          hit = h;
-          from = start;
-        }
+    }
+    if (!hit) {
+      const glm::vec3 start = r.position + glm::vec3(0, kInch, 0);
+      if (auto h = spatial.cast_ray({start, {0, -1, 0}, 1.8542f}, filter)) {
+        hit = h;
+        from = start;
       }
     }
     if (!hit) {
@@ -169,7 +167,7 @@ void place_marks(FxState& state, eng::World& world, content::Content* content, c
 
     // A mark on a moving body rides on it as its own entity.
     const eng::Entity body = hit->entity;
-    const auto kind = spatial->world().kind(body);
+    const auto kind = spatial.world().kind(body);
     const auto* parent_global = world.is_alive(body) ? world.get<eng::GlobalTransform>(body) : nullptr;
     if (parent_global && kind && (*kind == eng::physics::BodyKind::Kinematic || *kind == eng::physics::BodyKind::Dynamic)) {
       const glm::mat4 mark_world = glm::mat4(glm::vec4(axes[0], 0), glm::vec4(axes[1], 0), glm::vec4(axes[2], 0),

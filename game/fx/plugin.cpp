@@ -50,9 +50,9 @@ namespace {
 
 // The blasts a killcam replay passed this frame, played as they were live.
 void fx_play_replay_effects(eng::World& world) {
-  auto* effects = world.try_resource_mut<killcam::ReplayEffects>();
-  if (!effects || effects->plays.empty()) return;
-  const std::vector<killcam::ReplayEffects::Play> plays = std::exchange(effects->plays, {});
+  auto& effects = world.resource_mut<killcam::ReplayEffects>();
+  if (effects.plays.empty()) return;
+  const std::vector<killcam::ReplayEffects::Play> plays = std::exchange(effects.plays, {});
   for (const auto& play : plays)
     fx_queue_play(world, play.effect,
                   placement_from_transform(eng::Transform::from_translation(play.position).to_matrix()));
@@ -61,8 +61,9 @@ void fx_play_replay_effects(eng::World& world) {
 }  // namespace
 
 void FxPlugin::build(eng::App& app) {
+  // Particles, marks and shell casings land on the collision world.
   // The effects' sounds are queued.
-  eng::needs<FxPlugin, audio::SfxPlugin>(app);
+  eng::needs<FxPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kFxVertexPath, std::string(fx_vertex_source()));
     assets->add_shader(kFxPullVertexPath, std::string(fx_pull_vertex_source()));
@@ -106,7 +107,9 @@ void FxPlugin::build(eng::App& app) {
       .in_set(fx_place_map_effects, fx::FxOrder::FxPlaceMapEffects)
       .in_set(fx_play_sounds, fx::FxOrder::FxPlaySounds)
       .in_set(play_weapon_effects, fx::FxOrder::PlayWeaponEffects);
-  // A replay's effects join the queue after the frame's own.
+  // A replay's effects join the queue after the frame's own. The queue is
+  // there, empty, in an app without the killcam.
+  app.init_resource<killcam::ReplayEffects>();
   app.add_systems(eng::Update, fx_play_replay_effects)
       .in_set(state::Step::Effects)
       .after(killcam::KillcamOrder::KillcamReplay)

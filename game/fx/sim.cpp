@@ -328,7 +328,7 @@ void fx_update(eng::World& world) {
   state.frame_batches.clear();
   state.frame_lights.clear();
   UpdateContext ctx;
-  ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
+  ctx.spatial = &world.resource<eng::physics::SpatialQuery>();
   ctx.world = &world;
   ctx.showcase = state.showcase;
   std::vector<FxParticle> particles = std::exchange(state.particles, {});

@@ -453,7 +453,7 @@ void play_weapon_effects(eng::World& world) {
   ShotContext ctx;
   ctx.content = world.try_resource<content::Content>();
   ctx.tpv = world.try_resource<wardrobe::camera::ThirdPersonView>();
-  ctx.spatial = world.try_resource<eng::physics::SpatialQuery>();
+  ctx.spatial = &world.resource<eng::physics::SpatialQuery>();
   ctx.views = std::clamp<std::uint32_t>(splitscreen::local_player_count(world), 1, 4);
   ctx.now = state.now_ms;
   ctx.showcase = fx_showcase_on(world);
@@ -503,7 +503,7 @@ void fx_impact_effects(eng::World& world) {
   for (const BulletImpact& b : world.read<BulletImpact>()) impacts.push_back(b);
   if (!sp || impacts.empty()) return;
   FxState& state = *sp;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   base::ChaCha12Rng& spin =
       world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kImpactSpinSalt);
   for (const BulletImpact& b : impacts) {
@@ -519,7 +519,7 @@ void fx_impact_effects(eng::World& world) {
       case 3: name = element(entry.flesh, 0); break;
       case 1: name = element(entry.flesh, 2); break;
       case 2: {
-        const auto surface = spatial ? impact_surface(*spatial, world, b.from, b.point) : std::nullopt;
+        const auto surface = impact_surface(spatial, world, b.from, b.point);
         if (surface) {
           name = element(entry.nonflesh, *surface);
           if (!name || !*name) name = element(entry.nonflesh, 5);

@@ -5,6 +5,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/pawn.hpp"
 #include "game/fx/fx.hpp"
@@ -43,6 +44,7 @@ struct Shots {
   eng::Entity shooter, victim;
   Shots() {
     world.insert_resource(FxState{});
+    world.insert_resource(eng::physics::SpatialQuery{});
     auto& s = world.resource_mut<FxState>();
     s.impact_table_tried = true;
     s.impact_table = numbered_table();

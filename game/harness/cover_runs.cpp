@@ -12,6 +12,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/message.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -105,9 +106,7 @@ void cover_test(eng::World& world) {
   auto* angles = world.get_mut<movement::ViewAngles>(pawn);
   auto* input = world.get_mut<movement::MoveInput>(pawn);
   if (!tf || !angles || !input) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return;
-  const ::cover::Space& space = spatial->world();
+  const ::cover::Space& space = world.resource<eng::physics::SpatialQuery>().world();
   run.clock += dt;
 
   if (!run.set_up) {
@@ -254,9 +253,8 @@ void cover_bugs_test(eng::World& world) {
   auto* angles = world.get_mut<movement::ViewAngles>(pawn);
   auto* input = world.get_mut<movement::MoveInput>(pawn);
   auto* weapon = world.get_mut<weapons::WeaponInput>(pawn);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!tf || !angles || !input || !spatial) return;
-  const ::cover::Space& space = spatial->world();
+  if (!tf || !angles || !input) return;
+  const ::cover::Space& space = world.resource<eng::physics::SpatialQuery>().world();
   run.clock += dt;
   if (run.clock < 6.0f) return;
   if (::cover::cover_anims_state() == ::cover::CoverAnimsState::NotLoaded && run.clock < 40.0f) return;
@@ -373,6 +371,8 @@ CoverRunSwitches cover_run_switches_from_env() {
 }
 
 void CoverRunsPlugin::build(eng::App& app) {
+  // The runs measure cover in the collision world.
+  eng::needs<CoverRunsPlugin, eng::physics::PhysicsPlugin>(app);
   app.insert_resource(cover_run_switches_from_env());
   const auto in_game = eng::in_state(GameState::InGame);
   app.add_systems(eng::Update, cover_botshot_test)

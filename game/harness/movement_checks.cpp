@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -213,11 +214,10 @@ void lip_test(eng::World& world) {
   const glm::vec3 d(c.dx, 0.0f, -c.dy);
 
   if (lt.start == 0.0f) {
-    const auto* spatial = world.try_resource<ph::SpatialQuery>();
+    const auto& spatial = world.resource<ph::SpatialQuery>();
     const ph::QueryFilter filter = ph::QueryFilter::layers(::collision::kMaskWorldPlayerClip);
     auto ray = [&](glm::vec3 o, glm::vec3 dir, float len) -> std::optional<ph::RayHit> {
-      if (!spatial) return std::nullopt;
-      return spatial->cast_ray(ph::Ray{o, dir, len, true}, filter);
+      return spatial.cast_ray(ph::Ray{o, dir, len, true}, filter);
     };
     float dlen = glm::length(d);
     bool blocked = true;
@@ -229,7 +229,7 @@ void lip_test(eng::World& world) {
     if (!skip) {
       g = p.y + 4 * kInch - floor->distance;
       static const ph::Shape room = ph::Shape::capsule(15 * kInch, 38 * kInch);
-      if (spatial && spatial->any_overlap(room, ph::Pose{glm::vec3(p.x, g + 36 * kInch, p.z)}, filter)) skip = true;
+      if (spatial.any_overlap(room, ph::Pose{glm::vec3(p.x, g + 36 * kInch, p.z)}, filter)) skip = true;
     }
     if (!skip && !(lt.jump || (floor_ahead && !blocked) || lt.stairs)) skip = true;
     if (skip) {
@@ -275,6 +275,8 @@ void lip_test(eng::World& world) {
 }
 
 void MoveTestPlugin::build(eng::App& app) {
+  // The ledge checks cast against the collision world.
+  eng::needs<MoveTestPlugin, eng::physics::PhysicsPlugin>(app);
   const bool movetest = base::env_present("TARNWICK_MOVETEST");
   auto lip = base::env_text("TARNWICK_LIPTEST");
   if (harness_needs_local_pawn()) {

@@ -14,6 +14,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -68,12 +69,11 @@ glm::vec3 level(float yaw) { return {-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 // The open floor ahead of a pawn standing at `feet`, facing `yaw`: the
 // nearest world geometry at its eye and at its knees, up to `most` metres.
 float open_ahead(const eng::World& world, glm::vec3 feet, float eye_height, float yaw, float most) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return most;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   float open = most;
   for (const float height : {eye_height, 0.5f}) {
-    const auto hit = spatial->cast_ray({feet + glm::vec3(0.0f, height, 0.0f), level(yaw), most, true},
-                                       eng::physics::QueryFilter::layers(::collision::kMaskWorld));
+    const auto hit = spatial.cast_ray({feet + glm::vec3(0.0f, height, 0.0f), level(yaw), most, true},
+                                      eng::physics::QueryFilter::layers(::collision::kMaskWorld));
     if (hit) open = std::min(open, hit->distance);
   }
   return open;
@@ -280,6 +280,8 @@ void split_swap_test_run(eng::World& world) {
 }
 
 void SplitSwapRunPlugin::build(eng::App& app) {
+  // The run turns the players towards open ground in the collision world.
+  eng::needs<SplitSwapRunPlugin, eng::physics::PhysicsPlugin>(app);
   if (!base::env_present("TARNWICK_SPLITSWAPTEST")) return;
   // The pads drive the players from their spawns with their given classes: no class menu holds them.
   harness::skip_spawn_class_menu(app);

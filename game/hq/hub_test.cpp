@@ -12,6 +12,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/access_check.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/hq/reveal/reveal.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/combat/pawn.hpp"
@@ -106,6 +107,7 @@ TEST(HubStations, ReachAndNearest) {
 TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
   for (const bool hub_first : {true, false}) {
     eng::App app;
+    app.add_plugin<eng::physics::PhysicsPlugin>();
     if (hub_first) app.add_plugin<HqPlugin>();
     app.add_plugin<wardrobe::WardrobePlugin>();
     if (!hub_first) app.add_plugin<HqPlugin>();
@@ -125,6 +127,7 @@ TEST(HubReveal, TheRevealCameraComesAfterTheThirdPersonCamera) {
 // orders it against the other writers and readers of the camera.
 TEST(HubReveal, TheRevealCameraDeclaresWhatItTouches) {
   eng::App app;
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<HqPlugin>();
   eng::World& w = app.world();
   w.resource_mut<reveal::RevealShown>().phase = 3;

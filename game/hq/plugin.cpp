@@ -17,6 +17,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -377,10 +378,9 @@ void travel_pads(eng::World& world) {
   if (!player) return;
   glm::vec3 at = base::travel_start(*dest);
   std::optional<float> hit;
-  if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-    if (auto h = spatial->cast_ray({at, {0, -1, 0}, 10.16f},
-                                   eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip)))
-      hit = h->distance;
+  if (auto h = world.resource<eng::physics::SpatialQuery>().cast_ray(
+          {at, {0, -1, 0}, 10.16f}, eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip)))
+    hit = h->distance;
   at.y = base::travel_height(hit);
   const base::TravelPad& pad = base::travel_pads()[*dest];
   if (auto* tf = world.get_mut<eng::Transform>(*player)) tf->translation = at;
@@ -415,9 +415,8 @@ void hub_exposure(eng::World& world) {
       eye = gt.translation();
       break;
     }
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!eye || !spatial) return;
-  const float target = spatial->cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
+  if (!eye) return;
+  const float target = world.resource<eng::physics::SpatialQuery>().cast_ray({*eye, {0, 1, 0}, 30.48f}) ? 0.0f : -0.75f;
   const float dt = world.resource<eng::Time>().delta_secs();
   float& offset = world.init_resource<settings_engine::ExposureOffset>().stops;
   offset = exposure_step(offset, target, dt);
@@ -490,6 +489,8 @@ void add_hub_resources(eng::App& app) {
   // In the hub the colour grading's exposure follows open sky or cover
   // (settings_engine::ExposureOffset, eased by hub_exposure).
   app.init_resource<settings_engine::ExposureOffset>();
+  // The guns the hub's soldiers hold share the world guns' camo caches.
+  app.init_resource<gunmodel::WorldCamos>();
   app.init_resource<HubActive>();
   app.init_resource<HubStationAt>();
   app.init_resource<HubUsePress>();
@@ -809,8 +810,9 @@ void add_base_systems(eng::App& app) {
 }  // namespace
 
 void HqPlugin::build(eng::App& app) {
+  // Travel, the hub's exposure, the reveal's camera and the hub's people meet the collision world.
   // The supply reveal queues its sounds.
-  eng::needs<HqPlugin, audio::SfxPlugin>(app);
+  eng::needs<HqPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
   add_hub_resources(app);
   add_hub_input_systems(app);
   add_hub_enter_systems(app);

@@ -206,7 +206,7 @@ void draw_laser_beams(eng::World& world) {
     std::vector<Root> roots;
     for (auto [e, slot, sk] : world.query<viewmodel::ViewModelSlot, models::Skeleton>(eng::With<viewmodel::ViewModelRoot>{}))
       roots.push_back({slot.slot, e, &sk});
-    const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+    const auto& spatial = world.resource<eng::physics::SpatialQuery>();
     auto hitbox_owner = [&world](eng::Entity collider) -> std::optional<eng::Entity> {
       const auto* hb = world.get<combat::Hitbox>(collider);
       return hb ? std::optional(hb->pawn) : std::nullopt;
@@ -232,7 +232,7 @@ void draw_laser_beams(eng::World& world) {
         if (!pose) continue;
         const auto [o, d] = *pose;
         if (!(glm::length(d) > 0.0f) || !std::isfinite(d.x + d.y + d.z)) continue;
-        const LaserReach reach = spatial ? laser_reach(*spatial, o, d, laser.pawn, hitbox_owner) : LaserReach{};
+        const LaserReach reach = laser_reach(spatial, o, d, laser.pawn, hitbox_owner);
         // The pawn's current dot; the first-person ray wins over one seen from outside.
         if (first_person || !first_person_point.contains(laser.pawn)) {
           beams.hit_points[laser.pawn] = o + d * reach.length;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/hierarchy.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "game/content/content.hpp"
 #include "game/laser/beams.hpp"
@@ -25,6 +26,7 @@ TEST(LaserBeamRender, TheBeamDrawsAsABrightStreak) {
   off.app.add_systems(eng::PostUpdate, draw_laser_beams).after(eng::TransformSystems::Propagate);
   eng::World& w = off.world();
   w.insert_resource(content::Content{});
+  w.insert_resource(eng::physics::SpatialQuery{});
   w.init_resource<Beams>();
   vision::NightVisions nv;
   nv.slots[0].on = true;

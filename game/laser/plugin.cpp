@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -118,6 +119,8 @@ void update_laser_rays(eng::World& world) {
 }
 
 void LaserPlugin::build(eng::App& app) {
+  // A beam ends where it meets the collision world.
+  eng::needs<LaserPlugin, eng::physics::PhysicsPlugin>(app);
   // The fire system aims by the laser's mode and ray through its own marks.
   app.add_observer(
       [](eng::World& w, const eng::OnAdd<LaserMode>& ev) { w.commands().insert(ev.entity, weapons::LaserAimMode{}); });

@@ -22,6 +22,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/message.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -420,9 +421,8 @@ float random_unit() { return static_cast<float>(random_u32() >> 8) * (1.0f / 167
 // One brush step around the surface under the ray.
 void map_editor_paint(eng::World& world, Editor& editor, std::vector<LayoutObject>& objects, const CursorRay& ray,
                       bool erase, bool stroke_start, float now) {
-  const auto* q = world.try_resource<eng::physics::SpatialQuery>();
-  if (!q) return;
-  const auto centre = map_editor_surface_point(*q, editor.grid_snap, ray.origin, ray.direction, {});
+  const auto& q = world.resource<eng::physics::SpatialQuery>();
+  const auto centre = map_editor_surface_point(q, editor.grid_snap, ray.origin, ray.direction, {});
   if (!centre) return;
   if (erase) {
     erase_within(editor, objects, centre->first);
@@ -440,8 +440,8 @@ void map_editor_paint(eng::World& world, Editor& editor, std::vector<LayoutObjec
   const float a = random_unit() * 6.2831853f;
   const float d = editor.brush_radius * std::sqrt(random_unit());
   const glm::vec3 from = centre->first + glm::vec3(std::cos(a) * d, 0.6f, std::sin(a) * d);
-  const auto hit = q->cast_ray({from, glm::vec3(0, -1, 0), 3.0f, true},
-                               eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip));
+  const auto hit = q.cast_ray({from, glm::vec3(0, -1, 0), 3.0f, true},
+                              eng::physics::QueryFilter::layers(collision::kMaskWorldShotClip));
   if (!hit) return;
   const glm::vec3 p = from + glm::vec3(0, -hit->distance, 0);
   const float spacing = std::max(f, 0.15f) * 0.8f;
@@ -469,12 +469,12 @@ void despawn_ghost(eng::World& world, Editor& editor) {
 
 // The preview of the picked name under the cursor; its transform, if any.
 std::optional<eng::Transform> update_ghost(eng::World& world, Editor& editor, const std::optional<CursorRay>& ray) {
-  const auto* q = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& q = world.resource<eng::physics::SpatialQuery>();
   std::optional<content::EditorModel> model;
   std::optional<Surface> surface;
-  if (editor.picked && ray && q) {
+  if (editor.picked && ray) {
     model = map_editor_resolve_model(world, *editor.picked);
-    if (model) surface = map_editor_surface_point(*q, editor.grid_snap, ray->origin, ray->direction, {});
+    if (model) surface = map_editor_surface_point(q, editor.grid_snap, ray->origin, ray->direction, {});
   }
   if (!model || !surface) {
     despawn_ghost(world, editor);
@@ -732,10 +732,8 @@ void map_editor_update(eng::World& world) {
       std::vector<eng::Entity> own;
       for (auto [e, p] : world.query<const layout::PlacedObject>())
         if (p.index == sel) own.push_back(e);
-      const auto* q = world.try_resource<eng::physics::SpatialQuery>();
-      const auto surface =
-          q ? map_editor_surface_point(*q, editor.grid_snap, pointer.ray->origin, pointer.ray->direction, own)
-            : std::nullopt;
+      const auto surface = map_editor_surface_point(world.resource<eng::physics::SpatialQuery>(), editor.grid_snap,
+                                                    pointer.ray->origin, pointer.ray->direction, own);
       const auto model = map_editor_resolve_model(world, objects[sel].name);
       if (surface && model) {
         LayoutObject& o = objects[sel];
@@ -790,9 +788,9 @@ void map_editor_guides(eng::World& world) {
     }
   if (in.pad_mode || in.shift) {
     const Pointer p = pointer_of(world, in.pad_mode);
-    const auto* q = world.try_resource<eng::physics::SpatialQuery>();
-    if (p.ray && q)
-      if (const auto s = map_editor_surface_point(*q, editor.grid_snap, p.ray->origin, p.ray->direction, {}))
+    const auto& q = world.resource<eng::physics::SpatialQuery>();
+    if (p.ray)
+      if (const auto s = map_editor_surface_point(q, editor.grid_snap, p.ray->origin, p.ray->direction, {}))
         in.surface = GuideSurface{s->first, s->second};
   }
   std::vector<GuidePlaced> placed;
@@ -1029,6 +1027,8 @@ void map_editor_input_context(eng::World& world) {
 }  // namespace
 
 void MapEditorPlugin::build(eng::App& app) {
+  // Placing, painting and dragging find the surface under the cursor in the collision world.
+  eng::needs<MapEditorPlugin, eng::physics::PhysicsPlugin>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), hand_layout_lights_hash)
       .in_set(MatchStartSet::Content)
       .after(campaign::CampaignOrder::CampaignActiveMark)

@@ -13,6 +13,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/bots/nav_reset.hpp"
 #include "game/combat/match_rules.hpp"
@@ -50,6 +51,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<MapEditorPlugin>();
   auto& w = app.world();
   world::MapInfo info;
@@ -155,6 +157,7 @@ TEST(MapEditorPlugin, AnyMouseButtonLeavesPadMode) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin<MapEditorPlugin>();
     auto& w = app.world();
     app.update();

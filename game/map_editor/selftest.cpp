@@ -432,13 +432,12 @@ void map_editor_setup(eng::World& world) {
   const float t = now - *st.start;
   const std::optional<View> view = main_camera_view(world);
   if (!view) return;
-  const auto* query = world.try_resource<eng::physics::SpatialQuery>();
-  if (!query) return;
+  const auto& query = world.resource<eng::physics::SpatialQuery>();
 
   switch (st.step) {
     case Step::Place:
       if (t <= 8) return;
-      place_samples(world, *query, *view, now);
+      place_samples(world, query, *view, now);
       st.step = Step::CheckEdit;
       return;
     case Step::CheckEdit:
@@ -469,7 +468,7 @@ void map_editor_setup(eng::World& world) {
       return;
     case Step::ReportBlocking:
       if (t <= st.mark + 7) return;
-      report_blocking(world, *query, view->pos);
+      report_blocking(world, query, view->pos);
       take_screenshot(world, *folder, "play.png");
       st.step = Step::Quit;
       return;

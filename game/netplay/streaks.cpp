@@ -33,10 +33,9 @@ std::optional<eng::Entity> remote_pawn_of(const eng::World& world, std::int16_t 
 // the streak input searches for a target's ground.
 std::vector<float> ground_heights(const eng::World& world, float x, float z) {
   std::vector<float> out;
-  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
-  if (!space) return out;
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
   eng::physics::Ray ray{{x, 508.0f, z}, {0.0f, -1.0f, 0.0f}, 1524.0f, true};
-  for (const auto& h : space->cast_ray_all(ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask)))
+  for (const auto& h : space.cast_ray_all(ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask)))
     if (h.normal.y > 0.5f) out.push_back(h.point.y);
   return out;
 }

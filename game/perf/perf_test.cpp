@@ -19,6 +19,7 @@
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/gpu_span_times.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
@@ -538,6 +539,7 @@ TEST(PerfPluginApp, HeldView) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.insert_resource(settings::Settings{settings_defaults_map()});
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<PerfPlugin>();
   auto& w = app.world();
   const eng::Entity pawn = w.spawn(movement::LocalPlayer{}, eng::Transform{}, movement::ViewAngles{});
@@ -557,6 +559,7 @@ void add_perf_app(eng::App& app) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<PerfPlugin>();
 }
 

@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -507,9 +508,8 @@ bool perf_ads_enabled(const eng::World& world) {
 // engine's rebuilds and reinsertions of the trees and the most moved in a
 // step, and every 300 steps the average moved per tree.
 void report_collider_trees(eng::World& world) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return;
-  const eng::physics::ColliderTreeCounts& counts = spatial->world().tree_counts();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  const eng::physics::ColliderTreeCounts& counts = spatial.world().tree_counts();
   ColliderTreeStep step;
   for (std::size_t i = 0; i < 4; ++i) {
     step.total[i] = counts.total[i];
@@ -517,8 +517,8 @@ void report_collider_trees(eng::World& world) {
   }
   step.rebuilds = counts.rebuilds;
   step.reinsertions = counts.reinsertions;
-  step.rebuild_share = spatial->world().tree_settings().rebuild_threshold;
-  step.reinsert_share = spatial->world().tree_settings().reinsert_threshold;
+  step.rebuild_share = spatial.world().tree_settings().rebuild_threshold;
+  step.reinsert_share = spatial.world().tree_settings().reinsert_threshold;
   const double now = world.resource<eng::RealTime>().elapsed_secs_f64();
   for (const std::string& line : collider_tree_lines(world.local<ColliderTreeSums>(), step, now))
     spdlog::info("{}", line);
@@ -614,6 +614,8 @@ PerfSwitches PerfSwitches::from_env() {
 }
 
 void PerfPlugin::build(eng::App& app) {
+  // The collider trees' report reads the collision world's counts.
+  eng::needs<PerfPlugin, eng::physics::PhysicsPlugin>(app);
   auto list = base::env_text("TARNWICK_PERF");
   app.insert_resource(HudHidden{list && perf_option_set(*list, "nohud")});
   // Probes of the lower layers time into the spans' table: every probe while

@@ -154,7 +154,7 @@ void player_input(eng::World& world) {
   const auto& applied = settings::settings_of(world);
   const bool lean_on = auto_lean_on(applied.auto_lean);
   const AutoLeanTuning tuning = AutoLeanTuning::read(applied.auto_lean_high);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   if (!world.has_resource<StanceToggle>()) world.init_resource<StanceToggle>();
   StanceToggle toggles = world.resource<StanceToggle>();
 
@@ -173,10 +173,10 @@ void player_input(eng::World& world) {
     }
     movement::MoveInput in = key_move_input(input, toggle, mover.stance, weapons::lasergun_speed_blend(ws));
     const bool aiming = input.mouse_held(eng::MouseButton::right());
-    const bool allowed = aiming && !mover.sprinting && !net && in.stance != 2 && lean_on && spatial;
+    const bool allowed = aiming && !mover.sprinting && !net && in.stance != 2 && lean_on;
     float probe = 0.0f;
     if (allowed)
-      probe = auto_lean_probe(spatial->world(), tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,
+      probe = auto_lean_probe(spatial.world(), tf.translation + glm::vec3(0, mover.eye_height, 0), view.yaw,
                               st.lean[k].last, tuning);
     const float amount = auto_lean_gate(st.lean[k], probe, allowed, now, tuning.hold);
     if (in.lean == 0.0f) in.lean = amount;

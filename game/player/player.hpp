@@ -29,18 +29,6 @@ struct StanceToggle {
   friend bool operator==(const StanceToggle&, const StanceToggle&) = default;
 };
 
-// What a system outside the movement plugin needs to run the movement step
-// for a pawn: the tuning, the spatial queries and the step's context built
-// from the world (mantle surfaces, ladders, mantle table, brush planes).
-// None when the tuning or the spatial queries are missing: the system skips
-// that run.
-struct MoveStepParams {
-  const movement::MoveTuning* tuning = nullptr;
-  const eng::physics::SpatialQuery* spatial = nullptr;
-  movement::MoveContext context;
-  static std::optional<MoveStepParams> from(const eng::World& world);
-};
-
 // The tick as a float, kept within [limit - 15, limit]: how far back a
 // lag-compensated hit test may rewind.
 float clamp_within_15_below(std::uint32_t tick, float limit);

@@ -6,10 +6,12 @@
 #include "base/panic.hpp"
 #include "engine/core/configure_system.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/input_plugin.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
@@ -69,13 +71,6 @@ bool same_viewport(const eng::render::Viewport& a, const eng::render::Viewport& 
 }
 
 }  // namespace
-
-std::optional<MoveStepParams> MoveStepParams::from(const eng::World& world) {
-  const auto* tuning = world.try_resource<movement::MoveTuning>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!tuning || !spatial) return std::nullopt;
-  return MoveStepParams{tuning, spatial, movement::move_context(world)};
-}
 
 float clamp_within_15_below(std::uint32_t tick, float limit) {
   const float t = static_cast<float>(tick);
@@ -267,12 +262,13 @@ namespace {
 // The thinning of far skeletons measures zoom against the player's own field of view.
 void publish_view_fov(eng::World& world) {
   const float degrees = player_fov(world);
-  if (const auto* fov = world.try_resource<models::ViewFov>(); fov && fov->degrees != degrees)
-    world.resource_mut<models::ViewFov>().degrees = degrees;
+  if (world.resource<models::ViewFov>().degrees != degrees) world.resource_mut<models::ViewFov>().degrees = degrees;
 }
 }  // namespace
 
 void PlayerPlugin::build(eng::App& app) {
+  // The automatic lean probes the collision world beside the eye.
+  eng::needs<PlayerPlugin, eng::physics::PhysicsPlugin>(app);
   // The markers the lower layers look for come with the player's components:
   // the animation's thinning measures from the main camera and counts the
   // local players; the world's stand-in camera is the main camera until the
@@ -302,6 +298,9 @@ void PlayerPlugin::build(eng::App& app) {
               player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
               splitscreen::SlotViewModelCamera>()
       .in_set(player::PlayerOrder::SpawnPlayerCameras);
+  // The record the field of view is published in is there, whether or not
+  // the models' plugin (which reads it) came first.
+  app.init_resource<models::ViewFov>();
   app.add_systems(eng::Update, publish_view_fov)
       .in_set(state::Step::Cameras)
       .reads<player::FovOverride, settings::Settings>()

@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/physics/plugin.hpp"
@@ -44,8 +45,8 @@ void fit_probe_boxes(eng::World& world) {
   const bool debug = env_is_one("TARNWICK_REFLDEBUG");
   if (!atmos::climate::climate_showcase_preset(world) || !(env_is_one("TARNWICK_PROBEBOX") || debug)) return;
   auto* materials = world.try_resource_mut<eng::Assets<world::WorldMaterial>>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!materials || !spatial) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  if (!materials) return;
 
   std::vector<glm::vec3> all;
   std::vector<eng::AssetId> ids;
@@ -55,7 +56,7 @@ void fit_probe_boxes(eng::World& world) {
   });
   const std::vector<glm::vec3> centres = distinct_centres(all);
   const RayCast cast = [&](glm::vec3 o, glm::vec3 d, float max) -> std::optional<float> {
-    const auto hit = spatial->cast_ray({o, d, max, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
+    const auto hit = spatial.cast_ray({o, d, max, true}, eng::physics::QueryFilter::layers(collision::kMaskWorld));
     return hit ? std::optional(hit->distance) : std::nullopt;
   };
   bool ready = false;
@@ -136,6 +137,8 @@ std::vector<glm::vec3> distinct_centres(std::span<const glm::vec3> centres) {
 }
 
 void ProbeParallaxPlugin::build(eng::App& app) {
+  // A reflection probe's box is fitted to the room measured in the collision world.
+  eng::needs<ProbeParallaxPlugin, eng::physics::PhysicsPlugin>(app);
   app.add_systems(eng::Update, fit_probe_boxes)
       .after(atmos::climate::ClimateSet::Climate)
       .run_if(eng::in_state(GameState::InGame))

@@ -11,6 +11,7 @@
 #include "drelk/zone/kinds.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -437,8 +438,8 @@ void scatter_place(eng::World& world) {
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* bindposes = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!content || !meshes || !materials || !images || !bindposes || !spatial) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  if (!content || !meshes || !materials || !images || !bindposes) return;
   const models::ModelAssets assets{*meshes, *materials, *images, *bindposes, models::asset_records_of(world)};
 
   std::vector<ScatterKind> kinds;
@@ -471,7 +472,7 @@ void scatter_place(eng::World& world) {
   const std::vector<Box> occupied = occupied_boxes(*content);
   std::vector<KindInfo> infos;
   for (const ScatterKind& k : kinds) infos.push_back(k.info);
-  const Plan plan = scatter_plan(map, spawns, occupied, infos, *spatial);
+  const Plan plan = scatter_plan(map, spawns, occupied, infos, spatial);
 
   auto cmds = world.commands();
   const eng::Entity root = cmds.spawn(eng::Name{"scatter"}, eng::Transform{}, eng::Visibility::Inherited).id();
@@ -524,6 +525,8 @@ bool preset_active(const eng::World& world) { return atmos::climate::climate_sho
 }  // namespace
 
 void ScatterPlugin::build(eng::App& app) {
+  // Scattered props are placed on and kept clear of the collision world.
+  eng::needs<ScatterPlugin, eng::physics::PhysicsPlugin>(app);
   if (base::env_present("TARNWICK_NOSCATTER")) return;
   app.add_systems(eng::OnEnter(GameState::InGame), scatter_start)
       .in_set(MatchStartSet::Spawn)

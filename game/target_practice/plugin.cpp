@@ -12,6 +12,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "base/utf8.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -52,9 +53,8 @@ std::optional<eng::Entity> only_local_player(const eng::World& world) {
   return found;
 }
 
-float free_length(const eng::physics::SpatialQuery* spatial, glm::vec3 from, glm::vec3 dir, float limit) {
-  if (!spatial) return limit;
-  auto hit = spatial->cast_ray({from, dir, limit, true}, eng::physics::QueryFilter::layers(kWorldMask));
+float free_length(const eng::physics::SpatialQuery& spatial, glm::vec3 from, glm::vec3 dir, float limit) {
+  auto hit = spatial.cast_ray({from, dir, limit, true}, eng::physics::QueryFilter::layers(kWorldMask));
   return hit ? hit->distance : limit;
 }
 
@@ -96,7 +96,7 @@ void place_targets(eng::World& world) {
   const movement::Mover* mover = world.get<movement::Mover>(*player);
   const movement::ViewAngles* view = world.get<movement::ViewAngles>(*player);
   if (!ptf || !mover || !view) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const glm::vec3 feet = ptf->translation;
   const glm::vec3 eye = feet + glm::vec3(0, mover->eye_height, 0);
   const float limit = farthest + 1.0f;
@@ -108,9 +108,8 @@ void place_targets(eng::World& world) {
   const glm::vec3 r = movement::yaw_right(yaw);
 
   auto ground = [&](glm::vec3 p) {
-    if (!spatial) return p;
-    auto hit = spatial->cast_ray({p + glm::vec3(0, 1.524f, 0), {0, -1, 0}, 10.16f, true},
-                                 eng::physics::QueryFilter::layers(kWorldMask));
+    auto hit = spatial.cast_ray({p + glm::vec3(0, 1.524f, 0), {0, -1, 0}, 10.16f, true},
+                                eng::physics::QueryFilter::layers(kWorldMask));
     return hit ? hit->point : p;
   };
   auto put = [&](eng::Entity e, glm::vec3 p, float facing) {
@@ -205,6 +204,8 @@ void put_uav_first(std::vector<std::uint8_t>& kinds) {
 }
 
 void TargetPracticePlugin::build(eng::App& app) {
+  // The targets stand where the collision world leaves the range open.
+  eng::needs<TargetPracticePlugin, eng::physics::PhysicsPlugin>(app);
   if (env_distances().empty()) return;
   app.add_systems(eng::Update, {spawn_targets, place_targets, keep_targets}).in_set(state::Step::Score).chain()
       .reads<combat::MatchRules, weapons::StockWeapon>();

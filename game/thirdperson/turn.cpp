@@ -115,7 +115,7 @@ void bone_rotate_named(eng::World& world, const models::Skeleton& skeleton, std:
 void turn_bodies(eng::World& world) {
   perf::ScopedSpan span("turn_bodies");
   const float dt = world.resource<eng::Time>().delta_secs();
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   Locals& local = world.local<Locals>();
   auto& gaits = world.resource_mut<thirdperson::Gaits>();
 

@@ -9,6 +9,7 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/combat/dead.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/models/anim_player.hpp"
@@ -109,6 +110,7 @@ TEST(BodyTurning, ReplayedBodiesTurnAsRecorded) {
     w.init_resource<eng::Time>();
     w.init_resource<thirdperson::Gaits>();
     w.init_resource<killcam::ReplayPoses>();
+    w.init_resource<eng::physics::SpatialQuery>();
     const eng::Entity pawn = w.spawn(movement::Mover{}, movement::ViewAngles{});
     const eng::Entity root = w.spawn(eng::Transform{}, eng::GlobalTransform{}, eng::ChildOf{pawn});
     const eng::Entity bone = w.spawn(eng::Transform{}, eng::ChildOf{root});

@@ -1,4 +1,5 @@
 #include "game/vision/night_vision.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/core/plugin_needs.hpp"
 #include "engine/render/post/effects.hpp"
@@ -68,8 +69,9 @@ void toggle_night_vision(eng::World& world) {
 void reset_night_visions(eng::World& world) { world.resource_mut<NightVisions>() = NightVisions{}; }
 
 void VisionPlugin::build(eng::App& app) {
+  // The sun's flare hides behind what the collision world holds between the eye and the sun.
   // Turning night vision on or off queues its sound.
-  eng::needs<VisionPlugin, audio::SfxPlugin>(app);
+  eng::needs<VisionPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
   app.init_resource<NightVisions>();
   app.init_resource<ScriptVisionRequest>();
   app.init_resource<MapLook>();

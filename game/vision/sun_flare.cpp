@@ -210,11 +210,10 @@ void update_sun_flare(eng::World& world) {
   const bool showcase_rain = atmos::climate::climate_showcase_preset(world) != nullptr && atmos::climate::raining(world);
   bool blocked = false;
   if (d > 0.0f && !showcase_rain)
-    if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-      blocked = spatial
-                    ->cast_ray({eye, sun.direction, kSunRayLength, true},
-                               eng::physics::QueryFilter::layers(collision::kMaskWorld))
-                    .has_value();
+    blocked = world.resource<eng::physics::SpatialQuery>()
+                  .cast_ray({eye, sun.direction, kSunRayLength, true},
+                            eng::physics::QueryFilter::layers(collision::kMaskWorld))
+                  .has_value();
   const bool visible = sun_in_view(d, sun.direction, showcase_rain, blocked);
 
   auto& fade = world.local<SunFade>();

@@ -219,7 +219,7 @@ void place_third_person_camera(eng::World& world) {
   std::array<bool, 4> has_pawn{};
   for (auto [e, slot] : world.query<splitscreen::LocalSlot>())
     if (slot.slot <= 3) has_pawn[slot.slot] = true;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const auto* cover_view = world.try_resource<cover::CoverView>();
   const bool cover_camera = cover::cover_enabled(world);
   const bool killcam = killcam::killcam_replay_showing(world);
@@ -229,15 +229,15 @@ void place_third_person_camera(eng::World& world) {
     if (s == 0 && killcam) continue;
     const glm::vec3 eye = tf.translation;
     if (cover_camera) {
-      if (spatial && cover_view) tf.translation = cover::cover_camera_offset(spatial->world(), eye, tf.rotation, s, *cover_view);
+      if (cover_view) tf.translation = cover::cover_camera_offset(spatial.world(), eye, tf.rotation, s, *cover_view);
       continue;
     }
     const glm::vec3 o = tf.rotation * kShoulderOffset;
     const float d = glm::length(o);
     std::optional<float> hit;
-    if (spatial && d > 0)
-      if (auto h = spatial->cast_ray(eng::physics::Ray{eye, o / d, d + kWallMargin, true},
-                                     eng::physics::QueryFilter::layers(kSolidWorld)))
+    if (d > 0)
+      if (auto h = spatial.cast_ray(eng::physics::Ray{eye, o / d, d + kWallMargin, true},
+                                    eng::physics::QueryFilter::layers(kSolidWorld)))
         hit = h->distance;
     tf.translation = shoulder_camera_position(eye, tf.rotation, hit);
   }

@@ -6,6 +6,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "engine/core/asset.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/image.hpp"
 #include "engine/render/lines.hpp"
@@ -215,6 +216,8 @@ WardrobeSwitches WardrobeSwitches::from_env() {
 }
 
 void WardrobePlugin::build(eng::App& app) {
+  // The third-person camera stops short of the collision world's walls.
+  eng::needs<WardrobePlugin, eng::physics::PhysicsPlugin>(app);
   if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});
   if (!app.world().has_resource<WardrobeSwitches>()) {
     WardrobeSwitches switches = WardrobeSwitches::from_env();

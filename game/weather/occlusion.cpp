@@ -79,13 +79,11 @@ void update_rain_map(eng::World& world) {
   for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
     if (!camera) camera = g.translation();
   if (!camera) return;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const float top = camera->y + 60.0f;
   fill_step(*map, *camera, [&](float x, float z) {
-    std::optional<eng::physics::RayHit> hit;
-    if (spatial)
-      hit = spatial->cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true},
-                              eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
+    const auto hit = spatial.cast_ray({{x, top, z}, {0, -1, 0}, 220.0f, true},
+                                      eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
     return hit ? top - hit->distance : camera->y - 160.0f;
   });
   if (!map->dirty) return;

@@ -8,6 +8,7 @@
 #include "engine/core/state.hpp"
 #include "game/state/current_map.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "game/fire/embers.hpp"
 #include "game/audio/audio.hpp"
 #include "game/player/main_camera.hpp"
@@ -66,6 +67,7 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<WeatherPlugin>();
   app.add_plugin<audio::SfxPlugin>();
   app.world().insert_resource(occlusion::RainMap{});
@@ -91,6 +93,7 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   app.add_plugin<WeatherPlugin>();
   app.add_plugin<audio::SfxPlugin>();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);

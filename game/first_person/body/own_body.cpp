@@ -213,10 +213,9 @@ void update_own_body(eng::World& world) {
   Memory& mem = world.local<Memory>();
   const float dt = world.resource<eng::Time>().delta_secs();
   const float alpha = 1.0f - std::exp(-dt / 0.1f);
-  const auto* killcam = world.try_resource<killcam::Killcam>();
   const bool hub_running = hq::hub_active(world), hub_armed = hq::hub_armed(world);
   const bool campaign_unarmed = campaign::campaign_active(world) && campaign::campaign_flags(world).weapons_taken;
-  const bool suppressed = !fp_switch(world, Switch::Body) || (killcam && killcam->replay.has_value()) ||
+  const bool suppressed = !fp_switch(world, Switch::Body) || killcam::killcam_replay_showing(world) ||
                           world.has_resource<match::SpectatorMode>() || player::bodycam_style(world) ||
                           (hub_running && !hub_armed) || campaign_unarmed;
   const auto* switches = world.try_resource<wardrobe::camera::third_person_switches>();

@@ -65,7 +65,7 @@ void live_hands_update(eng::World& world) {
   const float now = time.elapsed_secs();
   const float dt = time.delta_secs();
   const bool enabled = live_hands_enabled(world);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
 
   // This frame's damage, and each local slot's view model (the first one of
   // a slot counts).
@@ -166,13 +166,11 @@ void live_hands_update(eng::World& world) {
       continue;
     }
     if (!h->seeded) live_hands_first_update(*h, j.e.to_bits(), now);
-    if (spatial) {
-      const auto* tf = world.get<eng::Transform>(j.e);
-      const auto* mover = world.get<movement::Mover>(j.e);
-      const auto* angles = world.get<movement::ViewAngles>(j.e);
-      j.frame.wall = probe_wall(spatial->world(), tf->translation + glm::vec3(0, mover->eye_height, 0),
-                                view_rotation(angles->yaw, angles->pitch), h->reach);
-    }
+    const auto* tf = world.get<eng::Transform>(j.e);
+    const auto* mover = world.get<movement::Mover>(j.e);
+    const auto* angles = world.get<movement::ViewAngles>(j.e);
+    j.frame.wall = probe_wall(spatial.world(), tf->translation + glm::vec3(0, mover->eye_height, 0),
+                              view_rotation(angles->yaw, angles->pitch), h->reach);
     live_hands_step(*h, j.frame);
   }
 }

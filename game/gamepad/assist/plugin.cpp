@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -160,7 +161,7 @@ void pad_aim(eng::World& world) {
   const bool body_camera = player::bodycam_style(world);
   const std::uint8_t mode = combat::match_mode(world);
   const bool laptop = player::laptop_screen::laptop_screen_on(world);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
 
   // Head and torso of every pawn.
   struct Locs {
@@ -184,10 +185,10 @@ void pad_aim(eng::World& world) {
     others.push_back({e, pawn, aim});
   }
   const LineClear clear = [&](glm::vec3 eye, glm::vec3 aim, float length) {
-    if (!spatial) return true;
     const glm::vec3 d = aim - eye;
-    return !spatial->cast_ray(eng::physics::Ray{eye, d, std::max(length, 0.0f), true},
-                              eng::physics::QueryFilter::layers(collision::kMaskWorld))
+    return !spatial
+                .cast_ray(eng::physics::Ray{eye, d, std::max(length, 0.0f), true},
+                          eng::physics::QueryFilter::layers(collision::kMaskWorld))
                 .has_value();
   };
 
@@ -229,6 +230,8 @@ void pad_aim(eng::World& world) {
 }
 
 void AssistPlugin::build(eng::App& app) {
+  // Aim assist pulls only towards pawns in clear sight in the collision world.
+  eng::needs<AssistPlugin, eng::physics::PhysicsPlugin>(app);
   // The assist turns the view after the bots' decisions and the mouse's look
   // have set theirs, and before a driver's held trigger and the campaign
   // level's frame read it.

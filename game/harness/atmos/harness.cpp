@@ -12,6 +12,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/diagnostics.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/physics/plugin.hpp"
@@ -173,12 +174,12 @@ void atmos_scout(eng::World& world) {
   if (!player || !sun) return;
   st.done = true;
   const auto* tf = world.get<eng::Transform>(*player);
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!tf || !spatial) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
+  if (!tf) return;
   const glm::vec3 start = tf->translation;
   spdlog::info("atmos scout: from TARNWICK_SPAWN={},{},{},0", base::format_plain(start.x / kInch),
                base::format_plain(-start.z / kInch), base::format_plain(start.y / kInch));
-  const auto hit = [&](glm::vec3 o, glm::vec3 d, float max) { return spatial->cast_ray({o, d, max, true}); };
+  const auto hit = [&](glm::vec3 o, glm::vec3 d, float max) { return spatial.cast_ray({o, d, max, true}); };
   // The floor under a grid point seen from height h: its height, when level ground is within 2.9 m.
   const auto floor_at = [&](float gx, float h, float gz) -> std::optional<float> {
     const auto down = hit({gx, h, gz}, {0, -1, 0}, 2.9f);
@@ -303,6 +304,8 @@ std::string photo_line(std::string_view name, double frame, double volumetric, d
 }
 
 void AtmosTestPlugin::build(eng::App& app) {
+  // The scout finds floors and rooms in the collision world.
+  eng::needs<AtmosTestPlugin, eng::physics::PhysicsPlugin>(app);
   if (const auto folder = base::env_text("TARNWICK_ATMOSTEST")) {
     app.insert_resource(AtmosTest{*folder});
     // The looks are photographed from the player's eye: no class menu covers them.

@@ -12,6 +12,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -89,7 +90,7 @@ void clutter_test(eng::World& world) {
   const float fl = glm::length(forward);
   forward = fl > 0.0f ? forward / fl : glm::vec3(0, 0, -1);
   const std::string name = step.name;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
 
   auto shot = [&](glm::vec3 to, glm::vec3 normal, bool world_hit) {
     weapons::ShotFired s;
@@ -123,9 +124,8 @@ void clutter_test(eng::World& world) {
     for (int i = 0; i < 15; ++i) {
       const float h = static_cast<float>(i % 5) * 0.1f - 0.75f, v = static_cast<float>(i / 5) * 0.08f - 0.35f;
       const glm::vec3 dir = glm::normalize(forward + h * right + glm::vec3(0, v, 0));
-      if (!spatial) continue;
       if (auto hit =
-              spatial->cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(::collision::kMaskWorld)))
+              spatial.cast_ray({eye, dir, 60.0f, true}, eng::physics::QueryFilter::layers(::collision::kMaskWorld)))
         shot(hit->point, hit->normal, true);
     }
   } else if (name == "blast") {
@@ -167,13 +167,11 @@ void clutter_test(eng::World& world) {
     spdlog::info("clutter test: {} impact marks", marks);
     for (const auto& [ox, oz] : std::array<std::array<float, 2>, 5>{{{0, 0}, {2, 0}, {0, 2}, {-2, 0}, {0, -2}}}) {
       std::string result = "None";
-      if (spatial) {
-        if (auto hit = spatial->cast_ray({eye + glm::vec3(ox, 0, oz), {0, -1, 0}, 10.0f, true},
-                                         eng::physics::QueryFilter::layers(::collision::kMaskWorld))) {
-          const auto surface = terrain::terrain_surface_at(world, hit->point);
-          result = fmt::format("Some(({}, {}))", hit->distance,
-                               surface ? fmt::format("Some(\"{}\")", *surface) : std::string("None"));
-        }
+      if (auto hit = spatial.cast_ray({eye + glm::vec3(ox, 0, oz), {0, -1, 0}, 10.0f, true},
+                                      eng::physics::QueryFilter::layers(::collision::kMaskWorld))) {
+        const auto surface = terrain::terrain_surface_at(world, hit->point);
+        result = fmt::format("Some(({}, {}))", hit->distance,
+                             surface ? fmt::format("Some(\"{}\")", *surface) : std::string("None"));
       }
       spdlog::info("clutter test: ground {},{}: {}", ox, oz, result);
     }
@@ -193,6 +191,8 @@ void add_clutter_test(eng::App& app, std::string folder) {
 }
 
 void ClutterSceneRunPlugin::build(eng::App& app) {
+  // The scene's shots and ground reports are cast against the collision world.
+  eng::needs<ClutterSceneRunPlugin, eng::physics::PhysicsPlugin>(app);
   if (auto folder = base::env_text("TARNWICK_CLUTTERTEST")) add_clutter_test(app, *folder);
 }
 

@@ -75,7 +75,6 @@ void ray_test(eng::World& world) {
   done = true;
   const auto spec = base::env_text("TARNWICK_RAYTEST");
   if (!spec) return;
-  if (!world.try_resource<eng::physics::SpatialQuery>()) return;
   for (const RayTestEntry& entry : parse_ray_test(*spec))
     if (auto line = ray_test_line(world, entry)) eng::log::info_to("tarnwick::collision", "{}", *line);
 }

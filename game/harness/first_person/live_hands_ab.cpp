@@ -12,6 +12,7 @@
 #include "engine/core/app.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/message.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
@@ -140,12 +141,12 @@ void live_hands_scenario(eng::World& world) {
   if (!pawn) return;
 
   if (!run.placed) {
-    const auto* spatial = world.try_resource<ph::SpatialQuery>();
+    const auto& spatial = world.resource<ph::SpatialQuery>();
     auto* tf = world.get_mut<eng::Transform>(*pawn);
     auto* angles = world.get_mut<movement::ViewAngles>(*pawn);
     const float eye_height = world.get<movement::Mover>(*pawn)->eye_height;
-    if (scenes.stairs && spatial) {
-      if (auto found = find_stairs(spatial->world(), tf->translation, tf->translation.y + eye_height)) {
+    if (scenes.stairs) {
+      if (auto found = find_stairs(spatial.world(), tf->translation, tf->translation.y + eye_height)) {
         tf->translation = found->foot + glm::vec3(0, kInch, 0);
         angles->yaw = found->yaw;
         angles->pitch = 0.0f;
@@ -156,8 +157,8 @@ void live_hands_scenario(eng::World& world) {
         eng::log::warn_to(kLog, "live hands test: no stairs near the spawn");
       }
     }
-    if (scenes.wall && spatial)
-      if (auto wall = find_wall(spatial->world(), tf->translation + glm::vec3(0, eye_height, 0))) {
+    if (scenes.wall)
+      if (auto wall = find_wall(spatial.world(), tf->translation + glm::vec3(0, eye_height, 0))) {
         tf->translation += wall->direction * (wall->distance - 20 * kInch);
         angles->yaw = wall->yaw;
         angles->pitch = 0.0f;
@@ -236,6 +237,10 @@ void live_hands_add_scenario(eng::App& app) {
       .writes<eng::CursorRequest, ::first_person::live_hands::LiveHandsOverride>();
 }
 
-void LiveHandsAbPlugin::build(eng::App& app) { live_hands_add_scenario(app); }
+void LiveHandsAbPlugin::build(eng::App& app) {
+  // The run finds its stairs in the collision world.
+  eng::needs<LiveHandsAbPlugin, eng::physics::PhysicsPlugin>(app);
+  live_hands_add_scenario(app);
+}
 
 }  // namespace harness::first_person

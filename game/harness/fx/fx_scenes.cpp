@@ -12,6 +12,7 @@
 #include "base/split.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
@@ -74,9 +75,8 @@ std::optional<glm::mat4> camera(const eng::World& world) {
 }
 
 std::optional<eng::physics::RayHit> cast(const eng::World& world, glm::vec3 from, glm::vec3 dir, float max) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return std::nullopt;
-  return spatial->cast_ray({from, dir, max, true}, eng::physics::QueryFilter::layers(kWorldMask));
+  return world.resource<eng::physics::SpatialQuery>().cast_ray({from, dir, max, true},
+                                                               eng::physics::QueryFilter::layers(kWorldMask));
 }
 
 // Fliers: straight to their target at their speed.
@@ -295,6 +295,10 @@ void add_test_harness(eng::App& app) {
   app.add_systems(eng::Update, fly).in_set(state::Step::Players).run_if(eng::in_state(GameState::InGame));
 }
 
-void FxScenesPlugin::build(eng::App& app) { add_test_harness(app); }
+void FxScenesPlugin::build(eng::App& app) {
+  // The fliers' paths and landing spots are cast against the collision world.
+  eng::needs<FxScenesPlugin, eng::physics::PhysicsPlugin>(app);
+  add_test_harness(app);
+}
 
 }  // namespace harness::fx

@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -78,9 +79,8 @@ void face_bot(eng::World& world, eng::Entity player, float t) {
     glm::vec3 facing(-std::sin(pva->yaw) * std::cos(pva->pitch), 0, -std::cos(pva->yaw) * std::cos(pva->pitch));
     facing = glm::length(facing) > 0 ? glm::normalize(facing) : glm::vec3(0, 0, -1);
     float n = 10.16f;
-    if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>())
-      if (auto hit = spatial->cast_ray({p + glm::vec3(0, 1.27f, 0), facing, 10.16f}))
-        n = std::max(hit->distance - 1.016f, 3.048f);
+    if (auto hit = world.resource<eng::physics::SpatialQuery>().cast_ray({p + glm::vec3(0, 1.27f, 0), facing, 10.16f}))
+      n = std::max(hit->distance - 1.016f, 3.048f);
     if (auto* btf = world.get_mut<eng::Transform>(*bot)) btf->translation = p + facing * n;
   }
   const auto* btf = world.get<eng::Transform>(*bot);
@@ -183,6 +183,8 @@ std::string shot_line(float inches_from_dot, float shot_inches) {
 }
 
 void LaserRunPlugin::build(eng::App& app) {
+  // The run stands the bot short of the wall ahead in the collision world.
+  eng::needs<LaserRunPlugin, eng::physics::PhysicsPlugin>(app);
   auto folder = base::env_text("TARNWICK_LASERTEST");
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});

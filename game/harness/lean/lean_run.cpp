@@ -9,6 +9,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/time.hpp"
@@ -56,14 +57,13 @@ std::string entity_name(const eng::World& world, eng::Entity e) {
 }
 
 void shot_trace(eng::World& world, const std::vector<float>& s) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
-  if (!spatial) return;
+  const auto& spatial = world.resource<eng::physics::SpatialQuery>();
   const glm::vec3 origin = glm::vec3(s[0], s[2], -s[1]) * kInch;
   const float yaw = (s[3] - 90.0f) * kPi / 180.0f, pitch = -s[4] * kPi / 180.0f;
   const glm::quat q = glm::angleAxis(yaw, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
   const glm::vec3 dir = q * glm::vec3(0, 0, -1);
-  auto hits = spatial->cast_ray_all(eng::physics::Ray{origin, dir, 3000 * kInch, true},
-                                    eng::physics::QueryFilter::layers(::collision::kMaskWorldShotClipHitbox), 12);
+  auto hits = spatial.cast_ray_all(eng::physics::Ray{origin, dir, 3000 * kInch, true},
+                                   eng::physics::QueryFilter::layers(::collision::kMaskWorldShotClipHitbox), 12);
   for (const auto& h : hits) {
     std::string parent = "(none)";
     if (const auto* c = world.get<eng::ChildOf>(h.entity)) parent = entity_name(world, c->parent);
@@ -196,11 +196,12 @@ void lean_test(eng::World& world) {
           world.get_mut<eng::Transform>(*pawn)->translation = pose.position;
           *world.get_mut<movement::ViewAngles>(*pawn) = {pose.yaw, 0.0f};
         }
-    } else if (const auto* spatial = world.try_resource<eng::physics::SpatialQuery>()) {
+    } else {
+      const auto& spatial = world.resource<eng::physics::SpatialQuery>();
       const glm::vec3 p = world.get<eng::Transform>(*pawn)->translation;
       const auto* mover = world.get<movement::Mover>(*pawn);
       const float eye = mover ? mover->eye_height : movement::kStandEye;
-      if (auto edge = find_wall_edge(spatial->world(), p, eye, settings::settings_of(world).auto_lean_high)) {
+      if (auto edge = find_wall_edge(spatial.world(), p, eye, settings::settings_of(world).auto_lean_high)) {
         world.get_mut<eng::Transform>(*pawn)->translation = glm::vec3(edge->point.x, edge->floor + kInch, edge->point.z);
         *world.get_mut<movement::ViewAngles>(*pawn) = {edge->yaw, 0.0f};
         eng::log::info_to("tarnwick::player", "lean test: a wall's edge at Wrenfall {}, yaw {:.0f}",
@@ -234,6 +235,8 @@ void lean_test(eng::World& world) {
 }
 
 void LeanRunPlugin::build(eng::App& app) {
+  // The runs trace shots and find a wall's edge in the collision world.
+  eng::needs<LeanRunPlugin, eng::physics::PhysicsPlugin>(app);
   if (!base::env_present("TARNWICK_LEANTEST")) return;
   // The script leans the player from its spawn and measures it: no class menu holds it.
   harness::skip_spawn_class_menu(app);

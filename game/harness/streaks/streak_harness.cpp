@@ -17,6 +17,7 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -183,8 +184,7 @@ void stand_near(eng::World& world, eng::Entity player, glm::vec3 point, float in
 // back to the crate free. Bearings from the player's side first, 30 degrees
 // apart round the crate.
 std::optional<glm::vec3> spot_by_crate(const eng::World& world, glm::vec3 centre, glm::vec3 half, glm::vec3 from) {
-  const auto* space = world.try_resource<eng::physics::SpatialQuery>();
-  if (!space) return std::nullopt;
+  const auto& space = world.resource<eng::physics::SpatialQuery>();
   const auto filter = eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask);
   glm::vec3 d = from - centre;
   d.y = 0.0f;
@@ -194,16 +194,16 @@ std::optional<glm::vec3> spot_by_crate(const eng::World& world, glm::vec3 centre
   for (int k = 0; k < 12; ++k) {
     const float a = base + static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f) * (3.14159265f / 6.0f);
     const glm::vec3 dir(std::cos(a), 0.0f, std::sin(a));
-    if (space->cast_ray({centre + dir * clear, dir, out - clear, true}, filter)) continue;
+    if (space.cast_ray({centre + dir * clear, dir, out - clear, true}, filter)) continue;
     const glm::vec3 above = centre + dir * out + glm::vec3(0, 0.5f, 0);
-    const auto down = space->cast_ray({above, {0, -1, 0}, 2.5f, true}, filter);
+    const auto down = space.cast_ray({above, {0, -1, 0}, 2.5f, true}, filter);
     if (!down) continue;
     const glm::vec3 feet = down->point;
     const glm::vec3 eye = feet + glm::vec3(0, 60 * kInch, 0);
     const glm::vec3 to = centre - eye;
     const float len = glm::length(to);
     const float reach = len - std::max({half.x, half.y, half.z}) - 0.16f;
-    if (reach > 0.0f && space->cast_ray({eye, to / len, reach, true}, filter)) continue;
+    if (reach > 0.0f && space.cast_ray({eye, to / len, reach, true}, filter)) continue;
     return feet;
   }
   return std::nullopt;
@@ -271,10 +271,10 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
       if (const auto* view = world.get<movement::ViewAngles>(player)) {
         const glm::vec3 ahead = pos + movement::yaw_forward(view->yaw) * (s.amount * kInch);
         std::optional<glm::vec3> ground;
-        if (const auto* space = world.try_resource<eng::physics::SpatialQuery>()) {
-          const eng::physics::Ray ray{ahead + glm::vec3(0, 2000 * kInch, 0), {0, -1, 0}, 8000 * kInch, true};
-          if (auto hit = space->cast_ray(ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask))) ground = hit->point;
-        }
+        const eng::physics::Ray ray{ahead + glm::vec3(0, 2000 * kInch, 0), {0, -1, 0}, 8000 * kInch, true};
+        if (auto hit = world.resource<eng::physics::SpatialQuery>().cast_ray(
+                ray, eng::physics::QueryFilter::layers(killstreaks::kStreakSightMask)))
+          ground = hit->point;
         if (ground) {
           press(world, player, killstreaks::StreakKind::Airstrike, *ground);
           world.resource_mut<Harness>().aim = *ground + glm::vec3(0, 250 * kInch, 0);
@@ -393,7 +393,7 @@ void run_action(eng::World& world, const StreakTestStep& s, eng::Entity player, 
         }
       if (!gun || !dummy) break;
       const eng::Transform g = *world.get<eng::Transform>(*gun);
-      const glm::vec3 spot = spot_before_sentry(world.try_resource<eng::physics::SpatialQuery>(), g, s.amount);
+      const glm::vec3 spot = spot_before_sentry(&world.resource<eng::physics::SpatialQuery>(), g, s.amount);
       Harness& hh = world.resource_mut<Harness>();
       hh.sentry_dummy = *dummy;
       hh.sentry_shooter = *dummy;
@@ -742,6 +742,8 @@ void build_streak_test(eng::App& app, std::string folder) {
 }
 
 void StreakHarnessPlugin::build(eng::App& app) {
+  // The runs' targets and standing spots are found in the collision world.
+  eng::needs<StreakHarnessPlugin, eng::physics::PhysicsPlugin>(app);
   const auto streak = base::env_text("TARNWICK_STREAKTEST");
   const auto crate = base::env_text("TARNWICK_CRATETEST");
   // Both scripts play the streaks from the spawn and photograph them: no class menu holds the player.

@@ -70,6 +70,7 @@ TEST(StreakTestScripts, TheLaptopScriptHoldsTheAirstrikeBeforeItsPress) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_laptop_shots").string());
   auto& w = app.world();
   const eng::Entity player =
@@ -90,6 +91,7 @@ TEST(StreakTestScripts, TheSentrysDummyFiresTheRocketAtIt) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_message<combat::Damage>();
+  app.add_plugin<eng::physics::PhysicsPlugin>();
   build_streak_test(app, (std::filesystem::temp_directory_path() / "tw_streak_sentry_shots").string());
   auto& w = app.world();
   const eng::Entity player = w.spawn(combat::Pawn{"You", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{},

@@ -20,6 +20,7 @@
 #include "drelk/xanim/sample.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -111,10 +112,9 @@ void drive_tpanim_actor(eng::World& world) {
       const glm::vec3 from = tf ? tf->translation : glm::vec3(0.0f);
       const float yaw = view ? view->yaw : 0.0f;
       candidates.push_back(from + movement::yaw_forward(yaw) * 4.0f);
-      const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+      const auto& spatial = world.resource<eng::physics::SpatialQuery>();
       const RayCast ray = [&](glm::vec3 o, glm::vec3 dir, float max) -> std::optional<float> {
-        if (!spatial) return std::nullopt;
-        if (const auto hit = spatial->cast_ray({o, dir, max})) return hit->distance;
+        if (const auto hit = spatial.cast_ray({o, dir, max})) return hit->distance;
         return std::nullopt;
       };
       const SpotChoice best = search_spot(candidates, ray);
@@ -343,6 +343,8 @@ void add_anim_test(eng::App& app) {
 }
 
 void AnimTestPlugin::build(eng::App& app) {
+  // The actor's spot is the roomiest the collision world leaves.
+  eng::needs<AnimTestPlugin, eng::physics::PhysicsPlugin>(app);
   if (base::env_present("TARNWICK_TPANIM")) add_anim_test(app);
 }
 

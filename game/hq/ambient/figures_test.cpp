@@ -11,6 +11,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/content/content.hpp"
+#include "game/gunmodel/world_camos.hpp"
 #include "game/hq/hub.hpp"
 #include "tools/sample_install/sample_install.hpp"
 
@@ -76,6 +77,7 @@ TEST(HubFigures, IdleAndWeaponRules) {
 // the match's soldiers do.
 TEST(HubFigures, BodiesWearTheSoldiersLook) {
   eng::World w;
+  w.init_resource<gunmodel::WorldCamos>();
   w.init_resource<eng::Assets<eng::Mesh>>();
   w.init_resource<eng::Assets<eng::StandardMaterial>>();
   w.init_resource<eng::Assets<eng::Image>>();

@@ -57,22 +57,22 @@ std::vector<eng::Entity> ModelKit::spawn_parts(eng::Commands& commands, models::
 
 bool ModelKit::hold_gun(eng::Commands& commands, models::Skeleton& skeleton, std::string_view spec) const {
   auto* camo_materials = world->try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-  auto* camos = world->try_resource_mut<gunmodel::WorldCamos>();
+  auto& camos = world->resource_mut<gunmodel::WorldCamos>();
   const auto tag = models::skeleton_bone_entity(skeleton, "tag_weapon_right");
-  if (!camo_materials || !camos || !tag) return false;
+  if (!camo_materials || !tag) return false;
   const models::ModelAssets a = assets_of(*world);
   gunmodel::GunAssetStores stores{
       a.meshes, a.materials, a.images, a.inverse_bindposes, *camo_materials, gunmodel::custom_camos_of(*world),
       a.records};
-  return gunmodel::build_gun_model(commands, *content, camos->caches, stores, gunmodel::GunAttach{std::nullopt, *tag, *tag},
-                                   skeleton, spec, gunmodel::GunCamo{}, "worldModel", gunmodel::installed_catalogs())
+  return gunmodel::build_gun_model(commands, *content, camos.caches, stores,
+                                   gunmodel::GunAttach{std::nullopt, *tag, *tag}, skeleton, spec, gunmodel::GunCamo{},
+                                   "worldModel", gunmodel::installed_catalogs())
       .has_value();
 }
 
 GroundProbe ground_below(const eng::World& world, float lift, float length) {
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   return [spatial, lift, length](glm::vec3 at) -> std::optional<float> {
-    if (!spatial) return std::nullopt;
     const glm::vec3 from = at + glm::vec3(0, lift, 0);
     const auto hit = spatial->cast_ray({from, {0, -1, 0}, length},
                                        eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));

@@ -16,8 +16,10 @@
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
+#include "engine/physics/plugin.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/character_look/character_look.hpp"
+#include "game/gunmodel/world_camos.hpp"
 #include "game/models/anim_player.hpp"
 #include "game/models/skeleton.hpp"
 #include "testing/drelk/xanim/decoded.hpp"
@@ -118,6 +120,8 @@ TEST(HubLife, SentryWalksPausesAndWalksBack) {
 class HubLifeScenes : public ::testing::Test {
  protected:
   void SetUp() override {
+    w_.init_resource<eng::physics::SpatialQuery>();
+    w_.init_resource<gunmodel::WorldCamos>();
     w_.init_resource<eng::Assets<eng::Mesh>>();
     w_.init_resource<eng::Assets<eng::StandardMaterial>>();
     w_.init_resource<eng::Assets<eng::Image>>();

@@ -318,9 +318,8 @@ void reveal_camera(eng::World& world) {
   if ((phase != 3 && phase != 4) || !world.has_resource<Drop>()) return;
   const Drop& drop = world.resource<Drop>();
   const float u = world.resource<eng::Time>().elapsed_secs() - drop.phase_started_at;
-  const auto* spatial = world.try_resource<eng::physics::SpatialQuery>();
+  const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
   const WallProbe wall = [spatial](glm::vec3 from, glm::vec3 dir, float length) -> std::optional<float> {
-    if (!spatial) return std::nullopt;
     const auto hit =
         spatial->cast_ray({from, dir, length}, eng::physics::QueryFilter::layers(collision::kMaskWorldPlayerClip));
     if (!hit) return std::nullopt;
