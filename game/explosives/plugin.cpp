@@ -31,7 +31,7 @@ namespace explosives {
 void ExplosivesPlugin::build(eng::App& app) {
   // Flights, claymore sights and blasts cast against the collision world.
   eng::needs<ExplosivesPlugin, eng::physics::PhysicsPlugin>(app);
-  if (!app.world().has_resource<weapons::ExplosiveDefs>()) app.init_resource<weapons::ExplosiveDefs>();
+  app.init_resource<weapons::ExplosiveDefs>();
   app.init_resource<Blasts>();
   app.add_message<weapons::Launch>();
   app.add_message<grenades::Exploded>();
