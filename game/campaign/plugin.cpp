@@ -16,6 +16,7 @@
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -485,6 +486,9 @@ void add_soldier_and_hud_systems(eng::App& app) {
 }  // namespace
 
 void CampaignPlugin::build(eng::App& app) {
+  // The level's scripts throw grenades; its texts stand aside while the
+  // settle gate holds a fresh level back.
+  eng::needs<CampaignPlugin, grenades::GrenadesPlugin, settle::SettlePlugin>(app);
   add_campaign_input_systems(app);
   add_level_enter_exit_systems(app);
   add_level_frame_systems(app);
