@@ -41,6 +41,7 @@
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx/fx.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
@@ -78,6 +79,8 @@ namespace killstreaks {
 void KillstreaksPlugin::build(eng::App& app) {
   // The streaks' sights, placements and strikes cast against the collision world.
   eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin>(app);
+  // The care package's marker is thrown as the grenades' definitions say.
+  eng::needs<KillstreaksPlugin, grenades::GrenadesPlugin>(app);
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
   app.add_message<state::Award>();
