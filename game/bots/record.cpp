@@ -632,9 +632,7 @@ void record_match(eng::World& world) {
       break;
     }
     const RecordingHeld& held = world.resource<RecordingHeld>();
-    if (held.on || held.campaign ||
-        photo::photo_mode_enabled(world) || !has_bot)
-      return;
+    if (held.on || held.campaign || photo::photo_mode_enabled(world) || !has_bot) return;
     pawns = gather_pawns(world);
     start_recording(rec, pawns);
   } else {
