@@ -229,8 +229,7 @@ void bot_equipment(eng::World& world) {
   const bool sim = switches && switches->sim;
   BotRng& rng = bot_rng(world);
   const auto* graph = world.try_resource<nav::NavGraph>();
-  const auto* explosive_defs = world.try_resource<weapons::ExplosiveDefs>();
-  const weapons::ExplosiveDef* c4 = explosive_defs ? explosive_defs->find("c4_mp") : nullptr;
+  const weapons::ExplosiveDef* c4 = world.resource<weapons::ExplosiveDefs>().find("c4_mp");
   struct Placed {
     eng::Entity e;
     glm::vec3 pos;

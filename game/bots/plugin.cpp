@@ -62,6 +62,7 @@
 #include "game/tune/map_look.hpp"
 #include "game/weapons/explosive_defs.hpp"
 #include "game/weapons/state.hpp"
+#include "game/weapons/weapons.hpp"
 #include "game/world/records.hpp"
 
 namespace bots {
@@ -80,6 +81,9 @@ void bot_match_reset(eng::World& world) {
 void BotsPlugin::build(eng::App& app) {
   // The bots' sight, aim checks, throws and probes cast against the collision world.
   eng::needs<BotsPlugin, eng::physics::PhysicsPlugin>(app);
+  // The spectator's box shows the combat's kill feed; the bots plant the
+  // explosives the weapons' definitions describe.
+  eng::needs<BotsPlugin, combat::CombatPlugin, weapons::WeaponsPlugin>(app);
   // The graph and the tactical map are built on the background pools.
   if (!app.world().has_resource<eng::TaskPools>()) app.add_plugin<eng::TaskPoolPlugin>();
   if (!app.world().has_resource<BotSwitches>()) {

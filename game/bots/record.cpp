@@ -631,10 +631,8 @@ void record_match(eng::World& world) {
       has_bot = true;
       break;
     }
-    const auto* held = world.try_resource<RecordingHeld>();
-    if ((held && (held->on || held->campaign)) ||
-        photo::photo_mode_enabled(world) || !has_bot)
-      return;
+    const RecordingHeld& held = world.resource<RecordingHeld>();
+    if (held.on || held.campaign || photo::photo_mode_enabled(world) || !has_bot) return;
     pawns = gather_pawns(world);
     start_recording(rec, pawns);
   } else {
@@ -706,6 +704,7 @@ void record_setup(eng::App& app) {
   rec.record_path = std::move(plan->record_path);
   rec.who = std::move(plan->who);
   app.insert_resource(std::move(rec));
+  app.init_resource<RecordingHeld>();
   app.add_systems(eng::Update, record_match)
       .in_set(state::Step::Reports)
       .after(weapons::WeaponSet::Fire)

@@ -67,10 +67,10 @@ class Recording {
   std::filesystem::path temp_;
 };
 
-// Resource: no recording starts while either is on: `on` while the
-// headquarters hub runs (written by the hub as it enters and leaves),
-// `campaign` while a campaign level runs (written by the campaign as a
-// match starts and as its mission ends).
+// Resource, put in by the recorder's setup: no recording starts while either
+// is on: `on` while the headquarters hub runs (written by the hub as it
+// enters and leaves), `campaign` while a campaign level runs (written by the
+// campaign as a match starts and as its mission ends).
 struct RecordingHeld {
   bool on = false;
   bool campaign = false;

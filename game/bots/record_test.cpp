@@ -347,6 +347,7 @@ struct RecordWorld {
     app.add_message<combat::Damage>();
     app.add_message<combat::Killed>();
     app.insert_resource(std::move(rec));
+    app.init_resource<RecordingHeld>();
     app.add_systems(eng::Update, record_match);
     match::MatchState st;
     st.time_limit = 600.0f;

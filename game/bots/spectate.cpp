@@ -228,8 +228,7 @@ void spectate_overlay_text(eng::World& world) {
   if (const auto* m = world.try_resource<match::MatchState>())
     score = fmt::format("Marines {}   OpFor {}   (to {}){}", m->allies_score, m->axis_score, m->score_limit,
                         time_left_text(std::max(m->time_limit - (now - m->start_time), 0.0f)));
-  std::span<const combat::KillFeedEntry> feed;
-  if (const auto* k = world.try_resource<combat::KillFeed>()) feed = k->entries;
+  const std::span<const combat::KillFeedEntry> feed = world.resource<combat::KillFeed>().entries;
   set_text<MatchOverlay>(world, match_box_text(score, feed, now));
 
   const auto& s = world.resource<Spectator>();

@@ -274,8 +274,7 @@ void title_fade(eng::World& world) {
 }
 
 bool mission_hud_aside(const eng::World& world) {
-  const auto* gate = world.try_resource<settle::SettleGate>();
-  return state::ui_focus_of(world).menu_open || (gate && gate->closed);
+  return state::ui_focus_of(world).menu_open || world.resource<settle::SettleGate>().closed;
 }
 
 void hud_stands_aside(eng::World& world) {

@@ -489,7 +489,10 @@ void add_soldier_and_hud_systems(eng::App& app) {
 void CampaignPlugin::build(eng::App& app) {
   // The soldiers' and the level's sight lines and the friends' names are cast against the collision world.
   // The scripts' sounds and the actors' and the player's shots are queued.
-  eng::needs<CampaignPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
+  // The level's scripts throw grenades; its texts stand aside while the
+  // settle gate holds a fresh level back.
+  eng::needs<CampaignPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin, grenades::GrenadesPlugin,
+             settle::SettlePlugin>(app);
   add_campaign_input_systems(app);
   add_level_enter_exit_systems(app);
   add_level_frame_systems(app);

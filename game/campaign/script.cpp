@@ -363,10 +363,8 @@ void actor_call(eng::World& world, LevelRunner& r, const lvl::req::Call& c) {
       thrower = staged->second;
     else
       thrower = pawn;
-    auto* pending = world.try_resource_mut<grenades::Pending>();
-    if (!thrower || !pending) return;
-    const auto* defs = world.try_resource<grenades::GrenadeDefs>();
-    const grenades::GrenadeDef* frag = defs ? defs->find(0) : nullptr;
+    if (!thrower) return;
+    const grenades::GrenadeDef* frag = world.resource<grenades::GrenadeDefs>().find(0);
     const float fuse = frag ? frag->fuse : 3.5f;
     grenades::ThrowRequest t;
     t.thrower = *thrower;
@@ -374,7 +372,7 @@ void actor_call(eng::World& world, LevelRunner& r, const lvl::req::Call& c) {
     t.velocity = level_to_game(*velocity);
     t.explode_at = world.resource<eng::Time>().elapsed_secs() + fuse;
     t.kind = 0;
-    pending->throws.push_back(t);
+    world.resource_mut<grenades::Pending>().throws.push_back(t);
   }
 }
 

@@ -729,6 +729,7 @@ struct DrainWorld {
   DrainWorld() {
     world.insert_resource(eng::Time{});
     world.init_resource<grenades::Pending>();
+    world.init_resource<grenades::GrenadeDefs>();
     player = world.spawn(eng::Transform{}, movement::ViewAngles{});
   }
   void drain(std::vector<lvl::LevelRequest> requests) {

@@ -9,6 +9,7 @@
 #include "engine/ui/node.hpp"
 #include "game/content/content.hpp"
 #include "game/campaign/script.hpp"
+#include "game/settle/settle.hpp"
 #include "game/state/ui_focus.hpp"
 
 namespace campaign::scripthud {
@@ -140,6 +141,7 @@ TEST(ScriptHudDraw, PoolGrowsAndHidesByPosition) {
   ASSERT_TRUE(built) << built.error().to_string();
   eng::World world;
   world.insert_resource(Pool{});
+  world.init_resource<settle::SettleGate>();
   world.insert_resource(eng::UiDefaultTarget{std::nullopt, {1920, 1080}, std::nullopt});
   auto& state = world.insert_resource(script::ScriptRunnerState{});
   state.runner = std::move(built->first);
@@ -172,6 +174,13 @@ TEST(ScriptHudDraw, PoolGrowsAndHidesByPosition) {
   world.insert_resource(state::UiFocus{true, true, false});
   step(1.15);
   for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(shown(nodes[i]), i < 3) << i;
+  // And while the settle gate holds a fresh world back.
+  world.resource_mut<settle::SettleGate>().closed = true;
+  step(1.2);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_FALSE(shown(nodes[i])) << i;
+  world.resource_mut<settle::SettleGate>().closed = false;
+  step(1.25);
+  for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(shown(nodes[i]), i < 3) << i;
   world.resource_mut<script::ScriptRunnerState>().runner.reset();
   script_hud_draw(world);
   for (const eng::Entity e : nodes) EXPECT_FALSE(shown(e));
@@ -202,6 +211,7 @@ TEST(ScriptHudDraw, ShadersDrawTheirMaterialsImages) {
   ASSERT_TRUE(level);
   eng::World world;
   world.insert_resource(Pool{});
+  world.init_resource<settle::SettleGate>();
   world.insert_resource(ShaderImages{});
   world.insert_resource(eng::UiDefaultTarget{std::nullopt, {640, 480}, std::nullopt});
   world.insert_resource(eng::RenderAssets{});
@@ -253,6 +263,7 @@ TEST(ScriptHudRender, AShaderElementDrawsItsTintedImage) {
   const eng::render::ImageId target = w.resource_mut<eng::RenderAssets>().add_render_target({kSize, kSize});
   w.insert_resource(eng::UiDefaultTarget{target, {kSize, kSize}, glm::vec4(0, 0, 0, 1)});
   w.insert_resource(Pool{});
+  w.init_resource<settle::SettleGate>();
   w.insert_resource(ShaderImages{});
   w.insert_resource(icon_content());
   // The left half of the 640 x 480 screen, in red.

@@ -97,18 +97,18 @@ struct Respawned {
   std::vector<eng::Entity> pawns;
 };
 
-// Resource, optional: the danger a respawn keeps away from, the air strikes
-// under way. The kill streaks put it in the world and copy their strikes in
-// before the respawns run; without it no point is dangerous.
+// Resource: the danger a respawn keeps away from, the air strikes under way.
+// The combat plugin puts it in the world; the kill streaks copy their strikes
+// in before the respawns run, and without them no point is dangerous.
 struct SpawnDanger {
   std::vector<StrikeRun> strikes;
 };
 
 // Resource, optional: the objective flags a team holds (engine position and
 // the holding team), which a domination respawn leans toward when its own
-// team holds one and away from when the other does. The modes put it in the
-// world and copy the held flags in before the respawns run; without it no
-// flag counts.
+// team holds one and away from when the other does. The combat plugin puts
+// it in the world; the modes copy the held flags in before the respawns run,
+// and without them no flag counts.
 struct HeldFlag {
   glm::vec3 position{0.0f};
   Team holder = Team::Allies;

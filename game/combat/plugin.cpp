@@ -248,8 +248,8 @@ void respawn_dead(eng::World& world) {
   const std::uint8_t mode = match_mode(world);
   const float max = max_health(world);
   const auto* spatial = &world.resource<eng::physics::SpatialQuery>();
-  const SpawnDanger* danger = world.try_resource<SpawnDanger>();
-  const SpawnFlags* held_flags = world.try_resource<SpawnFlags>();
+  const SpawnDanger& danger = world.resource<SpawnDanger>();
+  const SpawnFlags& held_flags = world.resource<SpawnFlags>();
   const bool sim = world.resource<CombatSwitches>().sim;
 
   struct Living {
@@ -293,11 +293,9 @@ void respawn_dead(eng::World& world) {
     }
     r.grenades = grenades;
     if (auto it = state.last_points.find(e); it != state.last_points.end()) r.last_point = it->second;
-    if (held_flags)
-      for (const HeldFlag& f : held_flags->held) r.flags.push_back({f.position, f.holder == me.team ? 1.0f : -1.0f});
+    for (const HeldFlag& f : held_flags.held) r.flags.push_back({f.position, f.holder == me.team ? 1.0f : -1.0f});
     // The kill streaks' airstrikes under way make their landing areas dangerous.
-    if (danger) r.danger = [danger, now](glm::vec3 p) { return airstrike_threat_at(danger->strikes, p, now); };
-    else r.danger = [](glm::vec3) { return 0.0f; };
+    r.danger = [&danger, now](glm::vec3 p) { return airstrike_threat_at(danger.strikes, p, now); };
     r.visible = [spatial](glm::vec3 a, glm::vec3 b) { return clear_line(spatial, a, b); };
 
     const std::optional<SpawnPoint> chosen = choose_spawn_point(map->spawn_points, r, state::match_random(world));
@@ -390,6 +388,9 @@ void CombatPlugin::build(eng::App& app) {
   app.init_resource<LastHostileDamage>();
   app.init_resource<MatchRules>();
   app.init_resource<SdAttackingSide>();
+  // What the streaks and the modes lend the respawns; empty without them.
+  app.init_resource<SpawnDanger>();
+  app.init_resource<SpawnFlags>();
   app.add_systems(eng::OnEnter(GameState::InGame), insert_ready)
       .in_set(MatchStartSet::Content)
       .writes<combat::CombatReady>();

@@ -33,7 +33,7 @@ void ExplosivesPlugin::build(eng::App& app) {
   eng::needs<ExplosivesPlugin, eng::physics::PhysicsPlugin>(app);
   // Plants, claymore triggers and blasts queue their sounds.
   eng::needs<ExplosivesPlugin, audio::SfxPlugin>(app);
-  if (!app.world().has_resource<weapons::ExplosiveDefs>()) app.init_resource<weapons::ExplosiveDefs>();
+  app.init_resource<weapons::ExplosiveDefs>();
   app.init_resource<Blasts>();
   app.add_message<weapons::Launch>();
   app.add_message<grenades::Exploded>();

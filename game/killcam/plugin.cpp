@@ -426,8 +426,7 @@ namespace {
 // Far skeletons are not thinned while a replay runs (its camera is not the player's).
 void publish_replay_running(eng::World& world) {
   const bool on = world.resource<Killcam>().replay.has_value();
-  if (const auto* running = world.try_resource<models::ReplayRunning>(); running && running->on != on)
-    world.resource_mut<models::ReplayRunning>().on = on;
+  if (world.resource<models::ReplayRunning>().on != on) world.resource_mut<models::ReplayRunning>().on = on;
 }
 }  // namespace
 
@@ -532,6 +531,7 @@ void KillcamPlugin::build(eng::App& app) {
                                  .in_set(killcam::KillcamOrder::KillcamCamera);
   models::writes_model_building(camera);
   // The skeletons posed this frame see whether this frame's replay runs.
+  app.init_resource<models::ReplayRunning>();
   app.add_systems(eng::PostUpdate, publish_replay_running)
       .in_set(state::Step::Scene)
       .after(killcam_camera)

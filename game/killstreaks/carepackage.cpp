@@ -337,7 +337,7 @@ void take_care_package_calls(eng::World& world) {
     for (eng::Entity e : calls.pawns) pending.push_back({e, now});
     world.resource_mut<Calls>().pawns.clear();
   }
-  const auto* defs = world.try_resource<grenades::GrenadeDefs>();
+  const grenades::GrenadeDefs& defs = world.resource<grenades::GrenadeDefs>();
   std::vector<Throw> kept;
   for (const Throw& t : pending) {
     if (!world.is_alive(t.pawn)) continue;
@@ -350,7 +350,7 @@ void take_care_package_calls(eng::World& world) {
     // The marker's throw is the play record of the definitions' slot 3, as
     // long as the gun's quick drop (at least 0.05 s).
     world::ClipTable slots;
-    if (defs && defs->find(kMarkerDef)) slots[kMarkerDef] = {kMarkerDef};
+    if (defs.find(kMarkerDef)) slots[kMarkerDef] = {kMarkerDef};
     const auto* ws = world.get<weapons::WeaponState>(t.pawn);
     const float q = ws && ws->stats ? ws->stats->quick_drop_time : 0.0f;
     const world::ClipPlay play = world::clip_play_from_slot(slots, {q}, now);
@@ -358,7 +358,7 @@ void take_care_package_calls(eng::World& world) {
       kept.push_back(t);
       continue;
     }
-    const grenades::GrenadeDef* def = defs->find(static_cast<std::uint8_t>(play.clip));
+    const grenades::GrenadeDef* def = defs.find(static_cast<std::uint8_t>(play.clip));
     // The record's flags are the throw's released, call-in and kind.
     grenades::Offhand off;
     off.weapon = def->weapon;

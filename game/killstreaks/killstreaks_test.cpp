@@ -15,6 +15,7 @@
 #include "game/bots/bot.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
@@ -259,6 +260,7 @@ struct StreakMatch {
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
+    app.add_plugin<grenades::GrenadesPlugin>();
     app.add_plugin<KillstreaksPlugin>();
     app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Seen>();

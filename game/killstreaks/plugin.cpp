@@ -42,6 +42,7 @@
 #include "game/explosives/explosives.hpp"
 #include "game/fx/bullet_impact.hpp"
 #include "game/fx/fx.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/killstreaks/airstrike.hpp"
 #include "game/killstreaks/carepackage.hpp"
 #include "game/killstreaks/hands.hpp"
@@ -78,9 +79,9 @@ namespace killstreaks {
 
 void KillstreaksPlugin::build(eng::App& app) {
   // The streaks' sights, placements and strikes cast against the collision world.
-  eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin>(app);
   // The streaks' calls, strikes, guns and crates queue their sounds.
-  eng::needs<KillstreaksPlugin, audio::SfxPlugin>(app);
+  // The care package's marker is thrown as the grenades' definitions say.
+  eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin, grenades::GrenadesPlugin>(app);
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
   app.add_message<state::Award>();

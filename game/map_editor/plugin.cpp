@@ -21,6 +21,7 @@
 #include "drelk/entity/entity.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/message.hpp"
 #include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
@@ -194,7 +195,7 @@ void layout_load_for_map(eng::World& world) {
   auto& lay = world.resource_mut<layout::Layout>();
   const std::string key = current_layout_key(campaign::campaign_active(world));
   layout::ParsedLayout parsed;
-  if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
+  if (auto text = layout::read_map_layout(&world.resource<layout::SyncedLayout>(), key))
     parsed = layout::layout_parse_text_keeping(*text);
   for (const std::string& p : parsed.problems) eng::log::warn_to(kLog, "map editor: {}.txt {} (kept as written)", key, p);
   lay.objects = std::move(parsed.objects);
@@ -948,7 +949,7 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
   if (editor.open == open) return;
   editor.open = open;
   world.insert_resource(combat::MapEditorOpen{open});
-  auto* fly = world.try_resource_mut<flycam::Flycam>();
+  auto& fly = world.resource_mut<flycam::Flycam>();
   if (open) {
     if (editor.palette.empty()) {
       editor.zone_models.clear();
@@ -970,11 +971,11 @@ void map_editor_toggle(eng::World& world, bool open, float now) {
     }
     editor.panel_dirty = true;
     editor.edited = false;
-    if (fly) fly->on = fly->handed = true;
+    fly.on = fly.handed = true;
     map_editor_set_status(editor, "Map editor: pick an object, click to place. Hold right mouse to fly.", now);
     return;
   }
-  if (fly) fly->on = fly->handed = fly->flying = false;
+  fly.on = fly.handed = fly.flying = false;
   std::vector<eng::Entity> panels;
   for (auto [e, p] : world.query<const Panel>()) panels.push_back(e);
   auto cmds = world.commands();
@@ -1014,7 +1015,7 @@ namespace {
 void hand_layout_lights_hash(eng::World& world) {
   std::string key = world::map_load_key(world);
   const std::uint64_t hash =
-      layout::layout_read_lights(world.try_resource<layout::SyncedLayout>(),
+      layout::layout_read_lights(&world.resource<layout::SyncedLayout>(),
                                  layout::map_name_normalize(key, campaign::campaign_active(world)))
           .hash;
   world.insert_resource(world::LayoutLightsHash{std::move(key), hash});
@@ -1028,7 +1029,8 @@ void map_editor_input_context(eng::World& world) {
 
 void MapEditorPlugin::build(eng::App& app) {
   // Placing, painting and dragging find the surface under the cursor in the collision world.
-  eng::needs<MapEditorPlugin, eng::physics::PhysicsPlugin>(app);
+  // The editor is flown: opening it hands the fly camera over.
+  eng::needs<MapEditorPlugin, eng::physics::PhysicsPlugin, flycam::FlycamPlugin>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), hand_layout_lights_hash)
       .in_set(MatchStartSet::Content)
       .after(campaign::CampaignOrder::CampaignActiveMark)
@@ -1048,6 +1050,9 @@ void MapEditorPlugin::build(eng::App& app) {
   app.init_resource<combat::MapEditorOpen>();
   app.init_resource<EditorPadMode>();
   app.init_resource<layout::Layout>();
+  // The host's layouts of an online match, empty offline (the world and the
+  // online lobby put it in as well).
+  app.init_resource<layout::SyncedLayout>();
   app.init_resource<ModelCache>();
   app.init_resource<stream::Streamer>();
   app.init_resource<thumbs::Thumbs>();

@@ -18,6 +18,7 @@
 #include "game/bots/nav_reset.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/fire/fire.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/map_editor/figures.hpp"
 #include "game/map_editor/stream.hpp"
@@ -52,6 +53,7 @@ TEST(MapEditorPlugin, MatchLoadRespawnSpawnPointsAndReset) {
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<MapEditorPlugin>();
   auto& w = app.world();
   world::MapInfo info;
@@ -158,6 +160,7 @@ TEST(MapEditorPlugin, AnyMouseButtonLeavesPadMode) {
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<eng::physics::PhysicsPlugin>();
+    app.add_plugin<flycam::FlycamPlugin>();
     app.add_plugin<MapEditorPlugin>();
     auto& w = app.world();
     app.update();
@@ -215,6 +218,20 @@ TEST(MapEditorSelfTest, OverviewPoseLooksAtTheFigures) {
     EXPECT_NEAR(forward.z, want.z, 1e-4f);
     EXPECT_LT(pose->pitch, 0.0f) << "looks down on them";
   }
+}
+
+// The editor is flown: an app with the editor but no fly camera stops when it
+// is finished, naming both, instead of an editor that opens and cannot move.
+TEST(MapEditorPlugin, AnAppWithoutTheFlyCameraIsRefused) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        eng::App app;
+        app.add_plugin<eng::physics::PhysicsPlugin>();
+        app.add_plugin<MapEditorPlugin>();
+        app.finish();
+      },
+      "app: plugin .*MapEditorPlugin needs plugin .*FlycamPlugin, which was not added");
 }
 
 }  // namespace

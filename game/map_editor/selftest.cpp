@@ -308,7 +308,7 @@ void save_and_read_back(eng::World& world, Editor& editor, float now) {
   else eng::log::warn_to(kLog, "map editor test: not saving without TARNWICK_MAPLAYOUT_DIR");
   const std::string key = current_layout_key(campaign::campaign_active(world));
   std::size_t back = 0;
-  if (auto text = layout::read_map_layout(world.try_resource<layout::SyncedLayout>(), key))
+  if (auto text = layout::read_map_layout(&world.resource<layout::SyncedLayout>(), key))
     back = layout::layout_parse_text_keeping(*text).objects.size();
   eng::log::info_to(kLog, "map editor test: {}.txt holds {} objects", key, back);
 }
@@ -358,7 +358,8 @@ void shoot_editor(eng::World& world, SelfTest& st, const View& v, const std::fil
   take_screenshot(world, folder, "edit.png");
   if (auto pose = overview_pose(v.pos, v.f, world.resource<layout::Layout>().objects)) {
     st.overview = pose;
-    if (auto* fly = world.try_resource_mut<flycam::Flycam>()) fly->on = fly->handed = fly->flying = false;
+    auto& fly = world.resource_mut<flycam::Flycam>();
+    fly.on = fly.handed = fly.flying = false;
   }
   auto& editor = world.resource_mut<Editor>();
   editor.picked.reset();
@@ -367,11 +368,11 @@ void shoot_editor(eng::World& world, SelfTest& st, const View& v, const std::fil
 
 // Takes the fly camera off at the view over the figures, when there is one.
 void fly_over_figures(eng::World& world, SelfTest& st) {
-  if (auto pose = std::exchange(st.overview, std::nullopt))
-    if (auto* fly = world.try_resource_mut<flycam::Flycam>()) {
-      fly->start = *pose;
-      fly->on = fly->handed = true;
-    }
+  if (auto pose = std::exchange(st.overview, std::nullopt)) {
+    auto& fly = world.resource_mut<flycam::Flycam>();
+    fly.start = *pose;
+    fly.on = fly.handed = true;
+  }
 }
 
 // For every record, whether a ray from the camera towards it first meets a

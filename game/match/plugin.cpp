@@ -14,6 +14,7 @@
 #include "base/split.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -383,7 +384,7 @@ void match_end(eng::World& world) {
   state.restarts_in_place = false;
   world.insert_resource(combat::MatchStart{now});
   world.remove_resource<combat::MatchDecided>();
-  if (auto* feed = world.try_resource_mut<combat::KillFeed>()) *feed = combat::KillFeed{};
+  world.resource_mut<combat::KillFeed>() = combat::KillFeed{};
   std::vector<std::pair<eng::Entity, bool>> pawns;
   for (auto [e, pawn] : world.query<const combat::Pawn>())
     pawns.emplace_back(e, world.has<match::PracticeDummy>(e) || world.has<match::Target>(e));
@@ -431,6 +432,8 @@ void publish_match_view(eng::World& world) {
 }
 
 void MatchPlugin::build(eng::App& app) {
+  // A match played again clears the combat's kill feed.
+  eng::needs<MatchPlugin, combat::CombatPlugin>(app);
   // The app's lobby: the one start-up made with the command line's bots, else
   // one seeded now; it lives as long as the app, so its bots come back.
   app.init_resource<bots::persona::BotLobby>();

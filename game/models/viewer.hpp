@@ -16,7 +16,7 @@ struct ViewFov {
   float degrees = 65.0f;
 };
 // Resource: a killcam replay runs (thinning waits meanwhile: the replay's
-// camera is not the player's). Written by the killcam.
+// camera is not the player's). Put in and written by the killcam.
 struct ReplayRunning {
   bool on = false;
 };

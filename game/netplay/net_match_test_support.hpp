@@ -22,6 +22,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/audio/audio.hpp"
 #include "game/combat/pawn.hpp"
+#include "game/grenades/grenades.hpp"
 #include "game/movement/dead.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/movement.hpp"
@@ -75,7 +76,10 @@ struct Game {
     app.add_plugin<movement::MovementPlugin>();
     app.add_plugin<NetplayPlugin>();
     app.add_plugin<audio::SfxPlugin>();
-    if (streaks) app.add_plugin<killstreaks::KillstreaksPlugin>();
+    if (streaks) {
+      app.add_plugin<grenades::GrenadesPlugin>();
+      app.add_plugin<killstreaks::KillstreaksPlugin>();
+    }
     app.insert_resource(match::NetStart{std::move(members), player});
     app.insert_resource(OnlineSession{});
     app.insert_resource(RemoteSpawn{{0, 0, 0}, {2, 0, 0}});

@@ -207,8 +207,8 @@ void fire_weapons(eng::World& world) {
   frame.dt = time.delta_secs();
   frame.now = time.elapsed_secs();
   frame.table = &world.resource<Penetration>();
-  if (const auto* defs = world.try_resource<weapons::ExplosiveDefs>())
-    frame.is_launcher = [defs](std::string_view name) { return defs->defs.contains(std::string(name)); };
+  const auto& defs = world.resource<weapons::ExplosiveDefs>();
+  frame.is_launcher = [&defs](std::string_view name) { return defs.defs.contains(std::string(name)); };
   frame.tunables = laser_tunables();
   frame.uniform = [&random = state::match_random(world)] { return random.unit(); };
   // The three-dimensional scope's axis, where the local player's aimed shots go.
@@ -283,6 +283,8 @@ void WeaponsPlugin::build(eng::App& app) {
   app.add_message<Penetrated>();
   combat_link::register_messages(app);
   app.insert_resource(Penetration{});
+  // The launchers' definitions, which the explosives and the streaks fill in.
+  app.init_resource<ExplosiveDefs>();
   app.add_systems(eng::OnEnter(GameState::InGame), {install_stock_weapon, load_penetration_table})
       .chain()
       .in_set(MatchStartSet::Content)

@@ -19,20 +19,21 @@
 
 namespace world {
 
-// Resource: a campaign mission runs, so the map's brush models stay apart.
-// The campaign writes it as its level starts and ends; the load reads it.
+// Resource, put in by the world: a campaign mission runs, so the map's brush
+// models stay apart. The campaign writes it as its level starts and ends; the
+// load reads it.
 struct CampaignLevelRunning {
   bool on = false;
 };
-// Resource: the headquarters hub runs this match (set by the hub as the
-// match starts, before the map load), so its doors and targets keep
-// entities of their own.
+// Resource, put in by the world: the headquarters hub runs this match (set by
+// the hub as the match starts, before the map load), so its doors and targets
+// keep entities of their own.
 struct HubLevelRunning {
   bool on = false;
 };
-// Resource: live lighting is asked for, so a rebake's pages are relit as the
-// sun moves and the world shader draws the whole sun. The live lighting
-// writes it on entering a match, before the load reads it.
+// Resource, put in by the world: live lighting is asked for, so a rebake's
+// pages are relit as the sun moves and the world shader draws the whole sun.
+// The live lighting writes it on entering a match, before the load reads it.
 struct LiveLightingWanted {
   bool on = false;
 };

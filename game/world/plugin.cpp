@@ -217,10 +217,8 @@ base::Result<void> load_world_stages(eng::World& world) {
   state::PerMapValues per_map;
   per_map.tod_lighting = showcase.has_value();
   world.insert_resource(per_map);
-  const auto* campaign = world.try_resource<CampaignLevelRunning>();
-  const bool campaign_running = campaign && campaign->on;
-  const auto* hub = world.try_resource<HubLevelRunning>();
-  const BrushModelOwners brush_owners{campaign_running, hub && hub->on};
+  const bool campaign_running = world.resource<CampaignLevelRunning>().on;
+  const BrushModelOwners brush_owners{campaign_running, world.resource<HubLevelRunning>().on};
   // The install.
   auto install_r = drelk::drelk_install_dir();
   if (!install_r) return base::fail("Harnak install not found (set HARNAK_PATH): " + install_r.error().to_string());
@@ -289,8 +287,7 @@ base::Result<void> load_world_stages(eng::World& world) {
   const auto* sun_switch = world.try_resource<SunModelSwitch>();
   const SunModelSwitch sun_model = sun_switch ? *sun_switch : SunModelSwitch{};
   LoadLighting lit{lighting.has_value(), false, material_class::material_class_enabled(world), sun_model.harnak()};
-  const auto* live = world.try_resource<LiveLightingWanted>();
-  const bool live_lit = lighting && live && live->on;
+  const bool live_lit = lighting && world.resource<LiveLightingWanted>().on;
   if (lighting && (lighting->sun_drawn_live || live_lit)) {
     lit.sun_live = true;
     eng::log::info_to("tarnwick::lightmaps", "rebaked lighting: {} with the whole sun drawn live{}", key,
@@ -414,6 +411,11 @@ void WorldPlugin::build(eng::App& app) {
   app.init_resource<SharedSurfaceMaps>();
   app.init_resource<ParallaxHeightMaps>();
   app.init_resource<layout::SyncedLayout>();
+  // The load's own flags, off until the campaign, the hub or the live
+  // lighting turns them on.
+  app.init_resource<CampaignLevelRunning>();
+  app.init_resource<HubLevelRunning>();
+  app.init_resource<LiveLightingWanted>();
   app.add_systems(eng::OnEnter(GameState::InGame), load_world)
       .in_set(MatchStartSet::Content)
       .reads<state::SelectedMap, world::SharedSurfaceMaps, world::CampaignLevelRunning, world::HubLevelRunning,
