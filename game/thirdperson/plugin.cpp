@@ -1,5 +1,6 @@
 #include "game/thirdperson/thirdperson.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/physics/plugin.hpp"
 #include "engine/render/image.hpp"
@@ -54,6 +55,8 @@
 namespace thirdperson {
 
 void ThirdPersonPlugin::build(eng::App& app) {
+  // The replay's poses and the wardrobe's outfits are read as always there.
+  eng::needs<ThirdPersonPlugin, killcam::KillcamPlugin, wardrobe::WardrobePlugin>(app);
   app.init_resource<thirdperson::Gaits>();
   app.init_resource<gunmodel::WorldCamos>();
   // Bodies are built headless too (the renderer adds these stores when it runs).
