@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/physics/plugin.hpp"
@@ -82,6 +83,8 @@ void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std:
 }
 
 void WeatherPlugin::build(eng::App& app) {
+  // The rain's meshes keep their boxes and its beds follow the mixer's levels.
+  eng::needs<WeatherPlugin, mesh_bounds::MeshBoundsPlugin, audio::AudioPlugin>(app);
   app.init_resource<Storm>();
   // The frame's weather follows the daylight and the reflections, and comes
   // before the split-screen shadow economy and the embers: all of them touch

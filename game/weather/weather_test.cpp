@@ -10,6 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "game/fire/embers.hpp"
 #include "game/audio/audio.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/thunder.hpp"
@@ -59,6 +60,12 @@ TEST(Storm, CopiesTheClimate) {
   EXPECT_EQ(storm.strike, glm::vec3(1, 0, 1));
 }
 
+audio::AudioPlugin silent_audio() {
+  audio::AudioPlugin plugin;
+  plugin.silent = true;
+  return plugin;
+}
+
 // Without a preset nothing but the reset runs: the storm keeps its match-start values.
 TEST(Storm, WithoutAPresetTheStormStands) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", "0");
@@ -66,6 +73,8 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
+  app.add_plugin(silent_audio());
   app.add_plugin<WeatherPlugin>();
   app.world().insert_resource(occlusion::RainMap{});
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
@@ -90,6 +99,8 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   eng::App app;
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
+  app.add_plugin(silent_audio());
   app.add_plugin<WeatherPlugin>();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 3; ++i) app.update();
