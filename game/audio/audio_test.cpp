@@ -273,6 +273,7 @@ TEST(RainBeds, OnePairAtMostAndLevelsEase) {
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
   app.add_plugin<eng::TransformPlugin>();
   app.init_resource<Sfx>();
+  app.init_resource<Mixer>();
   app.insert_resource(weather::Storm{.rain = 1.0f, .strike = std::nullopt});
   app.add_systems(eng::Update, weather::sound::update_rain_beds);
   app.world().spawn(eng::Transform{}, player::MainCamera{});

@@ -6,6 +6,7 @@
 #include "game/state/current_map.hpp"
 #include "game/motes/motes.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/weather/storm.hpp"
 
 namespace fire {
 namespace {
@@ -22,6 +23,8 @@ TEST(EmbersRender, SparksRiseFromAFire) {
   off.add_shader(motes::kMotesVertexPath, std::string(motes::motes_vertex_source()));
   off.add_shader(motes::kMotesFragmentPath, std::string(motes::motes_fragment_source()));
   off.app.add_systems(eng::Update, {fire_embers, motes::motes_update});
+  // A dry, light breeze for the motes.
+  w.insert_resource(weather::Storm{.rain = 0.0f, .wind = {1.0f, 0.4f}});
   off.camera_at(eng::Transform::from_xyz(0, 1.5f, 4), player::MainCamera{});
   fire_effect_light_class(w.init_resource<FireList>(), "fire/building_fire", At{{0, 0, 0}});
 

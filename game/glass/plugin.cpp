@@ -19,6 +19,7 @@
 #include "engine/physics/shape.hpp"
 #include "game/audio/audio.hpp"
 #include "game/audio/bank.hpp"
+#include "game/character_look/character_look.hpp"
 #include "game/collision/layers.hpp"
 #include "game/content/content.hpp"
 #include "game/content/material.hpp"
@@ -189,7 +190,7 @@ void spawn_glass_panes(eng::World& world) {
     auto [it, fresh] = cache.try_emplace(*piece.material);
     if (fresh && *piece.material < content->zone(0).assets.size()) {
       const content::ConvertedMaterial c = content::convert_zone_material(
-          *content, 0, *piece.material, *materials, *images, world.try_resource_mut<content::MaterialInfos>());
+          *content, 0, *piece.material, *materials, *images, &world.resource_mut<content::MaterialInfos>());
       if (c.material) {
         const eng::StandardMaterial* base = materials->get(c.material->id());
         eng::StandardMaterial m = base ? *base : eng::StandardMaterial{};
@@ -299,7 +300,8 @@ void glass_shard_motion(eng::World& world) {
 
 void GlassPlugin::build(eng::App& app) {
   // A shattering pane queues its sound.
-  eng::needs<GlassPlugin, audio::SfxPlugin>(app);
+  // The panes' materials are converted into the character look's material table.
+  eng::needs<GlassPlugin, audio::SfxPlugin, character_look::CharacterLookPlugin>(app);
   app.add_message<weapons::ShotFired>();
   app.add_message<grenades::Exploded>();
   // The panes, their blockers and their root are spawned through commands

@@ -19,6 +19,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/climate.hpp"
+#include "game/flycam/flycam.hpp"
 #include "game/state/current_map.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/look_editor/look.hpp"
@@ -420,6 +421,7 @@ TEST_F(LookStore, EnvironmentOpensTheEditorAndSetsValuesOnce) {
   eng::App app;
   app.add_plugin(state::StatePlugin(GameState::InGame));
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
+  app.add_plugin<flycam::FlycamPlugin>();
   app.add_plugin<LookEditorPlugin>();
   app.init_resource<splitscreen::LookEditorHold>();
   state::set_current_map("mp_looktest");
@@ -456,6 +458,7 @@ TEST_F(LookStore, EachAppOpensTheEditorTheEnvironmentAsksFor) {
     auto app = std::make_unique<eng::App>();
     app->add_plugin(state::StatePlugin(GameState::InGame));
     app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(500)));
+    app->add_plugin<flycam::FlycamPlugin>();
     app->add_plugin<LookEditorPlugin>();
     return app;
   };
@@ -483,7 +486,8 @@ TEST_F(LookFiles, EachAppLoadsTheMapsLookFileAsItsMatchStarts) {
     tune::look_values_replace({});
     eng::App app;
     app.add_plugin(state::StatePlugin(GameState::InGame));
-    app.add_plugin<LookEditorPlugin>();
+    app.add_plugin<flycam::FlycamPlugin>();
+  app.add_plugin<LookEditorPlugin>();
     app.update();
     EXPECT_EQ(tune::look_values_snapshot(), (tune::KeyMap{{"rain.far", 0.25f}}));
   }

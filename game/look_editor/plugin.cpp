@@ -19,6 +19,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/ui/node.hpp"
 #include "engine/window/window.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/bots/spectate_set.hpp"
 #include "game/camera_shake/shake_set.hpp"
@@ -258,7 +259,7 @@ void look_editor_buttons(eng::World& world) {
       case BtnKind::Close: close_editor(world, editor, true); break;
       case BtnKind::FlyCam:
         close_editor(world, editor, false);
-        if (auto* fly = world.try_resource_mut<flycam::Flycam>()) fly->on = true;
+        world.resource_mut<flycam::Flycam>().on = true;
         break;
     }
   }
@@ -376,6 +377,8 @@ void look_editor_input_context(eng::World& world) {
 }  // namespace
 
 void LookEditorPlugin::build(eng::App& app) {
+  // The editor's Fly Camera button hands the view to the fly camera.
+  eng::needs<LookEditorPlugin, flycam::FlycamPlugin>(app);
   if (!app.world().has_resource<dev::DevTools>()) app.insert_resource(dev::DevTools::from_env());
   app.init_resource<Editor>();
   app.init_resource<LookFileLoaded>();

@@ -8,6 +8,7 @@
 #include "engine/core/world.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
+#include "game/fire/fire.hpp"
 #include "game/settings/settings.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/game_state.hpp"
@@ -86,6 +87,7 @@ void fill_match_world(eng::World& world, std::shared_ptr<std::vector<drelk::Zone
   world.insert_resource(std::move(content));
   world.insert_resource(state::SelectedMap{"mp_fx"});
   world.insert_resource(Started{});
+  world.init_resource<fire::FireList>();
   settings::Settings applied;
   applied.map_effects = setting_on;
   world.insert_resource(applied);

@@ -13,6 +13,7 @@
 #include "engine/core/state.hpp"
 #include "game/content/content.hpp"
 #include "game/content/raw_files.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/fire/fire.hpp"
 #include "game/fire/order_set.hpp"
 #include "game/mapfx/tunables.hpp"
@@ -78,7 +79,7 @@ void map_fx_place(eng::World& world) {
   std::map<std::string, std::size_t> fog;
   std::size_t fog_count = 0;
   MapEffects placed;
-  auto* fires = world.try_resource_mut<fire::FireList>();
+  auto& fires = world.resource_mut<fire::FireList>();
   for (const auto& e : entries) {
     const std::string lc = base::to_ascii_lower(e.name);
     if (!keep_fog && is_fog_effect_name(lc)) {
@@ -94,7 +95,7 @@ void map_fx_place(eng::World& world) {
     while (name.starts_with(',')) name.remove_prefix(1);
     if (name.empty()) continue;
     placed.effects.push_back({std::string(name), createfx_transform(e), std::max(double(e.delay) * 1000.0, -4000.0)});
-    if (fires) fire::fire_effect_light_class(*fires, name, fire::At{placed.effects.back().transform.translation});
+    fire::fire_effect_light_class(fires, name, fire::At{placed.effects.back().transform.translation});
   }
   eng::log::info_to("tarnwick::mapfx", "map fx: {} effects placed", entries.size() - fog_count);
   if (!fog.empty()) eng::log::info_to("tarnwick::mapfx", "map fx: Harnak fog effects left out: {}", counts_text(fog));
@@ -193,6 +194,8 @@ eng::Transform createfx_transform(const CreatefxEntry& e) {
 }
 
 void MapFxPlugin::build(eng::App& app) {
+  // The placed fire effects join the fires' light list.
+  eng::needs<MapFxPlugin, fire::FirePlugin>(app);
   app.init_resource<Started>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_started).writes<mapfx::Started>();
   app.add_systems(eng::Update, map_fx_place)

@@ -53,6 +53,8 @@ struct MoteScene {
     state::set_current_map("mp_motes");
     world.insert_resource(eng::Time{});
     world.init_resource<eng::Assets<eng::CustomMaterial>>();
+    // The weather's storm, dry in a light breeze.
+    world.insert_resource(weather::Storm{.rain = 0.0f, .wind = {1.0f, 0.4f}});
   }
   std::vector<std::pair<std::uint8_t, eng::Visibility>> draws() {
     std::vector<std::pair<std::uint8_t, eng::Visibility>> out;
@@ -79,7 +81,7 @@ TEST(Motes, DustShowsLeavesNeedTreesAndTheSunLightsThem) {
   ASSERT_EQ(s.draws().size(), 2u);
   motes_update(s.world);
   EXPECT_EQ(s.draws(), (std::vector<std::pair<std::uint8_t, V>>{{0, V::Visible}, {1, V::Hidden}}));
-  // No sun named "sun": no light; no storm: the default breeze.
+  // No sun named "sun": no light; the dry breeze blows.
   MoteMaterial dust = s.material(0);
   EXPECT_EQ(dust.params.w, 0.0f);
   EXPECT_EQ(dust.air, glm::vec4(1, 0.4f, 0, 0));

@@ -15,6 +15,7 @@
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "game/atmos/climate.hpp"
 #include "game/content/content.hpp"
 #include "game/fire/embers.hpp"
@@ -30,6 +31,7 @@
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 #include "game/weather/storm.hpp"
+#include "game/weather/weather.hpp"
 #include "game/world/brush_models.hpp"
 #include "game/state/phase.hpp"
 
@@ -95,12 +97,9 @@ void motes_update(eng::World& world) {
   }
   const bool trees = memo.map->second;
   const MoteSun sun = find_sun(world);
-  float rain = 0.0f;
-  glm::vec2 wind(1.0f, 0.4f);
-  if (const auto* storm = world.try_resource<weather::Storm>()) {
-    rain = std::isfinite(storm->rain) ? std::clamp(storm->rain, 0.0f, 1.0f) : 0.0f;
-    wind = storm->wind;
-  }
+  const weather::Storm& storm = world.resource<weather::Storm>();
+  const float rain = std::isfinite(storm.rain) ? std::clamp(storm.rain, 0.0f, 1.0f) : 0.0f;
+  const glm::vec2 wind = storm.wind;
   const double now = world.resource<eng::Time>().elapsed_secs_f64();
   const auto* forced = world.try_resource<MotesForcedOff>();
   const float w = forced && forced->off ? 0.0f : 1.0f;
@@ -131,6 +130,8 @@ void motes_update(eng::World& world) {
 
 void MotesPlugin::build(eng::App& app) {
   if (const auto v = base::env_text("TARNWICK_MOTES"); v && *v == "0") return;
+  // The motes drift in the storm's rain and wind.
+  eng::needs<MotesPlugin, weather::WeatherPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kMotesVertexPath, std::string(motes_vertex_source()));
     assets->add_shader(kMotesFragmentPath, std::string(motes_fragment_source()));

@@ -14,6 +14,7 @@
 #include "base/env.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/transform.hpp"
@@ -48,6 +49,7 @@
 #include "game/world/layout_removal.hpp"
 #include "game/world/static_models.hpp"
 #include "game/world/surface_detail.hpp"
+#include "game/world/world.hpp"
 
 namespace props {
 
@@ -297,7 +299,7 @@ void spawn_map_props(eng::World& world) {
   PropMaterialSetup setup;
   setup.wet = tune::preset_in_force(world) && switches.wet;
   setup.detail = switches.materials;
-  if (const auto* shared = world.try_resource<world::SharedSurfaceMaps>()) setup.shared = *shared;
+  setup.shared = world.resource<world::SharedSurfaceMaps>();
   if (const auto* source = world.try_resource<world::CurrentMapSource>()) setup.sorrel_map = source->sorrel;
   setup.material_class = material_class::material_class_enabled(world);
   if ((setup.wet || setup.detail) && world_materials)
@@ -319,6 +321,8 @@ PropsSwitches PropsSwitches::from_env() {
 }
 
 void PropsPlugin::build(eng::App& app) {
+  // The props' materials bind the world's shared wet map and reflection source.
+  eng::needs<PropsPlugin, world::WorldPlugin>(app);
   if (!app.world().has_resource<PropsSwitches>()) app.insert_resource(PropsSwitches::from_env());
   // The props are spawned after the objectives' announcer names and before
   // the body camera's overlay and the terrain's index, as they were.

@@ -344,7 +344,7 @@ void drive_body_anims(eng::World& world) {
 
   auto& gaits = world.resource_mut<thirdperson::Gaits>();
   // Bodies the killcam replay poses are left to it.
-  const auto* replayed = world.try_resource<killcam::ReplayPoses>();
+  const auto& replayed = world.resource<killcam::ReplayPoses>();
   const auto* relaxed = world.try_resource<thirdperson::RelaxedHub>();
   struct Pawn {
     eng::Entity pawn, root;
@@ -355,7 +355,7 @@ void drive_body_anims(eng::World& world) {
        world.query<thirdperson::Body, movement::Mover, movement::ViewAngles, eng::GlobalTransform, const weapons::WeaponInput*,
                    const weapons::WeaponState*, const loadout::Loadout*, const grenades::Offhand*,
                    const melee::Melee*, const cover::InCover*, const movement::Dead*, const perks::Downed*>()) {
-    if (replayed && replayed->by_body.contains(body.root)) continue;
+    if (replayed.by_body.contains(body.root)) continue;
     BodyInputs in;
     in.stance = mover.stance;
     in.velocity = mover.velocity;

@@ -351,6 +351,7 @@ TEST(DriveBodyAnims, TheHubsRelaxedNamesReachTheBodies) {
     app.add_message<combat::Damage>();
     w.init_resource<eng::Time>();
     w.init_resource<thirdperson::Gaits>();
+    w.init_resource<killcam::ReplayPoses>();
     content::Content content;
     FakeClips clips;
     for (const char* name : {"pb_stand_alert", "drillyard_dez_1_idle"}) content.clip_cache[name] = clips.lookup()(name);

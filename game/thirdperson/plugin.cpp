@@ -56,7 +56,8 @@ namespace thirdperson {
 
 void ThirdPersonPlugin::build(eng::App& app) {
   // A prone body tilts to the ground found in the collision world.
-  eng::needs<ThirdPersonPlugin, eng::physics::PhysicsPlugin>(app);
+  // The replay's poses and the wardrobe's outfits are read as always there.
+  eng::needs<ThirdPersonPlugin, eng::physics::PhysicsPlugin, killcam::KillcamPlugin, wardrobe::WardrobePlugin>(app);
   app.init_resource<thirdperson::Gaits>();
   app.init_resource<gunmodel::WorldCamos>();
   // Bodies are built headless too (the renderer adds these stores when it runs).

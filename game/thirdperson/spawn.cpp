@@ -94,7 +94,7 @@ void spawn_bodies(eng::World& world) {
   const std::uint32_t local_players = splitscreen::local_player_count(world);
   const models::Clip stand = body_clip(content, "pb_stand_alert");
 
-  const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>();
+  const auto& wardrobe = world.resource<wardrobe::Wardrobe>();
   // The models each pawn's body was last built from, by name: a body built
   // again from the same models (a respawn) is a debug line, a new or changed
   // one an information line.
@@ -116,11 +116,11 @@ void spawn_bodies(eng::World& world) {
     const bool dressed = !worn.empty();
     bool grenmark_rig = false;
     if (const auto* outfit =
-            wardrobe && !dressed ? wardrobe::ready_outfit(*wardrobe, want.name, want.team, want.local) : nullptr) {
+            !dressed ? wardrobe::ready_outfit(wardrobe, want.name, want.team, want.local) : nullptr) {
       worn = *outfit;
-      const auto* row = wardrobe::worn_character(*wardrobe, want.name, want.team, want.local);
+      const auto* row = wardrobe::worn_character(wardrobe, want.name, want.team, want.local);
       grenmark_rig = row && row->grenmark();
-    } else if (wardrobe && !dressed && wardrobe::outfit_pending(*wardrobe, want.name, want.team, want.local))
+    } else if (!dressed && wardrobe::outfit_pending(wardrobe, want.name, want.team, want.local))
       cmds.entity(want.pawn).insert(wardrobe::Provisional{});
     if (worn.empty() && can_build)
       for (const auto& n : {team.body, team.head})

@@ -97,6 +97,7 @@ class SampleBodies : public ::testing::Test {
     w_.init_resource<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
     w_.init_resource<eng::Assets<gunmodel::CamoMaterial>>();
     w_.init_resource<gunmodel::WorldCamos>();
+    w_.init_resource<wardrobe::Wardrobe>();
   }
   eng::Entity pawn(const char* name, combat::Team team) {
     combat::Pawn p;

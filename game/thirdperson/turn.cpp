@@ -132,13 +132,12 @@ void turn_bodies(eng::World& world) {
 
   // A pawn the killcam replays takes its recorded angles, lean, death and
   // body turn; its legs do not step and it lies flat.
-  const auto* replay = world.try_resource<killcam::ReplayPoses>();
+  const auto& replay = world.resource<killcam::ReplayPoses>();
   for (Pawn p : pawns) {
     if (!world.is_alive(p.root)) continue;
     const bool prone = p.stance == 2;
     const killcam::ReplayPose* recorded = nullptr;
-    if (replay)
-      if (auto it = replay->by_body.find(p.root); it != replay->by_body.end()) recorded = &it->second;
+    if (auto it = replay.by_body.find(p.root); it != replay.by_body.end()) recorded = &it->second;
     thirdperson::Gait& gait = gaits.by_pawn[p.pawn];
     LegsState& legs = local.legs.try_emplace(p.pawn, LegsState{p.yaw, false}).first->second;
     float twist = 0;

@@ -14,6 +14,7 @@
 #include "drelk/install/install.hpp"
 #include "drelk/install/paths.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "game/atmos/climate.hpp"
@@ -271,7 +272,7 @@ void hand_showcase_lighting(eng::World& world) {
   const float tuned = tune::get(world::tunable::kTodHour);
   const float hour = std::isfinite(tuned) && tuned >= 0 ? tuned : preset->hour.value_or(12.0f);
   auto& images = world.resource_mut<eng::Assets<eng::Image>>();
-  auto tod = read_showcase_keyframes(key, source, hour, images, world.try_resource<layout::SyncedLayout>());
+  auto tod = read_showcase_keyframes(key, source, hour, images, &world.resource<layout::SyncedLayout>());
   if (!tod) return;
   world::MapLighting lighting = tod_map_lighting(*tod, images);
   world.insert_resource(std::move(*tod));
@@ -281,6 +282,8 @@ void hand_showcase_lighting(eng::World& world) {
 }  // namespace
 
 void TodLightPlugin::build(eng::App& app) {
+  // The keyframes are read for the map's layout as the world synced it.
+  eng::needs<TodLightPlugin, world::WorldPlugin>(app);
   app.add_systems(eng::OnEnter(GameState::InGame), hand_showcase_lighting)
       .in_set(MatchStartSet::Content)
       .before(world::WorldOrder::LoadWorld)

@@ -201,6 +201,7 @@ class ViewModelAnimation : public ::testing::Test {
     anims_.clips[kAdsDown] = clip("vm_ads_down", 10);
     gun_ = std::make_shared<weapons::WeaponStats>();
     gun_->reload_time = 2.5f;
+    w_.init_resource<killcam::Killcam>();
     root_ = view_model(0);
     pawn_ = pawn(0);
     step(0.016);

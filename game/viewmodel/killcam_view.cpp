@@ -48,13 +48,13 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
   }
   const std::string weapon = spec.substr(0, spec.find(':'));
   content::Content* content = gunmodel::gun_content_for(world, weapon, world.try_resource_mut<content::Content>());
-  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  auto& caches = world.resource_mut<gunmodel::GunContentCaches>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return std::nullopt;
+  if (!content || !content->zones || !meshes || !materials || !images || !ibp || !camo) return std::nullopt;
   std::optional<eng::Entity> camera;
   for (auto [e, c] : world.query<player::MainCamera>(eng::Without<killcam::Ghost>{}))
     if (!camera) camera = e;
@@ -71,7 +71,7 @@ std::optional<eng::Entity> build_killer_view_model(eng::World& world, const reco
   // The hands are the base game's; an optional game's gun comes from its own content.
   content::Content* hands_content = world.try_resource_mut<content::Content>();
   if (!hands_content || !hands_content->zones) hands_content = content;
-  HandsAndGun built = spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *hands_content, *caches, stores, root, layers,
+  HandsAndGun built = spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *hands_content, caches, stores, root, layers,
                                           team == 0 ? std::span<const std::string_view>(kAlliesHands) : kAxisHands, spec,
                                           gunmodel::GunCamo{static_cast<std::uint32_t>(killer.weapon_camo)}, content);
   // The weapon's first-person clips, the view model's own list; idle first.
@@ -111,9 +111,9 @@ void animate_killer_view_model(eng::World& world, killcam::Replay& r, const reco
 }  // namespace
 
 void killcam_view_model(eng::World& world) {
-  auto* kc = world.try_resource_mut<killcam::Killcam>();
-  if (!kc || !kc->replay) return;
-  killcam::Replay& r = *kc->replay;
+  auto& kc = world.resource_mut<killcam::Killcam>();
+  if (!kc.replay) return;
+  killcam::Replay& r = *kc.replay;
   const float t = killcam::replay_time(r, world.resource<eng::Time>().elapsed_secs());
   const auto sample = record::sample_or_newest(world.resource<record::History>(), t);
   if (!sample) return;

@@ -10,6 +10,8 @@
 #include "game/flycam/flycam.hpp"
 #include "game/fx/fx.hpp"
 #include "game/glass/glass.hpp"
+#include "engine/core/plugin_needs.hpp"
+#include "game/gunmodel/gunmodel.hpp"
 #include "game/gunmodel/held.hpp"
 #include "game/gunmodel/surfaces.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
@@ -156,13 +158,13 @@ std::span<const std::string_view> hands_models() { return kHands; }
 
 void assemble_view_models(eng::World& world) {
   auto* content = world.try_resource_mut<content::Content>();
-  auto* caches = world.try_resource_mut<gunmodel::GunContentCaches>();
+  auto& caches = world.resource_mut<gunmodel::GunContentCaches>();
   auto* meshes = world.try_resource_mut<eng::Assets<eng::Mesh>>();
   auto* materials = world.try_resource_mut<eng::Assets<eng::StandardMaterial>>();
   auto* images = world.try_resource_mut<eng::Assets<eng::Image>>();
   auto* ibp = world.try_resource_mut<eng::Assets<eng::SkinnedMeshInverseBindposes>>();
   auto* camo = world.try_resource_mut<eng::Assets<gunmodel::CamoMaterial>>();
-  if (!content || !content->zones || !caches || !meshes || !materials || !images || !ibp || !camo) return;
+  if (!content || !content->zones || !meshes || !materials || !images || !ibp || !camo) return;
   gunmodel::GunAssetStores stores{
       *meshes, *materials, *images, *ibp, *camo, gunmodel::custom_camos_of(world), models::asset_records_of(world)};
 
@@ -220,8 +222,7 @@ void assemble_view_models(eng::World& world) {
   for (auto [e, slot, built] : world.query<ViewModelSlot, BuiltFor>(eng::With<ViewModelRoot>{}))
     roots.push_back({e, slot.slot, built.weapon, built.arms});
   // The local player's worn character's arms, once the wardrobe has built them.
-  std::shared_ptr<const models::ZoneModel> worn_arms;
-  if (const auto* wardrobe = world.try_resource<wardrobe::Wardrobe>()) worn_arms = wardrobe->arms_model;
+  const std::shared_ptr<const models::ZoneModel> worn_arms = world.resource<wardrobe::Wardrobe>().arms_model;
 
   auto cmds = world.commands();
   for (Pawn& pawn : pawns) {
@@ -253,7 +254,7 @@ void assemble_view_models(eng::World& world) {
                                         eng::Name{"viewmodel"}, tf, eng::Visibility{}, layers,
                                         eng::ChildOf{*camera});
     HandsAndGun built =
-        spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *content, *caches, stores, root, layers, kHands, spec, gun_camo, gun_content, arms);
+        spawn_hands_and_gun(cmds, character_look::charlook_view_mode(world), *content, caches, stores, root, layers, kHands, spec, gun_camo, gun_content, arms);
     // A call-in's item gets the phone or laptop it holds.
     if (pawn.item)
       killstreaks::hands::build_hardpoint_hand_props(
@@ -614,8 +615,7 @@ void animate_view_models(eng::World& world) {
   const auto* time = world.try_resource<const eng::Time>();
   if (!time) return;
   const float dt = time->delta_secs();
-  const auto* killcam = world.try_resource<const killcam::Killcam>();
-  const bool killcam_showing = killcam && killcam->replay.has_value();
+  const bool killcam_showing = world.resource<killcam::Killcam>().replay.has_value();
   const bool switches_hide = view_model_hidden_by_switches() || world.has_resource<ViewModelsHidden>();
   // The fly camera leaves the player's view: no hands or gun in front of it.
   const bool flying = flycam::flycam_flying(world);
@@ -699,6 +699,8 @@ void animate_view_models(eng::World& world) {
 }
 
 void ViewModelPlugin::build(eng::App& app) {
+  // The gun caches, the worn arms and the replay are read as always there.
+  eng::needs<ViewModelPlugin, gunmodel::GunModelPlugin, wardrobe::WardrobePlugin, killcam::KillcamPlugin>(app);
   // Each local player's view model (its camera, hands, gun and clips) built
   // again when the weapon shown or the worn arms change. The gun is built as
   // every gun model is, an optional game's from that game's content.

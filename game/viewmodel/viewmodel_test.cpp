@@ -73,6 +73,7 @@ class ViewModelTest : public ::testing::Test {
     zones->push_back(std::move(*zone));
     w_.insert_resource(content::new_model_spawn_ctx(zones, *set));
     w_.init_resource<gunmodel::GunContentCaches>();
+    w_.init_resource<wardrobe::Wardrobe>();
     w_.init_resource<eng::Assets<eng::Mesh>>();
     w_.init_resource<eng::Assets<eng::StandardMaterial>>();
     w_.init_resource<eng::Assets<eng::Image>>();
@@ -760,6 +761,7 @@ TEST(ViewModelRender, TheGunInHandDrawsOverTheWorld) {
   off.app.add_plugin<gunmodel::GunModelPlugin>();
   eng::World& w = off.world();
   w.insert_resource(content::new_model_spawn_ctx(zones, *set));
+  w.init_resource<wardrobe::Wardrobe>();
   off.clear = {0.1f, 0.3f, 0.6f, 1};
   const eng::Entity camera = off.camera(player::MainCamera{});
   eng::DirectionalLight sun;

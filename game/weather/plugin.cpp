@@ -85,7 +85,9 @@ void drive_storm_step(Storm& storm, const atmos::climate::Weather& climate, std:
 void WeatherPlugin::build(eng::App& app) {
   // The rain map is the height of the collision world's roofs above the ground.
   // Thunder and the rain beds queue their sounds.
-  eng::needs<WeatherPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin>(app);
+  // The rain's meshes keep their boxes and its beds follow the mixer's levels.
+  eng::needs<WeatherPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin,
+             mesh_bounds::MeshBoundsPlugin, audio::AudioPlugin>(app);
   app.init_resource<Storm>();
   // The frame's weather follows the daylight and the reflections, and comes
   // before the split-screen shadow economy and the embers: all of them touch

@@ -186,7 +186,7 @@ void spawn_rain_draws(eng::World& world) {
   if (!meshes || !materials) return;
   RainMeshes& kept = world.local<RainMeshes>();
   if (!kept.made) {
-    mesh_bounds::MeshBoxes* boxes = world.try_resource_mut<mesh_bounds::MeshBoxes>();
+    mesh_bounds::MeshBoxes* boxes = &world.resource_mut<mesh_bounds::MeshBoxes>();
     for (std::uint32_t k = 0; k < kKinds; ++k)
       kept.meshes[k] = models::add_mesh_with_bounds(*meshes, boxes, rain_quads_mesh(kKindInfo[k].quads));
     kept.made = true;

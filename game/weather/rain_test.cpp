@@ -10,6 +10,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "engine/render/shader.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
 #include "game/state/game_state.hpp"
@@ -164,6 +165,7 @@ class RainDraws : public ::testing::Test {
     app.world().init_resource<eng::Assets<eng::Mesh>>();
     app.world().init_resource<eng::Assets<eng::Image>>();
     app.world().init_resource<eng::Assets<RainMaterial>>();
+    app.world().init_resource<mesh_bounds::MeshBoxes>();
     // The weather's plugin always keeps a storm (calm until it is set).
     app.world().init_resource<Storm>();
     app.add_systems(eng::Update, {spawn_rain_draws, update_rain_draws}).chain();

@@ -69,8 +69,7 @@ void update_rain_beds(eng::World& world) {
   float dt = world.resource<const eng::Time>().delta_secs();
   for (auto [e, bed] : world.query<eng::Mut<Bed>>()) bed.level = bed_level_step(bed.level, rain, g, bed.outdoor, dt);
   float headroom = tune::get(audio::tunable::kAudioHeadroom);
-  const auto* mixer = world.try_resource<audio::Mixer>();
-  const audio::Mixer levels = mixer ? *mixer : audio::Mixer{};
+  const audio::Mixer& levels = world.resource<audio::Mixer>();
   float h = (std::isnan(headroom) ? 0.05f : std::clamp(headroom, 0.05f, 1.0f)) * (levels.silent ? 0.0f : 1.0f) *
             levels.master * levels.effects;
   for (auto [e, parent, sink] :

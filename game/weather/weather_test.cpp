@@ -11,6 +11,7 @@
 #include "engine/physics/plugin.hpp"
 #include "game/fire/embers.hpp"
 #include "game/audio/audio.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/state/game_state.hpp"
 #include "game/weather/thunder.hpp"
@@ -60,6 +61,12 @@ TEST(Storm, CopiesTheClimate) {
   EXPECT_EQ(storm.strike, glm::vec3(1, 0, 1));
 }
 
+audio::AudioPlugin silent_audio() {
+  audio::AudioPlugin plugin;
+  plugin.silent = true;
+  return plugin;
+}
+
 // Without a preset nothing but the reset runs: the storm keeps its match-start values.
 TEST(Storm, WithoutAPresetTheStormStands) {
   testing::ScopedEnv showcase("TARNWICK_SHOWCASE", "0");
@@ -68,8 +75,9 @@ TEST(Storm, WithoutAPresetTheStormStands) {
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
   app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
+  app.add_plugin(silent_audio());
   app.add_plugin<WeatherPlugin>();
-  app.add_plugin<audio::SfxPlugin>();
   app.world().insert_resource(occlusion::RainMap{});
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 5; ++i) app.update();
@@ -94,8 +102,9 @@ TEST(Storm, OnAShowcaseMapTheStormFollowsTheClimate) {
   app.init_state<GameState>(GameState::Frontend);
   app.add_plugin<atmos::climate::ClimatePlugin>();
   app.add_plugin<eng::physics::PhysicsPlugin>();
+  app.add_plugin<mesh_bounds::MeshBoundsPlugin>();
+  app.add_plugin(silent_audio());
   app.add_plugin<WeatherPlugin>();
-  app.add_plugin<audio::SfxPlugin>();
   app.world().resource_mut<eng::NextState<GameState>>().set(GameState::InGame);
   for (int i = 0; i < 3; ++i) app.update();
   EXPECT_TRUE(weather_runs(app.world()));

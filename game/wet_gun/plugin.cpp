@@ -11,6 +11,7 @@
 #include "base/number.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -27,6 +28,7 @@
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/weapons/weapons.hpp"
 #include "game/weather/storm.hpp"
+#include "game/weather/weather.hpp"
 #include "game/wet_gun/tunables.hpp"
 
 namespace wet_gun {
@@ -75,8 +77,7 @@ void step_wetness(Wetness& w, float dt, float storm_rain, bool out, std::optiona
 
 void update_gun_wetness(eng::World& world) {
   const float dt = world.resource<eng::Time>().delta_secs();
-  const auto* storm = world.try_resource<weather::Storm>();
-  const float rain = storm ? storm->rain : 0.0f;
+  const float rain = world.resource<weather::Storm>().rain;
   std::optional<glm::vec3> camera;
   for (auto [e, g] : world.query<eng::GlobalTransform>(eng::With<player::MainCamera>{}))
     if (!camera) camera = g.translation();
@@ -141,6 +142,8 @@ void update_wet_layers(eng::World& world) {
 }
 
 void WetGunPlugin::build(eng::App& app) {
+  // The gun wets in the storm's rain.
+  eng::needs<WetGunPlugin, weather::WeatherPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(std::string(kWetGunVertexPath), std::string(wet_gun_vertex_source()));
     assets->add_shader(std::string(kWetGunFragmentPath), std::string(wet_gun_fragment_source()));

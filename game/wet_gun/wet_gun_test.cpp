@@ -157,7 +157,10 @@ namespace {
 TEST(WetGunRender, TheFilmDarkensTheSurface) {
   constexpr std::uint32_t kW = 64, kH = 64;
   eng::render::test::OffscreenApp off(kW, kH);
-  off.app.add_plugin<WetGunPlugin>();
+  // The film's shader and material store, as the plugin registers them.
+  off.add_shader(std::string(kWetGunVertexPath), std::string(wet_gun_vertex_source()));
+  off.add_shader(std::string(kWetGunFragmentPath), std::string(wet_gun_fragment_source()));
+  eng::init_asset<WetLayer>(off.app);
   eng::World& w = off.world();
   off.camera();
   // A sun grazing the panel, so that the film's reflection stays small.

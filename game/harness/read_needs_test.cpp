@@ -1,0 +1,99 @@
+// The plugins whose systems read another feature's resource as always there
+// name that feature's plugin, so that an app built without it stops when it
+// is finished instead of running with the reads skipped: the view model
+// without its worn arms, the rain beds without the mixer's levels, a fly
+// camera button that does nothing.
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/app.hpp"
+#include "engine/core/plugin_needs.hpp"
+#include "engine/core/type_info.hpp"
+#include "game/audio/audio.hpp"
+#include "game/character_look/character_look.hpp"
+#include "game/fire/fire.hpp"
+#include "game/flycam/flycam.hpp"
+#include "game/glass/glass.hpp"
+#include "game/gunmodel/gunmodel.hpp"
+#include "game/killcam/killcam.hpp"
+#include "game/look_editor/editor.hpp"
+#include "game/mapfx/mapfx.hpp"
+#include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/motes/motes.hpp"
+#include "game/props/props.hpp"
+#include "game/thirdperson/thirdperson.hpp"
+#include "game/tod_light/tod_light.hpp"
+#include "game/viewmodel/viewmodel.hpp"
+#include "game/wardrobe/wardrobe.hpp"
+#include "game/weather/weather.hpp"
+#include "game/wet_gun/wet_gun.hpp"
+#include "game/world/world.hpp"
+
+namespace {
+
+// Whether the app's list of needs holds `needer` needing the plugin `needed`.
+bool listed(const eng::App& app, std::string_view needer, eng::TypeId needed) {
+  const auto* needs = app.world().try_resource<eng::PluginNeeds>();
+  if (!needs) return false;
+  for (const eng::PluginNeeds::Need& n : needs->list)
+    if (n.needer == needer && n.needed == needed) return true;
+  return false;
+}
+
+template <class P>
+std::function<void(eng::App&)> add() {
+  return [](eng::App& app) { app.add_plugin<P>(); };
+}
+
+TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
+  struct Case {
+    const char* what;
+    std::string_view needer;
+    std::function<void(eng::App&)> add;
+    eng::TypeId needed;
+    std::string_view needed_name;
+  };
+  using eng::type_id;
+  using eng::type_name;
+  const std::vector<Case> cases = {
+      {"the view model's gun caches", type_name<viewmodel::ViewModelPlugin>(), add<viewmodel::ViewModelPlugin>(),
+       type_id<gunmodel::GunModelPlugin>(), type_name<gunmodel::GunModelPlugin>()},
+      {"the view model's worn arms", type_name<viewmodel::ViewModelPlugin>(), add<viewmodel::ViewModelPlugin>(),
+       type_id<wardrobe::WardrobePlugin>(), type_name<wardrobe::WardrobePlugin>()},
+      {"the view model's replay", type_name<viewmodel::ViewModelPlugin>(), add<viewmodel::ViewModelPlugin>(),
+       type_id<killcam::KillcamPlugin>(), type_name<killcam::KillcamPlugin>()},
+      {"the bodies' replay poses", type_name<thirdperson::ThirdPersonPlugin>(), add<thirdperson::ThirdPersonPlugin>(),
+       type_id<killcam::KillcamPlugin>(), type_name<killcam::KillcamPlugin>()},
+      {"the bodies' outfits", type_name<thirdperson::ThirdPersonPlugin>(), add<thirdperson::ThirdPersonPlugin>(),
+       type_id<wardrobe::WardrobePlugin>(), type_name<wardrobe::WardrobePlugin>()},
+      {"the rain's mesh boxes", type_name<weather::WeatherPlugin>(), add<weather::WeatherPlugin>(),
+       type_id<mesh_bounds::MeshBoundsPlugin>(), type_name<mesh_bounds::MeshBoundsPlugin>()},
+      {"the rain beds' mixer", type_name<weather::WeatherPlugin>(), add<weather::WeatherPlugin>(),
+       type_id<audio::AudioPlugin>(), type_name<audio::AudioPlugin>()},
+      {"the motes' storm", type_name<motes::MotesPlugin>(), add<motes::MotesPlugin>(),
+       type_id<weather::WeatherPlugin>(), type_name<weather::WeatherPlugin>()},
+      {"the wet gun's storm", type_name<wet_gun::WetGunPlugin>(), add<wet_gun::WetGunPlugin>(),
+       type_id<weather::WeatherPlugin>(), type_name<weather::WeatherPlugin>()},
+      {"the panes' material table", type_name<glass::GlassPlugin>(), add<glass::GlassPlugin>(),
+       type_id<character_look::CharacterLookPlugin>(), type_name<character_look::CharacterLookPlugin>()},
+      {"the map effects' fire list", type_name<mapfx::MapFxPlugin>(), add<mapfx::MapFxPlugin>(),
+       type_id<fire::FirePlugin>(), type_name<fire::FirePlugin>()},
+      {"the keyframes' synced layout", type_name<tod_light::TodLightPlugin>(), add<tod_light::TodLightPlugin>(),
+       type_id<world::WorldPlugin>(), type_name<world::WorldPlugin>()},
+      {"the props' shared surface maps", type_name<props::PropsPlugin>(), add<props::PropsPlugin>(),
+       type_id<world::WorldPlugin>(), type_name<world::WorldPlugin>()},
+      {"the look editor's fly camera", type_name<look_editor::LookEditorPlugin>(),
+       add<look_editor::LookEditorPlugin>(), type_id<flycam::FlycamPlugin>(), type_name<flycam::FlycamPlugin>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::App app;
+    c.add(app);
+    EXPECT_TRUE(listed(app, c.needer, c.needed)) << c.needer << " needing " << c.needed_name;
+  }
+}
+
+}  // namespace
