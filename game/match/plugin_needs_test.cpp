@@ -10,6 +10,7 @@
 
 #include "engine/core/app.hpp"
 #include "engine/physics/plugin.hpp"
+#include "game/audio/audio.hpp"
 #include "game/bots/bots.hpp"
 #include "game/campaign/campaign.hpp"
 #include "game/combat/combat.hpp"
@@ -45,16 +46,20 @@ TEST(PluginNeeds, AMatchFeatureRefusesAnAppWithoutThePluginItReadsFrom) {
       {"KillstreaksPlugin", "GrenadesPlugin",
        [](eng::App& a) {
          a.add_plugin<eng::physics::PhysicsPlugin>();
+         a.add_plugin<audio::SfxPlugin>();
          a.add_plugin<killstreaks::KillstreaksPlugin>();
        }},
       {"CampaignPlugin", "SettlePlugin",
        [](eng::App& a) {
          a.add_plugin<eng::physics::PhysicsPlugin>();
+         a.add_plugin<audio::SfxPlugin>();
          a.add_plugin<grenades::GrenadesPlugin>();
          a.add_plugin<campaign::CampaignPlugin>();
        }},
       {"CampaignPlugin", "GrenadesPlugin",
        [](eng::App& a) {
+         a.add_plugin<eng::physics::PhysicsPlugin>();
+         a.add_plugin<audio::SfxPlugin>();
          a.add_plugin<settle::SettlePlugin>();
          a.add_plugin<campaign::CampaignPlugin>();
        }},
