@@ -167,10 +167,14 @@ void assign_pending_class(eng::World& world) {
     const combat::Pawn* pawn = world.get<combat::Pawn>(t.e);
     const combat::Health* health = world.get<combat::Health>(t.e);
     const bool dead = world.has<movement::Dead>(t.e);
+    const bool awaiting = world.has<player::AwaitingClass>(t.e);
+    // The choice ends the wait, standing or dead: a pawn a round's respawn
+    // stood up with the menu open stays marked no longer, which would keep
+    // its later deaths from watching a teammate.
+    if (awaiting) world.remove<player::AwaitingClass>(t.e);
     if (health->hp < full || dead) {
-      if (dead && world.has<player::AwaitingClass>(t.e) && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn->team)))
+      if (dead && awaiting && !combat::respawn_held(world, static_cast<std::uint8_t>(pawn->team)))
         if (auto* d = world.get_mut<movement::Dead>(t.e)) d->respawn_at = now;
-      if (world.has<player::AwaitingClass>(t.e)) world.remove<player::AwaitingClass>(t.e);
       continue;
     }
     const weapons::WeaponState* state = world.get<weapons::WeaponState>(t.e);

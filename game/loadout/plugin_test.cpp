@@ -128,9 +128,12 @@ TEST(LoadoutPlugin, ClassChangeNowOrAtTheNextSpawn) {
     m.w().insert_resource(combat::MatchStart{m.now() + 0.25f + c.start});
     m.w().get_mut<combat::Health>(e)->hp = c.hp;
     m.w().get_mut<weapons::WeaponState>(e)->shots = c.shots;
+    // Stood up by a round's respawn with the class menu still open.
+    m.w().insert(e, player::AwaitingClass{});
     m.choose(0, make_class("second", {"m16:"}));
     m.app.update();
     EXPECT_EQ(m.w().get<PawnClass>(e)->name, "second");
+    EXPECT_FALSE(m.w().has<player::AwaitingClass>(e)) << "the choice did not end the wait";
     EXPECT_EQ(m.held(e), c.at_once ? "m16_mp" : "ak47_mp");
     // A respawn always rebuilds from the current class.
     m.w().insert(e, movement::Dead{});

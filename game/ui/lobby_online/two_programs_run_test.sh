@@ -401,6 +401,9 @@ case $case in
       wait_line "$guest_log" "pad test: until:planted came" "the bomb planted as the guest sees it" "$joiner_pid"
     elif [ "$case" = guest_defuse ]; then
       wait_line "$guest_log" "pad test: until:defused came" "the bomb defused as the guest sees it" "$joiner_pid"
+      # The host logs the round's end after the defuse it sent on: wait for it.
+      wait_line "$host_log" "sd: round [0-9]+ to (Allies|Axis) \(Bomb Defused\)" "the host's round ended by the defuse" \
+        "$opener_pid"
     elif [ "$case" = guest_capture ]; then
       wait_line "$guest_log" "pad test: until:captured came" "the flag taken as the guest sees it" "$joiner_pid"
     elif [ "$case" = guest_killcam ]; then
