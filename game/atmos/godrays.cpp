@@ -19,6 +19,7 @@
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/map_fog.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -56,11 +57,10 @@ float camera_aspect(const eng::World& world, const eng::Camera& cam) {
 }
 
 void update_god_rays(eng::World& world) {
-  const settings::Settings* store = world.try_resource<settings::Settings>();
   bool on = splitscreen::local_player_count(world) <= 1;
   if (on) {
     const std::string quality =
-        setting_text_env(store ? *store : settings::Settings{}, "r_volumetric", "TARNWICK_VOLUMETRIC");
+        setting_text_env(world.resource<settings::Settings>(), "r_volumetric", "TARNWICK_VOLUMETRIC");
     on = quality_gives_god_rays(quality);
   }
   const std::optional<SunLight> sun = on ? find_sun(world) : std::nullopt;
@@ -143,7 +143,8 @@ std::optional<float> god_rays_gain() {
 
 void GodRaysPlugin::build(eng::App& app) {
   // The rays' strength follows the climate's hour and rain.
-  eng::needs<GodRaysPlugin, climate::ClimatePlugin>(app);
+  // Their quality is the player's volumetric setting.
+  eng::needs<GodRaysPlugin, climate::ClimatePlugin, settings::SettingsRecordPlugin>(app);
   // The rays follow the cameras once the frame's visibility is propagated
   // (after the effects are placed).
   app.add_systems(eng::PostUpdate, {update_god_rays})

@@ -15,6 +15,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -108,9 +109,9 @@ TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<settings::SettingsRecordPlugin>();
   app.add_plugin<GodRaysPlugin>();
   app.add_plugin<atmos::climate::ClimatePlugin>();
-  app.world().insert_resource(settings::Settings{});
   app.world().resource_mut<settings::Settings>().values["r_volumetric"] = "low";
   const eng::Entity cam = app.world().spawn(splitscreen::SlotCamera{0}, eng::Camera{}, eng::Transform{},
                                             eng::PerspectiveProjection{});

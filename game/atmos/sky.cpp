@@ -24,6 +24,7 @@
 #include "game/atmos/tunables.hpp"
 #include "game/atmos/map_fog.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/current_map.hpp"
@@ -210,9 +211,8 @@ void plan_faces(eng::World& world, const DynamicSky& sky, const CubePlan& big, c
 void update_sky_params(eng::World& world) {
   if (!world.try_resource<DynamicSky>()) return;
   const climate::ShowcasePreset* preset = climate::climate_showcase_preset(world);
-  const settings::Settings* store = world.try_resource<settings::Settings>();
   const bool dynamic =
-      sky_is_dynamic(preset, setting_text_env(store ? *store : settings::Settings{}, "r_sky", "TARNWICK_SKY"));
+      sky_is_dynamic(preset, setting_text_env(world.resource<settings::Settings>(), "r_sky", "TARNWICK_SKY"));
   {
     DynamicSky& sky = world.resource_mut<DynamicSky>();
     if (sky.dynamic != dynamic) {
@@ -413,7 +413,8 @@ std::uint32_t SkySize::face(const climate::ShowcasePreset* preset) const {
 
 void SkyPlugin::build(eng::App& app) {
   // The sky's parameters follow the climate's hour and weather.
-  eng::needs<SkyPlugin, climate::ClimatePlugin>(app);
+  // The player's sky setting chooses the dynamic sky or the classic one.
+  eng::needs<SkyPlugin, climate::ClimatePlugin, settings::SettingsRecordPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>()) {
     assets->add_shader(kSkyVertexShader, sky_vertex_shader_source());
     assets->add_shader(kSkyShader, sky_shader_source());

@@ -19,6 +19,7 @@
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/sky.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/current_map.hpp"
 #include "game/tune/store.hpp"
 #include "game/world/records.hpp"
@@ -45,6 +46,7 @@ struct SkyScene {
     plugin.face_cameras = face_cameras;
     off.app.add_plugin(plugin);
     off.app.add_plugin<atmos::climate::ClimatePlugin>();
+    off.app.add_plugin<settings::SettingsRecordPlugin>();
     auto& images = world().resource_mut<eng::Assets<eng::Image>>();
     // A light blue skybox, a little lighter overhead; stored as the map's
     // cubes are, with z up, and turned by the camera as the game's are.

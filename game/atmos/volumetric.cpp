@@ -20,6 +20,7 @@
 #include "game/atmos/tunables.hpp"
 #include "game/atmos/volumetric_set.hpp"
 #include "game/player/view_model_sun.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -56,9 +57,8 @@ eng::render::VolumetricFog camera_fog() {
 
 void sync_air(eng::World& world) {
   SyncState& st = world.local<SyncState>();
-  const settings::Settings* store = world.try_resource<settings::Settings>();
   const std::string quality =
-      setting_text_env(store ? *store : settings::Settings{}, "r_volumetric", "TARNWICK_VOLUMETRIC");
+      setting_text_env(world.resource<settings::Settings>(), "r_volumetric", "TARNWICK_VOLUMETRIC");
   std::vector<eng::Entity> lights;
   std::optional<float> shadowed_lux;
   for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<player::ViewModelSun>{})) {
@@ -232,7 +232,8 @@ std::string rebuild_line(VolumetricMode mode, float lux) {
 
 void VolumetricPlugin::build(eng::App& app) {
   // The air thickens with the climate's rain.
-  eng::needs<VolumetricPlugin, climate::ClimatePlugin>(app);
+  // Its quality is the player's volumetric setting.
+  eng::needs<VolumetricPlugin, climate::ClimatePlugin, settings::SettingsRecordPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(kRaymarchShader, raymarch_shader_source());
   // The shafts are composited before the transparent surfaces are drawn.

@@ -11,6 +11,7 @@
 #include "game/atmos/render_test_support.hpp"
 #include "game/atmos/setting_text.hpp"
 #include "game/atmos/volumetric.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/state.hpp"
@@ -29,6 +30,7 @@ struct ShaftScene {
 
   explicit ShaftScene(glm::vec3 sun_toward) : sun(sun_toward) {
     off.app.add_plugin(state::StatePlugin(GameState::InGame));
+    off.app.add_plugin<settings::SettingsRecordPlugin>();
     off.app.add_plugin<VolumetricPlugin>();
     off.app.add_plugin<atmos::climate::ClimatePlugin>();
     camera = off.camera(splitscreen::SlotCamera{0});

@@ -12,6 +12,7 @@
 #include "engine/core/transform.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/atmos/setting_text.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/state.hpp"
@@ -112,6 +113,7 @@ TEST(SunShafts, ComponentsFollowTheQualityInAMatch) {
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
   app.add_plugin(state::StatePlugin(GameState::InGame));
+  app.add_plugin<settings::SettingsRecordPlugin>();
   app.add_plugin<VolumetricPlugin>();
   app.add_plugin<atmos::climate::ClimatePlugin>();
   auto& w = app.world();

@@ -26,6 +26,7 @@
 #include "engine/render/render_test_fixture.hpp"
 #include "game/bake/denoise.hpp"
 #include "game/model_lighting/light_grid.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/tune/store.hpp"
 
@@ -316,6 +317,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(20)));
     app.init_resource<eng::Assets<eng::Image>>();
     app.init_state<GameState>(GameState::InGame);
+    app.add_plugin<settings::SettingsRecordPlugin>();
     app.add_plugin<GiLivePlugin>();
     eng::Image image;
     image.format = eng::ImageFormat::Rgba16Float;
@@ -636,6 +638,7 @@ struct LitRig {
     eng::World& w = off.world();
     w.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(20)));
     off.app.init_state<GameState>(GameState::InGame);
+    off.app.add_plugin<settings::SettingsRecordPlugin>();
     off.app.add_plugin<GiLivePlugin>();
     auto& images = w.resource_mut<eng::Assets<eng::Image>>();
     eng::Image page_image;

@@ -13,6 +13,7 @@
 #include "base/number.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
@@ -33,7 +34,7 @@
 #include "game/model_lighting/model_lighting.hpp"
 #include "game/model_lighting/order_set.hpp"
 #include "game/scatter/order_set.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/ssr/order_set.hpp"
 #include "game/state/game_state.hpp"
@@ -497,6 +498,8 @@ void answer_live_lighting_start(eng::World& world) {
 }  // namespace
 
 void GiLivePlugin::build(eng::App& app) {
+  // Whether the lighting is live is the player's lightmap setting.
+  eng::needs<GiLivePlugin, settings::SettingsRecordPlugin>(app);
   app.init_resource<world::LiveLightingWanted>();
   app.add_systems(eng::OnEnter(GameState::InGame), tell_map_load_live_lighting)
       .in_set(MatchStartSet::Content)

@@ -2,7 +2,8 @@
 // name that feature's plugin, so that an app built without it stops when it
 // is finished instead of running with the reads skipped: the view model
 // without its worn arms, the rain beds without the mixer's levels, a fly
-// camera button that does nothing.
+// camera button that does nothing, the render scale, the sky and the streak
+// prompts without the player's settings.
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -12,18 +13,27 @@
 #include "engine/core/app.hpp"
 #include "engine/core/plugin_needs.hpp"
 #include "engine/core/type_info.hpp"
+#include "game/atmos/godrays.hpp"
+#include "game/atmos/sky.hpp"
+#include "game/atmos/volumetric.hpp"
 #include "game/audio/audio.hpp"
 #include "game/character_look/character_look.hpp"
 #include "game/fire/fire.hpp"
 #include "game/flycam/flycam.hpp"
+#include "game/gi_live/gi_live.hpp"
 #include "game/glass/glass.hpp"
 #include "game/gunmodel/gunmodel.hpp"
 #include "game/killcam/killcam.hpp"
+#include "game/killstreaks/killstreaks.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
 #include "game/motes/motes.hpp"
 #include "game/props/props.hpp"
+#include "game/render_scale/render_scale.hpp"
+#include "game/settings/plugin.hpp"
+#include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/taa/taa.hpp"
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/tod_light/tod_light.hpp"
 #include "game/viewmodel/viewmodel.hpp"
@@ -87,6 +97,26 @@ TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
        type_id<world::WorldPlugin>(), type_name<world::WorldPlugin>()},
       {"the look editor's fly camera", type_name<look_editor::LookEditorPlugin>(),
        add<look_editor::LookEditorPlugin>(), type_id<flycam::FlycamPlugin>(), type_name<flycam::FlycamPlugin>()},
+      {"the render scale's settings", type_name<render_scale::RenderScalePlugin>(),
+       add<render_scale::RenderScalePlugin>(), type_id<settings::SettingsRecordPlugin>(),
+       type_name<settings::SettingsRecordPlugin>()},
+      {"the anti-aliasing's settings", type_name<taa::TaaPlugin>(), add<taa::TaaPlugin>(),
+       type_id<settings::SettingsRecordPlugin>(), type_name<settings::SettingsRecordPlugin>()},
+      {"the streak slots' and prompts' bound keys", type_name<killstreaks::KillstreaksPlugin>(),
+       add<killstreaks::KillstreaksPlugin>(), type_id<settings::SettingsRecordPlugin>(),
+       type_name<settings::SettingsRecordPlugin>()},
+      {"the showcase shadows' setting", type_name<showcase_shadows::ShowcaseShadowsPlugin>(),
+       add<showcase_shadows::ShowcaseShadowsPlugin>(), type_id<settings::SettingsRecordPlugin>(),
+       type_name<settings::SettingsRecordPlugin>()},
+      {"the live lighting's lightmap setting", type_name<gi_live::GiLivePlugin>(), add<gi_live::GiLivePlugin>(),
+       type_id<settings::SettingsRecordPlugin>(), type_name<settings::SettingsRecordPlugin>()},
+      {"the god rays' quality", type_name<atmos::godrays::GodRaysPlugin>(), add<atmos::godrays::GodRaysPlugin>(),
+       type_id<settings::SettingsRecordPlugin>(), type_name<settings::SettingsRecordPlugin>()},
+      {"the sun shafts' quality", type_name<atmos::volumetric::VolumetricPlugin>(),
+       add<atmos::volumetric::VolumetricPlugin>(), type_id<settings::SettingsRecordPlugin>(),
+       type_name<settings::SettingsRecordPlugin>()},
+      {"the sky's setting", type_name<atmos::sky::SkyPlugin>(), add<atmos::sky::SkyPlugin>(),
+       type_id<settings::SettingsRecordPlugin>(), type_name<settings::SettingsRecordPlugin>()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

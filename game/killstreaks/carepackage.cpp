@@ -226,10 +226,8 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 
 std::string use_button_label(const eng::World& world, const splitscreen::PlayerInput* input) {
   if (!input) return "F";
-  std::string key;
-  if (const auto* s = world.try_resource<settings::Settings>())
-    key = settings::bound_key_name(*s, "bind_activate");
-  return splitscreen::use_button_label(input->device, key);
+  return splitscreen::use_button_label(
+      input->device, settings::bound_key_name(world.resource<settings::Settings>(), "bind_activate"));
 }
 
 float required_use_time(bool is_owner, bool same_side) {

@@ -116,7 +116,8 @@ bool inside_grown_box(const eng::Transform& tf, glm::vec3 center, glm::vec3 half
 // ---- opening -----------------------------------------------------------------------------
 
 // The use button's label for a pawn: its pad's button, else the key bound to
-// use ("F" by default), and "F" for a pawn without player input.
+// use in the world's settings record ("F" by default), and "F" for a pawn
+// without player input.
 std::string use_button_label(const eng::World& world, const splitscreen::PlayerInput* input);
 
 // Seconds of use the crate asks of a pawn: its owner 0.5, its side 2, others 3.

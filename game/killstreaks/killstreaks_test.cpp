@@ -25,6 +25,7 @@
 #include "game/modes/objectives.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/player_input.hpp"
@@ -252,7 +253,8 @@ struct StreakMatch {
     for (const state::Award& a : w.read<state::Award>()) seen.awards.push_back(a);
   }
   eng::App app;
-  explicit StreakMatch(std::uint8_t mode = 0) {
+  // The player's settings are `record` (the default record unless given).
+  explicit StreakMatch(std::uint8_t mode = 0, settings::Settings record = {}) {
     ::unsetenv("TARNWICK_STREAKS");
     ::unsetenv("TARNWICK_STREAKS_GIVE");
     app.insert_resource(combat::MatchRules{mode, false});
@@ -261,6 +263,7 @@ struct StreakMatch {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<grenades::GrenadesPlugin>();
+    app.add_plugin(settings::SettingsRecordPlugin{std::move(record)});
     app.add_plugin<KillstreaksPlugin>();
     app.add_plugin<audio::SfxPlugin>();
     app.init_resource<Seen>();
@@ -535,12 +538,11 @@ TEST(StreakInput, SlotKeysAndTheAimedStrikeOfASharedScreen) {
 }
 
 TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
-  StreakMatch m;
   settings::Settings s;
   s.values["bind_killstreak1"] = "KeyK";
   s.values["bind_killstreak2"] = "";
   s.values["bind_killstreak3"] = "Digit7";
-  m.world().insert_resource(s);
+  StreakMatch m(0, s);
   const eng::Entity me = m.pawn("Me", combat::Team::Allies, true);
   m.app.update();
   const auto label = [&](K kind) { return streak_key_label(m.world().resource<KeyLabels>(), m.ks(me).chosen, kind); };
@@ -566,11 +568,10 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnKeyLabelsAndStreakChoice) {
   std::array<std::unique_ptr<StreakMatch>, 2> apps;
   std::array<eng::Entity, 2> me{};
   for (std::size_t i = 0; i < 2; ++i) {
-    apps[i] = std::make_unique<StreakMatch>();
     settings::Settings s;
     s.values["bind_killstreak1"] = cases[i].first_key;
     s.values["bind_killstreak3"] = "Digit7";
-    apps[i]->world().insert_resource(s);
+    apps[i] = std::make_unique<StreakMatch>(0, s);
     apps[i]->world().insert_resource(StatsStreakChoice{cases[i].choice});
     me[i] = apps[i]->pawn("Me", combat::Team::Allies, true);
   }

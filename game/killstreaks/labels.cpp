@@ -5,7 +5,6 @@
 #include "engine/core/world.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings/settings.hpp"
 #include "game/bindings/keys.hpp"
 
 namespace killstreaks {
@@ -40,17 +39,16 @@ std::string action_key_label(const KeyLabels* labels, std::size_t action) {
 
 void refresh_key_labels(eng::World& world) {
   bool& ran = world.local<bool>();
-  const auto* s = world.try_resource<settings::Settings>();
-  if (!s) return;
   if (ran && !world.resource_changed<settings::Settings>()) return;
   ran = true;
+  const auto& s = world.resource<settings::Settings>();
   const auto actions = settings::binding_action_names();
   KeyLabels labels;
   for (std::size_t a : bindings::input_actions())
     if (a < actions.size())
-      labels.actions.push_back(settings::bound_key_name(*s, actions[a].name));
+      labels.actions.push_back(settings::bound_key_name(s, actions[a].name));
   for (std::size_t i = 0; i < 3; ++i)
-    labels.slots[i] = settings::bound_key_name(*s, actions[kSlotActions[i]].name);
+    labels.slots[i] = settings::bound_key_name(s, actions[kSlotActions[i]].name);
   world.init_resource<KeyLabels>() = std::move(labels);
 }
 

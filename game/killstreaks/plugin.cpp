@@ -25,6 +25,7 @@
 #include "game/movement/local_player.hpp"
 #include "game/movement/mover.hpp"
 #include "game/player/net_role.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/load_delay.hpp"
@@ -81,7 +82,10 @@ void KillstreaksPlugin::build(eng::App& app) {
   // The streaks' sights, placements and strikes cast against the collision world.
   // The streaks' calls, strikes, guns and crates queue their sounds.
   // The care package's marker is thrown as the grenades' definitions say.
-  eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin, grenades::GrenadesPlugin>(app);
+  // The slots' key labels and the crates' and sentries' prompts name the
+  // player's bound keys.
+  eng::needs<KillstreaksPlugin, eng::physics::PhysicsPlugin, audio::SfxPlugin, grenades::GrenadesPlugin,
+             settings::SettingsRecordPlugin>(app);
   // 1. Messages (and the ones the streaks send or read, for worlds without combat).
   app.add_message<StreakNotice>();
   app.add_message<state::Award>();

@@ -23,6 +23,7 @@
 #include "game/combat/match_rules.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/movement/mover.hpp"
+#include "game/settings/settings.hpp"
 
 namespace killstreaks {
 
@@ -55,6 +56,11 @@ struct StreakWorld {
     // An empty collision world: the streaks' casts find nothing.
     w.init_resource<eng::physics::SpatialQuery>();
     w.init_resource<eng::Time>().set_max_delta(std::chrono::hours(1));
+    // The player's settings with use on F, the game's default key: the
+    // prompts name it.
+    settings::Settings s;
+    s.values["bind_activate"] = "KeyF";
+    w.insert_resource(std::move(s));
   }
   StreakWorld(const StreakWorld&) = delete;
   StreakWorld& operator=(const StreakWorld&) = delete;

@@ -201,10 +201,10 @@ std::vector<std::uint8_t> tod_light_grid(const GridVolume& v, std::span<const Gr
 }
 
 bool map_lighting_live(const eng::World& world) {
-  const auto* s = world.try_resource<settings::Settings>();
-  if (s && atmos::rt_lighting_mode(*s) != atmos::RtLightingMode::Off) return false;
+  const auto& s = world.resource<settings::Settings>();
+  if (atmos::rt_lighting_mode(s) != atmos::RtLightingMode::Off) return false;
   if (auto v = base::env_text("TARNWICK_MAPLIGHTING")) return base::iequals(*v, "live");
-  return settings::settings_of(world).live_lightmaps;
+  return s.live_lightmaps;
 }
 
 std::optional<BuiltGrid> build_light_grid(const drelk::WorldLightGrid& g, const RebakedGrid* rebaked,

@@ -107,8 +107,9 @@ std::vector<std::uint8_t> live_light_grid(const GridVolume& volume, std::span<co
 std::vector<std::uint8_t> tod_light_grid(const GridVolume& volume, std::span<const GridRecord> from,
                                          std::span<const GridRecord> to, float t);
 
-// True when the map's lighting is live: never with ray-traced lighting;
-// TARNWICK_MAPLIGHTING "live" (any case) when set, else the setting r_lightmaps "live".
+// True when the map's lighting is live, by the world's settings record:
+// never with ray-traced lighting; TARNWICK_MAPLIGHTING "live" (any case)
+// when set, else the setting r_lightmaps "live".
 bool map_lighting_live(const eng::World& world);
 
 // The grid built from a world's sparse grid (before anything is spawned).

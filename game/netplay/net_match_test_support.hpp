@@ -32,6 +32,7 @@
 #include "game/netplay/netplay.hpp"
 #include "game/netplay/puppet.hpp"
 #include "game/player/local_player.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/state.hpp"
 #include "multiplayer/protocol/lobby.hpp"
@@ -78,6 +79,7 @@ struct Game {
     app.add_plugin<audio::SfxPlugin>();
     if (streaks) {
       app.add_plugin<grenades::GrenadesPlugin>();
+      app.add_plugin<settings::SettingsRecordPlugin>();
       app.add_plugin<killstreaks::KillstreaksPlugin>();
     }
     app.insert_resource(match::NetStart{std::move(members), player});

@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "base/env.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/post/effects.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/player/main_camera.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/read.hpp"
+#include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/phase.hpp"
 
@@ -155,8 +157,6 @@ void apply_engine_scale(eng::World& world) {
   }
 }
 
-bool has_settings(const eng::World& world) { return world.try_resource<settings::Settings>() != nullptr; }
-
 }  // namespace
 
 bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players) {
@@ -211,13 +211,13 @@ std::optional<glm::uvec2> low_res_size(glm::uvec2 window, float share) {
 float stretch_sharpening(float share) { return (1.0f - share) * 0.5f; }
 
 void RenderScalePlugin::build(eng::App& app) {
+  // The scale and the upscaler follow the player's settings.
+  eng::needs<RenderScalePlugin, settings::SettingsRecordPlugin>(app);
   app.add_systems(eng::Update, {apply_render_scale, apply_upscaler})
-      .run_if(has_settings)
       .in_set(state::Step::Draw)
       .reads<render_scale::LowRes, render_scale::RenderScale, settings::Settings>()
       .reads<splitscreen::LocalPlayerCount>();
   app.add_systems(eng::PostUpdate, apply_engine_scale)
-      .run_if(has_settings)
       .in_set(state::Step::Draw)
       .reads<eng::UpscaleSource, eng::render::RenderScale, render_scale::RenderScale, render_scale::UpscaleFrom,
              settings::Settings>();

@@ -16,6 +16,7 @@
 #include "engine/render/render_plugin.hpp"
 #include "engine/window/window.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/taa/taa.hpp"
 
@@ -119,7 +120,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     settings::Settings s;
     s.values.emplace("r_renderscale", "100");
-    app.insert_resource(std::move(s));
+    app.add_plugin(settings::SettingsRecordPlugin{std::move(s)});
     app.init_resource<eng::Assets<eng::Image>>();
     app.add_plugin<RenderScalePlugin>();
     app.add_plugin<taa::TaaPlugin>();

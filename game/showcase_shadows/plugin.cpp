@@ -7,6 +7,7 @@
 #include "base/env.hpp"
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/core/world.hpp"
@@ -23,8 +24,9 @@
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/read.hpp"
+#include "game/settings/settings.hpp"
 #include "game/showcase_shadows/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slots.hpp"
@@ -48,10 +50,8 @@ glm::vec3 inches_of(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / 0.0254f; }
 Gate gate_of(const eng::World& world) {
   Gate g;
   g.own_row = atmos::climate::climate_showcase_preset(world) != nullptr && !atmos::sky::showcase_gate(world);
-  if (const auto* s = world.try_resource<settings::Settings>()) {
-    const std::string_view text = settings::setting_text(*s, "r_shadows");
-    if (!text.empty()) g.r_shadows = text;
-  }
+  const std::string_view text = settings::setting_text(world.resource<settings::Settings>(), "r_shadows");
+  if (!text.empty()) g.r_shadows = text;
   g.all_maps = tune::get(tunable::kShadowsAllMaps);
   g.local_players = splitscreen::local_player_count(world);
   return g;
@@ -305,6 +305,8 @@ float lamp_power(float fade, float strength, float range, bool lamp_vis, bool la
 }
 
 void ShowcaseShadowsPlugin::build(eng::App& app) {
+  // The upgrades follow the player's shadow setting.
+  eng::needs<ShowcaseShadowsPlugin, settings::SettingsRecordPlugin>(app);
   if (auto* assets = app.world().try_resource_mut<eng::RenderAssets>())
     assets->add_shader(std::string(showcase_shadow_shader::kShadowsShaderPath), std::string(showcase_shadow_shader::shadows_shader_source()));
   app.init_resource<LampsBuiltFor>();

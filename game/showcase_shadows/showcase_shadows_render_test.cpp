@@ -12,6 +12,7 @@
 
 #include "engine/render/offscreen_app_test_support.hpp"
 #include "engine/render/post/components.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 
 namespace showcase_shadows {
@@ -36,6 +37,7 @@ struct Scene {
   eng::render::test::OffscreenApp app{kSize, kSize};
   eng::Entity camera, lamp;
   explicit Scene(float lumens) {
+    app.app.add_plugin<settings::SettingsRecordPlugin>();
     app.app.add_plugin<ShowcaseShadowsPlugin>();
     app.add_shader(kFloorShader, kFloor);
     auto& w = app.world();
@@ -116,6 +118,7 @@ TEST(SunContactRender, TheBoxShadowsItsFarSideWhereThereIsAPrepass) {
   } cases[] = {{true, 8, true}, {false, 8, true}, {true, 0, false}, {true, 8, true, 4}, {false, 8, false, 4}};
   for (const Case& c : cases) {
     eng::render::test::OffscreenApp app{kSize, kSize};
+    app.app.add_plugin<settings::SettingsRecordPlugin>();
     app.app.add_plugin<ShowcaseShadowsPlugin>();
     app.add_shader(kContactFloorShader, kContactFloor);
     auto& w = app.world();

@@ -17,7 +17,7 @@
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/view_model_sun.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/thirdperson/records/body.hpp"
 #include "game/tune/store.hpp"
@@ -168,6 +168,7 @@ TEST(LampShadowsApp, PlacesFadesAndHides) {
   eng::App app;
   app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
   app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<settings::SettingsRecordPlugin>();
   app.add_plugin<ShowcaseShadowsPlugin>();
   auto& w = app.world();
   drelk::Zone zone;
@@ -236,6 +237,7 @@ TEST(RecordsPerApp, EachAppsLampLayersFollowItsOwnLampList) {
     auto app = std::make_unique<eng::App>();
     app->insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(125)));
     app->add_plugin<eng::TransformPlugin>();
+    app->add_plugin<settings::SettingsRecordPlugin>();
     app->add_plugin<ShowcaseShadowsPlugin>();
     drelk::Zone zone;
     drelk::ComWorldAsset com;
@@ -271,9 +273,9 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
   state::set_current_map("mp_nowhere");  // no showcase row
   eng::App app;
   app.add_plugin<eng::TransformPlugin>();
+  app.add_plugin<settings::SettingsRecordPlugin>();
   app.add_plugin<ShowcaseShadowsPlugin>();
   auto& w = app.world();
-  w.insert_resource(settings::Settings{});
   const eng::Entity sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{});
   const eng::Entity vm_sun = w.spawn(eng::Name{"sun"}, eng::DirectionalLight{}, player::ViewModelSun{1});
   const eng::Entity other = w.spawn(eng::Name{"moon"}, eng::DirectionalLight{});

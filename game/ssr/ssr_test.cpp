@@ -12,6 +12,7 @@
 #include "game/state/current_map.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/render_scale/render_scale.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/world/world_material.hpp"
@@ -116,7 +117,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnSourceImageAndItsSize) {
     app.insert_resource(atmos::climate::GenericClimateRow{1, state::current_map_changes()});
     settings::Settings s;
     s.values.emplace("r_upscaler", cases[i].r_upscaler);
-    app.insert_resource(std::move(s));
+    app.add_plugin(settings::SettingsRecordPlugin{std::move(s)});
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<SsrPlugin>();
     app.add_plugin<render_scale::RenderScalePlugin>();

@@ -152,6 +152,7 @@
 #include "game/scatter/scatter.hpp"
 #include "game/scope_shadows/scope_shadows.hpp"
 #include "game/server_query/server_query.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/settle/settle.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
@@ -312,9 +313,10 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   app.add_plugin<harness::collision::RayTestPlugin>();
   app.insert_resource(eng::physics::Gravity{{0.0f, 0.0f, 0.0f}});
   // The start-up resources, before the game plugins read them: the map,
-  // the command line's choices, the setting store (from the settings pages'
-  // defaults, so a start straight into a match has a normal field of view,
-  // sensitivity and volumes) and whether a failed --map load ends the program.
+  // the command line's choices, the settings record through its plugin
+  // (from the settings pages' defaults, so a start straight into a match has
+  // a normal field of view, sensitivity and volumes) and whether a failed
+  // --map load ends the program.
   app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
   // The app's bot lobby, seeded as the app is built; the command line's bots
   // are its first members.
@@ -326,7 +328,9 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   if (in.cli.spectate) app.insert_resource(*in.cli.spectate);
   app.insert_resource(in.cli.record);
   if (in.cli.bot_profile) app.insert_resource(*in.cli.bot_profile);
-  app.insert_resource(settings::Settings{perf::settings_defaults_with_env()});
+  settings::Settings start;
+  start.values = perf::settings_defaults_with_env();
+  app.add_plugin(settings::SettingsRecordPlugin{std::move(start)});
   if (in.cli.map_given) app.insert_resource(world::ExitOnLoadFailure{});
 }
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/render/post/components.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/player/main_camera.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/settings/settings.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/state/phase.hpp"
@@ -80,8 +82,6 @@ void clear_taa_reset(eng::World& world) {
     if (taa.reset) taa.reset = false;
 }
 
-bool has_settings(const eng::World& world) { return world.try_resource<settings::Settings>() != nullptr; }
-
 }  // namespace
 
 float mip_bias_for(float tuned_bias, const render_scale::UpscalerChoice& choice) {
@@ -100,13 +100,14 @@ std::optional<float> sharpening_for(bool aa, float cas, const render_scale::Upsc
 }
 
 void TaaPlugin::build(eng::App& app) {
+  // The anti-aliasing and the sharpening follow the player's settings.
+  eng::needs<TaaPlugin, settings::SettingsRecordPlugin>(app);
   // The cameras' sharpening and anti-aliasing are set before the cloud layer
   // follows the cameras.
   app.add_systems(eng::PostUpdate, {apply_taa_sharpening, apply_taa_tuning})
       .before(nimbra::clouds::CloudSet::Screen)
       .after(eng::TransformSystems::Propagate)
       .after(eng::VisibilitySystems::Propagate)
-      .run_if(has_settings)
       .in_set(state::Step::Scene)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::GlobalTransform, eng::render::ContrastAdaptiveSharpening, eng::render::TemporalAntiAliasing,

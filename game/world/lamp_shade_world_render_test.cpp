@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/offscreen_app_test_support.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/world/world_material.hpp"
 #include "game/world/world_shaders_test_support.hpp"
@@ -27,6 +28,7 @@ struct Case {
 // The red behind the box and on the open floor.
 std::pair<int, int> behind_and_open(const Case& c) {
   eng::render::test::OffscreenApp off{kSize, kSize};
+  off.app.add_plugin<settings::SettingsRecordPlugin>();
   off.app.add_plugin<showcase_shadows::ShowcaseShadowsPlugin>();
   eng::World& w = off.world();
   test::add_world_shaders(w);
