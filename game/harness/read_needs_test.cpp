@@ -2,8 +2,9 @@
 // name that feature's plugin, so that an app built without it stops when it
 // is finished instead of running with the reads skipped: the view model
 // without its worn arms, the rain beds without the mixer's levels, a fly
-// camera button that does nothing, the render scale, the sky and the streak
-// prompts without the player's settings.
+// camera button that does nothing, the render scale, the sky, the streak
+// prompts and the menus' settings hooks without the player's settings, the
+// menus' awards without their sounds.
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,9 @@
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/taa/taa.hpp"
 #include "game/thirdperson/thirdperson.hpp"
+#include "game/state/state.hpp"
 #include "game/tod_light/tod_light.hpp"
+#include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/weather/weather.hpp"
@@ -56,6 +59,14 @@ bool listed(const eng::App& app, std::string_view needer, eng::TypeId needed) {
 template <class P>
 std::function<void(eng::App&)> add() {
   return [](eng::App& app) { app.add_plugin<P>(); };
+}
+
+// The menus start in the front end's state.
+std::function<void(eng::App&)> add_menus() {
+  return [](eng::App& app) {
+    app.add_plugin(state::StatePlugin(state::GameState::Frontend));
+    app.add_plugin<ui::UiPlugin>();
+  };
 }
 
 TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
@@ -117,6 +128,10 @@ TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
        type_name<settings::SettingsRecordPlugin>()},
       {"the sky's setting", type_name<atmos::sky::SkyPlugin>(), add<atmos::sky::SkyPlugin>(),
        type_id<settings::SettingsRecordPlugin>(), type_name<settings::SettingsRecordPlugin>()},
+      {"the menus' award sounds", type_name<ui::UiPlugin>(), add_menus(), type_id<audio::SfxPlugin>(),
+       type_name<audio::SfxPlugin>()},
+      {"the menus' settings hooks", type_name<ui::UiPlugin>(), add_menus(), type_id<settings::SettingsRecordPlugin>(),
+       type_name<settings::SettingsRecordPlugin>()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

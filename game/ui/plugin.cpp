@@ -18,6 +18,7 @@
 #include "game/settings_engine/apply_set.hpp"
 #include "game/settings/order_set.hpp"
 #include "game/settings/settings.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/load_delay.hpp"
 #include "game/state/phase.hpp"
 #include "game/state/match_random.hpp"
@@ -40,6 +41,7 @@
 #include "engine/audio/audio.hpp"
 #include "engine/core/asset.hpp"
 #include "engine/core/hierarchy.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/task.hpp"
 #include "engine/core/time.hpp"
@@ -1167,6 +1169,9 @@ void add_match_draw_systems(eng::App& app) {
 }  // namespace
 
 void UiPlugin::build(eng::App& app) {
+  // The awards queue their sounds and the menus' settings hooks read the
+  // settings record as always there.
+  eng::needs<UiPlugin, audio::SfxPlugin, settings::SettingsRecordPlugin>(app);
   // The menus' set-up of the frame, step by step, before their own input
   // (menu_set.hpp). The lower features' input reads or draws over what it
   // set up and cannot name the menus, so the set is put before it: the

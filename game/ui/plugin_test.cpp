@@ -3,6 +3,8 @@
 // start's message shows in the message pop-up, and unloadable menus start a
 // match instead, or stop the program when that match's map is what failed.
 #include "drelk/generic/menu.hpp"
+#include "game/audio/audio.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/state_ops.hpp"
@@ -43,6 +45,8 @@ struct InstallPath {
 struct StartUp : ::testing::Test {
   void SetUp() override {
     app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<audio::SfxPlugin>();
+    app.add_plugin<settings::SettingsRecordPlugin>();
     app.add_plugin<UiPlugin>();
   }
   std::vector<std::string> stack() {

@@ -42,9 +42,8 @@ void send_menu_sets(eng::World& world) {
   // What the store holds that the menus never had (the start-up's defaults)
   // stays out of UiState.
   if (from == settings::SetFrom::File)
-    if (const auto* store = world.try_resource<settings::Settings>())
-      for (const auto& [name, value] : store->values)
-        if (!state->settings.contains(name)) out.values.emplace(name, value);
+    for (const auto& [name, value] : world.resource<settings::Settings>().values)
+      if (!state->settings.contains(name)) out.values.emplace(name, value);
 }
 
 void take_setting_sets(eng::World& world) {

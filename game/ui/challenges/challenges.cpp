@@ -83,7 +83,7 @@ void challenge_completion(eng::World& world) {
       progression::queue_notice(*hud, localize_text(content, "@CHALLENGE_COMPLETED"), c.text, "", now);
       if (!c.description.empty()) progression::queue_award_popup(*hud, c.description, now);
     }
-    if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
+    world.resource_mut<audio::Sfx>().play("mp_challenge_complete");
     progression::grant_award_xp(world, stats, hud, c.xp, now);
     if (auto* record = world.try_resource_mut<frontend::MatchSummaryRecord>())
       frontend::summary_add_challenge(*record, c.text, static_cast<std::uint32_t>(std::max(c.xp, 0)));

@@ -6,13 +6,16 @@
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/challenges/challenges.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
+#include "game/audio/audio.hpp"
 #include "game/combat/combat.hpp"
 #include "game/combat/match_rules.hpp"
 #include "game/combat/pawn.hpp"
@@ -175,6 +178,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   ui.stats.stats = {{3000, 1}, {3060, 1}};
   ui_records_insert(app.world(), std::move(ui));
   app.init_resource<hud::HudState>();
+  app.init_resource<audio::Sfx>();
   progression::progression_register(app);
   auto& w = app.world();
   auto gun = std::make_shared<weapons::WeaponStats>();
@@ -204,6 +208,9 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   EXPECT_EQ(hud.awards[0].text, "RIVAL");
   EXPECT_EQ(hud.awards[1].text, "Marksman I");
   EXPECT_EQ(hud.awards[1].start, hud.awards[0].start + 4);
+  // Each completed challenge is heard once.
+  const auto& heard = w.resource<audio::Sfx>().requests;
+  EXPECT_EQ(std::ranges::count(heard, std::string("mp_challenge_complete"), &audio::SfxRequest::name), 2);
 }
 
 }  // namespace

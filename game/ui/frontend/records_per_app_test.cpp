@@ -20,6 +20,8 @@
 #include "engine/core/app.hpp"
 #include "engine/core/state.hpp"
 #include "engine/window/window.hpp"
+#include "game/audio/audio.hpp"
+#include "game/settings/plugin.hpp"
 #include "game/gunmodel/builder.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
@@ -103,6 +105,8 @@ struct Apps {
       ui_records_insert(app.world(), ts::fixed_font_state());
       app.world().insert_resource(UiImageCaches{});
       app.add_plugin(state::StatePlugin(GameState::Frontend));
+      app.add_plugin<audio::SfxPlugin>();
+      app.add_plugin<settings::SettingsRecordPlugin>();
       app.add_plugin<UiPlugin>();
       app.update();
     }
@@ -164,6 +168,8 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
       {
         ::testing::ScopedEnv value(c.name, c.values[i]);
         app.add_plugin(state::StatePlugin(GameState::Frontend));
+        app.add_plugin<audio::SfxPlugin>();
+        app.add_plugin<settings::SettingsRecordPlugin>();
         app.add_plugin<UiPlugin>();
         app.add_plugin<::supply::SupplyPlugin>();
       }
@@ -260,6 +266,8 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     ui_records_insert(app.world(), ts::fixed_font_state());
     app.world().insert_resource(UiImageCaches{});
     app.add_plugin(state::StatePlugin(GameState::Frontend));
+    app.add_plugin<audio::SfxPlugin>();
+    app.add_plugin<settings::SettingsRecordPlugin>();
     app.add_plugin<UiPlugin>();
     app.add_plugin<::supply::SupplyPlugin>();
     app.update();
@@ -309,6 +317,8 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
     ui_records_insert(apps[i].world(), std::move(ui));
     apps[i].world().insert_resource(UiImageCaches{});
     apps[i].add_plugin(state::StatePlugin(GameState::Frontend));
+    apps[i].add_plugin<audio::SfxPlugin>();
+    apps[i].add_plugin<settings::SettingsRecordPlugin>();
     apps[i].add_plugin<UiPlugin>();
   }
   // Frames taken in turn: the front end's start and the seeds; the popup's

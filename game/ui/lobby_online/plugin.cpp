@@ -583,9 +583,9 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
 void online_lobby_system(eng::World& world) {
   auto state = try_ui_state_mut(world);
   auto* session = world.try_resource_mut<online::OnlineState>();
-  auto* mm = world.try_resource_mut<matchmaking::Matchmaker>();
   auto* synced = world.try_resource_mut<layout::SyncedLayout>();
-  if (!state || !session || !mm || !synced) return;
+  if (!state || !session || !synced) return;
+  auto& mm = world.resource_mut<matchmaking::Matchmaker>();
   FrameInput in;
   in.now = lobby::lobby_clock_seconds(*state);
   const auto* app_state = world.try_resource<eng::State<GameState>>();
@@ -599,7 +599,7 @@ void online_lobby_system(eng::World& world) {
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
                                match->outcome != match::kRunning};
     }
-  FrameOutput out = online_lobby_update(*state, *session, *mm, *synced, in);
+  FrameOutput out = online_lobby_update(*state, *session, mm, *synced, in);
   if (in.left_match_message) world.remove_resource<netplay::LeftMatch>();
   for (netplay::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
@@ -610,7 +610,8 @@ void online_lobby_system(eng::World& world) {
 
 void OnlineLobbyPlugin::build(eng::App& app) {
   if (!app.world().try_resource<online::OnlineState>()) app.add_plugin<online::OnlinePlugin>();
-  if (!app.world().try_resource<matchmaking::Matchmaker>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
+  // The lobby steps the matchmaker as always there: it brings its plugin.
+  if (!app.has_plugin<matchmaking::MatchmakingPlugin>()) app.add_plugin<matchmaking::MatchmakingPlugin>();
   app.init_resource<layout::SyncedLayout>();
   // Before the menus: a start decided here is taken by the menu input in the same frame.
   // After the menus' set-up of the frame and the matchmaker's step (both

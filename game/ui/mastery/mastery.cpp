@@ -308,7 +308,7 @@ void mastery_tracking_update(eng::World& world) {
       spdlog::info("mastery: {} completed (+{} XP)", text, a.xp);
     }
     if (!awards.empty()) {
-      if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_challenge_complete");
+      world.resource_mut<audio::Sfx>().play("mp_challenge_complete");
       (void)stats_save_if_dirty(stats);
     }
     // The records may have been raised: fold them into the signature remembered.

@@ -323,7 +323,7 @@ void update_rank(eng::World& world) {
   if (hud) queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
   // Every rank passed lists what it unlocks, the lowest first.
   for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *ui.content, r, now);
-  if (auto* sfx = world.try_resource_mut<audio::Sfx>()) sfx->play("mp_level_up");
+  world.resource_mut<audio::Sfx>().play("mp_level_up");
   (void)stats_save_if_dirty(store);
 }
 
