@@ -30,6 +30,7 @@
 #include "game/harness/hud/hud_shot.hpp"
 #include "game/harness/laser/laser_run.hpp"
 #include "game/harness/netplay/netlook_runs.hpp"
+#include "game/harness/pad_harness.hpp"
 #include "game/harness/sim_log.hpp"
 #include "game/harness/streaks/streak_harness.hpp"
 #include "game/harness/ui/shot.hpp"
@@ -156,6 +157,8 @@ TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
        type_name<ui::UiPlugin>()},
       {"the streak runs' prop models", type_name<harness::streaks::StreakHarnessPlugin>(), add<harness::streaks::StreakHarnessPlugin>(), type_id<killstreaks::KillstreaksPlugin>(),
        type_name<killstreaks::KillstreaksPlugin>()},
+      {"the pad runs' objectives", type_name<harness::PadTestPlugin>(), add<harness::PadTestPlugin>(),
+       type_id<modes::ModesPlugin>(), type_name<modes::ModesPlugin>()},
       {"the networked look runs' objectives", type_name<harness::netplay::NetLookRunsPlugin>(), add<harness::netplay::NetLookRunsPlugin>(), type_id<modes::ModesPlugin>(),
        type_name<modes::ModesPlugin>()},
   };
