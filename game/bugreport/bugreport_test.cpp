@@ -30,6 +30,7 @@
 #include "game/pads/device/devices.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 #include "game/state/state.hpp"
 #include "game/state/ui_focus.hpp"
 #include "game/ui/bug_report_view.hpp"
@@ -265,7 +266,7 @@ struct Rig {
     app.add_systems(eng::PostUpdate, ui::bug_report_nodes);
     if (settling) app.add_plugin<settle::SettlePlugin>();
     app.world().init_resource<eng::RenderAssets>();
-    app.world().insert_resource(state::SelectedMap{"mp_dot.test"});
+    app.add_plugin(state::SelectedMapPlugin{state::SelectedMap{"mp_dot.test"}});
     app.world().spawn(eng::Window{}, eng::PrimaryWindow{});
     if (with_camera) camera = app.world().spawn(player::MainCamera{}, eng::Transform{});
     app.update();

@@ -17,6 +17,7 @@
 #include "base/paths.hpp"
 #include "base/utf8.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
@@ -47,6 +48,7 @@
 #include "game/state/match_config.hpp"
 #include "game/state/modal.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hud/hint.hpp"
@@ -136,8 +138,7 @@ void bugreport_start(eng::World& world) {
   if (world.resource<BugReport>().state != BugReportState::Closed) return;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   if (!keys || !keys->just_pressed(eng::KeyCode::F10)) return;
-  const auto* selected = world.try_resource<state::SelectedMap>();
-  const std::string map = selected ? selected->name : "map";
+  const std::string map = world.resource<state::SelectedMap>().name;
   const std::filesystem::path stem = std::filesystem::path(kFolder) / report_base_name(utc_timestamp(), map);
   std::error_code ec;
   std::filesystem::create_directories(kFolder, ec);
@@ -529,6 +530,8 @@ std::string report_text(std::string_view timestamp, std::string_view description
 }
 
 void BugReportPlugin::build(eng::App& app) {
+  // A report is named after the map it was taken in.
+  eng::needs<BugReportPlugin, state::SelectedMapPlugin>(app);
   app.init_resource<BugReport>();
   app.init_resource<ui::BugReportView>();
   app.init_resource<state::ModalDialog>();

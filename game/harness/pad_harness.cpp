@@ -13,6 +13,7 @@
 #include "drelk/generic/menu.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "engine/window/window.hpp"
@@ -25,6 +26,7 @@
 #include "game/killcam/killcam.hpp"
 #include "game/match/records/objectives.hpp"
 #include "game/modes/dom.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/camera.hpp"
 #include "game/splitscreen/local_slot.hpp"
@@ -149,13 +151,12 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     return Reached{std::nullopt, "", what == "hit" ? "the hit marker shown" : "the kill marker shown"};
   }
   if (what == "planted") {
-    const auto* o = world.try_resource<match::Objectives>();
-    if (!o || o->planted_site < 0) return std::nullopt;
+    if (world.resource<match::Objectives>().planted_site < 0) return std::nullopt;
     return Reached{std::nullopt, "", "the bomb is planted"};
   }
   if (what == "defused") {
-    const auto* o = world.try_resource<match::Objectives>();
-    if (!o || o->result_key != "MP_BOMB_DEFUSED" || o->result_team == match::kNone) return std::nullopt;
+    const auto& o = world.resource<match::Objectives>();
+    if (o.result_key != "MP_BOMB_DEFUSED" || o.result_team == match::kNone) return std::nullopt;
     return Reached{std::nullopt, "", "the bomb is defused"};
   }
   for (auto [e, slot, pawn, watching] :
@@ -165,10 +166,10 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     // spawned with the class it starts with meanwhile, as a guest does).
     // The domination flag the first player stands in is its side's.
     if (what == "captured") {
-      const auto* o = world.try_resource<match::Objectives>();
+      const auto* o = &world.resource<match::Objectives>();
       const auto* tf = world.get<eng::Transform>(e);
       const auto team = static_cast<std::uint8_t>(pawn.team);
-      if (!o || !tf || world.has<movement::Dead>(e)) return std::nullopt;
+      if (!tf || world.has<movement::Dead>(e)) return std::nullopt;
       const auto held = std::find_if(o->flags.begin(), o->flags.end(), [&](const match::Flag& f) {
         return f.owner == team && modes::dom::in_flag_zone(f, tf->translation);
       });
@@ -295,6 +296,8 @@ void run_pad_test(eng::World& world) {
 }
 
 void start_pad_test(eng::App& app) {
+  // The script waits for the bomb's plant and defuse and the flags' capture.
+  eng::needs<PadTestPlugin, modes::ModesPlugin>(app);
   auto folder = base::env_text("TARNWICK_PADTEST");
   if (!folder) return;
   PadTest t;

@@ -4,7 +4,8 @@
 // without its worn arms, the rain beds without the mixer's levels, a fly
 // camera button that does nothing, the render scale, the sky, the streak
 // prompts and the menus' settings hooks without the player's settings, the
-// menus' awards without their sounds.
+// menus' awards without their sounds, photos and reports without the map's
+// name, the harness runs waiting on what never comes.
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -18,28 +19,44 @@
 #include "game/atmos/sky.hpp"
 #include "game/atmos/volumetric.hpp"
 #include "game/audio/audio.hpp"
+#include "game/bugreport/bugreport.hpp"
 #include "game/character_look/character_look.hpp"
+#include "game/combat/combat.hpp"
 #include "game/fire/fire.hpp"
 #include "game/flycam/flycam.hpp"
 #include "game/gi_live/gi_live.hpp"
 #include "game/glass/glass.hpp"
 #include "game/gunmodel/gunmodel.hpp"
+#include "game/harness/frontend/summary_run.hpp"
+#include "game/harness/hud/hud_shot.hpp"
+#include "game/harness/laser/laser_run.hpp"
+#include "game/harness/netplay/netlook_runs.hpp"
+#include "game/harness/pad_harness.hpp"
+#include "game/harness/sim_log.hpp"
+#include "game/harness/streaks/streak_harness.hpp"
+#include "game/harness/ui/shot.hpp"
+#include "game/harness/vision/dev_timelines.hpp"
 #include "game/killcam/killcam.hpp"
 #include "game/killstreaks/killstreaks.hpp"
 #include "game/look_editor/editor.hpp"
 #include "game/mapfx/mapfx.hpp"
 #include "game/mesh_bounds/mesh_bounds.hpp"
+#include "game/modes/objectives.hpp"
 #include "game/motes/motes.hpp"
+#include "game/photo/photo.hpp"
 #include "game/props/props.hpp"
 #include "game/render_scale/render_scale.hpp"
 #include "game/settings/plugin.hpp"
+#include "game/settle/settle.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
+#include "game/state/selected_map_plugin.hpp"
 #include "game/taa/taa.hpp"
 #include "game/thirdperson/thirdperson.hpp"
 #include "game/state/state.hpp"
 #include "game/tod_light/tod_light.hpp"
 #include "game/ui/ui.hpp"
 #include "game/viewmodel/viewmodel.hpp"
+#include "game/vision/night_vision.hpp"
 #include "game/wardrobe/wardrobe.hpp"
 #include "game/weather/weather.hpp"
 #include "game/wet_gun/wet_gun.hpp"
@@ -132,6 +149,32 @@ TEST(ReadNeeds, APluginReadingAnotherFeaturesResourceNamesItsPlugin) {
        type_name<audio::SfxPlugin>()},
       {"the menus' settings hooks", type_name<ui::UiPlugin>(), add_menus(), type_id<settings::SettingsRecordPlugin>(),
        type_name<settings::SettingsRecordPlugin>()},
+      {"the photos' map name", type_name<photo::PhotoPlugin>(), add<photo::PhotoPlugin>(), type_id<state::SelectedMapPlugin>(),
+       type_name<state::SelectedMapPlugin>()},
+      {"the bug reports' map name", type_name<bugreport::BugReportPlugin>(), add<bugreport::BugReportPlugin>(), type_id<state::SelectedMapPlugin>(),
+       type_name<state::SelectedMapPlugin>()},
+      {"the map effects' map name", type_name<mapfx::MapFxPlugin>(), add<mapfx::MapFxPlugin>(), type_id<state::SelectedMapPlugin>(),
+       type_name<state::SelectedMapPlugin>()},
+      {"the characters' seed from the map name", type_name<wardrobe::WardrobePlugin>(), add<wardrobe::WardrobePlugin>(), type_id<state::SelectedMapPlugin>(),
+       type_name<state::SelectedMapPlugin>()},
+      {"the match log's kill feed", type_name<harness::SimLogPlugin>(), add<harness::SimLogPlugin>(), type_id<combat::CombatPlugin>(),
+       type_name<combat::CombatPlugin>()},
+      {"the laser run's night vision", type_name<harness::laser::LaserRunPlugin>(), add<harness::laser::LaserRunPlugin>(), type_id<vision::VisionPlugin>(),
+       type_name<vision::VisionPlugin>()},
+      {"the night vision run's goggles", type_name<harness::vision::VisionTimelinesPlugin>(), add<harness::vision::VisionTimelinesPlugin>(), type_id<vision::VisionPlugin>(),
+       type_name<vision::VisionPlugin>()},
+      {"the HUD photograph's settling card", type_name<harness::hud::HudShotPlugin>(), add<harness::hud::HudShotPlugin>(), type_id<settle::SettlePlugin>(),
+       type_name<settle::SettlePlugin>()},
+      {"the menu photographs' previews", type_name<harness::ui::UiShotPlugin>(), add<harness::ui::UiShotPlugin>(), type_id<ui::UiPlugin>(),
+       type_name<ui::UiPlugin>()},
+      {"the summary run's record", type_name<harness::frontend::SummaryRunPlugin>(), add<harness::frontend::SummaryRunPlugin>(), type_id<ui::UiPlugin>(),
+       type_name<ui::UiPlugin>()},
+      {"the streak runs' prop models", type_name<harness::streaks::StreakHarnessPlugin>(), add<harness::streaks::StreakHarnessPlugin>(), type_id<killstreaks::KillstreaksPlugin>(),
+       type_name<killstreaks::KillstreaksPlugin>()},
+      {"the pad runs' objectives", type_name<harness::PadTestPlugin>(), add<harness::PadTestPlugin>(),
+       type_id<modes::ModesPlugin>(), type_name<modes::ModesPlugin>()},
+      {"the networked look runs' objectives", type_name<harness::netplay::NetLookRunsPlugin>(), add<harness::netplay::NetLookRunsPlugin>(), type_id<modes::ModesPlugin>(),
+       type_name<modes::ModesPlugin>()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include "base/env.hpp"
 #include "base/number.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/time.hpp"
 #include "engine/core/transform.hpp"
 #include "game/bots/report_set.hpp"
@@ -86,9 +87,9 @@ void sim_log(eng::World& world) {
 
   if (const auto* match = world.try_resource<match::MatchState>()) {
     state.last_score = std::pair(match->allies_score, match->axis_score);
-    if (const auto* feed = world.try_resource<combat::KillFeed>(); feed && feed->added != state.feed_added) {
-      state.feed_added = feed->added;
-      state.last_feed = sim_feed_lines(*feed);
+    if (const auto& feed = world.resource<combat::KillFeed>(); feed.added != state.feed_added) {
+      state.feed_added = feed.added;
+      state.last_feed = sim_feed_lines(feed);
     }
   }
 
@@ -118,6 +119,8 @@ void sim_log(eng::World& world) {
 }
 
 void SimLogPlugin::build(eng::App& app) {
+  // The log writes the kill feed's lines.
+  eng::needs<SimLogPlugin, combat::CombatPlugin>(app);
   const dev::SimRun& run = dev::sim_run(app.world());
   if (!run.on) return;
   const auto seconds = parse_sim_seconds(run.text);

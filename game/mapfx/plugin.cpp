@@ -21,16 +21,14 @@
 #include "game/state/game_state.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 #include "game/tune/map_look.hpp"
 #include "game/tune/store.hpp"
 
 namespace mapfx {
 namespace {
 
-std::string map_key(const eng::World& world) {
-  if (const auto* m = world.try_resource<const state::SelectedMap>()) return m->name;
-  return {};
-}
+std::string map_key(const eng::World& world) { return world.resource<const state::SelectedMap>().name; }
 
 std::string counts_text(const std::map<std::string, std::size_t>& m) {
   std::string out = "{";
@@ -196,6 +194,8 @@ eng::Transform createfx_transform(const CreatefxEntry& e) {
 void MapFxPlugin::build(eng::App& app) {
   // The placed fire effects join the fires' light list.
   eng::needs<MapFxPlugin, fire::FirePlugin>(app);
+  // The effects placed in a map are looked up by its name.
+  eng::needs<MapFxPlugin, state::SelectedMapPlugin>(app);
   app.init_resource<Started>();
   app.add_systems(eng::OnEnter(GameState::InGame), reset_started).writes<mapfx::Started>();
   app.add_systems(eng::Update, map_fx_place)

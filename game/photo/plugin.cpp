@@ -10,10 +10,11 @@
 #include "engine/core/log.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/key_code.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/render/render_plugin.hpp"
-#include "game/state/current_map.hpp"
 #include "game/state/match_config.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 
 namespace photo {
 namespace {
@@ -23,8 +24,7 @@ void photo_take(eng::World& world) {
   if (keys == nullptr || !keys->just_pressed(eng::KeyCode::F12)) return;
   std::error_code ec;
   std::filesystem::create_directories("map_shots", ec);
-  const auto* selected = world.try_resource<const state::SelectedMap>();
-  const std::string map = selected ? selected->name : state::current_map_name();
+  const std::string map = world.resource<const state::SelectedMap>().name;
   const auto path = next_photo_path("map_shots", map);
   if (!path) {
     eng::log::log_to(eng::log::Level::Warn, "tarnwick::photo", "photo: the map name {} cannot name a file", map);
@@ -59,6 +59,8 @@ bool photo_mode_from_env() {
 }
 
 void PhotoPlugin::build(eng::App& app) {
+  // A photo is named after the map it shows.
+  eng::needs<PhotoPlugin, state::SelectedMapPlugin>(app);
   const bool on = photo_mode_from_env();
   app.insert_resource(PhotoMode{on});
   if (!on) return;

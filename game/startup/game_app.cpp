@@ -168,6 +168,7 @@
 #include "game/startup/window_settings.hpp"
 #include "game/state/current_map.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 #include "game/state/state.hpp"
 #include "game/supply/supply.hpp"
 #include "game/target_practice/target_practice.hpp"
@@ -317,7 +318,7 @@ void build_game_base(eng::App& app, const StartupInputs& in) {
   // (from the settings pages' defaults, so a start straight into a match has
   // a normal field of view, sensitivity and volumes) and whether a failed
   // --map load ends the program.
-  app.insert_resource(SelectedMap{state::set_current_map(in.cli.map)});
+  app.add_plugin(state::SelectedMapPlugin{SelectedMap{state::set_current_map(in.cli.map)}});
   // The app's bot lobby, seeded as the app is built; the command line's bots
   // are its first members.
   bots::persona::BotLobby lobby(bots::persona::lobby_seed());

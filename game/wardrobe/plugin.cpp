@@ -21,6 +21,7 @@
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
 #include "game/state/phase.hpp"
+#include "game/state/selected_map_plugin.hpp"
 
 #include <chrono>
 
@@ -73,10 +74,7 @@ namespace {
 // The characters' draw: a seeded match dresses its teams the same every time.
 constexpr std::uint64_t kWardrobeSalt = 0x77617264726f6265ull;
 
-std::string map_key(const eng::World& world) {
-  const auto* m = world.try_resource<const state::SelectedMap>();
-  return m ? m->name : std::string();
-}
+std::string map_key(const eng::World& world) { return world.resource<const state::SelectedMap>().name; }
 
 void choose_characters(eng::World& world) {
   Wardrobe w;
@@ -218,6 +216,8 @@ WardrobeSwitches WardrobeSwitches::from_env() {
 void WardrobePlugin::build(eng::App& app) {
   // The third-person camera stops short of the collision world's walls.
   eng::needs<WardrobePlugin, eng::physics::PhysicsPlugin>(app);
+  // The teams' characters are drawn from a seed of the map's name.
+  eng::needs<WardrobePlugin, state::SelectedMapPlugin>(app);
   if (!app.world().has_resource<Wardrobe>()) app.insert_resource(Wardrobe{});
   if (!app.world().has_resource<WardrobeSwitches>()) {
     WardrobeSwitches switches = WardrobeSwitches::from_env();

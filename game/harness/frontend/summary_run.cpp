@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/env.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "game/state/phase.hpp"
@@ -21,6 +22,7 @@
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/stats.hpp"
+#include "game/ui/ui.hpp"
 
 namespace harness::frontend {
 namespace {
@@ -37,8 +39,7 @@ SummaryRunStep summary_run_step(double elapsed, std::uint8_t shot_state) {
 
 void summary_test_run(eng::World& world) {
   const auto* switches = world.try_resource<SummaryRunSwitches>();
-  if (!switches || !::ui::ui_records_present(world) || !world.try_resource<::ui::frontend::MatchSummaryRecord>())
-    return;
+  if (!switches || !::ui::ui_records_present(world)) return;
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
   const ::ui::UiState& view = ::ui::ui_state(world);
@@ -74,6 +75,8 @@ void summary_test_run(eng::World& world) {
 }
 
 void SummaryRunPlugin::build(eng::App& app) {
+  // The run opens and photographs the menus' match summary.
+  eng::needs<SummaryRunPlugin, ::ui::UiPlugin>(app);
   SummaryRunSwitches switches{base::env_present("TARNWICK_SUMMARYTEST"), base::env_text("TARNWICK_SUMMARYSHOT")};
   if (!switches.record && !switches.shot) return;
   app.insert_resource(std::move(switches));

@@ -5,6 +5,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -66,9 +67,8 @@ void hud_shot_run(eng::World& world) {
     me = e;
     ++locals;
   }
-  const auto* gate = world.try_resource<::settle::SettleGate>();
   seen.player_ready = locals == 1 && !world.has<movement::Dead>(*me) && !world.has<player::AwaitingClass>(*me) &&
-                      !(gate && gate->closed);
+                      !world.resource<::settle::SettleGate>().closed;
   // Another living pawn, an enemy where there is one.
   std::optional<eng::Entity> victim;
   if (seen.player_ready) {
@@ -128,6 +128,8 @@ void hud_shot_run(eng::World& world) {
 }
 
 void HudShotPlugin::build(eng::App& app) {
+  // The photograph waits while the settling card covers the match.
+  eng::needs<HudShotPlugin, ::settle::SettlePlugin>(app);
   // After the HUD's frame, so that the photograph shows what it drew.
   if (!base::env_text("TARNWICK_HUDSHOT")) return;
   // The HUD is photographed over the match from the spawn: no class menu covers it.

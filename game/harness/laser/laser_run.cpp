@@ -123,7 +123,7 @@ void run_laser_test(eng::World& world) {
   ++st.next;
   const std::string_view name = step.name;
   if (name == "nv_on" || name == "nv_off") {
-    if (auto* nvs = world.try_resource_mut<::vision::NightVisions>()) nvs->slots[0] = {t, name == "nv_on"};
+    world.resource_mut<::vision::NightVisions>().slots[0] = {t, name == "nv_on"};
   } else if (name == "pistol") {
     if (auto* sw = world.get_mut<loadout::SwitchInput>(*player)) sw->slot = 1;
   } else if (name == "third_person") {
@@ -185,6 +185,8 @@ std::string shot_line(float inches_from_dot, float shot_inches) {
 void LaserRunPlugin::build(eng::App& app) {
   // The run stands the bot short of the wall ahead in the collision world.
   eng::needs<LaserRunPlugin, eng::physics::PhysicsPlugin>(app);
+  // The script puts the night vision goggles on and off.
+  eng::needs<LaserRunPlugin, ::vision::VisionPlugin>(app);
   auto folder = base::env_text("TARNWICK_LASERTEST");
   if (!folder) return;
   app.insert_resource(LaserTest{*folder, true});

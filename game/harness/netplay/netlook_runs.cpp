@@ -12,6 +12,7 @@
 
 #include "base/env.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/schedule.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
@@ -87,15 +88,15 @@ void hold_bot_in_front(eng::World& world, eng::Entity friend_pawn) {
 // hold its use button to plant (no bot's shot takes the bomb to a bot, and
 // no round ends by a side's fall before the plant).
 void bring_to_site(eng::World& world, eng::Entity friend_pawn, bool& placed) {
-  auto* o = world.try_resource_mut<match::Objectives>();
+  auto* o = &world.resource_mut<match::Objectives>();
   const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
-  if (!o || o->planted_site >= 0 || o->bomb_state == 2 || !pawn) return;
+  if (o->planted_site >= 0 || o->bomb_state == 2 || !pawn) return;
   if (static_cast<std::uint8_t>(pawn->team) != combat::sd_attacking_side(world)) return;
   std::vector<eng::Entity> hurtable;
   for (auto [e, p, scale] : world.query<const combat::Pawn, const combat::DamageScale*>())
     if (!scale || scale->value != 0.0f) hurtable.push_back(e);
   for (eng::Entity e : hurtable) world.insert(e, combat::DamageScale{0.0f});
-  o = world.try_resource_mut<match::Objectives>();
+  o = &world.resource_mut<match::Objectives>();
   pawn = world.get<combat::Pawn>(friend_pawn);
   const auto site = std::find_if(o->sites.begin(), o->sites.end(), [](const match::BombSite& s) { return !s.destroyed; });
   if (site == o->sites.end()) return;
@@ -128,15 +129,15 @@ void hold_the_bots_and_spare_all(eng::World& world) {
 // beside the bomb (once a life), so that the guest only has to hold its use
 // button to defuse.
 void plant_for_a_defuse(eng::World& world, eng::Entity friend_pawn, eng::Entity me, bool& placed) {
-  const auto* o = world.try_resource<match::Objectives>();
+  const auto* o = &world.resource<match::Objectives>();
   const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
   const combat::Pawn* own = world.get<combat::Pawn>(me);
-  if (!o || o->bomb_state == 2 || !pawn || !own || o->result_team != match::kNone) return;
+  if (o->bomb_state == 2 || !pawn || !own || o->result_team != match::kNone) return;
   const std::uint8_t attacking = combat::sd_attacking_side(world);
   if (static_cast<std::uint8_t>(own->team) != attacking || static_cast<std::uint8_t>(pawn->team) == attacking) return;
   if (world.has<movement::Dead>(me)) return;
   hold_the_bots_and_spare_all(world);
-  auto* obj = world.try_resource_mut<match::Objectives>();
+  auto* obj = &world.resource_mut<match::Objectives>();
   if (obj->planted_site < 0) {
     const auto site = std::find_if(obj->sites.begin(), obj->sites.end(), [](const match::BombSite& s) { return !s.destroyed; });
     if (site == obj->sites.end()) return;
@@ -164,9 +165,9 @@ void plant_for_a_defuse(eng::World& world, eng::Entity friend_pawn, eng::Entity 
 // side does not hold that lies farthest from the host's player (once a
 // life), so that it takes the flag by staying there.
 void bring_to_flag(eng::World& world, eng::Entity friend_pawn, eng::Entity me, bool& placed) {
-  const auto* o = world.try_resource<match::Objectives>();
+  const auto* o = &world.resource<match::Objectives>();
   const combat::Pawn* pawn = world.get<combat::Pawn>(friend_pawn);
-  if (!o || o->flags.empty() || !pawn) return;
+  if (o->flags.empty() || !pawn) return;
   const auto team = static_cast<std::uint8_t>(pawn->team);
   if (std::all_of(o->flags.begin(), o->flags.end(), [&](const match::Flag& f) { return f.owner == team; })) return;
   hold_the_bots_and_spare_all(world);
@@ -283,6 +284,8 @@ void netlook_aim_and_fire(eng::World& world) {
 }
 
 void NetLookRunsPlugin::build(eng::App& app) {
+  // The runs stand the friend at the bomb sites and the domination flags.
+  eng::needs<NetLookRunsPlugin, modes::ModesPlugin>(app);
   // Any text turns on the host's look, "fire" the guest's aim and fire too.
   const std::optional<std::string> value = base::env_text("TARNWICK_NETLOOK");
   const bool look = value.has_value(), fire = value == std::optional<std::string>("fire");

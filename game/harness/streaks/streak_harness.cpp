@@ -436,8 +436,7 @@ void streak_test_driver(eng::World& world) {
     for (auto [e, health] : world.query<eng::Mut<combat::Health>>())
       if (health.hp < 5000.0f) health.hp = 5000.0f;
     if (!h.sorrel_started) {
-      const auto* props = world.try_resource<killstreaks::models::StreakProps>();
-      if (props && props->loader && t <= 60.0f) return;  // the prop models are still loading
+      if (world.resource<killstreaks::models::StreakProps>().loader && t <= 60.0f) return;  // the prop models are still loading
       h.sorrel_started = true;
       h.sorrel_start = t;
       if (const auto* ptf = world.get<eng::Transform>(*player)) h.start_spot = ptf->translation;
@@ -744,6 +743,8 @@ void build_streak_test(eng::App& app, std::string folder) {
 void StreakHarnessPlugin::build(eng::App& app) {
   // The runs' targets and standing spots are found in the collision world.
   eng::needs<StreakHarnessPlugin, eng::physics::PhysicsPlugin>(app);
+  // The script waits for the streaks' prop models to load.
+  eng::needs<StreakHarnessPlugin, killstreaks::KillstreaksPlugin>(app);
   const auto streak = base::env_text("TARNWICK_STREAKTEST");
   const auto crate = base::env_text("TARNWICK_CRATETEST");
   // Both scripts play the streaks from the spawn and photograph them: no class menu holds the player.

@@ -14,6 +14,7 @@
 #include "drelk/generic/menu.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/input/button_input.hpp"
@@ -35,6 +36,7 @@
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/ui.hpp"
 
 namespace harness::ui {
 namespace {
@@ -54,9 +56,9 @@ struct ShotDriver {
 // shows what the page leads to rather than its empty frame; 30 s at most.
 bool previews_loading(eng::World& world, double now) {
   auto& driver = world.resource_mut<ShotDriver>();
-  const auto* slots = world.try_resource<::ui::PreviewSlots>();
-  if (!slots || !slots->waiting || (driver.held_since >= 0 && now - driver.held_since > 30.0)) {
-    if (driver.held_since >= 0 && slots && slots->waiting) spdlog::warn("ui shot: a preview still loads after 30 s");
+  const auto& slots = world.resource<::ui::PreviewSlots>();
+  if (!slots.waiting || (driver.held_since >= 0 && now - driver.held_since > 30.0)) {
+    if (driver.held_since >= 0 && slots.waiting) spdlog::warn("ui shot: a preview still loads after 30 s");
     driver.held_since = -1;
     return false;
   }
@@ -93,7 +95,7 @@ void menu_step(eng::World& world, ::ui::UiState& state, const std::string& entry
   for (const auto& [name, value] : step.settings) ::ui::dvar_set(state, name, value);
   if (step.menu.starts_with('~'))
     if (auto distance = base::parse_f32(step.menu.substr(1)))
-      if (auto* previews = world.try_resource_mut<::ui::WeaponPreviews>()) ::ui::preview_drag_first(*previews, *distance);
+      ::ui::preview_drag_first(world.resource_mut<::ui::WeaponPreviews>(), *distance);
   if (!step.label.empty()) ::ui::menu_press_item_by_label(state, step.label);
 }
 
@@ -408,6 +410,8 @@ void add_slot_presses(eng::App& app) {
 }
 
 void UiShotPlugin::build(eng::App& app) {
+  // The steps wait on the menus' previews and drag the gun preview.
+  eng::needs<UiShotPlugin, ::ui::UiPlugin>(app);
   const auto folder = base::env_text("TARNWICK_UISHOT");
   if (!folder) return;
   app.insert_resource(ShotFolder{*folder, true});

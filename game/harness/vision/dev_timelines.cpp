@@ -10,6 +10,7 @@
 
 #include "base/env.hpp"
 #include "drelk/zone/kinds.hpp"
+#include "engine/core/plugin_needs.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
@@ -96,8 +97,8 @@ void night_vision_test(eng::World& world) {
       break;
     case NightVisionTestStep::On:
     case NightVisionTestStep::Off:
-      if (auto* nvs = world.try_resource_mut<::vision::NightVisions>())
-        nvs->slots[0] = ::vision::NightVision{static_cast<float>(t), step->kind == NightVisionTestStep::On};
+      world.resource_mut<::vision::NightVisions>().slots[0] =
+          ::vision::NightVision{static_cast<float>(t), step->kind == NightVisionTestStep::On};
       break;
     case NightVisionTestStep::Exit:
       world.send(eng::AppExit::success());
@@ -155,6 +156,10 @@ void add_vision_dev_timelines(eng::App& app) {
   }
 }
 
-void VisionTimelinesPlugin::build(eng::App& app) { add_vision_dev_timelines(app); }
+void VisionTimelinesPlugin::build(eng::App& app) {
+  // The night vision run puts the goggles on and off.
+  eng::needs<VisionTimelinesPlugin, ::vision::VisionPlugin>(app);
+  add_vision_dev_timelines(app);
+}
 
 }  // namespace harness::vision
