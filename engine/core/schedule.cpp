@@ -74,6 +74,28 @@ Schedule::SetNode& Schedule::set(const SetLabel& label) {
   return sets_.back();
 }
 
+namespace {
+// Why one system runs before another, for the cycle message.
+struct EdgeWhy {
+  enum Kind : std::uint8_t { Declared, Data, Previous, AfterWrites };
+  Kind kind = Declared;
+  std::string_view type = {};  // the state, for the data's reasons
+  bool send = false;           // Data: the earlier one sends into the queue
+};
+
+std::string why_text(const EdgeWhy& why) {
+  switch (why.kind) {
+    case EdgeWhy::Data:
+      return why.send ? fmt::format("sends into {}, which is read by", why.type)
+                      : fmt::format("writes {}, which is read by", why.type);
+    case EdgeWhy::Previous: return fmt::format("reads the previous frame's {}, before it is written by", why.type);
+    case EdgeWhy::AfterWrites: return fmt::format("writes {} before", why.type);
+    case EdgeWhy::Declared: break;
+  }
+  return "runs before";
+}
+}  // namespace
+
 void Schedule::build() {
   const std::size_t n = systems_.size();
   auto find_set = [&](const SetLabel& l) -> const SetNode* {
@@ -111,18 +133,21 @@ void Schedule::build() {
   std::vector<std::vector<std::size_t>> out_edges(n);
   std::vector<std::vector<std::size_t>> in_edges(n);
   std::vector<std::size_t> indegree(n, 0);
-  auto edge = [&](std::size_t from, std::size_t to) {
+  // The first reason given for each edge, for the cycle message.
+  std::unordered_map<std::uint64_t, EdgeWhy> whys;
+  auto edge = [&](std::size_t from, std::size_t to, EdgeWhy why = {}) {
     if (from == to) return;
     out_edges[from].push_back(to);
     in_edges[to].push_back(from);
     ++indegree[to];
+    whys.try_emplace(static_cast<std::uint64_t>(from) * n + to, why);
   };
   for (std::size_t i = 0; i < n; ++i) {
     const SystemNode& s = *systems_[i];
     for (const auto& t : s.before)
-      for (std::size_t j : expand(t)) edge(i, j);
+      for (std::size_t j : expand(t.target)) edge(i, j);
     for (const auto& t : s.after)
-      for (std::size_t j : expand(t)) edge(j, i);
+      for (std::size_t j : expand(t.target)) edge(j, i);
     for (std::size_t j : s.after_nodes) edge(j, i);
   }
   for (const auto& set : sets_) {
@@ -146,13 +171,88 @@ void Schedule::build() {
     };
     const auto member = [&](std::size_t j) { return std::find(members.begin(), members.end(), j) != members.end(); };
     for (const auto& t : set.before)
-      for (std::size_t j : expand(t))
-        if (!inside(t) || !member(j))
+      for (std::size_t j : expand(t.target))
+        if (!inside(t.target) || !member(j))
           for (std::size_t m : members) edge(m, j);
     for (const auto& t : set.after)
-      for (std::size_t j : expand(t))
-        if (!inside(t) || !member(j))
+      for (std::size_t j : expand(t.target))
+        if (!inside(t.target) || !member(j))
           for (std::size_t m : members) edge(j, m);
+  }
+
+  // The order the data gives, inside each set marked order_by_access() (and
+  // among the systems in none, where the schedule is marked so).
+  {
+    constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+    const std::size_t schedule_group = sets_.size();
+    std::vector<std::size_t> group(n, kNoGroup);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t k = 0; k < sets_.size() && group[i] == kNoGroup; ++k)
+        if (sets_[k].by_access &&
+            std::find(member_of[i].begin(), member_of[i].end(), sets_[k].label) != member_of[i].end())
+          group[i] = k;
+      if (group[i] == kNoGroup && ordered_by_access_) group[i] = schedule_group;
+    }
+    // Per group and type: who writes it (and sends into it), who reads it
+    // without writing, who reads its previous frame, who follows its writers.
+    struct Users {
+      std::vector<std::size_t> writers, senders, readers, previous, after_writers;
+    };
+    std::unordered_map<std::size_t, std::unordered_map<TypeId, std::pair<std::string_view, Users>>> by_group;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (group[i] == kNoGroup) continue;
+      auto& types = by_group[group[i]];
+      const SystemNode& node = *systems_[i];
+      const auto wrote = [&](TypeId t) {
+        return std::any_of(node.access.begin(), node.access.end(), [&](const TypeAccess& a) { return a.type == t && a.write; });
+      };
+      const auto previous = [&](TypeId t) {
+        return std::any_of(node.previous_reads.begin(), node.previous_reads.end(),
+                           [&](const TypeAccess& a) { return a.type == t; });
+      };
+      for (const TypeAccess& a : node.access) {
+        auto& [name, users] = types[a.type];
+        name = a.name;
+        // An insert is ordered as a send: before the pure readers, beside
+        // the other inserters; a system that also writes it is a writer.
+        const bool writer = a.write && !a.message && !a.insert;
+        if (a.write && !writer && std::any_of(node.access.begin(), node.access.end(), [&](const TypeAccess& b) {
+              return b.type == a.type && b.write && !b.message && !b.insert;
+            }))
+          continue;
+        std::vector<std::size_t>& list =
+            a.write ? (writer ? users.writers : users.senders) : (previous(a.type) ? users.previous : users.readers);
+        if (!a.write && wrote(a.type)) continue;
+        if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
+      }
+      for (const TypeAccess& a : node.after_writes) {
+        auto& [name, users] = types[a.type];
+        name = a.name;
+        users.after_writers.push_back(i);
+      }
+    }
+    for (auto& [g, types] : by_group)
+      for (auto& [type, entry] : types) {
+        const std::string_view name = entry.first;
+        Users& u = entry.second;
+        for (std::size_t r : u.readers) {
+          for (std::size_t w : u.writers) edge(w, r, {EdgeWhy::Data, name});
+          for (std::size_t w : u.senders) edge(w, r, {EdgeWhy::Data, name, true});
+        }
+        for (std::size_t r : u.previous) {
+          for (std::size_t w : u.writers) edge(r, w, {EdgeWhy::Previous, name});
+          for (std::size_t w : u.senders) edge(r, w, {EdgeWhy::Previous, name});
+        }
+        const auto follows = [&](std::size_t i) {
+          return std::find(u.after_writers.begin(), u.after_writers.end(), i) != u.after_writers.end();
+        };
+        for (std::size_t a : u.after_writers) {
+          for (std::size_t w : u.writers)
+            if (!follows(w)) edge(w, a, {EdgeWhy::AfterWrites, name});
+          for (std::size_t w : u.senders)
+            if (!follows(w)) edge(w, a, {EdgeWhy::AfterWrites, name});
+        }
+      }
   }
 
   // Kahn's algorithm. Among ready systems the one of the smallest rank goes
@@ -218,10 +318,12 @@ void Schedule::build() {
     std::reverse(cycle.begin(), cycle.end());
     std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end()), cycle.end());  // earliest added first
     std::string text;
-    for (std::size_t i : cycle) {
+    for (std::size_t k = 0; k < cycle.size(); ++k) {
+      const std::size_t i = cycle[k], next = cycle[(k + 1) % cycle.size()];
       text += fmt::format("\n  {}", systems_[i]->describe());
       for (const auto& l : systems_[i]->sets) text += fmt::format(" [{}={}]", l.type_name, l.value);
-      text += " runs before";
+      const auto why = whys.find(static_cast<std::uint64_t>(i) * n + next);
+      text += " " + (why != whys.end() ? why_text(why->second) : std::string("runs before"));
     }
     text += fmt::format("\n  {}", systems_[cycle.front()]->describe());
     base::panic(fmt::format("schedule: ordering cycle in {}:{}", label_.describe(), text));
@@ -242,10 +344,12 @@ void Schedule::build() {
     auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, std::string_view>> {
       for (const auto& x : systems_[a]->access)
         for (const auto& y : systems_[b]->access)
-          if (x.type == y.type && (x.write || y.write) && !(x.message && y.message)) {
+          if (x.type == y.type && (x.write || y.write) && !(x.message && y.message) &&
+              !((x.insert && y.write) || (y.insert && x.write))) {
             std::string_view how = "one writes";
             if (x.write && y.write) how = "both write";
             else if (x.message || y.message) how = "one sends into";
+            else if (x.insert || y.insert) how = "one inserts";
             return std::pair{x.name, how};
           }
       return std::nullopt;
@@ -349,7 +453,9 @@ std::vector<std::string> Schedule::order_names() {
 std::string UndeclaredAccess::describe() const {
   const std::string_view verb = message ? (write ? "sends into" : "reads") : (write ? "writes" : "reads");
   return fmt::format("{}: {} {} {}{}", schedule.describe(), system, verb, type,
-                     declared_read ? ", declared as a read" : ", not declared");
+                     declared_insert ? ", declared as an insert"
+                     : declared_read ? ", declared as a read"
+                                     : ", not declared");
 }
 
 std::vector<UndeclaredAccess> Schedule::undeclared_access(std::span<const TypeId> types) {
@@ -357,14 +463,15 @@ std::vector<UndeclaredAccess> Schedule::undeclared_access(std::span<const TypeId
   for (auto& node : systems_) {
     for (const TypeAccess& used : node->used) {
       if (std::find(types.begin(), types.end(), used.type) == types.end()) continue;
-      bool declared = false, declared_write = false;
+      bool declared = false, declared_write = false, declared_insert = false;
       for (const TypeAccess& d : node->access)
         if (d.type == used.type && !d.message) {
           declared = true;
-          declared_write |= d.write;
+          if (d.write && d.insert) declared_insert = true;
+          else declared_write |= d.write;
         }
-      if (declared_write || (declared && !used.write)) continue;
-      out.push_back({label_, node->describe(), used.name, used.write, declared});
+      if (declared_write || (declared && !used.write) || (declared_insert && used.insert)) continue;
+      out.push_back({label_, node->describe(), used.name, used.write, declared, false, declared_insert});
     }
     // Its message traffic: a read needs a declared read (or write) of the
     // queue, a send a declared send (or write).
@@ -435,13 +542,13 @@ SystemConfig& SystemConfig::in_set(SystemFn system, SetLabel set) {
   s_->mark_dirty();
   return *this;
 }
-SystemConfig& SystemConfig::before(OrderTarget t) {
-  for (std::size_t i : nodes_) s_->node(i).before.push_back(t);
+SystemConfig& SystemConfig::before(OrderTarget t, std::source_location at) {
+  for (std::size_t i : nodes_) s_->node(i).before.push_back({t, at});
   s_->mark_dirty();
   return *this;
 }
-SystemConfig& SystemConfig::after(OrderTarget t) {
-  for (std::size_t i : nodes_) s_->node(i).after.push_back(t);
+SystemConfig& SystemConfig::after(OrderTarget t, std::source_location at) {
+  for (std::size_t i : nodes_) s_->node(i).after.push_back({t, at});
   s_->mark_dirty();
   return *this;
 }
@@ -451,25 +558,38 @@ SystemConfig& SystemConfig::run_if(Condition c) {
   return *this;
 }
 
-void SystemConfig::declare(TypeId type, std::string_view name, bool write, bool message) {
-  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write, message});
+void SystemConfig::declare(TypeId type, std::string_view name, bool write, bool message, bool insert) {
+  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write, message, insert});
   s_->mark_dirty();
+}
+void SystemConfig::declare_previous(TypeId type, std::string_view name) {
+  declare(type, name, false);
+  for (std::size_t i : nodes_) s_->node(i).previous_reads.push_back({type, name, false});
+}
+void SystemConfig::declare_after_writes(TypeId type, std::string_view name) {
+  declare(type, name, true);
+  for (std::size_t i : nodes_) s_->node(i).after_writes.push_back({type, name, true});
 }
 
 SetConfig& SetConfig::chain() {
-  for (std::size_t k = 1; k < sets_.size(); ++k) s_->set(sets_[k]).after.push_back(OrderTarget(sets_[k - 1]));
+  for (std::size_t k = 1; k < sets_.size(); ++k)
+    s_->set(sets_[k]).after.push_back({OrderTarget(sets_[k - 1]), std::source_location::current()});
   return *this;
 }
 SetConfig& SetConfig::in_set(SetLabel parent) {
   for (const auto& l : sets_) s_->set(l).parents.push_back(parent);
   return *this;
 }
-SetConfig& SetConfig::before(OrderTarget t) {
-  for (const auto& l : sets_) s_->set(l).before.push_back(t);
+SetConfig& SetConfig::before(OrderTarget t, std::source_location at) {
+  for (const auto& l : sets_) s_->set(l).before.push_back({t, at});
   return *this;
 }
-SetConfig& SetConfig::after(OrderTarget t) {
-  for (const auto& l : sets_) s_->set(l).after.push_back(t);
+SetConfig& SetConfig::after(OrderTarget t, std::source_location at) {
+  for (const auto& l : sets_) s_->set(l).after.push_back({t, at});
+  return *this;
+}
+SetConfig& SetConfig::order_by_access() {
+  for (const auto& l : sets_) s_->set(l).by_access = true;
   return *this;
 }
 SetConfig& SetConfig::first_in(SetLabel parent) { return in_set(parent).before(parent); }

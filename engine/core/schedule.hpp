@@ -1,17 +1,38 @@
 #pragma once
 // Schedules: named lists of systems run one at a time in a stable
-// topological order. Order comes from .chain(), .before()/.after() against
-// systems or sets, and set configuration; ties keep the order of addition.
-// Run conditions (bool(const World&)) gate systems and whole sets.
-// Systems may declare the data they touch (.reads<T>(), .writes<T>()); a
-// schedule told to treat ambiguity as an error refuses to build while two
-// systems with conflicting declared access have no order between them.
-// With access recording on (World::set_access_recording) each system also
-// keeps what it touched as it ran, and undeclared_access() lists where that
-// went past what it declared; its presence tests and message traffic are
-// kept apart (SystemNode::presence). A message queue's senders declare
-// .sends<M>() and its readers .reads<Messages<M>>(): a reader and a sender
-// of one queue conflict, two senders do not.
+// topological order. Run conditions (bool(const World&)) gate systems and
+// whole sets.
+//
+// How the order is made. Systems declare the data they touch
+// (.reads<T>(), .writes<T>(), .sends<M>() for a message queue, whose
+// readers declare .reads<Messages<M>>()). Inside a set marked
+// order_by_access() (a step of the game's frame, or a whole schedule marked
+// so) the declarations order the systems:
+//   - the writer of T runs before the systems that read T without writing it;
+//   - a sender into a queue runs before the queue's readers;
+//   - a system that reads T as the previous frame left it says so
+//     (.reads_previous<T>()) and runs before T's writers and senders there;
+//   - two writers of one T are not ordered by the data: one of them names
+//     the state it follows (.after_writes<T>(): after the set's other
+//     writers of T that do not say so themselves);
+//   - a system that only puts components on entities that lacked them
+//     (.inserts<C>(), what it spawns) runs before C's pure readers and is
+//     no conflict of C's other inserters and writers.
+// Beside these, .chain() orders the systems of one statement, and
+// .before()/.after() order against a system or a set (the sets that stand
+// for a stage of their own, the engine's among them); sets are ordered by
+// set configuration. Ties keep the order of addition (or the place key,
+// engine/core/tie_break.hpp). A cycle stops the build with every system on
+// it and why each runs before the next (the state, or the statement).
+//
+// A schedule told to treat ambiguity as an error refuses to build while two
+// systems with conflicting declared access have no order between them:
+// two writers of one thing, or a writer and a reader in different sets that
+// nothing orders. With access recording on (World::set_access_recording)
+// each system also keeps what it touched as it ran, and undeclared_access()
+// lists where that went past what it declared; its presence tests and
+// message traffic are kept apart (SystemNode::presence). A reader and a
+// sender of one queue conflict, two senders do not.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -113,6 +134,13 @@ struct OrderTarget {
   OrderTarget(E e) : v(SetLabel(e)) {}
 };
 
+// One .before()/.after(): what it names, and the statement's place (for
+// messages and for finding the statement again).
+struct OrderEdge {
+  OrderTarget target;
+  std::source_location where;
+};
+
 using Condition = std::function<bool(const World&)>;
 
 // One system to add: a function pointer (captureless lambdas convert) or any
@@ -138,6 +166,7 @@ struct UndeclaredAccess {
   bool write = false;          // it wrote the type (else only read it)
   bool declared_read = false;  // declared, but as a read
   bool message = false;        // a message queue: it sent into it (write) or read it
+  bool declared_insert = false;  // it changed what was there, declared as an insert
   // "Update: game::hud::draw (game/hud/hud.cpp:40) writes ui::Hud, declared as a read";
   // "Update: game::fire (game/fire.cpp:12) sends into eng::Messages<Shot>, not declared".
   std::string describe() const;
@@ -168,8 +197,9 @@ class Schedule {
     // "game::shake::collect_requests (game/shake/shake.cpp:115)".
     const std::string& describe();
     std::vector<SetLabel> sets;
-    std::vector<OrderTarget> before;
-    std::vector<OrderTarget> after;
+    std::vector<OrderEdge> before;
+    std::vector<OrderEdge> after;
+    // The systems of its statement it is chained after.
     std::vector<std::size_t> after_nodes;
     std::vector<Condition> conditions;
     // Declared access: component or resource types, and whether written.
@@ -182,13 +212,20 @@ class Schedule {
     // undeclared_access() ignores; and, as message entries, the queues it
     // read (write false) or sent into (true), which it checks.
     std::vector<Access> presence;
+    // The types whose other writers in its ordered set it runs after.
+    std::vector<Access> after_writes;
+    // The types it reads as the previous frame left them: it runs before
+    // their writers and senders in its ordered set.
+    std::vector<Access> previous_reads;
   };
   struct SetNode {
     SetLabel label;
     std::vector<SetLabel> parents;
-    std::vector<OrderTarget> before;
-    std::vector<OrderTarget> after;
+    std::vector<OrderEdge> before;
+    std::vector<OrderEdge> after;
     std::vector<Condition> conditions;
+    // Its systems are ordered by their declared access.
+    bool by_access = false;
   };
 
   explicit Schedule(ScheduleLabel label) : label_(label) {}
@@ -206,6 +243,14 @@ class Schedule {
     dirty_ = true;
   }
   bool ambiguity_is_error() const { return ambiguity_is_error_; }
+  // Orders the systems that join no set marked order_by_access() by their
+  // declared access, as one such set: for schedules run once at a point of
+  // the flow (Startup, a state's OnEnter), which have no steps.
+  void set_ordered_by_access(bool on) {
+    ordered_by_access_ = on;
+    dirty_ = true;
+  }
+  bool ordered_by_access() const { return ordered_by_access_; }
 
   void run(World& world);
   void clamp_ticks(Tick now);
@@ -232,6 +277,7 @@ class Schedule {
   bool dirty_ = true;
   bool running_ = false;
   bool ambiguity_is_error_ = false;
+  bool ordered_by_access_ = false;
 };
 
 class Schedules {
@@ -257,8 +303,8 @@ class SystemConfig {
   // Only `system` of these systems joins `set`: a set that holds one system
   // of a statement that adds several (chained ones, most often).
   SystemConfig& in_set(SystemFn system, SetLabel set);
-  SystemConfig& before(OrderTarget t);
-  SystemConfig& after(OrderTarget t);
+  SystemConfig& before(OrderTarget t, std::source_location at = std::source_location::current());
+  SystemConfig& after(OrderTarget t, std::source_location at = std::source_location::current());
   SystemConfig& run_if(Condition c);
   // Declares the components and resources the systems read or write.
   template <class... Ts>
@@ -271,6 +317,14 @@ class SystemConfig {
     (declare(type_id<Ts>(), type_name<Ts>(), true), ...);
     return *this;
   }
+  // Declares components the systems only put on entities that did not have
+  // them (what they spawn): an insert commutes with the other inserts and
+  // with the writes of what was there, and runs before the pure readers.
+  template <class... Cs>
+  SystemConfig& inserts() {
+    (declare(type_id<Cs>(), type_name<Cs>(), true, false, true), ...);
+    return *this;
+  }
   // Declares the message types the systems send (their readers declare
   // .reads<Messages<M>>()).
   template <class... Ms>
@@ -278,9 +332,28 @@ class SystemConfig {
     (declare(type_id<Messages<Ms>>(), type_name<Messages<Ms>>(), true, true), ...);
     return *this;
   }
+  // Declares reads of what the previous frame left: the systems run before
+  // the writers (senders, for a queue: reads_previous<Messages<M>>()) of
+  // each type in their ordered set, and, where the frame writes it earlier,
+  // say that it is the previous frame's they mean.
+  template <class... Ts>
+  SystemConfig& reads_previous() {
+    (declare_previous(type_id<Ts>(), type_name<Ts>()), ...);
+    return *this;
+  }
+  // Declares writes that follow the other writers of each type in their
+  // ordered set (those that do not say so themselves): how two writers of
+  // one thing are ordered.
+  template <class... Ts>
+  SystemConfig& after_writes() {
+    (declare_after_writes(type_id<Ts>(), type_name<Ts>()), ...);
+    return *this;
+  }
 
  private:
-  void declare(TypeId type, std::string_view name, bool write, bool message = false);
+  void declare(TypeId type, std::string_view name, bool write, bool message = false, bool insert = false);
+  void declare_previous(TypeId type, std::string_view name);
+  void declare_after_writes(TypeId type, std::string_view name);
   Schedule* s_;
   std::vector<std::size_t> nodes_;
 };
@@ -292,8 +365,11 @@ class SetConfig {
   // Every system of each set runs before every system of the next.
   SetConfig& chain();
   SetConfig& in_set(SetLabel parent);
-  SetConfig& before(OrderTarget t);
-  SetConfig& after(OrderTarget t);
+  SetConfig& before(OrderTarget t, std::source_location at = std::source_location::current());
+  SetConfig& after(OrderTarget t, std::source_location at = std::source_location::current());
+  // Orders the sets' systems by their declared access (see the top of this
+  // file): a step of a frame.
+  SetConfig& order_by_access();
   // In `parent`, and before (after) every system of it outside these sets:
   // a step that opens (closes) its parent whatever else joins the parent.
   SetConfig& first_in(SetLabel parent);

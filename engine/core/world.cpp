@@ -115,11 +115,19 @@ void World::finish_insert(Entity e, detail::InsertBatch& batch) {
     auto present = [&] { return is_alive(e) && infos_[rec.type].storage->contains(e); };
     if (!present()) continue;
     if (rec.added) {
-      if (auto hook = infos_[rec.type].hooks.on_add) hook(*this, e);
+      if (auto hook = infos_[rec.type].hooks.on_add) {
+        ++inserting_;
+        hook(*this, e);
+        --inserting_;
+      }
       if (present() && has_observers(infos_[rec.type].on_add_event)) infos_[rec.type].fire_add(*this, e);
     }
     if (!present()) continue;
-    if (auto hook = infos_[rec.type].hooks.on_insert) hook(*this, e);
+    if (auto hook = infos_[rec.type].hooks.on_insert) {
+      inserting_ += rec.added ? 1 : 0;
+      hook(*this, e);
+      inserting_ -= rec.added ? 1 : 0;
+    }
     if (present() && has_observers(infos_[rec.type].on_insert_event)) infos_[rec.type].fire_insert(*this, e);
   }
 }
@@ -428,13 +436,17 @@ void World::run_system(SystemFn fn) {
   apply_commands();
 }
 
-void World::note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool write) {
+void World::note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool write, bool insert) {
   for (TypeAccess& a : list)
     if (a.type == type && !a.message) {
+      // Only inserts so far stays an insert; one change of what was there
+      // makes it a write.
+      if (write && !a.write) a.insert = insert;
+      else if (write && !insert) a.insert = false;
       a.write |= write;
       return;
     }
-  list.push_back({type, name, write});
+  list.push_back({type, name, write, false, insert});
 }
 
 void World::note_message_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name, bool send) {

@@ -86,12 +86,16 @@ struct SystemContext {
 // it: what .reads<T>()/.writes<T>() declare, and what recording notes. A
 // message entry is a queue's traffic: declared by .sends<M>() (a write that
 // conflicts with the queue's readers, not with its other senders) and, in
-// the recorded presence list, a send (write) or a read of the queue.
+// the recorded presence list, a send (write) or a read of the queue. An
+// insert is a write that only adds: components put on entities that did not
+// have them (new entities above all), declared by .inserts<C>(); inserters
+// commute with each other and with the writers of what was there.
 struct TypeAccess {
   TypeId type;
   std::string_view name;
   bool write;
   bool message = false;
+  bool insert = false;
 };
 
 // Engine-internal reactions to a component's lifecycle (hierarchy upkeep).
@@ -367,6 +371,28 @@ class World {
     box->changed = tick_;
     return box->value;
   }
+  // The resource for a system that only adds to it: a queue's new entries,
+  // a cache's new keys, a store's new assets; what was there stays as it
+  // was. Recorded as an insert (declared by .inserts<R>()), which commutes
+  // with the other inserts and with the writes of R. Marks it changed.
+  template <class R>
+  R& resource_insert() {
+    static_assert(!std::is_const_v<R>, "resource_insert<R> adds to R: name R without const");
+    note_insert<R>();
+    auto* box = resource_box<R>();
+    if (!box) missing_resource(type_name<R>());
+    box->changed = tick_;
+    return box->value;
+  }
+  template <class R>
+  R* try_resource_insert() {
+    static_assert(!std::is_const_v<R>, "try_resource_insert<R> adds to R: name R without const");
+    note_insert<R>();
+    auto* box = resource_box<R>();
+    if (!box) return nullptr;
+    box->changed = tick_;
+    return &box->value;
+  }
   // The resource for reading, or null.
   template <class R>
   const std::remove_const_t<R>* try_resource() const {
@@ -542,7 +568,13 @@ class World {
   template <class T>
   void note_access(bool write) const {
     if (access_target_) [[unlikely]]
-      note_in(*access_target_, type_id<T>(), type_name<T>(), write);
+      note_in(*access_target_, type_id<T>(), type_name<T>(), write, write && inserting_ > 0);
+  }
+  // A component put on an entity that did not have it.
+  template <class T>
+  void note_insert() const {
+    if (access_target_) [[unlikely]]
+      note_in(*access_target_, type_id<T>(), type_name<T>(), true, true);
   }
   // A presence test of T.
   template <class T>
@@ -639,10 +671,11 @@ class World {
   template <class C>
   void insert_value(Entity e, C&& value, detail::InsertBatch& batch) {
     using T = std::remove_cvref_t<C>;
-    note_access<T>(true);
     detail::ComponentInfo& info = info_for<T>();
     auto* s = static_cast<Storage<T>*>(info.storage);
     std::uint32_t slot = s->find(e.index);
+    if (slot == StorageBase::kNone) note_insert<T>();
+    else note_access<T>(true);
     if (slot != StorageBase::kNone) {
       if (info.hooks.on_replace) {
         info.hooks.on_replace(*this, e);
@@ -679,7 +712,7 @@ class World {
   }
   [[noreturn]] static void missing_resource(std::string_view name);
   [[gnu::noinline]] static void note_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name,
-                                        bool write);
+                                        bool write, bool insert = false);
   [[gnu::noinline]] static void note_message_in(std::vector<TypeAccess>& list, TypeId type, std::string_view name,
                                                 bool send);
   [[noreturn]] static void missing_message(std::string_view name);
@@ -708,6 +741,9 @@ class World {
   // Non-null only while recording and a system runs: one test on the paths
   // that note.
   std::vector<TypeAccess>* access_target_ = nullptr;
+  // Above zero while the engine's hooks finish a fresh insert: what they
+  // touch (the parent's child list, the new child's transform) is part of it.
+  int inserting_ = 0;
   std::vector<TypeAccess>* presence_target_ = nullptr;
   bool recording_access_ = false;
 

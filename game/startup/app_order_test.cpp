@@ -39,6 +39,7 @@
 #include "base/env.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/required_set.hpp"
+#include "engine/core/symbols.hpp"
 #include "engine/core/task.hpp"
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
@@ -918,11 +919,18 @@ class StrictRecording {
               for (const eng::SetLabel& l : nd.sets) graph << " " << l.type_name << "=" << l.value;
               graph << "\t";
               for (const eng::TypeAccess& d : nd.access)
-                graph << (d.message ? " S:" : d.write ? " W:" : " R:") << d.name;
+                graph << (d.message ? " S:" : d.insert ? " I:" : d.write ? " W:" : " R:") << d.name;
               graph << "\n";
-              for (const auto& t : nd.before) graph << "E\t" << sl << "\t" << i << "\tbefore\t" << target(*s, t) << "\n";
-              for (const auto& t : nd.after) graph << "E\t" << sl << "\t" << i << "\tafter\t" << target(*s, t) << "\n";
-              for (std::size_t j : nd.after_nodes) graph << "E\t" << sl << "\t" << i << "\tafter\tfn " << j << "\n";
+              const auto place = [](const std::source_location& w) {
+                return eng::detail::source_place(w.file_name(), w.line()) + ":" + std::to_string(w.column());
+              };
+              for (const auto& t : nd.before)
+                graph << "E\t" << sl << "\t" << i << "\tbefore\t" << target(*s, t.target) << "\t" << place(t.where) << "\n";
+              for (const auto& t : nd.after)
+                graph << "E\t" << sl << "\t" << i << "\tafter\t" << target(*s, t.target) << "\t" << place(t.where) << "\n";
+              for (std::size_t j : nd.after_nodes) graph << "E\t" << sl << "\t" << i << "\tchain\tfn " << j << "\n";
+              for (const eng::TypeAccess& d : nd.after_writes) graph << "E\t" << sl << "\t" << i << "\tafter_writes\t" << d.name << "\n";
+              for (const eng::TypeAccess& d : nd.previous_reads) graph << "E\t" << sl << "\t" << i << "\treads_previous\t" << d.name << "\n";
             }
             // The sets systems join, with their parents', walked up.
             std::vector<eng::SetLabel> labels;
@@ -939,8 +947,13 @@ class StrictRecording {
               const std::string me = std::string(sn.label.type_name) + "=" + std::to_string(sn.label.value);
               for (const eng::SetLabel& p : sn.parents)
                 graph << "S\t" << sl << "\t" << me << "\tin\tset " << p.type_name << "=" << p.value << "\n";
-              for (const auto& t : sn.before) graph << "S\t" << sl << "\t" << me << "\tbefore\t" << target(*s, t) << "\n";
-              for (const auto& t : sn.after) graph << "S\t" << sl << "\t" << me << "\tafter\t" << target(*s, t) << "\n";
+              const auto set_place = [](const std::source_location& w) {
+                return eng::detail::source_place(w.file_name(), w.line()) + ":" + std::to_string(w.column());
+              };
+              for (const auto& t : sn.before)
+                graph << "S\t" << sl << "\t" << me << "\tbefore\t" << target(*s, t.target) << "\t" << set_place(t.where) << "\n";
+              for (const auto& t : sn.after)
+                graph << "S\t" << sl << "\t" << me << "\tafter\t" << target(*s, t.target) << "\t" << set_place(t.where) << "\n";
             }
           }
       }
@@ -951,11 +964,12 @@ class StrictRecording {
           for (std::size_t i = 0; i < s->system_count(); ++i) {
             std::string& l = lines[i];
             l = label.describe() + "\t" + s->node(i).describe() + "\t";
-            for (const eng::TypeAccess& u : s->node(i).used) l += (u.write ? " w:" : " r:") + std::string(u.name);
+            for (const eng::TypeAccess& u : s->node(i).used)
+              l += (u.insert ? " i:" : u.write ? " w:" : " r:") + std::string(u.name);
             for (const eng::TypeAccess& m : s->node(i).presence)
               if (m.message) l += (m.write ? " s:" : " m:") + std::string(m.name);
             for (const eng::TypeAccess& d : s->node(i).access)
-              l += (d.message ? " S:" : d.write ? " W:" : " R:") + std::string(d.name);
+              l += (d.message ? " S:" : d.insert ? " I:" : d.write ? " W:" : " R:") + std::string(d.name);
           }
           for (const std::string& n : s->order_names())
             for (std::string& l : lines)
