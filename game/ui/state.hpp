@@ -19,6 +19,10 @@
 #include "game/ui/menu_records.hpp"
 #include "game/ui/stats.hpp"
 
+namespace eng {
+class World;
+}
+
 namespace ui {
 
 // One of each of the menus' records, as a state made alone owns them and as
@@ -50,6 +54,12 @@ struct UiState {
     FrontEndView* front_end = nullptr;
     ClassEditor* class_editor = nullptr;
     LocalMenus* local = nullptr;
+    // The world whose settings record the menus read (none: a state made
+    // alone, which has only its own sets), and the world a view that writes
+    // sends its settings' sets to (none: a view to read, or a state made
+    // alone, which keeps them until its records go into a world).
+    const eng::World* reads_settings = nullptr;
+    eng::World* sends_sets = nullptr;
   };
 
  private:
@@ -67,6 +77,9 @@ struct UiState {
   ~UiState();
 
   const Parts& parts() const { return parts_; }
+  // The settings record the menus read: the world's (fetched when asked,
+  // so only a system that reads a setting reads it), or none.
+  const settings::Settings* settings_record() const;
   bool is_view() const { return owned_ == nullptr; }
   UiRecords take_records() &&;  // moves the records out, a view's too
 

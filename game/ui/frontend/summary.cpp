@@ -206,6 +206,7 @@ void summary_register(eng::App& app) {
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
