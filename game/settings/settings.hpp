@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "game/bindings/binding.hpp"
+#include "game/settings/set.hpp"
 
 namespace eng {
 class World;
@@ -114,20 +115,6 @@ const bindings::KeyBindings* bound_inputs(const Settings& s, std::string_view ac
 // The display name of the first input bound to `action` ("bind_frag"), or
 // "UNBOUND" (none bound, or an action without a row).
 std::string bound_key_name(const Settings& s, std::string_view action);
-
-// Where a set comes from: the menus (their pages and scripts), the console's
-// set commands, the player's settings file as it is read, or a run or the
-// environment.
-enum class SetFrom : std::uint8_t { Menus, Console, File, Run };
-
-// Message: one setting to take a text. The settings' one applier puts it in
-// the setting store (the name lower-cased) in the frame it is sent; a text
-// equal to the stored one changes nothing.
-struct Set {
-  std::string name;
-  std::string value;
-  SetFrom from = SetFrom::Menus;
-};
 
 // Puts `set` into `s`; true when the stored text changed.
 bool apply_set(Settings& s, const Set& set);

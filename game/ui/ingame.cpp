@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/ingame.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"

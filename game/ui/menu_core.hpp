@@ -12,7 +12,7 @@
 #include "base/random.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/gunmodel/camo_table.hpp"
-#include "game/settings/settings.hpp"
+#include "game/settings/set.hpp"
 #include "game/supply/record.hpp"
 #include "game/ui/menu_records.hpp"
 

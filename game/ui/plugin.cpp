@@ -1231,7 +1231,9 @@ void UiPlugin::build(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>();
+      .reads<ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
   add_match_draw_systems(app);

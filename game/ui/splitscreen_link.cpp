@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/state/phase.hpp"
 

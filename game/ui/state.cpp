@@ -1,4 +1,5 @@
 #include "drelk/generic/ui_zone.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ui/state_ops.hpp"
 
 #include "game/ui/lobby/lobby.hpp"
@@ -75,7 +76,7 @@ std::string_view row_default(const settings::SettingEntry& row) {
 // A setting's text as the menus show it: their newest set the record does
 // not hold yet, else the record's text, else the row's default.
 std::string setting_text_of(const UiState& state, std::string_view lower, const settings::SettingEntry& row) {
-  const settings::Settings* record = state.settings_record();
+  const settings::Settings* record = menu_settings_record(state);
   const std::vector<PendingSet>& sets = state.parts().core->setting_sets;
   for (auto it = sets.rbegin(); it != sets.rend(); ++it)
     if (it->set.name == lower && (!it->sent || !record || it->revision == record->revision)) return it->set.value;
@@ -86,15 +87,20 @@ std::string setting_text_of(const UiState& state, std::string_view lower, const 
 
 }  // namespace
 
+const settings::Settings* menu_settings_record(const UiState& state) {
+  const eng::World* world = state.parts().settings_link.reads;
+  return world ? world->try_resource<settings::Settings>() : nullptr;
+}
+
 bool is_setting_name(std::string_view name) { return setting_row(base::to_ascii_lower(name)) != nullptr; }
 
 void setting_send(UiState& state, std::string_view name, std::string_view value, settings::SetFrom from) {
   std::vector<PendingSet>& sets = state.parts().core->setting_sets;
-  const settings::Settings* record = state.settings_record();
+  const settings::Settings* record = menu_settings_record(state);
   // What the record has taken since is no longer the menus' to show.
   std::erase_if(sets, [&](const PendingSet& p) { return p.sent && (!record || p.revision != record->revision); });
   PendingSet pending{settings::Set{base::to_ascii_lower(name), std::string(value), from}};
-  eng::World* world = state.parts().sends_sets;
+  eng::World* world = state.parts().settings_link.sends;
   if (world && world->has_resource<eng::Messages<settings::Set>>()) {
     world->send(pending.set);
     pending.sent = true;
@@ -394,17 +400,12 @@ UiState::UiState(const Parts& parts) : UiState(nullptr, parts) {}
 
 // A copy reads the same world's settings record, and sends nothing.
 UiState::UiState(const UiState& other) : UiState(std::make_unique<UiRecords>(copy_of(other.parts_)), Parts{}) {
-  parts_.reads_settings = other.parts_.reads_settings;
-}
-
-const settings::Settings* UiState::settings_record() const {
-  return parts_.reads_settings ? parts_.reads_settings->try_resource<settings::Settings>() : nullptr;
+  parts_.settings_link.reads = other.parts_.settings_link.reads;
 }
 
 UiState::UiState(UiState&& other)
     : UiState(other.owned_ ? std::make_unique<UiRecords>(move_of(other.parts_)) : nullptr, other.parts_) {
-  parts_.reads_settings = other.parts_.reads_settings;
-  parts_.sends_sets = other.parts_.sends_sets;
+  parts_.settings_link = other.parts_.settings_link;
 }
 
 UiState& UiState::operator=(const UiState& other) {

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/settings/set.hpp"
 #include "game/ui/state.hpp"
+
+namespace settings {
+struct Settings;
+}
 
 namespace ui {
 
@@ -52,6 +57,9 @@ std::string_view ui_team_text(bool teams, std::uint8_t team);
 // also written to the player's file.
 void dvar_set(UiState& state, std::string_view name, std::string_view value);
 std::string dvar_get(const UiState& state, std::string_view name);
+// The settings record the menus read: the world's (fetched when asked, so
+// only a system that reads a setting reads it), or none in a state made alone.
+const settings::Settings* menu_settings_record(const UiState& state);
 // The name is a setting's (a row of the settings table; not a game folder's).
 bool is_setting_name(std::string_view name);
 // Sends a set of the setting `name` (see dvar_set) without writing the

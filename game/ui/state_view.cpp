@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
 
 namespace ui {
 
@@ -51,8 +52,8 @@ UiState ui_state_mut(eng::World& world) {
                                 const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()),
                                 &world.resource_mut<LobbyView>(), &world.resource_mut<FindMatchView>(),
                                 &world.resource_mut<BrowserView>(), &world.resource_mut<FrontEndView>(),
-                                &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>(), &world,
-                                &world});
+                                &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>(),
+                                MenuSettingsLink{&world, &world}});
 }
 
 // A view to read: the records are the world's, and what reads through it
@@ -66,7 +67,8 @@ UiState ui_state(const eng::World& world) {
                                 const_cast<BrowserView*>(&world.resource<BrowserView>()),
                                 const_cast<FrontEndView*>(&world.resource<FrontEndView>()),
                                 const_cast<ClassEditor*>(&world.resource<ClassEditor>()),
-                                const_cast<LocalMenus*>(&world.resource<LocalMenus>()), &world});
+                                const_cast<LocalMenus*>(&world.resource<LocalMenus>()),
+                                MenuSettingsLink{&world, nullptr}});
 }
 
 std::optional<UiState> try_ui_state_mut(eng::World& world) {

@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"

@@ -39,6 +39,13 @@
 namespace ui::scope {
 namespace {
 
+// The settings record the game starts with (the table's defaults) and its
+// applier, which takes the menus' sets: the scope reads its style there.
+void add_settings_record(eng::App& app) {
+  app.insert_resource(settings::Settings{perf::settings_defaults_map()});
+  app.add_plugin<settings_engine::SettingsEnginePlugin>();
+}
+
 // The lens's fragment stage composes with the overlay pass's module it
 // includes and compiles.
 TEST(ScopeLens, TheLensShaderCompiles) {
@@ -179,6 +186,7 @@ struct LensMatch {
     rifle->ads_zoom_fov = 50;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
+    add_settings_record(app);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", "lens");
     ui_records_insert(app.world(), std::move(ui));
@@ -227,8 +235,7 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     player::set_scope_style(app.world(), {!c.lens, !c.three_d});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
-    app.insert_resource(settings::Settings{perf::settings_defaults_map()});
-    app.add_plugin<settings_engine::SettingsEnginePlugin>();
+    add_settings_record(app);
     if (c.menus) {
       StatsStore stats;
       if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
@@ -349,6 +356,7 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
+    add_settings_record(app);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", c.style);
     ui_records_insert(app.world(), std::move(ui));
