@@ -60,7 +60,7 @@ void update_god_rays(eng::World& world) {
   bool on = splitscreen::local_player_count(world) <= 1;
   if (on) {
     const std::string quality =
-        setting_text_env(world.resource<settings::Settings>(), "r_volumetric", "TARNWICK_VOLUMETRIC");
+        volumetric_setting(world.resource<settings::Settings>());
     on = quality_gives_god_rays(quality);
   }
   const std::optional<SunLight> sun = on ? find_sun(world) : std::nullopt;

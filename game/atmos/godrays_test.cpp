@@ -90,17 +90,18 @@ TEST(GodRays, QualityComesFromTheOverrideTheEnvironmentOrTheSetting) {
   for (const char* q : {"off", "", "medium", "HIGH"}) EXPECT_FALSE(quality_gives_god_rays(q)) << q;
   settings::Settings store;
   store.values["r_volumetric"] = "Low";
+  settings::read_typed(store);
   ::unsetenv("TARNWICK_VOLUMETRIC");
-  EXPECT_EQ(setting_text_env(store, "r_volumetric", "TARNWICK_VOLUMETRIC"), "low") << "the setting, lower-cased";
+  EXPECT_EQ(volumetric_setting(store), "low") << "the setting, lower-cased";
   ::setenv("TARNWICK_VOLUMETRIC", "HIGH", 1);
-  EXPECT_EQ(setting_text_env(store, "r_volumetric", "TARNWICK_VOLUMETRIC"), "high") << "the variable, lower-cased";
+  EXPECT_EQ(volumetric_setting(store), "high") << "the variable, lower-cased";
   set_atmos_setting_override(SettingOverride{"dynamic", "Off"});
-  EXPECT_EQ(setting_text_env(store, "r_volumetric", "TARNWICK_VOLUMETRIC"), "Off") << "the override, as stored";
-  EXPECT_EQ(setting_text_env(store, "r_sky", "TARNWICK_SKY"), "dynamic");
+  EXPECT_EQ(volumetric_setting(store), "Off") << "the override, as stored";
+  EXPECT_EQ(sky_setting(store), "dynamic");
   EXPECT_EQ(atmos_setting_override("r_aa"), std::nullopt);
   set_atmos_setting_override(std::nullopt);
   ::unsetenv("TARNWICK_VOLUMETRIC");
-  EXPECT_EQ(setting_text_env(settings::Settings{}, "r_volumetric", "TARNWICK_VOLUMETRIC"), "");
+  EXPECT_EQ(volumetric_setting(settings::Settings{}), "");
 }
 
 TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
@@ -112,7 +113,9 @@ TEST(GodRays, WorldCamerasCarryThemWhileTheQualityAndASunAllow) {
   app.add_plugin<settings::SettingsRecordPlugin>();
   app.add_plugin<GodRaysPlugin>();
   app.add_plugin<atmos::climate::ClimatePlugin>();
-  app.world().resource_mut<settings::Settings>().values["r_volumetric"] = "low";
+  settings::Settings& record = app.world().resource_mut<settings::Settings>();
+  record.values["r_volumetric"] = "low";
+  settings::read_typed(record);
   const eng::Entity cam = app.world().spawn(splitscreen::SlotCamera{0}, eng::Camera{}, eng::Transform{},
                                             eng::PerspectiveProjection{});
   const eng::Entity other = app.world().spawn(eng::Camera{}, eng::Transform{}, eng::PerspectiveProjection{});

@@ -25,11 +25,17 @@ std::optional<std::string> atmos_setting_override(std::string_view key) {
   return std::nullopt;
 }
 
-std::string setting_text_env(const settings::Settings& store, std::string_view key, const char* env_name) {
+namespace {
+std::string text_env(std::string_view key, const char* env_name, const std::string& typed) {
   if (auto o = atmos_setting_override(key)) return *o;
   if (auto env = base::env_text(env_name)) return base::to_ascii_lower(*env);
-  if (const std::string* value = store.find(key)) return base::to_ascii_lower(*value);
-  return {};
+  return typed;
+}
+}  // namespace
+
+std::string sky_setting(const settings::Settings& record) { return text_env("r_sky", "TARNWICK_SKY", record.sky); }
+std::string volumetric_setting(const settings::Settings& record) {
+  return text_env("r_volumetric", "TARNWICK_VOLUMETRIC", record.volumetric);
 }
 
 }  // namespace atmos

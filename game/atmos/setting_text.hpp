@@ -21,9 +21,10 @@ void set_atmos_setting_override(std::optional<SettingOverride> value);
 // without an override or for another key.
 std::optional<std::string> atmos_setting_override(std::string_view key);
 
-// The text of a setting: the override for `key` (as stored), else the
-// environment variable `env_name` lower-cased, else the store's value
-// lower-cased, else empty.
-std::string setting_text_env(const settings::Settings& store, std::string_view key, const char* env_name);
+// The sky's and the volumetric lighting's setting: the override's text (as
+// stored), else TARNWICK_SKY or TARNWICK_VOLUMETRIC lower-cased, else the
+// record's typed field (r_sky, r_volumetric; lower-cased, empty when missing).
+std::string sky_setting(const settings::Settings& record);
+std::string volumetric_setting(const settings::Settings& record);
 
 }  // namespace atmos

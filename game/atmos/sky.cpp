@@ -212,7 +212,7 @@ void update_sky_params(eng::World& world) {
   if (!world.try_resource<DynamicSky>()) return;
   const climate::ShowcasePreset* preset = climate::climate_showcase_preset(world);
   const bool dynamic =
-      sky_is_dynamic(preset, setting_text_env(world.resource<settings::Settings>(), "r_sky", "TARNWICK_SKY"));
+      sky_is_dynamic(preset, sky_setting(world.resource<settings::Settings>()));
   {
     DynamicSky& sky = world.resource_mut<DynamicSky>();
     if (sky.dynamic != dynamic) {

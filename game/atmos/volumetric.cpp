@@ -58,7 +58,7 @@ eng::render::VolumetricFog camera_fog() {
 void sync_air(eng::World& world) {
   SyncState& st = world.local<SyncState>();
   const std::string quality =
-      setting_text_env(world.resource<settings::Settings>(), "r_volumetric", "TARNWICK_VOLUMETRIC");
+      volumetric_setting(world.resource<settings::Settings>());
   std::vector<eng::Entity> lights;
   std::optional<float> shadowed_lux;
   for (auto [e, light] : world.query<const eng::DirectionalLight>(eng::Without<player::ViewModelSun>{})) {

@@ -47,11 +47,6 @@ const std::array<KeyCode, 82> kBindable = {
     KeyCode::Period, KeyCode::Slash, KeyCode::Backquote, KeyCode::Numpad0, KeyCode::Numpad1, KeyCode::Numpad2,
 };
 
-const std::string* setting_of(const SettingTexts& settings, std::string_view setting) {
-  auto it = settings.find(std::string(setting));
-  return it == settings.end() ? nullptr : &it->second;
-}
-
 }  // namespace
 
 std::span<const BindingAction> binding_actions() { return kActions; }
@@ -128,42 +123,6 @@ std::string key_binding_display_name(const KeyBinding& binding) {
   for (const auto& [from, to] : kFixed)
     if (n == from) return std::string(to);
   return base::to_ascii_upper(n);
-}
-
-std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> key_binding_names(std::span<const std::size_t> actions,
-                                                                              const SettingTexts& settings) {
-  std::vector<std::pair<std::size_t, std::vector<KeyBinding>>> out;
-  for (std::size_t a : actions) {
-    if (a >= kActions.size()) continue;
-    const std::string* text = setting_of(settings, kActions[a].setting);
-    out.emplace_back(a, text ? binding_text_parse(*text) : std::vector<KeyBinding>{kActions[a].default_binding});
-  }
-  return out;
-}
-
-std::vector<std::pair<std::size_t, std::string>> key_binding_names_unbound(
-    std::span<const std::size_t> actions, std::span<const std::pair<std::size_t, std::vector<KeyBinding>>> names) {
-  std::vector<std::pair<std::size_t, std::string>> out;
-  for (std::size_t a : actions) {
-    std::string shown = "UNBOUND";
-    for (const auto& [index, bindings] : names)
-      if (index == a) {
-        if (!bindings.empty()) shown = key_binding_display_name(bindings.front());
-        break;
-      }
-    out.emplace_back(a, std::move(shown));
-  }
-  return out;
-}
-
-std::map<std::string, std::string> binding_texts_map(std::span<const std::size_t> actions, const SettingTexts& settings) {
-  std::map<std::string, std::string> out;
-  for (std::size_t a : actions) {
-    if (a >= kActions.size()) continue;
-    const std::string* text = setting_of(settings, kActions[a].setting);
-    out[std::string(kActions[a].setting)] = text ? *text : key_binding_name(kActions[a].default_binding);
-  }
-  return out;
 }
 
 std::optional<std::string> first_binding_display_name(std::string_view binding_text) {

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/ui/state.hpp"
-#include "game/ui/state_ops.hpp"
+#include "game/settings/settings.hpp"
 
 namespace ui {
 namespace {
@@ -44,21 +43,27 @@ TEST(KeyBindings, TextsAndDisplayNames) {
   for (const auto& [b, name] : shown) EXPECT_EQ(bindings::key_binding_display_name(b), name);
 }
 
-TEST(KeyBindings, ActionsFromSettings) {
-  UiState state = ui_state_new(nullptr, {}, {});
-  state.settings["bind_forward"] = "";
-  state.settings["bind_back"] = "ArrowDown KeyS";
-  std::vector<std::size_t> actions = {0, 1, 19, 26, 6, 10};
-  auto names = bindings::key_binding_names(actions, state.settings);
-  auto shown = bindings::key_binding_names_unbound(actions, names);
+// The settings record's typed bindings: a text's inputs (none: unbound), a
+// missing setting's default input, and their display names.
+TEST(KeyBindings, ActionsFromTheSettingsRecord) {
+  settings::Settings record;
+  record.values["bind_forward"] = "";
+  record.values["bind_back"] = "ArrowDown KeyS";
+  settings::read_typed(record);
+  EXPECT_TRUE(record.forward_keys.empty());
+  EXPECT_EQ(record.back_keys, (bindings::KeyBindings{KeyCode::ArrowDown, KeyCode::KeyS}));
+  EXPECT_EQ(record.attack_keys, (bindings::KeyBindings{MouseButton::left()})) << "missing: the default";
   const std::vector<std::pair<std::size_t, std::string>> expected = {
-      {0, "UNBOUND"}, {1, "DOWNARROW"}, {19, "5"}, {26, "F5"}, {6, "LCTRL"}, {10, "MOUSE1"}};
-  EXPECT_EQ(shown, expected);
-  auto texts = bindings::binding_texts_map(actions, state.settings);
-  EXPECT_EQ(texts.at("bind_forward"), "");
-  EXPECT_EQ(texts.at("bind_back"), "ArrowDown KeyS");
-  EXPECT_EQ(texts.at("bind_attack"), "Mouse1");
+      {0, "UNBOUND"}, {1, "DOWNARROW"}, {19, "5"}, {26, "F5"}, {6, "LCTRL"}, {10, "MOUSE1"}, {8, "UNBOUND"}};
+  const auto actions = bindings::binding_actions();
+  for (const auto& [action, shown] : expected) {
+    EXPECT_EQ(settings::bound_key_name(record, actions[action].setting), shown) << actions[action].setting;
+    EXPECT_EQ(settings::bound_inputs(record, actions[action].setting) != nullptr, action != 8)
+        << "every action but the leans has a row";
+  }
   EXPECT_EQ(bindings::input_actions().size(), bindings::binding_actions().size() - 2);
+  for (std::size_t a : bindings::input_actions())
+    EXPECT_NE(settings::bound_inputs(record, actions[a].setting), nullptr) << actions[a].setting;
 }
 
 }  // namespace

@@ -213,6 +213,7 @@ TEST(RecordsPerApp, EachAppsSwitchDefaultsFollowItsOwnSettings) {
     settings::Settings s;
     s.values["cg_fullbody"] = cases[i].fullbody;
     s.values["cg_bobstyle"] = cases[i].bobstyle;
+    settings::read_typed(s);
     apps[i]->insert_resource(std::move(s));
     apps[i]->add_systems(eng::PreUpdate, first_person_settings_follow);
   }

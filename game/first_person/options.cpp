@@ -12,21 +12,18 @@ namespace {
 
 constexpr std::string_view kNames[5] = {"BODY", "LIGHTING", "SWAY", "BOB", "HANDS"};
 
-bool not_classic(std::optional<std::string_view> v) { return !v || *v != "classic"; }
 
 }  // namespace
 
 bool switch_default(const SwitchDefaults& defaults, Switch s) { return defaults.on[static_cast<int>(s)]; }
 void set_switch_default(SwitchDefaults& defaults, Switch s, bool on) { defaults.on[static_cast<int>(s)] = on; }
 
-bool setting_enabled(std::optional<std::string_view> v) { return v && !v->empty() && *v != "0" && *v != "off"; }
-
-void first_person_options_apply(SwitchDefaults& d, const OptionSettings& s) {
-  set_switch_default(d, Switch::Body, setting_enabled(s.fullbody));
-  set_switch_default(d, Switch::Lighting, not_classic(s.vmlighting));
-  set_switch_default(d, Switch::Sway, setting_enabled(s.weaponsway));
-  set_switch_default(d, Switch::Bob, not_classic(s.bobstyle));
-  set_switch_default(d, Switch::Hands, setting_enabled(s.livehands));
+void first_person_options_apply(SwitchDefaults& d, const settings::Settings& s) {
+  set_switch_default(d, Switch::Body, s.full_body);
+  set_switch_default(d, Switch::Lighting, s.vm_lighting);
+  set_switch_default(d, Switch::Sway, s.weapon_sway);
+  set_switch_default(d, Switch::Bob, s.bob_modern);
+  set_switch_default(d, Switch::Hands, s.live_hands);
 }
 
 bool env_switch_value(std::optional<std::string_view> value, bool default_on) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
 
 namespace first_person {
 
@@ -20,14 +21,9 @@ struct SwitchDefaults {
 };
 bool switch_default(const SwitchDefaults& defaults, Switch s);
 void set_switch_default(SwitchDefaults& defaults, Switch s, bool on);
-// The defaults from the setting values (none: the setting is missing).
-struct OptionSettings {
-  std::optional<std::string_view> fullbody, vmlighting, weaponsway, bobstyle, livehands;
-};
-void first_person_options_apply(SwitchDefaults& defaults, const OptionSettings& settings);
-
-// On unless missing, empty, "0" or "off".
-bool setting_enabled(std::optional<std::string_view> value);
+// The defaults from the settings record's typed fields (cg_fullbody,
+// cg_vmlighting, cg_weaponsway, cg_bobstyle, cg_livehands).
+void first_person_options_apply(SwitchDefaults& defaults, const settings::Settings& record);
 
 // The switch of that name: TARNWICK_FP_<name> when set and valid text ("0"
 // off, anything else on), else the default (on without defaults).

@@ -1,5 +1,6 @@
 #include "game/first_person/options.hpp"
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -68,6 +69,19 @@ TEST(FirstPersonSwitches, EachVariableOverridesItsDefaultAtEveryRead) {
   }
 }
 
+// A settings record holding these texts of cg_fullbody, cg_vmlighting,
+// cg_weaponsway, cg_bobstyle and cg_livehands (none: missing), its typed
+// fields read from them.
+settings::Settings record_of(std::array<std::optional<std::string_view>, 5> texts) {
+  static constexpr std::string_view kKeys[] = {"cg_fullbody", "cg_vmlighting", "cg_weaponsway", "cg_bobstyle",
+                                               "cg_livehands"};
+  settings::Settings record;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (texts[i]) record.values[std::string(kKeys[i])] = std::string(*texts[i]);
+  settings::read_typed(record);
+  return record;
+}
+
 TEST(FirstPersonSwitches, SettingsGiveTheDefaults) {
   CleanSwitches clean;
   SwitchDefaults d;
@@ -81,7 +95,7 @@ TEST(FirstPersonSwitches, SettingsGiveTheDefaults) {
       {"1", true, true},           {"classic", true, false}, {"Classic", true, true}, {"modern", true, true},
   };
   for (const Case& c : cases) {
-    first_person_options_apply(d, {c.value, c.value, c.value, c.value, c.value});
+    first_person_options_apply(d, record_of({c.value, c.value, c.value, c.value, c.value}));
     const std::string label(c.value.value_or("(missing)"));
     EXPECT_EQ(switch_default(d, Switch::Body), c.enabled_rule) << label;
     EXPECT_EQ(switch_default(d, Switch::Lighting), c.classic_rule) << label;
@@ -90,10 +104,10 @@ TEST(FirstPersonSwitches, SettingsGiveTheDefaults) {
     EXPECT_EQ(switch_default(d, Switch::Hands), c.enabled_rule) << label;
   }
   // The variable wins over the setting either way.
-  first_person_options_apply(d, {"1", "modern", "1", "modern", "1"});
+  first_person_options_apply(d, record_of({"1", "modern", "1", "modern", "1"}));
   setenv("TARNWICK_FP_SWAY", "0", 1);
   EXPECT_FALSE(fp_switch(&d, Switch::Sway));
-  first_person_options_apply(d, {"0", "classic", "0", "classic", "0"});
+  first_person_options_apply(d, record_of({"0", "classic", "0", "classic", "0"}));
   setenv("TARNWICK_FP_SWAY", "yes", 1);
   EXPECT_TRUE(fp_switch(&d, Switch::Sway));
 }
@@ -113,7 +127,7 @@ TEST(FirstPersonSwitches, HandsVariableReachesLiveHandsUnlessOverridden) {
       {"0", "0", 2, true},
   };
   for (const Case& c : cases) {
-    first_person_options_apply(d, {"1", "1", "1", "1", c.setting});
+    first_person_options_apply(d, record_of({"1", "1", "1", "1", c.setting}));
     set_var("TARNWICK_FP_HANDS", c.value);
     const live_hands::LiveHandsOverride held{c.override_value};
     EXPECT_EQ(live_hands::live_hands_enabled(&held, &d), c.want)

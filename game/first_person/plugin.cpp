@@ -55,13 +55,7 @@ void first_person_settings_follow(eng::World& world) {
   bool& seen = world.local<bool>();
   if (seen && !world.resource_changed<settings::Settings>()) return;
   seen = true;
-  auto get = [&](std::string_view key) -> std::optional<std::string_view> {
-    const std::string* v = store.find(key);
-    return v ? std::optional<std::string_view>(*v) : std::nullopt;
-  };
-  first_person_options_apply(world.init_resource<SwitchDefaults>(),
-                             {get("cg_fullbody"), get("cg_vmlighting"), get("cg_weaponsway"), get("cg_bobstyle"),
-                              get("cg_livehands")});
+  first_person_options_apply(world.init_resource<SwitchDefaults>(), store);
 }
 
 // The view model's share of this frame's feel and live hands, per local
@@ -140,8 +134,8 @@ void FirstPersonPlugin::build(eng::App& app) {
   eng::needs<FirstPersonPlugin, settings_engine::SettingsEnginePlugin, eng::physics::PhysicsPlugin>(app);
   app.add_message<combat::Damage>();  // flinches of the live hands
   app.init_resource<SwitchDefaults>();
-  // The options follow the settings as the menus' sync left them this frame.
-  app.add_systems(eng::PreUpdate, first_person_settings_follow)
+  // The options follow the settings as this frame's sets left them.
+  app.add_systems(eng::Update, first_person_settings_follow)
       .in_set(state::Step::Menus)
       .after(settings_engine::MenuSyncSet::Sync)
       .reads<settings::Settings>()

@@ -199,6 +199,7 @@ TEST(SharedTables, UseButtonLabelFollowsTheDeviceAndTheBinding) {
     eng::World world;
     settings::Settings s;
     if (c.binding) s.values["bind_activate"] = c.binding;
+    settings::read_typed(s);
     world.insert_resource(std::move(s));
     splitscreen::PlayerInput input;
     if (c.device) input.device = *c.device;

@@ -263,6 +263,7 @@ struct StreakMatch {
     app.add_plugin<eng::physics::PhysicsPlugin>();
     app.add_plugin(state::StatePlugin(GameState::InGame));
     app.add_plugin<grenades::GrenadesPlugin>();
+    settings::read_typed(record);
     app.add_plugin(settings::SettingsRecordPlugin{std::move(record)});
     app.add_plugin<KillstreaksPlugin>();
     app.add_plugin<audio::SfxPlugin>();
@@ -548,7 +549,9 @@ TEST(KeyLabels, RebuiltWhenTheBindingsChange) {
   const auto label = [&](K kind) { return streak_key_label(m.world().resource<KeyLabels>(), m.ks(me).chosen, kind); };
   EXPECT_EQ(label(K::Uav), "K");
   EXPECT_EQ(label(K::Airstrike), "UNBOUND");
-  m.world().resource_mut<settings::Settings>().values["bind_killstreak1"] = "KeyJ";
+  settings::Settings& record = m.world().resource_mut<settings::Settings>();
+  record.values["bind_killstreak1"] = "KeyJ";
+  settings::read_typed(record);
   m.app.update();
   EXPECT_EQ(label(K::Uav), "J");
 }

@@ -60,6 +60,7 @@ struct StreakWorld {
     // prompts name it.
     settings::Settings s;
     s.values["bind_activate"] = "KeyF";
+    settings::read_typed(s);
     w.insert_resource(std::move(s));
   }
   StreakWorld(const StreakWorld&) = delete;

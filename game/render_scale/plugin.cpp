@@ -41,7 +41,7 @@ void apply_render_scale(eng::World& world) {
   const std::uint32_t players = splitscreen::local_player_count(world);
   const auto env = env_upscaler();
   const std::optional<float> share =
-      stretch_share_of(upscaler_choice(s, players), view(env), settings::setting_f32(s, "r_renderscale"), players);
+      stretch_share_of(upscaler_choice(s, players), view(env), s.render_scale, players);
   auto cmds = world.commands();
   for (auto [e] : world.query<>(eng::With<player::MainCamera>{})) {
     const RenderScale* held = world.get<RenderScale>(e);
@@ -159,14 +159,14 @@ void apply_engine_scale(eng::World& world) {
 
 }  // namespace
 
-bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players) {
-  const std::string_view mode = env_aa ? *env_aa : r_aa;
-  return mode == "taa" && local_players < 2;
+bool aa_mode_of(std::optional<std::string_view> env_aa, bool r_aa_taa, std::uint32_t local_players) {
+  const bool taa = env_aa ? *env_aa == "taa" : r_aa_taa;
+  return taa && local_players < 2;
 }
 
 bool aa_mode(const settings::Settings& s, std::uint32_t local_players) {
   const auto env = base::env_text("TARNWICK_AA");
-  return aa_mode_of(view(env), settings::setting_text(s, "r_aa"), local_players);
+  return aa_mode_of(view(env), s.taa, local_players);
 }
 
 float render_scale_share(float r_renderscale) {
@@ -188,9 +188,8 @@ UpscalerChoice upscaler_choice_of(std::optional<std::string_view> upscaler, bool
 UpscalerChoice upscaler_choice(const settings::Settings& s, std::uint32_t local_players) {
   const auto env = env_upscaler();
   std::optional<std::string_view> text = view(env);
-  if (!text)
-    if (const std::string* stored = s.find("r_upscaler")) text = *stored;
-  return upscaler_choice_of(text, aa_mode(s, local_players), settings::setting_f32(s, "r_renderscale"));
+  if (!text && s.upscaler) text = *s.upscaler;
+  return upscaler_choice_of(text, aa_mode(s, local_players), s.render_scale);
 }
 
 std::optional<float> stretch_share_of(const UpscalerChoice& choice, std::optional<std::string_view> env_upscaler,

@@ -52,9 +52,10 @@ struct UpscalerChoice {
   friend bool operator==(const UpscalerChoice&, const UpscalerChoice&) = default;
 };
 
-// Temporal anti-aliasing is the mode: the text (TARNWICK_AA when set to
-// valid text, else r_aa) is exactly "taa" and fewer than two players play.
-bool aa_mode_of(std::optional<std::string_view> env_aa, std::string_view r_aa, std::uint32_t local_players);
+// Temporal anti-aliasing is the mode: TARNWICK_AA, when set to valid text,
+// is exactly "taa", else the setting asks for it (r_aa "taa"), and fewer
+// than two players play.
+bool aa_mode_of(std::optional<std::string_view> env_aa, bool r_aa_taa, std::uint32_t local_players);
 bool aa_mode(const settings::Settings& s, std::uint32_t local_players);
 
 // clamp(r_renderscale / 100, 0.5, 1); unreadable text counts as 0.

@@ -85,11 +85,12 @@ TEST(RenderScaleChoice, StretchShareAndAaMode) {
     EXPECT_EQ(stretch_share_of(c.choice, c.env, c.renderscale, c.players), c.want)
         << c.renderscale << " players " << c.players;
 
-  EXPECT_TRUE(aa_mode_of(std::nullopt, "taa", 1));
-  EXPECT_FALSE(aa_mode_of(std::nullopt, "taa", 2));
-  EXPECT_FALSE(aa_mode_of(std::nullopt, "TAA", 1));
-  EXPECT_FALSE(aa_mode_of("smaa", "taa", 1));
-  EXPECT_TRUE(aa_mode_of("taa", "off", 1));
+  EXPECT_TRUE(aa_mode_of(std::nullopt, true, 1));
+  EXPECT_FALSE(aa_mode_of(std::nullopt, true, 2));
+  EXPECT_FALSE(aa_mode_of(std::nullopt, false, 1));
+  EXPECT_FALSE(aa_mode_of("TAA", false, 1));
+  EXPECT_FALSE(aa_mode_of("smaa", true, 1));
+  EXPECT_TRUE(aa_mode_of("taa", false, 1));
 }
 
 TEST(RenderScaleChoice, LowResolutionSizes) {
@@ -120,6 +121,7 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     settings::Settings s;
     s.values.emplace("r_renderscale", "100");
+    settings::read_typed(s);
     app.add_plugin(settings::SettingsRecordPlugin{std::move(s)});
     app.init_resource<eng::Assets<eng::Image>>();
     app.add_plugin<RenderScalePlugin>();
@@ -130,7 +132,11 @@ struct Rig {
     gun = w().spawn(player::ViewModelCamera{}, eng::Camera{}, eng::Smaa{eng::SmaaPreset::High});
   }
   eng::World& w() { return app.world(); }
-  void set(const char* k, const char* v) { w().resource_mut<settings::Settings>().values.insert_or_assign(k, v); }
+  void set(const char* k, const char* v) {
+    settings::Settings& record = w().resource_mut<settings::Settings>();
+    record.values.insert_or_assign(k, v);
+    settings::read_typed(record);
+  }
   void move_to(glm::vec3 p) { w().get_mut<eng::GlobalTransform>(main)->matrix[3] = glm::vec4(p, 1); }
 };
 

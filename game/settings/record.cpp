@@ -57,7 +57,34 @@ struct Is {
 constexpr Is is(std::string_view v) { return {v, true}; }
 constexpr Is is_not(std::string_view v) { return {v, false}; }
 
+// Equal to `value` (or not) ignoring ASCII case; missing is empty.
+struct IsAnyCase {
+  std::string_view value;
+  bool equal;
+  bool operator()(const Text& t, bool) const { return base::iequals(t.view(), value) == equal; }
+};
+constexpr IsAnyCase is_any_case(std::string_view v) { return {v, true}; }
+constexpr IsAnyCase not_any_case(std::string_view v) { return {v, false}; }
+
+// A hold-or-toggle choice: "toggle" true, "hold" false, anything else (or
+// missing) `fallback`.
+struct ToggleMode {
+  bool fallback;
+  bool operator()(const Text& t, bool) const {
+    if (t.text && *t.text == "toggle") return true;
+    if (t.text && *t.text == "hold") return false;
+    return fallback;
+  }
+};
+constexpr ToggleMode toggle_mode(bool fallback) { return {fallback}; }
+
 constexpr auto text = [](const Text& t, const std::string&) { return std::string(t.view()); };
+// The text lower-cased (ASCII); missing is empty.
+constexpr auto lower_text = [](const Text& t, const std::string&) { return base::to_ascii_lower(t.view()); };
+// The text as stored; none when missing.
+constexpr auto stored_text = [](const Text& t, const std::optional<std::string>&) {
+  return t.text ? std::optional<std::string>(*t.text) : std::nullopt;
+};
 constexpr auto engaged_text = [](const Text& t, const std::optional<std::string>&) {
   return std::optional<std::string>(std::string(t.view()));
 };
@@ -108,6 +135,18 @@ std::string first_key_name(const std::string* text) {
   return bindings::first_binding_display_name(*text).value_or("UNBOUND");
 }
 constexpr auto first_key = [](const Text& t, const std::string&) { return first_key_name(t.text); };
+
+// A key binding's inputs: the first two names of its text that read (none
+// for a text naming none: the action is unbound), or the action's default
+// input when the setting is missing.
+constexpr auto bound = [](const Text& t, const bindings::KeyBindings&) {
+  return t.text ? bindings::binding_text_parse(*t.text) : default_keys(t.key);
+};
+// TARNWICK_SCOPE, when set, goes over cg_scopestyle.
+constexpr auto scope_style = [](const Text& t, ScopeStyle) {
+  if (auto env = base::env_text("TARNWICK_SCOPE")) return scope_style_of(*env);
+  return scope_style_of(t.view());
+};
 
 }  // namespace
 
@@ -173,14 +212,52 @@ Resolution parse_resolution(std::string_view text) {
   return std::pair{*w, *h};
 }
 
-std::string bound_key_name(const Settings& s, std::string_view action) { return first_key_name(s.find(action)); }
+bindings::KeyBindings default_keys(std::string_view action) {
+  for (const bindings::BindingAction& a : bindings::binding_actions())
+    if (a.setting == action) return {a.default_binding};
+  return {};
+}
+
+ScopeStyle scope_style_of(std::string_view text) {
+  const std::string v = base::to_ascii_lower(text);
+  if (v == "lens") return ScopeStyle::Lens;
+  if (v == "3d") return ScopeStyle::ThreeD;
+  return ScopeStyle::Classic;
+}
+
+const bindings::KeyBindings* bound_inputs(const Settings& s, std::string_view action) {
+#define TW_SETTINGS_PAGE(array, id, title)
+#define TW_SETTINGS_PAGE_END
+#define TW_SETTINGS_FOLDER(k, data)
+// Only the key bindings' rows answer.
+#define TW_FIELD_IF_bind(k, member) \
+  if (action == k) return &s.member;
+#define TW_FIELD_IF_choice(k, member)
+#define TW_FIELD_IF_toggle(k, member)
+#define TW_FIELD_IF_slider(k, member)
+#define TW_SETTING(k, kind, data, member, type, before_read, reader) TW_FIELD_IF_##kind(k, member)
+#define TW_SETTING_ALSO(member, type, before_read, reader)
+#define TW_PAD_SETTING(k, kind, data, member, type, before_read, reader)
+#include "game/settings/table.inc"
+#undef TW_FIELD_IF_bind
+#undef TW_FIELD_IF_choice
+#undef TW_FIELD_IF_toggle
+#undef TW_FIELD_IF_slider
+  return nullptr;
+}
+
+std::string bound_key_name(const Settings& s, std::string_view action) {
+  const bindings::KeyBindings* inputs = bound_inputs(s, action);
+  if (!inputs || inputs->empty()) return "UNBOUND";
+  return bindings::key_binding_display_name(inputs->front());
+}
 
 void read_typed(Settings& out, const Settings* before) {
   [[maybe_unused]] std::string_view key;
   auto at = [&](std::string_view k) { return Text{out.find(k), k, before}; };
 #define TW_SETTINGS_PAGE(array, id, title)
 #define TW_SETTINGS_PAGE_END
-#define TW_SETTING_SHOWN(k, kind, data) key = k;
+#define TW_SETTINGS_FOLDER(k, data)
 #define TW_SETTING(k, kind, data, member, type, before_read, reader) \
   key = k;                                                             \
   out.member = reader(at(key), out.member);

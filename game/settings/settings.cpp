@@ -127,7 +127,7 @@ constexpr O kGlyphs[] = {{"Automatic", "auto"}, {"Xbox", "xbox"}, {"PlayStation"
 #define TW_ROW_DATA(...) __VA_ARGS__
 #define TW_SETTINGS_PAGE(array, id, title) constexpr SettingEntry array[] = {
 #define TW_SETTINGS_PAGE_END };
-#define TW_SETTING_SHOWN(key, kind, data) kind(key, TW_ROW_DATA data),
+#define TW_SETTINGS_FOLDER(key, data) folder(key, TW_ROW_DATA data),
 #define TW_SETTING(key, kind, data, member, type, before_read, reader) kind(key, TW_ROW_DATA data),
 #define TW_SETTING_ALSO(member, type, before_read, reader)
 #define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader) kind(key, TW_ROW_DATA data),
@@ -135,7 +135,7 @@ constexpr O kGlyphs[] = {{"Automatic", "auto"}, {"Xbox", "xbox"}, {"PlayStation"
 
 #define TW_SETTINGS_PAGE(array, id, title) SettingsPage{id, title, array},
 #define TW_SETTINGS_PAGE_END
-#define TW_SETTING_SHOWN(key, kind, data)
+#define TW_SETTINGS_FOLDER(key, data)
 #define TW_SETTING(key, kind, data, member, type, before_read, reader)
 #define TW_SETTING_ALSO(member, type, before_read, reader)
 #define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader)

@@ -16,6 +16,9 @@
 #include <unordered_map>
 #include <utility>
 
+#include "game/bindings/binding.hpp"
+#include "game/settings/set.hpp"
+
 namespace eng {
 class World;
 }
@@ -50,12 +53,19 @@ enum class RtLighting : std::uint8_t { Off = 0, Low = 1, High = 2 };
 RtLighting rt_lighting_of(std::string_view r_lighting);
 // TARNWICK_LIGHTING's text when set (none: unset), else the setting's.
 RtLighting rt_lighting_from(std::optional<std::string_view> env, std::string_view r_lighting);
+// cg_scopestyle: "lens" and "3d" in any ASCII case, anything else classic.
+enum class ScopeStyle : std::uint8_t { Classic, Lens, ThreeD };
+ScopeStyle scope_style_of(std::string_view cg_scopestyle);
+
+// The default input of the key binding whose setting is `action`
+// ("bind_frag"), as the only one; none for a name that is no action's.
+bindings::KeyBindings default_keys(std::string_view action);
 
 // The pad's settings as the settings pages hold them (the table's pad rows).
 struct PadSettings {
 #define TW_SETTINGS_PAGE(array, id, title)
 #define TW_SETTINGS_PAGE_END
-#define TW_SETTING_SHOWN(key, kind, data)
+#define TW_SETTINGS_FOLDER(key, data)
 #define TW_SETTING(key, kind, data, member, type, before_read, reader)
 #define TW_SETTING_ALSO(member, type, before_read, reader)
 #define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader) type member = before_read;
@@ -64,18 +74,18 @@ struct PadSettings {
 };
 
 // Resource: the player's settings. `values` is their text form (lower-cased
-// names to texts, as the settings file and the console write them); the
-// typed fields, one for each typed row of the settings table (table.inc),
-// are read from it by read_typed (the numbers clamped, texts matched
-// exactly) whenever the settings' applier changes it, and are what the rest
-// of the game reads. In a world whose store was never read the fields keep
-// the table's values before the first read.
+// names to texts, as the settings file and the console write them, and as
+// the menus show them); the typed fields, one or more for each row of the
+// settings table (table.inc), are read from it by read_typed (the numbers
+// clamped, texts matched exactly) whenever the settings' applier changes
+// it, and are what the rest of the game reads. In a world whose store was
+// never read the fields keep the table's values before the first read.
 struct Settings {
   SettingMap values;
 
 #define TW_SETTINGS_PAGE(array, id, title)
 #define TW_SETTINGS_PAGE_END
-#define TW_SETTING_SHOWN(key, kind, data)
+#define TW_SETTINGS_FOLDER(key, data)
 #define TW_SETTING(key, kind, data, member, type, before_read, reader) type member = before_read;
 #define TW_SETTING_ALSO(member, type, before_read, reader) type member = before_read;
 #define TW_PAD_SETTING(key, kind, data, member, type, before_read, reader)
@@ -99,22 +109,12 @@ const Settings& settings_of(const eng::World& world);
 // The anisotropy r_texfilter asks for: 0 "bilinear", 1 "trilinear", else
 // its number up to 65535; 16 when missing or unreadable.
 std::uint16_t texture_filter_of(std::optional<std::string_view> r_texfilter);
-// The display name of the first input bound to `action` ("bind_frag"), or "UNBOUND".
+// The typed inputs of the key binding whose setting is `action`
+// ("bind_frag"); null for an action without a row (the leans).
+const bindings::KeyBindings* bound_inputs(const Settings& s, std::string_view action);
+// The display name of the first input bound to `action` ("bind_frag"), or
+// "UNBOUND" (none bound, or an action without a row).
 std::string bound_key_name(const Settings& s, std::string_view action);
-
-// Where a set comes from: the menus (their pages and scripts), the console's
-// set commands, the player's settings file as it is read, or a run or the
-// environment.
-enum class SetFrom : std::uint8_t { Menus, Console, File, Run };
-
-// Message: one setting to take a text. The settings' one applier puts it in
-// the setting store (the name lower-cased) in the frame it is sent; a text
-// equal to the stored one changes nothing.
-struct Set {
-  std::string name;
-  std::string value;
-  SetFrom from = SetFrom::Menus;
-};
 
 // Puts `set` into `s`; true when the stored text changed.
 bool apply_set(Settings& s, const Set& set);

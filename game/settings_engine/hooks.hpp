@@ -7,8 +7,8 @@
 namespace settings_engine {
 
 // The frame's set messages applied to the setting store, then the settings
-// watch (in the input phase of the frame's first schedule): the menus send
-// their sets before it and take in what others set after it.
+// watch (Update, the input phase's menus step): the menus send their sets
+// before it, and the settings' appliers (ApplySet::Frame) act after it.
 enum class MenuSyncSet : std::uint8_t { Sync };
 
 // Resource: the exposure (EV) added to the colour grading now, which the

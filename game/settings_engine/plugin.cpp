@@ -446,9 +446,14 @@ void SettingsEnginePlugin::build(eng::App& app) {
   app.world().init_resource<Settings>();
   app.init_resource<SettingsApplications>();
   app.add_message<settings::Set>();
-  app.add_systems(eng::PreUpdate, {apply_setting_sets, settings_watch})
+  // The frame's sets are applied once the menus have taken the frame's input
+  // (the menus order themselves before the set), and before the settings'
+  // appliers act on them: a click on a settings page is applied, and acts,
+  // in the frame of the click.
+  app.add_systems(eng::Update, {apply_setting_sets, settings_watch})
       .chain()
       .in_set(MenuSyncSet::Sync)
+      .before(ApplySet::Frame)
       .in_set(state::Step::Menus)
       .reads<eng::Messages<settings::Set>>()
       .reads<settings_engine::SettingsEngineSwitches>()

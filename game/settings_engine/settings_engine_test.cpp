@@ -159,7 +159,8 @@ TEST(TypedSettings, EmptyStoreAndDefaultStore) {
   EXPECT_FLOAT_EQ(empty.volume_master, 0.9f) << "a missing volume does not silence the game";
   EXPECT_TRUE(empty.ads_fov_scaled);
   EXPECT_EQ(empty.texture_filter, 16);
-  EXPECT_EQ(settings::bound_key_name(Settings{}, "bind_activate"), "UNBOUND");
+  EXPECT_EQ(settings::bound_key_name(Settings{}, "bind_activate"), "F") << "a missing binding is its default";
+  EXPECT_EQ(settings::bound_key_name(Settings{}, "bind_leanleft"), "UNBOUND") << "an action without a row";
 
   const Settings defaults{perf::settings_defaults_with_env()};
   settings::Settings d = defaults;

@@ -14,14 +14,11 @@ const WatchFlags& watch_flags(const eng::World& world) {
   return flags ? *flags : defaults;
 }
 
-WatchFlags flags_from_store(const StoreMap& store) {
+WatchFlags flags_from(const settings::Settings& record) {
   WatchFlags f;
-  if (auto it = store.find("r_lighting"); it != store.end()) {
-    const std::string lower = base::to_ascii_lower(it->second);
-    f.rt_lighting_level = lower == "rt_high" ? 2 : lower == "rt_low" ? 1 : 0;
-  }
-  if (auto it = store.find("ragdoll_enable"); it != store.end()) f.ragdolls_enabled = it->second != "0";
-  if (auto it = store.find("r_filmtint"); it != store.end()) f.film_tint_kept = base::iequals(it->second, "on");
+  f.rt_lighting_level = static_cast<std::uint8_t>(record.rt_lighting_chosen);
+  f.ragdolls_enabled = record.ragdolls;
+  f.film_tint_kept = record.film_tint;
   return f;
 }
 
@@ -64,8 +61,9 @@ bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store) {
 
 void settings_watch(eng::World& world) {
   if (!world.try_resource<SettingsSnapshot>()) world.insert_resource(SettingsSnapshot{});
-  const StoreMap& store = world.resource<settings::Settings>().values;
-  world.set_resource_if_changed(flags_from_store(store));
+  const settings::Settings& record = world.resource<settings::Settings>();
+  const StoreMap& store = record.values;
+  world.set_resource_if_changed(flags_from(record));
   // Compared in place: the snapshot is copied and written only on a change.
   if (snapshot_stale(world.resource<SettingsSnapshot>(), store))
     snapshot_refresh(world.resource_mut<SettingsSnapshot>(), store);

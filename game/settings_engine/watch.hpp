@@ -18,7 +18,7 @@ struct SettingsSnapshot {
   friend bool operator==(const SettingsSnapshot&, const SettingsSnapshot&) = default;
 };
 
-// Resource: written by settings_watch in PreUpdate (replaced only when a
+// Resource: written by settings_watch in Update (replaced only when a
 // flag differs); its readers run after it.
 struct WatchFlags {
   std::uint8_t rt_lighting_level = 0;  // r_lighting: 2 "rt_high", 1 "rt_low", else 0
@@ -32,8 +32,9 @@ const WatchFlags& watch_flags(const eng::World& world);
 
 // The setting store's texts (lower-cased names to texts).
 using StoreMap = settings::SettingMap;
-// The flags from the store.
-WatchFlags flags_from_store(const StoreMap& store);
+// The flags from the record's typed fields (r_lighting as the player chose
+// it, ragdoll_enable, r_filmtint).
+WatchFlags flags_from(const settings::Settings& record);
 
 // Brings `snapshot` up to date with the store; true when any value changed.
 bool snapshot_refresh(SettingsSnapshot& snapshot, const StoreMap& store);

@@ -16,7 +16,7 @@
 namespace settings_engine {
 namespace {
 
-TEST(WatchFlags, FromTheStore) {
+TEST(WatchFlags, FromTheRecordsTypedFields) {
   struct Case {
     StoreMap store;
     WatchFlags want;
@@ -34,7 +34,10 @@ TEST(WatchFlags, FromTheStore) {
       {{{"r_filmtint", "onn"}}, {0, true, false}},
   };
   for (const Case& c : cases) {
-    const WatchFlags got = flags_from_store(c.store);
+    settings::Settings record;
+    record.values = c.store;
+    settings::read_typed(record);
+    const WatchFlags got = flags_from(record);
     EXPECT_EQ(got.rt_lighting_level, c.want.rt_lighting_level);
     EXPECT_EQ(got.ragdolls_enabled, c.want.ragdolls_enabled);
     EXPECT_EQ(got.film_tint_kept, c.want.film_tint_kept);
@@ -92,7 +95,7 @@ struct Rig {
     app.insert_resource(settings::Settings{perf::settings_defaults_map()});
     app.init_resource<Changes>();
     app.add_plugin<SettingsEnginePlugin>();
-    app.add_systems(eng::PreUpdate, count_changes).after(settings_watch);
+    app.add_systems(eng::Update, count_changes).after(settings_watch);
   }
   eng::World& w() { return app.world(); }
   int frames(int n) {

@@ -50,8 +50,7 @@ glm::vec3 inches_of(glm::vec3 p) { return glm::vec3(p.x, -p.z, p.y) / 0.0254f; }
 Gate gate_of(const eng::World& world) {
   Gate g;
   g.own_row = atmos::climate::climate_showcase_preset(world) != nullptr && !atmos::sky::showcase_gate(world);
-  const std::string_view text = settings::setting_text(world.resource<settings::Settings>(), "r_shadows");
-  if (!text.empty()) g.r_shadows = text;
+  g.shadows = world.resource<settings::Settings>().shadows;
   g.all_maps = tune::get(tunable::kShadowsAllMaps);
   g.local_players = splitscreen::local_player_count(world);
   return g;
@@ -259,13 +258,14 @@ std::vector<Lamp> lamp_list(std::span<const drelk::ComPrimaryLight> lights) {
 }
 
 bool lamps_wanted(const Gate& g) {
-  const bool shadows_on = !g.r_shadows || (*g.r_shadows != "off" && *g.r_shadows != "low");
+  using settings::ShadowQuality;
+  const bool shadows_on = g.shadows != ShadowQuality::Off && g.shadows != ShadowQuality::Low;
   return g.own_row && shadows_on && g.local_players < 2;
 }
 
 bool shadow_upgrades_enabled(const Gate& g) {
   if (lamps_wanted(g)) return true;
-  const bool high = g.r_shadows && (*g.r_shadows == "high" || *g.r_shadows == "ultra");
+  const bool high = g.shadows == settings::ShadowQuality::High || g.shadows == settings::ShadowQuality::Ultra;
   return g.all_maps > 0.5f && high && g.local_players < 2;
 }
 

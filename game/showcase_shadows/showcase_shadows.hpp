@@ -16,6 +16,7 @@
 
 #include "drelk/zone/zone.hpp"
 #include "engine/core/app.hpp"
+#include "game/settings/settings.hpp"
 #include "game/showcase_shadow_shader/shadows_shader.hpp"
 
 namespace showcase_shadows {
@@ -54,7 +55,7 @@ std::vector<Lamp> lamp_list(std::span<const drelk::ComPrimaryLight> lights);
 // What the upgrades are decided from.
 struct Gate {
   bool own_row = false;                    // a showcase row of the map itself is active
-  std::optional<std::string_view> r_shadows;  // the setting's text, none when missing
+  settings::ShadowQuality shadows = settings::ShadowQuality::High;  // r_shadows
   float all_maps = 1.0f;                   // the "shadows.all_maps" tunable
   std::uint32_t local_players = 1;
 };

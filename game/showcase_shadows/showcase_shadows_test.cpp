@@ -29,7 +29,7 @@ namespace {
 TEST(ShadowGate, UpgradesAndLampsByRowSettingAndPlayers) {
   struct Case {
     bool own_row;
-    const char* r_shadows;  // null: missing
+    const char* r_shadows;  // the setting's text, as its typed field reads it
     float all_maps;
     std::uint32_t players;
     bool upgrades, lamps;
@@ -37,10 +37,8 @@ TEST(ShadowGate, UpgradesAndLampsByRowSettingAndPlayers) {
       {false, "high", 1, 1, true, false},     // all maps, high
       {false, "ultra", 1, 1, true, false},
       {false, "medium", 1, 1, false, false},  // medium is off outside a showcase row
-      {false, nullptr, 1, 1, false, false},   // missing is not "high"
       {false, "high", 0.5f, 1, false, false},
       {true, "medium", 0, 1, true, true},     // the map's own row keeps them on
-      {true, nullptr, 0, 1, true, true},      // a missing setting counts as on
       {true, "low", 1, 1, false, false},
       {true, "off", 1, 1, false, false},
       {true, "high", 1, 2, false, false},     // two local players: nothing
@@ -49,11 +47,11 @@ TEST(ShadowGate, UpgradesAndLampsByRowSettingAndPlayers) {
   for (const Case& c : cases) {
     Gate g;
     g.own_row = c.own_row;
-    if (c.r_shadows) g.r_shadows = c.r_shadows;
+    g.shadows = settings::shadow_quality_of(c.r_shadows);
     g.all_maps = c.all_maps;
     g.local_players = c.players;
-    EXPECT_EQ(shadow_upgrades_enabled(g), c.upgrades) << c.own_row << " " << (c.r_shadows ? c.r_shadows : "-");
-    EXPECT_EQ(lamps_wanted(g), c.lamps) << c.own_row << " " << (c.r_shadows ? c.r_shadows : "-");
+    EXPECT_EQ(shadow_upgrades_enabled(g), c.upgrades) << c.own_row << " " << c.r_shadows;
+    EXPECT_EQ(lamps_wanted(g), c.lamps) << c.own_row << " " << c.r_shadows;
   }
 }
 
@@ -294,7 +292,9 @@ TEST(SunUpgradesApp, SoftSizeAndContactFlagFollowTheSwitches) {
       {"high", {}, {}, 0.6f, true},               // and back on
   };
   for (const Case& c : cases) {
-    w.resource_mut<settings::Settings>().values["r_shadows"] = c.r_shadows;
+    settings::Settings& record = w.resource_mut<settings::Settings>();
+    record.values["r_shadows"] = c.r_shadows;
+    settings::read_typed(record);
     tune::look_value_set("shadows.soft", c.soft);
     tune::look_value_set("shadows.contact", c.contact);
     app.update();

@@ -7,12 +7,6 @@ namespace {
 
 constexpr std::size_t kForward = 0, kCrouch = 5, kProne = 6, kSprint = 7, kAds = 11;
 
-bool mode(const SettingLookup& setting, std::string_view name, bool fallback) {
-  const auto v = setting(name);
-  if (v == std::optional<std::string>("hold")) return false;
-  if (v == std::optional<std::string>("toggle")) return true;
-  return fallback;
-}
 
 template <class T>
 bool has(const std::vector<T>& v, const T& x) {
@@ -47,17 +41,15 @@ void settle(eng::ButtonInput<T>& state, const std::vector<T>& held) {
 
 }  // namespace
 
-InputModes read_input_modes(std::span<const BindingRow> rows, BindingParse parse, const SettingLookup& setting) {
+InputModes read_input_modes(std::span<const BindingRow> rows, const settings::Settings& record) {
   InputModes m;
   for (const BindingRow& row : rows) {
-    std::vector<KeyBinding> inputs{row.canonical};
-    if (auto text = setting(row.setting)) inputs = parse(*text);
-    m.bindings.push_back({row.action, row.canonical, std::move(inputs)});
+    const bindings::KeyBindings* bound = settings::bound_inputs(record, row.setting);
+    m.bindings.push_back({row.action, row.canonical, bound ? *bound : std::vector<KeyBinding>{row.canonical}});
   }
-  m.ads_toggle = mode(setting, "cg_ads_mode", false);
-  m.lean_toggle = mode(setting, "cg_lean_mode", false);
-  m.crouch_toggle = mode(setting, "cg_crouch_mode", true);
-  m.sprint_toggle = mode(setting, "cg_sprint_mode", false);
+  m.ads_toggle = record.ads_toggle;
+  m.crouch_toggle = record.crouch_toggle;
+  m.sprint_toggle = record.sprint_toggle;
   return m;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // A local player's keys as the game reads them: the player's key bindings
 // turned into each action's canonical key (W to move forward, the left
-// mouse button to fire ...), with the hold or toggle modes of the settings.
-// The table of actions and the parse of a binding's text come from the
-// menus' key bindings (ui/keys), passed in.
+// mouse button to fire ...), with the hold or toggle modes of the settings,
+// from the settings record. The table of actions comes from the menus' key
+// bindings, passed in.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -17,6 +17,7 @@
 #include "engine/input/button_input.hpp"
 #include "engine/input/input.hpp"
 #include "engine/input/key_code.hpp"
+#include "game/settings/settings.hpp"
 
 namespace splitscreen {
 
@@ -30,8 +31,6 @@ struct BindingRow {
   std::string_view setting;
   KeyBinding canonical;
 };
-// The inputs a binding setting's text names.
-using BindingParse = std::vector<KeyBinding> (*)(std::string_view text);
 
 struct ActionInputs {
   std::size_t action = 0;
@@ -47,11 +46,11 @@ struct InputModes {
   friend bool operator==(const InputModes&, const InputModes&) = default;
 };
 
-// The modes from the settings (a lookup of a setting's text by name): each
-// row's inputs are its setting parsed when the setting exists, else its
-// canonical input.
-using SettingLookup = std::function<std::optional<std::string>(std::string_view)>;
-InputModes read_input_modes(std::span<const BindingRow> rows, BindingParse parse, const SettingLookup& setting);
+// The modes from the settings record's typed fields: each row's inputs are
+// its binding's (the record reads a missing setting as the action's default
+// input), a row without a binding its canonical input; the hold or toggle
+// modes of aiming, crouching and sprinting (no setting toggles the leans).
+InputModes read_input_modes(std::span<const BindingRow> rows, const settings::Settings& record);
 
 // What one slot's translation keeps between frames.
 struct SlotKeys {

@@ -17,11 +17,12 @@ namespace {
 
 using K = eng::KeyCode;
 
-InputModes modes_of(std::map<std::string, std::string> settings) {
-  return read_input_modes(ui::input_binding_rows(), bindings::binding_text_parse, [settings](std::string_view name) -> std::optional<std::string> {
-    auto it = settings.find(std::string(name));
-    return it == settings.end() ? std::nullopt : std::optional<std::string>(it->second);
-  });
+// The modes from a settings record holding these texts.
+InputModes modes_of(std::map<std::string, std::string> texts) {
+  settings::Settings record;
+  for (auto& [name, text] : texts) record.values[name] = text;
+  settings::read_typed(record);
+  return read_input_modes(ui::input_binding_rows(), record);
 }
 
 struct Keyboard {

@@ -117,6 +117,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnSourceImageAndItsSize) {
     app.insert_resource(atmos::climate::GenericClimateRow{1, state::current_map_changes()});
     settings::Settings s;
     s.values.emplace("r_upscaler", cases[i].r_upscaler);
+    settings::read_typed(s);
     app.add_plugin(settings::SettingsRecordPlugin{std::move(s)});
     app.add_plugin<eng::TransformPlugin>();
     app.add_plugin<SsrPlugin>();

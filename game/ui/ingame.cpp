@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/ingame.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"
@@ -486,6 +487,8 @@ void ingame_menus_register(eng::App& app) {
       .reads<ui::assets::ContentRecord>()
       .writes<combat::Respawned>()
       .writes<match::EndMatchNow>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>()
       .in_set(ingame_menu_input, ui::ingame::IngameOrder::IngameMenuInput)
       .in_set(spawn_class_menu_open, ui::ingame::IngameOrder::SpawnClassMenuOpen)
       .in_set(team_switch_apply, ui::ingame::IngameOrder::TeamSwitchApply);

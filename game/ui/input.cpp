@@ -6,6 +6,7 @@
 #include "game/ui/settings_menu/settings_menu.hpp"
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 
 #include <spdlog/spdlog.h>
@@ -89,7 +90,10 @@ namespace {
 
 void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBinding& k) {
   const auto actions = bindings::binding_actions();
-  auto working = bindings::binding_texts_map(bindings::input_actions(), state.settings);
+  // Each rebindable action's binding text as the settings record holds it.
+  std::map<std::string, std::string> working;
+  for (std::size_t a : bindings::input_actions())
+    working[std::string(actions[a].setting)] = dvar_get(state, actions[a].setting);
   std::optional<std::uint8_t> taken_from;
   for (std::size_t a : bindings::input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];

@@ -12,16 +12,34 @@
 #include "base/random.hpp"
 #include "game/bots/persona/lobby.hpp"
 #include "game/gunmodel/camo_table.hpp"
+#include "game/settings/set.hpp"
 #include "game/supply/record.hpp"
 #include "game/ui/menu_records.hpp"
 
 namespace ui {
 
-// Resource: the menus' core: settings, local variables, the open-menu stack,
-// the window and cursor, the requests the menus leave for the game and the
-// app's tables the menus reach.
+// A setting the menus set (a page, a script, the console), as the settings
+// record may not hold it yet: sent (with the record's revision then), or
+// kept until the menus' records go into the world.
+struct PendingSet {
+  settings::Set set;
+  bool sent = false;
+  std::uint64_t revision = 0;  // the record's when it was sent
+};
+
+// Resource: the menus' core: the menus' own variables, local variables, the
+// open-menu stack, the window and cursor, the requests the menus leave for
+// the game and the app's tables the menus reach.
 struct MenuCore {
-  std::unordered_map<std::string, std::string> settings;  // lower-cased name to text
+  // The menus' variables (lower-cased name to text): the scripts' and the
+  // persisted values that are not settings. A setting (a row of the
+  // settings table) is the settings record's: the menus read it there and
+  // send a settings::Set to change it.
+  std::unordered_map<std::string, std::string> settings;
+  // The settings the menus set, newest last, that the record may not hold
+  // yet: the menus read them over the record until it changes. A state made
+  // alone keeps its sets here unsent until its records go into the world.
+  std::vector<PendingSet> setting_sets;
   UiSwitches switches;  // the app's, from the UI's start; a state made otherwise has them off
   std::unordered_map<std::string, std::string> local_vars;
   std::vector<SettingDefault> setting_pages;  // keys that persist, with their defaults

@@ -10,8 +10,6 @@ namespace ui {
 enum class UiOrder : std::uint8_t {
   // frontend_menu_draw: writes eng::RenderAssets and reads eng::CursorRequest.
   FrontendMenuDraw,
-  // send_menu_sets: sends settings::Set (the menus' sets, applied in the same frame).
-  SendMenuSets,
 };
 
 }  // namespace ui

@@ -109,7 +109,7 @@
 #include "game/ragdoll/order_set.hpp"
 #include "game/scope3d/scope3d.hpp"
 #include "game/server_query/order_set.hpp"
-#include "game/settings_engine/apply_set.hpp"
+#include "game/settings_engine/hooks.hpp"
 #include "game/settle/settle.hpp"
 #include "game/showcase_shadows/showcase_shadows.hpp"
 #include "game/sound_events/order_set.hpp"
@@ -156,7 +156,6 @@
 #include "game/ui/previews.hpp"
 #include "game/ui/progression/progression.hpp"
 #include "game/ui/scope/scope.hpp"
-#include "game/ui/settings_hooks.hpp"
 #include "game/ui/sound.hpp"
 #include "game/ui/split_menus.hpp"
 #include "game/ui/splitscreen_link.hpp"
@@ -904,8 +903,8 @@ namespace {
 
 // The menus' store, input context, resources and messages.
 void add_ui_resources(eng::App& app) {
-  // The settings appliers read the menus' store (and, with it, the key names).
-  menu_store_register(app);
+  // The menus read the settings record and send sets of it.
+  app.add_message<settings::Set>();
   add_input_context(app);
   app.init_resource<draw::DrawList>();
   app.init_resource<draw::SpritePool>();
@@ -961,7 +960,9 @@ void add_frontend_systems(eng::App& app) {
               ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<::supply::SupplyRecord, ::bots::persona::BotLobby>()
       .writes<eng::Transform, eng::GlobalTransform>()
-      .reads<ui::UiSwitches>();
+      .reads<ui::UiSwitches>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
@@ -972,13 +973,14 @@ void add_frontend_systems(eng::App& app) {
       .reads<ui::assets::ContentRecord>();
   // A match the menus start takes the lobby's split-screen players. The
   // menus read the cursor's request before the pad's lock sets it, as they
-  // ran.
+  // ran, and the window as the settings' appliers left it the frame before:
+  // the settings they set are applied after them, in their frame.
   app.add_systems(eng::Update, ui_input_frontend)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .before(gamepad::GamepadOrder::LockCursorForPad)
-      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
+      .before(settings_engine::MenuSyncSet::Sync)
       .run_if(eng::in_state(GameState::Frontend))
       .writes<splitscreen::LocalPlayers>()
       .reads<campaign::Campaign, ::world::CampaignLevelRunning>()
@@ -990,7 +992,9 @@ void add_frontend_systems(eng::App& app) {
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
-      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
+      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   // The front end's and the match's painting share the painters' memory.
   app.add_systems(eng::Update, frontend_menu_draw)
       .in_set(state::Step::Screens)
@@ -1066,7 +1070,9 @@ void add_match_entry_systems(eng::App& app) {
       .writes<eng::TaskPools, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
               ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::ingame::MatchMenusLoading,
               gunmodel::CustomCamos, ui::assets::ContentRecord>()
-      .reads<ui::UiSwitches>();
+      .reads<ui::UiSwitches>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   app.init_resource<draw::NodePool>();
   app.init_resource<BugReportView>();
   hud::add_ingame_setup(app, match_ui_content_load, ui_exists);
@@ -1074,15 +1080,16 @@ void add_match_entry_systems(eng::App& app) {
   // players' input is gathered, which reads the local players it may change,
   // and the pad's cursor lock, which sets the request it reads, and after
   // the match summary's keys, as it ran; the hints show the menus as it left
-  // them, and the server's query answers follow it.
+  // them, and the server's query answers follow it. The settings it sets are
+  // applied after it, in its frame.
   app.add_systems(eng::Update, ui_input_in_match)
       .before(gamepad::GamepadOrder::LockCursorForPad)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::MenuInput)
       .after(ui_input_frontend)
       .after(frontend::FrontendOrder::MatchSummarySystem)
-      .after(settings::SettingsSet::Window)
       .before(splitscreen::InputGathered::Gather)
+      .before(settings_engine::MenuSyncSet::Sync)
       .before(hud::hints::HintsOrder::HudHintUpdate)
       .before(server_query::ServerQueryOrder::QueryResponder)
       .run_if(eng::and_(eng::in_state(GameState::InGame), ui_exists))
@@ -1096,7 +1103,9 @@ void add_match_entry_systems(eng::App& app) {
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
-      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>();
+      .reads<eng::Messages<eng::KeyboardInput>, eng::Messages<eng::TextInput>>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
 }
 
 // The match's HUD and drawing, and what leaving the match resets.
@@ -1222,7 +1231,9 @@ void UiPlugin::build(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>();
+      .reads<ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   if (base::env_present("TARNWICK_UIDUMP"))
     app.add_systems(eng::Update, frontend::ui_dump_menus).in_set(state::Step::Screens).after(MenuSet::MenuInput);
   add_match_draw_systems(app);

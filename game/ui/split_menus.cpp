@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/split_menus.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/bodycam/overlay_set.hpp"
@@ -261,7 +262,10 @@ void split_menu_system(eng::World& world) {
 }
 
 void SplitMenusPlugin::build(eng::App& app) {
-  // Drawn over the body camera's overlay laid out this frame.
+  // Drawn over the body camera's overlay laid out this frame. A split-screen
+  // player's page reads the settings record and sends sets of it as the
+  // menus' input does; run with that player's input in the present phase,
+  // its sets are applied in the next frame's.
   app.add_systems(eng::Update, split_menu_system)
       .in_set(state::Step::Screens)
       .after(bodycam::BodycamSet::Overlay)
@@ -277,6 +281,8 @@ void SplitMenusPlugin::build(eng::App& app) {
               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
       .writes<loadout::PendingClasses>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>()
       .in_set(ui::split_menus::SplitMenusOrder::SplitMenuSystem);
 }
 

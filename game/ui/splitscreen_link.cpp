@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/state/phase.hpp"
 
@@ -23,14 +24,6 @@ std::span<const splitscreen::BindingRow> input_binding_rows() {
   return rows;
 }
 
-splitscreen::InputModes input_modes_of(const UiState& state) {
-  return splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
-                                       [&state](std::string_view name) -> std::optional<std::string> {
-                                         auto it = state.settings.find(std::string(name));
-                                         return it == state.settings.end() ? std::nullopt
-                                                                           : std::optional<std::string>(it->second);
-                                       });
-}
 
 splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
                                              const std::vector<std::pair<std::uint32_t, eng::Entity>>& pads) {
@@ -53,7 +46,8 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 
 void publish_input_context(eng::World& world) {
   const auto ui = try_ui_state(world);
-  splitscreen::update_input_context(world, [&ui](splitscreen::InputContext& context) {
+  const settings::Settings& record = settings::settings_of(world);
+  splitscreen::update_input_context(world, [&ui, &record](splitscreen::InputContext& context) {
     context.menu_open = ui && !ui->open.empty();
     context.binding_capture = ui && (ui->capture_armed || ui->capture_action != 255);
     context.slot_menus.clear();
@@ -61,9 +55,7 @@ void publish_input_context(eng::World& world) {
       for (const auto& local : ui->local_player_uis)
         context.slot_menus.push_back(local.open.empty() ? std::nullopt
                                                         : std::optional<std::string>(local.open.back().name));
-    context.modes = ui ? input_modes_of(*ui)
-                       : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
-                                                       [](std::string_view) { return std::optional<std::string>(); });
+    context.modes = splitscreen::read_input_modes(input_binding_rows(), record);
   });
 }
 
@@ -74,6 +66,7 @@ void add_input_context(eng::App& app) {
       .before(splitscreen::InputGathered::Gather)
       .reads<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
              ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
       .writes<splitscreen::InputContext>();
 }
 

@@ -21,8 +21,6 @@ struct UiState;
 // The rebindable actions (all but the leans) as the key translation reads
 // them: setting and default input of each.
 std::span<const splitscreen::BindingRow> input_binding_rows();
-// The bindings and modes of the menus' settings.
-splitscreen::InputModes input_modes_of(const UiState& state);
 
 // The private-match lobby's local players: their devices (a pad by its
 // device id among `pads`, else the next free pad) and teams; empty lists

@@ -1,8 +1,10 @@
-// The menus' part of the players' input context, from the UI state.
+// The menus' part of the players' input context, from the UI state, and
+// the bindings and modes from the settings record.
 #include <gtest/gtest.h>
 
 #include "drelk/generic/menu.hpp"
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ui/splitscreen_link.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_view.hpp"
@@ -70,14 +72,36 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
     EXPECT_EQ(got.binding_capture, c.capture) << c.what;
     EXPECT_EQ(got.slot_menus, c.own) << c.what;
   }
-  ContextRig r;
-  r.ui().settings["bind_jump"] = "KeyX Mouse3";
-  r.ui().settings["cg_ads_mode"] = "toggle";
-  const auto& got = r.publish();
-  EXPECT_EQ(got.modes.bindings[4].inputs,
-            (std::vector<splitscreen::KeyBinding>{eng::KeyCode::KeyX, eng::MouseButton::middle()}));
-  EXPECT_EQ(got.modes.bindings[4].canonical, splitscreen::KeyBinding(eng::KeyCode::Space));
-  EXPECT_TRUE(got.modes.ads_toggle);
+}
+
+// The bindings and modes play reads are the settings record's, with the
+// menus or without them (a match started without the front end), whatever
+// the menus' own variables hold under those names.
+TEST(UiInputContext, PlayReadsTheBindingsOfTheSettingsRecord) {
+  for (const bool menus : {true, false}) {
+    SCOPED_TRACE(menus ? "with the menus" : "without the menus");
+    eng::World w;
+    w.init_resource<splitscreen::InputContext>();
+    settings::Settings record;
+    record.values["bind_jump"] = "KeyX Mouse3";
+    record.values["cg_ads_mode"] = "toggle";
+    settings::read_typed(record);
+    w.insert_resource(std::move(record));
+    if (menus) {
+      UiState state;
+      state.settings["bind_jump"] = "KeyZ";  // a menus' variable of that name is not the binding
+      ui_records_insert(w, std::move(state));
+    }
+    w.run_system(publish_input_context);
+    const auto& got = w.resource<splitscreen::InputContext>();
+    ASSERT_EQ(got.modes.bindings.size(), 25u);
+    EXPECT_EQ(got.modes.bindings[4].inputs,
+              (std::vector<splitscreen::KeyBinding>{eng::KeyCode::KeyX, eng::MouseButton::middle()}));
+    EXPECT_EQ(got.modes.bindings[4].canonical, splitscreen::KeyBinding(eng::KeyCode::Space));
+    EXPECT_TRUE(got.modes.ads_toggle);
+    EXPECT_EQ(got.modes.bindings[0].inputs, std::vector<splitscreen::KeyBinding>{eng::KeyCode::KeyW})
+        << "a binding the record lacks is its default";
+  }
 }
 
 // The other writers' fields are left as they are.

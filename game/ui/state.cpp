@@ -1,4 +1,5 @@
 #include "drelk/generic/ui_zone.hpp"
+#include "game/settings/settings.hpp"
 #include "game/ui/state_ops.hpp"
 
 #include "game/ui/lobby/lobby.hpp"
@@ -14,6 +15,7 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/assets/ui_content.hpp"
 #include "game/ui/profiles/profiles.hpp"
+#include "engine/core/world.hpp"
 
 namespace ui {
 namespace {
@@ -51,7 +53,61 @@ bool small_number(std::string_view text, std::uint64_t max) {
   return n && *n <= max;
 }
 
+// The table's row of a setting (a lower-cased name), or null: the menus'
+// own variables, and the game folders' rows, which hold no setting.
+const settings::SettingEntry* setting_row(std::string_view lower) {
+  static const std::unordered_map<std::string, const settings::SettingEntry*, settings::NameHash, std::equal_to<>>
+      rows = [] {
+        std::unordered_map<std::string, const settings::SettingEntry*, settings::NameHash, std::equal_to<>> out;
+        for (const auto& page : settings::settings_pages())
+          for (const auto& entry : page.entries)
+            if (entry.kind != settings::EntryKind::GameFolder)
+              out.emplace(base::to_ascii_lower(settings::entry_setting_key(entry)), &entry);
+        return out;
+      }();
+  auto it = rows.find(lower);
+  return it == rows.end() ? nullptr : it->second;
+}
+
+std::string_view row_default(const settings::SettingEntry& row) {
+  return row.kind == settings::EntryKind::KeyBinding ? settings::bind_action_default(row.action) : row.default_text;
+}
+
+// A setting's text as the menus show it: their newest set the record does
+// not hold yet, else the record's text, else the row's default.
+std::string setting_text_of(const UiState& state, std::string_view lower, const settings::SettingEntry& row) {
+  const settings::Settings* record = menu_settings_record(state);
+  const std::vector<PendingSet>& sets = state.parts().core->setting_sets;
+  for (auto it = sets.rbegin(); it != sets.rend(); ++it)
+    if (it->set.name == lower && (!it->sent || !record || it->revision == record->revision)) return it->set.value;
+  if (record)
+    if (const std::string* text = record->find(lower)) return *text;
+  return std::string(row_default(row));
+}
+
 }  // namespace
+
+const settings::Settings* menu_settings_record(const UiState& state) {
+  const eng::World* world = state.parts().settings_link.reads;
+  return world ? world->try_resource<settings::Settings>() : nullptr;
+}
+
+bool is_setting_name(std::string_view name) { return setting_row(base::to_ascii_lower(name)) != nullptr; }
+
+void setting_send(UiState& state, std::string_view name, std::string_view value, settings::SetFrom from) {
+  std::vector<PendingSet>& sets = state.parts().core->setting_sets;
+  const settings::Settings* record = menu_settings_record(state);
+  // What the record has taken since is no longer the menus' to show.
+  std::erase_if(sets, [&](const PendingSet& p) { return p.sent && (!record || p.revision != record->revision); });
+  PendingSet pending{settings::Set{base::to_ascii_lower(name), std::string(value), from}};
+  eng::World* world = state.parts().settings_link.sends;
+  if (world && world->has_resource<eng::Messages<settings::Set>>()) {
+    world->send(pending.set);
+    pending.sent = true;
+    pending.revision = record ? record->revision : 0;
+  }
+  sets.push_back(std::move(pending));
+}
 
 std::span<const std::pair<const char*, const char*>> default_settings() { return kDefaults; }
 
@@ -110,12 +166,37 @@ void dvar_set(UiState& state, std::string_view name, std::string_view value) {
     value = value.substr(0, end);
   }
   if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
-  state.settings[std::move(lower)] = std::string(value);
+  if (setting_row(lower)) setting_send(state, lower, value, settings::SetFrom::Menus);
+  else state.settings[std::move(lower)] = std::string(value);
 }
 
 std::string dvar_get(const UiState& state, std::string_view name) {
-  auto it = state.settings.find(base::to_ascii_lower(name));
+  const std::string lower = base::to_ascii_lower(name);
+  if (const settings::SettingEntry* row = setting_row(lower)) return setting_text_of(state, lower, *row);
+  auto it = state.settings.find(lower);
   return it == state.settings.end() ? std::string{} : it->second;
+}
+
+void menu_variables_load(UiState& state, const StatsStore& stats) {
+  for (const auto& entry : state.setting_pages)
+    if (!setting_row(base::to_ascii_lower(entry.key))) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
+  state.settings["ui_allow_graphic_change"] = "1";
+  std::unordered_map<std::string, std::string> file_settings;
+  for (const auto& [name, value] : stats.dvars) {
+    std::string lower = base::to_ascii_lower(name);
+    if (setting_row(lower)) file_settings.insert_or_assign(std::move(lower), value);
+    else state.settings[std::move(lower)] = value;
+  }
+  // Every setting as the file has it, or as the table's default: the file's
+  // sets, one per row.
+  for (const auto& page : settings::settings_pages())
+    for (const auto& entry : page.entries) {
+      const std::string key = base::to_ascii_lower(settings::entry_setting_key(entry));
+      if (!setting_row(key)) continue;
+      auto it = file_settings.find(key);
+      setting_send(state, key, it != file_settings.end() ? std::string_view(it->second) : row_default(entry),
+                   settings::SetFrom::File);
+    }
 }
 
 std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
@@ -127,9 +208,7 @@ UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<Setti
   state.stats = std::move(stats);
   state.setting_pages = std::move(pages);
   for (const auto& [name, value] : kDefaults) state.settings[base::to_ascii_lower(name)] = value;
-  for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
-  state.settings["ui_allow_graphic_change"] = "1";
-  for (const auto& [name, value] : state.stats.dvars) state.settings[base::to_ascii_lower(name)] = value;
+  menu_variables_load(state, state.stats);
   state.lobby = lobby::lobby_initial();
   return state;
 }
@@ -319,10 +398,15 @@ UiState::UiState(UiRecords records) : UiState(std::make_unique<UiRecords>(std::m
 
 UiState::UiState(const Parts& parts) : UiState(nullptr, parts) {}
 
-UiState::UiState(const UiState& other) : UiState(std::make_unique<UiRecords>(copy_of(other.parts_)), Parts{}) {}
+// A copy reads the same world's settings record, and sends nothing.
+UiState::UiState(const UiState& other) : UiState(std::make_unique<UiRecords>(copy_of(other.parts_)), Parts{}) {
+  parts_.settings_link.reads = other.parts_.settings_link.reads;
+}
 
 UiState::UiState(UiState&& other)
-    : UiState(other.owned_ ? std::make_unique<UiRecords>(move_of(other.parts_)) : nullptr, other.parts_) {}
+    : UiState(other.owned_ ? std::make_unique<UiRecords>(move_of(other.parts_)) : nullptr, other.parts_) {
+  parts_.settings_link = other.parts_.settings_link;
+}
 
 UiState& UiState::operator=(const UiState& other) {
   if (parts_.core != other.parts_.core) {

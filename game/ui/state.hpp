@@ -1,8 +1,7 @@
 #pragma once
-// The menus' state: one resource per menu's record (listed in UiRecords)
-// and UiState, all of them as references: a view of the world's records
-// (game/ui/state_view.hpp) or the owner of a set of its own. The operations
-// on it are in game/ui/state_ops.hpp.
+// The menus' state: one resource per menu's record (listed in UiRecords) and
+// UiState, all of them as references: a view of the world's records (state_view.hpp)
+// or the owner of a set of its own. The operations on it are in state_ops.hpp.
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "game/ui/lobby_records.hpp"
 #include "game/ui/menu_core.hpp"
 #include "game/ui/menu_records.hpp"
+#include "game/ui/menu_settings.hpp"
 #include "game/ui/stats.hpp"
 
 namespace ui {
@@ -39,8 +39,7 @@ struct UiRecords {
 // copied) it owns a set; made from Parts it is a view of them, and writes
 // reach them. Assigning a state assigns the records it refers to.
 struct UiState {
-  // The records a state refers to.
-  struct Parts {
+  struct Parts {  // the records a state refers to
     MenuCore* core = nullptr;
     StatsStore* stats = nullptr;
     assets::ContentRecord* content = nullptr;
@@ -50,6 +49,7 @@ struct UiState {
     FrontEndView* front_end = nullptr;
     ClassEditor* class_editor = nullptr;
     LocalMenus* local = nullptr;
+    MenuSettingsLink settings_link;  // the settings record read and its sets sent (menu_settings.hpp)
   };
 
  private:

@@ -11,7 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "game/settings/set.hpp"
 #include "game/ui/state.hpp"
+
+namespace settings {
+struct Settings;
+}
 
 namespace ui {
 
@@ -44,8 +49,26 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
 // else "TEAM_AXIS" for team 1 and "TEAM_ALLIES" for team 0.
 std::string_view ui_team_text(bool teams, std::uint8_t team);
 
+// The menus' one door to a named value. A setting (a row of the settings
+// table) is the settings record's: dvar_get reads it there (over it the
+// menus' own sets it does not hold yet; the row's default when missing) and
+// dvar_set sends a settings::Set, applied in the frame it is made. Any
+// other name is the menus' own variable. A persisted name (stat-backed) is
+// also written to the player's file.
 void dvar_set(UiState& state, std::string_view name, std::string_view value);
 std::string dvar_get(const UiState& state, std::string_view name);
+// The settings record the menus read: the world's (fetched when asked, so
+// only a system that reads a setting reads it), or none in a state made alone.
+const settings::Settings* menu_settings_record(const UiState& state);
+// The name is a setting's (a row of the settings table; not a game folder's).
+bool is_setting_name(std::string_view name);
+// Sends a set of the setting `name` (see dvar_set) without writing the
+// player's file; a state made alone keeps it until its records go into a world.
+void setting_send(UiState& state, std::string_view name, std::string_view value, settings::SetFrom from);
+// The menus' variables as a profile's file starts them (after the menus'
+// defaults in a new state): the pages' defaults and the file's values, and
+// a set from the file of every setting (the file's value, else the default).
+void menu_variables_load(UiState& state, const StatsStore& stats);
 bool dvar_is_stat_backed(const UiState& state, std::string_view lower_name);
 bool dvar_is_profile_backed(std::string_view lower_name);
 bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_view name);

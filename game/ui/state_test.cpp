@@ -41,7 +41,9 @@ TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
   EXPECT_FALSE(s.stats.changed);
 
   dvar_set(s, "CG_FOV", "80");
-  EXPECT_EQ(s.settings.at("cg_fov"), "80");
+  EXPECT_FALSE(s.settings.contains("cg_fov")) << "a setting is the settings record's, sent as a set";
+  ASSERT_FALSE(s.parts().core->setting_sets.empty());
+  EXPECT_EQ(s.parts().core->setting_sets.back().set.name, "cg_fov");
   EXPECT_EQ(dvar_get(s, "Cg_Fov"), "80");
   EXPECT_EQ(s.stats.dvars.at("cg_fov"), "80");
   EXPECT_TRUE(s.stats.changed);
@@ -64,7 +66,7 @@ TEST(UiSettings, DefaultsAndStatsFileOrder) {
   EXPECT_EQ(dvar_get(s, "customclass3"), "@CLASS_SLOT3");
   EXPECT_EQ(dvar_get(s, "ui_mapname"), "mp_drillyard");
   EXPECT_EQ(dvar_get(s, "cg_fov"), "65");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "W");
+  EXPECT_EQ(dvar_get(s, "bind_forward"), "KeyW") << "a setting's default is the settings table's";
   EXPECT_EQ(dvar_get(s, "ui_allow_graphic_change"), "1");
 
   StatsStore saved;

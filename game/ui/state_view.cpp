@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/world.hpp"
+#include "game/settings/settings.hpp"
 
 namespace ui {
 
@@ -10,6 +11,17 @@ bool ui_records_present(const eng::World& world) { return world.has_resource<Men
 
 void ui_records_insert(eng::World& world, UiState state) {
   UiRecords r = std::move(state).take_records();
+  // What the state set while it was made alone (the player's file among
+  // it) goes to the settings now; a world without the settings' sets keeps
+  // it as the menus' own.
+  const settings::Settings* record = world.try_resource<settings::Settings>();
+  const bool sets = world.has_resource<eng::Messages<settings::Set>>();
+  for (PendingSet& pending : r.core.setting_sets)
+    if (sets && !pending.sent) {
+      world.send(pending.set);
+      pending.sent = true;
+      pending.revision = record ? record->revision : 0;
+    }
   world.insert_resource(std::move(r.core));
   world.insert_resource(std::move(r.stats));
   world.insert_resource(std::move(r.content));
@@ -40,7 +52,8 @@ UiState ui_state_mut(eng::World& world) {
                                 const_cast<assets::ContentRecord*>(&world.resource<assets::ContentRecord>()),
                                 &world.resource_mut<LobbyView>(), &world.resource_mut<FindMatchView>(),
                                 &world.resource_mut<BrowserView>(), &world.resource_mut<FrontEndView>(),
-                                &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>()});
+                                &world.resource_mut<ClassEditor>(), &world.resource_mut<LocalMenus>(),
+                                MenuSettingsLink{&world, &world}});
 }
 
 // A view to read: the records are the world's, and what reads through it
@@ -54,7 +67,8 @@ UiState ui_state(const eng::World& world) {
                                 const_cast<BrowserView*>(&world.resource<BrowserView>()),
                                 const_cast<FrontEndView*>(&world.resource<FrontEndView>()),
                                 const_cast<ClassEditor*>(&world.resource<ClassEditor>()),
-                                const_cast<LocalMenus*>(&world.resource<LocalMenus>())});
+                                const_cast<LocalMenus*>(&world.resource<LocalMenus>()),
+                                MenuSettingsLink{&world, nullptr}});
 }
 
 std::optional<UiState> try_ui_state_mut(eng::World& world) {

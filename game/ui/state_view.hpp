@@ -16,12 +16,14 @@ namespace ui {
 
 // The menus' records are in the world (the UI's start inserts them together).
 bool ui_records_present(const eng::World& world);
-// Inserts `state`'s records as the world's, replacing any there.
+// Inserts `state`'s records as the world's, replacing any there, and sends
+// the settings it set while made alone.
 void ui_records_insert(eng::World& world, UiState state);
 // Removes the world's menus' records.
 void ui_records_remove(eng::World& world);
 
-// The state as a view of the world's records, to write; fatal when absent.
+// The state as a view of the world's records, to write (its settings' sets
+// sent to the world); fatal when absent.
 UiState ui_state_mut(eng::World& world);
 // The state as a view of the world's records, to read; fatal when absent.
 UiState ui_state(const eng::World& world);

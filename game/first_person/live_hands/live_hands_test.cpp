@@ -89,10 +89,6 @@ TEST(LiveHandsSwitch, OverrideThenEnvironmentThenSetting) {
   EXPECT_FALSE(env_switch_value(std::nullopt, false));
   EXPECT_FALSE(env_switch_value("0", true));
   EXPECT_TRUE(env_switch_value("no", false));
-  EXPECT_TRUE(setting_enabled("1"));
-  EXPECT_FALSE(setting_enabled("off"));
-  EXPECT_FALSE(setting_enabled(""));
-  EXPECT_FALSE(setting_enabled(std::nullopt));
   const LiveHandsOverride off{1}, on{2};
   EXPECT_FALSE(live_hands_enabled(&off));
   EXPECT_TRUE(live_hands_enabled(&on));

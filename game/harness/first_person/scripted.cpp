@@ -23,7 +23,6 @@
 #include "game/movement/mover.hpp"
 #include "game/pads/device/devices.hpp"
 #include "game/player/input_set.hpp"
-#include "game/settings_engine/hooks.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/state/phase.hpp"
 
@@ -203,13 +202,12 @@ void ScriptedRunsPlugin::build(eng::App& app) {
         .reads<eng::Time>()
         .writes<movement::ViewAngles>();
   if (base::env_present("TARNWICK_FP_MOVE"))
-    // The script's presses stand over the frame's keys as the settings' sync,
-    // the open chat and the open bug report left them.
+    // The script's presses stand over the frame's keys as the open chat and
+    // the open bug report left them.
     app.add_systems(eng::PreUpdate, scripted_keys)
         .in_set(state::Step::Players)
         .after(eng::InputSystems::Update)
         .after(pads::device::PadSet::Update)  // the pads' presses are in; the script's stand over them
-        .after(settings_engine::MenuSyncSet::Sync)
         .after(bugreport::BugReportSet::BlockInput)
         .reads<eng::Time, eng::Window>()
         .writes<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::CursorRequest,

@@ -10,10 +10,8 @@
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
 #include "game/settings/settings.hpp"
-#include "game/settings_engine/hooks.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
-#include "game/ui/order_set.hpp"
 
 namespace harness::perf {
 
@@ -94,15 +92,13 @@ void apply_timed_settings(eng::World& world) {
 }
 
 void TimedSettingsPlugin::build(eng::App& app) {
-  // A change is a set like the menus': after the menus' own and before the
-  // settings apply them, so every reader of the settings sees it in the same
+  // A change is a set like the menus': sent before the frame's sets are
+  // applied (Update), so every reader of the settings sees it in the same
   // frame as a change made in the menus.
   if (base::env_present("TARNWICK_SETAT"))
     app.add_systems(eng::PreUpdate, apply_timed_settings)
         .run_if(eng::in_state(GameState::InGame))
         .in_set(state::Step::Menus)
-        .after(::ui::UiOrder::SendMenuSets)
-        .before(settings_engine::MenuSyncSet::Sync)
         .reads<eng::RealTime, eng::State<GameState>>()
         .sends<settings::Set>();
 }

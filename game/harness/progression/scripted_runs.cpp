@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/harness/progression/scripted_runs.hpp"
 
 #include <algorithm>
@@ -286,8 +287,8 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
         // captures and the end.
         .writes<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
                 ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus>()
-        .reads<::ui::assets::ContentRecord>()
-        .sends<combat::Damage, eng::ScreenshotRequest, eng::AppExit>();
+        .reads<::ui::assets::ContentRecord, settings::Settings>()
+        .sends<combat::Damage, eng::ScreenshotRequest, eng::AppExit, settings::Set>();
   }
   // After the HUD is built, so that a capture shows what held through its frame.
   if (base::env_present("TARNWICK_NOTICETEST")) {
@@ -300,8 +301,8 @@ void ChallengeNoticeRunsPlugin::build(eng::App& app) {
         .writes<::ui::hud::HudState, movement::Dead, eng::ButtonInput<eng::KeyCode>>()
         .writes<::ui::MenuCore, ::ui::StatsStore, ::ui::LobbyView, ::ui::FindMatchView, ::ui::BrowserView,
                 ::ui::FrontEndView, ::ui::ClassEditor, ::ui::LocalMenus>()
-        .reads<::ui::assets::ContentRecord>()
-        .sends<eng::ScreenshotRequest, eng::AppExit>();
+        .reads<::ui::assets::ContentRecord, settings::Settings>()
+        .sends<eng::ScreenshotRequest, eng::AppExit, settings::Set>();
   }
 }
 

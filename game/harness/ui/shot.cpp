@@ -29,10 +29,8 @@
 #include "game/state/phase.hpp"
 #include "game/ui/input.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/order_set.hpp"
 #include "game/ui/preview_render.hpp"
 #include "game/ui/previews.hpp"
-#include "game/ui/settings_hooks.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
 #include "game/ui/state_view.hpp"
@@ -418,11 +416,10 @@ void UiShotPlugin::build(eng::App& app) {
   app.init_resource<ShotDriver>();
   add_slot_presses(app);
   app.insert_resource(eng::audio::GlobalVolume{0.0f});
-  // What the driver sets in the menus reaches the settings in the same frame.
+  // What the driver sets in the menus is applied later in the same frame.
   app.add_systems(eng::PreUpdate, ui_shot_driver)
       .in_set(state::Step::Menus)
-      .after(eng::InputSystems::Update)
-      .before(::ui::UiOrder::SendMenuSets);
+      .after(eng::InputSystems::Update);
 }
 
 }  // namespace harness::ui

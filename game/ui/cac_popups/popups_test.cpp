@@ -105,7 +105,7 @@ struct Fixture {
         ",,,,peskar_camo_3,,,,,,,103\n,,,,tosvik_camo_2,,,,,,,202\n");
     content->localized["PESKAR_SILENCER_KEY"] = "Silencer";
     state = ui_state_new(content, {}, {});
-    state.settings["ui_menustyle"] = "classic";
+    dvar_set(state, "ui_menustyle", "classic");
     state.stats.changed = false;
     cac_contents_override(contents ? std::make_shared<const CacContents>(std::move(*contents)) : nullptr);
   }

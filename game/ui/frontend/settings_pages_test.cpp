@@ -13,6 +13,7 @@
 #include "game/state/modal.hpp"
 #include "game/ui/frontend/frontend_test_support.hpp"
 #include "game/ui/state_view.hpp"
+#include "game/ui/state_ops.hpp"
 
 namespace ui::frontend::settings {
 namespace {
@@ -216,7 +217,7 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   UiState ui = fixed_font_state();
   const SettingsPage& move = *settings_page_by_menu("options_move");
   const Menu menu = build_next_settings_menu(Menu{}, "options_move", false);
-  for (const SettingEntry& e : move.entries) ui.settings[std::string(::settings::entry_setting_key(e))] = "";
+  for (const SettingEntry& e : move.entries) dvar_set(ui, ::settings::entry_setting_key(e), "");
 
   auto texts = painted(ui, menu, std::nullopt);
   EXPECT_TRUE(contains(texts, "CONTROLS"));

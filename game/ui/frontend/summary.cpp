@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/frontend/summary.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"
@@ -206,6 +207,7 @@ void summary_register(eng::App& app) {
       .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
               ui::ClassEditor, ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 

@@ -153,7 +153,7 @@ std::vector<float> classic_bar_widths(const UiState& ui) {
 
 TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
   UiState ui = sample_state();
-  ui.settings["ui_menustyle"] = "classic";
+  dvar_set(ui, "ui_menustyle", "classic");
   ui.stats.stats[201] = 61;  // the first class's primary: the M16's stats-table row
   menu_open(ui, "menu_cac_assault");
   ASSERT_FALSE(ui.open.empty());

@@ -1,3 +1,4 @@
+#include "game/settings/settings.hpp"
 #include "game/ui/pad/pad.hpp"
 #include "drelk/generic/menu.hpp"
 #include "game/state/phase.hpp"
@@ -480,7 +481,9 @@ void PadPlugin::build(eng::App& app) {
              pads::device::ActiveDevice, pads::device::PadFrame, gamepad::PadSettings>()
       .writes<eng::CursorRequest, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>();
+      .reads<ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
+      .sends<settings::Set>();
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::CinematicOrder::StartForcedCinematic)

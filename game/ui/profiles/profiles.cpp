@@ -234,9 +234,7 @@ void switch_profile(UiState& state, std::string_view folder) {
   if (!next) return;  // developer and test runs never switch
   write_active_profile(folder);
   for (const auto& name : old_names) state.settings.erase(base::to_ascii_lower(name));
-  for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
-  state.settings["ui_allow_graphic_change"] = "1";
-  for (const auto& [name, value] : next->dvars) state.settings[base::to_ascii_lower(name)] = value;
+  menu_variables_load(state, *next);
   state.stats = std::move(*next);
   invalidate_profile_list();
   camos::custom_camo_table_load(state, state.stats);

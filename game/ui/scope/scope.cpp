@@ -169,17 +169,8 @@ struct SlotInfo {
 };
 
 void scope_overlay(eng::World& world) {
-  bool& first_run_done = world.local<bool>();
-  if (!first_run_done) {
-    first_run_done = true;
-    if (auto v = base::env_text("TARNWICK_SCOPE")) {
-      auto menus = ui_state_mut(world);
-      dvar_set(menus, "cg_scopestyle", *v);
-    }
-  }
   const UiState& state = ui_state(world);
-  const std::string setting = dvar_get(state, "cg_scopestyle");
-  const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
+  const ScopeStyle style = settings::settings_of(world).scope_style;
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count(world);
   const bool single = players < 2;
@@ -314,25 +305,14 @@ void scope_overlay(eng::World& world) {
 }  // namespace
 
 namespace {
-// A match without the menus' setting store (not loaded yet, or failed to
-// load): the style is the setting's own default from the settings table, or
-// TARNWICK_SCOPE's value, as the store would hold it.
+// A match without the menus (not loaded yet, or failed to load): the style
+// is the settings record's all the same.
 void scope_style_without_menus(eng::World& world) {
-  std::string setting;
-  if (auto v = base::env_text("TARNWICK_SCOPE")) setting = *v;
-  else if (const auto* entry = settings::setting_name_table_find("cg_scopestyle")) setting = entry->default_text;
-  const ScopeStyle style = scope_style_of(setting);
+  const ScopeStyle style = settings::settings_of(world).scope_style;
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
 }
 }  // namespace
 
-ScopeStyle scope_style_of(std::optional<std::string_view> setting) {
-  if (!setting) return ScopeStyle::Classic;
-  const std::string v = base::to_ascii_lower(*setting);
-  if (v == "lens") return ScopeStyle::Lens;
-  if (v == "3d") return ScopeStyle::ThreeD;
-  return ScopeStyle::Classic;
-}
 
 std::optional<std::array<float, 4>> split_scope_rect(std::uint32_t players, std::uint64_t slot) {
   using R = std::array<float, 4>;
@@ -438,7 +418,7 @@ void scope_lens_register(eng::App& app) {
                splitscreen::SlotViewModelCamera, thirdperson::ThirdPersonView, ui::MenuCore, ui::StatsStore,
                ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
                ui::assets::ContentRecord, player::ScopeStyleOn, ui::scope::Scope, ui::scope::ScopeWarmup,
-               weapons::WeaponState>()
+               weapons::WeaponState, settings::Settings>()
         .writes<eng::Camera, eng::Node, eng::PerspectiveProjection, eng::RenderAssets, eng::UiImages,
                 ui::UiImageCaches>();
     // It sets the scope camera's layers (none while the gun is hidden, as
@@ -456,6 +436,7 @@ void scope_lens_register(eng::App& app) {
       .run_if(eng::and_(eng::in_state(GameState::InGame), no_ui))
       .reads<eng::State<state::GameState>, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView,
              ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord>()
+      .reads<settings::Settings>()
       .writes<player::ScopeStyleOn>();
 }
 

@@ -18,6 +18,8 @@
 #include "engine/render/frame.hpp"
 #include "game/ui/scope/scope_camera.hpp"
 
+#include "game/settings/settings.hpp"
+
 namespace ui::scope {
 
 // The root node of one slot's classic picture.
@@ -52,9 +54,8 @@ struct ScopeWarmup {
 inline constexpr std::string_view kScopeLensShaderPath = "embedded://tarnwick/scope_lens.frag";
 std::string_view scope_lens_shader_source();
 
-enum class ScopeStyle : std::uint8_t { Classic, Lens, ThreeD };
-// "lens" and "3d" in any ASCII case; anything else (or none) is classic.
-ScopeStyle scope_style_of(std::optional<std::string_view> setting);
+// The settings record's typed cg_scopestyle (with TARNWICK_SCOPE over it).
+using ScopeStyle = settings::ScopeStyle;
 
 // The part of the window a slot's root covers with 2 to 4 local players
 // (x0, y0, x1, y1 as fractions); none with one player or an unknown slot.

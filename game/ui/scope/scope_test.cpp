@@ -11,15 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scoped_env.hpp"
+
 #include "engine/core/hierarchy.hpp"
 #include "engine/core/state.hpp"
 #include "engine/core/time.hpp"
 #include "engine/render/render_plugin.hpp"
 #include "engine/render/shader.hpp"
+#include "game/perf/settings_defaults.hpp"
 #include "game/player/aim.hpp"
 #include "game/player/local_player.hpp"
 #include "game/player/main_camera.hpp"
 #include "game/player/scope_style.hpp"
+#include "game/settings_engine/settings_engine.hpp"
 #include "game/splitscreen/local_player_count.hpp"
 #include "game/splitscreen/local_slot.hpp"
 #include "game/splitscreen/slot_camera.hpp"
@@ -35,6 +39,13 @@
 namespace ui::scope {
 namespace {
 
+// The settings record the game starts with (the table's defaults) and its
+// applier, which takes the menus' sets: the scope reads its style there.
+void add_settings_record(eng::App& app) {
+  app.insert_resource(settings::Settings{perf::settings_defaults_map()});
+  app.add_plugin<settings_engine::SettingsEnginePlugin>();
+}
+
 // The lens's fragment stage composes with the overlay pass's module it
 // includes and compiles.
 TEST(ScopeLens, TheLensShaderCompiles) {
@@ -48,17 +59,28 @@ TEST(ScopeLens, TheLensShaderCompiles) {
   EXPECT_TRUE(spirv) << (spirv ? "" : spirv.error().to_string());
 }
 
+// The record's typed style from the setting's text, TARNWICK_SCOPE over it.
 TEST(ScopeStyle, SettingText) {
   struct Case {
     std::optional<std::string_view> text;
+    const char* env;  // TARNWICK_SCOPE; null: unset
     ScopeStyle want;
   };
   const Case cases[] = {
-      {"lens", ScopeStyle::Lens},    {"LENS", ScopeStyle::Lens},       {"lens ", ScopeStyle::Classic},
-      {"3d", ScopeStyle::ThreeD},    {"3D", ScopeStyle::ThreeD},       {"classic", ScopeStyle::Classic},
-      {"", ScopeStyle::Classic},     {std::nullopt, ScopeStyle::Classic}, {" 3d", ScopeStyle::Classic},
+      {"lens", nullptr, ScopeStyle::Lens},       {"LENS", nullptr, ScopeStyle::Lens},
+      {"lens ", nullptr, ScopeStyle::Classic},   {"3d", nullptr, ScopeStyle::ThreeD},
+      {"3D", nullptr, ScopeStyle::ThreeD},       {"classic", nullptr, ScopeStyle::Classic},
+      {"", nullptr, ScopeStyle::Classic},        {std::nullopt, nullptr, ScopeStyle::Classic},
+      {" 3d", nullptr, ScopeStyle::Classic},     {"classic", "3d", ScopeStyle::ThreeD},
+      {std::nullopt, "lens", ScopeStyle::Lens},
   };
-  for (const Case& c : cases) EXPECT_EQ(scope_style_of(c.text), c.want) << (c.text ? *c.text : "(none)");
+  for (const Case& c : cases) {
+    testing::ScopedEnv env("TARNWICK_SCOPE", c.env);
+    settings::Settings record;
+    if (c.text) record.values["cg_scopestyle"] = std::string(*c.text);
+    settings::read_typed(record);
+    EXPECT_EQ(record.scope_style, c.want) << (c.text ? *c.text : "(none)") << " " << (c.env ? c.env : "-");
+  }
 }
 
 TEST(ScopeOverlay, SlotDecisions) {
@@ -164,6 +186,7 @@ struct LensMatch {
     rifle->ads_zoom_fov = 50;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
+    add_settings_record(app);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", "lens");
     ui_records_insert(app.world(), std::move(ui));
@@ -192,6 +215,8 @@ struct LensMatch {
 // One default for the style: a menu state built from the settings table and
 // a match that has no menu state both take the table's "3d"; the stats
 // file's value, or TARNWICK_SCOPE, still wins.
+// The style is the settings record's, with the menus (the player's file
+// sent to it) or without them.
 TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
   struct Case {
     const char* what;
@@ -210,6 +235,7 @@ TEST(ScopeOverlay, TheStyleDefaultsToTheSettingsTables) {
     player::set_scope_style(app.world(), {!c.lens, !c.three_d});
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
+    add_settings_record(app);
     if (c.menus) {
       StatsStore stats;
       if (c.stored) stats.dvars["cg_scopestyle"] = c.stored;
@@ -330,6 +356,7 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     eng::App app;
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
+    add_settings_record(app);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
     dvar_set(ui, "cg_scopestyle", c.style);
     ui_records_insert(app.world(), std::move(ui));

@@ -1,9 +1,7 @@
-// The menus and the setting store: what the menus, their console commands
-// and the player's file set reaches the store as set messages and is applied
-// once, in the frame it was set; what is set elsewhere comes back into
-// UiState in that frame.
-#include "game/ui/settings_hooks.hpp"
-
+// The menus edit the settings record: what the menus, their console
+// commands and the player's file set reaches it as set messages and is
+// applied once, in the frame it was set (a click in the frame of the
+// click); the menus read every setting in the record, whoever set it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include <unistd.h>
 
+#include "drelk/generic/menu.hpp"
 #include "engine/core/app.hpp"
 #include "engine/core/time.hpp"
 #include "game/perf/settings_defaults.hpp"
@@ -22,6 +22,7 @@
 #include "game/settings_engine/settings_engine.hpp"
 #include "game/settings_engine/watch.hpp"
 #include "game/ui/menu.hpp"
+#include "game/ui/menu_set.hpp"
 #include "game/ui/settings_menu/settings_menu.hpp"
 #include "game/ui/state.hpp"
 #include "game/ui/state_ops.hpp"
@@ -39,33 +40,96 @@ struct Rig {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(16)));
     app.insert_resource(settings::Settings{perf::settings_defaults_map()});
     app.add_plugin<settings_engine::SettingsEnginePlugin>();
-    menu_store_register(app);
   }
   eng::World& w() { return app.world(); }
   std::uint64_t applications() { return w().resource<settings_engine::SettingsApplications>().count; }
 };
 
-TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
+TEST(MenuSets, TheMenusSetTheSettingsRecord) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
   Rig rig;
   rig.app.update();
   UiState ui;
-  ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
+  dvar_set(ui, "cg_fov", "80");  // made alone: kept until its records go into the world
+  dvar_set(ui, "r_ssao", "0");
+  EXPECT_EQ(dvar_get(ui, "cg_fov"), "80");
   ui_records_insert(rig.w(), std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
   auto menus = ui_state_mut(rig.w());
   dvar_set(menus, "cg_fov", "65");
+  EXPECT_EQ(dvar_get(menus, "cg_fov"), "65") << "the menus read their set before it is applied";
   rig.app.update();
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
-  // A menu variable the store starts without is not echoed back, and the
-  // start-up's own texts the menus never had stay out of UiState.
-  EXPECT_FALSE(ui_state(rig.w()).settings.contains("r_shadows"));
+  // The menus keep no settings of their own: a setting is the record's.
+  for (const char* name : {"cg_fov", "r_ssao", "r_shadows"})
+    EXPECT_FALSE(ui_state(rig.w()).settings.contains(name)) << name;
+  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_shadows"), *rig.w().resource<settings::Settings>().find("r_shadows"));
+  // A menus' variable that is no setting stays the menus'.
+  dvar_set(menus, "ui_mapname", "mp_nowhere");
+  EXPECT_EQ(ui_state(rig.w()).settings.at("ui_mapname"), "mp_nowhere");
+  EXPECT_EQ(rig.w().resource<settings::Settings>().find("ui_mapname"), nullptr);
 }
 
-TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
+struct Click {
+  const char* key = nullptr;  // the row clicked, stepped forward; none: no click this frame
+};
+// A settings page's row clicked (stepped forward, as a click on it does).
+void click_system(eng::World& w) {
+  const char* key = std::exchange(w.resource_mut<Click>().key, nullptr);
+  if (!key) return;
+  auto menus = ui_state_mut(w);
+  drelk::zone::generic::Item item;
+  settings_menu::settings_item_build(item, *settings::setting_name_table_find(key), 0);
+  EXPECT_TRUE(settings_menu::setting_item_step(menus, item, 1)) << key;
+}
+
+// A click on a settings page, in the menus' input of the frame: its set (and
+// the sets it makes with it: a preset sets its eight quality settings) is
+// applied, and acted on, in the frame of the click.
+TEST(MenuSets, AClicksSetIsAppliedInTheFrameOfTheClick) {
+  testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
+  testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* name;  // a setting the click changes
+    const char* want;
+    std::function<bool(const settings::Settings&)> typed;
+  };
+  const Case cases[] = {
+      {"a slider", "cg_fov", "cg_fov", "66", [](const settings::Settings& s) { return s.fov == 66.0f; }},
+      {"a toggle", "r_ssao", "r_ssao", "0", [](const settings::Settings& s) { return !s.ambient_occlusion; }},
+      {"the quality preset", "r_preset", "r_shadows", "ultra",
+       [](const settings::Settings& s) { return s.shadows == settings::ShadowQuality::Ultra; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    rig.app.init_resource<Click>();
+    // The frame's menus input, where a click lands; the frame's sets are
+    // applied after it.
+    rig.app.add_systems(eng::Update, click_system)
+        .in_set(MenuSet::MenuInput)
+        .before(settings_engine::MenuSyncSet::Sync);
+    ui_records_insert(rig.w(), ui_state_new(nullptr, default_setting_pages(), {}));
+    rig.app.update();
+    rig.app.update();
+    ASSERT_NE(*rig.w().resource<settings::Settings>().find(c.name), c.want);
+    const std::uint64_t before = rig.applications();
+    rig.w().resource_mut<Click>().key = c.key;
+    rig.app.update();
+    EXPECT_EQ(*rig.w().resource<settings::Settings>().find(c.name), c.want) << "the click's frame";
+    EXPECT_TRUE(c.typed(rig.w().resource<settings::Settings>())) << "read into the typed field";
+    EXPECT_EQ(rig.applications() - before, 1u) << "and acted on, once";
+    rig.app.update();
+    EXPECT_EQ(rig.applications() - before, 1u);
+  }
+}
+
+TEST(MenuSets, TheMenusReadTheEnvironmentsOverridesInTheRecordOnce) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", "on");
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", "rt_low");
   Rig rig;
@@ -85,7 +149,7 @@ TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
 }
 
 // One setting set from each place a set comes from: applied in the frame it
-// was set, by exactly one run of the applier, and the menus' store agrees.
+// was set, by exactly one run of the applier, and the menus show it.
 TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
   testing::ScopedEnv tint("TARNWICK_FILMTINT", nullptr);
   testing::ScopedEnv lighting("TARNWICK_LIGHTING", nullptr);
@@ -127,7 +191,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
     EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
-    EXPECT_EQ(dvar_get(ui_state(rig.w()), "cg_fov"), c.fov);
+    EXPECT_EQ(dvar_get(ui_state(rig.w()), "cg_fov"), c.fov) << "the menus read it there";
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
@@ -178,7 +242,8 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
   EXPECT_EQ(*record.find("cg_fov"), "90");
   EXPECT_EQ(record.fov, 90.0f);
   EXPECT_EQ(*record.find("r_shadows"), "low");
-  EXPECT_EQ(*record.find("tarnwick_player_name"), "Kes\\trel\nX");
+  EXPECT_EQ(dvar_get(ui_state(rig.w()), "tarnwick_player_name"), "Kes\\trel\nX") << "a menus' value, no setting";
+  EXPECT_EQ(record.find("tarnwick_player_name"), nullptr);
   UiState state = ui_state_mut(rig.w());
   EXPECT_FALSE(state.stats.changed) << "nothing was set";
   ASSERT_TRUE(stats_save_if_dirty(state.stats));
