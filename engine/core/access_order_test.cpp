@@ -208,3 +208,85 @@ TEST(AccessOrder, AReaderOfThePreviousFrameSettlesACycle) {
 }
 
 }  // namespace
+
+namespace {
+
+// A request queue whose writers only add: its owner says they commute.
+struct Requests {
+  using writes_commute = void;
+  std::vector<int> items;
+};
+
+// What only adds needs no order among its writers: inserts of a component
+// (what a system spawns) beside each other and beside the writes of what
+// was there, and the writers of a type whose writes commute; each still
+// runs before the pure readers of its step.
+TEST(AccessOrder, WhatOnlyAddsNeedsNoOrderAmongItsWritersAndRunsBeforeItsReaders) {
+  struct Case {
+    const char* what;
+    std::function<void(eng::App&)> add;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"two inserters and a reader",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'r'>).in_set(Step::Middle).reads<Part>();
+         a.add_systems(eng::Update, mark<'a'>).in_set(Step::Middle).inserts<Part>();
+         a.add_systems(eng::Update, mark<'b'>).in_set(Step::Middle).inserts<Part>();
+       },
+       "abr"},
+      {"an inserter beside a writer of what was there",
+       [](eng::App& a) {
+         a.add_systems(eng::Update, mark<'w'>).in_set(Step::Middle).writes<Part>();
+         a.add_systems(eng::Update, mark<'i'>).in_set(Step::Middle).inserts<Part>();
+       },
+       "wi"},
+      {"two writers of a commuting type and a reader",
+       [](eng::App& a) {
+         a.init_resource<Requests>();
+         a.add_systems(eng::Update, mark<'r'>).in_set(Step::Middle).reads<Requests>();
+         a.add_systems(eng::Update, mark<'a'>).in_set(Step::Middle).writes<Requests>();
+         a.add_systems(eng::Update, mark<'b'>).in_set(Step::Middle).writes<Requests>();
+       },
+       "abr"},
+  };
+  for (const Case& c : cases) {
+    eng::App app;
+    add_steps(app);
+    c.add(app);
+    app.schedule(eng::Update).set_ambiguity_is_error(true);
+    app.update();
+    EXPECT_EQ(app.world().resource<Trace>().order, c.order) << c.what;
+  }
+}
+
+void spawn_part(eng::World& w) { w.spawn(Part{1}); }
+void bump_parts(eng::World& w) {
+  for (auto [e, p] : w.query<eng::Mut<Part>>()) ++p.value;
+}
+void queue_request(eng::World& w) { w.resource_insert<Requests>().items.push_back(1); }
+void clear_requests(eng::World& w) { w.resource_mut<Requests>().items.clear(); }
+
+// Recording tells an insert from a change of what was there: spawning and
+// resource_insert are covered by .inserts<T>(), a change is not.
+TEST(AccessOrder, RecordingTellsAnInsertFromAChange) {
+  eng::App app;
+  app.init_resource<Requests>();
+  app.add_systems(eng::Update, spawn_part).inserts<Part>();
+  app.add_systems(eng::Update, bump_parts).inserts<Part>().after(spawn_part);
+  app.add_systems(eng::Update, queue_request).inserts<Requests>();
+  app.add_systems(eng::Update, clear_requests).inserts<Requests>().after(queue_request);
+  app.world().set_access_recording(true);
+  app.update();
+  app.update();
+  const eng::TypeId types[] = {eng::type_id<Part>(), eng::type_id<Requests>()};
+  std::vector<std::string> lines;
+  for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types)) lines.push_back(u.describe());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("bump_parts"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("declared as an insert"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("clear_requests"), std::string::npos) << lines[1];
+  EXPECT_NE(lines[1].find("declared as an insert"), std::string::npos) << lines[1];
+}
+
+}  // namespace

@@ -113,6 +113,9 @@ struct AssetEvent {
 template <class T>
 class Assets {
  public:
+  // Writers add assets, or change assets they made themselves: two of
+  // them need no order (eng::kWritesCommute).
+  using writes_commute = void;
   Assets() : drops_(std::make_shared<detail::DropQueue>()) {}
 
   // Stores a value under a new id; the handle is strong.

@@ -215,9 +215,9 @@ void Schedule::build() {
         name = a.name;
         // An insert is ordered as a send: before the pure readers, beside
         // the other inserters; a system that also writes it is a writer.
-        const bool writer = a.write && !a.message && !a.insert;
+        const bool writer = a.write && !a.message && !a.insert && !a.commutes;
         if (a.write && !writer && std::any_of(node.access.begin(), node.access.end(), [&](const TypeAccess& b) {
-              return b.type == a.type && b.write && !b.message && !b.insert;
+              return b.type == a.type && b.write && !b.message && !b.insert && !b.commutes;
             }))
           continue;
         std::vector<std::size_t>& list =
@@ -343,15 +343,19 @@ void Schedule::build() {
     // senders into one message queue do not conflict.
     auto conflict = [&](std::size_t a, std::size_t b) -> std::optional<std::pair<std::string_view, std::string_view>> {
       for (const auto& x : systems_[a]->access)
-        for (const auto& y : systems_[b]->access)
+        for (const auto& y : systems_[b]->access) {
+          // What only adds (an insert, a commuting write) is no conflict of
+          // another write of the type.
+          const bool x_adds = x.insert || x.commutes, y_adds = y.insert || y.commutes;
           if (x.type == y.type && (x.write || y.write) && !(x.message && y.message) &&
-              !((x.insert && y.write) || (y.insert && x.write))) {
+              !((x_adds && y.write) || (y_adds && x.write))) {
             std::string_view how = "one writes";
             if (x.write && y.write) how = "both write";
             else if (x.message || y.message) how = "one sends into";
-            else if (x.insert || y.insert) how = "one inserts";
+            else if (x_adds || y_adds) how = "one adds to";
             return std::pair{x.name, how};
           }
+        }
       return std::nullopt;
     };
     std::string text;
@@ -467,7 +471,7 @@ std::vector<UndeclaredAccess> Schedule::undeclared_access(std::span<const TypeId
       for (const TypeAccess& d : node->access)
         if (d.type == used.type && !d.message) {
           declared = true;
-          if (d.write && d.insert) declared_insert = true;
+          if (d.write && d.insert && !d.commutes) declared_insert = true;
           else declared_write |= d.write;
         }
       if (declared_write || (declared && !used.write) || (declared_insert && used.insert)) continue;
@@ -558,8 +562,9 @@ SystemConfig& SystemConfig::run_if(Condition c) {
   return *this;
 }
 
-void SystemConfig::declare(TypeId type, std::string_view name, bool write, bool message, bool insert) {
-  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write, message, insert});
+void SystemConfig::declare(TypeId type, std::string_view name, bool write, bool message, bool insert,
+                           bool commutes) {
+  for (std::size_t i : nodes_) s_->node(i).access.push_back({type, name, write, message, insert, commutes});
   s_->mark_dirty();
 }
 void SystemConfig::declare_previous(TypeId type, std::string_view name) {

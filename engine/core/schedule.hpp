@@ -16,8 +16,10 @@
 //     the state it follows (.after_writes<T>(): after the set's other
 //     writers of T that do not say so themselves);
 //   - a system that only puts components on entities that lacked them
-//     (.inserts<C>(), what it spawns) runs before C's pure readers and is
-//     no conflict of C's other inserters and writers.
+//     (.inserts<C>(), what it spawns), or only adds to a resource
+//     (World::resource_insert), runs before C's pure readers and is no
+//     conflict of C's other inserters and writers; so do the writers of a
+//     type whose writes commute (kWritesCommute, world.hpp).
 // Beside these, .chain() orders the systems of one statement, and
 // .before()/.after() order against a system or a set (the sets that stand
 // for a stage of their own, the engine's among them); sets are ordered by
@@ -314,7 +316,7 @@ class SystemConfig {
   }
   template <class... Ts>
   SystemConfig& writes() {
-    (declare(type_id<Ts>(), type_name<Ts>(), true), ...);
+    (declare(type_id<Ts>(), type_name<Ts>(), true, false, false, kWritesCommute<Ts>), ...);
     return *this;
   }
   // Declares components the systems only put on entities that did not have
@@ -351,7 +353,8 @@ class SystemConfig {
   }
 
  private:
-  void declare(TypeId type, std::string_view name, bool write, bool message = false, bool insert = false);
+  void declare(TypeId type, std::string_view name, bool write, bool message = false, bool insert = false,
+               bool commutes = false);
   void declare_previous(TypeId type, std::string_view name);
   void declare_after_writes(TypeId type, std::string_view name);
   Schedule* s_;

@@ -146,6 +146,8 @@ int usable_cores();
 // (longer background jobs), io (file reads and asset loads).
 class TaskPools {
  public:
+  // Handing work to the pools is the same whichever system does it first.
+  using writes_commute = void;
   explicit TaskPools(int compute_threads = 0, int async_threads = 0, int io_threads = 0);
   TaskPool& compute() { return *compute_; }
   TaskPool& async_compute() { return *async_; }

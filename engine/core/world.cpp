@@ -115,28 +115,26 @@ void World::finish_insert(Entity e, detail::InsertBatch& batch) {
     auto present = [&] { return is_alive(e) && infos_[rec.type].storage->contains(e); };
     if (!present()) continue;
     if (rec.added) {
-      if (auto hook = infos_[rec.type].hooks.on_add) {
-        ++inserting_;
-        hook(*this, e);
-        --inserting_;
-      }
+      if (auto hook = infos_[rec.type].hooks.on_add) run_hook(hook, e);
       if (present() && has_observers(infos_[rec.type].on_add_event)) infos_[rec.type].fire_add(*this, e);
     }
     if (!present()) continue;
-    if (auto hook = infos_[rec.type].hooks.on_insert) {
-      inserting_ += rec.added ? 1 : 0;
-      hook(*this, e);
-      inserting_ -= rec.added ? 1 : 0;
-    }
+    if (auto hook = infos_[rec.type].hooks.on_insert) run_hook(hook, e);
     if (present() && has_observers(infos_[rec.type].on_insert_event)) infos_[rec.type].fire_insert(*this, e);
   }
+}
+
+void World::run_hook(void (*hook)(World&, Entity), Entity e) {
+  ++inserting_;
+  hook(*this, e);
+  --inserting_;
 }
 
 void World::fire_remove(Entity e, TypeId type) {
   if (has_observers(infos_[type].on_remove_event)) infos_[type].fire_remove(*this, e);
   if (!is_alive(e)) return;
   auto on_remove = infos_[type].hooks.on_remove;
-  if (on_remove && infos_[type].storage->contains(e)) on_remove(*this, e);
+  if (on_remove && infos_[type].storage->contains(e)) run_hook(on_remove, e);
 }
 
 bool World::remove_one(Entity e, TypeId type) {

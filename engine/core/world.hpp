@@ -96,9 +96,21 @@ struct TypeAccess {
   bool write;
   bool message = false;
   bool insert = false;
+  // A declared write of a type whose writes commute (writes_commute below).
+  bool commutes = false;
 };
 
+// A type whose writers commute, as a queue's senders do: a request queue, a
+// cache that every writer fills with the same values, a store whose writers
+// add entries or change only those they made. Its owner says so in the type
+// (`using writes_commute = void;`, with why); two writers of it need no
+// order, and they run before its pure readers.
+template <class T>
+inline constexpr bool kWritesCommute = requires { typename T::writes_commute; };
+
 // Engine-internal reactions to a component's lifecycle (hierarchy upkeep).
+// What they touch is recorded as part of the structural change that set them
+// off: an insert (see TypeAccess), as adding or removing an entity is.
 struct ComponentHooks {
   void (*on_add)(World&, Entity) = nullptr;
   void (*on_insert)(World&, Entity) = nullptr;
@@ -678,7 +690,7 @@ class World {
     else note_access<T>(true);
     if (slot != StorageBase::kNone) {
       if (info.hooks.on_replace) {
-        info.hooks.on_replace(*this, e);
+        run_hook(info.hooks.on_replace, e);
         slot = s->find(e.index);
       }
     }
@@ -692,6 +704,8 @@ class World {
     }
   }
   void finish_insert(Entity e, detail::InsertBatch& batch);
+  // Runs an engine hook with what it touches recorded as inserts.
+  void run_hook(void (*hook)(World&, Entity), Entity e);
   void form_requested_groups();
   void form_group(std::vector<StorageBase*> storages) const;
   bool remove_one(Entity e, TypeId type);
@@ -741,8 +755,8 @@ class World {
   // Non-null only while recording and a system runs: one test on the paths
   // that note.
   std::vector<TypeAccess>* access_target_ = nullptr;
-  // Above zero while the engine's hooks finish a fresh insert: what they
-  // touch (the parent's child list, the new child's transform) is part of it.
+  // Above zero while an engine hook runs: what it touches (the parent's
+  // child list, the child's transform) is part of the structural change.
   int inserting_ = 0;
   std::vector<TypeAccess>* presence_target_ = nullptr;
   bool recording_access_ = false;

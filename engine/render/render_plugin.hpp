@@ -109,6 +109,9 @@ struct ExtendedMaterial {
 // valid at once. Scene content uses asset handles instead.
 class RenderAssets {
  public:
+  // Writers add objects, or change those they added themselves: two of
+  // them need no order (eng::kWritesCommute).
+  using writes_commute = void;
   ImageId add_image(Image image);
   void set_image(ImageId id, Image image);
   // As set_image, and the pixel buffer comes back once it is uploaded

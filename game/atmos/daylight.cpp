@@ -184,10 +184,10 @@ void DaylightPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .writes<atmos::climate::TimeOfDay, state::PerMapValues>()
       .reads<atmos::climate::Weather>()
-      .writes<atmos::daylight::LightningLight, eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog,
-              eng::GlobalTransform, eng::Name, eng::Transform, eng::render::AutoExposure>()
+      .writes<eng::AmbientLight, eng::DirectionalLight, eng::DistanceFog, eng::Transform, eng::render::AutoExposure>()
       .reads<atmos::climate::GenericClimateRow>()
-      .in_set(atmos::daylight::DaylightOrder::UpdateDaylight);
+      .in_set(atmos::daylight::DaylightOrder::UpdateDaylight)
+          .inserts<atmos::daylight::LightningLight, eng::GlobalTransform, eng::Name>();
 }
 
 }  // namespace atmos::daylight

@@ -167,11 +167,11 @@ void AtmosWaterPlugin::build(eng::App& app) {
       .reads<world::MapWater, eng::ExtendedMaterial3d, eng::Assets<world::WorldMaterial>, eng::DirectionalLight,
              eng::GlobalTransform, atmos::climate::Weather, model_lighting::LightGrid, ssr::SsrImages>()
       .writes<Muddy, nimbra::modern_water::WaterAmbient, nimbra::weather::Weather>()
-      .writes<eng::Aabb, nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth,
-              mw::FadeEdges, mw::WaterTint>()
+      .writes<nimbra::AtmosCamera, nimbra::AtmosSun, mw::AtmosWater, mw::OwnMesh, mw::WaterDepth, mw::FadeEdges, mw::WaterTint>()
       .reads<atmos::climate::GenericClimateRow>()
       .in_set(bridge_map_water, atmos_water::AtmosWaterOrder::BridgeMapWater)
-      .in_set(feed_water_settings, atmos_water::AtmosWaterOrder::FeedWaterSettings);
+      .in_set(feed_water_settings, atmos_water::AtmosWaterOrder::FeedWaterSettings)
+          .inserts<eng::Aabb>();
 }
 
 }  // namespace atmos_water

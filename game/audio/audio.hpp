@@ -83,6 +83,9 @@ struct DelayedSfx {
 };
 
 struct Sfx {
+  // Its writers queue requests (and duck for a moment): the mixer plays what
+  // the frame queued, whichever queued first.
+  using writes_commute = void;
   std::vector<SfxRequest> requests;
   std::vector<DelayedSfx> delayed;
   float duck = 0.0f;

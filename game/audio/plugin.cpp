@@ -360,11 +360,9 @@ void AudioPlugin::build(eng::App& app) {
       .before(eng::audio::AudioSystems::Start)
       .in_set(state::Step::Scene)
       .reads<audio::Ducking, audio::Mixer, eng::Time, state::MatchRandom>()
-      .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter,
-              eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>,
-              eng::audio::AudioPlayer<audio::spatial::SpatialSound>, eng::audio::PlaybackSettings>()
-      .writes<audio::SilentUntil>();
+      .writes<audio::FlatSound, audio::Sfx, audio::bank::SoundBank, audio::spatial::Emitter, eng::Assets<audio::spatial::SpatialSound>, eng::Assets<eng::audio::AudioSource>, eng::ChildOf>()
+      .writes<audio::SilentUntil>()
+          .inserts<eng::Children, eng::GlobalTransform, eng::Transform, eng::audio::AudioPlayer<>, eng::audio::AudioPlayer<audio::spatial::SpatialSound>, eng::audio::PlaybackSettings>();
 }
 
 }  // namespace audio

@@ -396,12 +396,10 @@ void BipodPlugin::build(eng::App& app) {
       .after(clutter::ClutterOrder::SpawnClutter)
       .before(supply::SupplyOrder::SupplyNoticeSpawn)
       .before(bodycam::BodycamSet::Overlay)
-      .writes<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
-              eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor,
-              eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex,
-              gamepad::prompts::PadPrompt>()
+      
       .after(campaign::CampaignOrder::CampaignSoldiersSpawn)
-      .in_set(bipod::BipodOrder::BipodSpawnHint);
+      .in_set(bipod::BipodOrder::BipodSpawnHint)
+          .inserts<bipod::HintPad, bipod::HintText, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt>();
   // The mount follows the downed pawns' input, which it holds still.
   app.add_systems(eng::Update, {bipod_update, bipod_hint_visibility})
       .in_set(state::Step::Players)

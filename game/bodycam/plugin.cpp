@@ -153,19 +153,17 @@ void BodycamPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_bodycam_overlay)
       .in_set(MatchStartSet::Spawn)
       .in_set(BodycamSet::Overlay)
-      .writes<bodycam::Grain, bodycam::Overlay, bodycam::Timestamp, bodycam::Toast, eng::ComputedNode,
-              eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
-              eng::Name, eng::Node, eng::RenderAssets, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
-              eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex>();
+      .writes<bodycam::Overlay, eng::ImageNode, eng::Node, eng::RenderAssets, eng::Text, eng::Visibility>()
+          .inserts<bodycam::Grain, bodycam::Timestamp, bodycam::Toast, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::ZIndex>();
   // The look follows the flip of the same frame.
   app.add_systems(eng::Update, toggle_gunplay)
       .run_if(in_game)
       .in_set(state::Step::Overlays)
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::Gunplay, eng::ButtonInput<eng::KeyCode>, eng::State<state::GameState>, eng::Time>()
-      .writes<eng::render::ChromaticAberration, eng::render::ColorGrading, eng::render::LensDistortion,
-              eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>()
-      .reads<bodycam::FlipTime>();
+      .writes<eng::render::ChromaticAberration, eng::render::LensDistortion, eng::render::MotionBlur, eng::render::Vignette, movement::MoveTuning>()
+      .reads<bodycam::FlipTime>()
+          .inserts<eng::render::ColorGrading>();
   app.add_systems(eng::Update, apply_gunplay_look)
       .after(toggle_gunplay)
       .run_if(in_game)

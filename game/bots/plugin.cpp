@@ -153,17 +153,15 @@ void BotsPlugin::build(eng::App& app) {
              killstreaks::helicopter::Helicopter, killstreaks::uav::Radar, loadout::Loadout,
              match::Objectives, match::UseObjective, movement::Mover, pickups::Pickup,
              weapons::WeaponState, world::MapInfo>()
-      .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel,
-              bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput,
-              killstreaks::carepackage::UseCrate, loadout::PawnClass, loadout::SwitchInput, melee::MeleeInput,
-              movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
+      .writes<bots::Bot, bots::NavTrouble, bots::nav::PathJob, bots::perception::Callouts, bots::tactical::TeamIntel, bots::BotRandom, eng::TaskPools, grenades::GrenadeInput, killstreaks::HardpointInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput, melee::MeleeInput, movement::MoveInput, movement::ViewAngles, state::MatchRandom, weapons::WeaponInput>()
       .reads<combat::MatchRules>()
       .reads<bots::BotSwitches>()
       .reads<tune::ShowcasePresetInForce>()
       .reads<combat::Hitbox>()
       .writes<match::UseObjective, pickups::PickupInput>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<combat::Killed>, eng::Messages<weapons::ShotFired>>()
-                                .in_set(bots_issue_pawn_class, bots::BotsOrder::BotsIssuePawnClass);
+                                .in_set(bots_issue_pawn_class, bots::BotsOrder::BotsIssuePawnClass)
+          .inserts<loadout::PawnClass>();
   // Simulation statistics, with the app's switch: the shots the frame's
   // decisions fired.
   app.add_systems(eng::Update, sim_shot_report)

@@ -360,11 +360,10 @@ void spectate_register(eng::App& app) {
       .in_set(SpectateSet::Overlay)
       .before(MatchStartSet::Content)
       .reads<hint_font::HintFont>()
-      .writes<eng::Node, eng::Text, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor,
-              eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay,
-              MatchOverlay>()
+      .writes<eng::Text>()
       // The node's and text's own companions.
-      .writes<eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::TextLayout, eng::InheritedVisibility>();
+      
+          .inserts<eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::TextLayout, eng::InheritedVisibility, eng::Node, eng::TextFont, eng::TextColor, eng::TextShadow, eng::BackgroundColor, eng::BorderColor, eng::GlobalZIndex, eng::Visibility, eng::DespawnOnExit<state::GameState>, Overlay, MatchOverlay>();
   // The spectator's frame follows the scope, the lights, the motes and the
   // weather of the frame's presentation (they move and show entities beside
   // the camera it steers and the boxes it hides), and comes before the

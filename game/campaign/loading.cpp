@@ -200,11 +200,8 @@ void campaign_loading_systems(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::Loading), campaign_loading_start)
       .writes<state::CampaignLoadingScreen>()
       .reads<campaign::Campaign, eng::Time>()
-      .writes<campaign::loading::LoadingStarted, cinematic::Cinematic, eng::RenderAssets, eng::Node,
-              eng::BackgroundColor, eng::GlobalZIndex, eng::Name, eng::ComputedNode, eng::UiTransform, eng::ZIndex,
-              eng::Visibility, eng::InheritedVisibility, eng::ImageNode, eng::ChildOf, eng::Transform, eng::Children,
-              eng::Assets<cinematic::StreamSound>, eng::audio::AudioPlayer<cinematic::StreamSound>,
-              eng::audio::PlaybackSettings>();
+      .writes<campaign::loading::LoadingStarted, cinematic::Cinematic, eng::RenderAssets, eng::Node, eng::Visibility, eng::Children, eng::Assets<cinematic::StreamSound>>()
+          .inserts<eng::BackgroundColor, eng::GlobalZIndex, eng::Name, eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::InheritedVisibility, eng::ImageNode, eng::ChildOf, eng::Transform, eng::audio::AudioPlayer<cinematic::StreamSound>, eng::audio::PlaybackSettings>();
   // After the water's copies, which show, hide and place entities as the
   // bar does.
   app.add_systems(eng::Update, loading_bar)
@@ -215,9 +212,8 @@ void campaign_loading_systems(eng::App& app) {
       .reads<pads::device::sony::SonyPads>()
       .reads<campaign::loading::LoadingStarted, eng::Time, eng::ButtonInput<eng::KeyCode>, eng::Gamepad,
              campaign::Campaign>()
-      .writes<cinematic::Cinematic, eng::Node, eng::BackgroundColor, campaign::loading::BarFrame, eng::ChildOf,
-              eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::Visibility, eng::InheritedVisibility,
-              eng::Transform, eng::Children, campaign::loading::Bar>();
+      .writes<cinematic::Cinematic, eng::Node, eng::Visibility>()
+          .inserts<eng::BackgroundColor, campaign::loading::BarFrame, eng::ChildOf, eng::ComputedNode, eng::UiTransform, eng::ZIndex, eng::InheritedVisibility, eng::Transform, eng::Children, campaign::loading::Bar>();
   app.add_systems(eng::OnExit(GameState::Loading), campaign_loading_end)
       .writes<state::CampaignLoadingScreen>()
       .writes<campaign::loading::LoadingStarted>();

@@ -299,7 +299,9 @@ void add_level_frame_systems(eng::App& app) {
                 eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
                 fx::FxState, grenades::Grenades, loadout::Loadout, loadout::PawnClass, models::AnimPlayer,
                 movement::MoveInput, movement::Mover, movement::ViewAngles, thirdperson::BodyModels,
-                weapons::WeaponInput, weapons::WeaponState>();
+                weapons::WeaponInput, weapons::WeaponState>()
+        // The scripts move and show or hide the level's entities.
+        .writes<eng::Transform, eng::Visibility>();
     return c;
   };
   // The level's frame takes the pawns after the melee key and a driver's
@@ -390,30 +392,25 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .before(bodycam::BodycamSet::Overlay)
       .before(modes::dom::DomOrder::DomSpawnObjects)
       .reads<Campaign, hint_font::HintFont>()
-      .writes<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title,
-              eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node,
-              eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform,
-              eng::UiTransform, eng::Visibility, eng::ZIndex>()
+      .writes<eng::BackgroundColor, eng::Node, eng::Text, eng::TextColor, eng::Visibility>()
       .after(campaign::campaign_soldiers_spawn)
-      .in_set(campaign::hud::HudOrder::CampaignHudSpawn);
+      .in_set(campaign::hud::HudOrder::CampaignHudSpawn)
+          .inserts<hud::EndBody, hud::EndHeading, hud::EndScreen, hud::Marker, hud::ObjectiveText, hud::Root, hud::Title, eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::ZIndex>();
   // The soldiers are spawned before the body camera's overlay, as they were.
   app.add_systems(eng::OnEnter(GameState::InGame), campaign_soldiers_spawn)
       .in_set(MatchStartSet::Spawn)
       .before(bodycam::BodycamSet::Overlay)
       .reads<Campaign, weapons::StockWeapon>()
       .reads<content::Content, combat::MatchRules>()
-      .writes<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles,
-              eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox,
-              eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position,
-              eng::physics::Rotation, eng::Children, weapons::WeaponState, campaign::Actor, movement::Frozen,
-              loadout::PawnClass, thirdperson::BodyModels>()
+      .writes<campaign::Actor, movement::Frozen, thirdperson::BodyModels>()
       .before(glass::GlassOrder::SpawnGlassPanes)
       .before(player::PlayerOrder::SpawnPlayerCameras)
       .before(world::WorldOrder::SpawnMapCamera)
       .before(match::MatchOrder::MatchSetup)
       .before(clutter::ClutterOrder::SpawnClutter)
       .before(supply::SupplyOrder::SupplyNoticeSpawn)
-      .in_set(campaign::CampaignOrder::CampaignSoldiersSpawn);
+      .in_set(campaign::CampaignOrder::CampaignSoldiersSpawn)
+          .inserts<eng::Name, combat::Pawn, combat::Health, movement::Mover, movement::MoveInput, movement::ViewAngles, eng::Transform, eng::Visibility, eng::GlobalTransform, eng::InheritedVisibility, combat::Hitbox, eng::physics::Collider, eng::physics::CollisionLayers, eng::ChildOf, eng::physics::Position, eng::physics::Rotation, eng::Children, weapons::WeaponState, loadout::PawnClass>();
   app.add_systems(eng::Update, campaign_soldiers_wake)
       .in_set(state::Step::Players)
       .after(CampaignSet::Ticked)
@@ -422,9 +419,9 @@ void add_soldier_and_hud_systems(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<Actor, combat::Health, eng::Transform, weapons::WeaponState>()
       .reads<eng::physics::SpatialQuery>()
-      .writes<campaign::Actor, state::MatchRandom, bots::BotRandom, movement::Frozen, bots::Bot,
-              weapons::WeaponInput>()
-      .in_set(campaign::CampaignOrder::CampaignSoldiersWake);
+      .writes<campaign::Actor, state::MatchRandom, bots::BotRandom, movement::Frozen, weapons::WeaponInput>()
+      .in_set(campaign::CampaignOrder::CampaignSoldiersWake)
+          .inserts<bots::Bot>();
   // In the order they ran, each after the one before it: they share the
   // HUD's texts. Beside what they share, each declares what it alone
   // touches; they keep one place, as one statement's systems do.

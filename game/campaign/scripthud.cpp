@@ -321,10 +321,9 @@ void script_hud_systems(eng::App& app) {
       .in_set(MissionSet::Screens)
       .reads<eng::UiDefaultTarget, eng::Window, script::ScriptRunnerState, content::Content>()
       .reads<settle::SettleGate, state::UiFocus>()
-      .writes<Pool, ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
-              eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility,
-              eng::ZIndex>()
-      .after(campaign::loading::loading_bar);
+      .writes<Pool>()
+      .after(campaign::loading::loading_bar)
+          .inserts<ScriptHud, eng::BackgroundColor, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::UiTransform, eng::Visibility, eng::ZIndex>();
 }
 
 }  // namespace campaign::scripthud

@@ -458,7 +458,8 @@ void CinematicPlugin::build(eng::App& app) {
       .in_set(CinematicSet::Play)
       .reads<pads::device::sony::SonyPads>()
       .reads<eng::ButtonInput<eng::KeyCode>, eng::ButtonInput<eng::MouseButton>, eng::Gamepad, eng::ChildOf>()
-      .writes<cinematic::Cinematic, eng::Children, eng::Transform>();
+      .writes<cinematic::Cinematic>()
+          .inserts<eng::Children, eng::Transform>();
   // After the skip: a video that ended leaves, and the queue's next one
   // starts (its screen and sound made as the frame's commands are applied),
   // before the frame's pawns move.
@@ -468,21 +469,19 @@ void CinematicPlugin::build(eng::App& app) {
       .in_set(state::Step::Script)
       .in_set(CinematicSet::Play)
       .writes<cinematic::Cinematic, cinematic::Queue, eng::Assets<StreamSound>, eng::RenderAssets>()
-      .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
-              eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility,
-              eng::ZIndex>()
-      .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>();
+      .writes<eng::Node>()
+      .writes<eng::audio::AudioPlayer<StreamSound>>()
+          .inserts<eng::audio::PlaybackSettings, eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex>();
   if (intro_wanted()) app.add_systems(eng::Startup, queue_intro_videos);
   // The forced video's screen (a black root and the frame's image node) and
   // its sound.
   if (base::env_text("TARNWICK_CINEMATIC"))
     app.add_systems(eng::Startup, start_forced_cinematic)
         .writes<cinematic::Cinematic, eng::Assets<StreamSound>, eng::RenderAssets>()
-        .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode,
-                eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility,
-                eng::ZIndex>()
-        .writes<eng::audio::AudioPlayer<StreamSound>, eng::audio::PlaybackSettings>()
-        .in_set(cinematic::CinematicOrder::StartForcedCinematic);
+        .writes<eng::Node>()
+        .writes<eng::audio::AudioPlayer<StreamSound>>()
+        .in_set(cinematic::CinematicOrder::StartForcedCinematic)
+          .inserts<eng::audio::PlaybackSettings, eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex>();
 }
 
 }  // namespace cinematic

@@ -736,11 +736,9 @@ void ClutterPlugin::build(eng::App& app) {
       .before(terrain::TerrainOrder::BuildTerrainIndex)
       .before(supply::SupplyOrder::SupplyNoticeSpawn)
       .before(bodycam::BodycamSet::Overlay)
-      .writes<clutter::Body, clutter::Clutter, clutter::Pieces, content::Content, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name,
-              eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .in_set(clutter::ClutterOrder::SpawnClutter);
+      .writes<clutter::Body, clutter::Pieces, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(clutter::ClutterOrder::SpawnClutter)
+          .inserts<clutter::Clutter, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name>();
   // The pieces take the frame's hits and move after the frame's effects are
   // placed and played among them.
   app.add_systems(eng::Update, {clutter_shots, clutter_melee, clutter_blasts, clutter_simulate})

@@ -39,6 +39,9 @@ struct ConvertedMaterial {
 };
 
 struct Content {
+  // Its writers fill the caches below with what the zones make, the same
+  // values whichever fills first; a new record comes with a map load.
+  using writes_commute = void;
   // Zone 0 is the map zone, zone 1 the shared multiplayer zone, for a match.
   std::shared_ptr<const std::vector<drelk::Zone>> zones;
   std::shared_ptr<const drelk::QzdArchiveSet> archives;

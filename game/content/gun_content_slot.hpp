@@ -25,6 +25,9 @@ struct GunContentMessages {
 };
 
 struct GunContentSlot {
+  // Its writers poll the loader and fill the loaded content's caches: the
+  // same whichever comes first.
+  using writes_commute = void;
   enum class State : std::uint8_t { NotStarted, Running, Ready, Failed };
   State state = State::NotStarted;
   ::state::BackgroundResult<Content> loader;  // Running: the loader's thread, waited for when the slot goes

@@ -137,6 +137,8 @@ using MaterialInfoTable = std::unordered_map<eng::AssetId, MaterialInfo, AssetId
 // converted material's asset id in the app's own material store: the
 // conversions are handed it beside that store. Leaving a match empties it.
 struct MaterialInfos {
+  // Its writers add the records of the materials they make.
+  using writes_commute = void;
   MaterialInfoTable table;
 };
 // The entry of `source`, copied to `target` (a material made from it);

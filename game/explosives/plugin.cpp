@@ -66,10 +66,10 @@ void ExplosivesPlugin::build(eng::App& app) {
           // hit boxes under the pawns it passes; a blast weighs each pawn's
           // spawn protection and loadout and asks for its effect.
           .reads<combat::Hitbox, combat::LoadoutFacts, combat::Spawned, eng::Children>()
-          .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-                  fx::PlayRequests>()
+          .writes<fx::PlayRequests>()
           .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::Launch>,
-                 eng::Messages<weapons::ShotFired>>();
+                 eng::Messages<weapons::ShotFired>>()
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility>();
   // A launched round is shown as its model, an Ostvald round's from that
   // game's content.
   models::writes_model_building(explosives);

@@ -206,9 +206,9 @@ void FirePlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, fire::FireList, fire::FiresForcedOff>()
-      .writes<fire::SmokeLights, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
-              eng::Transform, eng::Visibility, fire::FireLight>()
-      .in_set(fire::FireOrder::FireLights);
+      .writes<fire::SmokeLights, eng::PointLight, eng::Transform, eng::Visibility>()
+      .in_set(fire::FireOrder::FireLights)
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::RenderLayers, fire::FireLight>();
   // The split screen's shadow economy reads the names the embers write; it
   // runs between the lights and the embers.
   app.add_systems(eng::Update, fire_embers)
@@ -217,11 +217,9 @@ void FirePlugin::build(eng::App& app) {
       .run_if(in_game)
       .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>, eng::Time, fire::EmberWeather, fire::FireList, fire::FiresForcedOff>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
-              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
-              fire::EmberDraw>()
-      .in_set(fire::FireOrder::FireEmbers);
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Visibility, fire::EmberDraw>()
+      .in_set(fire::FireOrder::FireEmbers)
+          .inserts<eng::CustomMaterial3d, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform>();
   // The night look's grading comes before the body camera's overlay is laid
   // out.
   // After the reflections are bound to the world's materials, which the

@@ -122,10 +122,8 @@ void first_person_add_systems(eng::App& app) {
              eng::State<state::GameState>, eng::Time, hq::reveal::RevealMark, killcam::Killcam, player::AwaitingClass,
              models::Skeleton, movement::Mover, movement::ViewAngles, splitscreen::LocalSlot, splitscreen::SlotCamera,
              thirdperson::ThirdPersonView, thirdperson::Body, thirdperson::HeldGun, wardrobe::camera::LocalBody>()
-      .writes<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::ExtendedMaterial3d,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
-              eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-              body::OwnBody, body::OwnBodyJoint>();
+      .writes<eng::ExtendedMaterial3d, eng::GlobalTransform, eng::Visibility, body::OwnBody>()
+          .inserts<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, body::OwnBodyJoint>();
 }
 
 void FirstPersonPlugin::build(eng::App& app) {

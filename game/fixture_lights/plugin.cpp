@@ -121,8 +121,8 @@ void FixtureLightsPlugin::build(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Scene)
       .reads<content::Content, eng::PointLight, eng::State<state::GameState>, world::LayoutRemovals>()
-      .writes<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::SpotLight, eng::Transform,
-              fixture_lights::FixtureLight>();
+      .writes<eng::SpotLight>()
+          .inserts<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::Transform, fixture_lights::FixtureLight>();
 }
 
 }  // namespace fixture_lights

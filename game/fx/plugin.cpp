@@ -131,14 +131,10 @@ void FxPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, settings::Settings, eng::DirectionalLight,
              eng::physics::SpatialQuery, model_lighting::LightGrid, fire::SmokeLights, tune::ShowcasePresetInForce>()
       .reads<fx::FxLitAmounts>()
-      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d,
-              mesh_bounds::MeshBoxes, content::MaterialInfos, eng::DespawnOnExit<state::GameState>,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
-              eng::NotShadowCaster, eng::PointLight, eng::RenderLayers, eng::Transform, eng::Visibility, fx::FxBatch,
-              fx::FxLight, fx::FxState>()
-      .writes<eng::MeshMaterial3d>()
-      .in_set(fx::FxOrder::FxUpdate);
+      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, eng::CustomMaterial3d, mesh_bounds::MeshBoxes, content::MaterialInfos, eng::GlobalTransform, eng::PointLight, eng::Transform, eng::Visibility, fx::FxBatch, fx::FxState>()
+      
+      .in_set(fx::FxOrder::FxUpdate)
+          .inserts<eng::MeshMaterial3d, eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::RenderLayers, fx::FxLight>();
   if (base::env_present("TARNWICK_FXLOG"))
     app.add_systems(eng::Last, fx_test_log).in_set(state::Step::Draw).run_if(eng::in_state(GameState::InGame));
 }

@@ -315,10 +315,9 @@ void GlassPlugin::build(eng::App& app) {
       .reads<world::CurrentMapSource>()
       .writes<content::Content, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
               content::MaterialInfos>()
-      .writes<Pane, eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
-              eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider,
-              eng::physics::RigidBody, eng::physics::CollisionLayers>()
-      .in_set(glass::GlassOrder::SpawnGlassPanes);
+      .writes<Pane, eng::Transform>()
+      .in_set(glass::GlassOrder::SpawnGlassPanes)
+          .inserts<eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::RigidBody, eng::physics::CollisionLayers>();
   // A break despawns the pane and spawns its shards through commands; the
   // shards fall and fade here.
   app.add_systems(eng::Update, {glass_shot_breaks, glass_melee_breaks, glass_blast_breaks, glass_shard_motion})
@@ -328,11 +327,11 @@ void GlassPlugin::build(eng::App& app) {
       .in_set(state::Step::Effects)
       .reads<eng::State<GameState>, eng::Time, melee::Melee, movement::Mover, movement::ViewAngles,
              audio::bank::SoundBank>()
-      .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Name, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>()
+      .writes<Pane, Shard, audio::Sfx, eng::Assets<eng::Mesh>, eng::Transform>()
       .reads<eng::Messages<grenades::Exploded>, eng::Messages<weapons::ShotFired>>()
       .in_set(glass_shard_motion, glass::GlassOrder::GlassShardMotion)
-      .in_set(glass_shot_breaks, glass::GlassOrder::GlassShotBreaks);
+      .in_set(glass_shot_breaks, glass::GlassOrder::GlassShotBreaks)
+          .inserts<eng::Name, eng::Mesh3d, eng::MeshMaterial3d, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility, eng::NotShadowCaster>();
 }
 
 }  // namespace glass

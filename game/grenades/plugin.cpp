@@ -88,12 +88,13 @@ void GrenadesPlugin::build(eng::App& app) {
              movement::LocalPlayer, splitscreen::LocalSlot>()
       .writes<audio::Sfx, grenades::GrenadeInput, grenades::Grenades, grenades::Pending, state::MatchRandom>()
       // A blast blinds, stuns or smokes; the effects end at their time.
-      .writes<grenades::Flashed, grenades::SmokeCloud, grenades::Stunned>()
+      .writes<grenades::Flashed, grenades::Stunned>()
       .reads<collision::Surfaces, combat::Spawned, eng::Children, movement::Mover, movement::ViewAngles>()
       .writes<eng::Transform, fx::PlayRequests, combat::LiveGrenade>()
       .reads<eng::ChildOf>()
-      .writes<eng::Children, eng::GlobalTransform, eng::Name>()
-      .sends<combat::Damage, grenades::Exploded, grenades::WentOff>();
+      
+      .sends<combat::Damage, grenades::Exploded, grenades::WentOff>()
+          .inserts<eng::Children, eng::GlobalTransform, eng::Name, grenades::SmokeCloud>();
   app.add_systems(eng::Update, stun_slowdown)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)

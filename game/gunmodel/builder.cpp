@@ -433,7 +433,9 @@ CamoTable custom_camos_of(const eng::World& world) {
 
 eng::SystemConfig& writes_gun_building(eng::SystemConfig& systems) {
   return models::writes_model_building(systems)
-      .writes<eng::Assets<CamoMaterial>, eng::ExtendedMaterial3d, GunContentCaches, GunShape, GunSurface, ReflexDot>()
+      // A camo change gives a built gun's parts another material.
+      .writes<eng::Assets<CamoMaterial>, GunContentCaches, eng::MeshMaterial3d>()
+      .inserts<eng::ExtendedMaterial3d, GunShape, GunSurface, ReflexDot>()
       .reads<CustomCamos>();
 }
 

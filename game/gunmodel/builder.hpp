@@ -69,6 +69,9 @@ inline std::uint64_t asset_key(eng::AssetId id) { return (std::uint64_t{id.index
 using CamoMaterialCache = std::map<std::pair<std::uint64_t, std::string>, eng::Handle<CamoMaterial>>;
 
 struct GunContentCaches {
+  // Its writers fill the caches with what the guns' contents make, the same
+  // whichever fills first.
+  using writes_commute = void;
   CamoMaterialCache camo_materials;
   CustomCamoImages custom_camo_images;
   std::optional<eng::Handle<eng::Image>> mastery_texture;

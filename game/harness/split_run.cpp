@@ -189,10 +189,11 @@ void add_split_test(eng::App& app) {
       .writes<LocalPlayers>()
       .in_set(state::Step::Devices)
       .reads<eng::Time>()
-      .writes<eng::Gamepad, harness::SplitTest, pads::device::test::VirtualPad>()
+      .writes<eng::Gamepad, harness::SplitTest>()
       .reads<movement::Dead, combat::Pawn, eng::Transform, ::grenades::Grenades, movement::Mover, movement::ViewAngles,
              splitscreen::InputContext, splitscreen::LocalSlot, weapons::WeaponState>()
-      .sends<eng::AppExit, eng::GamepadConnection, eng::ScreenshotRequest>();
+      .sends<eng::AppExit, eng::GamepadConnection, eng::ScreenshotRequest>()
+          .inserts<pads::device::test::VirtualPad>();
 }
 
 void SplitRunPlugin::build(eng::App& app) {

@@ -558,9 +558,8 @@ void add_hub_enter_systems(eng::App& app) {
           .before(bodycam::BodycamSet::Overlay)
           .before(terrain::TerrainOrder::BuildTerrainIndex)
           .reads<character_look::ViewMode, eng::Time, gunmodel::CustomCamos>()
-          .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, HqFigure,
-                  ambient::Idles, ambient::Runner, ambient::Traffic, ambient::Vehicle, ambient::Loading,
-                  models::AnimPlayer>());
+          .writes<audio::Sfx, character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, ambient::Traffic, ambient::Vehicle, ambient::Loading, models::AnimPlayer>())
+          .inserts<HqFigure, ambient::Idles, ambient::Runner>();
 }
 
 // The hub's life, the reveal's camera and the road traffic.
@@ -582,13 +581,9 @@ void add_hub_life_systems(eng::App& app) {
       .reads<HubActive>()
       .reads<character_look::ViewMode, content::Content, eng::Time, eng::physics::SpatialQuery,
              gunmodel::CustomCamos, state::MatchRandom>()
-      .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility, gunmodel::WorldCamos,
-              ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::ModelExtent, models::Skeleton,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .in_set(ambient::animate_hub_life, hq::ambient::AmbientOrder::AnimateHubLife);
+      .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Transform, gunmodel::WorldCamos, ambient::Beat, ambient::Cycle, ambient::Loading, models::AnimPlayer, models::Skeleton, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(ambient::animate_hub_life, hq::ambient::AmbientOrder::AnimateHubLife)
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Visibility, models::ModelExtent>();
   app.add_systems(eng::OnExit(GameState::InGame), life_leave);
   // The reveal's pose is the view's last word: after the wardrobe's
   // third-person camera, which would push it back over the shoulder. The
@@ -618,12 +613,9 @@ void add_hub_life_systems(eng::App& app) {
       .reads<eng::Time, eng::physics::SpatialQuery, state::MatchRandom>()
       .writes<eng::Transform, ambient::Idles, ambient::Runner, ambient::Vehicle, models::AnimPlayer>()
       // The road traffic's spawn: its draws, its record and the vehicles' models.
-      .writes<ambient::AmbientRng, ambient::OnRoad, ambient::Traffic, content::Content, content::MaterialInfos,
-              eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>,
-              eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Visibility, mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>()
-                                .in_set(ambient::run_recruit_lanes, hq::ambient::AmbientOrder::RunRecruitLanes);
+      .writes<ambient::AmbientRng, ambient::Traffic, content::Content, content::MaterialInfos, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Visibility, mesh_bounds::MeshBoxes>()
+                                .in_set(ambient::run_recruit_lanes, hq::ambient::AmbientOrder::RunRecruitLanes)
+          .inserts<ambient::OnRoad, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, models::ModelExtent, models::Skeleton>();
 }
 
 // Leaving the hub.

@@ -456,9 +456,10 @@ void KillcamPlugin::build(eng::App& app) {
       // of a replay despawns its ghosts and view model and shows again what
       // it hid.
       .reads<combat::RespawnHolds, eng::ChildOf>()
-      .writes<movement::Dead, eng::Children, eng::Transform, eng::Visibility>()
+      .writes<movement::Dead, eng::Visibility>()
       .reads<eng::Messages<combat::Killed>>()
-      .in_set(killcam::KillcamOrder::KillcamFlow);
+      .in_set(killcam::KillcamOrder::KillcamFlow)
+          .inserts<eng::Children, eng::Transform>();
   app.add_systems(eng::Update, killcam_replay)
       .in_set(state::Step::Effects)
       .after(killcam_flow)
@@ -528,7 +529,8 @@ void KillcamPlugin::build(eng::App& app) {
                                  // recorded grenades and explosives as ghosts with their models.
                                  .reads<player::MainCamera, player::ViewModelCamera>()
                                  .writes<eng::PerspectiveProjection, killcam::Ghost>()
-                                 .in_set(killcam::KillcamOrder::KillcamCamera);
+                                 .in_set(killcam::KillcamOrder::KillcamCamera)
+          .writes<eng::Transform>();
   models::writes_model_building(camera);
   // The skeletons posed this frame see whether this frame's replay runs.
   app.init_resource<models::ReplayRunning>();

@@ -760,18 +760,11 @@ void add_care_package_systems(eng::App& app) {
       .reads<audio::bank::SoundBank, combat::LoadoutFacts, killstreaks::helicopter::HeliPaths,
              killstreaks::models::StreakProps, modes::AnnouncerPrefixes, settings::Settings>()
       .writes<weapons::OffhandHeld>()
-      .writes<audio::Sfx, clutter::Body, clutter::Moving, content::Content, eng::Assets<eng::Image>,
-              eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
-              eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Transform,
-              eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
-              eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, grenades::Grenades, grenades::Offhand, killstreaks::Killstreak,
-              killstreaks::carepackage::Calls, killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier,
-              killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
+      .writes<audio::Sfx, clutter::Moving, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::Transform, eng::physics::PendingRebuild, eng::physics::SpatialQuery, fx::FxState, grenades::Grenades, killstreaks::Killstreak, killstreaks::carepackage::Calls, killstreaks::carepackage::CarePackage, killstreaks::carepackage::Courier, killstreaks::carepackage::MovingCrate, ::models::ModelExtent, state::MatchRandom, weapons::WeaponState>()
       .writes<killstreaks::carepackage::CrateGoals, UseHints, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .sends<killstreaks::StreakNotice>()
-                                .in_set(use_crates, killstreaks::carepackage::CarepackageOrder::UseCrates);
+                                .in_set(use_crates, killstreaks::carepackage::CarepackageOrder::UseCrates)
+          .inserts<clutter::Body, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::PointLight, eng::SkinnedMesh, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::RigidBody, eng::physics::Rotation, grenades::Offhand>();
 }
 
 }  // namespace killstreaks::carepackage

@@ -145,8 +145,9 @@ void KillstreaksPlugin::build(eng::App& app) {
       .in_set(StreakSet::Core)
       .reads<bots::Bot, combat::Pawn, eng::State<state::GameState>, StatsStreakChoice, movement::LocalPlayer,
              settings::Settings, splitscreen::LocalSlot>()
-      .writes<killstreaks::HardpointInput, killstreaks::Killstreak, KeyLabels, state::MatchRandom>()
-      .in_set(refresh_key_labels, killstreaks::KillstreaksOrder::RefreshKeyLabels);
+      .writes<killstreaks::HardpointInput, KeyLabels, state::MatchRandom>()
+      .in_set(refresh_key_labels, killstreaks::KillstreaksOrder::RefreshKeyLabels)
+          .inserts<killstreaks::Killstreak>();
   // A kill counts toward its killer's streak in the frame it is made, once
   // the damage is resolved.
   app.add_systems(eng::Update, earn_streaks)
@@ -244,16 +245,12 @@ void KillstreaksPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Pawn, eng::State<state::GameState>, eng::Time, helicopter::HeliPaths, movement::Mover,
              match::NetStart>()
-      .writes<eng::Transform, helicopter::Calls, killstreaks::helicopter::Helicopter, killcam::StreakGun>()
+      .writes<eng::Transform, helicopter::Calls, killstreaks::helicopter::Helicopter>()
       .reads<weapons::ExplosiveDefs>()
-      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers,
-              eng::physics::PendingRebuild, eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery,
-              fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf, eng::physics::PendingRebuild, eng::physics::SpatialQuery, fx::FxState, state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .sends<combat::Damage, fx::BulletImpact, killstreaks::helicopter::ShotDown, weapons::BulletPath>()
-      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>();
+      .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>()
+          .inserts<eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, killcam::StreakGun>();
 
   // 5. The hands' gate and key hold-back.
   app.configure_sets(eng::Update, {StreakSet::CallInGate})

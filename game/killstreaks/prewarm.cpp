@@ -240,12 +240,8 @@ void add_prewarm_systems(eng::App& app) {
       .reads<settle::SettleGate, PrewarmSwitches>()
       .writes<Prewarm, settle::PrewarmHold>()
       .reads<eng::State<state::GameState>, eng::RealTime, models::StreakProps>()
-      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
-              eng::Assets<eng::StorageBuffer>, eng::ChildOf, eng::Children, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling,
-              eng::SkinnedMesh, eng::Transform, eng::Visibility, fx::FxState, ::models::ModelExtent,
-              mesh_bounds::MeshBoxes, content::MaterialInfos>();
+      .writes<content::Content, eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::StorageBuffer>, fx::FxState, ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility>();
   // The hands' models and the laptop's screen (its camera and its panel,
   // drawn into the laptop's image).
   app.add_systems(eng::Update, prewarm_hands)
@@ -254,13 +250,9 @@ void add_prewarm_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, killstreaks::laptop_screen::LaptopImage>()
       .writes<Prewarm>()
-      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-              ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .writes<eng::BackgroundColor, eng::ComputedNode, eng::Node, eng::NotShadowCaster, eng::RenderLayers,
-              eng::UiTargetImage, eng::UiTransform, eng::ZIndex, killstreaks::hands::LaptopScreen>();
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, ::models::ModelExtent, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .writes<eng::UiTargetImage, killstreaks::hands::LaptopScreen>()
+          .inserts<eng::BackgroundColor, eng::ComputedNode, eng::Node, eng::NotShadowCaster, eng::RenderLayers, eng::UiTransform, eng::ZIndex, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility>();
   // The warm-up (with the props' collection ahead of it) comes before the
   // night vision, which reads the content it adds to, as it ran; the
   // mission's screens follow it too.
@@ -269,8 +261,9 @@ void add_prewarm_systems(eng::App& app) {
       .after(prewarm_hands)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, eng::ChildOf>()
-      .writes<Prewarm, settle::PrewarmHold, eng::Children, eng::Transform>()
-      .in_set(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup);
+      .writes<Prewarm, settle::PrewarmHold>()
+      .in_set(killstreaks::prewarm::PrewarmOrder::PrewarmCleanup)
+          .inserts<eng::Children, eng::Transform>();
   app.add_systems(eng::OnExit(GameState::InGame), prewarm_abort)
       .writes<killstreaks::prewarm::Prewarm, settle::PrewarmHold>();
 }

@@ -684,20 +684,15 @@ void add_sentry_systems(eng::App& app) {
       .writes<killstreaks::sentry::Sentry>()
       .reads<killstreaks::Killstreak, killstreaks::models::StreakProps, movement::ViewAngles, settings::Settings,
              splitscreen::LocalSlot, splitscreen::PlayerInput, killstreaks::KeyLabels>()
-      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::PendingRebuild,
-              eng::physics::Position, eng::physics::Rotation, eng::physics::SpatialQuery, fx::FxState,
-              killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
+      .writes<audio::Sfx, combat::Hitbox, content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::MeshMaterial3d, eng::NotShadowCaster, eng::Transform, eng::physics::PendingRebuild, eng::physics::SpatialQuery, fx::FxState, killstreaks::sentry::Carrying, killstreaks::sentry::PlaceNow, ::models::ModelExtent>()
       .writes<killstreaks::sentry::Sentry, killcam::StreakGun, carepackage::UseHints>()
       // The gun's bursts and spread draw from the match's generator.
       .writes<state::MatchRandom, mesh_bounds::MeshBoxes, content::MaterialInfos>()
       .after(carepackage::CarepackageOrder::UseCrates)
       .sends<combat::Damage, fx::BulletImpact, weapons::HitConfirmed>()
       .reads<eng::Messages<combat::Damage>, eng::Messages<grenades::Exploded>>()
-      .in_set(smoke_wrecks, killstreaks::sentry::SentryOrder::SmokeWrecks);
+      .in_set(smoke_wrecks, killstreaks::sentry::SentryOrder::SmokeWrecks)
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation>();
   app.add_systems(eng::Update, block_carrier_weapons)
       .in_set(state::Step::Streaks)
       .after(hands::HandsOrder::EndCallingIn)

@@ -284,9 +284,9 @@ void LoadoutPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .reads<combat::Health, combat::Pawn, content::Content, eng::Time, splitscreen::LocalSlot,
              splitscreen::PlayerInput>()
-      .writes<combat::DamageScale, loadout::Loadout, loadout::PawnClass, loadout::PendingClasses, combat::Respawned,
-              loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>()
-      .writes<movement::Dead, player::AwaitingClass>();
+      .writes<combat::DamageScale, loadout::Loadout, loadout::PendingClasses, combat::Respawned, loadout::SwitchInput, movement::Mover, weapons::WeaponInput, weapons::WeaponState>()
+      .writes<movement::Dead, player::AwaitingClass>()
+          .inserts<loadout::PawnClass>();
   // The grenades are thrown (and restocked, and the explosives launched)
   // with the facts of the loadout the chain and the last stand gave.
   app.add_systems(eng::Update, last_stand_sidearm)

@@ -431,8 +431,9 @@ void LookEditorPlugin::build(eng::App& app) {
       .after(ui::draw::DrawOrder::DrawListToNodes)
       .in_set(state::Step::Scene)
       .reads<atmos::climate::TimeOfDay, eng::Name>()
-      .writes<eng::DirectionalLight, eng::Transform, look_editor::SunBase>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .writes<eng::DirectionalLight, eng::Transform>()
+      .reads<atmos::climate::GenericClimateRow>()
+          .inserts<look_editor::SunBase>();
 }
 
 }  // namespace look_editor

@@ -458,17 +458,12 @@ void MatchPlugin::build(eng::App& app) {
       .before(bodycam::BodycamSet::Overlay)
       .reads<splitscreen::LocalPlayers, bots::persona::PlayerProfile, eng::Time, match::NetStart, state::MatchConfig,
              world::MapInfo>()
-      .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart,
-              combat::MatchDecided, bots::Bot, combat::Health, combat::Hitbox, combat::Pawn, eng::ChildOf,
-              eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
-              models::LocalViewer, movement::MoveInput, movement::Mover, movement::ViewAngles, movement::LocalPlayer,
-              splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, match::MatchMode, match::MatchState,
-              weapons::WeaponInput, weapons::WeaponState>()
+      .writes<bots::BotRandom, combat::MatchRules, combat::SdAttackingSide, combat::RespawnHolds, combat::MatchStart, combat::MatchDecided, combat::Pawn, movement::Mover, movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput, state::MatchRandom, match::MatchMode, match::MatchState, weapons::WeaponInput>()
       .reads<splitscreen::LocalPlayerCount, weapons::StockWeapon>()
       .writes<movement::Frozen, match::PracticeDummy, bots::persona::BotLobby>()
       .reads<photo::PhotoMode, match::RosterSwitches>()
-      .in_set(match::MatchOrder::MatchSetup);
+      .in_set(match::MatchOrder::MatchSetup)
+          .inserts<bots::Bot, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, models::LocalViewer, movement::MoveInput, movement::ViewAngles, weapons::WeaponState>();
   // A kill is scored in the frame it is made, after the damage is resolved.
   app.add_systems(eng::Update, tdm_score_kills)
       .in_set(state::Step::Score)

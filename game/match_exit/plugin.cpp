@@ -59,9 +59,9 @@ void MatchExitPlugin::build(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), clear_match)
       .in_set(MatchExitSet::Clear)
       .reads<match_exit::BeforeMatch, eng::ChildOf>()
-      .writes<eng::TimePauses, eng::Children, eng::Transform, eng::physics::SpatialQuery,
-              eng::physics::PendingRebuild>()
-      .sends<match_exit::MatchCleared>();
+      .writes<eng::TimePauses, eng::physics::SpatialQuery, eng::physics::PendingRebuild>()
+      .sends<match_exit::MatchCleared>()
+          .inserts<eng::Children, eng::Transform>();
 }
 
 void MatchExitPlugin::finish(eng::App& app) {

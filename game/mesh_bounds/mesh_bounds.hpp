@@ -26,6 +26,8 @@ struct RegisteredBounds {};
 // The ids are those of the app's own mesh store, so the builders that add
 // meshes are handed it beside that store; leaving a match empties it.
 struct MeshBoxes {
+  // Its writers add the boxes of the meshes they make.
+  using writes_commute = void;
   std::unordered_map<eng::AssetId, MeshAabb> boxes;
   void add(eng::AssetId mesh, MeshAabb box) { boxes.insert_or_assign(mesh, box); }
   std::optional<MeshAabb> find(eng::AssetId mesh) const;

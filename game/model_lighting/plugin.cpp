@@ -347,10 +347,9 @@ void ModelLightingPlugin::build(eng::App& app) {
       .in_set(MatchStartSet::Content)
       .in_set(world::LoadAnswerSet::Answer)
       .after(world::WorldOrder::LoadWorld)
-      .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform,
-              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, GridIntensity, GridVolume, LightGrid,
-              world::ModelLightingRequest>()
-      .in_set(model_lighting::ModelLightingOrder::AnswerModelLighting);
+      .writes<eng::AmbientLight, eng::Assets<eng::Image>, eng::IrradianceVolume, eng::Transform, GridVolume, LightGrid, world::ModelLightingRequest>()
+      .in_set(model_lighting::ModelLightingOrder::AnswerModelLighting)
+          .inserts<eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::Name, eng::RenderLayers, GridIntensity>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_light_grid)
       .writes<model_lighting::LightGrid, model_lighting::GridVolume>();
   // After the fixture lamps, the fire's lights and the volumetric air, which
@@ -370,10 +369,9 @@ void ModelLightingPlugin::build(eng::App& app) {
       .reads<atmos::climate::Weather, eng::ExtendedMaterial3d, eng::State<state::GameState>, eng::Time,
              eng::physics::SpatialQuery, model_lighting::GridIntensity, model_lighting::LightGrid,
              splitscreen::SlotCamera>()
-      .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::GlobalTransform,
-              eng::IrradianceVolume, eng::Name, eng::RenderLayers, eng::Transform, player::ViewModelSun,
-              model_lighting::VmFill>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .writes<eng::Assets<eng::ExtendedMaterial>, eng::CascadeShadowConfig, eng::DirectionalLight, eng::IrradianceVolume, eng::RenderLayers, eng::Transform, player::ViewModelSun>()
+      .reads<atmos::climate::GenericClimateRow>()
+          .inserts<eng::GlobalTransform, eng::Name, model_lighting::VmFill>();
 }
 
 }  // namespace model_lighting

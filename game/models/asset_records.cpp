@@ -17,11 +17,16 @@ AssetRecords asset_records_of(eng::World& world) {
 }
 
 eng::SystemConfig& writes_model_building(eng::SystemConfig& systems) {
-  return systems.writes<content::Content, content::MaterialInfos, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-                        eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-                        eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d,
-                        eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-                        mesh_bounds::MeshBoxes, models::ModelExtent, models::Skeleton>();
+  // A model is built into new entities: what they are made of is inserted;
+  // the stores and caches it fills take writes that commute; a holder's
+  // skeleton gains the model's bones.
+  return systems
+      .writes<content::Content, content::MaterialInfos, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
+              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>,
+              mesh_bounds::MeshBoxes, models::Skeleton>()
+      .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
+               eng::MeshMaterial3d, eng::Name, eng::NoFrustumCulling, eng::SkinnedMesh, eng::Transform,
+               eng::Visibility, models::ModelExtent>();
 }
 
 }  // namespace models

@@ -278,9 +278,9 @@ void DomPlugin::build(eng::App& app) {
       .writes<match::Objectives>()
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, match::MatchState>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              modes::dom::DomState, modes::dom::FlagModel>()
-      .in_set(modes::dom::DomOrder::DomSpawnObjects);
+      .writes<modes::dom::DomState>()
+      .in_set(modes::dom::DomOrder::DomSpawnObjects)
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, modes::dom::FlagModel>();
   // The captures, their awards and the score are decided where the match
   // has authority: a networked guest takes the flags and the score from the
   // host's snapshots and its awards from the host's messages.

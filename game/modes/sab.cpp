@@ -291,8 +291,8 @@ void SabPlugin::build(eng::App& app) {
       .before(sd::SdOrder::SdSpawnObjects)
       .reads<combat::MatchRules>()
       .reads<content::Content, eng::Time, state::MatchConfig, match::MatchState>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              match::Objectives, modes::sab::BombModel, modes::sab::SabState, modes::sab::SiteModel>();
+      .writes<match::Objectives, modes::sab::SabState>()
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, modes::sab::BombModel, modes::sab::SiteModel>();
   // The bomb, the overtime and the rounds are decided where the match has
   // authority: a networked guest takes them and the score from the host's
   // snapshots and the round's end from its message.
@@ -334,7 +334,8 @@ void SabPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sab)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<match::Objectives, modes::sab::BombModel, modes::sab::SiteModel>());
+                                    .reads<match::Objectives, modes::sab::BombModel, modes::sab::SiteModel>())
+          .writes<eng::Transform, eng::Visibility>();
 }
 
 }  // namespace modes::sab

@@ -318,9 +318,9 @@ void SdPlugin::build(eng::App& app) {
       .reads<combat::MatchRules>()
       .writes<combat::SdAttackingSide>()
       .reads<content::Content, eng::Time, match::MatchState>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              match::Objectives, modes::sd::BombModel, modes::sd::SdState, modes::sd::SiteModel>()
-      .in_set(modes::sd::SdOrder::SdSpawnObjects);
+      .writes<match::Objectives, modes::sd::SdState>()
+      .in_set(modes::sd::SdOrder::SdSpawnObjects)
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, modes::sd::BombModel, modes::sd::SiteModel>();
   // The use holds the pawn before the frame's other writers of the move
   // input (the downed crawl, the bipod, the streak hands: their statements
   // follow it) and before a guest sends it.
@@ -382,7 +382,8 @@ void SdPlugin::build(eng::App& app) {
                                     .run_if(mode_is_sd)
                                     .reads<eng::State<state::GameState>>()
                                     .reads<combat::MatchRules>()
-                                    .reads<match::Objectives, modes::sd::BombModel, modes::sd::SiteModel>());
+                                    .reads<match::Objectives, modes::sd::BombModel, modes::sd::SiteModel>())
+          .writes<eng::Transform, eng::Visibility>();
 }
 
 }  // namespace modes::sd

@@ -151,11 +151,9 @@ void MotesPlugin::build(eng::App& app) {
       .in_set(state::Step::Scene)
       .reads<eng::State<GameState>, eng::Time, content::Content, weather::Storm, eng::DirectionalLight,
              motes::MotesForcedOff>()
-      .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>,
-              eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::Visibility,
-              eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster,
-              eng::DespawnOnExit<GameState>>()
-      .in_set(motes::MotesOrder::MotesUpdate);
+      .writes<MoteDraw, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Assets<eng::CustomMaterial>, eng::Visibility, eng::DespawnOnExit<GameState>>()
+      .in_set(motes::MotesOrder::MotesUpdate)
+          .inserts<eng::CustomMaterial3d, eng::Mesh3d, eng::Transform, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster>();
 }
 
 std::string_view motes_vertex_source() {

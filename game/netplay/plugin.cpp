@@ -334,18 +334,14 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<content::Content, cover::InCover, eng::RealTime, eng::physics::SpatialQuery>()
-      .writes<movement::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::GlobalTransform,
-              eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility, player::AwaitingClass,
-              movement::Frozen, movement::MoveInput, movement::Mover, movement::NetPosed, movement::ViewAngles,
-              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction,
-              weapons::WeaponInput, weapons::WeaponState>()
+      .writes<movement::Dead, combat::Health, combat::Pawn, combat::Respawned, eng::Transform, eng::Visibility, player::AwaitingClass, movement::Frozen, movement::Mover, movement::ViewAngles, netplay::GuestState, netplay::NetIdentity, netplay::Puppet, netplay::predict::Prediction, weapons::WeaponInput, weapons::WeaponState>()
       // A new puppet is the body combat::spawn_pawn makes (its hit boxes,
       // the match's full health, a new life's stock weapon) before the
       // host's health and weapon replace what they name.
-      .writes<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers,
-              eng::physics::Position, eng::physics::Rotation>()
+      
       .reads<combat::MatchRules, weapons::StockWeapon>()
-      .in_set(guest_cover_sync, netplay::NetplayOrder::GuestCoverSync);
+      .in_set(guest_cover_sync, netplay::NetplayOrder::GuestCoverSync)
+          .inserts<combat::Hitbox, eng::ChildOf, eng::Children, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, movement::MoveInput, movement::NetPosed>();
   app.add_systems(eng::Update, net_shot_counter)
       .in_set(state::Step::Effects)
       .after(weapons::WeaponSet::Fire)
@@ -382,8 +378,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
-      .writes<killstreaks::Killstreak, killstreaks::HardpointInput, killstreaks::hands::CallingIn,
-              netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
+      .writes<killstreaks::Killstreak, netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
       .reads<bots::Bot, movement::Dead, combat::Health, cover::InCover, eng::Children, eng::RealTime, eng::Transform,
              combat::LiveGrenade, killstreaks::airstrike::Airstrikes, killstreaks::carepackage::CarePackage,
              killstreaks::carepackage::Courier, killstreaks::helicopter::Helicopter, killstreaks::sentry::Sentry,
@@ -396,7 +391,8 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
              eng::Messages<killstreaks::StreakNotice>, eng::Messages<netplay::ChatLine>,
              eng::Messages<state::Award>, eng::Messages<weapons::Launch>>()
                   .in_set(host_chat_relay, netplay::NetplayOrder::HostChatRelay)
-                  .in_set(host_world_inbox, netplay::NetplayOrder::HostWorldInbox);
+                  .in_set(host_world_inbox, netplay::NetplayOrder::HostWorldInbox)
+          .inserts<killstreaks::HardpointInput, killstreaks::hands::CallingIn>();
   app.add_message<bots::chat::ChatMessage>();
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.
@@ -420,11 +416,11 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Time, killcam::KillcamBusy, match::MatchState>()
       .reads<content::Content, loadout::PendingClasses, splitscreen::LocalSlot>()
       .reads<movement::LocalPlayer, state::UiFocus>()
-      .writes<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts,
-              movement::Mover, weapons::WeaponState>()
+      .writes<movement::Mover, weapons::WeaponState>()
       .reads<eng::RealTime, netplay::GuestState>()
       .writes<netplay::ChatEcho, netplay::LeftMatch, netplay::OnlineSession>()
-      .reads<eng::Messages<netplay::ChatLine>>();
+      .reads<eng::Messages<netplay::ChatLine>>()
+          .inserts<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts>();
   app.add_systems(eng::Update, forward_bot_chat)
       .in_set(player::NetStep::Send)
       .after(guest_leave_match)
@@ -492,20 +488,14 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<combat::RespawnHolds, eng::State<state::GameState>, match::NetStart>()
       .reads<combat::MatchRules, combat::SdAttackingSide>()
       .reads<weapons::StockWeapon>()
-      .writes<weapons::ShotRewind>()
+      
       .reads<eng::RealTime, netplay::RemoteSpawn, world::MapInfo>()
-      .writes<combat::Health, combat::Hitbox, combat::Pawn, cover::CoverTap, eng::ChildOf, eng::Children,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::Transform, eng::Visibility,
-              eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation,
-              loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles,
-              netplay::HostInbox, netplay::HostState, netplay::NetIdentity, netplay::NetStats, netplay::SessionInbox,
-              player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, weapons::WeaponState,
-              netplay::SilentOut>()
-      .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::Loadout,
-              loadout::SwitchInput, combat::DamageScale>()
+      .writes<combat::Pawn, cover::CoverTap, eng::Transform, eng::Visibility, loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles, netplay::HostInbox, netplay::HostState, netplay::NetStats, netplay::SessionInbox, player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, netplay::SilentOut>()
+      .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::SwitchInput>()
       .reads<combat::MatchStart, content::Content, netplay::HostClassFacts>()
       .reads<eng::Time>()
-      .reads<eng::Messages<netplay::JoinInProgress>>();
+      .reads<eng::Messages<netplay::JoinInProgress>>()
+          .inserts<loadout::Loadout, combat::DamageScale, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, netplay::NetIdentity, weapons::WeaponState, weapons::ShotRewind>();
   app.add_systems(eng::Update, apply_remote_inputs)
       .in_set(player::NetStep::Receive)
       .in_set(player::NetInputSet::ApplyRemote)
@@ -548,14 +538,15 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, match::NetStart>()
       .writes<killcam::FinalKillcamRequest>()
       .writes<combat::RespawnHolds, netplay::PingTable>()
-      .writes<combat::KillFeed, combat::MatchDecided, movement::Frozen>()
+      .writes<combat::KillFeed, combat::MatchDecided>()
       .reads<combat::Pawn, eng::Time, killstreaks::uav::Radar, netplay::Puppet, netplay::predict::Prediction,
              movement::LocalPlayer>()
       // The host's streak count and held kinds on the guest's own pawn.
-      .writes<killstreaks::Killstreak>()
+      
       .writes<eng::Transform, match::Objectives, netplay::ChatEcho, netplay::GuestInbox, netplay::GuestState,
               netplay::streaks::Mirrored, match::MatchState>()
-      .sends<combat::Damage, netplay::ChatLine>();
+      .sends<combat::Damage, netplay::ChatLine>()
+          .inserts<killstreaks::Killstreak, movement::Frozen>();
 }
 
 }  // namespace netplay

@@ -325,10 +325,9 @@ void OceanPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, atmos::climate::Weather, content::Content, eng::Skybox, eng::Time,
              world::MapWater>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::CustomMaterial3d,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NotShadowCaster,
-              eng::Transform, eng::Visibility, ocean::Ocean>()
-      .reads<atmos::climate::GenericClimateRow>();
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Visibility>()
+      .reads<atmos::climate::GenericClimateRow>()
+          .inserts<eng::CustomMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NotShadowCaster, eng::Transform, ocean::Ocean>();
 }
 
 }  // namespace ocean

@@ -122,7 +122,8 @@ void PerksPlugin::build(eng::App& app) {
       .in_set(state::Step::Score)
       .reads<eng::Time, splitscreen::PlayerInput>()
       .writes<combat::Downed, combat::Health>()
-      .writes<grenades::Grenades, weapons::OffhandHeld>();
+      .writes<grenades::Grenades>()
+          .inserts<weapons::OffhandHeld>();
   // A guest sends its pawn's input with the hold applied.
   app.add_systems(eng::Update, downed_move_input)
       .after(player::InputSet::Read)

@@ -391,14 +391,14 @@ void PickupsPlugin::build(eng::App& app) {
           .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, eng::Time, eng::Transform,
                  eng::physics::SpatialQuery, movement::Mover, movement::ViewAngles, perks::Downed, pickups::Pickup,
                  movement::LocalPlayer, splitscreen::LocalSlot, splitscreen::PlayerInput>()
-          .writes<combat::LoadoutFacts, loadout::Loadout, pickups::PickupHint, pickups::PickupInput,
-                  weapons::WeaponState>()
+          .writes<loadout::Loadout, pickups::PickupHint, pickups::PickupInput, weapons::WeaponState>()
           .reads<pickups::PickupModels, thirdperson::Body>()
-          .writes<clutter::Body, clutter::Moving, pickups::Pickup, state::MatchRandom>()
+          .writes<state::MatchRandom>()
           // Picking up ammunition is heard.
           .writes<audio::Sfx>()
                       .in_set(pickup_attach_inputs, pickups::PickupsOrder::PickupAttachInputs)
-                      .in_set(pickup_swap, pickups::PickupsOrder::PickupSwap);
+                      .in_set(pickup_swap, pickups::PickupsOrder::PickupSwap)
+          .inserts<clutter::Body, clutter::Moving, pickups::Pickup, combat::LoadoutFacts>();
   // The glass's breaks and shards move after the frame's ground weapons are
   // placed and taken (both touch the transforms).
   app.configure_sets(eng::Update, {PickupSet::Take}).before(glass::GlassOrder::GlassShotBreaks);

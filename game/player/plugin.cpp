@@ -289,15 +289,9 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<settings::Settings>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<player::FovOverride, world::MapSkyCube>()
-      .writes<eng::Camera, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight,
-              eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
-              eng::PerspectiveProjection, eng::RenderLayers, eng::Skybox, eng::Transform, eng::Visibility,
-              eng::render::AutoExposure, eng::render::Bloom, eng::render::ColorGrading, eng::render::Msaa,
-              eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping,
-              player::ViewModelSun, models::ViewCamera, player::MainCamera, player::StanceToggle,
-              player::ViewModelCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera,
-              splitscreen::SlotViewModelCamera>()
-      .in_set(player::PlayerOrder::SpawnPlayerCameras);
+      .writes<eng::Camera, eng::RenderLayers, eng::render::ColorGrading, player::MainCamera, player::StanceToggle, player::ViewModelCamera>()
+      .in_set(player::PlayerOrder::SpawnPlayerCameras)
+          .inserts<eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::AutoExposure, eng::render::Bloom, eng::render::Msaa, eng::render::ScreenSpaceAmbientOcclusion, eng::render::Smaa, eng::render::Tonemapping, player::ViewModelSun, models::ViewCamera, splitscreen::OverlayCamera, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera>();
   // The record the field of view is published in is there, whether or not
   // the models' plugin (which reads it) came first.
   app.init_resource<models::ViewFov>();

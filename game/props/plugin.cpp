@@ -334,11 +334,9 @@ void PropsPlugin::build(eng::App& app) {
       .reads<world::CampaignLevelRunning, world::CurrentMapSource, world::LayoutRemovals, world::MapProbes,
              world::SharedSurfaceMaps, tune::ShowcasePresetInForce>()
       .reads<material_class::MaterialClassSwitch, props::PropsSwitches>()
-      .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ChildOf,
-              eng::Children, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::Transform, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .in_set(props::PropsOrder::SpawnMapProps);
+      .writes<content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::ExtendedMaterial3d, eng::Visibility, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(props::PropsOrder::SpawnMapProps)
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::Transform>();
   // The loose bodies, the terrain's surface index and the map's ambient
   // effects come with the props (another feature may have added one already).
   if (!app.has_plugin<clutter::ClutterPlugin>()) app.add_plugin<clutter::ClutterPlugin>();

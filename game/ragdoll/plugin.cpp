@@ -63,7 +63,8 @@ void RagdollPlugin::build(eng::App& app) {
       .run_if(ragdolls_enabled)
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, models::AnimPlayer, models::Skeleton,
              movement::Mover, ragdoll::Recent, settings_engine::WatchFlags, thirdperson::Body>()
-      .writes<ragdoll::Pending, thirdperson::Limp>();
+      .writes<ragdoll::Pending>()
+          .inserts<thirdperson::Limp>();
   app.add_systems(eng::PostUpdate, {detach_corpses, simulate_ragdolls})
       .in_set(state::Step::Scene)
       .chain()
@@ -77,10 +78,10 @@ void RagdollPlugin::build(eng::App& app) {
       .reads<eng::GlobalTransform, eng::State<state::GameState>, eng::Time, eng::Transform, eng::physics::SpatialQuery,
              models::Skeleton, ragdoll::Corpse, ragdoll::Ragdoll, settings::Settings, thirdperson::Body>()
       .writes<ragdoll::Pending>()
-      .writes<eng::ChildOf, eng::Children, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse,
-              ragdoll::Ragdoll, thirdperson::Body, wardrobe::camera::LocalBody>()
+      .writes<eng::ChildOf, eng::RenderLayers, eng::Transform, models::AnimPlayer, ragdoll::Corpse, ragdoll::Ragdoll, thirdperson::Body, wardrobe::camera::LocalBody>()
       .in_set(detach_corpses, ragdoll::RagdollOrder::DetachCorpses)
-      .in_set(simulate_ragdolls, ragdoll::RagdollOrder::SimulateRagdolls);
+      .in_set(simulate_ragdolls, ragdoll::RagdollOrder::SimulateRagdolls)
+          .inserts<eng::Children>();
 }
 
 }  // namespace ragdoll

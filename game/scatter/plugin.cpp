@@ -549,9 +549,9 @@ void ScatterPlugin::build(eng::App& app) {
       .writes<scatter::Loading, content::Content, content::MaterialInfos, mesh_bounds::MeshBoxes,
               eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::Assets<eng::Image>,
               eng::Assets<eng::SkinnedMeshInverseBindposes>>()
-      .writes<eng::Name, eng::Transform, eng::GlobalTransform, eng::Visibility, eng::InheritedVisibility,
-              eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children, scatter::Puddle, eng::NotShadowCaster>()
-      .in_set(scatter::ScatterOrder::ScatterPlace);
+      .writes<eng::Visibility, scatter::Puddle, eng::NotShadowCaster>()
+      .in_set(scatter::ScatterOrder::ScatterPlace)
+          .inserts<eng::Name, eng::Transform, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::MeshMaterial3d, eng::ChildOf, eng::Children>();
   app.add_systems(eng::Update, scatter_puddle_visibility)
       .after(scatter_place)
       .after(atmos::climate::ClimateSet::Climate)

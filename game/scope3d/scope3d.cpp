@@ -430,10 +430,8 @@ void scope3d_register(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .in_set(state::Step::Cameras)
       .reads<eng::State<state::GameState>, eng::RealTime, splitscreen::LocalPlayerCount, player::ScopeStyleOn>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::ChildOf, eng::Children,
-              eng::DistanceFog, eng::Exposure, eng::GlobalTransform, eng::InheritedVisibility, eng::Name,
-              eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, eng::render::Msaa,
-              scope3d::ScopeCamera3d, scope3d::ScopeView>();
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Image>, eng::Camera, eng::DistanceFog, eng::Exposure, eng::PerspectiveProjection, eng::Skybox, eng::Transform, eng::Visibility, scope3d::ScopeView>()
+          .inserts<eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::render::Msaa, scope3d::ScopeCamera3d>();
   // The scope's aim along the gun, its camera turned onto it and zoomed to
   // the lens the eye sees (a lens on a bone placed by the gun's skin), and
   // the glass's values.

@@ -322,13 +322,13 @@ void ShowcaseShadowsPlugin::build(eng::App& app) {
       .after(fixture_lights::FixtureLightsSet::Lamps)
       .reads<content::Content, eng::Name, player::ViewModelSun, settings::Settings,
              showcase_shadows::LampShadow>()
-      .writes<eng::DirectionalLight, eng::render::ContactShadows, eng::render::ShadowFilter>()
+      .writes<eng::DirectionalLight, eng::render::ContactShadows>()
       .reads<splitscreen::LocalPlayerCount>()
       .reads<eng::Time>()
-      .writes<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::PointLight, eng::RenderLayers,
-              eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>()
+      .writes<eng::PointLight, eng::SpotLight, eng::Transform, eng::Visibility, showcase_shadows::LampShadow>()
       .reads<atmos::climate::GenericClimateRow>()
-      .writes<LampsBuiltFor>();
+      .writes<LampsBuiltFor>()
+          .inserts<eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::RenderLayers, eng::render::ShadowFilter>();
 }
 
 }  // namespace showcase_shadows

@@ -455,9 +455,9 @@ void register_matchflow(eng::App& app) {
       .before(settings_engine::ApplySet::Frame)
       .run_if(eng::in_state(GameState::InGame))
       .reads<audio::bank::SoundBank, content::Content, eng::State<state::GameState>>()
-      .writes<audio::Sfx, Ambience, AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name,
-              eng::Transform>()
-      .in_set(start_ambient_track, sound_events::matchflow::MatchflowOrder::StartAmbientTrack);
+      .writes<audio::Sfx, Ambience>()
+      .in_set(start_ambient_track, sound_events::matchflow::MatchflowOrder::StartAmbientTrack)
+          .inserts<AmbientEmitterSound, AmbientTrack, eng::GlobalTransform, eng::Name, eng::Transform>();
   app.add_message<combat::Killed>();
   // The music and the announcers read the pawns' places before the water's
   // copies are spawned and placed.

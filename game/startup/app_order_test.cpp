@@ -919,7 +919,7 @@ class StrictRecording {
               for (const eng::SetLabel& l : nd.sets) graph << " " << l.type_name << "=" << l.value;
               graph << "\t";
               for (const eng::TypeAccess& d : nd.access)
-                graph << (d.message ? " S:" : d.insert ? " I:" : d.write ? " W:" : " R:") << d.name;
+                graph << (d.message ? " S:" : d.insert ? " I:" : d.commutes ? " X:" : d.write ? " W:" : " R:") << d.name;
               graph << "\n";
               const auto place = [](const std::source_location& w) {
                 return eng::detail::source_place(w.file_name(), w.line()) + ":" + std::to_string(w.column());
@@ -969,7 +969,7 @@ class StrictRecording {
             for (const eng::TypeAccess& m : s->node(i).presence)
               if (m.message) l += (m.write ? " s:" : " m:") + std::string(m.name);
             for (const eng::TypeAccess& d : s->node(i).access)
-              l += (d.message ? " S:" : d.insert ? " I:" : d.write ? " W:" : " R:") + std::string(d.name);
+              l += (d.message ? " S:" : d.insert ? " I:" : d.commutes ? " X:" : d.write ? " W:" : " R:") + std::string(d.name);
           }
           for (const std::string& n : s->order_names())
             for (std::string& l : lines)

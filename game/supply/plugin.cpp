@@ -124,10 +124,9 @@ void SupplyPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), supply_notice_spawn)
       .in_set(MatchStartSet::Spawn)
       .before(bodycam::BodycamSet::Overlay)
-      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text,
-              eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
-              eng::Visibility, eng::ZIndex, supply::Notice, supply::NoticeText>()
-      .in_set(supply::SupplyOrder::SupplyNoticeSpawn);
+      .writes<eng::TextColor, eng::Visibility, supply::Notice>()
+      .in_set(supply::SupplyOrder::SupplyNoticeSpawn)
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::Text, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::ZIndex, supply::NoticeText>();
   app.add_systems(eng::Update, {supply_earn_by_time, supply_notice_animate})
       .in_set(state::Step::World)
       .chain()

@@ -88,12 +88,10 @@ void ThirdPersonPlugin::build(eng::App& app) {
                  movement::ViewAngles, perks::Downed, movement::LocalPlayer, splitscreen::LocalSlot, state::MatchRandom,
                  wardrobe::Wardrobe, weapons::WeaponInput, weapons::WeaponState>()
           .reads<character_look::ViewMode, gunmodel::CustomCamos, killcam::ReplayPoses, thirdperson::RelaxedHub>()
-          .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, eng::ExtendedMaterial3d, eng::RenderLayers,
-                  gunmodel::GunSurface, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body,
-                  thirdperson::BodyModels, thirdperson::BodyOwner, thirdperson::Gaits, thirdperson::GrenmarkRig,
-                  thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
+          .writes<character_look::Worn, eng::Assets<eng::ExtendedMaterial>, gunmodel::WorldCamos, models::AnimPlayer, thirdperson::Body, thirdperson::BodyModels, thirdperson::Gaits, thirdperson::GrenmarkRig, thirdperson::HeldGun, wardrobe::Provisional, wardrobe::camera::LocalBody>()
           .reads<splitscreen::LocalPlayerCount>()
-          .reads<eng::Messages<combat::Damage>>()));
+          .reads<eng::Messages<combat::Damage>>()))
+          .inserts<eng::ExtendedMaterial3d, eng::RenderLayers, gunmodel::GunSurface, thirdperson::BodyOwner>();
   app.add_systems(eng::PostUpdate, turn_bodies)
       .in_set(state::Step::Scene)
       .in_set(thirdperson::BodyPoseSet::Pose)

@@ -949,20 +949,18 @@ void add_frontend_systems(eng::App& app) {
           .in_set(MenuSet::Content)
           .before(MenuSet::MenuInput)
           .writes<ui::PreviewFigureLoads, ui::PreviewSlots, ui::WeaponPreviewContent, ui::WeaponPreviews>()
-          .writes<eng::AmbientLight, eng::Camera, eng::DirectionalLight, eng::PerspectiveProjection, eng::RenderAssets,
-                  eng::RenderLayers, models::AnimPlayer, ui::FigureTag>()
-          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()));
+          .writes<eng::AmbientLight, eng::Camera, eng::PerspectiveProjection, eng::RenderAssets, ui::FigureTag>()
+          .writes<gunmodel::ScopeLens>()))
+          .inserts<gunmodel::LensGeom, eng::DirectionalLight, eng::RenderLayers, models::AnimPlayer>();
   app.add_systems(eng::OnEnter(GameState::Frontend), ui_start)
       .reads<eng::Window>()
-      .writes<campaign::ReturnToCampaignMenu, eng::Camera2d, eng::CursorRequest, eng::NextState<state::GameState>,
-              state::ReopenPrivateMatch, ui::FrontendCamera, ui::UiImageCaches, ui::MenuCore, ui::StatsStore,
-              ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-              ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
+      .writes<campaign::ReturnToCampaignMenu, eng::CursorRequest, eng::NextState<state::GameState>, state::ReopenPrivateMatch, ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ::world::MapLoadFailure, gunmodel::CustomCamos, ui::assets::ContentRecord>()
       .reads<::supply::SupplyRecord, ::bots::persona::BotLobby>()
-      .writes<eng::Transform, eng::GlobalTransform>()
+      
       .reads<ui::UiSwitches>()
       .reads<settings::Settings>()
-      .sends<settings::Set>();
+      .sends<settings::Set>()
+          .inserts<eng::Transform, eng::GlobalTransform, eng::Camera2d, ui::FrontendCamera>();
   app.add_systems(eng::Update, next_font_atlas_system)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Content)
@@ -1161,13 +1159,10 @@ void add_match_draw_systems(eng::App& app) {
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, ui::draw::DrawList>()
       .reads<ui::BugReportView>()
-      .writes<eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::Text, eng::TextColor,
-              eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText,
-              ui::BugReportToast>()
-      .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ChildOf, eng::Children, eng::ComputedNode,
-              eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform,
-              eng::UiTransform, eng::Visibility, eng::ZIndex>()
-      .in_set(ui::draw::DrawOrder::DrawListToNodes);
+      .writes<eng::Text>()
+      .writes<ui::draw::NodePool, ui::draw::UiImageNode, eng::ImageNode, eng::Visibility>()
+      .in_set(ui::draw::DrawOrder::DrawListToNodes)
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Transform, eng::UiTransform, eng::ZIndex, eng::BackgroundColor, eng::BorderColor, eng::DespawnOnExit<state::GameState>, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, ui::BugReportPrompt, ui::BugReportPromptText, ui::BugReportToast>();
   app.add_systems(eng::OnExit(GameState::InGame), draw_list_reset).writes<draw::DrawList, draw::NodePool>();
   app.add_systems(eng::OnExit(GameState::InGame), ui_leave_match)
       .writes<SettleCard, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
@@ -1249,8 +1244,9 @@ void UiPlugin::build(eng::App& app) {
               ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::sound::UiSounds>()
       .reads<ui::assets::ContentRecord>()
       .reads<eng::Children>()
-      .writes<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>()
-      .in_set(ui::sound::SoundOrder::UiSoundUpdate);
+      
+      .in_set(ui::sound::SoundOrder::UiSoundUpdate)
+          .inserts<ui::sound::MenuMusic, eng::audio::AudioPlayer<>, eng::audio::PlaybackSettings>();
   app.add_plugin<pad::PadPlugin>();
   scope::scope_lens_register(app);
   scope3d::scope3d_register(app);

@@ -718,14 +718,13 @@ void ViewModelPlugin::build(eng::App& app) {
           .reads<eng::State<state::GameState>, grenades::Offhand, killstreaks::hands::HardpointHands, loadout::Loadout,
                  splitscreen::LocalSlot, splitscreen::SlotCamera, splitscreen::SlotViewModelCamera,
                  viewmodel::ViewModelCamera, wardrobe::Wardrobe, weapons::WeaponState>()
-          .writes<character_look::Worn, eng::NotShadowCaster, eng::RenderLayers, gunmodel::HeldRoot, models::AnimPlayer,
-                  viewmodel::ViewModelRoot, viewmodel::ViewModelSlot, viewmodel::BuiltFor,
-                  viewmodel::VmAnim, viewmodel::WeaponAnims, viewmodel::WeaponMotion>()
+          .writes<models::AnimPlayer, viewmodel::VmAnim, viewmodel::WeaponMotion>()
           .reads<killstreaks::laptop_screen::LaptopImage>()
           .reads<character_look::ViewMode>()
-          .writes<killstreaks::hands::PropAnchor>()
-          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()))
-          .in_set(viewmodel::ViewmodelOrder::AssembleViewModels);
+          
+          .writes<gunmodel::ScopeLens>()))
+          .in_set(viewmodel::ViewmodelOrder::AssembleViewModels)
+          .inserts<gunmodel::LensGeom, killstreaks::hands::PropAnchor, character_look::Worn, eng::NotShadowCaster, eng::RenderLayers, gunmodel::HeldRoot, viewmodel::ViewModelRoot, viewmodel::ViewModelSlot, viewmodel::BuiltFor, viewmodel::WeaponAnims>();
   // Then each view model's clips and pose layer for its player's weapon,
   // and whether it shows.
   app.add_systems(eng::Update, animate_view_models)
@@ -759,12 +758,14 @@ void ViewModelPlugin::build(eng::App& app) {
           .writes<killcam::Killcam>()
           .reads<player::MainCamera>()
           .reads<character_look::ViewMode>()
-          .writes<character_look::Worn, killcam::Ghost, models::AnimPlayer, viewmodel::WeaponAnims>()
+          .writes<models::AnimPlayer>()
           // The killer's hands and gun, drawn on the view model's layer, a
           // scope's lens marked as the view model's is.
-          .writes<eng::NotShadowCaster, eng::RenderLayers>()
-          .writes<gunmodel::LensGeom, gunmodel::ScopeLens>()
-          .in_set(viewmodel::ViewmodelOrder::KillcamViewModel);
+          
+          .writes<gunmodel::ScopeLens>()
+          .in_set(viewmodel::ViewmodelOrder::KillcamViewModel)
+          .inserts<gunmodel::LensGeom, eng::NotShadowCaster, eng::RenderLayers, character_look::Worn, killcam::Ghost, viewmodel::WeaponAnims>()
+          .writes<eng::Transform, eng::Visibility>();
   gunmodel::writes_gun_building(killcam_view);
   gunmodel::writes_gun_contents(killcam_view);
   app.add_systems(eng::PostUpdate, pose_view_models)

@@ -121,10 +121,9 @@ void VisionPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>, eng::Time, eng::Window, eng::UiDefaultTarget, eng::Camera,
              eng::GlobalTransform, eng::PerspectiveProjection, eng::physics::SpatialQuery, vision::MapLook,
              splitscreen::LocalPlayerCount, state::PerMapValues, atmos::climate::GenericClimateRow>()
-      .writes<eng::RenderAssets, eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>,
-              eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::UiMaterialNode,
-              eng::UiTransform, eng::Visibility, eng::ZIndex, vision::SunMaterials, vision::SunPart>()
-      .in_set(vision::VisionOrder::UpdateSunFlare);
+      .writes<eng::RenderAssets, eng::Node, vision::SunMaterials, vision::SunPart>()
+      .in_set(vision::VisionOrder::UpdateSunFlare)
+          .inserts<eng::BackgroundColor, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::UiMaterialNode, eng::UiTransform, eng::Visibility, eng::ZIndex>();
 }
 
 }  // namespace vision

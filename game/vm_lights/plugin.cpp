@@ -205,9 +205,9 @@ void VmLightsPlugin::build(eng::App& app) {
       .reads<model_lighting::ModelLightWetness>()
       .in_set(state::Step::Scene)
       .reads<eng::State<GameState>, content::Content, eng::physics::SpatialQuery>()
-      .writes<VmLamp, eng::PointLight, eng::SpotLight, eng::Transform, eng::GlobalTransform, eng::Visibility,
-              eng::InheritedVisibility, eng::RenderLayers>()
-      .in_set(vm_lights::VmLightsOrder::UpdateVmLamps);
+      .writes<eng::PointLight, eng::SpotLight, eng::Transform, eng::Visibility>()
+      .in_set(vm_lights::VmLightsOrder::UpdateVmLamps)
+          .inserts<VmLamp, eng::GlobalTransform, eng::InheritedVisibility, eng::RenderLayers>();
 }
 
 }  // namespace vm_lights

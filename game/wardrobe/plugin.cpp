@@ -271,11 +271,9 @@ void WardrobePlugin::build(eng::App& app) {
       // is ready, whenever that load ends: declared whether or not the
       // recorded frames saw it.
       .reads<eng::ChildOf>()
-      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Children,
-              eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes,
-              content::MaterialInfos>()
-      .in_set(camera::toggle_view, wardrobe::camera::CameraOrder::ToggleView);
+      .writes<content::Content, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::SkinnedMeshInverseBindposes>, eng::Assets<eng::StandardMaterial>, eng::Transform, thirdperson::Body, wardrobe::Provisional, wardrobe::Wardrobe, mesh_bounds::MeshBoxes, content::MaterialInfos>()
+      .in_set(camera::toggle_view, wardrobe::camera::CameraOrder::ToggleView)
+          .inserts<eng::Children>();
   app.add_systems(eng::Update, camera::show_local_bodies)
       .in_set(state::Step::World)
       .after(camera::CameraOrder::ToggleView)

@@ -145,13 +145,11 @@ void WeatherPlugin::build(eng::App& app) {
       .reads<eng::State<state::GameState>>()
       .reads<atmos::climate::TimeOfDay, eng::DirectionalLight, eng::Time, model_lighting::LightGrid, weather::Storm,
              weather::occlusion::RainMap>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::CustomMaterial3d,
-              eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d,
-              eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, eng::Visibility,
-              weather::rain::RainDraw>()
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Assets<eng::Mesh>, mesh_bounds::MeshBoxes, eng::Visibility>()
       .reads<atmos::climate::GenericClimateRow>()
       .in_set(rain::spawn_rain_draws, weather::rain::RainOrder::SpawnRainDraws)
-      .in_set(rain::update_rain_draws, weather::rain::RainOrder::UpdateRainDraws);
+      .in_set(rain::update_rain_draws, weather::rain::RainOrder::UpdateRainDraws)
+          .inserts<eng::CustomMaterial3d, eng::DespawnOnExit<state::GameState>, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Transform, weather::rain::RainDraw>();
   app.add_systems(eng::Update, screen::update_screen_drops)
       .in_set(WeatherSet::Frame)
       .after(atmos::climate::ClimateSet::Climate)
@@ -176,12 +174,12 @@ void WeatherPlugin::build(eng::App& app) {
       .in_set(state::Step::Scene)
       .reads<eng::State<state::GameState>>()
       .reads<eng::ChildOf, eng::Time, weather::Storm, weather::occlusion::RainMap>()
-      .writes<audio::Sfx, eng::GlobalTransform, eng::Name, eng::Transform, eng::audio::AudioSink,
-              weather::sound::Bed>()
+      .writes<audio::Sfx, eng::audio::AudioSink, weather::sound::Bed>()
       .reads<audio::Mixer>()
       .reads<atmos::climate::GenericClimateRow>()
       .in_set(sound::update_rain_beds, weather::sound::SoundOrder::UpdateRainBeds)
-      .in_set(thunder::play_thunder, weather::thunder::ThunderOrder::PlayThunder);
+      .in_set(thunder::play_thunder, weather::thunder::ThunderOrder::PlayThunder)
+          .inserts<eng::GlobalTransform, eng::Name, eng::Transform>();
 }
 
 }  // namespace weather

@@ -167,10 +167,8 @@ void WetGunPlugin::build(eng::App& app) {
       .run_if(showcase_active)
       .reads<eng::State<state::GameState>, tune::ShowcasePresetInForce>()
       .reads<eng::Time, gunmodel::GunSurface, weather::Storm, weather::occlusion::RainMap>()
-      .writes<eng::Assets<eng::CustomMaterial>, eng::ChildOf, eng::Children, eng::CustomMaterial3d,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling,
-              eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, eng::Visibility,
-              wet_gun::Layer, wet_gun::Layered, wet_gun::Wetness>();
+      .writes<eng::Assets<eng::CustomMaterial>, eng::Visibility, wet_gun::Layered, wet_gun::Wetness>()
+          .inserts<eng::ChildOf, eng::Children, eng::CustomMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::Mesh3d, eng::Name, eng::NoFrustumCulling, eng::NotShadowCaster, eng::RenderLayers, eng::SkinnedMesh, eng::Transform, wet_gun::Layer>();
 }
 
 }  // namespace wet_gun

@@ -425,23 +425,15 @@ void WorldPlugin::build(eng::App& app) {
       .reads<material_class::MaterialClassSwitch, world::StaticModelSwitches, world::SunModelSwitch>()
       .writes<world::ReadAheadLevel, world::ShowcaseLighting, world::LiveLightingStart, world::ModelLightingRequest,
               world::ParallaxHeightMaps, mesh_bounds::MeshBoxes, content::MaterialInfos>()
-      .writes<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, collision::Surfaces,
-              content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::StandardMaterial>, eng::CascadeShadowConfig, eng::ChildOf, eng::Children,
-              eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d,
-              eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::MapCells, eng::Mesh3d,
-              eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility,
-              eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position,
-              eng::physics::RigidBody, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube,
-              world::MapWater, world::ScriptBrushPart, world::ShadowViaProxy, world::CurrentMapSource,
-              world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
-      .in_set(world::WorldOrder::LoadWorld);
+      .writes<collision::BrushPlanes, collision::Surfaces, content::Content, eng::Assets<eng::ExtendedMaterial>, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::StandardMaterial>, eng::MapCells, eng::physics::Position, eng::physics::Rotation, world::MapInfo, world::MapProbes, world::MapSkyCube, world::ScriptBrushPart, world::CurrentMapSource, world::LayoutRemovals, state::PerMapValues, eng::AmbientLight>()
+      .in_set(world::WorldOrder::LoadWorld)
+          .inserts<collision::Ladder, collision::MantleSurface, eng::CascadeShadowConfig, eng::ChildOf, eng::Children, eng::DespawnOnExit<state::GameState>, eng::DirectionalLight, eng::ExtendedMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::IrradianceVolume, eng::Mesh3d, eng::MeshMaterial3d, eng::Name, eng::NotShadowCaster, eng::RenderLayers, eng::Transform, eng::Visibility, eng::VisibilityRange, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::RigidBody, world::MapWater, world::ShadowViaProxy>();
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_map_camera)
       .in_set(MatchStartSet::Spawn)
       .reads<world::MapInfo, world::MapSkyCube>()
-      .writes<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name,
-              eng::PerspectiveProjection, eng::Skybox, eng::Transform, models::ViewCamera, world::MapCamera>()
-      .in_set(world::WorldOrder::SpawnMapCamera);
+      .writes<eng::Skybox>()
+      .in_set(world::WorldOrder::SpawnMapCamera)
+          .inserts<eng::Camera, eng::DespawnOnExit<state::GameState>, eng::Exposure, eng::GlobalTransform, eng::Name, eng::PerspectiveProjection, eng::Transform, models::ViewCamera, world::MapCamera>();
   app.add_systems(eng::OnExit(GameState::InGame), clear_after_match)
       .writes<world::MapInfo, world::MapProbes, eng::MapCells, world::MapSkyCube, content::Content,
               world::ModelLightingRequest, world::LiveLightingStart, mesh_bounds::MeshBoxes, content::MaterialInfos>();

@@ -496,9 +496,8 @@ void CloudsPlugin::build(eng::App& app) {
       .reads<HostSky, OwnSkyCube, CloudNoiseImages, CloudMarchPath, eng::Time, eng::Skybox, eng::Camera,
              eng::PerspectiveProjection>()
       .writes<ScreenClouds, eng::Assets<eng::Image>, eng::Assets<eng::Mesh>, eng::Assets<eng::CustomMaterial>>()
-      .writes<LayerQuad, CloudLayer, eng::Mesh3d, eng::CustomMaterial3d, eng::Transform, eng::GlobalTransform,
-              eng::Visibility, eng::InheritedVisibility, eng::RenderLayers, eng::NoFrustumCulling, eng::NotShadowCaster,
-              eng::Name>();
+      .writes<LayerQuad, CloudLayer, eng::Transform, eng::Visibility>()
+          .inserts<eng::Mesh3d, eng::CustomMaterial3d, eng::GlobalTransform, eng::InheritedVisibility, eng::RenderLayers, eng::NoFrustumCulling, eng::NotShadowCaster, eng::Name>();
 }
 
 }  // namespace nimbra::clouds

@@ -420,10 +420,9 @@ void ModernWaterPlugin::build(eng::App& app) {
       .reads<WaterBody, WaterFlow, WaterDepth, WaterTint, EdgeMesh, Underwater, WaterAmbient, weather::Weather,
              weather::Shelter, clouds::HostSky, clouds::OwnSkyCube, eng::Time, eng::Skybox, eng::DirectionalLight,
              eng::MeshMaterial3d>()
-      .writes<ModernCopy, WaterTemplate, AutoShelter, WaterShelter, eng::Assets<WaterMaterial>, eng::Assets<eng::Mesh>,
-              eng::Assets<eng::Image>>()
-      .writes<eng::ExtendedMaterial3d, eng::Mesh3d, eng::Aabb, eng::Transform, eng::GlobalTransform, eng::Visibility,
-              eng::InheritedVisibility, eng::Name, eng::NotShadowCaster, eng::DepthPrepass>();
+      .writes<WaterTemplate, AutoShelter, WaterShelter, eng::Assets<WaterMaterial>, eng::Assets<eng::Mesh>, eng::Assets<eng::Image>>()
+      .writes<eng::Transform, eng::Visibility, eng::DepthPrepass>()
+          .inserts<eng::ExtendedMaterial3d, eng::Mesh3d, eng::Aabb, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::NotShadowCaster, ModernCopy>();
   // The copies follow their surfaces, and the flat meshes' edges are
   // softened, before the cloud layer follows the cameras, as they ran.
   app.add_systems(eng::PostUpdate, {follow_surfaces, underwater_test})

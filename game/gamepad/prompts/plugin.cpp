@@ -136,9 +136,8 @@ void PromptsPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), spawn_pad_hints)
       .in_set(MatchStartSet::Spawn)
       .after(bodycam::BodycamSet::Overlay)
-      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
-              eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex,
-              PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
+      
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, PadCoverHint, PadHint, PadMantleHint, PadPrompt>();
   // It reads the grab after the pad's lock and before the click's, and
   // shows its hints after the water's copies, the mission's screens and the
   // hub's ambient life set their nodes' visibility.

@@ -348,11 +348,8 @@ void ui_chat_register(eng::App& app) {
       .after(chat_reset)
       .before(bots::spectate::SpectateSet::Overlay)
       .before(MatchStartSet::Content)
-      .writes<eng::BackgroundColor, eng::BorderColor, eng::ChildOf, eng::Children, eng::ComputedNode,
-              eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text,
-              eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform,
-              eng::Visibility, eng::ZIndex, ui::chat::ChatRoot, ui::chat::InputRow, ui::chat::InputText,
-              ui::chat::Row>();
+      .writes<eng::Text, eng::TextColor, eng::Visibility>()
+          .inserts<eng::BackgroundColor, eng::BorderColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::InheritedVisibility, eng::Name, eng::Node, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::ZIndex, ui::chat::ChatRoot, ui::chat::InputRow, ui::chat::InputText, ui::chat::Row>();
   app.add_systems(eng::PreUpdate, chat_swallow_input)
       .in_set(state::Step::Menus)
       .after(eng::InputSystems::Update)

@@ -181,13 +181,11 @@ void HudPlugin::build(eng::App& app) {
   app.add_systems(eng::OnEnter(GameState::InGame), hud_controls_hint)
       .in_set(MatchStartSet::Spawn)
       .reads<hint_font::HintFont>()
-      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex,
-              eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout,
-              eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint,
-              ui::hud::hints::HintText, ui::hud::hints::MantleHint>()
+      
       .after(campaign::CampaignOrder::CampaignSoldiersSpawn)
       .after(bipod::BipodOrder::BipodSpawnHint)
-      .before(::supply::SupplyOrder::SupplyNoticeSpawn);
+      .before(::supply::SupplyOrder::SupplyNoticeSpawn)
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::InheritedVisibility, eng::Name, eng::Node, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::hud::hints::CoverHint, ui::hud::hints::HintText, ui::hud::hints::MantleHint>();
   // The hints' frame, each after the one before it. Beside what they share,
   // each declares what it alone reads; they keep one place, as one
   // statement's systems do. They show and hide their parts after the water's

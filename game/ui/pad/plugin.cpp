@@ -487,9 +487,8 @@ void PadPlugin::build(eng::App& app) {
   // After a forced video's start, which makes its screen's nodes.
   app.add_systems(eng::Startup, menu_pad_prompts)
       .after(cinematic::CinematicOrder::StartForcedCinematic)
-      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node,
-              eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt,
-              ui::pad::ChangePrompt, ui::pad::MenuFooter, ui::pad::RotatePrompt>();
+      .writes<ui::pad::ChangePrompt, ui::pad::RotatePrompt>()
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::GlobalZIndex, eng::InheritedVisibility, eng::Node, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PadPrompt, ui::pad::MenuFooter>();
   // The prompts and the footer show the device the frame's pad input chose.
   // The prompts' glyph images follow the frame's weapon previews: both
   // write the render assets, and they ran in that order.
@@ -502,11 +501,9 @@ void PadPlugin::build(eng::App& app) {
       .reads<gamepad::glyphs::ButtonGlyphs, gamepad::prompts::PadPrompt, ui::MenuCore, ui::StatsStore, ui::LobbyView,
              ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
              ui::assets::ContentRecord, pads::device::ActiveDevice, eng::Gamepad, gamepad::PadSettings>()
-      .writes<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Node, eng::RenderAssets,
-              eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiImages,
-              eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::BuiltFor, gamepad::prompts::PromptGlyph,
-              ui::UiImageCaches, eng::ImageNode>()
-      .in_set(ui::pad::PadOrder::PadPromptParts);
+      .writes<eng::Node, eng::RenderAssets, eng::UiImages, gamepad::prompts::BuiltFor, ui::UiImageCaches>()
+      .in_set(ui::pad::PadOrder::PadPromptParts)
+          .inserts<eng::ChildOf, eng::Children, eng::ComputedNode, eng::InheritedVisibility, eng::Text, eng::TextColor, eng::TextFont, eng::TextLayout, eng::TextShadow, eng::Transform, eng::UiTransform, eng::Visibility, eng::ZIndex, gamepad::prompts::PromptGlyph, eng::ImageNode>();
   app.add_systems(eng::Update, pad_footer_visibility)
       .in_set(state::Step::Menus)
       .in_set(MenuSet::Pad)

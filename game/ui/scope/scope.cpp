@@ -391,12 +391,9 @@ void scope_lens_register(eng::App& app) {
       .after(glass::GlassOrder::SpawnGlassPanes)
       .before(world::WorldOrder::SpawnMapCamera)
       .reads<splitscreen::LocalPlayerCount>()
-      .writes<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode,
-              eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility,
-              eng::Name, eng::Node, eng::RenderAssets, eng::Transform, eng::UiMaterialNode, eng::UiTransform,
-              eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopeLensMaterial,
-              ui::scope::ScopeLensTarget, ui::scope::ScopePicture>()
-      .after(campaign::CampaignOrder::CampaignSoldiersSpawn);
+      .writes<eng::Node, eng::RenderAssets, ui::scope::ScopeLensMaterial, ui::scope::ScopeLensTarget>()
+      .after(campaign::CampaignOrder::CampaignSoldiersSpawn)
+          .inserts<eng::BackgroundColor, eng::ChildOf, eng::Children, eng::ComputedNode, eng::DespawnOnExit<state::GameState>, eng::GlobalZIndex, eng::ImageNode, eng::InheritedVisibility, eng::Name, eng::Transform, eng::UiMaterialNode, eng::UiTransform, eng::Visibility, eng::ZIndex, ui::scope::Lens, ui::scope::Scope, ui::scope::ScopePicture>();
   for (eng::SystemFn system : {spawn_scope_camera, scope_overlay}) {
     eng::SystemConfig c = app.add_systems(eng::Update, system);
     if (system == scope_overlay) c.after(spawn_scope_camera);
