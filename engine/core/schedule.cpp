@@ -191,7 +191,8 @@ void Schedule::build() {
         if (sets_[k].by_access &&
             std::find(member_of[i].begin(), member_of[i].end(), sets_[k].label) != member_of[i].end())
           group[i] = k;
-      if (group[i] == kNoGroup && ordered_by_access_) group[i] = schedule_group;
+      // The engine's own systems keep the order their sets give.
+      if (group[i] == kNoGroup && ordered_by_access_ && systems_[i]->layer != kEngineLayer) group[i] = schedule_group;
     }
     // Per group and type: who writes it (and sends into it), who reads it
     // without writing, who reads its previous frame, who follows its writers.
@@ -576,9 +577,8 @@ void SystemConfig::declare_after_writes(TypeId type, std::string_view name) {
   for (std::size_t i : nodes_) s_->node(i).after_writes.push_back({type, name, true});
 }
 
-SetConfig& SetConfig::chain() {
-  for (std::size_t k = 1; k < sets_.size(); ++k)
-    s_->set(sets_[k]).after.push_back({OrderTarget(sets_[k - 1]), std::source_location::current()});
+SetConfig& SetConfig::chain(std::source_location at) {
+  for (std::size_t k = 1; k < sets_.size(); ++k) s_->set(sets_[k]).after.push_back({OrderTarget(sets_[k - 1]), at});
   return *this;
 }
 SetConfig& SetConfig::in_set(SetLabel parent) {
@@ -597,8 +597,8 @@ SetConfig& SetConfig::order_by_access() {
   for (const auto& l : sets_) s_->set(l).by_access = true;
   return *this;
 }
-SetConfig& SetConfig::first_in(SetLabel parent) { return in_set(parent).before(parent); }
-SetConfig& SetConfig::last_in(SetLabel parent) { return in_set(parent).after(parent); }
+SetConfig& SetConfig::first_in(SetLabel parent, std::source_location at) { return in_set(parent).before(parent, at); }
+SetConfig& SetConfig::last_in(SetLabel parent, std::source_location at) { return in_set(parent).after(parent, at); }
 SetConfig& SetConfig::run_if(Condition c) {
   for (const auto& l : sets_) s_->set(l).conditions.push_back(c);
   return *this;

@@ -247,7 +247,8 @@ class Schedule {
   bool ambiguity_is_error() const { return ambiguity_is_error_; }
   // Orders the systems that join no set marked order_by_access() by their
   // declared access, as one such set: for schedules run once at a point of
-  // the flow (Startup, a state's OnEnter), which have no steps.
+  // the flow (Startup, a state's OnEnter), which have no steps. The engine's
+  // own systems (added by its plugins) keep the order their sets give.
   void set_ordered_by_access(bool on) {
     ordered_by_access_ = on;
     dirty_ = true;
@@ -366,7 +367,7 @@ class SetConfig {
  public:
   SetConfig(Schedule* s, std::vector<SetLabel> sets) : s_(s), sets_(std::move(sets)) {}
   // Every system of each set runs before every system of the next.
-  SetConfig& chain();
+  SetConfig& chain(std::source_location at = std::source_location::current());
   SetConfig& in_set(SetLabel parent);
   SetConfig& before(OrderTarget t, std::source_location at = std::source_location::current());
   SetConfig& after(OrderTarget t, std::source_location at = std::source_location::current());
@@ -375,8 +376,8 @@ class SetConfig {
   SetConfig& order_by_access();
   // In `parent`, and before (after) every system of it outside these sets:
   // a step that opens (closes) its parent whatever else joins the parent.
-  SetConfig& first_in(SetLabel parent);
-  SetConfig& last_in(SetLabel parent);
+  SetConfig& first_in(SetLabel parent, std::source_location at = std::source_location::current());
+  SetConfig& last_in(SetLabel parent, std::source_location at = std::source_location::current());
   SetConfig& run_if(Condition c);
 
  private:
