@@ -219,8 +219,9 @@ struct Requests {
 
 // What only adds needs no order among its writers: inserts of a component
 // (what a system spawns) beside each other and beside the writes of what
-// was there, and the writers of a type whose writes commute; each still
-// runs before the pure readers of its step.
+// was there, each before the pure readers of its step; and the writers of
+// a type whose writes commute, beside its readers too, all after what
+// replaces it.
 TEST(AccessOrder, WhatOnlyAddsNeedsNoOrderAmongItsWritersAndRunsBeforeItsReaders) {
   struct Case {
     const char* what;
@@ -241,14 +242,22 @@ TEST(AccessOrder, WhatOnlyAddsNeedsNoOrderAmongItsWritersAndRunsBeforeItsReaders
          a.add_systems(eng::Update, mark<'i'>).in_set(Step::Middle).inserts<Part>();
        },
        "wi"},
-      {"two writers of a commuting type and a reader",
+      {"two writers of a commuting type and a reader, none ordered by it",
        [](eng::App& a) {
          a.init_resource<Requests>();
          a.add_systems(eng::Update, mark<'r'>).in_set(Step::Middle).reads<Requests>();
          a.add_systems(eng::Update, mark<'a'>).in_set(Step::Middle).writes<Requests>();
          a.add_systems(eng::Update, mark<'b'>).in_set(Step::Middle).writes<Requests>();
        },
-       "abr"},
+       "rab"},
+      {"what replaces a commuting type before its other writers and its readers",
+       [](eng::App& a) {
+         a.init_resource<Requests>();
+         a.add_systems(eng::Update, mark<'r'>).in_set(Step::Middle).reads<Requests>();
+         a.add_systems(eng::Update, mark<'a'>).in_set(Step::Middle).writes<Requests>();
+         a.add_systems(eng::Update, mark<'n'>).in_set(Step::Middle).replaces<Requests>();
+       },
+       "nra"},
   };
   for (const Case& c : cases) {
     eng::App app;

@@ -197,7 +197,7 @@ void Schedule::build() {
     // Per group and type: who writes it (and sends into it), who reads it
     // without writing, who reads its previous frame, who follows its writers.
     struct Users {
-      std::vector<std::size_t> writers, senders, readers, previous, after_writers;
+      std::vector<std::size_t> writers, senders, readers, previous, after_writers, commuters;
     };
     std::unordered_map<std::size_t, std::unordered_map<TypeId, std::pair<std::string_view, Users>>> by_group;
     for (std::size_t i = 0; i < n; ++i) {
@@ -221,8 +221,11 @@ void Schedule::build() {
               return b.type == a.type && b.write && !b.message && !b.insert && !b.commutes;
             }))
           continue;
-        std::vector<std::size_t>& list =
-            a.write ? (writer ? users.writers : users.senders) : (previous(a.type) ? users.previous : users.readers);
+        // A write of a type whose writes commute orders against the type's
+        // true writers only (it follows them, as a reader would): its
+        // readers take what they find, whichever added first.
+        std::vector<std::size_t>& list = a.write ? (writer ? users.writers : a.commutes && !a.insert ? users.commuters : users.senders)
+                                                 : (previous(a.type) ? users.previous : users.readers);
         if (!a.write && wrote(a.type)) continue;
         if (std::find(list.begin(), list.end(), i) == list.end()) list.push_back(i);
       }
@@ -240,6 +243,8 @@ void Schedule::build() {
           for (std::size_t w : u.writers) edge(w, r, {EdgeWhy::Data, name});
           for (std::size_t w : u.senders) edge(w, r, {EdgeWhy::Data, name, true});
         }
+        for (std::size_t c : u.commuters)
+          for (std::size_t w : u.writers) edge(w, c, {EdgeWhy::Data, name});
         for (std::size_t r : u.previous) {
           for (std::size_t w : u.writers) edge(r, w, {EdgeWhy::Previous, name});
           for (std::size_t w : u.senders) edge(r, w, {EdgeWhy::Previous, name});
@@ -347,9 +352,11 @@ void Schedule::build() {
         for (const auto& y : systems_[b]->access) {
           // What only adds (an insert, a commuting write) is no conflict of
           // another write of the type.
+          // A commuting write is no conflict of a read either.
           const bool x_adds = x.insert || x.commutes, y_adds = y.insert || y.commutes;
           if (x.type == y.type && (x.write || y.write) && !(x.message && y.message) &&
-              !((x_adds && y.write) || (y_adds && x.write))) {
+              !((x_adds && y.write) || (y_adds && x.write)) && !(x.commutes && !y.write) &&
+              !(y.commutes && !x.write)) {
             std::string_view how = "one writes";
             if (x.write && y.write) how = "both write";
             else if (x.message || y.message) how = "one sends into";

@@ -18,8 +18,10 @@
 //   - a system that only puts components on entities that lacked them
 //     (.inserts<C>(), what it spawns), or only adds to a resource
 //     (World::resource_insert), runs before C's pure readers and is no
-//     conflict of C's other inserters and writers; so do the writers of a
-//     type whose writes commute (kWritesCommute, world.hpp).
+//     conflict of C's other inserters and writers;
+//   - the writers of a type whose writes commute (kWritesCommute, world.hpp)
+//     need no order among themselves or with its readers; they follow the
+//     system that replaces it (.replaces<T>()), as its readers do.
 // Beside these, .chain() orders the systems of one statement, and
 // .before()/.after() order against a system or a set (the sets that stand
 // for a stage of their own, the engine's among them); sets are ordered by
@@ -318,6 +320,15 @@ class SystemConfig {
   template <class... Ts>
   SystemConfig& writes() {
     (declare(type_id<Ts>(), type_name<Ts>(), true, false, false, kWritesCommute<Ts>), ...);
+    return *this;
+  }
+  // Declares a write of a type whose writes commute that does not commute:
+  // a system that replaces or clears what the others add to (a map load's
+  // new record of the loaded content). Its readers, and the type's other
+  // writers, follow it.
+  template <class... Ts>
+  SystemConfig& replaces() {
+    (declare(type_id<Ts>(), type_name<Ts>(), true), ...);
     return *this;
   }
   // Declares components the systems only put on entities that did not have

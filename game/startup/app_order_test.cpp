@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -695,63 +696,13 @@ struct StrictEnv {
   Env seed{"TARNWICK_SEED", "67"};
 };
 
-// Message queues read before a sender of the same frame runs: the reader
-// sees that sender's messages one frame late. Each row names the queue and
-// the reader and says why a frame late is right for it.
-struct PreviousFrameReader {
-  std::string_view message;  // "weapons::HitConfirmed"
-  std::string_view reader;   // "file(name)", as the idle list names a system
-  std::string_view why;
-};
-// A bot decides its frame's moves and shots in the input phase, before the
-// frame's shots and their damage are made: what it hears and feels of them
-// is in its next decision.
-constexpr std::string_view kBotDecision =
-    "a bot decides the frame's moves and shots before they are made: it hears a shot and feels a hit in its next decision";
-// The streaks' machines (the helicopter, the sentries) fly, aim and take
-// their hits in the streaks' step of the input phase, with the calls that
-// make them, before the frame's shots.
-constexpr std::string_view kStreakMachines =
-    "the streaks' machines move and take hits with the streaks' calls in the input phase: a frame's shots and blasts reach them in the next frame";
-constexpr std::string_view kMission = "the mission's scripts run in the simulation's order, a frame after its shots";
-constexpr std::string_view kAssetEvents = "asset events are made at the end of the frame, after every reader";
-constexpr std::string_view kChat = "a chat line that came in shows a frame later";
-const std::vector<PreviousFrameReader> kPreviousFrameReaders = {
-    {"combat::Damage", "game/bots/plugin.cpp(bots::bot_brain_system)", kBotDecision},
-    {"combat::Killed", "game/bots/plugin.cpp(bots::bot_brain_system)", kBotDecision},
-    {"weapons::ShotFired", "game/bots/plugin.cpp(bots::bot_brain_system)", kBotDecision},
-    {"combat::Damage", "game/cover/plugin.cpp(cover::bots::bot_cover)", kBotDecision},
-    {"combat::Damage", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kStreakMachines},
-    {"grenades::Exploded", "game/killstreaks/plugin.cpp(killstreaks::helicopter::helicopter_damage)", kStreakMachines},
-    {"combat::Damage", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kStreakMachines},
-    {"grenades::Exploded", "game/killstreaks/sentry.cpp(killstreaks::sentry::damage_sentries)", kStreakMachines},
-    {"combat::Damage", "game/campaign/plugin.cpp(campaign::script::run_script_runtime)", kMission},
-    {"weapons::BulletPath", "game/campaign/plugin.cpp(campaign::player_state::campaign_player_state_sync)", kMission},
-    {"combat::Damage", "game/gamepad/plugin.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
-    {"weapons::ShotFired", "game/gamepad/plugin.cpp(gamepad::pad_rumble)", "the rumble of a hit or a shot starts a frame after it: the pad's output is set with the frame's input"},
-    {"combat::Damage", "game/thirdperson/plugin.cpp(thirdperson::drive_body_anims)", "a body flinches a frame after its hit: the bodies' animations are driven with the frame's movement, before its shots"},
-    {"weapons::ShotFired", "game/bodycam/plugin.cpp(bodycam::simulate_handling)", "the body camera kicks a frame after the shot: its handling is worked out with the frame's movement, before its shots"},
-    {"combat::Killed", "game/bots/chat.cpp(bots::chat::bot_chatter)", "a bot's chat line about a kill comes a frame after it"},
-    {"combat::Killed", "game/sound_events/matchflow.cpp(sound_events::matchflow::enemy_down_callouts)", "a spoken call of a kill starts a frame after it"},
-    {"combat::Killed", "game/ragdoll/plugin.cpp(ragdoll::record_recent_deaths)", "a body goes limp, and takes its blast, the frame after: the frame's poses are made before its shots"},
-    {"grenades::Exploded", "game/ragdoll/plugin.cpp(ragdoll::record_recent_deaths)", "a body goes limp, and takes its blast, the frame after: the frame's poses are made before its shots"},
-    {"combat::Damage", "game/bots/plugin.cpp(bots::bot_damage_statistics)", "a report of the match's counts: a frame later changes no count"},
-    {"weapons::ShotFired", "game/bots/plugin.cpp(bots::sim_shot_report)", "a report of the match's counts: a frame later changes no count"},
-    {"netplay::ChatLine", "game/netplay/plugin.cpp(netplay::host_chat_relay)", "a bot's chat line goes out to the guests with the next frame's relay"},
-    {"netplay::ChatLine", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", kChat},
-    {"bots::chat::ChatMessage", "game/ui/chat/chat.cpp(ui::chat::collect_chat_lines)", kChat},
-    {"killstreaks::StreakNotice", "game/killstreaks/hands.cpp(killstreaks::hands::start_hands_from_selection_and_notices)",
-     "the hands start only from a call-in's notice, sent by the frame's input before them; an earned streak's notice, sent after the frame's kills, they pass over"},
-    {"eng::AssetEvent<eng::ExtendedMaterial>", "game/gunmodel/plugin.cpp(gunmodel::assign_gun_probes)", kAssetEvents},
-    {"eng::AssetEvent<eng::Mesh>", "nimbra/modern_water/systems.cpp(nimbra::modern_water::flat_mesh_cache)", kAssetEvents},
-};
-
 // One system's traffic on one queue, at its place in the frame: the phased
 // schedules in the order a frame runs them, each in its run order.
 struct Traffic {
   std::size_t schedule = 0, place = 0;
   std::string system, key;
   bool sends = false, reads = false;
+  bool reads_previous = false;  // its statement says it reads the frame before's
 };
 
 // "eng::Messages<weapons::HitConfirmed>" -> "weapons::HitConfirmed".
@@ -765,8 +716,16 @@ std::string_view message_of(std::string_view queue) {
 
 // Each reader of a message queue that runs before one of the queue's
 // senders in the frame, as "queue: reader before sender" lines keyed by
-// queue and reader: what the starts' recorded traffic shows.
-std::map<std::pair<std::string, std::string>, std::string> readers_before_senders(eng::App& app) {
+// queue and reader: what the starts' recorded traffic shows. Such a reader
+// sees the sender's messages a frame late, and its statement says it means
+// to (.reads_previous<Messages<M>>()).
+struct EarlyReaders {
+  // Keyed by queue and reader: the "queue: reader before sender" line.
+  std::map<std::pair<std::string, std::string>, std::string> early;
+  // The readers whose statements say they read the frame before's.
+  std::set<std::pair<std::string, std::string>> declared;
+};
+EarlyReaders readers_before_senders(eng::App& app) {
   std::map<std::string, std::vector<Traffic>> queues;
   for (std::size_t k = 0; k < state::kPhasedSchedules.size(); ++k) {
     eng::Schedule* s = app.world().schedules().find(state::kPhasedSchedules[k]);
@@ -781,17 +740,20 @@ std::map<std::pair<std::string, std::string>, std::string> readers_before_sender
         if (list.empty() || list.back().schedule != k || list.back().place != r)
           list.push_back(Traffic{k, r, state::kPhasedSchedules[k].describe() + ": " + node.describe(), idle_key(node)});
         (p.write ? list.back().sends : list.back().reads) = true;
+        for (const eng::TypeAccess& d : node.previous_reads)
+          if (d.type == p.type) list.back().reads_previous = true;
       }
     }
   }
-  std::map<std::pair<std::string, std::string>, std::string> out;
+  EarlyReaders out;
   for (const auto& [message, list] : queues)
     for (std::size_t a = 0; a < list.size(); ++a) {
       if (!list[a].reads) continue;
+      const std::pair key(message, list[a].key);
+      if (list[a].reads_previous) out.declared.insert(key);
       for (std::size_t b = a + 1; b < list.size(); ++b)
         if (list[b].sends) {
-          out.emplace(std::pair(message, list[a].key),
-                      message + ": " + list[a].system + " reads before " + list[b].system + " sends");
+          out.early.emplace(key, message + ": " + list[a].system + " reads before " + list[b].system + " sends");
           break;
         }
     }
@@ -998,7 +960,9 @@ class StrictRecording {
     for (const eng::UndeclaredAccess& u : app.world().schedules().undeclared_access(types))
       undeclared += "\n  " + u.describe();
     EXPECT_TRUE(undeclared.empty()) << "systems touching checked state they do not declare:" << undeclared;
-    for (auto& [key, line] : readers_before_senders(app)) early_readers_.emplace(key, std::move(line));
+    EarlyReaders early = readers_before_senders(app);
+    for (auto& [key, line] : early.early) early_readers_.emplace(key, std::move(line));
+    previous_readers_.insert(early.declared.begin(), early.declared.end());
     for (const eng::ScheduleLabel& label : app_schedules())
       if (eng::Schedule* s = app.world().schedules().find(label))
         for (std::size_t i = 0; i < s->system_count(); ++i) {
@@ -1013,12 +977,14 @@ class StrictRecording {
   const std::vector<Checked>& checked() const { return checked_; }
   // Readers of a queue that run before one of its senders, over every start.
   const std::map<std::pair<std::string, std::string>, std::string>& early_readers() const { return early_readers_; }
+  const std::set<std::pair<std::string, std::string>>& previous_readers() const { return previous_readers_; }
 
  private:
   std::vector<Checked> checked_ = checked_state();
   std::vector<eng::TypeId> checked_types_;
   std::map<std::string, bool> touched_;
   std::map<std::pair<std::string, std::string>, std::string> early_readers_;
+  std::set<std::pair<std::string, std::string>> previous_readers_;
 };
 
 // The idle row a system ("file(name)") is under, if any.
@@ -1092,21 +1058,17 @@ TEST(AppOrder, TheGameAppBuildsWithAmbiguityAsAnError) {
     EXPECT_GT(c.readers, 0) << c.name;
   }
   // Every reader of a message runs after the queue's senders in the frame,
-  // or is listed with why it reads the frame before's.
-  std::string early, stale_rows;
-  std::vector<bool> row_found(std::size(kPreviousFrameReaders), false);
-  for (const auto& [key, line] : recording.early_readers()) {
-    const auto row = std::find_if(std::begin(kPreviousFrameReaders), std::end(kPreviousFrameReaders),
-                                  [&](const PreviousFrameReader& r) { return r.message == key.first && r.reader == key.second; });
-    if (row == std::end(kPreviousFrameReaders)) early += "\n  " + line;
-    else row_found[static_cast<std::size_t>(row - std::begin(kPreviousFrameReaders))] = true;
-  }
-  for (std::size_t k = 0; k < std::size(kPreviousFrameReaders); ++k)
-    if (!row_found[k])
-      stale_rows += "\n  " + std::string(kPreviousFrameReaders[k].message) + " " + std::string(kPreviousFrameReaders[k].reader);
+  // or its statement says it reads the frame before's; and a statement that
+  // says so is read before a sender in some start.
+  std::string early, stale;
+  for (const auto& [key, line] : recording.early_readers())
+    if (!recording.previous_readers().contains(key)) early += "\n  " + line;
+  for (const auto& key : recording.previous_readers())
+    if (!recording.early_readers().contains(key)) stale += "\n  " + key.first + " " + key.second;
   EXPECT_TRUE(early.empty()) << "messages read before a sender of the same frame runs (order the reader after "
-                                "it, or list it with why it reads the frame before's):" << early;
-  EXPECT_TRUE(stale_rows.empty()) << "previous-frame rows no start shows any more (take them off):" << stale_rows;
+                                "it, or say in its statement that it reads the frame before's):" << early;
+  EXPECT_TRUE(stale.empty()) << "readers of the frame before's messages that no start shows reading before a sender "
+                                "(say it no more):" << stale;
 }
 
 // The drawn starts, built and recorded as the headless ones are, in a small
