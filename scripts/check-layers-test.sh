@@ -7,13 +7,16 @@
 # not name, once a line of namespaces.txt gives no reason, once a records
 # folder breaks its rules, and once a header that is not a record header (one
 # that includes a reader library or runs past 150 lines among them) reaches
-# more than 150 product translation units.
+# more than 150 product translation units. And the figures of
+# game/figures.txt: a figure that rises fails, named, and so does one that
+# falls, asking for its line to be lowered; the file's own lines are checked.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/scripts"
-cp "$here/scripts/check-layers.sh" "$here/scripts/layer-table.sh" "$work/scripts/"
+cp "$here/scripts/check-layers.sh" "$here/scripts/layer-table.sh" "$here/scripts/figures.py" \
+  "$here/scripts/process-wide-values.py" "$work/scripts/"
 (cd "$here" && tar cf - game) | (cd "$work" && tar xf -)
 fresh=$(mktemp -d)
 trap 'rm -rf "$work" "$fresh"' EXIT
@@ -241,3 +244,92 @@ fan_in_case "a widely read records header including the zone reader" game/match/
 fan_in_case "a widely read records header running long" game/match/records/team.hpp \
   "$(printf '// a line of a long header\\n%.0s' $(seq 150))" \
   "^check-layers: game/match/records/team.hpp reaches [0-9]* product translation units (at most 150 for a header that is not a record header; it runs to [0-9]* lines (more than 150)); "
+
+# The figures only fall. figure_case WHAT PATTERN COMMANDS: in a fresh copy
+# (its figures equal the tree's, as the first check above shows), the
+# commands move a figure, and the check fails with a line matching PATTERN.
+figure_case() {
+  copy_of
+  (cd "$copy" && eval "$3")
+  refused "$copy" "$1" "$2"
+}
+# figure_kept WHAT COMMANDS: the commands leave every figure as it is.
+figure_kept() {
+  local out
+  copy_of
+  (cd "$copy" && eval "$2")
+  if ! out=$(bash "$work/scripts/check-layers.sh" "$copy"); then
+    echo "check-layers-test: $1 moved a figure:"; echo "$out"; exit 1
+  fi
+  echo "check-layers-test: $1 leaves the figures as they are"
+}
+figure() { sed -n "s/^$1 \([0-9]*\).*/\1/p" "$here/game/figures.txt"; }
+edges=$(figure edges_across_folders)
+figure_case "an order statement naming another folder's set" \
+  "^check-layers: the figure edges_across_folders rose to $((edges + 1)) (game/figures.txt:[0-9]* holds $edges): " \
+  "sed -i '0,/\.in_set(state::Step::/s//.before(movement::MovementSet::Move).in_set(state::Step::/' game/perks/plugin.cpp"
+figure_case "an order statement naming a set brought in by a using-declaration" \
+  "^check-layers: the figure edges_across_folders rose to $((edges + 1)) " \
+  "sed -i '0,/\.in_set(state::Step::/s//.after(MatchStartSet::Spawn).in_set(state::Step::/' game/perks/plugin.cpp"
+figure_case "an order statement naming another folder's system" \
+  "^check-layers: the figure edges_across_folders rose to $((edges + 1)) " \
+  "sed -i '0,/\.in_set(state::Step::/s//.after(melee::melee_attack).in_set(state::Step::/' game/perks/plugin.cpp"
+figure_kept "an order against the folder's own nested namespace, its own set, a comment and the engine" \
+  "printf '\nnamespace ui::hud {\nvoid stray_order(eng::SystemConfig& c) {\n  c.after(frontend::paint_front_end).before(HudStray::One).after(eng::TransformSystems::Propagate);\n  // c.after(movement::MovementSet::Move);\n}\n}\n' >> game/ui/hud/plugin.cpp"
+figure_case "an order statement taken out" \
+  "^check-layers: the figure edges_across_folders fell to $((edges - 1)) (game/figures.txt:[0-9]* holds $edges): lower the file's line to \"edges_across_folders $((edges - 1))\"" \
+  "grep -l -E '^ *\.before\(splitscreen::InputGathered::Gather\)\$' -r game | head -1 | xargs sed -i '0,/^ *\.before(splitscreen::InputGathered::Gather)\$/{//d}'"
+# Lowered, the file agrees again.
+copy_of
+sed -i '0,/^ *\.before(splitscreen::InputGathered::Gather)$/{//d}' "$(grep -l -E '^ *\.before\(splitscreen::InputGathered::Gather\)$' -r "$copy/game" | head -1)"
+sed -i "s/^edges_across_folders $edges /edges_across_folders $((edges - 1)) /" "$copy/game/figures.txt"
+if ! out=$(bash "$work/scripts/check-layers.sh" "$copy"); then
+  echo "check-layers-test: a figure lowered in the file still failed:"; echo "$out"; exit 1
+fi
+echo "check-layers-test: a figure that fell passes once the file is lowered"
+
+in_cycles=$(figure folders_in_cycles)
+figure_case "a new include cycle of two folders" \
+  "^check-layers: the figure folders_in_cycles rose to $((in_cycles + 2)) (game/figures.txt:[0-9]* holds $in_cycles): .*the cycles: .*laser online" \
+  "printf '#pragma once\n#include \"game/online/ring.hpp\"\n' > game/laser/ring.hpp; printf '#pragma once\n#include \"game/laser/ring.hpp\"\n' > game/online/ring.hpp"
+figure_case "a file holding a larger cycle than the tree has" \
+  "^check-layers: the figure largest_cycle fell to $(figure largest_cycle) (game/figures.txt:[0-9]* holds 9): lower the file's line" \
+  "sed -i 's/^largest_cycle [0-9]*/largest_cycle 9/' game/figures.txt"
+widest=$(figure widest_header)
+figure_case "one more unit reaching the widest header" \
+  "^check-layers: the figure widest_header rose to $((widest + 1)) game/" \
+  "printf '#include \"game/content/content.hpp\"\n' > game/combat/stray_reader.cpp"
+figure_case "the file naming another header as the widest" \
+  "^check-layers: the figure widest_header is $widest game/[^ ]*, not $widest game/stray.hpp (game/figures.txt:[0-9]*): write the line" \
+  "sed -i 's|^widest_header \([0-9]*\) [^ ]*|widest_header \1 game/stray.hpp|' game/figures.txt"
+untyped=$(figure untyped_settings_rows)
+figure_case "a settings row with no typed member" \
+  "^check-layers: the figure untyped_settings_rows rose to $((untyped + 1)) (game/figures.txt:[0-9]* holds $untyped): " \
+  "printf 'TW_SETTINGS_PAGE(kStray, \"stray\", \"Stray\")\nTW_SETTING_SHOWN(\"stray\", toggle, (\"Stray\", \"1\", \"A stray row.\"))\nTW_SETTINGS_PAGE_END\n' >> game/settings/table.inc"
+figure_kept "a settings row in a comment" \
+  "printf '// TW_SETTING_SHOWN(\"stray\", toggle, (\"Stray\", \"1\", \"A stray row.\"))\n' >> game/settings/table.inc"
+figure_case "a process-wide value in a file no process_wide.hpp names" \
+  "^check-layers: the figure unlisted_process_wide rose to 1 (game/figures.txt:[0-9]* holds 0): .*scripts/process-wide-values.py --unlisted lists them" \
+  "printf 'namespace combat {\nint& stray_count() {\n  static int count = 0;\n  return count;\n}\n}\n' > game/combat/stray_count.cpp"
+figure_kept "a process-wide value in a file its layer's process_wide.hpp names" \
+  "printf 'namespace combat {\nint& stray_count() {\n  static int count = 0;\n  return count;\n}\n}\n' > game/combat/stray_count.cpp; printf '// combat/stray_count.cpp: a test value.\n' >> game/player/process_wide.hpp"
+sets=$(figure one_system_sets)
+figure_case "a map counting one more set of one system" \
+  "^check-layers: the figure one_system_sets rose to $((sets + 1)) (game/figures.txt:[0-9]* holds $sets): " \
+  "sed -i 's/^Sets that hold one system: [0-9]*/Sets that hold one system: $((sets + 1))/' game/MAP.md"
+figure_case "a map without the count of sets of one system" \
+  "^check-layers: game/MAP.md gives no count of the sets that hold one system .*scripts/game-map.sh" \
+  "sed -i '/^Sets that hold one system: /d' game/MAP.md"
+# The file's own lines: every figure once, each with how it is counted.
+figure_case "a figures file without a figure" \
+  "^check-layers: game/figures.txt has no line for the figure largest_cycle$" \
+  "sed -i '/^largest_cycle /d' game/figures.txt"
+figure_case "a figures file with a figure this check does not measure" \
+  "^check-layers: game/figures.txt:[0-9]*: stray_figure is no figure this check measures" \
+  "printf 'stray_figure 3  # a test line\n' >> game/figures.txt"
+figure_case "a figure line that says not how it is counted" \
+  "^check-layers: game/figures.txt:[0-9]*: the line for largest_cycle says not how it is counted" \
+  "sed -i 's/^\(largest_cycle [0-9]*\).*/\1/' game/figures.txt"
+figure_case "a figure given twice" \
+  "^check-layers: game/figures.txt:[0-9]*: the figure largest_cycle is given twice$" \
+  "sed -i '/^largest_cycle /p' game/figures.txt"

@@ -18,10 +18,12 @@
 # folders holds more than three folders. And no system orders against another
 # folder's function (below). And a game header that is not a
 # record header reaches at most 150 product translation units (the fan-in
-# budget, below, says what a record header is).
+# budget, below, says what a record header is). And the structural figures
+# of game/figures.txt only fall (scripts/figures.py, at the end).
 # Usage: scripts/check-layers.sh [TREE]   (default: this checkout)
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/layer-table.sh"
+scripts="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$scripts/layer-table.sh"
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 table=game/layers.txt
@@ -300,23 +302,30 @@ cycles=$(awk -v limit="$max_cycle" '
       for (b in seen) reach[a, b] = 1
     }
     largest = 1
+    in_cycles = 0
     for (a in node) {
       if (a in placed) continue
       k = 0
       for (b in node) if ((a, b) in reach && (b, a) in reach) { member[++k] = b; placed[b] = 1 }
       if (k > largest) largest = k
-      if (k <= limit) continue
+      if (k < 2) continue
+      in_cycles += k
       for (i = 2; i <= k; i++) for (j = i; j > 1 && member[j - 1] > member[j]; j--) { t = member[j]; member[j] = member[j - 1]; member[j - 1] = t }
       list = member[1]
       for (i = 2; i <= k; i++) list = list " " member[i]
+      print "CYCLE " list
+      if (k <= limit) continue
       printf "check-layers: an include cycle of %d folders (at most %d): %s\n", k, limit, list
     }
     print "LARGEST " largest
+    print "INCYCLES " in_cycles
   }
 ' <<<"$found")
 largest_cycle=$(sed -n 's/^LARGEST //p' <<<"$cycles")
-if grep -q -v '^LARGEST ' <<<"$cycles"; then
-  grep -v '^LARGEST ' <<<"$cycles"
+folders_in_cycles=$(sed -n 's/^INCYCLES //p' <<<"$cycles")
+cycle_list=$(sed -n 's/^CYCLE //p' <<<"$cycles" | sort | paste -sd ';' | sed 's/;/; /g')
+if grep -q -v -E '^(LARGEST|INCYCLES|CYCLE) ' <<<"$cycles"; then
+  grep -v -E '^(LARGEST|INCYCLES|CYCLE) ' <<<"$cycles"
   status=1
 fi
 
@@ -403,10 +412,10 @@ fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*
       if (f ~ /^game\/[^\/]+\/records\// && f !~ /\.cpp$/ && (f in why))
         printf "check-layers: %s is in a records folder but is no record header: %s\n", f, why[f]
     }
-    widest = 0
+    widest = 0; widest_name = "none"
     for (h in fan) {
       if (!(h in why) || !(h in seen_file)) continue
-      if (fan[h] > widest) widest = fan[h]
+      if (fan[h] > widest || (fan[h] == widest && h < widest_name)) { widest = fan[h]; widest_name = h }
       if (fan[h] <= limit) continue
       # the widest include chain down to h
       chain = h; at = h
@@ -425,9 +434,10 @@ fan_in=$( (layer_library_sources | xargs grep -n -E '^[ \t]*#[ \t]*include[ \t]*
       }
       printf "check-layers: %s reaches %d product translation units (at most %d for a header that is not a record header; %s); cut an include of its widest chain, %s, or move what its readers need into a light records header\n", h, fan[h], limit, why[h], chain
     }
-    print "WIDEST " widest
+    print "WIDEST " widest " " widest_name
   }')
-widest_fan_in=$(sed -n 's/^WIDEST //p' <<<"$fan_in")
+widest_fan_in=$(sed -n 's/^WIDEST \([0-9]*\) .*/\1/p' <<<"$fan_in")
+widest_header=$(sed -n 's/^WIDEST [0-9]* //p' <<<"$fan_in")
 if grep -q -v '^WIDEST ' <<<"$fan_in"; then
   grep -v '^WIDEST ' <<<"$fan_in" | sort
   status=1
@@ -568,9 +578,17 @@ if [ -n "$door" ]; then
   status=1
 fi
 
+# The structural figures only fall: each measured figure equals the line of
+# game/figures.txt, and one that fell asks for its line to be lowered.
+if ! python3 "$scripts/figures.py" --tree "$PWD" "folders_in_cycles=$folders_in_cycles" \
+    "largest_cycle=$largest_cycle" "widest_header=$widest_fan_in,$widest_header" \
+    --hint "folders_in_cycles=the cycles: ${cycle_list:-none}" --hint "largest_cycle=the cycles: ${cycle_list:-none}"; then
+  status=1
+fi
+
 if [ $status -eq 0 ]; then
   echo "check-layers: every include and declaration keeps to the layers of $table; the largest include cycle among folders holds $largest_cycle; the widest header that is not a record header reaches $widest_fan_in product translation units (at most $max_fan_in)"
 else
-  echo "check-layers: the game breaks its layers, its namespaces or its fan-in budget ($upward upward includes or declarations, files outside their folder's namespace, unreasoned lines)"
+  echo "check-layers: the game breaks its layers, its namespaces, its fan-in budget or its figures ($upward upward includes or declarations, files outside their folder's namespace, unreasoned lines)"
 fi
 exit $status

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The map script on a small tree of its own: what each folder shows, folders
-coming and going, the same map whatever order the dump's files come in, and
-the stale check naming the script to run."""
+coming and going, the same map whatever order the dump's files come in, each
+folder's systems by step and the sets that hold one system, and the stale
+check naming the script to run."""
 import importlib.util
 import pathlib
 import subprocess
@@ -13,7 +14,7 @@ SCRIPT = pathlib.Path(__file__).resolve().parent / "game-map.py"
 LAYERS = """# The layers.
 #
 # the lowest: words.
-vocab words
+vocab state words
 # the features.
 match shots{extra}
 """
@@ -26,7 +27,11 @@ FILES = {
                         'struct ShotsPlugin : eng::Plugin {\n  void build(eng::App& app) override;\n};\n}\n'),
     "shots/plugin.cpp": ('#include "game/shots/shots.hpp"\n#include "engine/core/plugin_needs.hpp"\nnamespace shots {\n'
                          'void ShotsPlugin::build(eng::App& app) { eng::needs<ShotsPlugin, words::WordsPlugin>(app); }\n}\n'),
-    "shots/order_set.hpp": "#pragma once\nnamespace shots {\nenum class ShotsOrder { Fire };\n}\n",
+    "shots/order_set.hpp": "#pragma once\nnamespace shots {\nenum class ShotsOrder { Fire, Reload = 4, Aim, Lone };\n}\n",
+    "state/phase.hpp": ("#pragma once\nnamespace state {\nenum class Phase { Input, Present };\n"
+                        "enum class Step : std::uint8_t {\n  Devices, Fire,\n  Hud,\n};\n"
+                        "inline constexpr std::array<eng::ScheduleLabel, 2> kPhasedSchedules = {eng::Update, eng::PostUpdate};\n}\n"),
+    "words/word_set.hpp": "#pragma once\nnamespace words {\nenum class WordSet { Say, Hear };\n}\n",
     "shots/plugin_test.cpp": '#include "game/shots/shot.hpp"\n',
     "words/reader.cpp": '#include "game/shots/shot.hpp"\n#include "game/shots/shots.hpp"\n',
 }
@@ -36,6 +41,19 @@ GRAPHS = {
                     "N\tUpdate\t1\t1\twords::hear\tgame/words/reader.cpp:9\t\t R:eng::Messages<shots::Fired>\n"),
     "b.graph.txt": ("N\tUpdate\t0\t0\twords::speak\tgame/words/reader.cpp:12\t\t"
                     " S:eng::Messages<words::Said<eng::Entity> > R:eng::Time\n"),
+    # Sets and steps: a system in a step directly or through its folder's
+    # set; sets of one system or more, over the starts and the schedules,
+    # holding systems directly or through the sets inside them.
+    "c.graph.txt": ("N\tUpdate\t0\t0\tshots::fire\tgame/shots/plugin.cpp:3\t state::Step=1 shots::ShotsOrder=0"
+                    " shots::ShotsOrder=4 eng::TransformSystems=0\t\n"
+                    "N\tUpdate\t1\t1\twords::hear\tgame/words/reader.cpp:9\t words::WordSet=1\t\n"
+                    "N\tUpdate\t2\t2\twords::speak\tgame/words/reader.cpp:12\t words::WordSet=1\t\n"
+                    "N\tPostUpdate\t0\t0\twords::tidy\tgame/words/reader.cpp:20\t state::Step=0 words::WordSet=0\t\n"
+                    "S\tUpdate\twords::WordSet=1\tin\tset state::Step=2\n"
+                    "S\tUpdate\twords::WordSet=1\tin\tset shots::ShotsOrder=5\n"
+                    "S\tUpdate\twords::WordSet=1\tbefore\tset shots::ShotsOrder=0\n"
+                    "S\tPostUpdate\twords::WordSet=0\tin\tset shots::ShotsOrder=6\n"),
+    "d.graph.txt": "N\tFixedUpdate\t0\t0\tshots::reload\tgame/shots/plugin.cpp:5\t shots::ShotsOrder=4\t\n",
 }
 
 
@@ -84,7 +102,7 @@ def check(what, ok, detail=""):
 with tempfile.TemporaryDirectory() as tmp:
     root = pathlib.Path(tmp) / "one"
     tree(root)
-    d = dump(root, ["a.graph.txt", "b.graph.txt"])
+    d = dump(root, ["a.graph.txt", "b.graph.txt", "c.graph.txt", "d.graph.txt"])
     r = run(root, d)
     check("the script runs", r.returncode == 0, r.stderr)
     text = (root / "game/MAP.md").read_text()
@@ -103,6 +121,20 @@ with tempfile.TemporaryDirectory() as tmp:
         ("tests are left out of the size", "- size: 24 lines in 4 files" in shots),
         ("a layer's lines to two figures", "| match | 1 | 24 |" in text),
         ("a folder without a plugin", "- plugins: none" in words),
+        # ShotsOrder::Fire holds shots::fire alone; Reload two systems of two
+        # starts; Aim the two of a set inside it; Lone the one of a set
+        # inside it, in another schedule; WordSet::Say one, WordSet::Hear
+        # two. The spine's step of one system and the engine's set are no
+        # published sets.
+        ("the count of sets that hold one system", "\nSets that hold one system: 3 (" in text),
+        ("a folder's sets that hold one system, with their systems",
+         "- sets that hold one system: `shots::ShotsOrder::Fire` (`shots::fire`), "
+         "`shots::ShotsOrder::Lone` (`words::tidy`)\n" in shots),
+        ("a set of one system under the folder that declares it",
+         "- sets that hold one system: `words::WordSet::Say` (`words::tidy`)\n" in words),
+        ("a system in its step", "- systems by step:\n  - Update Fire: `shots::fire`\n" in shots),
+        ("systems in a step through their folder's set, the schedules in their running order",
+         "- systems by step:\n  - Update Hud: `words::hear`, `words::speak`\n  - PostUpdate Devices: `words::tidy`\n" in words),
     ]
     for what, ok in cases:
         check(what, ok, text)
@@ -110,7 +142,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The dump's files in another order give the same map.
     other = pathlib.Path(tmp) / "two"
     tree(other)
-    d2 = dump(other, ["b.graph.txt", "a.graph.txt"])
+    d2 = dump(other, ["d.graph.txt", "b.graph.txt", "c.graph.txt", "a.graph.txt"])
     run(other, d2)
     check("the map does not depend on the dump's order", (other / "game/MAP.md").read_text() == text)
 
@@ -128,7 +160,7 @@ with tempfile.TemporaryDirectory() as tmp:
     tree(moved, extra_folder="gone", drop=("words",))
     (moved / "game/stray").mkdir()
     (moved / "game/stray/stray.hpp").write_text("#pragma once\n")
-    r = run(moved, dump(moved, ["a.graph.txt", "b.graph.txt"]))
+    r = run(moved, dump(moved, ["a.graph.txt", "b.graph.txt", "c.graph.txt", "d.graph.txt"]))
     check("a tree without a listed folder still maps", r.returncode == 0, r.stderr)
     text3 = (moved / "game/MAP.md").read_text()
     check("a folder gone has no section", "### `words/`" not in text3 and "### `gone/`" not in text3, text3)

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes game/MAP.md, the map of the game drawn from the code: per layer
 (game/layers.txt) and folder, its plugins and the plugins they need, the
-record headers other folders read, the order sets it publishes, the
-messages its systems send and read, and its size.
+record headers other folders read, the order sets it publishes and those of
+them that hold one system, the messages its systems send and read, its
+systems by step of the spine, and its size.
 
-The messages come from an order dump: the graph files
-(<start>.graph.txt) that the strict app test writes with
+The messages, the steps and the sets' systems come from an order dump: the
+graph files (<start>.graph.txt) that the strict app test writes with
 TARNWICK_ORDER_DUMP=<dir> (scripts/game-map.sh makes one and runs this).
-Every start's graph counts, so the map holds what any start declares.
+Every start's graph counts, so the map holds what any start declares. Only
+the built app knows which systems join a set (a statement may add several,
+in a loop or under a condition), so the count of sets that hold one system
+is drawn here, on the map's first page, where scripts/check-layers.sh reads
+it for the figures of game/figures.txt.
 
   scripts/game-map.py --dump DIR [--tree ROOT] [--out FILE] [--check]
 
@@ -26,6 +31,11 @@ PLUGIN_DECL = re.compile(r"\bstruct\s+(\w+)\s*(?:final\s*)?:\s*(?:public\s+)?eng
 NAMESPACE = re.compile(r"^\s*namespace\s+([A-Za-z_][\w:]*)\s*\{", re.M)
 NEEDS = re.compile(r"eng::needs<([^;]*?)>\s*\(\s*app\s*\)", re.S)
 ENUM = re.compile(r"\benum\s+class\s+(\w+)")
+ENUM_BODY = re.compile(r"\benum\s+class\s+(\w+)\s*(?::\s*[\w:]+\s*)?\{([^{}]*)\}")
+SET_LABEL = re.compile(r"^(.+)=(-?\d+)$")
+# The spine: its steps are the reasons systems run where they do, not sets a
+# folder publishes.
+SPINE = {"state::Step", "state::Phase"}
 MESSAGE = re.compile(r" ([RS]):eng::Messages<(.*?)>(?= [A-Z]:|$)")
 
 
@@ -112,13 +122,104 @@ class Tree:
         return ok
 
 
-def message_traffic(dump):
-    """{folder: {"sends": set, "reads": set}} from the dump's graph files."""
-    out = {}
+def graphs_of(dump):
     graphs = sorted(dump.glob("*.graph.txt"))
     if not graphs:
         sys.exit(f"game-map: no *.graph.txt in {dump} (make one with scripts/game-map.sh)")
-    for graph in graphs:
+    return graphs
+
+
+def enums(tree):
+    """{"ns::Enum": (file rel, {value: "Name"})} of the game's enum classes,
+    values counted as the compiler does (an enumerator whose value is no
+    plain number ends the names known)."""
+    out = {}
+    for p in tree.files:
+        text = strip_comments(tree.text[p])
+        for m in ENUM_BODY.finditer(text):
+            ns = namespace_at(text, m.start())
+            names, value = {}, 0
+            for item in m.group(2).split(","):
+                item = item.strip()
+                if not item:
+                    continue
+                name, _, given = (x.strip() for x in item.partition("="))
+                if given:
+                    try:
+                        value = int(given, 0)
+                    except ValueError:
+                        break
+                names[value] = name
+                value += 1
+            out[f"{ns}::{m.group(1)}" if ns else m.group(1)] = (tree.rel[p], names)
+    return out
+
+
+def schedule_rank(tree):
+    """The per-frame schedules in the order they run (kPhasedSchedules)."""
+    path = tree.game / "state/phase.hpp"
+    text = path.read_text() if path.exists() else ""
+    m = re.search(r"kPhasedSchedules\s*=\s*\{([^}]*)\}", text)
+    names = re.findall(r"eng::(\w+)", m.group(1)) if m else []
+    return {n: i for i, n in enumerate(names)}
+
+
+def set_name(label, known):
+    """"fx::FxOrder::FxPlaySounds" for "fx::FxOrder=3"."""
+    m = SET_LABEL.match(label)
+    if not m:
+        return label
+    kind, value = m.group(1), int(m.group(2))
+    names = known.get(kind, (None, {}))[1]
+    return f"{kind}::{names[value]}" if value in names else f"{kind}={value}"
+
+
+def order_graph(dump, known):
+    """What the dump's graphs say of sets and steps:
+    - steps: {folder: {(schedule, step value): set of system names}}, each
+      system under the steps its sets reach (through their parents);
+    - single: {set label: system} of the published sets (an enum class of the
+      game's, the spine left out) whose systems, over every start and
+      schedule, are one."""
+    steps, members = {}, {}
+    for graph in graphs_of(dump):
+        nodes, parents = {}, {}
+        for line in graph.read_text().splitlines():
+            f = line.split("\t")
+            if f[0] == "N" and len(f) >= 7:
+                nodes[(f[1], f[2])] = (f[4], f[5], f[6].split())
+            elif f[0] == "S" and len(f) >= 5 and f[3] == "in" and f[4].startswith("set "):
+                parents.setdefault((f[1], f[2]), set()).add(f[4][4:])
+        for (schedule, _), (name, place, sets) in nodes.items():
+            # the sets the system is in, its own and their parents, walked up
+            reached, todo = set(), list(sets)
+            while todo:
+                label = todo.pop()
+                if label in reached:
+                    continue
+                reached.add(label)
+                todo.extend(parents.get((schedule, label), ()))
+            for label in reached:
+                members.setdefault(label, set()).add(name)
+            folder = place[5:].split("/", 1)[0] if place.startswith("game/") else None
+            if folder is None:
+                continue
+            for label in reached:
+                m = SET_LABEL.match(label)
+                if m and m.group(1) == "state::Step":
+                    steps.setdefault(folder, {}).setdefault((schedule, int(m.group(2))), set()).add(name)
+    single = {}
+    for label, systems in members.items():
+        m = SET_LABEL.match(label)
+        if m and m.group(1) in known and m.group(1) not in SPINE and len(systems) == 1:
+            single[label] = next(iter(systems))
+    return steps, single
+
+
+def message_traffic(dump):
+    """{folder: {"sends": set, "reads": set}} from the dump's graph files."""
+    out = {}
+    for graph in graphs_of(dump):
         for line in graph.read_text().splitlines():
             fields = line.split("\t")
             if len(fields) < 8 or fields[0] != "N":
@@ -155,6 +256,15 @@ def code_list(items):
 def draw(tree, dump):
     layers = read_layers(tree.game / "layers.txt")
     traffic = message_traffic(dump)
+    known = enums(tree)
+    steps, single = order_graph(dump, known)
+    step_names = known.get("state::Step", (None, {}))[1]
+    rank = schedule_rank(tree)
+    # the sets of one system, under the folder whose file declares the set
+    single_of = {}
+    for label, system in single.items():
+        kind = SET_LABEL.match(label).group(1)
+        single_of.setdefault(tree.folder_of(known[kind][0]), []).append((set_name(label, known), system))
     folders = sorted({tree.folder_of(r) for r in tree.rel.values()} - {""})
     placed = {f for _, _, fs in layers for f in fs}
     # who reads which header: header rel -> set of reading folders
@@ -174,9 +284,13 @@ def draw(tree, dump):
     out.append("it by hand. The layers run lowest first: a folder may use its own layer and those before it on this")
     out.append("page, never a later one. For each folder: its plugins (the one in `plugin.cpp` is the door the app")
     out.append("adds) and the plugins they need; the record headers other folders read, with how many folders")
-    out.append("read each; the order sets it publishes for other folders' systems; the messages its systems send")
-    out.append("and read (as declared, over every start of the dump); its product lines (to two figures) and files,")
-    out.append("tests left out.")
+    out.append("read each; the order sets it publishes for other folders' systems, and those of them that hold one")
+    out.append("system (over every start and schedule of the dump); the messages its systems send and read (as")
+    out.append("declared, over every start of the dump); its systems by step of the spine (`state::Step`, in each")
+    out.append("per-frame schedule); its product lines (to two figures) and files, tests left out.")
+    out.append("")
+    out.append(f"Sets that hold one system: {len(single)} (published sets, the spine's steps left out; a figure of")
+    out.append("game/figures.txt, which scripts/check-layers.sh reads here).")
     out.append("")
     total_lines = 0
     sizes = {}
@@ -246,11 +360,19 @@ def draw(tree, dump):
                         sets.append(f"{ns}::{m.group(1)}" if ns else m.group(1))
             if sets:
                 out.append("- order sets: " + code_list(sorted(set(sets))))
+            if f in single_of:
+                out.append("- sets that hold one system: " + ", ".join(
+                    f"`{name}` (`{system}`)" for name, system in sorted(single_of[f])))
             msg = traffic.get(f, {"sends": set(), "reads": set()})
             if msg["sends"]:
                 out.append("- sends: " + code_list(sorted(msg["sends"])))
             if msg["reads"]:
                 out.append("- reads: " + code_list(sorted(msg["reads"])))
+            if f in steps:
+                out.append("- systems by step:")
+                for (schedule, step) in sorted(steps[f], key=lambda k: (rank.get(k[0], len(rank)), k[0], k[1])):
+                    shown = step_names.get(step, f"step {step}")
+                    out.append(f"  - {schedule} {shown}: " + code_list(sorted(steps[f][(schedule, step)])))
             out.append("")
     return "\n".join(out).rstrip("\n") + "\n"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The process-wide values script on small sources: each snippet is one file
 of a scratch game/ tree, and the script must report the line marked `@`
-(with the kind it gives) or, where no line is marked, nothing in that file."""
+(with the kind it gives) or, where no line is marked, nothing in that file.
+And its verdict: it fails while a value sits in a file no layer's
+process_wide.hpp names, and passes once the files are named."""
 import pathlib
 import subprocess
 import sys
@@ -132,6 +134,14 @@ namespace a {
 @std::atomic<int> started(0);
 }
 """),
+    ("type_alias_of_an_atomic", None, """
+namespace a {
+using QuietFlag = std::shared_ptr<std::atomic<bool>>;
+template <class T>
+using Counter = std::atomic<T>;
+typedef std::atomic<int> Hits;
+}
+"""),
 ]
 
 
@@ -147,8 +157,10 @@ def main():
             text = "\n".join(line[1:] if line.startswith("@") else line for line in lines)
             (game / "cases" / f"{name}.cpp").write_text(text)
             expected[name] = {(marked[0], kind)} if kind else set()
-        out = subprocess.run([sys.executable, str(script), str(game)], check=True, capture_output=True,
-                             text=True).stdout
+        run = subprocess.run([sys.executable, str(script), str(game)], capture_output=True, text=True)
+        out = run.stdout
+        if run.returncode != 1:
+            failures.append(f"values in files no process_wide.hpp names: exit {run.returncode}, not 1\n{run.stderr}")
         found = {name: set() for name in expected}
         for row in out.splitlines():
             if not row.strip():
@@ -159,11 +171,29 @@ def main():
         for name in expected:
             if found[name] != expected[name]:
                 failures.append(f"{name}: expected {sorted(expected[name])}, reported {sorted(found[name])}")
+        # A layer's list names every file with a value (by its path under
+        # the list's folder, under game/, or as game/...): the script passes,
+        # every row listed. One file left out fails it again, named.
+        reported = sorted({f"{name}.cpp" for name, kind, _ in CASES if kind})
+        (game / "cases" / "process_wide.hpp").write_text(
+            "#pragma once\n" + "".join(f"// {n}: a test value.\n" for n in reported[:2]) +
+            "".join(f"// cases/{n}: a test value.\n" for n in reported[2:-1]) +
+            f"// game/cases/{reported[-1]}: a test value.\n")
+        run = subprocess.run([sys.executable, str(script), str(game)], capture_output=True, text=True)
+        rows = run.stdout.splitlines()
+        if run.returncode != 0 or not rows or any(not r.startswith("listed") for r in rows):
+            failures.append(f"every file named: exit {run.returncode}, rows\n{run.stdout}{run.stderr}")
+        (game / "cases" / "process_wide.hpp").write_text(
+            "#pragma once\n" + "".join(f"// {n}: a test value.\n" for n in reported[1:]))
+        run = subprocess.run([sys.executable, str(script), "--unlisted", str(game)], capture_output=True, text=True)
+        left = {r.split()[2].split(":")[0] for r in run.stdout.splitlines()}
+        if run.returncode != 1 or left != {f"cases/{reported[0]}"}:
+            failures.append(f"one file left out: exit {run.returncode}, unlisted {sorted(left)}\n{run.stderr}")
     for f in failures:
         print(f"process-wide-values-test: {f}")
     if failures:
         sys.exit(1)
-    print("process-wide-values-test: every snippet reported as expected")
+    print("process-wide-values-test: every snippet reported as expected, and the verdict follows the lists")
 
 
 main()

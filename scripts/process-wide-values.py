@@ -2,7 +2,10 @@
 """Lists the process-wide mutable values in game/ (tests left out): atomics,
 function-local statics, static data members and namespace-scope variables
 that are not const. Each line says whether the file is named in a layer's
-process_wide.hpp, which lists what stays process-wide with its reason.
+process_wide.hpp, which lists what stays process-wide with its reason. It
+exits 1 when a value is in a file no process_wide.hpp names (a value that
+stays belongs in its layer's list, with the reason; any other belongs in the
+world), 0 when every value is listed.
 
 A value declared in a class body without `static` is a field, and one in a
 function body without `static` is a local: each app (or call) has its own,
@@ -26,6 +29,8 @@ ATOMIC = re.compile(r"\bstd::atomic(?:_\w+|<)")
 # Namespace-scope variables written as `T g_name...` or `std::atomic<...> name...` at the left margin.
 GLOBAL_VALUE = re.compile(r"^(?=\S)(?!static|const|constexpr|inline\s+const|using|typedef|return|template|#)"
                           r"[\w:<>,\s\*&]+?\s+g_\w+\s*(?:=|;|\{)")
+# A type alias or typedef names a type, not a value (`using Flag = std::atomic<bool>;`).
+TYPE_ALIAS = re.compile(r"^\s*(?:template\s*<.*>\s*)?(?:using\s+\w+\s*=|typedef\b)")
 FUNCTION_DECL = re.compile(r"\)\s*(?:const)?\s*(?:noexcept)?\s*(?:override)?\s*[;{]\s*$")
 # A function that hands out an atomic (`std::atomic<bool>& flag() {`) is not
 # itself a value: its parameter list is empty or names a type and a parameter,
@@ -164,7 +169,7 @@ def values(text):
     for n, line in enumerate(code.split("\n"), 1):
         start = offset
         offset += len(line) + 1
-        if not line.strip():
+        if not line.strip() or TYPE_ALIAS.search(line):
             continue
         first = start + len(line) - len(line.lstrip())
         kind = None
@@ -198,9 +203,15 @@ def main():
             continue
         for n, kind, code in values(path.read_text(errors="replace")):
             rows.append(f"{'listed  ' if is_listed else 'UNLISTED'} {kind:6} {rel}:{n}: {code}")
-    print("\n".join(rows))
+    if rows:
+        print("\n".join(rows))
     files = {r.split()[2].rsplit(":", 2)[0] for r in rows if r.startswith("UNLISTED")}
     print(f"-- {len(files)} files with values no process_wide.hpp names", file=sys.stderr)
+    if files:
+        print("process-wide-values: name each of these files, with why its values stay process-wide, in its "
+              "layer's process_wide.hpp, or move its values into the world", file=sys.stderr)
+        return 1
+    return 0
 
 
-main()
+sys.exit(main())

@@ -9,6 +9,12 @@
 // app's harness::first_person::ScriptedRunClock (game/harness/first_person/
 // scripted.hpp).
 //
+// A thread hand-off: the map editor's catalogue of the base game's zones and
+// models (map_editor/stream.cpp), walked from the install on a thread of its
+// own, started once, and handed to the editor through an atomic pointer when
+// built; the program's exit stops the walk between two zones and joins it.
+// The install is the same for every app.
+//
 // A generator seeded from the system: the map editor's brush scatter
 // (map_editor/plugin.cpp, random_u32, one per thread), which places, turns
 // and scales the models a brush stroke paints. The editor is no match, so

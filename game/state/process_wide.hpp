@@ -19,6 +19,11 @@
 // a developer tool, writes it. Moving the store into the world would give
 // each of those calls a world, so it is left for a change of its own.
 //
+// The timing probes' sink and whether the performance report is on
+// (dev/timing.cpp, atomics): installed by the performance report's plugin
+// and read by the probes in whichever thread's system they time; a probe
+// only adds a span to the report, and no system reads the sink.
+//
 // The program's command-line arguments (dev/dev.cpp, set_program_args):
 // stored once by the program's start (run_program) before any app exists,
 // for the developer switches that also look at the command line; never

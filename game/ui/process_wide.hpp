@@ -22,6 +22,9 @@
 //   The menus' own switches are each app's ui::UiSwitches.
 // - frontend/font.cpp: the front end's font file, read once; each app builds
 //   its own atlases from it (ui::frontend::FontAtlases).
+// - hud/modern/sprites.cpp: the HUD's embedded pictures, painted by code and
+//   encoded once per key under their lock; the same key always gives the
+//   same bytes, and no entry is removed.
 //
 // Caches of the machine's disk, which every app of the process shares:
 // - profiles/profiles.cpp: the listing of the profile folders, kept two
@@ -41,3 +44,8 @@
 //   which texts the log printed already in its scope; no system reads it.
 // - cac_popups/contents.cpp: the create-a-class contents that tests put in
 //   place of the installed games'; the game never writes it.
+//
+// The log's own values, which no system reads:
+// - stats.cpp: the last warning about the profile file, under its lock, so
+//   that the menus, which ask for the active profile as they paint, write it
+//   to the program's one log once and not every frame.
