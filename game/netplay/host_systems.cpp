@@ -66,7 +66,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
@@ -115,15 +115,14 @@ namespace {
 // A guest's class message: the sanitised class goes to the guest's pawn, and
 // a pawn waiting for its class respawns with it unless its team's spawning
 // is closed.
-// The games a player has installed, from its lobby profile; every game when
-// no profile of it is known here.
+// The games a player has installed, from its lobby profile at the start or
+// at its join; every game when no profile of it is known here.
 std::uint8_t player_games(const eng::World& world, std::int16_t player) {
+  if (const auto* host = world.try_resource<HostState>())
+    if (const auto joined = host->joined_games.find(player); joined != host->joined_games.end()) return joined->second;
   if (const auto* start = world.try_resource<match::NetStart>())
     for (const mp::Member& m : start->members)
       if (m.peer == static_cast<std::uint16_t>(player)) return m.profile.games;
-  if (const auto* facts = world.try_resource<HostClassFacts>())
-    for (const auto& [peer, games] : facts->lobby_games)
-      if (peer == static_cast<std::uint16_t>(player)) return games;
   return 0x0F;
 }
 
@@ -152,8 +151,8 @@ void respawn_waiting(eng::World& world, eng::Entity pawn) {
 // spawn.
 void take_guest_class(eng::World& world, std::int16_t player, std::optional<eng::Entity> pawn,
                       const mp::Class& message) {
-  const auto* facts = world.try_resource<HostClassFacts>();
-  const auto* items = facts ? facts->items.get() : nullptr;
+  const auto* catalogue = world.try_resource<ClassCatalogue>();
+  const auto* items = catalogue ? catalogue->items.get() : nullptr;
   std::optional<HostedClass> hosted =
       host_guest_class(message, content_spec_resolver(world.try_resource<content::Content>()), items,
                        player_games(world, player));
@@ -230,6 +229,7 @@ void host_message_loop(eng::World& world) {
       std::erase_if(host.players, [&](const RosterRecord& r) { return r.player == p; });
       host.inputs.erase(p);
       host.early_classes.erase(p);
+      host.joined_games.erase(p);
       stats.peer_ping.erase(p);
       stats.peer_cmd_rate.erase(p);
       stats.peer_loss.erase(p);
@@ -406,6 +406,7 @@ void host_join_in_progress(eng::World& world) {
   for (const netplay::JoinInProgress& j : joins) {
     const std::string name = mp::sanitize_player_name(j.name);
     eng::log::info("netplay: {} joins the match in progress", name);
+    host.joined_games[j.player] = j.games;
     if (auto back = rejoin_replaces(seated, name, j.player)) {
       // Its place is its own: no bot makes way, and its old connection is
       // let go once silent (host_guest_silence).

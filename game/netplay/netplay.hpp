@@ -31,7 +31,7 @@
 #include "game/netplay/records.hpp"
 #include "game/netplay/session.hpp"
 #include "game/netplay/snapshot.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/weapons/stats.hpp"
 #include "multiplayer/protocol/lobby.hpp"
 
@@ -41,8 +41,8 @@ struct Content;
 
 namespace netplay {
 
-// A host pawn driven by a guest's inputs (game/player/net_role.hpp).
-using player::RemotePlayer;
+// A host pawn driven by a guest's inputs (game/netplay/records/net_role.hpp).
+using netplay::RemotePlayer;
 
 // A pawn's network identity and the counts snapshots and rosters carry.
 struct NetIdentity {
@@ -80,6 +80,9 @@ struct HostState {
   // A guest's class that came before its pawn, by player number: the pawn
   // spawns with it.
   std::map<std::int16_t, loadout::PawnClass> early_classes;
+  // The installed games of each player who joined the running match, from
+  // its lobby profile (those of the start are in match::NetStart).
+  std::map<std::int16_t, std::uint8_t> joined_games;
 };
 
 // A hit of this guest's own shot on a puppet, kept until the host's
@@ -309,7 +312,7 @@ float snapshot_hz(const NetOverrides* overrides, float tuning_hz = 40.0f);
 struct NetplayPlugin : eng::Plugin {
   void build(eng::App& app) override;
 };
-// The frame's receive step (player::NetStep::Receive): the net role, the
+// The frame's receive step (netplay::NetStep::Receive): the net role, the
 // host's inboxes and the guests' inputs on their pawns, a guest's inbox and
 // the world's state and streaks it mirrors, all taken in as the input phase
 // opens. Start-up adds it ahead of the plugins whose input follows it.

@@ -71,7 +71,7 @@
 #include "game/player/awaiting_class.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/state/award.hpp"
 #include "game/state/game_state.hpp"
@@ -164,7 +164,7 @@ namespace {
 // dead view waits for the host, a guest's cover, modes and kill streaks
 // follow the host), before the players' input reads it.
 void publish_net_role(eng::World& world) {
-  world.set_resource_if_changed(player::NetRole{world.has_resource<match::NetStart>(), match::is_guest(world)});
+  world.set_resource_if_changed(netplay::NetRole{world.has_resource<match::NetStart>(), match::is_guest(world)});
 }
 }  // namespace
 
@@ -243,7 +243,7 @@ void add_match_role_systems(eng::App& app) {
       .in_set(MatchStartSet::Spawn)
       .before(start_networked_match)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
   app.add_systems(eng::OnExit(GameState::InGame), netplay_exit_cleanup)
       .writes<combat::RespawnHolds, netplay::PingTable, netplay::LinkNotice>()
       .writes<netplay::AcceptsJoinInProgress, netplay::ChatEcho, netplay::HostInbox, netplay::GuestInbox,
@@ -252,7 +252,7 @@ void add_match_role_systems(eng::App& app) {
   app.add_systems(eng::OnExit(GameState::InGame), publish_net_role)
       .after(netplay_exit_cleanup)
       .reads<match::NetStart, eng::State<state::GameState>>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
 }
 
 void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Condition& guest,
@@ -264,7 +264,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::RealTime, eng::State<state::GameState>, match::NetStart>();
   app.add_systems(eng::Update, send_guest_inputs)
       .in_set(state::Step::Send)
-      .in_set(player::NetInputSet::SendGuest)
+      .in_set(netplay::NetInputSet::SendGuest)
       .after(player::InputSet::Read)
       .before(movement::MovementSet::Move)
       .run_if(guest)
@@ -294,7 +294,7 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<collision::BrushPlanes, collision::Ladder, collision::MantleSurface, movement::Dead, eng::RealTime,
              eng::physics::SpatialQuery, movement::Frozen, movement::MantleAnims, movement::MoveTuning,
-             player::RemotePlayer, match::Objectives, weapons::WeaponState>()
+             netplay::RemotePlayer, match::Objectives, weapons::WeaponState>()
       .writes<eng::Transform, movement::MoveInput, movement::Mover, movement::ViewAngles, netplay::HostState>()
       .sends<movement::Landed>();
   app.add_systems(eng::Update, predict_local_pawn)
@@ -347,16 +347,16 @@ void add_frame_systems(eng::App& app, const eng::Condition& host, const eng::Con
       .after(weapons::WeaponSet::Fire)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<movement::LocalPlayer, player::RemotePlayer>()
+      .reads<movement::LocalPlayer, netplay::RemotePlayer>()
       .writes<netplay::NetStats>()
       .reads<eng::Messages<weapons::HitConfirmed>, eng::Messages<weapons::ShotFired>>();
   // The net graph takes the frame's figures as it closes.
   app.add_systems(eng::Update, net_graph_update)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(net_shot_counter)
       .run_if(networked)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, player::RemotePlayer>()
+      .reads<combat::Pawn, eng::Time, netplay::predict::Prediction, netplay::RemotePlayer>()
       .writes<netplay::NetStats>();
 }
 
@@ -370,12 +370,12 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   app.add_systems(eng::Update,
                   {host_world_inbox, host_chat_relay, send_snapshots, relay_kills, relay_throws_and_launches,
                    relay_charge_explosions, host_world_events, announce_match_over, host_ping_gatherer})
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .chain()
       .after(net_graph_update)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, player::RemotePlayer>()
+      .reads<combat::Pawn, eng::Time, netplay::NetIdentity, netplay::RemotePlayer>()
       .reads<netplay::NetOverrides>()
       .reads<combat::MatchRules, combat::RespawnHolds, netplay::PingTable>()
       .writes<killstreaks::Killstreak, netplay::ChatEcho, netplay::HostInbox, netplay::NetStats, netplay::OnlineSession, netplay::PingTable>()
@@ -397,7 +397,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // A guest's own hits on puppets wait for the host's word: once the frame
   // is made, the hit marker shows those that the host's snapshots confirm.
   app.add_systems(eng::Update, confirm_puppet_hits)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .before(guest_chat_out)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -408,7 +408,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
   // A guest's chat and its class go to the host; the guest leaves once the
   // frame has used the session. The bots' chat goes out last.
   app.add_systems(eng::Update, {guest_chat_out, send_class_to_host, guest_leave_match})
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .chain()
       .after(host_ping_gatherer)
       .run_if(guest)
@@ -422,7 +422,7 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Messages<netplay::ChatLine>>()
           .inserts<loadout::PawnClass, loadout::Loadout, loadout::SwitchInput, combat::DamageScale, combat::LoadoutFacts>();
   app.add_systems(eng::Update, forward_bot_chat)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(guest_leave_match)
       .run_if(eng::in_state(GameState::InGame))
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -431,14 +431,14 @@ void add_send_systems(eng::App& app, const eng::Condition& host, const eng::Cond
       .reads<eng::Messages<bots::chat::ChatMessage>>();
   // What the guests' soldiers play with, in the log, once the frame is done.
   app.add_systems(eng::Update, host_class_trace)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<player::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
+      .reads<netplay::RemotePlayer, movement::Dead, loadout::PawnClass, weapons::WeaponState, netplay::NetIdentity,
              netplay::ProvisionalClass>();
   app.add_systems(eng::Update, guest_weapon_trace)
-      .in_set(player::NetStep::Send)
+      .in_set(netplay::NetStep::Send)
       .after(forward_bot_chat)
       .run_if(guest)
       .reads<eng::State<state::GameState>, match::NetStart>()
@@ -453,8 +453,8 @@ void NetplayPlugin::build(eng::App& app) {
   add_net_resources(app);
   add_match_role_systems(app);
   if (!app.has_plugin<NetReceivePlugin>()) app.add_plugin<NetReceivePlugin>();
-  // What the frame made goes out as the react phase closes (player::NetStep).
-  app.configure_sets(eng::Update, {player::NetStep::Send}).last_in(state::Step::Relay);
+  // What the frame made goes out as the react phase closes (netplay::NetStep).
+  app.configure_sets(eng::Update, {netplay::NetStep::Send}).last_in(state::Step::Relay);
   const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
   const eng::Condition networked = [](const eng::World& w) { return match::is_host(w) || match::is_guest(w); };
@@ -467,21 +467,23 @@ void NetReceivePlugin::build(eng::App& app) {
   // A guest's mirrored helicopters queue their rotor sound.
   eng::needs<NetReceivePlugin, audio::SfxPlugin>(app);
   app.add_message<netplay::JoinInProgress>();
-  // What arrived is taken in as the input phase opens (player::NetStep), in
-  // one order: the role, then the host's inboxes, then a guest's.
-  app.configure_sets(eng::Update, {player::NetStep::Receive}).first_in(state::Step::Network);
+  // What arrived is taken in as the input phase opens (netplay::NetStep), in
+  // one order: the online session drained, the role, then the host's
+  // inboxes, then a guest's.
+  app.configure_sets(eng::Update, {netplay::NetStep::Receive}).first_in(state::Step::Network);
+  app.configure_sets(eng::Update, {netplay::NetStep::Drain}).first_in(netplay::NetStep::Receive);
   const eng::Condition host = [](const eng::World& w) { return match::is_host(w); };
   const eng::Condition guest = [](const eng::World& w) { return match::is_guest(w); };
   app.add_systems(eng::Update, publish_net_role)
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .writes<player::NetRole>();
+      .writes<netplay::NetRole>();
   // The guests' messages and joins, their pawns named and spawned, and the
   // inputs each guest sent put on its pawn as this frame's requests.
   app.add_systems(eng::Update,
                   {host_message_loop, host_guest_silence, host_join_in_progress, assign_net_ids, host_class_wait,
                    spawn_remote_players})
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .chain()
       .after(publish_net_role)
       .run_if(host)
@@ -490,21 +492,24 @@ void NetReceivePlugin::build(eng::App& app) {
       .reads<weapons::StockWeapon>()
       
       .reads<eng::RealTime, netplay::RemoteSpawn, world::MapInfo>()
-      .writes<combat::Pawn, cover::CoverTap, eng::Transform, eng::Visibility, loadout::PawnClass, movement::MoveInput, movement::Mover, movement::NetDriven, movement::ViewAngles, netplay::HostInbox, netplay::HostState, netplay::NetStats, netplay::SessionInbox, player::RemotePlayer, state::MatchRandom, weapons::WeaponInput, netplay::SilentOut>()
+      .writes<combat::Pawn, cover::CoverTap, eng::Transform, eng::Visibility, loadout::PawnClass, movement::MoveInput,
+              movement::Mover, movement::NetDriven, movement::ViewAngles, netplay::HostInbox, netplay::HostState,
+              netplay::NetStats, netplay::SessionInbox, netplay::RemotePlayer, state::MatchRandom, weapons::WeaponInput,
+              netplay::SilentOut>()
       .writes<movement::Dead, movement::Frozen, netplay::ClassWait, netplay::ProvisionalClass, loadout::SwitchInput>()
-      .reads<combat::MatchStart, content::Content, netplay::HostClassFacts>()
+      .reads<combat::MatchStart, content::Content, netplay::ClassCatalogue>()
       .reads<eng::Time>()
       .reads<eng::Messages<netplay::JoinInProgress>>()
-          .inserts<loadout::Loadout, combat::DamageScale, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, netplay::NetIdentity, weapons::WeaponState, weapons::ShotRewind>();
+      .inserts<loadout::Loadout, combat::DamageScale, combat::Health, combat::Hitbox, eng::ChildOf, eng::Children, eng::GlobalTransform, eng::InheritedVisibility, eng::Name, eng::physics::Collider, eng::physics::CollisionLayers, eng::physics::Position, eng::physics::Rotation, netplay::NetIdentity, weapons::WeaponState, weapons::ShotRewind>();
   app.add_systems(eng::Update, apply_remote_inputs)
-      .in_set(player::NetStep::Receive)
-      .in_set(player::NetInputSet::ApplyRemote)
+      .in_set(netplay::NetStep::Receive)
+      .in_set(netplay::NetInputSet::ApplyRemote)
       .after(spawn_remote_players)
       .run_if(host)
       .reads<eng::State<state::GameState>, match::NetStart>()
       .reads<netplay::NetOverrides>()
       .writes<weapons::ShotRewind>()
-      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, player::RemotePlayer, weapons::WeaponState>()
+      .reads<cover::CoverTap, eng::RealTime, loadout::Loadout, netplay::RemotePlayer, weapons::WeaponState>()
       .reads<movement::Dead>()
       .writes<grenades::GrenadeInput, killstreaks::carepackage::UseCrate, loadout::SwitchInput,
               match::UseObjective, movement::MoveInput, movement::ViewAngles, netplay::HostState,
@@ -514,7 +519,7 @@ void NetReceivePlugin::build(eng::App& app) {
   // in one world (a guest decides nothing), and the guest's messages come
   // first in any case.
   app.add_systems(eng::Update, guest_message_loop)
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .after(apply_remote_inputs)
       .writes<combat::MatchDecided>()
       // The host's end, scores and kills: the match record, the local
@@ -531,7 +536,7 @@ void NetReceivePlugin::build(eng::App& app) {
   // What the host's messages said: its world events and chat, the world's
   // state, the streaks the guest mirrors.
   app.add_systems(eng::Update, {guest_world_inbox, world_state_apply, streaks::streak_mirror_apply})
-      .in_set(player::NetStep::Receive)
+      .in_set(netplay::NetStep::Receive)
       .chain()
       .after(guest_message_loop)
       .run_if(guest)

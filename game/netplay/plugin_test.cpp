@@ -921,14 +921,13 @@ TEST(NetMatch, TheHostGivesAGuestsPawnItsSanitisedClass) {
   EXPECT_TRUE(had->perks.empty());
 
   // The host judges classes by its stats table; the guest has Sorrel.
-  host.insert_resource(HostClassFacts{std::make_shared<const drelk::zone::generic::StringTable>(
+  host.insert_resource(ClassCatalogue{std::make_shared<const drelk::zone::generic::StringTable>(
                                            testing::drelk::string_table_rows(
                                                5, {{"60", "3060", "weapon_assault", "", "m16"},
                                                    {"61", "3061", "weapon_assault", "", "m4"},
                                                    {"62", "3062", "weapon_pistol", "", "beretta"},
                                                    {"63", "3063", "weapon_projectile", "", "rpg"},
-                                                   {"150", "150", "specialty", "", "specialty_rof"}})),
-                                       {}});
+                                                   {"150", "150", "specialty", "", "specialty_rof"}}))});
   host.resource_mut<match::NetStart>().members[1].profile.games = game_bit::kBase | game_bit::kSorrel;
 
   mp::Class c;

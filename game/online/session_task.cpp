@@ -1,6 +1,6 @@
 // The online session task: one relay session from opening or joining a
 // lobby until the player leaves or the connection ends, on its own thread
-// and runtime, talking to the game only through the two pipes.
+// and runtime, talking to the game only through the two channels.
 #include <random>
 
 #include <asio/co_spawn.hpp>
@@ -25,7 +25,7 @@ struct Wake {
   Session* session = nullptr;  // touched on the runtime's thread only
 };
 
-asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, const StartRecord& record) {
+asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context& io, StartRecord& record) {
   // Nothing answers at the built-in entry: say what to set instead of waiting on it.
   if (record.relay == mo::builtin_relay_endpoint()) {
     eng::log::info("online: no relay is set up ({})", mo::kNoRelayHowTo);
@@ -64,7 +64,7 @@ asio::awaitable<base::Result<std::unique_ptr<Session>>> connect(asio::io_context
 }
 
 // A lobby message, or the reply to one in another game's format.
-asio::awaitable<void> on_lobby_bytes(Session& session, const StartRecord& record, mp::PeerId from,
+asio::awaitable<void> on_lobby_bytes(Session& session, StartRecord& record, mp::PeerId from,
                                      const mp::Bytes& bytes) {
   auto message = mp::decode_lobby_message(bytes);
   if (message) {
@@ -90,7 +90,7 @@ asio::awaitable<void> on_lobby_bytes(Session& session, const StartRecord& record
   eng::log::warn("online: bad lobby message from {}: {}", from, message.error().to_string());
 }
 
-asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, const StartRecord& record,
+asio::awaitable<base::Result<void>> online_session_task(asio::io_context& io, StartRecord& record,
                                                         std::shared_ptr<Wake> wake) {
   auto connected = co_await connect(io, record);
   if (!connected) co_return std::unexpected(connected.error());
@@ -217,13 +217,13 @@ std::string lost_connection_text(PeerId current_peer, const std::optional<RelayC
 
 void run_online_thread(StartRecord record) {
   // The thread's own sender of the last event.
-  Pipe<OnlineEvent> last = record.events;
+  eng::Channel<OnlineEvent> last = record.events;
   base::Result<void> outcome;
   // Outlives every use of the wake function below.
   asio::io_context io(1);
   try {
     auto wake = std::make_shared<Wake>();
-    record.commands.set_wake([&io, wake] {
+    record.bell->set([&io, wake] {
       asio::post(io, [wake] {
         if (wake->session) wake->session->notify();
       });
@@ -245,10 +245,10 @@ void run_online_thread(StartRecord record) {
     // Close packets of the dropped session still go out.
     io.restart();
     io.poll();
-    record.commands.set_wake({});
+    record.bell->set({});
     if (!done) outcome = base::fail("the online session ended early");
   } catch (const std::exception& e) {
-    record.commands.set_wake({});
+    record.bell->set({});
     outcome = base::fail(e.what());
   }
   std::string message = "Left the lobby.";

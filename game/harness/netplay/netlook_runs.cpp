@@ -39,7 +39,7 @@
 #include "game/netplay/netplay.hpp"
 #include "game/player/input_set.hpp"
 #include "game/player/local_player.hpp"
-#include "game/player/net_role.hpp"
+#include "game/netplay/records/net_role.hpp"
 #include "game/state/game_state.hpp"
 #include "game/state/phase.hpp"
 #include "game/weapons/state.hpp"
@@ -307,7 +307,7 @@ void NetLookRunsPlugin::build(eng::App& app) {
       .before(movement::MovementSet::Move)
       .run_if(look_test)
       .reads<eng::State<state::GameState>, match::NetStart>()
-      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, player::RemotePlayer, combat::Pawn>()
+      .reads<eng::RealTime, harness::netplay::NetLookDrive, movement::LocalPlayer, ::netplay::RemotePlayer, combat::Pawn>()
       .writes<eng::Transform, movement::ViewAngles, match::Objectives, match::UseObjective, combat::DamageScale>()
       .writes<movement::Frozen>()
       .sends<combat::Damage>();

@@ -485,9 +485,13 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 }
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
-                                layout::SyncedLayout& synced, const FrameInput& in) {
+                                layout::SyncedLayout& synced, const FrameInput& in,
+                                std::vector<online::OnlineEvent> events) {
   Frame f{state, state.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby;
+  // The events came from the session of the frame's start: one left or
+  // begun below makes them another session's.
+  const online::Link* link_of_events = session.link.get();
 
   // 1. Whether the running match takes joiners.
   if (lobby.join_in_progress_open != in.accepts_join_in_progress) {
@@ -520,7 +524,8 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
   }
 
   // 3. The session's events.
-  for (online::OnlineEvent& e : online::online_poll_events(session)) handle_event(f, e);
+  if (session.link.get() == link_of_events)
+    for (online::OnlineEvent& e : events) handle_event(f, e);
 
   // A guest the host neither took in nor refused gives up.
   if (is_guest(lobby) && session.joins.asked_at && in.now - *session.joins.asked_at > kJoinAnswerSeconds) {
@@ -544,6 +549,7 @@ FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, ma
     record.player = static_cast<std::int16_t>(j.peer);
     record.team = j.team;
     record.replaces = std::move(j.replaces);
+    if (const LobbyMember* m = find_member(f.lobby, j.peer)) record.games = m->games;
     f.out.joins.push_back(std::move(record));
   }
 
@@ -599,7 +605,9 @@ void online_lobby_system(eng::World& world) {
       in.match = MatchProgress{std::max(0.0f, match->time_limit - (clock - match->start_time)),
                                match->outcome != match::kRunning};
     }
-  FrameOutput out = online_lobby_update(*state, *session, mm, *synced, in);
+  std::vector<online::OnlineEvent> events;
+  for (const online::LobbyEvent& e : world.read<online::LobbyEvent>()) events.push_back(e.event);
+  FrameOutput out = online_lobby_update(*state, *session, mm, *synced, in, std::move(events));
   if (in.left_match_message) world.remove_resource<netplay::LeftMatch>();
   for (netplay::JoinInProgress& j : out.joins) world.send(std::move(j));
   if (out.net_start) {
@@ -626,6 +634,7 @@ void OnlineLobbyPlugin::build(eng::App& app) {
               ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor,
               ui::LocalMenus>()
       .reads<ui::assets::ContentRecord>()
+      .reads<eng::Messages<online::LobbyEvent>>()
       .in_set(ui::lobby_online::LobbyOnlineOrder::OnlineLobbySystem);
 }
 
