@@ -46,15 +46,15 @@ TEST(KeyBindings, TextsAndDisplayNames) {
 
 TEST(KeyBindings, ActionsFromSettings) {
   UiState state = ui_state_new(nullptr, {}, {});
-  state.settings["bind_forward"] = "";
-  state.settings["bind_back"] = "ArrowDown KeyS";
+  state.core.settings["bind_forward"] = "";
+  state.core.settings["bind_back"] = "ArrowDown KeyS";
   std::vector<std::size_t> actions = {0, 1, 19, 26, 6, 10};
-  auto names = bindings::key_binding_names(actions, state.settings);
+  auto names = bindings::key_binding_names(actions, state.core.settings);
   auto shown = bindings::key_binding_names_unbound(actions, names);
   const std::vector<std::pair<std::size_t, std::string>> expected = {
       {0, "UNBOUND"}, {1, "DOWNARROW"}, {19, "5"}, {26, "F5"}, {6, "LCTRL"}, {10, "MOUSE1"}};
   EXPECT_EQ(shown, expected);
-  auto texts = bindings::binding_texts_map(actions, state.settings);
+  auto texts = bindings::binding_texts_map(actions, state.core.settings);
   EXPECT_EQ(texts.at("bind_forward"), "");
   EXPECT_EQ(texts.at("bind_back"), "ArrowDown KeyS");
   EXPECT_EQ(texts.at("bind_attack"), "Mouse1");

@@ -178,7 +178,7 @@ std::optional<Reached> until_reached(const eng::World& world, std::string_view w
     }
     if (what == "class") {
       const auto ui = ::ui::try_ui_state(world);
-      if (!ui || std::none_of(ui->open.begin(), ui->open.end(),
+      if (!ui || std::none_of(ui->core.open.begin(), ui->core.open.end(),
                               [](const ::ui::OpenMenu& m) { return m.name == ::ui::ingame::kClassMenu; }))
         return std::nullopt;
       return Reached{std::nullopt, "", "the class menu is open"};

@@ -31,7 +31,7 @@ std::string relay_lines(const std::vector<RelayStatus>& relays) {
 }
 
 bool next_join_open(const ui::UiState& ui) {
-  return std::any_of(ui.open.begin(), ui.open.end(),
+  return std::any_of(ui.core.open.begin(), ui.core.open.end(),
                      [](const ui::OpenMenu& e) { return e.menu && e.menu->window.name == "next_join"; });
 }
 
@@ -114,10 +114,10 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
   namespace next = ui::frontend;
   mm.now = now;
   mm.browser_open = next_join_open(ui);
-  const next::FindMatchState previous = ui.find_match;
+  const next::FindMatchState previous = ui.find_match.find_match;
   next::FindMatchState snap = previous;
 
-  const std::vector<ui::MatchmakingRequest> requests = std::exchange(ui.matchmaking.requests, {});
+  const std::vector<ui::MatchmakingRequest> requests = std::exchange(ui.find_match.matchmaking.requests, {});
   using K = ui::MatchmakingRequest::Kind;
   for (const ui::MatchmakingRequest& r : requests) {
     const bool idle = online_session_idle(online);
@@ -179,11 +179,11 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
   snap.status = mm.status;
   snap.relays = relay_lines(mm.relays);
 
-  ui.find_match = snap;
-  ui.matchmaking.searching = phase == 1;
+  ui.find_match.find_match = snap;
+  ui.find_match.matchmaking.searching = phase == 1;
 
   const std::size_t rows = std::min<std::size_t>(snap.lobbies.size(), 12);
-  if (!ui.open.empty() && ui.open.back().menu && ui.open.back().menu->window.name == "next_join" &&
+  if (!ui.core.open.empty() && ui.core.open.back().menu && ui.core.open.back().menu->window.name == "next_join" &&
       rows != rows_built) {
     ui::menu_close(ui, "next_join");
     ui::menu_open(ui, "next_join");

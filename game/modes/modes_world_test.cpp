@@ -78,7 +78,7 @@ struct ModeMatch {
     app.insert_resource(config);
     if (menus) {
       ui::UiState ui;
-      ui.content = std::make_shared<const ui::UiContent>();
+      ui.content.content = std::make_shared<const ui::UiContent>();
       ::ui::ui_records_insert(app.world(), std::move(ui));
       // What the UI writes for the match once its menus are loaded.
       state::UiFocus focus;

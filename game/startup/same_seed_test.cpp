@@ -344,7 +344,7 @@ TEST(SameSeed, ALocalPlayerSpawningBeforeLateMenusWaitsAtTheClassMenu) {
     app.update();
   }
   ASSERT_TRUE(ui::ui_records_present(app.world())) << "the menus came";
-  const auto& open = ui::ui_state(app.world()).open;
+  const auto& open = ui::ui_state(app.world()).core.open;
   EXPECT_TRUE(std::any_of(open.begin(), open.end(), [](const ui::OpenMenu& m) { return m.name == "changeclass"; }))
       << "the class menu greets the player";
   EXPECT_TRUE(held(*me)) << "the player waits for the class menu's answer";

@@ -64,13 +64,13 @@ void step_multi(UiState& state, const Item& item) {
 // click on the same row within 0.4 seconds asks to join that server.
 void server_list_pick(UiState& state, const Item& item) {
   const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data);
-  if (!state.cursor_inside || !box) return;
-  const auto placement = draw::screen_placement(state.window_width, state.window_height);
+  if (!state.core.cursor_inside || !box) return;
+  const auto placement = draw::screen_placement(state.core.window_width, state.core.window_height);
   const Rect r = menu_item_rect(state, item);
   const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
   const float row_h = box->element_height * (r.vert_align == 5 ? 1.0f : placement.scale);
   if (!(row_h > 0)) return;
-  const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((state.cursor_y - p.y) / row_h))) +
+  const auto row = static_cast<std::int64_t>(std::max(0.0f, std::floor((state.core.cursor_y - p.y) / row_h))) +
                    state.browser.scroll;
   if (row < 0 || static_cast<std::size_t>(row) >= state.browser.rows) return;
   const auto now = std::chrono::steady_clock::now();
@@ -98,7 +98,7 @@ std::string multi_number_text(float value) {
 
 void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t index) {
   const OpenMenu* entry = nullptr;
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == menu_name) {
       entry = &e;
       break;
@@ -110,9 +110,9 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 
   // A click on a lobby row's back arrow steps its setting back instead of
   // running the row (which steps it forward, or opens the mode chooser).
-  if (state.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.click_x))
+  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.core.click_x))
     if (const auto setting = lobby::lobby_row_setting(item)) {
-      state.click_by_mouse = false;
+      state.core.click_by_mouse = false;
       menu_run_script(state, "play mouse_click", name);
       lobby::lobby_row_step(state, *setting, -1);
       return;
@@ -146,9 +146,9 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
       browser::browser_net_source_set(state, static_cast<std::uint8_t>((state.browser.source + 1) % 3));
     }
   }
-  const bool by_mouse = state.click_by_mouse;
-  const float click_x = state.click_x;
-  state.click_by_mouse = false;
+  const bool by_mouse = state.core.click_by_mouse;
+  const float click_x = state.core.click_x;
+  state.core.click_by_mouse = false;
   if (by_mouse && frontend::settings::settings_row_click_steps_back(state, menu->window.name, item, click_x) &&
       setting_item_step(state, item, -1)) {
     menu_run_script(state, item.action, name);
@@ -161,14 +161,14 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
       return;
     }
     if (entry->kind == SettingKind::KeyBinding) {
-      state.capture_action = entry->binding;
-      state.capture_armed = false;
-      state.binding_notice.clear();
+      state.core.capture_action = entry->binding;
+      state.core.capture_armed = false;
+      state.core.binding_notice.clear();
       menu_run_script(state, item.action, name);
       return;
     }
     if (entry->kind == SettingKind::Slider) {
-      const auto placement = draw::screen_placement(state.window_width, state.window_height);
+      const auto placement = draw::screen_placement(state.core.window_width, state.core.window_height);
       std::optional<float> f = by_mouse ? slider_fraction(state, placement, item, click_x) : std::nullopt;
       if (f) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *f);
@@ -194,8 +194,8 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 std::optional<std::pair<std::string, std::uint64_t>> menu_item_hit_test(const UiState& state,
                                                                          const draw::ScreenPlacement& placement,
                                                                          float x, float y) {
-  if (state.open.empty()) return std::nullopt;
-  const OpenMenu& top = state.open.back();
+  if (state.core.open.empty()) return std::nullopt;
+  const OpenMenu& top = state.core.open.back();
   const auto& items = top.menu->items;
   for (std::size_t i = items.size(); i-- > 0;) {
     const Item& item = items[i];

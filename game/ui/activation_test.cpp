@@ -94,7 +94,7 @@ TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
   menu_item_click(s, "m", 3);
   menu_item_click(s, "m", 4);
   menu_item_click(s, "nope", 4);
-  EXPECT_EQ(s.sound_queue, (std::vector<std::string>{"mouse_click", "ran_gl", "click"}));
+  EXPECT_EQ(s.core.sound_queue, (std::vector<std::string>{"mouse_click", "ran_gl", "click"}));
 }
 
 TEST(MenuActivation, HitTestTakesTheTopmostCandidate) {
@@ -114,7 +114,7 @@ TEST(MenuActivation, HitTestTakesTheTopmostCandidate) {
   EXPECT_EQ(menu_item_hit_test(s, p, 350, 250), Hit{}) << "the bottom edge is outside";
   EXPECT_EQ(menu_item_hit_test(s, p, 500, 215), Hit{});
   EXPECT_EQ(menu_item_hit_test(s, p, 199, 210), Hit{});
-  s.open.clear();
+  s.core.open.clear();
   EXPECT_EQ(menu_item_hit_test(s, p, 210, 210), Hit{});
 }
 

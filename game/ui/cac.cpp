@@ -119,7 +119,7 @@ std::int32_t slot_attachment_mask(const UiState& state, std::int32_t s) {
   const std::int32_t m = stat_get(state.stats, s + 4000);
   if (stat_get(state.stats, s) > 399) return m;
   const std::string name =
-      ui_table_lookup(*state.content, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
+      ui_table_lookup(*state.content.content, kAttachmentTable, 9, std::to_string(stat_get(state.stats, s + 1)), 4);
   if (m != 0 && base::iequals(attachment_flag_name(m), name)) return m;
   return bit_of(name);
 }
@@ -249,7 +249,7 @@ void cac_attachment_store(UiState& state, std::int32_t slot, std::int32_t mask) 
     return;
   }
   const std::string_view first = attachment_flag_name(mask);
-  set_stat(state.stats, slot + 1, cell_number(ui_table_lookup(*state.content, kAttachmentTable, 4, first, 9)));
+  set_stat(state.stats, slot + 1, cell_number(ui_table_lookup(*state.content.content, kAttachmentTable, 4, first, 9)));
   set_stat(state.stats, slot + 4000, mask);
 
   const std::int32_t base = slot - slot % 10;
@@ -265,8 +265,8 @@ void cac_attachment_store(UiState& state, std::int32_t slot, std::int32_t mask) 
 }
 
 std::string attachment_label(const UiState& state, std::string_view name) {
-  const std::string text = ui_table_lookup(*state.content, kAttachmentTable, 4, name, 3);
-  if (!text.empty()) return state.content ? localize_text(*state.content, "@" + text) : text;
+  const std::string text = ui_table_lookup(*state.content.content, kAttachmentTable, 4, name, 3);
+  if (!text.empty()) return state.content.content ? localize_text(*state.content.content, "@" + text) : text;
   static constexpr std::pair<std::string_view, std::string_view> kBuiltIn[] = {{"gl", "Grenade Launcher"},
                                                                                {"acog", "ACOG Scope"},
                                                                                {"grip", "Grip"},
@@ -290,8 +290,8 @@ std::vector<std::string> attachment_labels(const UiState& state, const std::vect
       out.push_back(e->label);
       continue;
     }
-    const std::string key = "@" + ui_table_lookup(*state.content, kAttachmentTable, 4, name, 3);
-    out.push_back(state.content ? localize_text(*state.content, key) : key);
+    const std::string key = "@" + ui_table_lookup(*state.content.content, kAttachmentTable, 4, name, 3);
+    out.push_back(state.content.content ? localize_text(*state.content.content, key) : key);
   }
   return out;
 }

@@ -49,8 +49,8 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
   std::int32_t mask = perk ? 0 : slot_attachment_mask(state, slot);
   std::int64_t camo = camos::class_slot_camo(state, slot);
 
-  const OpenMenu* top = state.open.empty() ? nullptr : &state.open.back();
-  if (top && top_menu_edits(*top, state.open, slot)) {
+  const OpenMenu* top = state.core.open.empty() ? nullptr : &state.core.open.back();
+  if (top && top_menu_edits(*top, state.core.open, slot)) {
     if (top->name.find("attachment_popup") != std::string::npos) {
       const std::string hovered = dvar_get(state, "ui_attachment_highlighted");
       const auto bit = assets::attachment_bit(hovered);
@@ -59,7 +59,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
         mask = toggle_for_weapon_name(weapon, mask, hovered);
     } else if (top->name.find("popup_cac_camo") != std::string::npos) {
       const std::string row =
-          ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, dvar_get(state, "ui_camo_highlighted"), 11);
+          ui_table_lookup(*state.content.content, "mp/attachmenttable.csv", 4, dvar_get(state, "ui_camo_highlighted"), 11);
       if (const auto n = base::parse_i32(base::trim_ascii(row)); n && *n != 999) camo = *n;
     }
   }
@@ -72,7 +72,7 @@ std::optional<GunPreview> cac_slot_gun_preview(const UiState& state, std::int32_
         !hovered_variant.empty())
       variant = loadout::weapon_catalog_find(hovered_variant);
     else
-      variant = state.supply.with(
+      variant = state.core.supply.with(
           [&](const ::supply::SupplyState& s) { return camos::slot_equipped_variant(s, slot, weapon); });
     if (variant && variant->weapon == weapon)
       camo = static_cast<std::int64_t>(std::min<std::uint64_t>(variant->camo, 65535));
@@ -101,10 +101,10 @@ void menu_items_ownerdraw(const UiState& state, const Menu& menu, float width, f
     const auto slot = camos::class_gun_expr_match(item.material_exp);
     if (!slot || *slot % 10 != 1) continue;
     std::int32_t shown = *slot;
-    if (cac_popup_edits_secondary(state.open) && !slot_weapon(state, *slot + 2).empty()) shown = *slot + 2;
+    if (cac_popup_edits_secondary(state.core.open) && !slot_weapon(state, *slot + 2).empty()) shown = *slot + 2;
     const auto preview = cac_slot_gun_preview(state, shown);
     if (!preview) return;
-    const std::string character = state.supply.with([](const ::supply::SupplyState& s) {
+    const std::string character = state.core.supply.with([](const ::supply::SupplyState& s) {
       return std::string(wardrobe::find_character_def(s.worn_character, s.owned_characters).key);
     });
     const std::string key = "char:" + character + "|gun:" + preview->spec + "|camo:" + std::to_string(preview->camo);

@@ -56,7 +56,7 @@ void open_top(UiState& s, std::string name) {
   OpenMenu e;
   e.name = std::move(name);
   e.menu = std::make_shared<Menu>();
-  s.open.push_back(std::move(e));
+  s.core.open.push_back(std::move(e));
 }
 
 TEST(CacGunPreview, HighlightedWeapon) {
@@ -107,10 +107,10 @@ TEST(CacGunPreview, HoveredAttachmentFollowsTheGamesRule) {
   }
   // A secondary popup does not change the primary.
   dvar_set(s, "ui_attachment_highlighted", "silencer");
-  s.open.back().name = "assault_attachment_popup_secondary";
+  s.core.open.back().name = "assault_attachment_popup_secondary";
   EXPECT_EQ(cac_slot_gun_preview(s, 201)->spec, "m16:acog");
   // An Ostvald gun takes one attachment at a time.
-  s.open.back().name = "ulkor|attachment_popup|assault|211|";
+  s.core.open.back().name = "ulkor|attachment_popup|assault|211|";
   s.stats.stats[211] = 650;
   s.stats.stats[4211] = 16777216;  // bayonet
   dvar_set(s, "ui_attachment_highlighted", "bipod");
@@ -125,7 +125,7 @@ TEST(CacGunPreview, HoveredCamo) {
     EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, camo) << hovered;
   }
   // The camo popup of another class leaves this slot alone.
-  s.open.back().name = "specops_popup_cac_camo";
+  s.core.open.back().name = "specops_popup_cac_camo";
   dvar_set(s, "ui_camo_highlighted", "camo_red");
   EXPECT_EQ(cac_slot_gun_preview(s, 201)->camo, 3u);
 }
@@ -142,7 +142,7 @@ TEST(CacGunPreview, SupplyVariantCamo) {
 
   UiState s = preview_state();
   s.stats.stats.erase(209);  // no camo of its own
-  auto with_supply = [&](auto f) { s.supply.with(f); };
+  auto with_supply = [&](auto f) { s.core.supply.with(f); };
   with_supply([&](::supply::SupplyState& st) {
     st.equip = {{201, m16[0]->id}};
     st.owned_variants = {{m16[0]->id, 1}};
@@ -185,7 +185,7 @@ TEST(CacGunPreview, PopupsThatEditASecondary) {
   for (const auto& c : cases) {
     UiState s = preview_state();
     open_top(s, c.name);
-    EXPECT_EQ(cac_popup_edits_secondary(s.open), c.secondary) << c.name;
+    EXPECT_EQ(cac_popup_edits_secondary(s.core.open), c.secondary) << c.name;
   }
   EXPECT_FALSE(cac_popup_edits_secondary({}));
 }
@@ -228,7 +228,7 @@ TEST(CacGunPreview, OneFigureForTheClassGunPicture) {
   EXPECT_EQ(previews(640, 1)[0].spec, "char:" + character + "|gun:beretta:|camo:0");
   // An empty class slot shows nothing, and the items after it are not tried.
   s.stats.stats.erase(201);
-  s.open.clear();
+  s.core.open.clear();
   EXPECT_TRUE(previews(640, 1).empty());
 }
 
@@ -253,7 +253,7 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   OpenMenu e;
   e.name = "menu_cac_assault";
   e.menu = menu;
-  s.open.push_back(e);
+  s.core.open.push_back(e);
   auto order = [&] {
     std::vector<draw::DrawCommand> out;
     frontend::ScreenMemory memory;
@@ -276,7 +276,7 @@ TEST(CacGunPreview, FigureSitsJustAboveTheClassMenusBackdrop) {
   // Without a backdrop the figure goes under the whole menu; other menus get none.
   menu->items.erase(menu->items.begin() + 1);
   EXPECT_EQ(order().find('P'), 0u);
-  s.open.back().name = "menu_class";
+  s.core.open.back().name = "menu_class";
   EXPECT_EQ(order().find('P'), std::string::npos);
 }
 

@@ -60,7 +60,7 @@ struct CacFixture {
   }
   std::vector<std::string> boxes() {
     std::vector<draw::DrawCommand> out;
-    draw::menu_draw_open_menu(state, state.open.back(), draw::screen_placement(640, 480), out);
+    draw::menu_draw_open_menu(state, state.core.open.back(), draw::screen_placement(640, 480), out);
     std::vector<std::string> names;
     for (const auto& c : out)
       if (const auto* im = std::get_if<draw::Image>(&c)) names.push_back(im->image);
@@ -72,7 +72,7 @@ struct CacFixture {
 TEST(AttachmentCheckItems, ABaseGameGunKeepsCombinationsButOneSight) {
   CacFixture f;
   f.state.stats.stats[201] = 5;  // a base-game gun
-  ASSERT_TRUE(f.state.open.back().item_slots[0]);
+  ASSERT_TRUE(f.state.core.open.back().item_slots[0]);
   using Boxes = std::vector<std::string>;
   const std::string clear = "hud_checkbox_clear", checked = "hud_checkbox_checked";
   EXPECT_EQ(f.boxes(), (Boxes{clear, clear, clear}));  // "none" has no box

@@ -113,8 +113,8 @@ TEST(ConsoleCommands, MissionStartsAndTheContinue) {
     if (c.progress) menus.progress(c.progress);
     UiState state = fresh_state();
     console_commands_run(state, c.command);
-    EXPECT_EQ(state.pending_map, c.start) << c.what;
-    EXPECT_EQ(state.start_campaign, c.start.has_value()) << c.what;
+    EXPECT_EQ(state.core.pending_map, c.start) << c.what;
+    EXPECT_EQ(state.core.start_campaign, c.start.has_value()) << c.what;
   }
 }
 

@@ -55,10 +55,10 @@ void hub_station_menus(eng::World& world) {
 // "exec disconnect" (the pause menu's "Leave Headquarters") leaves the match.
 void hub_leave_request(eng::World& world) {
   auto state = try_ui_state_mut(world);
-  if (!state || !state->leave_match_requested) return;
-  state->leave_match_requested = false;
-  for (std::size_t n = state->open.size() * 2; n > 0 && !state->open.empty(); --n)
-    menu_close(*state, state->open.back().name);
+  if (!state || !state->core.leave_match_requested) return;
+  state->core.leave_match_requested = false;
+  for (std::size_t n = state->core.open.size() * 2; n > 0 && !state->core.open.empty(); --n)
+    menu_close(*state, state->core.open.back().name);
   eng::log::info("headquarters: leaving");
   world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
 }

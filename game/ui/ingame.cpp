@@ -80,13 +80,13 @@ loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
 }
 
 bool is_open(const UiState& state, std::string_view name) {
-  return std::any_of(state.open.begin(), state.open.end(), [&](const OpenMenu& m) { return m.name == name; });
+  return std::any_of(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& m) { return m.name == name; });
 }
 
 // Whether split-screen slot `slot`'s own menus have the class menu open.
 bool slot_class_menu_open(const UiState& state, std::size_t slot) {
-  return slot < state.local_player_uis.size() &&
-         std::any_of(state.local_player_uis[slot].open.begin(), state.local_player_uis[slot].open.end(),
+  return slot < state.local.local_player_uis.size() &&
+         std::any_of(state.local.local_player_uis[slot].open.begin(), state.local.local_player_uis[slot].open.end(),
                      [](const OpenMenu& m) { return m.name == kClassMenu; });
 }
 
@@ -123,22 +123,22 @@ ClassResolver state_class_resolver() {
 }
 
 void menus_take_team(UiState& state, match::Team team) {
-  state.chose_axis = team == match::Team::Axis;
-  state.settings["ui_team"] = std::string(ui_team_value(team));
+  state.core.chose_axis = team == match::Team::Axis;
+  state.core.settings["ui_team"] = std::string(ui_team_value(team));
 }
 
 ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
                                      const ResponseContext& ctx, const ClassResolver& resolve) {
   ResponseEffects effects;
-  std::vector<std::pair<std::string, std::string>> queue = std::move(state.menu_responses);
-  state.menu_responses.clear();
+  std::vector<std::pair<std::string, std::string>> queue = std::move(state.core.menu_responses);
+  state.core.menu_responses.clear();
   for (const auto& [menu, response] : queue) {
     const std::string r = base::to_ascii_lower(response);
     if (r.size() <= 1) {
       spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
     } else if (r == "axis" || r == "allies" || r == "autoassign") {
       menu_close(state, menu);
-      state.pending_team = std::pair{slot, response};
+      state.core.pending_team = std::pair{slot, response};
     } else if (r == "back") {
       if (!facts.awaiting) menu_close(state, menu);
     } else if (r == "spectator") {
@@ -148,7 +148,7 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
       menu_open(state, kTeamMenu);
     } else if (r == "changeclass_marines" || r == "changeclass_opfor") {
       menu_close(state, menu);
-      state.settings["ui_team"] = r.substr(std::string_view("changeclass_").size());
+      state.core.settings["ui_team"] = r.substr(std::string_view("changeclass_").size());
       menu_open(state, kClassMenu);
     } else if (r.ends_with(",0")) {
       const std::string name = response.substr(0, response.size() - 2);
@@ -160,7 +160,7 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
       close_all_menus(state);
       const bool late = ctx.match_start && ctx.now - *ctx.match_start >= kNoticeAfterSeconds;
       if (facts.equipped && !facts.dead && late && !ctx.hub)
-        effects.notice = state.content ? localize_text(*state.content, kNextSpawnNotice)
+        effects.notice = state.content.content ? localize_text(*state.content.content, kNextSpawnNotice)
                                        : std::string(kNextSpawnNotice.substr(1));
     } else {
       spdlog::debug("ui: unhandled menu response {} from {}", response, menu);
@@ -180,18 +180,18 @@ match::Team team_switch_choice(std::string_view request, match::Team current, st
 
 void close_all_menus(UiState& state) {
   // A close script may open another menu; the bound keeps a loop of them finite.
-  for (std::size_t n = state.open.size() * 2 + 2; n > 0 && !state.open.empty(); --n)
-    menu_close(state, state.open.back().name);
-  state.open.clear();
+  for (std::size_t n = state.core.open.size() * 2 + 2; n > 0 && !state.core.open.empty(); --n)
+    menu_close(state, state.core.open.back().name);
+  state.core.open.clear();
 }
 
 void drop_local_player_uis(UiState& state) {
-  for (LocalPlayerUi& p : state.local_player_uis)
+  for (LocalPlayerUi& p : state.local.local_player_uis)
     if (p.stats) (void)stats_save_if_dirty(*p.stats);  // a failure is logged by the save
-  state.local_player_uis.clear();
-  state.local_menus_have_mouse = false;
-  state.local_menus_took_cursor = false;
-  state.active_slot = 0;
+  state.local.local_player_uis.clear();
+  state.local.local_menus_have_mouse = false;
+  state.local.local_menus_took_cursor = false;
+  state.local.active_slot = 0;
 }
 
 PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
@@ -288,12 +288,12 @@ void spawn_class_menu_open(eng::World& world) {
   auto state = try_ui_state_mut(world);
   if (!state) return;
   const match::Team team = added[0].second;
-  state->chose_axis = team == match::Team::Axis;
+  state->core.chose_axis = team == match::Team::Axis;
   dvar_set(*state, "onlinegame", "1");
   dvar_set(*state, "mapname", state::current_map_name());
   close_all_menus(*state);
   drop_local_player_uis(*state);
-  state->settings["ui_team"] = std::string(ui_team_value(team));
+  state->core.settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
   if (campaign::campaign_active(world)) {
     for (eng::Entity e : held) lift_hold(world, e);
@@ -362,8 +362,8 @@ void ingame_menu_input(eng::World& world) {
   auto state = try_ui_state_mut(world);
   if (!state) return;
   // The hub leaves through its own request handling.
-  if (state->leave_match_requested && !hub_on(world)) {
-    state->leave_match_requested = false;
+  if (state->core.leave_match_requested && !hub_on(world)) {
+    state->core.leave_match_requested = false;
     close_all_menus(*state);
     drop_local_player_uis(*state);
     world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
@@ -371,10 +371,10 @@ void ingame_menu_input(eng::World& world) {
   }
   // End Game: the menus close and the match ends now, its final board and
   // summary following as after any end (also from a split-screen player's menu).
-  if (state->end_match_requested) {
-    state->end_match_requested = false;
+  if (state->core.end_match_requested) {
+    state->core.end_match_requested = false;
     close_all_menus(*state);
-    for (LocalPlayerUi& p : state->local_player_uis) p.open.clear(), p.last_top_menu.reset();
+    for (LocalPlayerUi& p : state->local.local_player_uis) p.open.clear(), p.last_top_menu.reset();
     world.insert_resource(match::EndMatchNow{});
     return;
   }
@@ -385,11 +385,11 @@ void ingame_menu_input(eng::World& world) {
   state = try_ui_state_mut(world);
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
   const bool escape = keys && keys->just_pressed(eng::KeyCode::Escape);
-  if (state->open.empty() && !state->escape_handled && !facts.awaiting && escape) {
-    state->active_slot = 0;
+  if (state->core.open.empty() && !state->core.escape_handled && !facts.awaiting && escape) {
+    state->local.active_slot = 0;
     menu_open(*state, pause_menu_name(hub_on(world)));
   }
-  const bool open = !state->open.empty();
+  const bool open = !state->core.open.empty();
   if (open || local.menu_was_open) {
     // The menus draw their own pointer.
     eng::request_cursor(world, {false, open ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
@@ -399,9 +399,9 @@ void ingame_menu_input(eng::World& world) {
 
 void team_switch_apply(eng::World& world) {
   auto state = try_ui_state_mut(world);
-  if (!state || !state->pending_team) return;
-  const auto [slot, request] = std::move(*state->pending_team);
-  state->pending_team.reset();
+  if (!state || !state->core.pending_team) return;
+  const auto [slot, request] = std::move(*state->core.pending_team);
+  state->core.pending_team.reset();
   std::uint32_t allies = 0, axis = 0;
   std::optional<std::pair<eng::Entity, match::Team>> mine;
   for (auto [e, pawn] : world.query<const combat::Pawn>()) {
@@ -436,12 +436,12 @@ void team_switch_apply(eng::World& world) {
     if (auto* pawn = world.get_mut<combat::Pawn>(mine->first)) pawn->team = team;
   state.reset();  // a view is made again: assigning one would assign the records it refers to
   state = try_ui_state_mut(world);
-  if (slot == 0) state->chose_axis = team == match::Team::Axis;
+  if (slot == 0) state->core.chose_axis = team == match::Team::Axis;
   put_into_wait(world, mine->first);
   bool asked = false;
   if (splitscreen::local_player_count(world) < 2) {
-    state->settings["ui_team"] = std::string(ui_team_value(team));
-    state->active_slot = 0;
+    state->core.settings["ui_team"] = std::string(ui_team_value(team));
+    state->local.active_slot = 0;
     menu_open(*state, kClassMenu);
     asked = is_open(*state, kClassMenu);
   } else {

@@ -72,7 +72,7 @@ UiState state_with_menus() {
 
 std::vector<std::string> open_names(const UiState& s) {
   std::vector<std::string> out;
-  for (const OpenMenu& m : s.open) out.push_back(m.name);
+  for (const OpenMenu& m : s.core.open) out.push_back(m.name);
   return out;
 }
 
@@ -104,12 +104,12 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
   ASSERT_TRUE(variant);
   const auto resolve = state_class_resolver();
   EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
-  s.supply.with([&](::supply::SupplyState& st) {
+  s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip[201] = variant->id;
     st.owned_variants[variant->id] = 1;
   });
   const auto cls = resolve(s, "custom1");
-  s.supply.with([&](::supply::SupplyState& st) {
+  s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip.erase(201);
     st.owned_variants.erase(variant->id);
   });
@@ -152,15 +152,15 @@ TEST(IngameMenus, Responses) {
     SCOPED_TRACE(c.what);
     UiState s = state_with_menus();
     for (const char* m : c.open) menu_open(s, m);
-    s.menu_responses.emplace_back(c.menu, c.response);
+    s.core.menu_responses.emplace_back(c.menu, c.response);
     const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, {}, stub_resolver());
-    EXPECT_TRUE(s.menu_responses.empty());
+    EXPECT_TRUE(s.core.menu_responses.empty());
     EXPECT_EQ(open_names(s), c.open_after);
     if (c.team_request) {
-      ASSERT_TRUE(s.pending_team);
-      EXPECT_EQ(s.pending_team->second, *c.team_request);
+      ASSERT_TRUE(s.core.pending_team);
+      EXPECT_EQ(s.core.pending_team->second, *c.team_request);
     } else {
-      EXPECT_FALSE(s.pending_team);
+      EXPECT_FALSE(s.core.pending_team);
     }
     EXPECT_EQ(fx.chosen ? std::optional(fx.chosen->name) : std::nullopt, c.chosen);
     EXPECT_EQ(dvar_get(s, "ui_team").empty() ? "marines" : dvar_get(s, "ui_team"), c.ui_team);
@@ -185,7 +185,7 @@ TEST(IngameMenus, NextSpawnNotice) {
     SCOPED_TRACE(testing::Message() << "at " << c.now << " hub " << c.hub);
     UiState s = state_with_menus();
     menu_open(s, "changeclass");
-    s.menu_responses.emplace_back("changeclass", "custom1,0");
+    s.core.menu_responses.emplace_back("changeclass", "custom1,0");
     ResponseContext ctx;
     ctx.now = c.now;
     ctx.match_start = 0.0f;
@@ -196,7 +196,7 @@ TEST(IngameMenus, NextSpawnNotice) {
   }
   // Without a match start there is no notice.
   UiState s = state_with_menus();
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.now = 100;
   EXPECT_FALSE(menu_responses_apply(s, 0, {false, false, true}, ctx, stub_resolver()).notice);
@@ -204,11 +204,11 @@ TEST(IngameMenus, NextSpawnNotice) {
 
 TEST(IngameMenus, HigherSlotsPickWithoutAClassSlot) {
   UiState s = state_with_menus();
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   ResponseContext ctx;
   ctx.players = 4;
   EXPECT_TRUE(menu_responses_apply(s, 3, {}, ctx, stub_resolver()).chosen);
-  s.menu_responses.emplace_back("changeclass", "custom1,0");
+  s.core.menu_responses.emplace_back("changeclass", "custom1,0");
   EXPECT_FALSE(menu_responses_apply(s, 4, {}, ctx, stub_resolver()).chosen);
 }
 
@@ -268,20 +268,20 @@ TEST(IngameMenus, SplitScreenAnswersPerSlot) {
       }
     EXPECT_EQ(chosen, 1u);
     for (std::uint32_t slot = 0; slot < players; ++slot)
-      EXPECT_EQ(s.local_player_uis[slot].open.empty(), slot == answering) << "slot " << slot;
-    EXPECT_TRUE(s.open.empty());  // the main context is untouched
+      EXPECT_EQ(s.local.local_player_uis[slot].open.empty(), slot == answering) << "slot " << slot;
+    EXPECT_TRUE(s.core.open.empty());  // the main context is untouched
   }
 }
 
 TEST(IngameMenus, HudCopyIsLeftAlone) {
   UiState s = state_with_menus();
-  s.hud_copy = true;
+  s.core.hud_copy = true;
   split_menus::SlotInput in;
   in.slot = 1;
   in.escape = true;
   const split_menus::SlotInput inputs[] = {in};
   split_menus::split_menu_step(s, {}, 2, inputs);
-  EXPECT_TRUE(s.local_player_uis.empty());
+  EXPECT_TRUE(s.local.local_player_uis.empty());
 }
 
 // Leaving a match saves the split-screen players' own stats and forgets their
@@ -298,15 +298,15 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
   profile.save_path = dir / "stats.txt";
   profile.stats[201] = 412;
   profile.changed = true;
-  s.local_player_uis[1].stats = std::move(profile);
-  s.local_menus_have_mouse = true;
-  s.local_menus_took_cursor = true;
-  s.active_slot = 1;
+  s.local.local_player_uis[1].stats = std::move(profile);
+  s.local.local_menus_have_mouse = true;
+  s.local.local_menus_took_cursor = true;
+  s.local.active_slot = 1;
   drop_local_player_uis(s);
-  EXPECT_TRUE(s.local_player_uis.empty());
-  EXPECT_FALSE(s.local_menus_have_mouse);
-  EXPECT_FALSE(s.local_menus_took_cursor);
-  EXPECT_EQ(s.active_slot, 0u);
+  EXPECT_TRUE(s.local.local_player_uis.empty());
+  EXPECT_FALSE(s.local.local_menus_have_mouse);
+  EXPECT_FALSE(s.local.local_menus_took_cursor);
+  EXPECT_EQ(s.local.active_slot, 0u);
   EXPECT_TRUE(std::filesystem::exists(dir / "stats.txt")) << "the profile's changed stats were not saved";
   std::filesystem::remove_all(dir);
 }
@@ -361,7 +361,7 @@ struct Rig {
   UiState ui() { return ui_state_mut(app.world()); }
   std::vector<std::string> open() {
     std::vector<std::string> out;
-    for (const OpenMenu& m : ui_state(app.world()).open) out.push_back(m.name);
+    for (const OpenMenu& m : ui_state(app.world()).core.open) out.push_back(m.name);
     return out;
   }
   bool waiting(eng::Entity e) {
@@ -547,7 +547,7 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
                                                          : std::vector<std::string>{}));
       } else {
         for (std::size_t i = 0; i < c.devices.size(); ++i) {
-          const auto& uis = r.ui().local_player_uis;
+          const auto& uis = r.ui().local.local_player_uis;
           const auto is_class_menu = [](const OpenMenu& m) { return m.name == "changeclass"; };
           const bool open = i < uis.size() && std::any_of(uis[i].open.begin(), uis[i].open.end(), is_class_menu);
           EXPECT_EQ(open, c.read == Read::ClassMenus) << "slot " << i;
@@ -581,15 +581,15 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   ASSERT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // The class menu must be answered: its escape's "back" keeps it.
   auto asked = r.ui();
-  menu_run_script(asked, asked.open.back().menu->on_esc, "changeclass");
+  menu_run_script(asked, asked.core.open.back().menu->on_esc, "changeclass");
   r.app.update();
   EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   // A class that does not resolve is dropped; the pick fills the slot's pending class and closes every menu.
-  r.ui().menu_responses.emplace_back("changeclass", "sniper_mp,0");
+  r.ui().core.menu_responses.emplace_back("changeclass", "sniper_mp,0");
   r.app.update();
   EXPECT_EQ(r.open(), std::vector<std::string>{"changeclass"});
   EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[0]);
-  r.ui().menu_responses.emplace_back("changeclass", "assault_mp,0");
+  r.ui().core.menu_responses.emplace_back("changeclass", "assault_mp,0");
   r.app.update();
   EXPECT_TRUE(r.open().empty());
   const auto& chosen = r.app.world().resource<loadout::PendingClasses>().slots[0];
@@ -606,7 +606,7 @@ TEST(IngameMenuSystems, EscapeAndAClassChoice) {
   // An Escape the menus took (closing a menu) opens no pause menu that frame.
   auto menus = r.ui();
   menu_close(menus, "class");
-  r.ui().escape_handled = true;
+  r.ui().core.escape_handled = true;
   r.escape();
   EXPECT_TRUE(r.open().empty());
 }
@@ -627,9 +627,9 @@ TEST(IngameMenuSystems, TeamSwitch) {
     Rig r;
     const eng::Entity me = r.local(0, Team::Allies, false);
     r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
-    r.ui().pending_team = std::pair{0u, std::string(c.request)};
+    r.ui().core.pending_team = std::pair{0u, std::string(c.request)};
     r.app.update();
-    EXPECT_FALSE(r.ui().pending_team);
+    EXPECT_FALSE(r.ui().core.pending_team);
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, c.want);
     EXPECT_EQ(r.waiting(me), c.reopened);
     EXPECT_EQ(r.open(), c.reopened ? std::vector<std::string>{"changeclass"} : std::vector<std::string>{});
@@ -639,9 +639,9 @@ TEST(IngameMenuSystems, TeamSwitch) {
   }
   // A request for a slot without a pawn is dropped.
   Rig r;
-  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.ui().core.pending_team = std::pair{2u, std::string("axis")};
   r.app.update();
-  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_FALSE(r.ui().core.pending_team);
   EXPECT_TRUE(r.open().empty());
 }
 
@@ -679,7 +679,7 @@ TEST(IngameMenuSystems, AGuestsTeamRequestsWhileTheHostsWordIsOld) {
   };
   for (const Step& s : steps) {
     r.app.world().get_mut<combat::Pawn>(me)->team = s.hosts_word;
-    r.ui().pending_team = std::pair{0u, std::string(s.request)};
+    r.ui().core.pending_team = std::pair{0u, std::string(s.request)};
     r.app.update();
     EXPECT_EQ(switches(), s.switches) << s.what;
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, s.hosts_word) << s.what << ": the side is the host's to give";
@@ -722,7 +722,7 @@ TEST(IngameMenuSystems, ATeamSwitchWithoutAClassMenuStartsWithTheStartingClass) 
       r.app.world().insert(e, loadout::PawnClass{});
     }
     r.app.world().spawn(combat::Pawn{"bot", 0, 0, 0, 0, Team::Axis});
-    r.ui().pending_team = std::pair{c.slot, std::string("axis")};
+    r.ui().core.pending_team = std::pair{c.slot, std::string("axis")};
     r.app.update();
     const eng::Entity me = r.pawns[c.slot];
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, Team::Axis);
@@ -742,9 +742,9 @@ TEST(IngameMenuSystems, ATeamSwitchWithoutAClassMenuStartsWithTheStartingClass) 
 
 TEST(IngameMenuSystems, TeamSwitchForASlotWithoutAPawnIsDropped) {
   Rig r(false);
-  r.ui().pending_team = std::pair{2u, std::string("axis")};
+  r.ui().core.pending_team = std::pair{2u, std::string("axis")};
   r.app.update();
-  EXPECT_FALSE(r.ui().pending_team);
+  EXPECT_FALSE(r.ui().core.pending_team);
   EXPECT_TRUE(r.open().empty());
   EXPECT_FALSE(r.app.world().resource<loadout::PendingClasses>().slots[2]);
 }

@@ -39,16 +39,16 @@ bool contains(const std::vector<T>& v, const T& x) {
 }
 
 const OpenMenu* find_open(const UiState& state, std::string_view name) {
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
 
 const Item* focused_item(const UiState& state) {
-  if (!state.focus_menu) return nullptr;
-  const OpenMenu* e = find_open(state, *state.focus_menu);
-  if (!e || state.focus_item >= e->menu->items.size()) return nullptr;
-  return &e->menu->items[state.focus_item];
+  if (!state.core.focus_menu) return nullptr;
+  const OpenMenu* e = find_open(state, *state.core.focus_menu);
+  if (!e || state.core.focus_item >= e->menu->items.size()) return nullptr;
+  return &e->menu->items[state.core.focus_item];
 }
 
 double round_half_away(double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); }
@@ -89,7 +89,7 @@ namespace {
 
 void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBinding& k) {
   const auto actions = bindings::binding_actions();
-  auto working = bindings::binding_texts_map(bindings::input_actions(), state.settings);
+  auto working = bindings::binding_texts_map(bindings::input_actions(), state.core.settings);
   std::optional<std::uint8_t> taken_from;
   for (std::size_t a : bindings::input_actions()) {
     std::string& text = working[std::string(actions[a].setting)];
@@ -117,48 +117,48 @@ void assign_binding(UiState& state, std::uint8_t action, const bindings::KeyBind
   else settings_menu::setting_set_synced(state, name, out);
   for (const auto& [setting, text] : working)
     if (dvar_get(state, setting) != text) settings_menu::setting_set_synced(state, setting, text);
-  state.binding_notice =
+  state.core.binding_notice =
       taken_from ? binding_moved_notice(k, *taken_from, action,
                                         working[std::string(actions[*taken_from].setting)].empty())
                  : std::string();
-  state.capture_action = 255;
+  state.core.capture_action = 255;
   menu_run_script(state, kClickSound, "");
 }
 
 void key_capture(UiState& state, const MenuInputFrame& f) {
-  if (!state.capture_armed) {
-    if (f.keys_held.empty() && f.buttons_held.empty()) state.capture_armed = true;
+  if (!state.core.capture_armed) {
+    if (f.keys_held.empty() && f.buttons_held.empty()) state.core.capture_armed = true;
     return;
   }
   const auto actions = bindings::binding_actions();
-  if (state.capture_action >= actions.size()) {
-    state.capture_action = 255;
+  if (state.core.capture_action >= actions.size()) {
+    state.core.capture_action = 255;
     return;
   }
   if (!f.keys_pressed.empty()) {
     if (f.pressed(KeyCode::Escape)) {
-      state.capture_action = 255;
+      state.core.capture_action = 255;
       return;
     }
     for (KeyCode k : f.keys_pressed) {
       if (contains(f.pad_injected, k)) continue;
       if (k == KeyCode::Backspace || k == KeyCode::Delete) {
-        settings_menu::setting_set_synced(state, actions[state.capture_action].setting, "");
-        state.capture_action = 255;
+        settings_menu::setting_set_synced(state, actions[state.core.capture_action].setting, "");
+        state.core.capture_action = 255;
         return;
       }
       const auto& bindable = bindings::bindable_keys();
       if (std::find(bindable.begin(), bindable.end(), k) != bindable.end()) {
-        assign_binding(state, state.capture_action, bindings::KeyBinding{k});
+        assign_binding(state, state.core.capture_action, bindings::KeyBinding{k});
         return;
       }
       return;  // the first usable key is not bindable: keep listening
     }
   }
-  if (!f.buttons_pressed.empty()) assign_binding(state, state.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
+  if (!f.buttons_pressed.empty()) assign_binding(state, state.core.capture_action, bindings::KeyBinding{f.buttons_pressed.front()});
 }
 
-void end_edit(UiState& state) { state.edit_menu.reset(); }
+void end_edit(UiState& state) { state.core.edit_menu.reset(); }
 
 // Text entry: the typed text, Backspace, and Enter or Escape ending the
 // edit. The pad's confirm and back end it too: the pad layer presses Enter
@@ -168,13 +168,13 @@ void end_edit(UiState& state) { state.edit_menu.reset(); }
 void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) {
   const OpenMenu* edit_entry = nullptr;
   auto edit_item = [&]() -> const Item* {
-    if (!state.edit_menu) return nullptr;
-    edit_entry = find_open(state, *state.edit_menu);
-    if (!edit_entry || state.edit_item >= edit_entry->menu->items.size()) {
+    if (!state.core.edit_menu) return nullptr;
+    edit_entry = find_open(state, *state.core.edit_menu);
+    if (!edit_entry || state.core.edit_item >= edit_entry->menu->items.size()) {
       end_edit(state);
       return nullptr;
     }
-    return &edit_entry->menu->items[state.edit_item];
+    return &edit_entry->menu->items[state.core.edit_item];
   };
   std::vector<KeyCode> events = f.key_events;
   for (KeyCode k : f.pad_injected)
@@ -189,7 +189,7 @@ void typed_text(UiState& state, const MenuInputFrame& f, bool editing_at_start) 
     if (!item) return;
     if (k == KeyCode::Enter || k == KeyCode::NumpadEnter) {
       if (!editing_at_start) continue;
-      const std::string menu = *state.edit_menu;
+      const std::string menu = *state.core.edit_menu;
       const std::string accept = profiles::edit_field_accept(*edit_entry->menu, *item);
       end_edit(state);
       menu_run_script(state, accept, menu);
@@ -285,8 +285,8 @@ bool setting_item_step(UiState& state, const Item& item, int direction) {
 }
 
 void menu_press_item_by_label(UiState& state, std::string_view label) {
-  if (state.open.empty()) return;
-  const OpenMenu top = state.open.back();
+  if (state.core.open.empty()) return;
+  const OpenMenu top = state.core.open.back();
   const auto& items = top.menu->items;
   for (std::size_t i = items.size(); i-- > 0;) {
     const Item& item = items[i];
@@ -334,36 +334,36 @@ bool figure_drag(Figures& figures, bool cursor_inside, float x, float y, bool he
 
 MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
   MenuInputResult result;
-  state.escape_handled = false;
+  state.core.escape_handled = false;
   const draw::ScreenPlacement placement = draw::window_placement(f.window);
-  state.window_width = placement.width;
-  state.window_height = placement.height;
+  state.core.window_width = placement.width;
+  state.core.window_height = placement.height;
   const float k = f.window.scale_factor > 0 ? f.window.scale_factor : 1.0f;
-  state.cursor_inside = false;
-  state.cursor_x = state.cursor_y = 0;
+  state.core.cursor_inside = false;
+  state.core.cursor_x = state.core.cursor_y = 0;
   if (f.window.cursor) {
     const auto [px, py] = *f.window.cursor;
     if (px >= 0 && px < f.window.physical_width && py >= 0 && py < f.window.physical_height) {
-      state.cursor_inside = true;
-      state.cursor_x = px / k;
-      state.cursor_y = py / k;
+      state.core.cursor_inside = true;
+      state.core.cursor_x = px / k;
+      state.core.cursor_y = py / k;
     }
   }
   const MouseButton left = MouseButton::left(), right = MouseButton::right();
 
   auto finish = [&] {
     (void)stats_save_if_dirty(state.stats);  // a failure is logged by the save
-    result.quit = state.quit_requested;
+    result.quit = state.core.quit_requested;
     return result;
   };
 
-  if (state.capture_action != 255) {
+  if (state.core.capture_action != 255) {
     key_capture(state, f);
     return finish();
   }
 
   // A focused setting item steps with the arrows and the right button; a slider follows a held left button.
-  if (const Item* item = focused_item(state); item && setting_item(state, *item) && !state.edit_menu) {
+  if (const Item* item = focused_item(state); item && setting_item(state, *item) && !state.core.edit_menu) {
     const int direction = (f.pressed(KeyCode::ArrowRight) ? 1 : 0) - (f.pressed(KeyCode::ArrowLeft) ? 1 : 0) -
                           (f.pressed(right) ? 1 : 0);
     if (direction != 0) {
@@ -373,8 +373,8 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
     item = focused_item(state);
     const SettingDefault* entry = item ? menu_item_setting_entry(state, *item) : nullptr;
     if (item && item->item_type == 10 && f.held(left) && !f.pressed(left) && entry &&
-        entry->kind == SettingKind::Slider && state.cursor_inside) {
-      if (auto fr = slider_fraction(state, placement, *item, state.cursor_x)) {
+        entry->kind == SettingKind::Slider && state.core.cursor_inside) {
+      if (auto fr = slider_fraction(state, placement, *item, state.core.cursor_x)) {
         const std::string text = slider_value_text(entry->min, entry->max, entry->step, *fr);
         if (text != dvar_get(state, item->dvar)) dvar_set(state, item->dvar, text);
       }
@@ -396,68 +396,68 @@ MenuInputResult ui_input_step(UiState& state, const MenuInputFrame& f) {
   if (const Item* item = focused_item(state))
     for (const ScriptToken& t : menu_script_tokenize(item->action))
       if (std::holds_alternative<ScriptText>(t)) has_action = true;
-  const bool taken = figure_drag(state.figures, state.cursor_inside, state.cursor_x, state.cursor_y, f.held(left),
+  const bool taken = figure_drag(state.front_end.figures, state.core.cursor_inside, state.core.cursor_x, state.core.cursor_y, f.held(left),
                                  f.pressed(left), has_action);
 
   // Hover.
-  if (state.cursor_inside && !taken) {
-    auto hit = menu_item_hit_test(state, placement, state.cursor_x, state.cursor_y);
+  if (state.core.cursor_inside && !taken) {
+    auto hit = menu_item_hit_test(state, placement, state.core.cursor_x, state.core.cursor_y);
     if (hit) {
-      if (!state.focus_menu || *state.focus_menu != hit->first || state.focus_item != hit->second)
+      if (!state.core.focus_menu || *state.core.focus_menu != hit->first || state.core.focus_item != hit->second)
         menu_focus_item(state, hit);
-    } else if (state.focus_menu) {
+    } else if (state.core.focus_menu) {
       menu_focus_item(state, std::nullopt);
     }
   }
 
-  const bool editing_at_start = state.edit_menu.has_value();
+  const bool editing_at_start = state.core.edit_menu.has_value();
   // Activation.
   if ((f.pressed(left) && !taken) || (f.pressed(KeyCode::Enter) && !editing_at_start)) {
-    state.click_by_mouse = state.cursor_inside && f.pressed(left);
-    state.click_x = state.cursor_x;
-    if (state.focus_menu) {
-      const std::string menu = *state.focus_menu;
-      menu_item_click(state, menu, state.focus_item);
+    state.core.click_by_mouse = state.core.cursor_inside && f.pressed(left);
+    state.core.click_x = state.core.cursor_x;
+    if (state.core.focus_menu) {
+      const std::string menu = *state.core.focus_menu;
+      menu_item_click(state, menu, state.core.focus_item);
     }
   }
 
   typed_text(state, f, editing_at_start);
 
   // Escape, and a click away from the edit field.
-  if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.open.empty()) {
-    const OpenMenu top = state.open.back();
+  if (!editing_at_start && f.pressed(KeyCode::Escape) && !state.core.open.empty()) {
+    const OpenMenu top = state.core.open.back();
     if (top.name == "sp:main" || top.name == "sp:main_text") {
       menu_close(state, "sp:main_text");
       menu_close(state, "sp:main");
     } else {
-      state.escape_handled = true;
+      state.core.escape_handled = true;
       menu_run_script(state, top.menu->on_esc, top.name);
     }
-  } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.open.empty() && state.in_match &&
-             state.in_hub) {
+  } else if (!editing_at_start && f.pressed(KeyCode::Escape) && state.core.open.empty() && state.core.in_match &&
+             state.core.in_hub) {
     // The hub's pause.
     menu_open(state, kHqPauseMenu);
-  } else if (editing_at_start && state.edit_menu && f.pressed(left)) {
-    if (!(state.focus_menu == state.edit_menu && state.focus_item == state.edit_item)) end_edit(state);
+  } else if (editing_at_start && state.core.edit_menu && f.pressed(left)) {
+    if (!(state.core.focus_menu == state.core.edit_menu && state.core.focus_item == state.core.edit_item)) end_edit(state);
   }
 
   // Start requests.
-  if (state.start_campaign) {
-    state.start_campaign = false;
+  if (state.core.start_campaign) {
+    state.core.start_campaign = false;
     result.start_campaign = true;
   }
-  if (state.start_hub) {
-    state.start_hub = false;
+  if (state.core.start_hub) {
+    state.core.start_hub = false;
     result.start_hub = true;
   }
   // The private match's start: its settings and its map.
   if (auto config = lobby::take_private_match_settings(state)) {
     result.match_config = std::move(config);
-    if (!state.pending_map) state.pending_map = dvar_get(state, "ui_mapname");
+    if (!state.core.pending_map) state.core.pending_map = dvar_get(state, "ui_mapname");
   }
-  if (state.pending_map) {
-    result.start_map = std::move(state.pending_map);
-    state.pending_map.reset();
+  if (state.core.pending_map) {
+    result.start_map = std::move(state.core.pending_map);
+    state.core.pending_map.reset();
     spdlog::info("ui: starting {}", *result.start_map);
   }
   return finish();

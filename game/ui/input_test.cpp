@@ -73,13 +73,13 @@ class MenuInputTest : public ::testing::Test {
   }
   // The centre of the named item of the top menu, in virtual units.
   std::pair<float, float> centre(std::string_view name) {
-    const auto& items = state.open.back().menu->items;
+    const auto& items = state.core.open.back().menu->items;
     for (const auto& i : items)
       if (i.window.name == name) return {i.window.rect.x + i.window.rect.w / 2, i.window.rect.y + i.window.rect.h / 2};
     ADD_FAILURE() << "no item " << name;
     return {0, 0};
   }
-  std::string top() const { return state.open.empty() ? "" : state.open.back().name; }
+  std::string top() const { return state.core.open.empty() ? "" : state.core.open.back().name; }
 
   std::shared_ptr<const UiContent> content;
   UiState state;
@@ -89,12 +89,12 @@ class MenuInputTest : public ::testing::Test {
 TEST_F(MenuInputTest, TheFocusFollowsTheCursorAndAClickActivates) {
   auto [sx, sy] = centre("start");
   hover(sx, sy);
-  ASSERT_TRUE(state.focus_menu);
-  EXPECT_EQ(*state.focus_menu, "main");
-  EXPECT_EQ(state.open.back().menu->items[state.focus_item].window.name, "start");
+  ASSERT_TRUE(state.core.focus_menu);
+  EXPECT_EQ(*state.core.focus_menu, "main");
+  EXPECT_EQ(state.core.open.back().menu->items[state.core.focus_item].window.name, "start");
   // Over the title (a decoration) nothing has the focus.
   hover(320, 90);
-  EXPECT_FALSE(state.focus_menu);
+  EXPECT_FALSE(state.core.focus_menu);
   // Enter with no focus activates nothing.
   ui_input_step(state, press(KeyCode::Enter));
   EXPECT_EQ(top(), "main");
@@ -105,12 +105,12 @@ TEST_F(MenuInputTest, TheFocusFollowsTheCursorAndAClickActivates) {
   // Escape runs the top menu's onESC.
   ui_input_step(state, press(KeyCode::Escape));
   EXPECT_EQ(top(), "main");
-  EXPECT_TRUE(state.escape_handled);
+  EXPECT_TRUE(state.core.escape_handled);
   // Outside the window the cursor is not inside and nothing is hovered.
   MenuInputFrame outside = frame();
   outside.window.cursor = std::pair{-5.0f, 10.0f};
   ui_input_step(state, outside);
-  EXPECT_FALSE(state.cursor_inside);
+  EXPECT_FALSE(state.core.cursor_inside);
 }
 
 TEST_F(MenuInputTest, TheStartButtonLeavesAStartAndQuitAsksFirst) {
@@ -118,7 +118,7 @@ TEST_F(MenuInputTest, TheStartButtonLeavesAStartAndQuitAsksFirst) {
   MenuInputResult r = ui_input_step(state, click(sx, sy));
   ASSERT_TRUE(r.start_map);
   EXPECT_EQ(*r.start_map, dvar_get(state, "ui_mapname"));
-  EXPECT_FALSE(state.pending_map);  // taken once
+  EXPECT_FALSE(state.core.pending_map);  // taken once
 
   auto [qx, qy] = centre("quit");
   ui_input_step(state, click(qx, qy));
@@ -149,7 +149,7 @@ TEST_F(MenuInputTest, SettingItemsReadAndWriteTheStoreAndPersist) {
   ui_input_step(state, press(KeyCode::ArrowRight));
   // A click on the bar sets the value at that point: the bar starts 46 units right of the label offset.
   const Item* slider = nullptr;
-  for (const auto& i : state.open.back().menu->items)
+  for (const auto& i : state.core.open.back().menu->items)
     if (i.dvar == "sensitivity") slider = &i;
   ASSERT_TRUE(slider);
   const float bar_start = slider->window.rect.x + slider->text_align_x + 46;
@@ -178,7 +178,7 @@ TEST_F(MenuInputTest, TextEntryTypesIntoTheFieldUpToItsLimit) {
   menu_open(state, "options");
   auto [x, y] = centre("tarnwick_player_name");
   ui_input_step(state, click(x, y));
-  ASSERT_TRUE(state.edit_menu);
+  ASSERT_TRUE(state.core.edit_menu);
   dvar_set(state, "tarnwick_player_name", "");
   MenuInputFrame f = frame(cursor);
   f.typed = {"Ann\t", "a\nb", "0123456789abcdefgh"};
@@ -188,7 +188,7 @@ TEST_F(MenuInputTest, TextEntryTypesIntoTheFieldUpToItsLimit) {
   EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
   // Escape ends the edit, keeps the text and does not close the page.
   ui_input_step(state, press(KeyCode::Escape));
-  EXPECT_FALSE(state.edit_menu);
+  EXPECT_FALSE(state.core.edit_menu);
   EXPECT_EQ(top(), "options");
   EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "Annab0123456789");
   ui_input_step(state, press(KeyCode::Escape));
@@ -199,37 +199,37 @@ TEST_F(MenuInputTest, ABindingItemCapturesTheNextKeyAfterARelease) {
   menu_open(state, "options");
   auto [x, y] = centre("bind_forward");
   ui_input_step(state, click(x, y));
-  ASSERT_NE(state.capture_action, 255);
+  ASSERT_NE(state.core.capture_action, 255);
   // Still held: not armed, nothing bound.
   MenuInputFrame held = frame(cursor);
   held.buttons_held = {MouseButton::left()};
   ui_input_step(state, held);
-  EXPECT_FALSE(state.capture_armed);
+  EXPECT_FALSE(state.core.capture_armed);
   ui_input_step(state, frame(cursor));
-  EXPECT_TRUE(state.capture_armed);
+  EXPECT_TRUE(state.core.capture_armed);
   // A key that cannot be bound leaves the capture listening.
   ui_input_step(state, press(KeyCode::F10));
-  EXPECT_NE(state.capture_action, 255);
+  EXPECT_NE(state.core.capture_action, 255);
   // KeyS belongs to "back": it moves to "forward", which keeps its first key,
   // and the page says so under the menu.
   ui_input_step(state, press(KeyCode::KeyS));
-  EXPECT_EQ(state.capture_action, 255);
+  EXPECT_EQ(state.core.capture_action, 255);
   EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyS");
   EXPECT_EQ(dvar_get(state, "bind_back"), "");
-  EXPECT_EQ(state.binding_notice, "S moved from Backpedal to Forward. Backpedal is now unbound.");
+  EXPECT_EQ(state.core.binding_notice, "S moved from Backpedal to Forward. Backpedal is now unbound.");
   std::vector<draw::DrawCommand> out;
-  draw::menu_draw_panels(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out);
+  draw::menu_draw_panels(state, state.core.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out);
   EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](const draw::DrawCommand& c) {
     const auto* t = std::get_if<draw::Text>(&c);
-    return t && t->text == state.binding_notice;
+    return t && t->text == state.core.binding_notice;
   }));
   // A key no other action holds says nothing; the next capture clears the notice.
   ui_input_step(state, click(x, y));
-  EXPECT_TRUE(state.binding_notice.empty());
+  EXPECT_TRUE(state.core.binding_notice.empty());
   ui_input_step(state, frame(cursor));
   ui_input_step(state, press(KeyCode::KeyP));
   EXPECT_EQ(dvar_get(state, "bind_forward"), "KeyW KeyP");
-  EXPECT_TRUE(state.binding_notice.empty());
+  EXPECT_TRUE(state.core.binding_notice.empty());
 }
 
 // The notice names the actions by their pages' labels and says when the
@@ -278,7 +278,7 @@ TEST_F(MenuInputTest, ASliderBarStandsClearOfTheTextsOnItsRow) {
       for (const float v : {entry->min, entry->max}) {
         dvar_set(state, item.dvar, fmt::format("{}", v));
         std::vector<draw::DrawCommand> out;
-        ASSERT_TRUE(draw::menu_draw_open_menu(state, state.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out));
+        ASSERT_TRUE(draw::menu_draw_open_menu(state, state.core.open.back(), draw::screen_placement(640 * kScale, 480 * kScale), out));
         // The track is the first fill in the track's grey after the item's window; the thumb follows it.
         std::optional<draw::Fill> track, thumb;
         for (std::size_t i = 0; i + 2 < out.size() && !track; ++i)
@@ -317,8 +317,8 @@ TEST_F(MenuInputTest, RenameClassTakesTheKeysAtOnceAndEnterClosesIt) {
   menu_open(state, "menu_cac_specops");
   menu_open(state, "specops_popup_rename");
   ASSERT_EQ(top(), "specops_popup_rename");
-  ASSERT_TRUE(state.edit_menu) << "the field waits for a click";
-  EXPECT_EQ(*state.edit_menu, "specops_popup_rename");
+  ASSERT_TRUE(state.core.edit_menu) << "the field waits for a click";
+  EXPECT_EQ(*state.core.edit_menu, "specops_popup_rename");
   for (int i = 0; i < 16; ++i) ui_input_step(state, press(KeyCode::Backspace));
   MenuInputFrame typed = frame(cursor);
   typed.typed = {"R", "a", "n", "g", "e", "r"};
@@ -336,10 +336,10 @@ namespace {
 
 // The index of the top menu's edit field.
 std::uint64_t edit_field_of(const UiState& state) {
-  const auto& items = state.open.back().menu->items;
+  const auto& items = state.core.open.back().menu->items;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (items[i].item_type == 4) return i;
-  ADD_FAILURE() << "no edit field in " << state.open.back().name;
+  ADD_FAILURE() << "no edit field in " << state.core.open.back().name;
   return 0;
 }
 
@@ -376,7 +376,7 @@ TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
     const std::string popup = top();
     ASSERT_NE(popup.find("profile_create_popmenu"), std::string::npos);
     menu_begin_edit_field(state, popup, edit_field_of(state));
-    ASSERT_TRUE(state.edit_menu);
+    ASSERT_TRUE(state.core.edit_menu);
     const std::string name = fmt::format("Kestrel{}", ++n);
     MenuInputFrame typed = frame(cursor);
     typed.typed = {name};
@@ -386,11 +386,11 @@ TEST_F(MenuInputTest, EnterInTheNewProfileNameCreatesTheProfile) {
     f.key_events = c.key_events;
     f.pad_injected = c.pad_injected;
     ui_input_step(state, f);
-    EXPECT_FALSE(state.edit_menu) << "the edit goes on";
+    EXPECT_FALSE(state.core.edit_menu) << "the edit goes on";
     const std::string folder = base::to_ascii_lower(name);
     EXPECT_EQ(std::filesystem::exists(dir / "profiles" / folder / "stats.txt"), c.creates);
     EXPECT_EQ(top() == popup, !c.creates) << "the popup " << (c.creates ? "stayed open" : "closed");
-    while (!state.open.empty() && top() != "main") menu_close(state, top());
+    while (!state.core.open.empty() && top() != "main") menu_close(state, top());
     std::filesystem::remove_all(dir);
     profiles::invalidate_profile_list();
   }
@@ -403,17 +403,17 @@ TEST_F(MenuInputTest, TheEnterThatBeginsAnEditDoesNotEndIt) {
     SCOPED_TRACE(pad ? "the pad's confirm" : "Enter");
     dvar_set(state, "ui_menustyle", "classic");
     menu_open(state, "profile_create_popmenu");
-    state.focus_menu = top();
-    state.focus_item = edit_field_of(state);
+    state.core.focus_menu = top();
+    state.core.focus_item = edit_field_of(state);
     MenuInputFrame f = frame(cursor);
     f.keys_held = f.keys_pressed = {KeyCode::Enter};
     if (pad) f.pad_injected = {KeyCode::Enter};
     else f.key_events = {KeyCode::Enter};
     ui_input_step(state, f);
-    ASSERT_TRUE(state.edit_menu);
-    EXPECT_EQ(*state.edit_menu, "profile_create_popmenu");
+    ASSERT_TRUE(state.core.edit_menu);
+    EXPECT_EQ(*state.core.edit_menu, "profile_create_popmenu");
     menu_close(state, "profile_create_popmenu");
-    EXPECT_FALSE(state.edit_menu);
+    EXPECT_FALSE(state.core.edit_menu);
   }
 }
 

@@ -56,7 +56,7 @@ std::string menu_item_text_expr_untrimmed(const UiState& state, const Item& item
     StateContext ctx(state);
     text = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
   }
-  return localize_text(*state.content, text);
+  return localize_text(*state.content.content, text);
 }
 
 std::string menu_item_text_expr(const UiState& state, const Item& item) {
@@ -73,7 +73,7 @@ bool menu_item_filter_side_button(const UiState& state, const Item& item) {
 
 const SettingDefault* menu_item_setting_entry(const UiState& state, const Item& item) {
   if (item.dvar.empty()) return nullptr;
-  for (const auto& entry : state.setting_pages)
+  for (const auto& entry : state.core.setting_pages)
     if (base::iequals(entry.key, item.dvar)) return &entry;
   return nullptr;
 }
@@ -87,7 +87,7 @@ std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item&
       return fmt::format("{:.{}f}{}", v, std::min<std::uint32_t>(entry->decimals, 9), entry->unit);
     }
     case SettingKind::KeyBinding: {
-      if (state.capture_action == entry->binding) return std::string("Press a key...");
+      if (state.core.capture_action == entry->binding) return std::string("Press a key...");
       std::string out;
       for (const auto& b : bindings::binding_text_parse(dvar_get(state, entry->key))) {
         if (!out.empty()) out += " or ";
@@ -101,11 +101,11 @@ std::optional<std::string> menu_item_dvar_text(const UiState& state, const Item&
 }
 
 std::string focused_setting_help(const UiState& state) {
-  if (!state.focus_menu) return {};
+  if (!state.core.focus_menu) return {};
   const Item* item = nullptr;
-  for (const OpenMenu& open : state.open)
-    if (open.menu && open.name == *state.focus_menu) {
-      if (state.focus_item < open.menu->items.size()) item = &open.menu->items[state.focus_item];
+  for (const OpenMenu& open : state.core.open)
+    if (open.menu && open.name == *state.core.focus_menu) {
+      if (state.core.focus_item < open.menu->items.size()) item = &open.menu->items[state.core.focus_item];
       break;
     }
   if (!item || item->dvar.empty()) return {};

@@ -35,7 +35,7 @@ struct ItemsFixture {
   const OpenMenu& open() {
     state = ui_state_new(content, {}, {});
     menu_open(state, "m");
-    return state.open.back();
+    return state.core.open.back();
   }
 };
 
@@ -80,7 +80,7 @@ TEST(MenuItems, Visibility) {
     EXPECT_EQ(got, c.visible) << c.ui_show << "/" << c.ui_mode;
   }
   menu_run_script(f.state, "hide \"\"", "m");  // items without a name
-  EXPECT_FALSE(menu_item_visible(f.state, f.state.open.back(), 0));
+  EXPECT_FALSE(menu_item_visible(f.state, f.state.core.open.back(), 0));
 }
 
 TEST(MenuItems, RectangleAndText) {
@@ -145,7 +145,7 @@ TEST(MenuItems, BoundToSettings) {
   EXPECT_EQ(text_of("r_gamma"), "0.00");
   dvar_set(s, "bind_forward", "KeyW ArrowUp");
   EXPECT_EQ(text_of("bind_forward"), "W or UPARROW");
-  s.capture_action = 1;
+  s.core.capture_action = 1;
   EXPECT_EQ(text_of("bind_back"), "Press a key...");
   EXPECT_EQ(text_of("bind_forward"), "W or UPARROW");
   dvar_set(s, "bind_forward", "");

@@ -166,10 +166,10 @@ void match_menu_settings(eng::World& world) {
   f.valid = true;
   f.match_over = match && match->outcome != match::kRunning;
   f.scoreboard = f.match_over || (input && input->key_held(eng::KeyCode::Tab));
-  f.menu_open = !ui->open.empty() || std::any_of(ui->local_player_uis.begin(), ui->local_player_uis.end(),
+  f.menu_open = !ui->core.open.empty() || std::any_of(ui->local.local_player_uis.begin(), ui->local.local_player_uis.end(),
                                                   [](const LocalPlayerUi& p) { return !p.open.empty(); });
   f.free_for_all = mode == 1;
-  ui->scoreboard_visible = f.scoreboard;
+  ui->core.scoreboard_visible = f.scoreboard;
   world.insert_resource(std::move(f));
 }
 

@@ -174,18 +174,18 @@ TEST_F(MatchSettingsApp, TimeLeftIsTheRoundClockOfAMatchWithoutOne) {
 TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   w().insert_resource(match::MatchState{});
   app.update();
-  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
+  EXPECT_FALSE(ui_state(w()).core.scoreboard_visible);
   w().get_mut<splitscreen::PlayerInput>(me)->keys.press(eng::KeyCode::Tab);
   app.update();
-  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
+  EXPECT_TRUE(ui_state(w()).core.scoreboard_visible);
   const UiState shown = ui_state(w());
   EXPECT_TRUE(StateContext(shown).menu_is_open("scoreboard"));
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
-  EXPECT_FALSE(ui_state(w()).scoreboard_visible);
+  EXPECT_FALSE(ui_state(w()).core.scoreboard_visible);
   w().resource_mut<match::MatchState>().outcome = 0;
   app.update();
-  EXPECT_TRUE(ui_state(w()).scoreboard_visible);
+  EXPECT_TRUE(ui_state(w()).core.scoreboard_visible);
   EXPECT_TRUE(figures().match_over);
 }
 
@@ -195,12 +195,12 @@ TEST_F(MatchSettingsApp, AMenuOfAnyLocalPlayerCountsAsOpen) {
   w().insert_resource(match::MatchState{});
   app.update();
   EXPECT_FALSE(figures().menu_open);
-  ui_state_mut(w()).local_player_uis.resize(2);
-  ui_state_mut(w()).local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  ui_state_mut(w()).local.local_player_uis.resize(2);
+  ui_state_mut(w()).local.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
-  ui_state_mut(w()).local_player_uis[1].open.clear();
-  ui_state_mut(w()).open.push_back(OpenMenu{"class", {}, {}, nullptr});
+  ui_state_mut(w()).local.local_player_uis[1].open.clear();
+  ui_state_mut(w()).core.open.push_back(OpenMenu{"class", {}, {}, nullptr});
   app.update();
   EXPECT_TRUE(figures().menu_open);
 }

@@ -96,7 +96,7 @@ float script_number(std::string_view text) { return expr::text_number(text).valu
 std::int32_t script_int(std::string_view text) { return expr::float_to_int(script_number(text)); }
 
 OpenMenu* find_entry(UiState& state, std::string_view name) {
-  for (auto& e : state.open)
+  for (auto& e : state.core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
@@ -117,12 +117,12 @@ bool dvar_equals(const UiState& state, std::string_view name, std::string_view v
 
 // Runs a menu's open script one nesting level deeper; false when the cap is reached.
 bool enter_open(UiState& state, std::string_view name) {
-  if (state.open_depth < kMaxOpenNesting) {
-    ++state.open_depth;
+  if (state.core.open_depth < kMaxOpenNesting) {
+    ++state.core.open_depth;
     return true;
   }
-  if (!state.open_depth_logged) {
-    state.open_depth_logged = true;
+  if (!state.core.open_depth_logged) {
+    state.core.open_depth_logged = true;
     spdlog::warn("ui: menus open each other without end; not opening {} (nesting capped at {})", name,
                  kMaxOpenNesting);
   }
@@ -137,7 +137,7 @@ void run_values_command(UiState& state, std::string_view word, std::span<const s
   if (word == "setdvar") {
     dvar_set(state, arg(args, 0), arg(args, 1));
   } else if (word.starts_with("setlocalvar")) {
-    state.local_vars[base::to_ascii_lower(arg(args, 0))] = arg(args, 1);
+    state.core.local_vars[base::to_ascii_lower(arg(args, 0))] = arg(args, 1);
   } else if (word == "statsetbitmask" || word == "statclearbitmask") {
     std::int32_t index = script_int(dvar_get(state, arg(args, 0)));
     std::int32_t mask = script_int(dvar_get(state, arg(args, 1)));
@@ -184,29 +184,29 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   std::int64_t* opened = nullptr;
   if (lower == "pc_cac_popup") {
     built = frontend::build_next_cac_select_menu(state, *menu);
-    opened = &state.next_opened.cac_select;
+    opened = &state.front_end.next_opened.cac_select;
   } else if (lower.size() > 8 && lower.starts_with("menu_cac_")) {
     built = frontend::build_next_cac_edit_menu(state, *menu);
-    opened = &state.next_opened.cac_edit;
+    opened = &state.front_end.next_opened.cac_edit;
   } else if (lower == "sp:main_text") {
     built = frontend::build_next_campaign_menu(state, *menu);
-    opened = &state.next_opened.campaign;
+    opened = &state.front_end.next_opened.campaign;
   } else if (lower == "player_profile") {
     built = frontend::build_next_profiles_menu(*menu);
   } else if (lower == "private_match") {
-    built = lobby::build_next_lobby_menu(state.lobby, *menu);
+    built = lobby::build_next_lobby_menu(state.lobby.lobby, *menu);
     // A rebuild in place keeps the first opening's time, so the page does not fade again.
-    if (!state.lobby_refreshing) opened = &state.next_opened.lobby;
+    if (!state.lobby.lobby_refreshing) opened = &state.front_end.next_opened.lobby;
   } else if (lower == "supply_character") {
     built = frontend::build_next_character_menu(*menu);
-    opened = &state.next_opened.character;
+    opened = &state.front_end.next_opened.character;
   } else if (lower == "supply_variants") {
     built = frontend::build_next_variants_menu(*menu);
   } else if (frontend::match_menu_kind(lower)) {
     built = frontend::build_next_match_menu(state, *menu, lower);
   } else if (lower == "tarnwick_camo_editor") {
     built = frontend::custom_camo_swatch_menu_build(*menu);
-    opened = &state.next_opened.camo_edit;
+    opened = &state.front_end.next_opened.camo_edit;
   } else if (lower == "sp:levels" || lower.starts_with("sp:popmenu_act_")) {
     built = frontend::next_campaign_menus_build(state, *menu, lower);
   }
@@ -262,10 +262,10 @@ bool menu_style_setting(const UiState& state) { return !base::iequals(dvar_get(s
 void menu_open(UiState& state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
   if (!enter_open(state, name)) return;
-  state.binding_notice.clear();
+  state.core.binding_notice.clear();
   struct Leave {
     UiState& s;
-    ~Leave() { --s.open_depth; }
+    ~Leave() { --s.core.open_depth; }
   } leave{state};
 
   // While an optional game is installed, the base game's create-a-class
@@ -274,12 +274,12 @@ void menu_open(UiState& state, std::string_view name) {
       !cac_popups::cac_pass_through_take(state, lower))
     if (auto key = cac_popups::cac_popup_request_key(state, lower)) return menu_open(state, *key);
 
-  if (auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
-      it != state.open.end()) {
+  if (auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+      it != state.core.open.end()) {
     OpenMenu moved = std::move(*it);
-    state.open.erase(it);
+    state.core.open.erase(it);
     auto menu = moved.menu;
-    state.open.push_back(std::move(moved));
+    state.core.open.push_back(std::move(moved));
     run_open_script(state, menu, lower);
     return;
   }
@@ -289,19 +289,19 @@ void menu_open(UiState& state, std::string_view name) {
   if (new_style && lower.ends_with("attachment_popup_fake")) return;
   if (new_style && (lower == "main_controls" || lower == "main_options")) {
     const char* page = lower == "main_controls" ? "options_look" : "options_graphics";
-    if (ui_menu_find(*state.content, page)) return menu_open(state, page);
+    if (ui_menu_find(*state.content.content, page)) return menu_open(state, page);
   }
   // The front end's colour picker and Find Match are built, not loaded, in
   // either style (a new-style page left open over a change of style opens them).
   if ((lower == "next_camo_color" || lower == "next_join" || lower == "next_summary" ||
                     lower == "next_modes" || lower == "next_streaks")) {
-    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state.find_match)
+    auto built = std::make_shared<const Menu>(lower == "next_join"      ? frontend::build_next_join_menu(state.find_match.find_match)
                                               : lower == "next_summary" ? frontend::build_next_summary_menu()
-                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state.lobby)
+                                              : lower == "next_modes"   ? frontend::build_next_modes_menu(state.lobby.lobby)
                                               : lower == "next_streaks" ? frontend::build_next_streaks_menu()
                                                                         : frontend::build_color_picker_items());
     OpenMenu entry = make_entry(lower, built);
-    state.open.push_back(std::move(entry));
+    state.core.open.push_back(std::move(entry));
     run_open_script(state, built, lower);
     return;
   }
@@ -315,19 +315,19 @@ void menu_open(UiState& state, std::string_view name) {
   // The pause menus are made from the in-match menu "class" at every opening;
   // the team menu loses its spectator button.
   if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
-    if (auto cls = ui_menu_find(*state.content, kClassPauseMenu)) {
+    if (auto cls = ui_menu_find(*state.content.content, kClassPauseMenu)) {
       auto built = lower == kHqPauseMenu ? hq_pause_menu_build(*cls)
-                                         : class_pause_menu_build(*cls, state.in_campaign, state.as_guest);
+                                         : class_pause_menu_build(*cls, state.core.in_campaign, state.core.as_guest);
       if (built) menu = std::make_shared<const Menu>(std::move(*built));
     }
   if (!menu && lower == "team_marinesopfor")
-    if (auto team = ui_menu_find(*state.content, lower)) {
+    if (auto team = ui_menu_find(*state.content.content, lower)) {
       Menu copy = *team;
       remove_spectator_buttons(copy.items);
       menu = std::make_shared<const Menu>(std::move(copy));
     }
   std::shared_ptr<const Menu> loaded;
-  if (!menu) menu = loaded = ui_menu_find(*state.content, lower);
+  if (!menu) menu = loaded = ui_menu_find(*state.content.content, lower);
   // The optional games' create-a-class popups are built from their item keys.
   menu = cac_popups::cac_popups_build(state, lower, std::move(menu));
   menu = camos::reticle_menu_build(std::move(menu), state, lower);
@@ -341,9 +341,9 @@ void menu_open(UiState& state, std::string_view name) {
   }
   if (new_style) next_style_replacement(state, lower, menu);
   // The classic leave popup asks the mission's or the hub's own question.
-  if (!new_style && lower == "popup_leavegame" && (state.in_campaign || state.in_hub))
+  if (!new_style && lower == "popup_leavegame" && (state.core.in_campaign || state.core.in_hub))
     menu = std::make_shared<const Menu>(
-        leave_popup_with_question(*menu, leave_question(state.in_campaign, state.in_hub)));
+        leave_popup_with_question(*menu, leave_question(state.core.in_campaign, state.core.in_hub)));
   if (new_style && lower == "supply_drops")
     if (auto drops = supply::supply_open_menu_build(*menu)) menu = std::make_shared<const Menu>(std::move(*drops));
   // A classic create-a-class popup gets its two variant rows.
@@ -360,20 +360,20 @@ void menu_open(UiState& state, std::string_view name) {
   if (frontend::picker_menu_wanted(state, lower))
     if (auto picker = frontend::build_next_picker_menu(state, *menu, lower)) {
       menu = std::make_shared<const Menu>(std::move(*picker));
-      state.next_opened.picker = frontend::next_now_ms(state);
+      state.front_end.next_opened.picker = frontend::next_now_ms(state);
     }
   if (lower == "main_text") {
-    const auto first_mission = state.switches.test_features ? first_campaign_mission() : std::nullopt;
-    if (auto rewritten = main_menu_add_entries(*menu, state.switches.test_features, first_mission))
+    const auto first_mission = state.core.switches.test_features ? first_campaign_mission() : std::nullopt;
+    if (auto rewritten = main_menu_add_entries(*menu, state.core.switches.test_features, first_mission))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
     // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
     supply::supply_label_update(state);
     if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
-      if (auto home = frontend::build_next_home_menu(state, *menu, state.switches.test_features)) {
+      if (auto home = frontend::build_next_home_menu(state, *menu, state.core.switches.test_features)) {
         menu = std::make_shared<const Menu>(std::move(*home));
-        state.next_opened.home = frontend::next_now_ms(state);
+        state.front_end.next_opened.home = frontend::next_now_ms(state);
       }
   }
   // The settings pages are rebuilt from the base game's option menus at every opening.
@@ -384,7 +384,7 @@ void menu_open(UiState& state, std::string_view name) {
   if (new_style && lower == "private_match_maps") {
     const auto& maps = dev::multiplayer_maps();
     const std::optional<std::uint64_t> current =
-        state.lobby.map < maps.size() ? std::optional(state.lobby.map) : std::nullopt;
+        state.lobby.lobby.map < maps.size() ? std::optional(state.lobby.lobby.map) : std::nullopt;
     if (auto grid = frontend::build_next_maps_menu(state, *menu, maps, current))
       menu = std::make_shared<const Menu>(std::move(*grid));
   }
@@ -402,32 +402,32 @@ void menu_open(UiState& state, std::string_view name) {
     if (menu->items[i].item_type == 1)
       if (auto choice = stat_set_using_table(menu->items[i].action))
         entry.item_slots[i] = std::pair<std::int64_t, std::string>{choice->first, choice->second};
-  state.open.push_back(std::move(entry));
-  if (!menu->sound_name.empty()) state.menu_music = menu->sound_name;
+  state.core.open.push_back(std::move(entry));
+  if (!menu->sound_name.empty()) state.core.menu_music = menu->sound_name;
   // A settings page opens with its first focus set quietly (no hover sound).
   if (settings_page)
-    if (auto focus = frontend::settings::settings_initial_focus(*menu, lower, state.settings_page_switched)) {
-      state.focus_menu = lower;
-      state.focus_item = *focus;
+    if (auto focus = frontend::settings::settings_initial_focus(*menu, lower, state.core.settings_page_switched)) {
+      state.core.focus_menu = lower;
+      state.core.focus_item = *focus;
     }
   run_open_script(state, menu, lower);
 }
 
 void menu_close(UiState& state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
-  auto it = std::find_if(state.open.begin(), state.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
-  if (it == state.open.end()) return;
+  auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
+  if (it == state.core.open.end()) return;
   OpenMenu removed = std::move(*it);
-  state.open.erase(it);
-  if (state.focus_menu == lower) state.focus_menu.reset();
-  if (state.edit_menu == lower) state.edit_menu.reset();
+  state.core.open.erase(it);
+  if (state.core.focus_menu == lower) state.core.focus_menu.reset();
+  if (state.core.edit_menu == lower) state.core.edit_menu.reset();
   menu_run_script(state, removed.menu->on_close, lower);
 }
 
 void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus) {
-  std::optional<std::string> old_menu = std::move(state.focus_menu);
-  state.focus_menu.reset();
-  std::uint64_t old_item = state.focus_item;
+  std::optional<std::string> old_menu = std::move(state.core.focus_menu);
+  state.core.focus_menu.reset();
+  std::uint64_t old_item = state.core.focus_item;
   if (old_menu)
     if (OpenMenu* e = find_entry(state, *old_menu); e && old_item < e->menu->items.size()) {
       auto menu = e->menu;
@@ -435,11 +435,11 @@ void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::u
       menu_run_script(state, item.leave_focus + " ; " + item.mouse_exit, *old_menu);
     }
   if (!focus) {
-    state.focus_menu.reset();
+    state.core.focus_menu.reset();
     return;
   }
-  state.focus_menu = focus->first;
-  state.focus_item = focus->second;
+  state.core.focus_menu = focus->first;
+  state.core.focus_item = focus->second;
   if (OpenMenu* e = find_entry(state, focus->first); e && focus->second < e->menu->items.size()) {
     auto menu = e->menu;
     const auto& item = menu->items[focus->second];
@@ -457,7 +457,7 @@ std::string menu_resolve_open_name(const UiContent& content, std::string_view na
 }
 
 void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible) {
-  for (auto& e : state.open) {
+  for (auto& e : state.core.open) {
     if (!base::iequals(e.name, context)) continue;
     for (std::size_t i = 0; i < e.menu->items.size() && i < e.item_visible.size(); ++i) {
       const auto& w = e.menu->items[i].window;
@@ -472,9 +472,9 @@ void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint
   if (!e || item >= e->menu->items.size()) return;
   auto menu = e->menu;
   const std::string& dvar = menu->items[item].dvar;
-  dvar_set(state, dvar, localize_text(*state.content, dvar_get(state, dvar)));
-  state.edit_menu = std::string(menu_name);
-  state.edit_item = item;
+  dvar_set(state, dvar, localize_text(*state.content.content, dvar_get(state, dvar)));
+  state.core.edit_menu = std::string(menu_name);
+  state.core.edit_item = item;
 }
 
 std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
@@ -497,7 +497,7 @@ std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<co
     if (is_punct(pos, '(')) {
       auto call = menu_script_arg_list(state, tokens, pos);
       if (base::iequals(text, "tablelookup") && call.size() >= 4)
-        list.push_back(ui_table_lookup(*state.content, call[0], script_int(call[1]), call[2], script_int(call[3])));
+        list.push_back(ui_table_lookup(*state.content.content, call[0], script_int(call[1]), call[2], script_int(call[3])));
       else
         list.push_back(call.empty() ? std::string{} : call[0]);
       continue;
@@ -527,14 +527,14 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       args.push_back(std::get<ScriptText>(tokens[pos++]).text);
 
     if (lower == "open") {
-      menu_open(state, menu_resolve_open_name(*state.content, arg(args, 0), ctx));
+      menu_open(state, menu_resolve_open_name(*state.content.content, arg(args, 0), ctx));
     } else if (lower == "close") {
       std::string target = arg(args, 0);
-      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content, target, ctx));
+      menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
       menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");
     } else if (lower == "play" || lower == "playlooped") {
-      state.sound_queue.push_back(arg(args, 0));
+      state.core.sound_queue.push_back(arg(args, 0));
     } else if (lower == "exec" || lower == "execnow") {
       console_commands_run(state, arg(args, 0));
     } else if (lower == "setfocus") {
@@ -552,11 +552,11 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     } else if (lower == "uiscript") {
       menu_run_script_command(state, args);
     } else if (lower == "scriptmenuresponse") {
-      state.menu_responses.emplace_back(base::to_ascii_lower(ctx), arg(args, 0));
+      state.core.menu_responses.emplace_back(base::to_ascii_lower(ctx), arg(args, 0));
     } else if (lower == "settingsback") {
-      if (state.in_match && state.open.empty()) {
-        state.menu_player = 0;
-        menu_open(state, pause_menu_name(state.in_hub));
+      if (state.core.in_match && state.core.open.empty()) {
+        state.core.menu_player = 0;
+        menu_open(state, pause_menu_name(state.core.in_hub));
       }
     } else if (lower == "savegameshow" || lower == "savegamehide") {
       menu_set_item_visible(state, ctx, arg(args, 0), campaign_save_exists() == (lower == "savegameshow"));
@@ -567,7 +567,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     } else if (lower == "settingsreset") {
       bool controls = base::iequals(arg(args, 0), "controls");
       // By page group; bindings no page shows and the install folders are kept.
-      for (const auto& entry : state.setting_pages) {
+      for (const auto& entry : state.core.setting_pages) {
         if (entry.page.empty() || entry.kind == SettingKind::GameFolder) continue;
         if (settings::is_controls_page(entry.page) == controls) dvar_set(state, entry.key, entry.default_text);
       }
@@ -585,23 +585,23 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   if (profiles::profiles_ui_command(state, tokens)) return;
   if (browser::browser_ui_script(state, tokens)) return;
   if (word == "quit") {
-    state.quit_requested = true;
+    state.core.quit_requested = true;
   } else if (word == "startserver") {
-    state.pending_map = dvar_get(state, "ui_mapname");
+    state.core.pending_map = dvar_get(state, "ui_mapname");
   } else if (word == "startheadquarters") {
-    state.pending_map = std::string(state::kDefaultMap);
-    state.start_hub = true;
+    state.core.pending_map = std::string(state::kDefaultMap);
+    state.core.start_hub = true;
   } else if (word == "openmenuondvar" || word == "openmenuondvarnot") {
     if (dvar_equals(state, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));
   } else if (word == "closemenuondvar" || word == "closemenuondvarnot") {
     if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
-  } else if ((word == "startcampaign" || word == "startsingleplayer") && state.switches.test_features) {
-    if (tok(1).empty() && state.content && ui_menu_find(*state.content, "sp:main")) {
+  } else if ((word == "startcampaign" || word == "startsingleplayer") && state.core.switches.test_features) {
+    if (tok(1).empty() && state.content.content && ui_menu_find(*state.content.content, "sp:main")) {
       campaign_menu_open(state, "sp:main");
     } else if (const auto& missions = campaign::campaign_missions(); !missions.empty()) {
       const campaign::Mission* m = campaign::mission_lookup(missions, tok(1));
-      state.pending_map = (m ? m : &missions.front())->level;
-      state.start_campaign = true;
+      state.core.pending_map = (m ? m : &missions.front())->level;
+      state.core.start_campaign = true;
     }
   } else if (word.size() >= 6 && word.starts_with("supply")) {
     if (!supply::supply_command(state, tokens)) unhandled("uiScript ", tokens);
@@ -623,7 +623,7 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     cac_popups::tosvik_script_command(state, tokens);
   } else if (cac_popups::cac_laser_command(state, tokens)) {
   } else if (word.starts_with("mm")) {
-    matchmaking_ui_command(state.matchmaking, tokens);
+    matchmaking_ui_command(state.find_match.matchmaking, tokens);
   } else if (!streak_toggle_command(state, tokens)) {
     unhandled("uiScript ", tokens);
   }
@@ -659,8 +659,8 @@ namespace {
 void campaign_start_from_menu(UiState& state, const std::string& level) {
   menu_close(state, "sp:main_text");
   menu_close(state, "sp:main");
-  state.pending_map = base::to_ascii_lower(level);
-  state.start_campaign = true;
+  state.core.pending_map = base::to_ascii_lower(level);
+  state.core.start_campaign = true;
 }
 
 void stat_write(StatsStore& store, std::int32_t index, std::int32_t value) {
@@ -705,7 +705,7 @@ void console_commands_run(UiState& state, std::string_view text) {
     } else if (word == "setfromdvar") {
       dvar_set(state, arg(command, 1), dvar_get(state, arg(command, 2)));
     } else if (word == "setfromlocstring") {
-      dvar_set(state, arg(command, 1), state.content ? localize_text(*state.content, arg(command, 2)) : arg(command, 2));
+      dvar_set(state, arg(command, 1), state.content.content ? localize_text(*state.content.content, arg(command, 2)) : arg(command, 2));
     } else if (word == "statset") {
       const std::int32_t index = script_int(arg(command, 1)), value = script_int(arg(command, 2));
       if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
@@ -718,7 +718,7 @@ void console_commands_run(UiState& state, std::string_view text) {
     } else if (word == "uploadstats") {
       if (auto saved = stats_save_if_dirty(state.stats); !saved) spdlog::warn("ui: {}", saved.error().to_string());
     } else if (word == "selectstringtableentryindvar") {
-      const auto* table = state.content ? find_string_table(*state.content, arg(command, 1)) : nullptr;
+      const auto* table = state.content.content ? find_string_table(*state.content.content, arg(command, 1)) : nullptr;
       std::uint64_t column = 0;
       if (const std::string c = arg(command, 2); !c.empty() && std::all_of(c.begin(), c.end(), [](char ch) {
             return ch >= '0' && ch <= '9';
@@ -729,7 +729,7 @@ void console_commands_run(UiState& state, std::string_view text) {
         for (std::uint64_t r = 0; r < table->row_count; ++r)
           if (const std::string* v = table->cell(r, column); v && !v->empty()) cells.push_back(*v);
       if (!cells.empty()) {
-        dvar_set(state, arg(command, 3), cells[state.menu_random.uniform_index(0, cells.size())]);
+        dvar_set(state, arg(command, 3), cells[state.core.menu_random.uniform_index(0, cells.size())]);
       }
     } else if (word == "difficultyeasy" || word == "difficultymedium" || word == "difficultyhard" ||
                word == "difficultyfu") {
@@ -752,19 +752,19 @@ void console_commands_run(UiState& state, std::string_view text) {
         console_unhandled(command);
       }
     } else if (word == "quit") {
-      state.quit_requested = true;
+      state.core.quit_requested = true;
     } else if (word == "disconnect") {
-      state.leave_match_requested = state.in_match;
+      state.core.leave_match_requested = state.core.in_match;
       // A guest that leaves its match leaves the host's lobby: the host
       // hears of it at once and gives its soldier to a bot.
-      if (state.in_match && state.as_guest && (state.lobby.in_lobby || state.lobby.connecting))
-        state.lobby.pending_action = 2;
+      if (state.core.in_match && state.core.as_guest && (state.lobby.lobby.in_lobby || state.lobby.lobby.connecting))
+        state.lobby.lobby.pending_action = 2;
     } else if (word == "endround") {
       // The hub has no match to end: its End Game leaves it as Leave does. A
       // mission has no end of game, and a guest cannot end the host's match.
-      if (!state.in_match || state.in_campaign || state.as_guest) console_unhandled(command);
-      else if (state.in_hub) state.leave_match_requested = true;
-      else state.end_match_requested = true;
+      if (!state.core.in_match || state.core.in_campaign || state.core.as_guest) console_unhandled(command);
+      else if (state.core.in_hub) state.core.leave_match_requested = true;
+      else state.core.end_match_requested = true;
     } else {
       console_unhandled(command);
     }

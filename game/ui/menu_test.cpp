@@ -44,7 +44,7 @@ struct Fixture {
   }
   std::vector<std::string> stack() const {
     std::vector<std::string> names;
-    for (const auto& e : state.open) names.push_back(e.name);
+    for (const auto& e : state.core.open) names.push_back(e.name);
     return names;
   }
 };
@@ -58,11 +58,11 @@ TEST(MenuStack, OpenMovesAnOpenMenuToTheTopAndRunsItsScriptAgain) {
   f.start();
   menu_open(f.state, "main");
   menu_open(f.state, "popup");
-  f.state.open[0].item_visible.push_back(false);  // marks the entry so that moving keeps it
+  f.state.core.open[0].item_visible.push_back(false);  // marks the entry so that moving keeps it
   menu_open(f.state, "Main");
   EXPECT_EQ(f.stack(), (Names{"popup", "main"}));
-  EXPECT_EQ(f.state.open[1].item_visible.size(), 1u);
-  EXPECT_EQ(f.state.sound_queue, (Names{"opened", "opened"}));
+  EXPECT_EQ(f.state.core.open[1].item_visible.size(), 1u);
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"opened", "opened"}));
 
   menu_open(f.state, "Missing");
   EXPECT_EQ(f.stack(), (Names{"popup", "main"}));
@@ -77,15 +77,15 @@ TEST(MenuStack, EditItemsAndShownFlagsAndAttachmentSlots) {
   m.sound_name = "music_main";
   f.start();
   menu_open(f.state, "edit");
-  ASSERT_EQ(f.state.open.size(), 1u);
-  const OpenMenu& e = f.state.open[0];
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  const OpenMenu& e = f.state.core.open[0];
   EXPECT_EQ(e.menu->items[0].item_type, 4);
   EXPECT_EQ(f.content->menus["edit"]->items[0].item_type, 16) << "the shared menu keeps its type";
   EXPECT_EQ(e.item_visible, (std::vector<bool>{true, false, true}));
   EXPECT_FALSE(e.item_slots[0]);
   ASSERT_TRUE(e.item_slots[2]);
   EXPECT_EQ(e.item_slots[2]->first, 202);
-  EXPECT_EQ(f.state.menu_music, "music_main");
+  EXPECT_EQ(f.state.core.menu_music, "music_main");
 }
 
 TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
@@ -98,8 +98,8 @@ TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
   f.start();
   dvar_set(f.state, "ui_menustyle", "classic");
   menu_open(f.state, "assault_popup_cac_defaultclasswarning");
-  ASSERT_EQ(f.state.open.size(), 1u);
-  const auto& items = f.state.open[0].menu->items;
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  const auto& items = f.state.core.open[0].menu->items;
   EXPECT_EQ(items[0].action, "StatSet 201 3; close self \"uiScript\" \"cacLaserReset\" ; ");
   EXPECT_EQ(items[1].action, "statset 201 3") << "only buttons";
   EXPECT_EQ(items[2].action, "close self");
@@ -138,13 +138,13 @@ TEST(MenuStack, MenusOpeningThemselvesAreCapped) {
   f.start();
   menu_open(f.state, "self");
   EXPECT_EQ(f.stack(), (Names{"self"}));
-  EXPECT_EQ(f.state.sound_queue.size(), kMaxOpenNesting);
-  EXPECT_EQ(f.state.open_depth, 0u);
-  EXPECT_TRUE(f.state.open_depth_logged);
+  EXPECT_EQ(f.state.core.sound_queue.size(), kMaxOpenNesting);
+  EXPECT_EQ(f.state.core.open_depth, 0u);
+  EXPECT_TRUE(f.state.core.open_depth_logged);
 
   menu_open(f.state, "ping");
   EXPECT_EQ(f.stack().size(), 3u);
-  EXPECT_EQ(f.state.open_depth, 0u);
+  EXPECT_EQ(f.state.core.open_depth, 0u);
   menu_open(f.state, "main_text_missing");  // ordinary opens still work after the cap
 }
 
@@ -164,29 +164,29 @@ TEST(MenuScript, CloseSelfFocusAndVisibility) {
   menu_open(f.state, "a");
 
   menu_run_script(f.state, "hide grp", "a");
-  EXPECT_EQ(f.state.open[1].item_visible, (std::vector<bool>{false, false, true, true}));
-  EXPECT_EQ(f.state.open[0].item_visible, (std::vector<bool>{true})) << "other menus keep their flags";
+  EXPECT_EQ(f.state.core.open[1].item_visible, (std::vector<bool>{false, false, true, true}));
+  EXPECT_EQ(f.state.core.open[0].item_visible, (std::vector<bool>{true})) << "other menus keep their flags";
   menu_run_script(f.state, "SHOW one", "A");
-  EXPECT_EQ(f.state.open[1].item_visible[0], true);
+  EXPECT_EQ(f.state.core.open[1].item_visible[0], true);
 
   dvar_set(f.state, "ui_name", "@hello");
   menu_run_script(f.state, "setfocus plain", "a");
-  EXPECT_FALSE(f.state.edit_menu);
+  EXPECT_FALSE(f.state.core.edit_menu);
   menu_run_script(f.state, "setfocus EDIT", "a");
-  EXPECT_EQ(f.state.edit_menu, "a");
-  EXPECT_EQ(f.state.edit_item, 2u);
+  EXPECT_EQ(f.state.core.edit_menu, "a");
+  EXPECT_EQ(f.state.core.edit_item, 2u);
   EXPECT_EQ(dvar_get(f.state, "ui_name"), "Hello");
 
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
-  EXPECT_EQ(f.state.sound_queue, (Names{"focus_one", "leave_one", "exit_one", "focus_one"}));
-  f.state.sound_queue.clear();
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"focus_one", "leave_one", "exit_one", "focus_one"}));
+  f.state.core.sound_queue.clear();
 
   menu_run_script(f.state, "close self; open c; close self", "a");
   EXPECT_EQ(f.stack(), (Names{"b", "c"}));
-  EXPECT_FALSE(f.state.focus_menu) << "closing clears the focus";
-  EXPECT_FALSE(f.state.edit_menu);
-  EXPECT_EQ(f.state.sound_queue, (Names{"closed_a"})) << "no leave script runs on close";
+  EXPECT_FALSE(f.state.core.focus_menu) << "closing clears the focus";
+  EXPECT_FALSE(f.state.core.edit_menu);
+  EXPECT_EQ(f.state.core.sound_queue, (Names{"closed_a"})) << "no leave script runs on close";
 }
 
 TEST(MenuScript, ArgumentCountsAndWordCase) {
@@ -214,11 +214,11 @@ TEST(MenuScript, ArgumentCountsAndWordCase) {
       {"\"\"; play b", "x", {}, {"b"}},
   };
   for (const auto& c : cases) {
-    f.state.open.clear();
-    f.state.sound_queue.clear();
+    f.state.core.open.clear();
+    f.state.core.sound_queue.clear();
     menu_run_script(f.state, c.script, c.context);
     EXPECT_EQ(f.stack(), c.stack) << c.script;
-    EXPECT_EQ(f.state.sound_queue, c.sounds) << c.script;
+    EXPECT_EQ(f.state.core.sound_queue, c.sounds) << c.script;
   }
 }
 
@@ -227,10 +227,10 @@ TEST(MenuScript, ValueCommands) {
   f.start();
   UiState& s = f.state;
   menu_run_script(s, "setlocalvarbool Flag maybe; setdvar UI_X \"two words\"", "m");
-  EXPECT_EQ(s.local_vars.at("flag"), "maybe");
+  EXPECT_EQ(s.core.local_vars.at("flag"), "maybe");
   EXPECT_EQ(dvar_get(s, "ui_x"), "two words");
   menu_run_script(s, "setlocalvarint flag 3", "m");
-  EXPECT_EQ(s.local_vars.at("flag"), "3");
+  EXPECT_EQ(s.core.local_vars.at("flag"), "3");
 
   struct Case {
     const char* script;
@@ -290,13 +290,13 @@ TEST(MenuScript, ProgramCommands) {
   f.start();
   UiState& s = f.state;
   menu_run_script(s, "uiScript QUITX", "m");
-  EXPECT_FALSE(s.quit_requested);
+  EXPECT_FALSE(s.core.quit_requested);
   menu_run_script(s, "uiScript QuIt", "m");
-  EXPECT_TRUE(s.quit_requested);
+  EXPECT_TRUE(s.core.quit_requested);
 
   dvar_set(s, "ui_mapname", "mp_small");
   menu_run_script(s, "uiScript startServer", "m");
-  EXPECT_EQ(s.pending_map, "mp_small");
+  EXPECT_EQ(s.core.pending_map, "mp_small");
 
   dvar_set(s, "ui_mode", "Hard");
   menu_run_script(s, "uiScript openMenuOnDvar ui_mode hard pop; uiScript closemenuondvarnot ui_mode hard pop", "m");
@@ -308,13 +308,13 @@ TEST(MenuScript, ProgramCommands) {
 
   // The families: a camo not in the (absent) table and an empty supply change nothing; the combat record
   // keeps its navigation in settings.
-  auto before = s.settings;
+  auto before = s.core.settings;
   menu_run_script(s, "uiScript camoPick 201 camo_gold", "m");
-  EXPECT_EQ(s.settings, before);
+  EXPECT_EQ(s.core.settings, before);
   menu_run_script(s, "uiScript supplyopen", "m");
   before["ui_supply_label"] = "Supply Drops";
   before["ui_supply_can_open"] = "0";
-  EXPECT_EQ(s.settings, before) << "an empty supply only refreshes its labels";
+  EXPECT_EQ(s.core.settings, before) << "an empty supply only refreshes its labels";
   EXPECT_TRUE(s.stats.stats.empty());
   menu_run_script(s, "uiScript combatOpen", "m");
   EXPECT_EQ(dvar_get(s, "cr_tab"), "0");

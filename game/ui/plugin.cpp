@@ -234,25 +234,25 @@ void request_state(eng::World& world, GameState s) { world.resource_mut<eng::Nex
 // The gun models build with the menus' custom camos: the app's resource
 // takes the table the menu state holds.
 void share_custom_camos(eng::World& world, const UiState& state) {
-  world.init_resource<gunmodel::CustomCamos>() = state.custom_camos;
+  world.init_resource<gunmodel::CustomCamos>() = state.core.custom_camos;
 }
 
 // The menus' supply screens show and change the app's supply record: the
 // menu state takes the supply feature's handle on it.
 void share_supply_record(eng::World& world, UiState& state) {
-  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) state.supply = *record;
+  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) state.core.supply = *record;
 }
 
 // The lobby menus name their bots from the app's lobby, which the match's
 // bots take their personas from.
 void take_app_lobby(const eng::World& world, UiState& state) {
-  state.bot_lobby = world.resource<::bots::persona::BotLobby>();
+  state.core.bot_lobby = world.resource<::bots::persona::BotLobby>();
 }
 
 // The menus follow the switches the app was built with.
 void take_app_switches(const eng::World& world, UiState& state) {
-  if (const auto* switches = world.try_resource<UiSwitches>()) state.switches = *switches;
-  state.lobby.third_person_offered = state.switches.test_features;
+  if (const auto* switches = world.try_resource<UiSwitches>()) state.core.switches = *switches;
+  state.lobby.lobby.third_person_offered = state.core.switches.test_features;
 }
 
 void ui_start(eng::World& world) {
@@ -274,14 +274,14 @@ void ui_start(eng::World& world) {
     share_supply_record(world, *state);
     take_app_lobby(world, *state);
     take_app_switches(world, *state);
-    state->open.clear();
-    state->focus_menu.reset();
+    state->core.open.clear();
+    state->core.focus_menu.reset();
     menu_open(*state, "main");
     // Back from a mission: the campaign's menu (an install without "sp:main"
     // has its "sp:main_text"), never the private match's lobby.
-    if (campaign_menu && state->content) {
-      const bool main = ui_menu_find(*state->content, "sp:main") != nullptr;
-      if (main || ui_menu_find(*state->content, "sp:main_text")) {
+    if (campaign_menu && state->content.content) {
+      const bool main = ui_menu_find(*state->content.content, "sp:main") != nullptr;
+      if (main || ui_menu_find(*state->content.content, "sp:main_text")) {
         if (world.has_resource<state::ReopenPrivateMatch>()) world.remove_resource<state::ReopenPrivateMatch>();
         if (main) menu_run_script(*state, "uiScript startCampaign", "main");
         else campaign_menu_open(*state, "sp:main_text");
@@ -372,7 +372,7 @@ void match_ui_content_load(eng::World& world) {
   take_app_lobby(world, state);
   take_app_switches(world, state);
   camos::custom_camo_table_load(state, state.stats);
-  state.in_match = true;
+  state.core.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   ui_records_insert(world, std::move(state));
 }
@@ -425,21 +425,21 @@ void ui_input_update(eng::World& world) {
   if (!ui_records_present(world)) return;
   {
     auto devices = connected_devices(world);
-    const auto& known = ui_state(world).connected_devices;
+    const auto& known = ui_state(world).local.connected_devices;
     const bool same = known.size() == devices.size() &&
                       std::equal(known.begin(), known.end(), devices.begin(), [](const auto& a, const auto& b) {
                         return a.gamepad == b.gamepad && a.id == b.id && a.name == b.name;
                       });
-    if (!same) ui_state_mut(world).connected_devices = std::move(devices);
+    if (!same) ui_state_mut(world).local.connected_devices = std::move(devices);
   }
-  if (const bool hub = hq::hub_active(world); ui_state(world).in_hub != hub) ui_state_mut(world).in_hub = hub;
-  if (const bool campaign = campaign::campaign_active(world); ui_state(world).in_campaign != campaign)
-    ui_state_mut(world).in_campaign = campaign;
-  if (auto title = campaign::campaign_title(world); ui_state(world).campaign_title != title)
-    ui_state_mut(world).campaign_title = std::move(title);
-  if (const bool guest = match::is_guest(world); ui_state(world).as_guest != guest)
-    ui_state_mut(world).as_guest = guest;
-  if (ui_state(world).as_guest) follow_own_team(world);
+  if (const bool hub = hq::hub_active(world); ui_state(world).core.in_hub != hub) ui_state_mut(world).core.in_hub = hub;
+  if (const bool campaign = campaign::campaign_active(world); ui_state(world).core.in_campaign != campaign)
+    ui_state_mut(world).core.in_campaign = campaign;
+  if (auto title = campaign::campaign_title(world); ui_state(world).core.campaign_title != title)
+    ui_state_mut(world).core.campaign_title = std::move(title);
+  if (const bool guest = match::is_guest(world); ui_state(world).core.as_guest != guest)
+    ui_state_mut(world).core.as_guest = guest;
+  if (ui_state(world).core.as_guest) follow_own_team(world);
   MenuInputFrame frame = input_frame(world);
   auto menus = ui_state_mut(world);
   MenuInputResult result = ui_input_step(menus, frame);
@@ -458,7 +458,7 @@ void ui_input_update(eng::World& world) {
     // The lobby's split-screen players, their devices and teams, play the match.
     std::vector<std::pair<std::uint32_t, eng::Entity>> pads;
     for (const auto& [e, pad] : pads::device::usable_pads(world)) pads.emplace_back(std::uint32_t(pad->instance_id), e);
-    world.insert_resource(players_from_lobby(ui_state(world).lobby, pads));
+    world.insert_resource(players_from_lobby(ui_state(world).lobby.lobby, pads));
   }
   if (result.start_hub) {
     // The hub's match: no bots or limits; Headquarters makes the next InGame a hub match.
@@ -471,9 +471,9 @@ void ui_input_update(eng::World& world) {
     // open another or act on the hub being left.
     if (hq::hub_active(world)) {
       auto state = ui_state_mut(world);
-      state.open.clear();
-      state.focus_menu.reset();
-      state.edit_menu.reset();
+      state.core.open.clear();
+      state.core.focus_menu.reset();
+      state.core.edit_menu.reset();
     }
     world.insert_resource(state::SelectedMap{state::set_current_map(*result.start_map)});
     request_state(world, GameState::Loading);
@@ -513,7 +513,7 @@ void loading_screen(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   const auto& state = ui_state(world);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content, caches.cache, add, nullptr, fonts, state.custom_camos.snapshot()};
+  draw::ImageSource images{*state.content.content, caches.cache, add, nullptr, fonts, state.core.custom_camos.snapshot()};
   draw::draw_list_resolve(images, commands, world.resource_mut<draw::DrawList>());
 }
 
@@ -528,7 +528,7 @@ void ui_enter_match(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>()) cover->awaited = true;
   draw::drawn_text_scope("match");
   if (auto state = try_ui_state_mut(world)) {
-    state->in_match = true;
+    state->core.in_match = true;
     (void)stats_save_if_dirty(state->stats);  // a failure is logged by the save
   }
   auto& pool = world.resource_mut<draw::SpritePool>();
@@ -547,7 +547,7 @@ void ui_leave_match(eng::World& world) {
   world.remove_resource<SettleCard>();
   auto state = try_ui_state_mut(world);
   if (!state) return;
-  state->in_match = false;
+  state->core.in_match = false;
   // Failures are logged by the saves.
   (void)stats_save_if_dirty(state->stats);
   ingame::drop_local_player_uis(*state);
@@ -580,9 +580,9 @@ void ui_draw_system(eng::World& world) {
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
     hud->draw_entries.clear();
-    const auto content = ui_state(world).content;
+    const auto content = ui_state(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, entries, world.resource_mut<draw::DrawList>());
   }
   // The loading card stays over the world while it settles (and the gate
@@ -592,24 +592,24 @@ void ui_draw_system(eng::World& world) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
     auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true), placement.width,
                                                    placement.height, world.resource_mut<frontend::LoadingCardState>());
-    const auto content = ui_state(world).content;
+    const auto content = ui_state(world).content.content;
     auto& caches = image_caches_with_filter(world);
-    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).custom_camos.snapshot()};
+    draw::ImageSource images{*content, caches.cache, add, nullptr, fonts, ui_state(world).core.custom_camos.snapshot()};
     draw::draw_list_resolve(images, card, world.resource_mut<draw::DrawList>());
     return;
   }
   const std::uint32_t players = splitscreen::local_player_count(world);
-  const bool split = players >= 2 && !ui_state(world).local_player_uis.empty();
-  if (ui_state(world).open.empty() && !split) return;
-  const auto content = ui_state(world).content;
+  const bool split = players >= 2 && !ui_state(world).local.local_player_uis.empty();
+  if (ui_state(world).core.open.empty() && !split) return;
+  const auto content = ui_state(world).content.content;
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*content, caches.cache,
                            add,      world.try_resource_mut<WeaponPreviews>(),
-                           fonts,    ui_state(world).custom_camos.snapshot()};
+                           fonts,    ui_state(world).core.custom_camos.snapshot()};
   auto& list = world.resource_mut<draw::DrawList>();
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
-  if (!ui_state(world).open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
+  if (!ui_state(world).core.open.empty()) draw::menu_draw_dispatch(ui_state(world), records, images, view, list);
   if (!split) return;
   // The cursor is drawn in the view of the slot that holds the keyboard and mouse.
   auto menus = ui_state_mut(world);
@@ -629,22 +629,22 @@ void ui_publish_focus(eng::World& world) {
   state::UiFocus focus;
   if (const auto ui = try_ui_state(world)) {
     focus.ui_present = true;
-    focus.menus_loaded = ui->content != nullptr;
-    focus.menu_open = !ui->open.empty();
-    focus.text_entry = ui->edit_menu.has_value();
-    focus.key_capture = ui->capture_armed || ui->capture_action != 255;
-    for (std::size_t i = 0; i < ui->local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
-      focus.slot_menu_open[i] = !ui->local_player_uis[i].open.empty();
+    focus.menus_loaded = ui->content.content != nullptr;
+    focus.menu_open = !ui->core.open.empty();
+    focus.text_entry = ui->core.edit_menu.has_value();
+    focus.key_capture = ui->core.capture_armed || ui->core.capture_action != 255;
+    for (std::size_t i = 0; i < ui->local.local_player_uis.size() && i < focus.slot_menu_open.size(); ++i)
+      focus.slot_menu_open[i] = !ui->local.local_player_uis[i].open.empty();
   }
   world.set_resource_if_changed(focus);
   // The kill streaks the player chose, for the local players' next pawns;
   // the stats table and the lobby's games, for the host's check of a guest's class.
   if (const auto ui = try_ui_state(world)) {
     netplay::HostClassFacts facts;
-    if (ui->content)
-      if (const auto* table = find_string_table(*ui->content, "mp/statstable.csv"))
-        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content, table);
-    for (const LobbyMember& m : ui->lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
+    if (ui->content.content)
+      if (const auto* table = find_string_table(*ui->content.content, "mp/statstable.csv"))
+        facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content.content, table);
+    for (const LobbyMember& m : ui->lobby.lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
     world.set_resource_if_changed(std::move(facts));
     world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(*ui)});
   }
@@ -659,8 +659,8 @@ void ui_close_menus_on_request(eng::World& world) {
   }
   if (!close) return;
   if (auto ui = try_ui_state_mut(world)) {
-    ui->open.clear();
-    ui->pending_map.reset();
+    ui->core.open.clear();
+    ui->core.pending_map.reset();
   }
 }
 
@@ -693,7 +693,7 @@ assets::ImageAdder image_adder(eng::World& world) {
 
 void show_front_end_message(UiState& state, const std::string& message) {
   spdlog::warn("ui: {}", message);
-  state.front_end_message = message;
+  state.front_end.front_end_message = message;
   dvar_set(state, "com_errormessage", message);
   menu_open(state, "error_popmenu");
 }
@@ -756,8 +756,8 @@ void frontend_menu_draw(eng::World& world) {
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
   const frontend::LentFonts lent(state, fonts);
   auto& caches = image_caches_with_filter(world);
-  draw::ImageSource images{*state.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
-                           state.custom_camos.snapshot()};
+  draw::ImageSource images{*state.content.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
+                           state.core.custom_camos.snapshot()};
   const frontend::ScreenRecords records{world.resource_mut<frontend::ScreenMemory>(),
                                     world.resource<frontend::MatchSummaryRecord>()};
   draw::menu_draw_dispatch(state, records, images, view, world.resource_mut<draw::DrawList>());

@@ -51,7 +51,7 @@ struct StartUp : ::testing::Test {
   }
   std::vector<std::string> stack() {
     std::vector<std::string> out;
-    for (const auto& e : ui_state(app.world()).open) out.push_back(e.name);
+    for (const auto& e : ui_state(app.world()).core.open) out.push_back(e.name);
     return out;
   }
   void go(GameState s) {
@@ -100,14 +100,14 @@ TEST_F(StartUp, AMapStartedFromTheHubDropsTheMenus) {
   auto closing = std::make_shared<Menu>();
   closing->window.name = "hub_closing";
   closing->on_close = "setdvar hub_closed 1 ; open main";
-  std::const_pointer_cast<UiContent>(state.content)->menus["hub_closing"] = closing;
+  std::const_pointer_cast<UiContent>(state.content.content)->menus["hub_closing"] = closing;
   menu_open(state, "hub_closing");
-  state.focus_menu = "hub_closing";
-  state.pending_map = "mp_nowhere";
+  state.core.focus_menu = "hub_closing";
+  state.core.pending_map = "mp_nowhere";
   app.update();
   const auto& after = ui_state(app.world());
-  EXPECT_TRUE(after.open.empty());
-  EXPECT_FALSE(after.focus_menu);
+  EXPECT_TRUE(after.core.open.empty());
+  EXPECT_FALSE(after.core.focus_menu);
   EXPECT_EQ(dvar_get(after, "hub_closed"), "");
 }
 

@@ -30,10 +30,10 @@ void send_menu_sets(eng::World& world) {
   if (!state || !(world.resource_added<MenuCore>() || world.resource_changed<MenuCore>())) return;
   const MenuSettingsAgreed& agreed = world.resource<MenuSettingsAgreed>();
   const settings::SetFrom from = agreed.sent ? settings::SetFrom::Menus : settings::SetFrom::File;
-  if (agreed.sent && !any_disagrees(state->settings, agreed)) return;
+  if (agreed.sent && !any_disagrees(state->core.settings, agreed)) return;
   MenuSettingsAgreed& out = world.resource_mut<MenuSettingsAgreed>();
   out.sent = true;
-  for (const auto& [name, value] : state->settings) {
+  for (const auto& [name, value] : state->core.settings) {
     auto it = out.values.find(name);
     if (it != out.values.end() && it->second == value) continue;
     out.values.insert_or_assign(name, value);
@@ -43,7 +43,7 @@ void send_menu_sets(eng::World& world) {
   // stays out of UiState.
   if (from == settings::SetFrom::File)
     for (const auto& [name, value] : world.resource<settings::Settings>().values)
-      if (!state->settings.contains(name)) out.values.emplace(name, value);
+      if (!state->core.settings.contains(name)) out.values.emplace(name, value);
 }
 
 void take_setting_sets(eng::World& world) {

@@ -51,7 +51,7 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   Rig rig;
   rig.app.update();
   UiState ui;
-  ui.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
+  ui.core.settings = {{"cg_fov", "80"}, {"r_ssao", "0"}};
   ui_records_insert(rig.w(), std::move(ui));
   rig.app.update();
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
@@ -62,7 +62,7 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // A menu variable the store starts without is not echoed back, and the
   // start-up's own texts the menus never had stay out of UiState.
-  EXPECT_FALSE(ui_state(rig.w()).settings.contains("r_shadows"));
+  EXPECT_FALSE(ui_state(rig.w()).core.settings.contains("r_shadows"));
 }
 
 TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {

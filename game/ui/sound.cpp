@@ -61,8 +61,8 @@ void ui_sound_update(eng::World& world) {
   if (!ui_records_present(world)) return;
   auto* assets = world.try_resource_mut<eng::Assets<eng::audio::AudioSource>>();
   auto menus = ui_state_mut(world);
-  std::vector<std::string> queue = std::move(menus.sound_queue);
-  ui_state_mut(world).sound_queue.clear();
+  std::vector<std::string> queue = std::move(menus.core.sound_queue);
+  ui_state_mut(world).core.sound_queue.clear();
   if (!assets) return;
   auto& sounds = world.resource_mut<UiSounds>();
   const UiState& state = ui_state(world);
@@ -72,14 +72,14 @@ void ui_sound_update(eng::World& world) {
       world.local<::state::CosmeticRandom>().at(world.try_resource<::state::MatchRandom>(), kMenuSoundSalt);
   const bool silent = audio::output_silent(world);
   for (const std::string& name : queue) {
-    auto sound = ui_sound_play(*state.content, sounds, name, *assets, rng);
+    auto sound = ui_sound_play(*state.content.content, sounds, name, *assets, rng);
     if (!sound) continue;
     eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
     ps.volume = interface_volume(state, sound->variant, silent);
     world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps);
   }
   const auto* app_state = world.try_resource<eng::State<GameState>>();
-  std::optional<std::string> wanted = state.menu_music;
+  std::optional<std::string> wanted = state.core.menu_music;
   if (!app_state || app_state->get() != GameState::Frontend) wanted.reset();
   std::vector<eng::Entity> players;
   for (auto [e, music] : world.query<const MenuMusic>()) {
@@ -88,7 +88,7 @@ void ui_sound_update(eng::World& world) {
   }
   for (eng::Entity e : players) world.despawn(e);
   if (!wanted) return;
-  auto sound = ui_sound_play(*state.content, sounds, *wanted, *assets, rng);
+  auto sound = ui_sound_play(*state.content.content, sounds, *wanted, *assets, rng);
   if (!sound) return;
   spdlog::info("ui: music {}", *wanted);
   eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()

@@ -53,14 +53,14 @@ TEST(MenuSounds, MusicInTheFrontEndOnlyAndQueuedSoundsOnce) {
   app.add_systems(eng::Update, ui_sound_update);
   UiState state = ui_state_new(content, default_setting_pages(), {});
   menu_open(state, "main");  // the main menu asks for its music
-  EXPECT_EQ(state.menu_music, std::optional<std::string>(sample_install::kUiMusic));
-  state.sound_queue = {"mouse_click", "mouse_click", "missing"};
+  EXPECT_EQ(state.core.menu_music, std::optional<std::string>(sample_install::kUiMusic));
+  state.core.sound_queue = {"mouse_click", "mouse_click", "missing"};
   ui_records_insert(app.world(), std::move(state));
   app.update();
   auto& w = app.world();
   EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);
   EXPECT_EQ(w.query<const eng::audio::PlaybackSettings>().count(), 3u);  // two clicks and the music
-  EXPECT_TRUE(ui_state(w).sound_queue.empty());
+  EXPECT_TRUE(ui_state(w).core.sound_queue.empty());
   app.update();
   EXPECT_EQ(w.query<const MenuMusic>().count(), 1u);  // the same music keeps playing
   w.resource_mut<eng::NextState<GameState>>().set(GameState::Loading);

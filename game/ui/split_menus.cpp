@@ -46,14 +46,14 @@ SlotView slot_view(const draw::WindowView& window, std::uint32_t players, std::u
 namespace {
 
 void focus_to(UiState& state, const std::string& menu, std::uint64_t item) {
-  if (state.focus_menu == menu && state.focus_item == item) return;
+  if (state.core.focus_menu == menu && state.core.focus_item == item) return;
   menu_focus_item(state, std::pair{menu, item});
 }
 
 // The keyboard-and-mouse player: the item under the cursor takes the focus,
 // a click or Enter activates the focused one.
 void mouse_player(UiState& state, const draw::WindowView& window, const SlotView& view, const SlotInput& in) {
-  const std::string top = state.open.back().name;
+  const std::string top = state.core.open.back().name;
   if (window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
@@ -61,13 +61,13 @@ void mouse_player(UiState& state, const draw::WindowView& window, const SlotView
       if (auto hit = menu_item_hit_test(state, view.placement, x, y); hit && hit->first == top)
         focus_to(state, hit->first, hit->second);
   }
-  if ((in.click || in.enter) && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+  if ((in.click || in.enter) && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
 }
 
 // A pad player: direction steps move the focus between the top menu's
 // focusable items; a menu newly on top gets back the item last focused in it.
 void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
-  const std::string top = state.open.back().name;
+  const std::string top = state.core.open.back().name;
   const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state, view.placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
     for (const pad::Candidate& c : candidates)
@@ -75,7 +75,7 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
     return std::nullopt;
   };
   std::optional<pad::Candidate> current;
-  if (state.focus_menu == top) current = by_index(state.focus_item);
+  if (state.core.focus_menu == top) current = by_index(state.core.focus_item);
   std::optional<pad::Candidate> next;
   if (current) {
     ctx.remembered_focus[top] = current->index;
@@ -88,7 +88,7 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
     if (!next) next = pad::menu_pad_focus_step(candidates);
   }
   if (next) focus_to(state, top, next->index);
-  if (in.enter && state.focus_menu == top) menu_item_click(state, top, state.focus_item);
+  if (in.enter && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
 namespace {
 
 bool slot_has_menus(const UiState& state, std::uint32_t slot) {
-  return slot < state.local_player_uis.size() && !state.local_player_uis[slot].open.empty();
+  return slot < state.local.local_player_uis.size() && !state.local.local_player_uis[slot].open.empty();
 }
 
 bool cursor_in(const draw::WindowView& window, const SlotView& view) {
@@ -130,7 +130,7 @@ SharedKeys shared_keys(const UiState& state, const draw::WindowView& window, std
 
 bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32_t players,
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
-  if (players < 2 || state.hud_copy) return false;
+  if (players < 2 || state.core.hud_copy) return false;
   bool mouse_menus = false;
   const SharedKeys shared = shared_keys(state, window, players, inputs);
   for (SlotInput in : inputs) {
@@ -146,28 +146,28 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
       in.escape = in.enter = false;
       in.nav = {};
     }
-    const bool open = in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty();
+    const bool open = in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty();
     if (!open) {
       if (in.menu_state == 0 && in.escape) set_local_player_team(state, in.slot, "class", in.team);
-      if (!in.own_pad && in.slot < state.local_player_uis.size() && !state.local_player_uis[in.slot].open.empty())
+      if (!in.own_pad && in.slot < state.local.local_player_uis.size() && !state.local.local_player_uis[in.slot].open.empty())
         mouse_menus = true;
       continue;
     }
     ensure_local_player_ui(state, in.slot);
-    state.active_slot = in.slot;
-    LocalPlayerUi& ctx = state.local_player_uis[in.slot];
-    const std::string top = state.open.back().name;
+    state.local.active_slot = in.slot;
+    LocalPlayerUi& ctx = state.local.local_player_uis[in.slot];
+    const std::string top = state.core.open.back().name;
     const bool same_menu = ctx.last_top_menu == top;
     ctx.last_top_menu = top;
     const SlotView view = slot_view(window, players, in.slot);
     if (!in.own_pad) mouse_player(state, window, view, in);
     else if (!pad_held) pad_player(state, ctx, view, in, same_menu);
     // Escape works the menu only once it has been on top for a frame.
-    if (same_menu && in.escape && !state.open.empty() && state.open.back().name == top)
-      menu_run_script(state, state.open.back().menu->on_esc, top);
+    if (same_menu && in.escape && !state.core.open.empty() && state.core.open.back().name == top)
+      menu_run_script(state, state.core.open.back().menu->on_esc, top);
     if (logic) logic(state, in);
-    if (state.open.empty()) ctx.last_top_menu.reset();
-    if (!in.own_pad && !state.open.empty()) mouse_menus = true;
+    if (state.core.open.empty()) ctx.last_top_menu.reset();
+    if (!in.own_pad && !state.core.open.empty()) mouse_menus = true;
     ensure_local_player_ui(state, in.slot);
   }
   return mouse_menus;
@@ -187,7 +187,7 @@ std::vector<draw::DrawCommand> split_draw_commands(UiState& state, const fronten
                                                    const draw::WindowView& window, std::uint32_t players,
                                                    const splitscreen::LocalPlayers* locals) {
   std::vector<draw::DrawCommand> out;
-  for (std::uint32_t i = 0; i < players && i < state.local_player_uis.size(); ++i) {
+  for (std::uint32_t i = 0; i < players && i < state.local.local_player_uis.size(); ++i) {
     auto commands = draw::split_slot_commands(state, records, window, players, i, !slot_answered_by_mouse(locals, i));
     out.insert(out.end(), std::make_move_iterator(commands.begin()), std::make_move_iterator(commands.end()));
   }
@@ -249,12 +249,12 @@ void split_menu_system(eng::World& world) {
   };
   const bool mouse = split_menu_step(state, window, players, inputs, logic);
   for (auto& [slot, effect] : effects) ingame::apply_effects(world, slot, std::move(effect));
-  state.local_menus_have_mouse = mouse;
+  state.local.local_menus_have_mouse = mouse;
   // The keyboard-and-mouse player's menus take the cursor; it goes back to
   // the game when they close. The flag lives in the state, so a match left
   // with those menus open does not keep the next match's menus off the cursor.
-  if (mouse != state.local_menus_took_cursor) {
-    state.local_menus_took_cursor = mouse;
+  if (mouse != state.local.local_menus_took_cursor) {
+    state.local.local_menus_took_cursor = mouse;
     // The menus draw their own cursor.
     eng::request_cursor(world, {false, mouse ? eng::CursorGrabMode::None : eng::CursorGrabMode::Locked});
   }

@@ -26,8 +26,8 @@ std::span<const splitscreen::BindingRow> input_binding_rows() {
 splitscreen::InputModes input_modes_of(const UiState& state) {
   return splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
                                        [&state](std::string_view name) -> std::optional<std::string> {
-                                         auto it = state.settings.find(std::string(name));
-                                         return it == state.settings.end() ? std::nullopt
+                                         auto it = state.core.settings.find(std::string(name));
+                                         return it == state.core.settings.end() ? std::nullopt
                                                                            : std::optional<std::string>(it->second);
                                        });
 }
@@ -54,11 +54,11 @@ splitscreen::LocalPlayers players_from_lobby(const LobbyState& lobby,
 void publish_input_context(eng::World& world) {
   const auto ui = try_ui_state(world);
   splitscreen::update_input_context(world, [&ui](splitscreen::InputContext& context) {
-    context.menu_open = ui && !ui->open.empty();
-    context.binding_capture = ui && (ui->capture_armed || ui->capture_action != 255);
+    context.menu_open = ui && !ui->core.open.empty();
+    context.binding_capture = ui && (ui->core.capture_armed || ui->core.capture_action != 255);
     context.slot_menus.clear();
     if (ui)
-      for (const auto& local : ui->local_player_uis)
+      for (const auto& local : ui->local.local_player_uis)
         context.slot_menus.push_back(local.open.empty() ? std::nullopt
                                                         : std::optional<std::string>(local.open.back().name));
     context.modes = ui ? input_modes_of(*ui)

@@ -44,18 +44,18 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
   const Case cases[] = {
       {"a menu of all the players",
        [](UiState& s) {
-         s.open.push_back(OpenMenu{"main", {}, {}, nullptr});
+         s.core.open.push_back(OpenMenu{"main", {}, {}, nullptr});
        },
        true,
        false,
        {}},
-      {"a key being captured", [](UiState& s) { s.capture_action = 3; }, false, true, {}},
-      {"armed for a capture", [](UiState& s) { s.capture_armed = true; }, false, true, {}},
+      {"a key being captured", [](UiState& s) { s.core.capture_action = 3; }, false, true, {}},
+      {"armed for a capture", [](UiState& s) { s.core.capture_armed = true; }, false, true, {}},
       {"player 2's own menu",
        [](UiState& s) {
-         s.local_player_uis.resize(2);
-         s.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
-         s.local_player_uis[1].open.push_back(OpenMenu{"pause", {}, {}, nullptr});
+         s.local.local_player_uis.resize(2);
+         s.local.local_player_uis[1].open.push_back(OpenMenu{"class", {}, {}, nullptr});
+         s.local.local_player_uis[1].open.push_back(OpenMenu{"pause", {}, {}, nullptr});
        },
        false,
        false,
@@ -71,8 +71,8 @@ TEST(UiInputContext, MenusCaptureAndRebinding) {
     EXPECT_EQ(got.slot_menus, c.own) << c.what;
   }
   ContextRig r;
-  r.ui().settings["bind_jump"] = "KeyX Mouse3";
-  r.ui().settings["cg_ads_mode"] = "toggle";
+  r.ui().core.settings["bind_jump"] = "KeyX Mouse3";
+  r.ui().core.settings["cg_ads_mode"] = "toggle";
   const auto& got = r.publish();
   EXPECT_EQ(got.modes.bindings[4].inputs,
             (std::vector<splitscreen::KeyBinding>{eng::KeyCode::KeyX, eng::MouseButton::middle()}));

@@ -88,7 +88,7 @@ bool dvar_is_profile_backed(std::string_view name) {
 bool dvar_is_stat_backed(const UiState& state, std::string_view name) {
   if (name.starts_with("customclass") && small_number(name.substr(11), 255)) return true;
   if (name == "cg_scopestyle" || name == "tarnwick_unlocks" || name == "r_filmtint" || name == "r_lighting") return true;
-  if (setting_name_table_find(state.setting_pages, name)) return true;
+  if (setting_name_table_find(state.core.setting_pages, name)) return true;
   if (dvar_is_profile_backed(name)) return true;
   return name.starts_with("tarnwick_ccamo_") && small_number(name.substr(15), 7);
 }
@@ -110,27 +110,27 @@ void dvar_set(UiState& state, std::string_view name, std::string_view value) {
     value = value.substr(0, end);
   }
   if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
-  state.settings[std::move(lower)] = std::string(value);
+  state.core.settings[std::move(lower)] = std::string(value);
 }
 
 std::string dvar_get(const UiState& state, std::string_view name) {
-  auto it = state.settings.find(base::to_ascii_lower(name));
-  return it == state.settings.end() ? std::string{} : it->second;
+  auto it = state.core.settings.find(base::to_ascii_lower(name));
+  return it == state.core.settings.end() ? std::string{} : it->second;
 }
 
 std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
 
 UiState ui_state_new(std::shared_ptr<const UiContent> content, std::vector<SettingDefault> pages, StatsStore stats) {
   UiState state;
-  state.menu_random = base::ChaCha12Rng(menu_random_seed());
-  state.content = content ? std::move(content) : std::make_shared<UiContent>();
+  state.core.menu_random = base::ChaCha12Rng(menu_random_seed());
+  state.content.content = content ? std::move(content) : std::make_shared<UiContent>();
   state.stats = std::move(stats);
-  state.setting_pages = std::move(pages);
-  for (const auto& [name, value] : kDefaults) state.settings[base::to_ascii_lower(name)] = value;
-  for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
-  state.settings["ui_allow_graphic_change"] = "1";
-  for (const auto& [name, value] : state.stats.dvars) state.settings[base::to_ascii_lower(name)] = value;
-  state.lobby = lobby::lobby_initial();
+  state.core.setting_pages = std::move(pages);
+  for (const auto& [name, value] : kDefaults) state.core.settings[base::to_ascii_lower(name)] = value;
+  for (const auto& entry : state.core.setting_pages) state.core.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
+  state.core.settings["ui_allow_graphic_change"] = "1";
+  for (const auto& [name, value] : state.stats.dvars) state.core.settings[base::to_ascii_lower(name)] = value;
+  state.lobby.lobby = lobby::lobby_initial();
   return state;
 }
 
@@ -151,8 +151,8 @@ std::string ui_table_lookup(const UiContent& content, std::string_view table, st
 }
 
 std::int32_t player_stat_value(const UiState& state, std::string_view name) {
-  if (!state.content) return 0;
-  const std::string cell = ui_table_lookup(*state.content, "mp/playerStatsTable.csv", 1, name, 0);
+  if (!state.content.content) return 0;
+  const std::string cell = ui_table_lookup(*state.content.content, "mp/playerStatsTable.csv", 1, name, 0);
   if (cell.empty()) return 0;  // no such row, or no index in it
   const auto index = base::parse_i32(cell);
   if (!index) return 0;
@@ -180,39 +180,39 @@ std::uint32_t lobby_team_count(const LobbyState& lobby, std::uint8_t team) {
 }
 
 void ensure_local_player_ui(UiState& state, std::size_t slot) {
-  while (state.local_player_uis.size() <= slot) {
-    const std::size_t f = state.local_player_uis.size();
+  while (state.local.local_player_uis.size() <= slot) {
+    const std::size_t f = state.local.local_player_uis.size();
     LocalPlayerUi made;
-    made.settings = state.settings;
-    made.chose_axis = state.chose_axis;
-    const auto& profile = f < state.lobby.profiles.size() ? state.lobby.profiles[f] : std::nullopt;
-    if (f != 0 && f < state.lobby.local_count && profile) {
+    made.settings = state.core.settings;
+    made.chose_axis = state.core.chose_axis;
+    const auto& profile = f < state.lobby.lobby.profiles.size() ? state.lobby.lobby.profiles[f] : std::nullopt;
+    if (f != 0 && f < state.lobby.lobby.local_count && profile) {
       if (auto path = profiles::profile_stats_path(*profile))
-        if (auto store = stats_store_for_path(state.stats, state.content.get(), *path)) {
+        if (auto store = stats_store_for_path(state.stats, state.content.content.get(), *path)) {
           spdlog::info("ui: player {} plays as profile {}", f + 1, *profile);
           made.stats = std::move(*store);
         }
     }
-    state.local_player_uis.push_back(std::move(made));
+    state.local.local_player_uis.push_back(std::move(made));
   }
-  LocalPlayerUi& p = state.local_player_uis[slot];
-  std::swap(state.team_choice, p.team_choice);
-  std::swap(state.open, p.open);
-  std::swap(state.focus_menu, p.focus_menu);
-  std::swap(state.edit_menu, p.edit_menu);
-  std::swap(state.focus_item, p.focus_item);
-  std::swap(state.edit_item, p.edit_item);
-  std::swap(state.settings, p.settings);
-  std::swap(state.chose_axis, p.chose_axis);
+  LocalPlayerUi& p = state.local.local_player_uis[slot];
+  std::swap(state.core.team_choice, p.team_choice);
+  std::swap(state.core.open, p.open);
+  std::swap(state.core.focus_menu, p.focus_menu);
+  std::swap(state.core.edit_menu, p.edit_menu);
+  std::swap(state.core.focus_item, p.focus_item);
+  std::swap(state.core.edit_item, p.edit_item);
+  std::swap(state.core.settings, p.settings);
+  std::swap(state.core.chose_axis, p.chose_axis);
   if (p.stats) std::swap(state.stats, *p.stats);
 }
 
 void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team) {
   ensure_local_player_ui(state, slot);
   dvar_set(state, "ui_team", team == 1 ? "opfor" : "marines");
-  state.chose_axis = team == 1;
-  state.team_choice = team;
-  state.active_slot = static_cast<std::uint32_t>(slot);
+  state.core.chose_axis = team == 1;
+  state.core.team_choice = team;
+  state.local.active_slot = static_cast<std::uint32_t>(slot);
   menu_open(state, menu);
   ensure_local_player_ui(state, slot);
 }
@@ -240,78 +240,15 @@ UiRecords move_of(const UiState::Parts& p) {
 UiState::UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view)
     : owned_(std::move(owned)),
       parts_(owned_ ? parts_of(*owned_) : view),
-      settings(parts_.core->settings),
-      switches(parts_.core->switches),
+      core(*parts_.core),
       stats(*parts_.stats),
-      local_vars(parts_.core->local_vars),
-      content(parts_.content->content),
-      setting_pages(parts_.core->setting_pages),
-      open(parts_.core->open),
-      focus_menu(parts_.core->focus_menu),
-      edit_menu(parts_.core->edit_menu),
-      window_width(parts_.core->window_width),
-      window_height(parts_.core->window_height),
-      cursor_inside(parts_.core->cursor_inside),
-      cursor_x(parts_.core->cursor_x),
-      cursor_y(parts_.core->cursor_y),
-      cursor_hidden(parts_.core->cursor_hidden),
-      pad_playstation(parts_.core->pad_playstation),
-      escape_handled(parts_.core->escape_handled),
-      capture_armed(parts_.core->capture_armed),
-      click_by_mouse(parts_.core->click_by_mouse),
-      click_x(parts_.core->click_x),
-      leave_match_requested(parts_.core->leave_match_requested),
-      end_match_requested(parts_.core->end_match_requested),
-      front_end_message(parts_.front_end->front_end_message),
-      focus_item(parts_.core->focus_item),
-      edit_item(parts_.core->edit_item),
-      sound_queue(parts_.core->sound_queue),
-      menu_responses(parts_.core->menu_responses),
-      menu_music(parts_.core->menu_music),
-      pending_map(parts_.core->pending_map),
-      start_hub(parts_.core->start_hub),
-      start_campaign(parts_.core->start_campaign),
-      quit_requested(parts_.core->quit_requested),
-      in_match(parts_.core->in_match),
-      in_hub(parts_.core->in_hub),
-      in_campaign(parts_.core->in_campaign),
-      campaign_title(parts_.core->campaign_title),
-      as_guest(parts_.core->as_guest),
-      capture_action(parts_.core->capture_action),
-      binding_notice(parts_.core->binding_notice),
-      settings_page_switched(parts_.core->settings_page_switched),
-      menu_player(parts_.core->menu_player),
-      open_depth(parts_.core->open_depth),
-      open_depth_logged(parts_.core->open_depth_logged),
-      scoreboard_visible(parts_.core->scoreboard_visible),
+      content(*parts_.content),
+      lobby(*parts_.lobby),
+      find_match(*parts_.find_match),
       browser(*parts_.browser),
-      find_match(parts_.find_match->find_match),
-      matchmaking(parts_.find_match->matchmaking),
-      picker_panels(parts_.front_end->picker_panels),
-      cac_pass_through(parts_.class_editor->cac_pass_through),
-      teams_set_up(parts_.core->teams_set_up),
-      chose_axis(parts_.core->chose_axis),
-      figures(parts_.front_end->figures),
-      lobby(parts_.lobby->lobby),
-      lobby_refreshing(parts_.lobby->lobby_refreshing),
-      connected_devices(parts_.local->connected_devices),
-      local_player_uis(parts_.local->local_player_uis),
-      team_choice(parts_.core->team_choice),
-      pending_team(parts_.core->pending_team),
-      hud_copy(parts_.core->hud_copy),
-      active_slot(parts_.local->active_slot),
-      local_menus_have_mouse(parts_.local->local_menus_have_mouse),
-      local_menus_took_cursor(parts_.local->local_menus_took_cursor),
-      emblem(parts_.class_editor->emblem),
-      emblem_colour(parts_.class_editor->emblem_colour),
-      emblem_undo(parts_.class_editor->emblem_undo),
-      created(parts_.core->created),
-      next_opened(parts_.front_end->next_opened),
-      menu_random(parts_.core->menu_random),
-      lent_fonts(parts_.core->lent_fonts),
-      custom_camos(parts_.core->custom_camos),
-      supply(parts_.core->supply),
-      bot_lobby(parts_.core->bot_lobby) {}
+      front_end(*parts_.front_end),
+      class_editor(*parts_.class_editor),
+      local(*parts_.local) {}
 
 UiState::UiState() : UiState(UiRecords{}) {}
 

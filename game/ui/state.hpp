@@ -70,78 +70,16 @@ struct UiState {
   bool is_view() const { return owned_ == nullptr; }
   UiRecords take_records() &&;  // moves the records out, a view's too
 
-  std::unordered_map<std::string, std::string>& settings;
-  UiSwitches& switches;
+  // The records themselves.
+  MenuCore& core;
   StatsStore& stats;
-  std::unordered_map<std::string, std::string>& local_vars;
-  assets::ContentHandle& content;
-  std::vector<SettingDefault>& setting_pages;
-  std::vector<OpenMenu>& open;
-  std::optional<std::string>& focus_menu;
-  std::optional<std::string>& edit_menu;
-  float& window_width;
-  float& window_height;
-  bool& cursor_inside;
-  float& cursor_x;
-  float& cursor_y;
-  bool& cursor_hidden;
-  bool& pad_playstation;
-  bool& escape_handled;
-  bool& capture_armed;
-  bool& click_by_mouse;
-  float& click_x;
-  bool& leave_match_requested;
-  bool& end_match_requested;
-  std::optional<std::string>& front_end_message;
-  std::uint64_t& focus_item;
-  std::uint64_t& edit_item;
-  std::vector<std::string>& sound_queue;
-  std::vector<std::pair<std::string, std::string>>& menu_responses;
-  std::optional<std::string>& menu_music;
-  std::optional<std::string>& pending_map;
-  bool& start_hub;
-  bool& start_campaign;
-  bool& quit_requested;
-  bool& in_match;
-  bool& in_hub;
-  bool& in_campaign;
-  std::optional<std::string>& campaign_title;
-  bool& as_guest;
-  std::uint8_t& capture_action;
-  std::string& binding_notice;
-  bool& settings_page_switched;
-  std::uint32_t& menu_player;
-  std::uint32_t& open_depth;
-  bool& open_depth_logged;
-  bool& scoreboard_visible;
+  assets::ContentRecord& content;
+  LobbyView& lobby;
+  FindMatchView& find_match;
   BrowserView& browser;
-  frontend::FindMatchState& find_match;
-  MatchmakingQueue& matchmaking;
-  std::unordered_map<std::string, std::shared_ptr<const PickerPanel>>& picker_panels;
-  std::optional<std::string>& cac_pass_through;
-  bool& teams_set_up;
-  bool& chose_axis;
-  Figures& figures;
-  LobbyState& lobby;
-  bool& lobby_refreshing;
-  std::vector<ConnectedDevice>& connected_devices;
-  std::vector<LocalPlayerUi>& local_player_uis;
-  std::optional<std::uint8_t>& team_choice;
-  std::optional<std::pair<std::uint32_t, std::string>>& pending_team;
-  bool& hud_copy;
-  std::uint32_t& active_slot;
-  bool& local_menus_have_mouse;
-  bool& local_menus_took_cursor;
-  Emblem& emblem;
-  std::uint8_t& emblem_colour;
-  std::vector<Emblem>& emblem_undo;
-  std::chrono::steady_clock::time_point& created;
-  NextOpenTimes& next_opened;
-  base::ChaCha12Rng& menu_random;
-  FontsLent& lent_fonts;
-  gunmodel::CustomCamos& custom_camos;
-  ::supply::SupplyRecord& supply;
-  ::bots::persona::BotLobby& bot_lobby;
+  FrontEndView& front_end;
+  ClassEditor& class_editor;
+  LocalMenus& local;
 
  private:
   UiState(std::unique_ptr<UiRecords>&& owned, const Parts& view);  // owns `owned`, else views `view`

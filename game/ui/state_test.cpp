@@ -41,7 +41,7 @@ TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
   EXPECT_FALSE(s.stats.changed);
 
   dvar_set(s, "CG_FOV", "80");
-  EXPECT_EQ(s.settings.at("cg_fov"), "80");
+  EXPECT_EQ(s.core.settings.at("cg_fov"), "80");
   EXPECT_EQ(dvar_get(s, "Cg_Fov"), "80");
   EXPECT_EQ(s.stats.dvars.at("cg_fov"), "80");
   EXPECT_TRUE(s.stats.changed);
@@ -140,23 +140,23 @@ TEST(UiTables, Lookup) {
       {"mp/missing.csv", 0, "ak47", 1, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ui_table_lookup(*s.content, c.table, c.key_column, c.key, c.value_column), c.expected)
+    EXPECT_EQ(ui_table_lookup(*s.content.content, c.table, c.key_column, c.key, c.value_column), c.expected)
         << c.table << " " << c.key << " " << c.value_column;
 }
 
 TEST(UiTables, Localize) {
   UiState s = fresh();
-  EXPECT_EQ(localize_text(*s.content, "@menu_play"), "Play");
-  EXPECT_EQ(localize_text(*s.content, "@Not_Stored"), "Not_Stored");
-  EXPECT_EQ(localize_text(*s.content, "@"), "");
-  EXPECT_EQ(localize_text(*s.content, "MENU_PLAY"), "MENU_PLAY");
+  EXPECT_EQ(localize_text(*s.content.content, "@menu_play"), "Play");
+  EXPECT_EQ(localize_text(*s.content.content, "@Not_Stored"), "Not_Stored");
+  EXPECT_EQ(localize_text(*s.content.content, "@"), "");
+  EXPECT_EQ(localize_text(*s.content.content, "MENU_PLAY"), "MENU_PLAY");
 }
 
 TEST(UiState, AnswersExpressions) {
   UiState s = fresh();
   s.stats.stats = {{3000, 4}};
-  s.local_vars["count"] = "3";
-  s.open.push_back(OpenMenu{"main", {}, {}, std::make_shared<Menu>()});
+  s.core.local_vars["count"] = "3";
+  s.core.open.push_back(OpenMenu{"main", {}, {}, std::make_shared<Menu>()});
   StateContext ctx(s);
   using expr::ExprInt, expr::ExprOp, expr::ExprString;
   auto eval = [&](std::vector<ExprEntry> e) { return expr::evaluate(e, ctx); };
@@ -169,10 +169,10 @@ TEST(UiState, AnswersExpressions) {
                   ExprString{"m4"}, ExprOp{17}, ExprInt{1}, ExprOp{1}}),
             expr::ExprValue{std::string("M4 Carbine")});
   EXPECT_EQ(eval({ExprOp{expr::OP_MENUISOPEN}, ExprString{"SCOREBOARD"}, ExprOp{1}}), expr::ExprValue{0});
-  s.scoreboard_visible = true;
+  s.core.scoreboard_visible = true;
   EXPECT_EQ(eval({ExprOp{expr::OP_MENUISOPEN}, ExprString{"SCOREBOARD"}, ExprOp{1}}), expr::ExprValue{1});
   EXPECT_EQ(ctx.team_name(), "TEAM_FREE");
-  s.teams_set_up = s.chose_axis = true;
+  s.core.teams_set_up = s.core.chose_axis = true;
   EXPECT_EQ(ctx.team_name(), "TEAM_AXIS");
 }
 

@@ -17,14 +17,14 @@ struct RecordsWorld {
   eng::World world;
   RecordsWorld() {
     UiState state = ui_state_new(std::make_shared<UiContent>(), {}, {});
-    state.open.push_back(OpenMenu{"main", {}, {}, nullptr});
+    state.core.open.push_back(OpenMenu{"main", {}, {}, nullptr});
     state.stats.stats[5] = 7;
     state.browser.scroll = 3;
-    state.lobby.bots[0].push_back("bot");
-    state.find_match.status = "searching";
-    state.emblem_colour = 2;
-    state.local_player_uis.resize(1);
-    state.front_end_message = "no map";
+    state.lobby.lobby.bots[0].push_back("bot");
+    state.find_match.find_match.status = "searching";
+    state.class_editor.emblem_colour = 2;
+    state.local.local_player_uis.resize(1);
+    state.front_end.front_end_message = "no map";
     ui_records_insert(world, std::move(state));
   }
 };
@@ -54,7 +54,7 @@ TEST(UiRecords, AViewWritesTheWorldsRecordsAndACopyOwnsItsOwn) {
     UiState view = ui_state_mut(r.world);
     EXPECT_TRUE(view.is_view());
     view.stats.stats[5] = 8;
-    view.open.clear();
+    view.core.open.clear();
     view.browser.scroll = 4;
   }
   EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 8);
@@ -66,7 +66,7 @@ TEST(UiRecords, AViewWritesTheWorldsRecordsAndACopyOwnsItsOwn) {
   UiState copy = seen;
   EXPECT_FALSE(copy.is_view());
   copy.stats.stats[5] = 9;
-  copy.open.push_back(OpenMenu{"pause", {}, {}, nullptr});
+  copy.core.open.push_back(OpenMenu{"pause", {}, {}, nullptr});
   EXPECT_EQ(r.world.resource<StatsStore>().stats.at(5), 8) << "a copy wrote the world's stats";
   EXPECT_TRUE(r.world.resource<MenuCore>().open.empty()) << "a copy wrote the world's stack";
 

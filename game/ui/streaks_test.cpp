@@ -68,10 +68,10 @@ TEST(Matchmaking, RequestsAreQueuedInOrder) {
   using K = MatchmakingRequest::Kind;
   for (const auto& t : std::vector<std::vector<std::string>>{
            {"mmfind"}, {"MMFIND"}, {"mmjoin", "+3"}, {"mmjoin"}, {"mmjoin", "-1"}, {"mmping"}, {"mmnothing"}})
-    matchmaking_ui_command(state.matchmaking, t);
-  state.matchmaking.searching = true;
-  matchmaking_ui_command(state.matchmaking, std::vector<std::string>{"mmfind"});
-  const auto& requests = state.matchmaking.requests;
+    matchmaking_ui_command(state.find_match.matchmaking, t);
+  state.find_match.matchmaking.searching = true;
+  matchmaking_ui_command(state.find_match.matchmaking, std::vector<std::string>{"mmfind"});
+  const auto& requests = state.find_match.matchmaking.requests;
   const std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
   EXPECT_EQ(requests, (std::vector<MatchmakingRequest>{
                           {K::Find, none}, {K::Find, none}, {K::Join, 3}, {K::Join, none}, {K::Join, none},

@@ -43,8 +43,8 @@ void summary_test_run(eng::World& world) {
   const bool record = switches->record;
   const std::optional<std::string> shot_path = switches->shot;
   const ::ui::UiState& view = ::ui::ui_state(world);
-  if (view.open.empty()) return;
-  const std::string_view top = view.open.back().name;
+  if (view.core.open.empty()) return;
+  const std::string_view top = view.core.open.back().name;
   if (top == "main_text" && record) {
     // A record of the profile's own XP, unless a match left one to show.
     const std::int32_t xp = ::ui::stat_get(view.stats, ::ui::progression::kXpStat);

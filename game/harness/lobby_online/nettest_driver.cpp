@@ -82,7 +82,7 @@ std::optional<glm::vec3> own_soldier(eng::World& world) {
 }
 
 void begin_linger(NetTestDriver& d, ::ui::UiState& state) {
-  if (state.lobby.in_lobby || state.lobby.connecting) run_script(state, {"lobbyleave"});
+  if (state.lobby.lobby.in_lobby || state.lobby.lobby.connecting) run_script(state, {"lobbyleave"});
   d.step = Step::Linger;
   d.linger = kLingerFrames;
 }
@@ -125,11 +125,11 @@ void in_match(eng::World& world, NetTestDriver& d, ::ui::UiState& state) {
 void nettest_driver(eng::World& world) {
   auto state = ::ui::try_ui_state_mut(world);
   auto& d = world.resource_mut<NetTestDriver>();
-  if (!state || !state->content) return;
+  if (!state || !state->content.content) return;
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   const bool front_end = app_state && app_state->get() == GameState::Frontend;
   const bool playing = app_state && app_state->get() == GameState::InGame;
-  ::ui::LobbyState& lobby = state->lobby;
+  ::ui::LobbyState& lobby = state->lobby.lobby;
 
   if (d.step == Step::Linger) {
     if (--d.linger <= 0) world.send(eng::AppExit::success());

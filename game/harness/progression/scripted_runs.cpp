@@ -139,13 +139,13 @@ void run_challenge_test(eng::World& world) {
   const std::filesystem::path& folder = world.resource<ChallengeTestFolder>().folder;
   auto unlocks = [&] {
     const ::ui::UiState& ui = ::ui::ui_state(world);
-    return ui.content ? weapon_unlock_value(*ui.content, ui.stats, weapon) : std::nullopt;
+    return ui.content.content ? weapon_unlock_value(*ui.content.content, ui.stats, weapon) : std::nullopt;
   };
   switch (challenge_test_step(script.stage, now, script.kill_time)) {
     case ChallengeStep::Wait: return;
     case ChallengeStep::Prepare: {
       ::ui::UiState ui = ::ui::ui_state_mut(world);
-      if (ui.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content), weapon);
+      if (ui.content.content) prepare_weapon_challenges(ui.stats, ::ui::challenges::load_challenge_tables(*ui.content.content), weapon);
       spdlog::info("challenge test: {}, unlocks {}", weapon, unlock_text(unlocks()));
       script.stage = 1;
       return;
@@ -255,9 +255,9 @@ void run_notice_test(eng::World& world) {
       return;
     case NoticeStep::ClassMenu: {
       auto ui = ::ui::try_ui_state_mut(world);
-      if (!ui || !ui->content) return;
+      if (!ui || !ui->content.content) return;
       if (splitscreen::local_player_count(world) < 2) {
-        ui->active_slot = 0;
+        ui->local.active_slot = 0;
         ::ui::menu_open(*ui, ::ui::pause_menu_name(::hq::hub_active(world)));
       } else {
         ::ui::set_local_player_team(*ui, 0, "class", 0);

@@ -110,7 +110,7 @@ TEST(ChallengeTest, TheRunFromPreparationToExit) {
     app.add_systems(eng::Last, collect);
     app.world().set_access_recording(true);
     ::ui::UiState ui;
-    ui.content = content();
+    ui.content.content = content();
     ui.stats.stats[3025] = 7;
     ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
@@ -182,8 +182,8 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     app.add_systems(eng::Update, notice ? run_notice_test : run_challenge_test);
     app.add_systems(eng::Last, collect);
     ::ui::UiState ui;
-    ui.content = content();
-    ui.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
+    ui.content.content = content();
+    ui.core.open.push_back(::ui::OpenMenu{std::string(::ui::ingame::kClassMenu), {}, {}, nullptr});
     ::ui::ui_records_insert(app.world(), std::move(ui));
     eng::World& w = app.world();
     w.spawn(combat::Pawn{"Enemy", 0, 0, 0, 3, combat::Team::Axis});
@@ -197,7 +197,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     const std::string what = notice ? "notice test" : "challenge test";
     const auto& held = ::ui::ui_state(w);
     const std::vector<std::pair<std::string, std::string>> answer = {{"changeclass", "assault_mp,0"}};
-    EXPECT_EQ(held.menu_responses, answer) << what;
+    EXPECT_EQ(held.core.menu_responses, answer) << what;
     EXPECT_TRUE(w.resource<Seen>().shots.empty()) << what;
     EXPECT_TRUE(w.resource<Seen>().damage.empty()) << what;
     EXPECT_FALSE(held.stats.stats.contains(3200)) << what;
@@ -206,7 +206,7 @@ TEST(ScriptedRuns, AnswerTheSpawnsClassMenuAndWaitForTheClass) {
     if (!notice) continue;
     // The class comes: the notice test's stages count from then.
     for (auto [e] : w.query<>(eng::With<player::AwaitingClass>{})) w.commands().remove<player::AwaitingClass>(e);
-    ::ui::ui_state_mut(w).open.clear();
+    ::ui::ui_state_mut(w).core.open.clear();
     app.update();
     const float played_from = w.resource<eng::Time>().elapsed_secs();
     for (int frame = 0; frame < 80 && !app.exit_requested(); ++frame) app.update();
@@ -257,7 +257,7 @@ void collect_notice_shots(eng::World& w) {
     shown.push_back({w.resource<eng::Time>().elapsed_secs(), p.filename().string(), hud.awards.size(), hud.swap_offer,
                      hud.earned_kills, hud.unavailable_kind, killer,
                      keys.pressed(eng::KeyCode::Tab) || keys.just_released(eng::KeyCode::Tab),
-                     ui.open.empty() ? std::string() : ui.open.back().name});
+                     ui.core.open.empty() ? std::string() : ui.core.open.back().name});
   auto& seen = w.resource_mut<NoticeSeen>().shots;
   seen.insert(seen.end(), shown.begin(), shown.end());
 }
@@ -284,7 +284,7 @@ TEST(NoticeTest, FourCapturesAndTheExit) {
   auto class_menu = std::make_shared<drelk::zone::generic::Menu>();
   c->menus["class"] = class_menu;
   ::ui::UiState ui;
-  ui.content = c;
+  ui.content.content = c;
   ::ui::ui_records_insert(app.world(), std::move(ui));
   eng::World& w = app.world();
   const eng::Entity me = w.spawn(combat::Pawn{"Me", 0, 0, 0, 1, combat::Team::Allies}, movement::LocalPlayer{});

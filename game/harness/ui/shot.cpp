@@ -165,8 +165,8 @@ void ui_shot_driver(eng::World& world) {
   if (s == 0) return shot_take(world, "0_main");
   if (s == 1) {
     auto state = ::ui::ui_state_mut(world);
-    if (state.open.empty()) return;
-    const ::ui::OpenMenu top = state.open.back();
+    if (state.core.open.empty()) return;
+    const ::ui::OpenMenu top = state.core.open.back();
     const auto& items = top.menu->items;
     std::optional<std::size_t> pick;
     for (std::size_t i = 0; i < items.size() && !pick; ++i)
@@ -187,11 +187,11 @@ void ui_shot_driver(eng::World& world) {
   }
   if (s == 2 * L + 3 && !in_game) {
     auto state = ::ui::ui_state_mut(world);
-    if (lobby_busy(state.lobby)) {
+    if (lobby_busy(state.lobby.lobby)) {
       world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
       return;
     }
-    state.pending_map = ::ui::dvar_get(state, "ui_mapname");
+    state.core.pending_map = ::ui::dvar_get(state, "ui_mapname");
     return;
   }
   const std::uint32_t V = 2 * L + 8;
@@ -242,12 +242,12 @@ bool slot_menu_press(::ui::UiState& state, std::uint32_t slot, std::uint32_t pla
     return true;
   }
   // The slot's own menus stand in for the shared ones while its label is pressed.
-  const std::uint32_t previous = state.active_slot;
+  const std::uint32_t previous = state.local.active_slot;
   ::ui::ensure_local_player_ui(state, slot);
-  state.active_slot = slot;
+  state.local.active_slot = slot;
   ::ui::menu_press_item_by_label(state, label);
   ::ui::ensure_local_player_ui(state, slot);
-  state.active_slot = previous;
+  state.local.active_slot = previous;
   return true;
 }
 

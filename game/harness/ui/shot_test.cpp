@@ -214,20 +214,20 @@ TEST(UiShot, ALabelStepPressesInThatPlayersMenus) {
   ::ui::ensure_local_player_ui(state, 1);  // player 2's own menus
   ::ui::menu_open(state, "second");
   ::ui::ensure_local_player_ui(state, 1);
-  state.active_slot = 0;
+  state.local.active_slot = 0;
 
   EXPECT_TRUE(slot_menu_press(state, 1, 2, "Join"));
-  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"second_join"});
-  ASSERT_EQ(state.open.size(), 1u);
-  EXPECT_EQ(state.open.back().name, "shared");
-  EXPECT_EQ(state.active_slot, 0u);
-  ASSERT_EQ(state.local_player_uis.size(), 2u);
-  EXPECT_EQ(state.local_player_uis[1].open.back().name, "second");
+  EXPECT_EQ(state.core.sound_queue, std::vector<std::string>{"second_join"});
+  ASSERT_EQ(state.core.open.size(), 1u);
+  EXPECT_EQ(state.core.open.back().name, "shared");
+  EXPECT_EQ(state.local.active_slot, 0u);
+  ASSERT_EQ(state.local.local_player_uis.size(), 2u);
+  EXPECT_EQ(state.local.local_player_uis[1].open.back().name, "second");
 
   EXPECT_FALSE(slot_menu_press(state, 2, 2, "Join"));  // no player 3
-  state.sound_queue.clear();
+  state.core.sound_queue.clear();
   EXPECT_TRUE(slot_menu_press(state, 0, 1, "Join"));  // one player: the shared menus
-  EXPECT_EQ(state.sound_queue, std::vector<std::string>{"shared_join"});
+  EXPECT_EQ(state.core.sound_queue, std::vector<std::string>{"shared_join"});
 }
 
 TEST(UiShot, TheMatchStartWaitsForABusyLobby) {

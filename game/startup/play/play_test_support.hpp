@@ -244,13 +244,13 @@ class Game {
   // The menu on top of the open stack, by the name it was opened under.
   std::optional<std::string> top_menu() const {
     const auto ui = ui::try_ui_state(world());
-    if (!ui || ui->open.empty()) return std::nullopt;
-    return ui->open.back().name;
+    if (!ui || ui->core.open.empty()) return std::nullopt;
+    return ui->core.open.back().name;
   }
   bool menu_open(std::string_view name) const {
     const auto ui = ui::try_ui_state(world());
     if (!ui) return false;
-    for (const auto& e : ui->open)
+    for (const auto& e : ui->core.open)
       if (e.name == name) return true;
     return false;
   }

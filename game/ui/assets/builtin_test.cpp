@@ -211,7 +211,7 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   camos::CamoTable table{};
   // The load as a painting system makes it: with the designs the app holds now.
   const auto load = [&](std::string_view name) {
-    table = state.custom_camos.snapshot();
+    table = state.core.custom_camos.snapshot();
     return ui_assets_load(content, cache, name, add, nullptr, &table);
   };
   auto icon = load("tarnwick_ccamo_icon");

@@ -93,7 +93,7 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
 
   const std::string own = std::string(game_prefix(g)) + "|";
   std::vector<std::string> closing;
-  for (const OpenMenu& e : state.open)
+  for (const OpenMenu& e : state.core.open)
     if (e.name.starts_with(own) || e.name.starts_with("peskar|") || e.name.find("_popup_cac_") != std::string::npos ||
         e.name.find("_attachment_popup_") != std::string::npos)
       closing.push_back(e.name);
@@ -166,7 +166,7 @@ bool cac_laser_command(UiState& state, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   if (word != "caclaser" && word != "caclaserreset") return false;
   std::optional<std::int32_t> k;
-  for (auto it = state.open.rbegin(); it != state.open.rend() && !k; ++it)
+  for (auto it = state.core.open.rbegin(); it != state.core.open.rend() && !k; ++it)
     for (std::size_t i = 0; i < kClassPrefixes.size(); ++i)
       if (it->name == "menu_cac_" + std::string(kClassPrefixes[i])) {
         k = static_cast<std::int32_t>(i);

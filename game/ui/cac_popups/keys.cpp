@@ -39,7 +39,7 @@ std::optional<std::int32_t> key_stat(std::string_view text, std::string_view gam
 // The class base of the topmost create-a-class menu: none when the name opens unchanged.
 std::optional<std::int32_t> open_class_base(const UiState& state) {
   constexpr std::string_view kWord = "statgetindvar ";
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it) {
+  for (auto it = state.core.open.rbegin(); it != state.core.open.rend(); ++it) {
     if (!it->name.starts_with("menu_cac_") || !it->menu) continue;
     const std::string script = base::to_ascii_lower(it->menu->on_open);
     const auto at = script.find(kWord);
@@ -83,17 +83,17 @@ std::optional<ItemKey> item_key_parse(std::string_view name, std::string_view ga
   return ItemKey{std::string(fields[0]), std::string(fields[1]), *stat, std::string(fields[3])};
 }
 
-void cac_pass_through_set(UiState& state, std::string_view lower) { state.cac_pass_through = std::string(lower); }
+void cac_pass_through_set(UiState& state, std::string_view lower) { state.class_editor.cac_pass_through = std::string(lower); }
 
 bool cac_pass_through_take(UiState& state, std::string_view lower) {
-  if (state.cac_pass_through != lower) return false;
-  state.cac_pass_through.reset();
+  if (state.class_editor.cac_pass_through != lower) return false;
+  state.class_editor.cac_pass_through.reset();
   return true;
 }
 
-bool cac_pass_through_pending(const UiState& state) { return state.cac_pass_through.has_value(); }
+bool cac_pass_through_pending(const UiState& state) { return state.class_editor.cac_pass_through.has_value(); }
 
-void cac_pass_through_clear(UiState& state) { state.cac_pass_through.reset(); }
+void cac_pass_through_clear(UiState& state) { state.class_editor.cac_pass_through.reset(); }
 
 std::optional<std::string> cac_popup_request_key(const UiState& state, std::string_view lower) {
   constexpr std::string_view kMark = "_popup_cac_";

@@ -91,7 +91,7 @@ CacListEntry entry(std::string_view label, std::string action, const std::option
 
 std::optional<Menu> build_chooser(const UiState& state, std::string_view name, const ItemKey& key,
                                   const CacContents& contents) {
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_primary");
+  const auto tmpl = find_template(state.content.content, key.prefix, "_popup_cac_primary");
   if (!tmpl) return std::nullopt;
   struct Row {
     std::string_view label, short_key;
@@ -113,7 +113,7 @@ std::optional<Menu> build_chooser(const UiState& state, std::string_view name, c
 
 std::optional<Menu> build_groups(const Game& g, const UiState& state, std::string_view name, const ItemKey& key,
                                  const CacGameContent& content, std::span<const std::uint8_t> sequence) {
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_primary");
+  const auto tmpl = find_template(state.content.content, key.prefix, "_popup_cac_primary");
   if (!tmpl) return std::nullopt;
   std::vector<CacListEntry> entries;
   for (std::uint8_t index : sequence) {
@@ -133,7 +133,7 @@ std::optional<Menu> build_list(const Game& g, const UiState& state, std::string_
                                const CacGameContent& content) {
   const auto index = group_index(g, key.tail);
   if (!index) return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix, "_" + std::string(g.groups[*index].list_template));
+  const auto tmpl = find_template(state.content.content, key.prefix, "_" + std::string(g.groups[*index].list_template));
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(
       *tmpl, secondary_group(g, *index) ? "ui_sidearm_highlighted" : "ui_primary_highlighted");
@@ -161,7 +161,7 @@ std::optional<Menu> build_camos(const Game& g, const UiState& state, std::string
   // The rows write the class's camo stat, its tens plus 9, which must stay a 32-bit stat.
   const std::int64_t camo_stat = static_cast<std::int64_t>(key.stat) / 10 * 10 + 9;
   if (camo_stat > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix, "_popup_cac_camo");
+  const auto tmpl = find_template(state.content.content, key.prefix, "_popup_cac_camo");
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_camo_highlighted");
   std::vector<CacListEntry> entries;
@@ -215,7 +215,7 @@ std::optional<Menu> build_attachments(const Game& g, const UiState& state, std::
   // The rows write the stat after the slot's.
   if (!weapon || weapon->group >= g.groups.size() || key.stat == std::numeric_limits<std::int32_t>::max())
     return std::nullopt;
-  const auto tmpl = find_template(state.content, key.prefix,
+  const auto tmpl = find_template(state.content.content, key.prefix,
                                   "_attachment_popup_" + std::string(g.groups[weapon->group].attachment_class));
   if (!tmpl) return std::nullopt;
   const auto hl = camos::script_set_value(*tmpl, "ui_attachment_highlighted");

@@ -105,17 +105,17 @@ struct Fixture {
         ",,,,peskar_camo_3,,,,,,,103\n,,,,tosvik_camo_2,,,,,,,202\n");
     content->localized["PESKAR_SILENCER_KEY"] = "Silencer";
     state = ui_state_new(content, {}, {});
-    state.settings["ui_menustyle"] = "classic";
+    state.core.settings["ui_menustyle"] = "classic";
     state.stats.changed = false;
     cac_contents_override(contents ? std::make_shared<const CacContents>(std::move(*contents)) : nullptr);
   }
   ~Fixture() { cac_contents_override(nullptr); }
   Names stack() const {
     Names out;
-    for (const auto& e : state.open) out.push_back(e.name);
+    for (const auto& e : state.core.open) out.push_back(e.name);
     return out;
   }
-  const OpenMenu& top() const { return state.open.back(); }
+  const OpenMenu& top() const { return state.core.open.back(); }
   // The built rows of the top menu that can be chosen, in order (not the
   // template's Back button, nor the confirming row of attachment popups).
   std::vector<const Item*> rows() const {
@@ -328,7 +328,7 @@ TEST(CacPopups, SecondarySlotsAndWeaponsWithoutAttachments) {
   for (const Item* r : f.rows()) EXPECT_EQ(r->action.find("\"open\""), std::string::npos) << "no camo follow-up";
 
   // The base game's chooser row of a "primary2" request picks the Sorrel primary groups.
-  f.state.open.resize(1);
+  f.state.core.open.resize(1);
   menu_open(f.state, "assault_popup_cac_primary2");
   f.choose(1);
   EXPECT_EQ(f.top().name, "tosvik|groups|assault|203|");
@@ -356,7 +356,7 @@ TEST(CacPopups, CamoListsOfEachGame) {
        {"@MPUI_NONE", "@TOSVIK_TIGER", "@TOSVIK_URBAN", "@TARNWICK_CAMO_CUSTOM", "@TARNWICK_RETICLE"}},
   };
   for (const Case& c : cases) {
-    f.state.open.clear();
+    f.state.core.open.clear();
     f.state.stats.stats[201] = c.weapon;
     menu_open(f.state, c.key);
     ASSERT_EQ(f.top().name, c.key);
@@ -368,7 +368,7 @@ TEST(CacPopups, CamoListsOfEachGame) {
   menu_open(f.state, "tosvik|popup_cac_camo|assault|201|");
   f.choose(0);
   EXPECT_EQ(stat_get(f.state.stats, 209), 0);
-  EXPECT_TRUE(f.state.open.empty());
+  EXPECT_TRUE(f.state.core.open.empty());
 }
 
 TEST(CacPopups, OstvaldAttachmentsLeadToNoCamo) {
@@ -404,7 +404,7 @@ TEST(CacPopups, LockedAttachmentsShowTheKillsMissing) {
   EXPECT_EQ(f.labels(), (Names{"@MPUI_NONE"})) << "locked rows cannot be chosen";
 
   f.state.stats.dvars["tarnwick_unlocks"] = "all";
-  f.state.open.clear();
+  f.state.core.open.clear();
   menu_open(f.state, "peskar|attachment_popup|assault|201|");
   EXPECT_EQ(f.labels(), (Names{"@MPUI_NONE", "@PESKAR_SILENCER_KEY", "@PESKAR_ACOG"}));
 }
@@ -425,12 +425,12 @@ TEST(CacPopups, KeysThatBuildNothing) {
   };
   for (const char* key : keys) {
     menu_open(f.state, key);
-    EXPECT_TRUE(f.state.open.empty()) << key;
+    EXPECT_TRUE(f.state.core.open.empty()) << key;
   }
   // Without the game installed its keys build nothing; the chooser needs no optional content.
   Fixture none(CacContents{});
   menu_open(none.state, "peskar|groups|assault|201|");
-  EXPECT_TRUE(none.state.open.empty());
+  EXPECT_TRUE(none.state.core.open.empty());
   menu_open(none.state, "peskar|game|assault|201|primary");
   EXPECT_EQ(none.labels(), (Names{"@PESKAR_GAME_HARNAK"}));
 }
@@ -438,7 +438,7 @@ TEST(CacPopups, KeysThatBuildNothing) {
 TEST(CacPopups, WeaponListWithoutHighlightValuesOpensEmpty) {
   Fixture f;
   f.content->menus["assault_popup_cac_assault"] = list_template("assault_popup_cac_assault", "");
-  f.state.settings["ui_primary_highlighted"] = "old";
+  f.state.core.settings["ui_primary_highlighted"] = "old";
   menu_open(f.state, "peskar|list|assault|201|assault");
   EXPECT_EQ(f.labels().size(), 2u);
   EXPECT_EQ(dvar_get(f.state, "ui_primary_highlighted"), "");

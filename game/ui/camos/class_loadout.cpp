@@ -33,7 +33,7 @@ constexpr std::array<std::string_view, 5> kDefaultClasses = {"assault_mp", "spec
                                                              "demolitions_mp", "sniper_mp"};
 
 std::string localized(const UiState& state, std::string_view text) {
-  return state.content ? localize_text(*state.content, text) : std::string(text);
+  return state.content.content ? localize_text(*state.content.content, text) : std::string(text);
 }
 
 std::optional<std::string> present(std::string text) {
@@ -47,8 +47,8 @@ std::optional<std::string> class_table_lookup(const UiState& state, const ClassR
   const std::int32_t stat = cls.base + offset;
   if (cls.custom)
     return present(
-        ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
-  return present(ui_table_lookup(*state.content, "mp/classtable.csv", 1, std::to_string(stat), 4));
+        ui_table_lookup(*state.content.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, stat)), 4));
+  return present(ui_table_lookup(*state.content.content, "mp/classtable.csv", 1, std::to_string(stat), 4));
 }
 
 std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRef& cls, std::int32_t offset) {
@@ -58,7 +58,7 @@ std::optional<std::string> class_perk_lookup(const UiState& state, const ClassRe
 }
 
 std::string weapon_display_name(const UiState& state, std::string_view weapon) {
-  const std::string display = ui_table_lookup(*state.content, "mp/statstable.csv", 4, weapon, 3);
+  const std::string display = ui_table_lookup(*state.content.content, "mp/statstable.csv", 4, weapon, 3);
   return display.empty() ? base::to_ascii_upper(weapon) : localized(state, "@" + display);
 }
 
@@ -81,7 +81,7 @@ std::optional<ClassWeapon> class_slot_gun_record(const UiState& state, const Cla
   out.display_name = weapon_display_name(state, *weapon);
   const loadout::WeaponVariant* variant = nullptr;
   if (cls.custom)
-    variant = state.supply.with(
+    variant = state.core.supply.with(
         [&](const ::supply::SupplyState& s) { return slot_equipped_variant(s, slot, *weapon); });
   out.spec = *weapon + ":" + cac::mask_attachment_names(*weapon, mask);
   if (cls.custom && stat_get(state.stats, slot + 5300) != 0)

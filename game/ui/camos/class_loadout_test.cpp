@@ -126,14 +126,14 @@ struct SupplyScope {
   const UiState& ui;
   SupplyScope(const UiState& state, std::map<std::int32_t, std::string> equip, std::vector<std::string> owned)
       : ui(state) {
-    ui.supply.with([&](::supply::SupplyState& s) {
+    ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip = std::move(equip);
       s.owned_variants.clear();
       for (auto& id : owned) s.owned_variants[id] = 1;
     });
   }
   ~SupplyScope() {
-    ui.supply.with([](::supply::SupplyState& s) {
+    ui.core.supply.with([](::supply::SupplyState& s) {
       s.equip.clear();
       s.owned_variants.clear();
     });

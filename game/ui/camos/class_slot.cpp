@@ -47,7 +47,7 @@ void stat_set(UiState& state, std::int32_t index, std::int32_t value) {
 }  // namespace
 
 bool mastery_camo_unlocked(const UiState& state, std::string_view weapon, std::int32_t camo) {
-  return state.content && mastery::mastery_camo_unlocked(state.stats, *state.content, weapon, camo);
+  return state.content.content && mastery::mastery_camo_unlocked(state.stats, *state.content.content, weapon, camo);
 }
 
 std::uint32_t class_slot_camo(const UiState& state, std::int32_t w) {
@@ -77,7 +77,7 @@ Reticle reticle_stat_read(const UiState& state, std::int32_t w) {
 std::string stats_table_weapon_index(const UiState& state, std::int32_t w) {
   const std::int32_t value = stat_get(state.stats, w);
   if (w % 10 == 5) return value == 186 ? "rpg" : "";
-  return ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(value), 4);
+  return ui_table_lookup(*state.content.content, "mp/statstable.csv", 0, std::to_string(value), 4);
 }
 
 std::optional<std::int32_t> cac_popup_name_parse(std::string_view name) {
@@ -98,15 +98,15 @@ std::optional<std::int32_t> cac_popup_name_parse(std::string_view name) {
 
 std::string camo_goal_text(const UiState& state) {
   std::optional<std::int32_t> slot;
-  for (auto it = state.open.rbegin(); it != state.open.rend() && !slot; ++it) slot = cac_popup_name_parse(it->name);
-  if (!slot || !state.content) return {};
+  for (auto it = state.core.open.rbegin(); it != state.core.open.rend() && !slot; ++it) slot = cac_popup_name_parse(it->name);
+  if (!slot || !state.content.content) return {};
   const std::string highlighted = dvar_get(state, "ui_camo_highlighted");
   std::int32_t camo = 0;
   if (highlighted == "camo_platinum") camo = mastery::kPlatinum;
   else if (highlighted == "camo_gold") camo = mastery::kGold;
   else return {};
   const std::string weapon = stats_table_weapon_index(state, *slot);
-  const mastery::MasteryGoal goal = mastery::mastery_goal_for_weapon(state.stats, *state.content, weapon, camo);
+  const mastery::MasteryGoal goal = mastery::mastery_goal_for_weapon(state.stats, *state.content.content, weapon, camo);
   const char* status = goal.done ? "Unlocked" : mastery_camo_unlocked(state, weapon, camo) ? "Unlock All" : "Locked";
   return goal.label + "\n" + status + ": " + std::to_string(std::min(goal.progress, goal.goal)) + " / " +
          std::to_string(goal.goal);
@@ -117,21 +117,21 @@ void camo_command(UiState& state, std::span<const std::string> t) {
   const auto w = signed32(t[1]);
   if (!w || !camo_slot(*w)) return;
   const std::string weapon = stats_table_weapon_index(state, *w);
-  const auto id = unsigned_number(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 11));
+  const auto id = unsigned_number(ui_table_lookup(*state.content.content, "mp/attachmenttable.csv", 4, t[2], 11));
   if (!id || *id > static_cast<std::uint64_t>(INT32_MAX)) return;
   const auto camo = static_cast<std::int32_t>(*id);
   if (camo == 6 || camo == 200 || camo == 201) {
     if (!mastery_camo_unlocked(state, weapon, camo)) return;
   } else {
     const std::int32_t mask =
-        signed32(ui_table_lookup(*state.content, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
+        signed32(ui_table_lookup(*state.content.content, "mp/attachmenttable.csv", 4, t[2], 10)).value_or(0);
     if (weapon.empty()) return;
     const std::int32_t unlock = *w % 10 == 5 ? 3055 : 3000 + stat_get(state.stats, *w);
     if ((stat_get(state.stats, unlock) & mask) == 0) return;
   }
   stat_set(state, *w % 10 == 1 ? *w + 8 : *w + 4600, camo);
   stat_set(state, *w + 4700, stat_get(state.stats, *w));
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (cac_popup_name_parse(e.name) == w) {
       const std::string name = e.name;
       menu_close(state, name);

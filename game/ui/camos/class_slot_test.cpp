@@ -53,8 +53,8 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
   run_camo(s, {"camopick", "201", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 209), 2);
   EXPECT_EQ(stat_get(s.stats, 4901), 25);
-  ASSERT_EQ(s.open.size(), 1u);  // the slot's popup closed, the other stays
-  EXPECT_EQ(s.open[0].name, "assault_popup_cac_camo2");
+  ASSERT_EQ(s.core.open.size(), 1u);  // the slot's popup closed, the other stays
+  EXPECT_EQ(s.core.open[0].name, "assault_popup_cac_camo2");
   run_camo(s, {"camopick", "203", "camo_brockhaurd"});
   EXPECT_EQ(stat_get(s.stats, 4803), 2);
   EXPECT_EQ(stat_get(s.stats, 4903), 25);
@@ -82,7 +82,7 @@ TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
   run_ret(s, {"creticleopen", "201"});
   EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
   EXPECT_EQ(dvar_get(s, "ccamo_ret_shape"), "0");
-  EXPECT_EQ(s.open.back().name, "tarnwick_reticle");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_reticle");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 0);
   EXPECT_TRUE(s.stats.stats.contains(5101));
@@ -92,7 +92,7 @@ TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
   dvar_set(s, "ccamo_ret_size", "0");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);
-  EXPECT_TRUE(s.open.empty());
+  EXPECT_TRUE(s.core.open.empty());
   EXPECT_EQ(reticle_stat_read(s, 201), (Reticle{6, 3, 2}));
   run_ret(s, {"creticleopen", "201"});
   EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "0");

@@ -74,11 +74,11 @@ std::uint32_t pack(const Rgb8& c) { return c[0] | (c[1] << 8) | (c[2] << 16); }
 // Closes and reopens a menu, keeping the focused item index when the focus was in it.
 void reopen_keeping_focus(UiState& state, std::string_view name) {
   std::optional<std::uint64_t> index;
-  if (state.focus_menu && *state.focus_menu == name) index = state.focus_item;
+  if (state.core.focus_menu && *state.core.focus_menu == name) index = state.core.focus_item;
   menu_close(state, name);
   menu_open(state, name);
   if (!index) return;
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == name && !e.menu->items.empty()) {
       menu_focus_item(state, std::pair{std::string(name), std::min<std::uint64_t>(*index, e.menu->items.size() - 1)});
       return;
@@ -130,17 +130,17 @@ CustomCamo custom_camo_default(std::uint32_t slot) {
 std::string custom_camo_clean_name(std::string_view text) { return combat_record::sanitize_name_text(text, 16); }
 
 std::shared_ptr<const CustomCamo> custom_camo_table_get(const UiState& state, std::int32_t value) {
-  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return nullptr;
-  auto r = state.custom_camos.table->read();
+  if (!gunmodel::is_custom_camo_value(value) || !state.core.custom_camos.table) return nullptr;
+  auto r = state.core.custom_camos.table->read();
   if (r.poisoned()) return nullptr;
   return gunmodel::custom_camo_at(*r, value);
 }
 
 void custom_camo_table_store(const UiState& state, std::int32_t value, std::optional<CustomCamo> camo) {
-  if (!gunmodel::is_custom_camo_value(value) || !state.custom_camos.table) return;
+  if (!gunmodel::is_custom_camo_value(value) || !state.core.custom_camos.table) return;
   // The new record is made before the lock is taken.
   std::shared_ptr<const CustomCamo> fresh = camo ? std::make_shared<const CustomCamo>(std::move(*camo)) : nullptr;
-  auto w = state.custom_camos.table->write();
+  auto w = state.core.custom_camos.table->write();
   if (w.poisoned()) return;
   auto& entry = (*w)[gunmodel::custom_camo_slot(value)];
   if (fresh && entry && *entry == *fresh) return;
@@ -149,7 +149,7 @@ void custom_camo_table_store(const UiState& state, std::int32_t value, std::opti
 
 std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> custom_camo_table_snapshot(const UiState& state) {
   std::vector<std::pair<std::int32_t, std::shared_ptr<const CustomCamo>>> out;
-  const CamoTable table = state.custom_camos.snapshot();
+  const CamoTable table = state.core.custom_camos.snapshot();
   for (std::size_t i = 0; i < table.size(); ++i)
     if (table[i]) out.emplace_back(static_cast<std::int32_t>(gunmodel::kFirstCustomCamo + std::int64_t(i)), table[i]);
   return out;
@@ -348,9 +348,9 @@ std::string packed_hex(std::uint32_t p) { return fmt::format("{:02x}{:02x}{:02x}
 
 void ccamo_editor_refresh(UiState& state) {
   custom_camo_table_store(state, 308, ccamo_draft_from_dvars(state));
-  const auto editor = std::find_if(state.open.begin(), state.open.end(),
+  const auto editor = std::find_if(state.core.open.begin(), state.core.open.end(),
                                    [](const OpenMenu& e) { return e.name == "tarnwick_camo_editor"; });
-  if (editor == state.open.end()) return;
+  if (editor == state.core.open.end()) return;
   std::uint32_t rows = 0;
   for (const auto& item : editor->menu->items)
     if (base::to_ascii_lower(item.dvar).starts_with("ccamo_color")) ++rows;
@@ -406,7 +406,7 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
       (void)stats_save_if_dirty(state.stats);
       menu_close(state, "tarnwick_camo_picker");
       std::vector<std::string> popups;
-      for (const auto& e : state.open)
+      for (const auto& e : state.core.open)
         if (e.name.find("popup_cac_camo") != std::string::npos) popups.push_back(e.name);
       for (const auto& p : popups) menu_close(state, p);
     } else {
@@ -426,11 +426,11 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "tarnwick_ccamo_" + std::to_string(slot), custom_camo_to_text(camo));
     custom_camo_table_store(state, 300 + static_cast<std::int32_t>(slot), camo);
     (void)stats_save_if_dirty(state.stats);
-    state.edit_menu.reset();
+    state.core.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
     picker_rebuild(state);
   } else if (word == "ccamocancel") {
-    state.edit_menu.reset();
+    state.core.edit_menu.reset();
     menu_close(state, "tarnwick_camo_editor");
   } else if (word == "ccamodelete") {
     const std::uint32_t slot = ccamo_slot(state);
@@ -467,8 +467,8 @@ void ccamo_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "ccamo_pick_v", std::to_string(v));
     menu_open(state, "next_camo_color");
     const std::string name = fmt::format("sv_{}_{}", s, v);
-    if (!state.open.empty()) {
-      const auto& top = state.open.back();
+    if (!state.core.open.empty()) {
+      const auto& top = state.core.open.back();
       for (std::size_t i = 0; i < top.menu->items.size(); ++i)
         if (top.menu->items[i].window.name == name) {
           menu_focus_item(state, std::pair{top.name, std::uint64_t(i)});

@@ -223,7 +223,7 @@ TEST(CustomCamoDraft, LoadingASlotKeepsExactColours) {
   EXPECT_EQ(ccamo_draft_from_dvars(s), saved);
   ASSERT_TRUE(custom_camo_table_get(s, 308));
   EXPECT_EQ(*custom_camo_table_get(s, 308), saved);
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   // Fresh, or an empty slot, loads the default record.
   ccamo_load_slot_into_draft(s, 2, true);
   EXPECT_EQ(ccamo_draft_from_dvars(s), custom_camo_default(2));
@@ -271,10 +271,10 @@ TEST(ClassSlotCamo, SlotRules) {
   EXPECT_EQ(class_slot_camo(s, 203), 0u);
   // Mastery camos count only when earned (every unlock on here, none in the base game's progression),
   // and only on a listed weapon that is unlocked.
-  auto content = std::make_shared<UiContent>(*s.content);
+  auto content = std::make_shared<UiContent>(*s.content.content);
   content->string_tables["mp/statstable.csv"] =
       testing::drelk::string_table_csv("mp/statstable.csv", "25,3025,weapon_assault,WEAPON_M16,m16\n");
-  s.content = content;
+  s.content.content = content;
   s.stats.stats[211] = 25;
   s.stats.stats[3025] = 1;
   s.stats.stats[219] = 6;
@@ -289,11 +289,11 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   s.stats.stats[201] = 25;
   run(s, {"ccamoopen", "201"});
   EXPECT_EQ(dvar_get(s, "ccamo_slot"), "0");
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_picker");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
   run(s, {"ccamoslot", "8"});  // out of range: nothing
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_picker");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
   run(s, {"ccamoslot", "3"});  // empty: the editor opens on a fresh design
-  EXPECT_EQ(s.open.back().name, "tarnwick_camo_editor");
+  EXPECT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   EXPECT_EQ(dvar_get(s, "ccamo_name"), "Custom Camo 4");
   ASSERT_TRUE(custom_camo_table_get(s, 308));
   run(s, {"ccamoswatch", "24"});  // out of range: nothing
@@ -312,7 +312,7 @@ TEST(CustomCamoCommands, SaveEquipDeleteAndThePicker) {
   menu_open(s, "sniper_popup_cac_camo2");
   run(s, {"ccamoslot", "3"});
   EXPECT_EQ(stat_get(s.stats, 209), 303);
-  EXPECT_TRUE(s.open.empty());  // the picker and both camo popups closed
+  EXPECT_TRUE(s.core.open.empty());  // the picker and both camo popups closed
   run(s, {"ccamoopen", "201"});
   EXPECT_EQ(dvar_get(s, "ccamo_slot"), "3");
 

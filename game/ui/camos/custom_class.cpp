@@ -54,7 +54,7 @@ OptionalGunName installed_optional_gun_names() {
 std::string custom_class_slot_weapon(const UiState& state, std::int32_t slot, const OptionalGunName& optional_gun) {
   const std::int32_t value = stat_get(state.stats, slot);
   if (value >= 400) return optional_gun ? optional_gun(value).value_or(std::string()) : std::string();
-  std::string name = ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(value), 4);
+  std::string name = ui_table_lookup(*state.content.content, "mp/statstable.csv", 0, std::to_string(value), 4);
   if (base::iequals(name, "none")) name.clear();
   return name;
 }
@@ -68,7 +68,7 @@ std::optional<CustomClass> custom_class_by_spec(const UiState& state, std::strin
   CustomClass out;
   out.number = *k;
   out.name = dvar_get(state, "customclass" + std::to_string(*k));
-  if (state.content) out.name = localize_text(*state.content, out.name);
+  if (state.content.content) out.name = localize_text(*state.content.content, out.name);
   for (std::int32_t offset : kWeaponOffsets) {
     std::string weapon = custom_class_slot_weapon(state, base + offset, optional_gun);
     if (!weapon.empty()) out.weapons.push_back(std::move(weapon));

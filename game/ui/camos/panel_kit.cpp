@@ -30,7 +30,7 @@ struct Measured {
 std::optional<Measured> measure(const UiState& state, float ui_scale, float size, std::string_view text) {
   auto font = classic_panel_font(state, ui_scale, size);
   if (!font) return std::nullopt;
-  return Measured{*font, draw::text_measure_utf8(state.content->fonts[font->index], text, font->scale)};
+  return Measured{*font, draw::text_measure_utf8(state.content.content->fonts[font->index], text, font->scale)};
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::optional<Measured> measure(const UiState& state, float ui_scale, float size
 float classic_panel_x(float x) { return (x + 440) * kPanelSqueeze - 386; }
 
 std::optional<PanelFont> classic_panel_font(const UiState& state, float ui_scale, float size) {
-  const auto& fonts = state.content->fonts;
+  const auto& fonts = state.content.content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = size * ui_scale;
   const std::uint64_t index = draw::ui_font_for_scale(state, 0, px);
@@ -60,7 +60,7 @@ std::string classic_panel_fit_text(const UiState& state, float ui_scale, float s
   const auto m = measure(state, ui_scale, size, text);
   const float limit = max_width * kPanelSqueeze * ui_scale;
   if (!m || m->width_px <= limit) return std::string(text);
-  const auto& font = state.content->fonts[m->font.index];
+  const auto& font = state.content.content->fonts[m->font.index];
   return base::fit_with_ellipsis(text, [&](std::string_view t) { return draw::text_measure_utf8(font, t, m->font.scale) <= limit; });
 }
 
@@ -157,7 +157,7 @@ void combat_page_buttons(const UiState& state, Menu& menu, std::uint64_t count, 
   if (count <= page_size) return;
   for (auto [label, command, y, id] : {std::tuple{"Previous", "combatPage -1", 370.0f, 30},
                                        std::tuple{"Next", "combatPage 1", 394.0f, 31}})
-    for (Item& item : clone_challenges_button(*state.content, {0, y, 220, 22, 1, 1}, id, label, command, false))
+    for (Item& item : clone_challenges_button(*state.content.content, {0, y, 220, 22, 1, 1}, id, label, command, false))
       menu.items.push_back(std::move(item));
 }
 

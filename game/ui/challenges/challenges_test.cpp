@@ -174,7 +174,7 @@ TEST(ChallengeTracking, KillsInAMatchCompleteChallenges) {
   content->string_tables["mp/challengetable_tier4.csv"] = table(
       "mp/challengeTable_tier4.csv", {{"3060", "3061", "1", "1", "ch_rival", "RIVAL", "0", "", "", "", "rival"}});
   UiState ui;
-  ui.content = content;
+  ui.content.content = content;
   ui.stats.stats = {{3000, 1}, {3060, 1}};
   ui_records_insert(app.world(), std::move(ui));
   app.init_resource<hud::HudState>();

@@ -103,14 +103,14 @@ std::string emblem_to_hex(const Emblem& cells) {
 }
 
 void emblem_push_undo(UiState& state) {
-  if (state.emblem_undo.size() >= 32) state.emblem_undo.erase(state.emblem_undo.begin());
-  state.emblem_undo.push_back(state.emblem);
+  if (state.class_editor.emblem_undo.size() >= 32) state.class_editor.emblem_undo.erase(state.class_editor.emblem_undo.begin());
+  state.class_editor.emblem_undo.push_back(state.class_editor.emblem);
 }
 
 void emblem_paint_cell(UiState& state, std::uint64_t cell) {
-  if (cell > 255 || state.emblem[cell] == state.emblem_colour) return;
+  if (cell > 255 || state.class_editor.emblem[cell] == state.class_editor.emblem_colour) return;
   emblem_push_undo(state);
-  state.emblem[cell] = state.emblem_colour;
+  state.class_editor.emblem[cell] = state.class_editor.emblem_colour;
 }
 
 std::string player_identity(const StatsStore& stats) {
@@ -185,8 +185,8 @@ void combat_command(UiState& state, std::span<const std::string> t) {
   } else if (word == "combatpage") {
     const bool weapons_tab = dvar_get(state, "cr_tab") == "1";
     const std::uint64_t count =
-        weapons_tab ? statstable_weapons(*state.content).size()
-                    : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content)).size();
+        weapons_tab ? statstable_weapons(*state.content.content).size()
+                    : combat_record_weapon_list(state, challenges::load_challenge_tables(*state.content.content)).size();
     const std::uint64_t size = weapons_tab ? 6 : 5;
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + size - 1) / size);
     const std::uint64_t current = combat_record_page(state, count, size);
@@ -198,7 +198,7 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     if (w == "all") {
       dvar_set(state, "cr_weapon", "");
     } else {
-      const auto weapons = statstable_weapons(*state.content);
+      const auto weapons = statstable_weapons(*state.content.content);
       if (std::find(weapons.begin(), weapons.end(), w) == weapons.end()) return;
       dvar_set(state, "cr_weapon", w);
     }
@@ -209,7 +209,7 @@ void combat_command(UiState& state, std::span<const std::string> t) {
   } else if (word == "combatcycleweapon") {
     // All weapons first, then the table's weapons in row order.
     std::vector<std::string> list{""};
-    for (auto& w : statstable_weapons_in_table_order(*state.content)) list.push_back(std::move(w));
+    for (auto& w : statstable_weapons_in_table_order(*state.content.content)) list.push_back(std::move(w));
     const std::size_t cur = combat_selected_weapon_index(list, state).value_or(0);
     const std::size_t next = backwards(t) ? (cur + list.size() - 1) % list.size() : (cur + 1) % list.size();
     dvar_set(state, "cr_weapon", list[next]);
@@ -221,7 +221,7 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     dvar_set(state, "tarnwick_player_name", name);
     dvar_set(state, "tarnwick_clan_tag", sanitize_name_text(dvar_get(state, "cr_clan_draft"), 4));
     combat_apply_identity(state);
-    state.edit_menu.reset();
+    state.core.edit_menu.reset();
     save(state);
   } else if (word == "combatcard") {
     if (t.size() < 2) return;
@@ -234,26 +234,26 @@ void combat_command(UiState& state, std::span<const std::string> t) {
     auto stored = state.stats.dvars.find("tarnwick_emblem");
     std::optional<Emblem> e;
     if (stored != state.stats.dvars.end()) e = emblem_from_hex(stored->second);
-    state.emblem = e ? *e : emblem_chevron();
-    state.emblem_undo.clear();
+    state.class_editor.emblem = e ? *e : emblem_chevron();
+    state.class_editor.emblem_undo.clear();
     menu_open(state, "combat_emblem");
   } else if (word == "combatpixel") {
     if (auto cell = unsigned_number(arg(t, 1))) emblem_paint_cell(state, *cell);
   } else if (word == "combatcolor") {
-    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16) state.emblem_colour = static_cast<std::uint8_t>(*n);
+    if (auto n = unsigned_number(arg(t, 1)); n && *n < 16) state.class_editor.emblem_colour = static_cast<std::uint8_t>(*n);
   } else if (word == "combatclear") {
     emblem_push_undo(state);
-    state.emblem.fill(0);
+    state.class_editor.emblem.fill(0);
   } else if (word == "combatresetemblem") {
     emblem_push_undo(state);
-    state.emblem = emblem_chevron();
+    state.class_editor.emblem = emblem_chevron();
   } else if (word == "combatundo") {
-    if (!state.emblem_undo.empty()) {
-      state.emblem = state.emblem_undo.back();
-      state.emblem_undo.pop_back();
+    if (!state.class_editor.emblem_undo.empty()) {
+      state.class_editor.emblem = state.class_editor.emblem_undo.back();
+      state.class_editor.emblem_undo.pop_back();
     }
   } else if (word == "combatsaveemblem") {
-    dvar_set(state, "tarnwick_emblem", emblem_to_hex(state.emblem));
+    dvar_set(state, "tarnwick_emblem", emblem_to_hex(state.class_editor.emblem));
     save(state);
     menu_close(state, "combat_emblem");
   } else if (word == "combatcancelemblem") {

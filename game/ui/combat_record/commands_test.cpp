@@ -35,11 +35,11 @@ void run(UiState& s, std::vector<std::string> tokens) { combat_command(s, tokens
 
 TEST(CombatRecord, WeaponsNavigationAndPages) {
   UiState s = record_state();
-  EXPECT_EQ(statstable_weapons(*s.content), (std::vector<std::string>{"ak47", "m16", "mp5"}));
+  EXPECT_EQ(statstable_weapons(*s.content.content), (std::vector<std::string>{"ak47", "m16", "mp5"}));
   run(s, {"combatopen"});
-  EXPECT_EQ(s.open.back().name, "combat_record");
+  EXPECT_EQ(s.core.open.back().name, "combat_record");
   // The cycler walks all weapons, then the table's weapons in row order.
-  EXPECT_EQ(statstable_weapons_in_table_order(*s.content), (std::vector<std::string>{"m16", "mp5", "ak47"}));
+  EXPECT_EQ(statstable_weapons_in_table_order(*s.content.content), (std::vector<std::string>{"m16", "mp5", "ak47"}));
   run(s, {"combatcycleweapon", "-1"});
   EXPECT_EQ(dvar_get(s, "cr_weapon"), "ak47");  // backwards from all weapons: the table's last
   run(s, {"combatcycleweapon"});
@@ -81,25 +81,25 @@ TEST(CombatRecord, TheEmblemEditor) {
   UiState s = record_state();
   const Emblem chevron = emblem_chevron();
   EXPECT_EQ(std::count(chevron.begin(), chevron.end(), 6), 24);
-  EXPECT_EQ(s.emblem_colour, 6);
+  EXPECT_EQ(s.class_editor.emblem_colour, 6);
   run(s, {"combateditemblem"});
-  EXPECT_EQ(s.emblem, chevron);
-  EXPECT_EQ(s.open.back().name, "combat_emblem");
+  EXPECT_EQ(s.class_editor.emblem, chevron);
+  EXPECT_EQ(s.core.open.back().name, "combat_emblem");
   run(s, {"combatpixel", "4"});  // already colour 0? cell 4 is blank: painted with 6
-  EXPECT_EQ(s.emblem[4], 6);
-  EXPECT_EQ(s.emblem_undo.size(), 1u);
+  EXPECT_EQ(s.class_editor.emblem[4], 6);
+  EXPECT_EQ(s.class_editor.emblem_undo.size(), 1u);
   run(s, {"combatpixel", "4"});  // the same colour: no undo step
   run(s, {"combatpixel", "256"});
-  EXPECT_EQ(s.emblem_undo.size(), 1u);
+  EXPECT_EQ(s.class_editor.emblem_undo.size(), 1u);
   run(s, {"combatcolor", "16"});
-  EXPECT_EQ(s.emblem_colour, 6);
+  EXPECT_EQ(s.class_editor.emblem_colour, 6);
   run(s, {"combatcolor", "15"});
-  EXPECT_EQ(s.emblem_colour, 15);
+  EXPECT_EQ(s.class_editor.emblem_colour, 15);
   for (int i = 0; i < 40; ++i) run(s, {"combatclear"});
-  EXPECT_EQ(s.emblem_undo.size(), 32u);
+  EXPECT_EQ(s.class_editor.emblem_undo.size(), 32u);
   run(s, {"combatundo"});
-  EXPECT_EQ(s.emblem_undo.size(), 31u);
-  s.emblem[0] = 20;  // above 15: saved as "f"
+  EXPECT_EQ(s.class_editor.emblem_undo.size(), 31u);
+  s.class_editor.emblem[0] = 20;  // above 15: saved as "f"
   run(s, {"combatsaveemblem"});
   const std::string hex = dvar_get(s, "tarnwick_emblem");
   ASSERT_EQ(hex.size(), 256u);
@@ -109,10 +109,10 @@ TEST(CombatRecord, TheEmblemEditor) {
   EXPECT_FALSE(emblem_from_hex(std::string(255, '0') + "g"));
   EXPECT_EQ(emblem_from_hex(std::string(256, 'A'))->at(9), 10);
   run(s, {"combatresetemblem"});
-  EXPECT_EQ(s.emblem, chevron);
+  EXPECT_EQ(s.class_editor.emblem, chevron);
   run(s, {"combateditemblem"});  // the saved picture comes back
-  EXPECT_EQ(s.emblem[0], 15);
-  EXPECT_TRUE(s.emblem_undo.empty());
+  EXPECT_EQ(s.class_editor.emblem[0], 15);
+  EXPECT_TRUE(s.class_editor.emblem_undo.empty());
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ void player_record(Page& p) {
   const std::size_t card = selected_calling_card(st);
   card_strip(p, card, 62, 64);
   const std::int32_t xp = stat_get(st, 2301);
-  const frontend::RankRecord rank = frontend::rank_for_xp(*p.state.content, xp);
+  const frontend::RankRecord rank = frontend::rank_for_xp(*p.state.content.content, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = emblem_from_hex(it->second);
   if (emblem) draw_emblem(p.placement, p.out, *emblem, -414, 70, 48, false);
@@ -186,10 +186,10 @@ void weapons_tab(Page& p) {
 ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
   ClassicRow row;
   if (const auto* m = std::get_if<MasteryEntry>(&entry)) {
-    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(state.stats, *state.content, m->weapon, m->camo);
+    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(state.stats, *state.content.content, m->weapon, m->camo);
     row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(state, m->weapon));
     row.status = g.done ? "Complete"
-                 : mastery::mastery_camo_unlocked(state.stats, *state.content, m->weapon, m->camo) ? "Unlock All"
+                 : mastery::mastery_camo_unlocked(state.stats, *state.content.content, m->weapon, m->camo) ? "Unlock All"
                                                                                                     : "Locked";
     const auto [goal, inner] = split_goal_label(g.label, false);
     row.goal = goal;
@@ -205,18 +205,18 @@ ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
   const std::int64_t target = std::max(tier.target, 0);
   const std::int64_t n = static_cast<std::int64_t>(t.tier) + 1;
   const std::string weapon = challenge_weapon(c);
-  row.title = fmt::format("{}  {}", localize_text(*state.content, "@" + tier.name_key),
+  row.title = fmt::format("{}  {}", localize_text(*state.content.content, "@" + tier.name_key),
                           weapon.empty() ? std::string() : weapon_display_name(state, weapon));
   const bool open = state_v <= n && state_v != challenges::kAllTiersDone;
   const std::int64_t shown = open ? std::clamp<std::int64_t>(progress, 0, target) : target;
   if (!open) row.status = "Complete";
   else if (state_v == 0) {
-    const auto level = challenge_unlock_level(*state.content, c);
+    const auto level = challenge_unlock_level(*state.content.content, c);
     row.status = level ? fmt::format("Level {}", *level) : "Locked";
   } else if (state_v < n) row.status = "Locked stage";
   else row.status = fmt::format("{} / {}", shown, target);
-  row.goal = challenge_description(*state.content, c.full_name, tier);
-  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*state.content, "@" + tier.reward->second))
+  row.goal = challenge_description(*state.content.content, c.full_name, tier);
+  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*state.content.content, "@" + tier.reward->second))
                            : fmt::format("{} XP", tier.xp);
   row.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);
   return row;
@@ -226,7 +226,7 @@ namespace {
 
 void challenges_tab(Page& p) {
   p.header("CHALLENGES");
-  const auto catalogue = challenges::load_challenge_tables(*p.state.content);
+  const auto catalogue = challenges::load_challenge_tables(*p.state.content.content);
   const auto list = combat_record_weapon_list(p.state, catalogue);
   if (list.empty()) {
     p.text(-422, 115, 18, "No challenges in this selection.", kText);
@@ -281,26 +281,26 @@ void cards_tab(Page& p) {
 void emblem_tab(Page& p) {
   p.header("EDIT YOUR EMBLEM");
   p.text(-422, 74, 14.4f, "Select a colour, then paint a cell.", kText);
-  draw_emblem(p.placement, p.out, p.state.emblem, -422, 88, 240, true);
+  draw_emblem(p.placement, p.out, p.state.class_editor.emblem, -422, 88, 240, true);
   p.text(-163, 94, 18, "Colours", kAccent);
   const draw::PlacedRect erase = draw::ui_place_rect(p.placement, -144.61429f, 109, 20.914286f, 20.914286f, 3, 1);
   draw::draw_list_push(p.out, draw::Fill{{0.2f, 0.2f, 0.225f, 1}, erase.x, erase.y, erase.w, erase.h});
   p.text(-157, 128, 18, "X", kText);
   for (int n = 1; n < 16; ++n)
     p.solid(30.0f * (n % 4) - 163, 109 + 26.142857f * (n / 4), 24, 20.914286f, palette(static_cast<std::uint8_t>(n)));
-  const int n = p.state.emblem_colour;
+  const int n = p.state.class_editor.emblem_colour;
   draw_outline(p.placement, p.out, 30.0f * (n % 4) - 164, 108 + 26.142857f * (n / 4), 26, 22.914286f, kText);
   p.text(-163, 255, 14.4f, "X erases a cell.", kDim);
   card_strip(p, selected_calling_card(p.state.stats), 346, 52);
-  draw_emblem(p.placement, p.out, p.state.emblem, -416, 352, 40, false);
+  draw_emblem(p.placement, p.out, p.state.class_editor.emblem, -416, 352, 40, false);
   p.fit(-366, 370, 18, 310, player_identity(p.state.stats), kText);
   p.text(-366, 390, 14.4f, "Preview - save to apply", kText);
 }
 
 void focus_outline(Page& p, const OpenMenu& entry) {
   const UiState& s = p.state;
-  if (!s.focus_menu || *s.focus_menu != entry.name || s.focus_item >= entry.menu->items.size()) return;
-  const Item& item = entry.menu->items[s.focus_item];
+  if (!s.core.focus_menu || *s.core.focus_menu != entry.name || s.core.focus_item >= entry.menu->items.size()) return;
+  const Item& item = entry.menu->items[s.core.focus_item];
   if (!item.window.name.starts_with("pixel_") && item.item_type != 4 && item.action.find("combatColor") == std::string::npos)
     return;
   const auto ir = menu_item_rect(s, item);

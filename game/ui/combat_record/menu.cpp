@@ -34,7 +34,7 @@ void push(Menu& menu, std::vector<Item> items) {
 template <class Look>
 void push_button(const UiState& state, Menu& menu, const Rect& r, std::int32_t id, std::string_view label,
                  std::string_view command, bool selected, Look look) {
-  auto items = camos::clone_challenges_button(*state.content, r, id, label, command, selected);
+  auto items = camos::clone_challenges_button(*state.content.content, r, id, label, command, selected);
   if (!items.empty()) look(items.back());
   push(menu, std::move(items));
 }
@@ -49,12 +49,12 @@ Rect right(float y, float h) { return {-377.2857f, y, 348.5714f, h, 3, 1}; }
 bool unlocked(const CallingCard& card, const StatsStore& stats) { return stat_get(stats, card.stat) >= card.threshold; }
 
 Menu record_page(const UiState& state) {
-  Menu page = camos::build_challenges_style_page(*state.content, "combat_record", "COMBAT RECORD", "combatBack");
+  Menu page = camos::build_challenges_style_page(*state.content.content, "combat_record", "COMBAT RECORD", "combatBack");
   const std::uint64_t tab = std::min<std::uint64_t>(record_setting_number(state, "cr_tab"), 4);
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, kTabs[i], fmt::format("combatTab {}", i),
                 static_cast<std::uint64_t>(i) == tab);
-  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content.content, {-386, 34, 366, 382, 3, 1}));
   if (tab == 1) {
     const auto weapons = sorted_weapon_list(state);
     const std::uint64_t first = combat_record_page(state, weapons.size(), 6) * 6;
@@ -79,7 +79,7 @@ Menu record_page(const UiState& state) {
                 "combatCycleWeapon", false);
     push_button(state, page, left(298), 21, "Previous gun", "combatCycleWeapon -1", false);
     push_button(state, page, left(322), 22, "All weapons", "combatWeapon all", false);
-    const auto catalogue = challenges::load_challenge_tables(*state.content);
+    const auto catalogue = challenges::load_challenge_tables(*state.content.content);
     camos::combat_page_buttons(state, page, combat_record_weapon_list(state, catalogue).size(), 5);
   } else if (tab == 3) {
     page.items.push_back(camos::classic_identity_edit_field(-422, 246, "cr_name_draft", 16));
@@ -121,7 +121,7 @@ Menu record_page(const UiState& state) {
 
 Menu emblem_page(const UiState& state) {
   Menu page =
-      camos::build_challenges_style_page(*state.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
+      camos::build_challenges_style_page(*state.content.content, "combat_emblem", "EMBLEM EDITOR", "combatCancelEmblem");
   const std::pair<const char*, const char*> buttons[] = {{"Save Emblem", "combatSaveEmblem"},
                                                          {"Cancel", "combatCancelEmblem"},
                                                          {"Undo", "combatUndo"},
@@ -129,7 +129,7 @@ Menu emblem_page(const UiState& state) {
                                                          {"Reset to Chevrons", "combatResetEmblem"}};
   for (std::int32_t i = 0; i < 5; ++i)
     push_button(state, page, left(34 + 24.0f * i), i + 1, buttons[i].first, buttons[i].second, false);
-  push(page, camos::clone_challenges_frame(*state.content, {-386, 34, 366, 382, 3, 1}));
+  push(page, camos::clone_challenges_frame(*state.content.content, {-386, 34, 366, 382, 3, 1}));
   for (int n = 0; n < 256; ++n) {
     const int r = n / 16, c = n % 16;
     Item cell = camos::classic_button_item(15.0f * c - 422, 88 + 15.0f * r * camos::kPanelSqueeze, 15, 13.071428f,
@@ -203,7 +203,7 @@ std::vector<CombatRecordEntry> combat_record_weapon_list(const UiState& state,
   const std::string weapon = dvar_get(state, "cr_weapon");
   if (filter == 0 || filter == 2) {
     const std::string_view wanted = weapon == "deserteaglegold" ? std::string_view("deserteagle") : weapon;
-    for (const auto& w : mastery::mastery_weapon_list(*state.content)) {
+    for (const auto& w : mastery::mastery_weapon_list(*state.content.content)) {
       if (w.name == "deserteaglegold") continue;
       if (!weapon.empty() && w.name != wanted) continue;
       out.push_back(MasteryEntry{w.name, mastery::kGold});
@@ -241,7 +241,7 @@ std::shared_ptr<const Menu> build_combat_record_menu(const UiState& state, std::
     if (new_style) page = frontend::restyle_combat_record_menu(page, true, 0);
     return std::make_shared<const Menu>(std::move(page));
   }
-  return redirect(*state.content, std::move(menu));
+  return redirect(*state.content.content, std::move(menu));
 }
 
 }  // namespace ui::combat_record

@@ -51,7 +51,7 @@ struct Fixture {
     return state;
   }
   void run(std::vector<std::string> tokens) { combat_command(s, tokens); }
-  const Menu& top() const { return *s.open.back().menu; }
+  const Menu& top() const { return *s.core.open.back().menu; }
   std::set<std::string> rows() const {
     std::set<std::string> out;
     for (const Item& i : top().items)
@@ -183,7 +183,7 @@ TEST(CombatRecordMenu, MenuStyleChoosesTheClassicOrTheRestyledPage) {
     Fixture f;
     dvar_set(f.s, "ui_menustyle", style);
     f.run({"combatopen"});
-    EXPECT_EQ(f.s.open.back().name, "combat_record");
+    EXPECT_EQ(f.s.core.open.back().name, "combat_record");
     EXPECT_EQ(f.top().window.name, want) << style;
   }
 }
@@ -203,7 +203,7 @@ TEST(CombatRecordMenu, RankAndChallengesButtonsOpenTheRecord) {
   other.item_type = 1;
   other.text = "Play";
   main->items = {by_key, by_exp, other};
-  f.s.content = content;
+  f.s.content.content = content;
   auto out = build_combat_record_menu(f.s, "main", main);
   ASSERT_NE(out, main);
   EXPECT_EQ(out->items[0].text, "Combat Record");

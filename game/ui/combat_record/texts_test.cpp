@@ -78,16 +78,16 @@ TEST(CombatRecordTexts, ChallengeDescriptions) {
   challenges::ChallengeTier tier;
   tier.target = 25;
   tier.progress_stat = 701;
-  EXPECT_EQ(challenge_description(*s.content, "ch_marksman_m16", tier), "Get 25 kills with this weapon");
-  EXPECT_EQ(challenge_description(*s.content, "ch_expert_m16", tier), "Get 25 headshots with this weapon");
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Kill 25 enemies");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_marksman_m16", tier), "Get 25 kills with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_expert_m16", tier), "Get 25 headshots with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Kill 25 enemies");
   tier.progress_stat = 700;  // the first table's row has no description: the next table's
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Win 25 rounds, 25 times");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Win 25 rounds, 25 times");
   tier.progress_stat = 702;
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Hit 25 of &&10 marks, &&2 left");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Hit 25 of &&10 marks, &&2 left");
   tier.progress_stat = 999;
-  EXPECT_EQ(challenge_description(*s.content, "ch_other", tier), "Target: 25");
-  EXPECT_EQ(challenge_description(*s.content, "ch_marksman_", tier), "Get 25 kills with this weapon");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_other", tier), "Target: 25");
+  EXPECT_EQ(challenge_description(*s.content.content, "ch_marksman_", tier), "Get 25 kills with this weapon");
 }
 
 TEST(CombatRecordTexts, UnlockLevelFromTheRankTable) {
@@ -104,7 +104,7 @@ TEST(CombatRecordTexts, UnlockLevelFromTheRankTable) {
     challenges::Challenge ch;
     ch.tier_key = c.tier_key;
     ch.full_name = c.name;
-    EXPECT_EQ(challenge_unlock_level(*s.content, ch), c.want) << c.name;
+    EXPECT_EQ(challenge_unlock_level(*s.content.content, ch), c.want) << c.name;
   }
 }
 

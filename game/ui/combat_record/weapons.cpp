@@ -21,8 +21,8 @@ std::string_view game_tag(std::string_view weapon) {
 }  // namespace
 
 std::string weapon_display_name(const UiState& state, std::string_view weapon) {
-  const std::string key = ui_table_lookup(*state.content, "mp/statstable.csv", 4, weapon, 3);
-  const std::string name = key.empty() ? base::to_ascii_upper(weapon) : localize_text(*state.content, "@" + key);
+  const std::string key = ui_table_lookup(*state.content.content, "mp/statstable.csv", 4, weapon, 3);
+  const std::string name = key.empty() ? base::to_ascii_upper(weapon) : localize_text(*state.content.content, "@" + key);
   return name + " (" + std::string(game_tag(weapon)) + ")";
 }
 
@@ -36,7 +36,7 @@ bool weapon_record_order(const UiState& state, std::string_view a, std::string_v
 }
 
 std::vector<std::string> sorted_weapon_list(const UiState& state) {
-  std::vector<std::string> list = statstable_weapons(*state.content);
+  std::vector<std::string> list = statstable_weapons(*state.content.content);
   std::stable_sort(list.begin(), list.end(),
                    [&](const std::string& a, const std::string& b) { return weapon_record_order(state, a, b); });
   return list;

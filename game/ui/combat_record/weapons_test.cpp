@@ -40,7 +40,7 @@ void record(UiState& s, const char* weapon, const char* counter, const char* val
 
 TEST(CombatRecordWeapons, ListAndShownNames) {
   UiState s = state();
-  EXPECT_EQ(statstable_weapons(*s.content),
+  EXPECT_EQ(statstable_weapons(*s.content.content),
             (std::vector<std::string>{"ak47", "m16", "mp5", "peskar_galil", "tosvik_scar", "ulkor_ak47"}));
   const std::pair<const char*, const char*> names[] = {
       {"m16", "M16 (Harnak)"},

@@ -263,17 +263,17 @@ void draw_list_resolve(const ImageSource& images, std::vector<DrawCommand>& comm
 void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records, const ScreenPlacement& placement,
                     std::vector<DrawCommand>& commands) {
   std::size_t first = 0;
-  for (std::size_t i = state.open.size(); i-- > 0;)
-    if (state.open[i].menu && state.open[i].menu->full_screen) {
+  for (std::size_t i = state.core.open.size(); i-- > 0;)
+    if (state.core.open[i].menu && state.core.open[i].menu->full_screen) {
       first = i;
       break;
     }
   // The topmost create-a-class menu carries the class gun figure.
   std::optional<std::size_t> hook_entry;
-  for (std::size_t i = state.open.size(); i-- > first && !hook_entry;)
-    if (state.open[i].name.size() > 8 && state.open[i].name.starts_with("menu_cac_")) hook_entry = i;
-  for (std::size_t i = first; i < state.open.size(); ++i) {
-    const OpenMenu& entry = state.open[i];
+  for (std::size_t i = state.core.open.size(); i-- > first && !hook_entry;)
+    if (state.core.open[i].name.size() > 8 && state.core.open[i].name.starts_with("menu_cac_")) hook_entry = i;
+  for (std::size_t i = first; i < state.core.open.size(); ++i) {
+    const OpenMenu& entry = state.core.open[i];
     if (!entry.menu) continue;
     std::optional<std::size_t> hooks_at;
     if (hook_entry == i && !entry.menu->window.name.starts_with("next_")) {
@@ -294,14 +294,14 @@ void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records
 }
 
 bool new_style_cursor(const UiState& state) {
-  const bool forced = !state.switches.uinext.value_or("").empty();
+  const bool forced = !state.core.switches.uinext.value_or("").empty();
   return forced || menu_style_setting(state);
 }
 
 bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands) {
   if (!new_style_cursor(state)) return false;
-  const bool hand = state.focus_menu && !state.open.empty() &&
-                    *state.focus_menu == state.open.back().name && !state.cursor_hidden;
+  const bool hand = state.core.focus_menu && !state.core.open.empty() &&
+                    *state.core.focus_menu == state.core.open.back().name && !state.core.cursor_hidden;
   // Image sizes and hot spots in the cursor pictures' own pixels.
   const float w = hand ? 165.0f : 177.0f, h = hand ? 210.0f : 230.0f;
   const float hx = hand ? 70.0f : 37.0f, hy = hand ? 27.0f : 28.0f;
@@ -321,7 +321,7 @@ void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& rec
   const ScreenPlacement placement = window_placement(window);
   std::vector<DrawCommand> commands;
   menu_draw_pass(state, records, placement, commands);
-  if (window.cursor && !state.cursor_hidden) {
+  if (window.cursor && !state.core.cursor_hidden) {
     const auto [px, py] = *window.cursor;
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
       const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;

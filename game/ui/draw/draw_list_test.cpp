@@ -41,9 +41,9 @@ TEST(MenuCursor, NewStyleArrowAndHand) {
   const float k = 1080.0f * 26 / 1080 / 230;  // the arrow is 26 pixels tall in a 1080-high window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
-    if (c.focused) f.state.focus_menu = "m";
-    else f.state.focus_menu.reset();
-    f.state.cursor_hidden = c.hidden;
+    if (c.focused) f.state.core.focus_menu = "m";
+    else f.state.core.focus_menu.reset();
+    f.state.core.cursor_hidden = c.hidden;
     std::vector<DrawCommand> out;
     ASSERT_TRUE(menu_cursor_draw(f.state, 500.4f, 300, 1080, out));
     ASSERT_EQ(out.size(), 1u);

@@ -65,17 +65,17 @@ std::string localized_or(const UiContent& content, std::string_view key, std::st
 std::optional<std::string> browser_value_text(const UiState& state, std::int32_t owner_draw) {
   static constexpr std::string_view kFilterKeys[] = {"", "war", "dm", "dom", "sd", "koth", "sab"};
   if (owner_draw == 253) {
-    if (state.browser.filter == 0) return localized_or(*state.content, "@MENU_ALL", "All");
+    if (state.browser.filter == 0) return localized_or(*state.content.content, "@MENU_ALL", "All");
     if (state.browser.filter < std::size(kFilterKeys))
       return game_mode_display_name(kFilterKeys[state.browser.filter], false);
     return std::nullopt;
   }
   if (owner_draw == 220) {
-    const std::string source = state.browser.source == 0 ? localized_or(*state.content, "@MENU_LOCAL", "Local")
+    const std::string source = state.browser.source == 0 ? localized_or(*state.content.content, "@MENU_LOCAL", "Local")
                                : state.browser.source == 1
-                                   ? localized_or(*state.content, "@MENU_INTERNET", "Internet")
-                                   : localized_or(*state.content, "@MENU_FAVORITES", "Favorites");
-    return localized_or(*state.content, "@MENU_SOURCE", "Source:") + " " + source;
+                                   ? localized_or(*state.content.content, "@MENU_INTERNET", "Internet")
+                                   : localized_or(*state.content.content, "@MENU_FAVORITES", "Favorites");
+    return localized_or(*state.content.content, "@MENU_SOURCE", "Source:") + " " + source;
   }
   return std::nullopt;
 }
@@ -83,14 +83,14 @@ std::optional<std::string> browser_value_text(const UiState& state, std::int32_t
 std::optional<std::string> value_text(const UiState& state, const Item& item) {
   if (auto bound = menu_item_dvar_text(state, item)) return bound;
   switch (item.item_type) {
-    case 4: case 9: case 13: return localize_text(*state.content, dvar_get(state, item.dvar));
+    case 4: case 9: case 13: return localize_text(*state.content.content, dvar_get(state, item.dvar));
     case 11:
-      return localize_text(*state.content,
+      return localize_text(*state.content.content,
                            expr::expr_truthy(expr::ExprValue{dvar_get(state, item.dvar)}) ? "@MENU_YES" : "@MENU_NO");
     case 12:
       if (const auto* multi = std::get_if<drelk::zone::generic::Multi>(&item.type_data)) {
         auto i = multi_value_index(*multi, dvar_get(state, item.dvar));
-        if (i < multi->dvar_list.size()) return localize_text(*state.content, multi->dvar_list[i]);
+        if (i < multi->dvar_list.size()) return localize_text(*state.content.content, multi->dvar_list[i]);
       }
       return std::nullopt;
     case 8: return browser_value_text(state, item.window.owner_draw);
@@ -105,16 +105,16 @@ namespace {
 void draw_item_text(const UiState& state, const Menu& menu, const OpenMenu& entry, std::size_t u, const Item& item,
                     const PlacedRect& r, float fx, float fy, const std::string& shown, const Colour& colour,
                     const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  const bool menu_focused = state.focus_menu && *state.focus_menu == entry.name;
+  const bool menu_focused = state.core.focus_menu && *state.core.focus_menu == entry.name;
 
     Colour text_colour = colour;
     bool decoration = (item.window.static_flags & 0x100000u) != 0;
-    if (menu_focused && state.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
+    if (menu_focused && state.core.focus_item == u && !decoration && (item.item_type != 0 || !item.action.empty()))
       text_colour = menu.focus_color;
     if (!menu_item_setting_test(state, item, 3)) text_colour = menu.disable_color;
 
     float size = item.text_scale * 48.0f * fy;
-    const auto& fonts = state.content->fonts;
+    const auto& fonts = state.content.content->fonts;
     const std::uint64_t font_index = ui_font_for_scale(state, item.font_enum, size);
     const Font* font = font_index < fonts.size() ? &fonts[font_index] : nullptr;
     // Without loaded fonts texts still get their commands, measured as empty.
@@ -162,7 +162,7 @@ void draw_item_extras(const UiState& state, const Item& item, const PlacedRect& 
     if (const auto* box = std::get_if<drelk::zone::generic::ListBox>(&item.type_data)) {
       const float h = box->element_height * fy;
       const float size = std::max(item.text_scale, 0.25f) * 48 * fy;
-      const auto& fonts = state.content->fonts;
+      const auto& fonts = state.content.content->fonts;
       const std::uint64_t index = ui_font_for_scale(state, item.font_enum, size);
       const Font* font = index < fonts.size() ? &fonts[index] : nullptr;
       const float glyph_scale = font && font->pixel_height > 0 ? size / float(font->pixel_height) : size / 48.0f;
@@ -226,9 +226,9 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
                std::nullopt, menu.window.fore_color, placement.scale, out);
 
   const OpenMenu* edit_entry = nullptr;
-  if (state.edit_menu)
-    for (const auto& e : state.open)
-      if (e.name == *state.edit_menu) {
+  if (state.core.edit_menu)
+    for (const auto& e : state.core.open)
+      if (e.name == *state.core.edit_menu) {
         edit_entry = &e;
         break;
       }
@@ -257,14 +257,14 @@ bool menu_draw_open_menu(const UiState& state, const OpenMenu& entry, const Scre
     std::string label = item.text;
     if (auto attachments = cac::cac_attachment_item_text(state, item.text_exp)) label = std::move(*attachments);
     else if (!item.text_exp.empty()) label = expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
-    label = localize_text(*state.content, label);
+    label = localize_text(*state.content.content, label);
     // The help area of a settings page shows the focused setting's help.
     if (item.window.name == "settings_desc") label = focused_setting_help(state);
     std::string shown = label;
     if (auto value = value_text(state, item))
       shown = base::trim_ascii(label).empty() ? *value : label + " " + *value;
-    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.edit_item == u) {
-      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.created)
+    if (edit_entry && edit_entry->menu.get() == entry.menu.get() && state.core.edit_item == u) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - state.core.created)
                     .count();
       if ((ms / 300) % 2 == 0) shown += "_";
     }

@@ -53,7 +53,7 @@ struct DrawFixture {
     dvar_set(state, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
-    bool s = menu_draw_open_menu(state, state.open.back(), p, out);
+    bool s = menu_draw_open_menu(state, state.core.open.back(), p, out);
     if (shown) *shown = s;
     return out;
   }
@@ -109,10 +109,10 @@ TEST(MenuDraw, TextColoursAndValues) {
   menu_open(f.state, "m");
   dvar_set(f.state, "ui_flag", "1");
   dvar_set(f.state, "ui_mode", "zzz");
-  f.state.focus_menu = "m";
-  f.state.focus_item = 0;
+  f.state.core.focus_menu = "m";
+  f.state.core.focus_item = 0;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), p, out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.core.open.back(), p, out));
   std::vector<Text> texts;
   for (const auto& c : out)
     if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
@@ -196,7 +196,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.filter = 4;
   f.state.browser.source = 2;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out));
   std::vector<std::string> texts;
   std::vector<Fill> selection;
   for (const auto& c : out) {
@@ -213,7 +213,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.list.clear();
   f.state.browser.rows = 0;
   out.clear();
-  menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+  menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out);
   texts.clear();
   for (const auto& c : out)
     if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
@@ -234,7 +234,7 @@ TEST(MenuDraw, AHiddenMenuGetsNoPanelAndNoNewStyleScreen) {
       OpenMenu e;
       e.name = name;
       e.menu = f.menu;
-      f.state.open.push_back(e);
+      f.state.core.open.push_back(e);
       std::vector<DrawCommand> out;
       frontend::ScreenMemory memory;
       const frontend::MatchSummaryRecord summary;
@@ -270,7 +270,7 @@ TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
     if (highlighted) dvar_set(f.state, "ui_primary_highlighted", highlighted);
     menu_open(f.state, "m");
     std::vector<DrawCommand> out;
-    menu_draw_open_menu(f.state, f.state.open.back(), screen_placement(640, 480), out);
+    menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out);
     std::vector<Preview> found;
     for (const auto& c : out)
       if (const auto* p = std::get_if<Preview>(&c)) found.push_back(*p);

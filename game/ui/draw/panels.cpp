@@ -85,7 +85,7 @@ std::string player_identity(const UiState& state) { return combat_record::player
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 
 void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  const LobbyState& lobby = state.lobby;
+  const LobbyState& lobby = state.lobby.lobby;
   const bool online = lobby.in_lobby || lobby.connecting;
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   const auto& maps = map_list();
@@ -95,10 +95,10 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
   }
   Painter p{state, placement, out, 3};
   // The focused right-hand button's highlight.
-  if (state.focus_menu && *state.focus_menu == "private_match")
-    for (const auto& e : state.open)
-      if (e.name == "private_match" && state.focus_item < e.menu->items.size()) {
-        const Rect r = e.menu->items[state.focus_item].window.rect;
+  if (state.core.focus_menu && *state.core.focus_menu == "private_match")
+    for (const auto& e : state.core.open)
+      if (e.name == "private_match" && state.core.focus_item < e.menu->items.size()) {
+        const Rect r = e.menu->items[state.core.focus_item].window.rect;
         if (r.horz_align != 3) break;
         p.fill(r.x, r.y, r.w, r.h, {1, 0.85f, 0.45f, 0.16f});
         p.fill(r.x, r.y, 3, r.h, {0.85f, 0.82f, 0.45f, 0.95f});
@@ -153,7 +153,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
           break;
         }
       p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kGold);
-    } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.edit_menu) {
+    } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.core.edit_menu) {
       p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
     }
     if (!lobby.status_text.empty()) p.text(-412, 354, 0, 0.22f, lobby.status_text, kGold);
@@ -168,7 +168,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
 void map_preview_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const auto& maps = map_list();
   if (maps.empty()) return;
-  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.map);
+  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.lobby.map);
   i = std::min<std::uint64_t>(i, maps.size() - 1);
   Painter p{state, placement, out, 3};
   name_cell(p, -420, 34, 404, maps[i]);
@@ -263,8 +263,8 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
     const PlacedRect r = ui_place_rect(placement, 14, ir.y + 5, 12, 12, 1, 1);
     draw_list_push(out, Fill{palette_colour(c), r.x, r.y, r.w, r.h});
   }
-  if (state.focus_menu && *state.focus_menu == entry.name && state.focus_item < entry.menu->items.size()) {
-    const Item& item = entry.menu->items[state.focus_item];
+  if (state.core.focus_menu && *state.core.focus_menu == entry.name && state.core.focus_item < entry.menu->items.size()) {
+    const Item& item = entry.menu->items[state.core.focus_item];
     if (item.action.find("ccamoSwatch") != std::string::npos) {
       const Rect ir = menu_item_rect(state, item);
       const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
@@ -346,11 +346,11 @@ namespace {
 // Under the top classic menu, what the last key capture took from another action.
 void binding_notice_line(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                          std::vector<DrawCommand>& out) {
-  if (state.binding_notice.empty() || state.open.empty() || &state.open.back() != &entry ||
+  if (state.core.binding_notice.empty() || state.core.open.empty() || &state.core.open.back() != &entry ||
       entry.menu->window.name.starts_with("next_"))
     return;
   Painter p{state, placement, out, 2};
-  p.text(0, 462, 1, 0.3f, state.binding_notice, kAccent);
+  p.text(0, 462, 1, 0.3f, state.core.binding_notice, kAccent);
 }
 }  // namespace
 

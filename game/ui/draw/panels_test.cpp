@@ -49,7 +49,7 @@ struct PanelFixture {
   std::vector<DrawCommand> draw(const char* entry) {
     menu_open(state, entry);
     std::vector<DrawCommand> out;
-    menu_draw_panels(state, state.open.back(), screen_placement(640, 480), out);
+    menu_draw_panels(state, state.core.open.back(), screen_placement(640, 480), out);
     return out;
   }
 };
@@ -69,7 +69,7 @@ const Text* find_text(const std::vector<DrawCommand>& out, std::string_view s) {
 
 TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   PanelFixture f({{"private_match", "private_match"}, {"next", "next_lobby"}});
-  LobbyState& lobby = f.state.lobby;
+  LobbyState& lobby = f.state.lobby.lobby;
   lobby.local_count = 1;
   lobby.teams = {1, 0, 0, 0};
   lobby.members = {{"Ann", 4, 0, 0b1010, 0, 0}, {"Bo", 9, 1, 0, 3, 0}, {"Me", 0, 0, 0, 5, 1}, {"Cy", 2, 0, 0, 7, 1}};
@@ -128,11 +128,11 @@ TEST(LobbyPanel, TeamsMembersAndTheCodeBox) {
   EXPECT_TRUE(has(texts(f.draw("private_match")), "Waiting for the host"));
 
   // The new-style lobby draws its own panel.
-  f.state.open.clear();
+  f.state.core.open.clear();
   menu_open(f.state, "next");
-  f.state.open.back().name = "private_match";
+  f.state.core.open.back().name = "private_match";
   std::vector<DrawCommand> none;
-  menu_draw_panels(f.state, f.state.open.back(), screen_placement(640, 480), none);
+  menu_draw_panels(f.state, f.state.core.open.back(), screen_placement(640, 480), none);
   EXPECT_TRUE(none.empty());
 }
 
@@ -140,7 +140,7 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
   PanelFixture f({{"private_match_maps", "private_match_maps"}});
   const auto& maps = dev::multiplayer_maps();
   ASSERT_GT(maps.size(), 4u);
-  f.state.lobby.map = 1;
+  f.state.lobby.lobby.map = 1;
   struct Case {
     const char* hover;
     std::size_t want;
@@ -159,7 +159,7 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
 
 TEST(CamoPanels, PickerAndEditor) {
   PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"}, {"tarnwick_camo_editor", "tarnwick_camo_editor"}});
-  auto& table = *f.state.custom_camos.table;
+  auto& table = *f.state.core.custom_camos.table;
 
   dvar_set(f.state, "ccamo_slot", "2");
   auto t = texts(f.draw("tarnwick_camo_picker"));

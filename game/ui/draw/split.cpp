@@ -47,7 +47,7 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::Scr
                                              bool pad_assigned) {
   std::vector<DrawCommand> out;
   const auto frac = split_viewport(players, slot);
-  if (!frac || slot >= state.local_player_uis.size() || state.local_player_uis[slot].open.empty()) return out;
+  if (!frac || slot >= state.local.local_player_uis.size() || state.local.local_player_uis[slot].open.empty()) return out;
   const ScreenPlacement whole = window_placement(window);
   const float ox = frac->left * whole.width, oy = frac->top * whole.height;
   const float w = std::max((frac->right - frac->left) * whole.width, 1.0f);
@@ -55,11 +55,11 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::Scr
   const ScreenPlacement placement = screen_placement(w, h);
   // The slot's menus are painted as that player's: what a painter keeps per
   // player (the class panel's last focused class) follows the active slot.
-  const std::uint32_t active = state.active_slot;
+  const std::uint32_t active = state.local.active_slot;
   ensure_local_player_ui(state, slot);
-  state.active_slot = slot;
+  state.local.active_slot = slot;
   menu_draw_pass(state, records, placement, out);
-  state.active_slot = active;
+  state.local.active_slot = active;
   ensure_local_player_ui(state, slot);
   if (!pad_assigned && window.cursor) {
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;

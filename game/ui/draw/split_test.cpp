@@ -62,7 +62,7 @@ struct SplitFixture {
 
 TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   SplitFixture f;
-  ASSERT_EQ(f.state.open.size(), 1u);
+  ASSERT_EQ(f.state.core.open.size(), 1u);
   WindowView window;
   window.physical_width = 1280;
   window.physical_height = 960;
@@ -88,9 +88,9 @@ TEST(SplitScreen, ASlotsMenusAreDrawnInItsQuarter) {
   EXPECT_TRUE(cursor);
   EXPECT_TRUE(tag);
   // The whole window's stack is back, and the slot keeps its own.
-  ASSERT_EQ(f.state.open.size(), 1u);
-  EXPECT_EQ(f.state.open[0].name, "whole");
-  EXPECT_EQ(f.state.local_player_uis[2].open.size(), 1u);
+  ASSERT_EQ(f.state.core.open.size(), 1u);
+  EXPECT_EQ(f.state.core.open[0].name, "whole");
+  EXPECT_EQ(f.state.local.local_player_uis[2].open.size(), 1u);
 
   // A pad drives the slot: no mouse cursor. The pointer in another quarter: none either.
   for (bool pad : {true, false}) {

@@ -81,7 +81,7 @@ std::optional<Menu> build_next_cac_edit_menu(const UiState& ui, const Menu& tmpl
   Menu menu = tmpl;
   menu.items.clear();
   menu.window.name = "next_cac_edit";
-  const bool list_open = std::any_of(ui.open.begin(), ui.open.end(), [](const OpenMenu& e) {
+  const bool list_open = std::any_of(ui.core.open.begin(), ui.core.open.end(), [](const OpenMenu& e) {
     return e.menu && e.menu->window.name == "next_cac_select";
   });
   const std::string suffix = list_open ? " \"open\" \"pc_cac_popup\" ; " : "";
@@ -147,11 +147,11 @@ std::optional<Menu> build_next_cac_select_menu(const UiState& ui, const Menu& tm
 }
 
 bool next_cac_menu_on_top(const UiState& ui) {
-  for (std::size_t i = ui.open.size(); i-- > 0;) {
-    const auto& menu = ui.open[i].menu;
+  for (std::size_t i = ui.core.open.size(); i-- > 0;) {
+    const auto& menu = ui.core.open[i].menu;
     if (!menu || (menu->window.name != "next_cac_edit" && menu->window.name != "next_cac_select")) continue;
-    for (std::size_t j = i + 1; j < ui.open.size(); ++j)
-      if (ui.open[j].menu && next_menu_covers(ui, *ui.open[j].menu)) return false;
+    for (std::size_t j = i + 1; j < ui.core.open.size(); ++j)
+      if (ui.core.open[j].menu && next_menu_covers(ui, *ui.core.open[j].menu)) return false;
     return true;
   }
   return false;

@@ -44,9 +44,9 @@ std::optional<std::uint32_t> parse_number(std::string_view digits) {
 }
 
 bool covered(const UiState& ui, const OpenMenu& entry) {
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self == ui.open.end()) return false;
-  for (auto above = self + 1; above != ui.open.end(); ++above)
+  const auto self = std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self == ui.core.open.end()) return false;
+  for (auto above = self + 1; above != ui.core.open.end(); ++above)
     if (above->menu && next_menu_covers(ui, *above->menu)) return true;
   return false;
 }
@@ -121,9 +121,9 @@ bool cac_row_indented(std::string_view item) {
 }
 
 std::string stats_table_description(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 7);
-  if (key.empty() || !ui.content) return {};
-  return localize_text(*ui.content, "@" + key);
+  const std::string key = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, reference, 7);
+  if (key.empty() || !ui.content.content) return {};
+  return localize_text(*ui.content.content, "@" + key);
 }
 
 void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width, float height,
@@ -132,7 +132,7 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
   if (!entry.menu || entry.menu->window.name != "next_cac_select") return;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.cac_select);
+  const float fade = next_open_fade(next_now_ms(ui), ui.front_end.next_opened.cac_select);
   c.alpha = fade;
   next_draw_standard_header(c, "Loadout", "Create a Class");
 
@@ -210,7 +210,7 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
   memory.class_slot = *k;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.cac_edit);
+  const float fade = next_open_fade(next_now_ms(ui), ui.front_end.next_opened.cac_edit);
   c.alpha = fade;
   const std::string response = "custom" + std::to_string(*k + 1);
   const std::optional<camos::ClassLoadout> summary = class_summary_for_response(ui, response);

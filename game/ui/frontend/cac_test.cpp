@@ -114,7 +114,7 @@ TEST(CacEditMenu, BackReopensTheClassListWhenItIsOpen) {
   OpenMenu e;
   e.name = "pc_cac_popup";
   e.menu = list;
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto over_list = build_next_cac_edit_menu(ui, tmpl);
   ASSERT_TRUE(over_list);
   const std::string suffix = " \"open\" \"pc_cac_popup\" ; ";
@@ -151,7 +151,7 @@ TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
     OpenMenu e;
     e.name = name;
     e.menu = m;
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
   };
   EXPECT_FALSE(next_cac_menu_on_top(ui));
   push("next_cac_edit", {});
@@ -162,7 +162,7 @@ TEST(CacMenus, OnTopUnlessAMenuAboveShows) {
   EXPECT_TRUE(next_cac_menu_on_top(ui));
   push("nan", {gen::ExprFloat{std::numeric_limits<float>::quiet_NaN()}});
   EXPECT_FALSE(next_cac_menu_on_top(ui));
-  ui.open.pop_back();
+  ui.core.open.pop_back();
   push("plain popup", {});
   EXPECT_FALSE(next_cac_menu_on_top(ui));
 }

@@ -82,7 +82,7 @@ struct Editor {
     entry.item_visible.assign(m->items.size(), true);
     entry.item_slots.resize(m->items.size());
     entry.menu = m;
-    ui.next_opened.camo_edit = 0;
+    ui.front_end.next_opened.camo_edit = 0;
   }
   std::vector<draw::DrawCommand> draw(std::int64_t now = 10000) const {
     std::vector<draw::DrawCommand> list;
@@ -124,13 +124,13 @@ TEST(CamoEditorPage, PaletteTagAndNameCaret) {
   dvar_set(e.ui, "ccamo_active", "2");
   EXPECT_FALSE(drew_letters(joined_letters(e.draw()), "PALETTE"));
   // The name blinks an underscore while edited, even with the focus elsewhere.
-  e.ui.focus_menu = e.entry.name;
-  e.ui.focus_item = 2;
-  e.ui.edit_menu = e.entry.name;
-  e.ui.edit_item = 1;
+  e.ui.core.focus_menu = e.entry.name;
+  e.ui.core.focus_item = 2;
+  e.ui.core.edit_menu = e.entry.name;
+  e.ui.core.edit_item = 1;
   for (auto [now, caret] : std::vector<std::pair<std::int64_t, bool>>{{10000, true}, {10600, false}, {11200, true}})
     EXPECT_EQ(drew_letters(joined_letters(e.draw(now)), "Mine_"), caret) << now;
-  e.ui.edit_menu.reset();
+  e.ui.core.edit_menu.reset();
   EXPECT_FALSE(drew_letters(joined_letters(e.draw()), "Mine_"));
 }
 
@@ -194,7 +194,7 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   EXPECT_EQ(spec, "char:spetsnaz");
   EXPECT_TRUE(drew_letters(rest.second, "1/203"));
   EXPECT_NEAR(rest.first, 1, 0.5);  // 1.48 units, whole pixels at this size
-  ui.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
+  ui.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.insert("dez_assault"); });
   std::tie(spec, rest) = preview();
   EXPECT_EQ(spec, "char:dez_assault");
   EXPECT_TRUE(drew_letters(rest.second, "2/203"));

@@ -93,14 +93,14 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   const CamoSwatchLayout layout = camo_swatch_row_layout();
   const camos::CustomCamoPreview draft = camos::ccamo_preview_target(ui);
   NextCanvas c = next_canvas(ui, list, width, height);
-  c.alpha = next_page_fade(now_ms, ui.next_opened.camo_edit);
+  c.alpha = next_page_fade(now_ms, ui.front_end.next_opened.camo_edit);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Create a Class  /  Custom Camos", "Camo Editor");
 
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
   const auto& items = entry.menu->items;
   const std::optional<std::size_t> edited =
-      ui.edit_menu == std::optional<std::string>(entry.name) ? std::optional(static_cast<std::size_t>(ui.edit_item))
+      ui.core.edit_menu == std::optional<std::string>(entry.name) ? std::optional(static_cast<std::size_t>(ui.core.edit_item))
                                                              : std::nullopt;
   for (const auto& [heading, y] : layout.headings) next_draw_column_heading(c, 96, y, heading);
   const auto colours = draft.colours.size();
@@ -120,7 +120,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
       const std::string current = dvar_get(ui, item.dvar);
       std::string value;
       for (std::size_t k = 0; k < multi->dvar_str.size() && k < multi->dvar_list.size(); ++k)
-        if (multi->dvar_str[k] == current) value = localize_text(*ui.content, multi->dvar_list[k]);
+        if (multi->dvar_str[k] == current) value = localize_text(*ui.content.content, multi->dvar_list[k]);
       next_draw_tick_row(c, r, label, value, on);
       if (colour && *colour >= 1 && *colour <= colours) {
         const float sx = r.x + 24 + next_text_size(c, {26, 0.01f, 1, false}, label) + 16;
@@ -151,7 +151,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   next_draw_frame_panel(c, {904, 192, 920, 500}, 84, 1);
   const std::string weapon = draft.weapon.substr(0, draft.weapon.find(':'));
   next_draw_preview(c, {968, 222, 792, 330}, draft.figure, draft.weapon, static_cast<std::uint64_t>(draft.camo),
-                    ui_table_lookup(*ui.content, "mp/statstable.csv", 4, weapon, 6));
+                    ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, weapon, 6));
   next_draw_image(c, {948, 576, 72, 72}, draft.texture, kWhite);
   next_draw_nine_slice(c, {954, 582, 60, 60}, "next:panels/box_square", 130, 126, 30, 0.5538f, kWhite);
   next_draw_text(c, 1040, 578, {40, 0.02f, 2, true}, draft.name, kText, Align::Left);

@@ -26,13 +26,13 @@ constexpr TexRect kPreviewCrop{0.0975806f, 0, 0.902419f, 1};
 
 // Whether a menu above this entry on the stack covers it.
 bool covered(const UiState& ui, const OpenMenu& entry) {
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self == ui.open.end()) return false;
-  for (auto above = self + 1; above != ui.open.end(); ++above)
+  const auto self = std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self == ui.core.open.end()) return false;
+  for (auto above = self + 1; above != ui.core.open.end(); ++above)
     if (above->menu && next_menu_covers(ui, *above->menu)) return true;
   return false;
 }
-bool on_top(const UiState& ui, const OpenMenu& entry) { return !ui.open.empty() && &ui.open.back() == &entry; }
+bool on_top(const UiState& ui, const OpenMenu& entry) { return !ui.core.open.empty() && &ui.core.open.back() == &entry; }
 
 std::optional<std::uint32_t> row_icon(std::string_view label) {
   static constexpr std::array<std::pair<std::string_view, std::uint32_t>, 9> kCells{{{"Resume Game", 1},
@@ -60,7 +60,7 @@ std::optional<std::size_t> label_item(const UiState& ui, const OpenMenu& entry, 
 
 void draw_main(const UiState& ui, const OpenMenu& entry, NextCanvas& c, std::optional<std::string_view> uinext,
                std::optional<std::uint32_t>& remembered) {
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.campaign);
+  const float fade = next_open_fade(next_now_ms(ui), ui.front_end.next_opened.campaign);
   next_draw_background(c, 0.05f);
   if (covered(ui, entry)) return;
   c.alpha = fade;
@@ -163,8 +163,8 @@ void draw_acts(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
 void draw_missions(const UiState& ui, const OpenMenu& entry, NextCanvas& c) {
   const std::string_view act_name =
       std::string_view(entry.menu->window.name).substr(std::string_view("next_missions|").size());
-  if (!ui.content) return;
-  const std::shared_ptr<const Menu> act = ui_menu_find(*ui.content, act_name);
+  if (!ui.content.content) return;
+  const std::shared_ptr<const Menu> act = ui_menu_find(*ui.content.content, act_name);
   if (!act) return;
   next_draw_background(c, 0.05f);
   next_draw_standard_header(c, "Campaign  /  Mission Select", campaign_act_title(act_name));

@@ -122,10 +122,10 @@ TEST(CampaignMenus, OpenInPlaceOfTheBaseGamesInTheNewStyle) {
     dvar_set(s, "ui_menustyle", style);
     menu_open(s, "sp:levels");
     menu_open(s, "sp:popmenu_act_1");
-    ASSERT_EQ(s.open.size(), 2u);
+    ASSERT_EQ(s.core.open.size(), 2u);
     const bool modern = std::string_view(style) == "modern";
-    EXPECT_EQ(s.open[0].menu->window.name, modern ? "next_acts" : "levels");
-    EXPECT_EQ(s.open[1].menu->window.name, modern ? "next_missions|sp:popmenu_act_1" : "popmenu_act_1");
+    EXPECT_EQ(s.core.open[0].menu->window.name, modern ? "next_acts" : "levels");
+    EXPECT_EQ(s.core.open[1].menu->window.name, modern ? "next_missions|sp:popmenu_act_1" : "popmenu_act_1");
   }
 }
 

@@ -71,12 +71,12 @@ EntryLook entry_look(const UiState& ui, const cr::CombatRecordEntry& e) {
   EntryLook look;
   if (const auto* m = std::get_if<cr::MasteryEntry>(&e)) {
     look.camo = true;
-    const auto g = mastery::mastery_goal_for_weapon(ui.stats, *ui.content, m->weapon, m->camo);
+    const auto g = mastery::mastery_goal_for_weapon(ui.stats, *ui.content.content, m->weapon, m->camo);
     const auto [line2, inner] = cr::split_goal_label(g.label, true);
     look.title = fmt::format("{}  {}", cr::mastery_camo_name(m->camo), cr::weapon_display_name(ui, m->weapon));
     look.done = g.done;
     look.status = g.done ? "Complete"
-                  : mastery::mastery_camo_unlocked(ui.stats, *ui.content, m->weapon, m->camo) ? "In progress"
+                  : mastery::mastery_camo_unlocked(ui.stats, *ui.content.content, m->weapon, m->camo) ? "In progress"
                                                                                                : "Locked";
     look.line2 = line2;
     look.line3 = fmt::format("{}  \u00b7  {} XP", inner, cr::mastery_camo_xp(m->camo));
@@ -93,16 +93,16 @@ EntryLook entry_look(const UiState& ui, const cr::CombatRecordEntry& e) {
   if (look.done) look.status = "Complete";
   else if (state != 0) look.status = state < n ? "Locked stage" : fmt::format("{} / {}", shown, tier.target);
   else {
-    const auto level = cr::challenge_unlock_level(*ui.content, ch);
+    const auto level = cr::challenge_unlock_level(*ui.content.content, ch);
     look.status = level ? fmt::format("Level {}", *level) : "Locked";
   }
   const std::string weapon = cr::challenge_weapon(ch);
-  look.title = fmt::format("{}  {}", localize_text(*ui.content, "@" + tier.name_key),
+  look.title = fmt::format("{}  {}", localize_text(*ui.content.content, "@" + tier.name_key),
                            weapon.empty() ? std::string() : cr::weapon_display_name(ui, weapon));
-  look.line2 = cr::challenge_description(*ui.content, ch.full_name, tier);
+  look.line2 = cr::challenge_description(*ui.content.content, ch.full_name, tier);
   look.line3 = tier.description_key.empty()
                    ? fmt::format("{} XP", tier.xp)
-                   : fmt::format("{} XP  \u00b7  {}", tier.xp, localize_text(*ui.content, "@" + tier.description_key));
+                   : fmt::format("{} XP  \u00b7  {}", tier.xp, localize_text(*ui.content.content, "@" + tier.description_key));
   look.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);
   return look;
 }
@@ -116,7 +116,7 @@ void draw_challenges_page(NextCanvas& c, const OpenMenu& entry) {
       next_draw_tick_row(c, record_canvas_rect(item.window.rect), "Weapon", value, item_focused(ui, entry, item));
       break;
     }
-  const auto catalogue = challenges::load_challenge_tables(*ui.content);
+  const auto catalogue = challenges::load_challenge_tables(*ui.content.content);
   const auto list = cr::combat_record_weapon_list(ui, catalogue);
   if (list.empty()) next_draw_text(c, 826, 282, {24, 0, 1, false}, "No challenges in this selection.", kText, Align::Left);
   const std::uint64_t first = cr::combat_record_page(ui, list.size(), 5) * 5;
@@ -144,13 +144,13 @@ void draw_identity_page(NextCanvas& c, const OpenMenu& entry) {
   const UiState& ui = c.ui;
   draw_player_card(c, {826, 192, 998, 200});
   const OpenMenu* editing = nullptr;
-  if (ui.edit_menu && *ui.edit_menu == entry.name) editing = &entry;
+  if (ui.core.edit_menu && *ui.core.edit_menu == entry.name) editing = &entry;
   for (std::size_t u = 0; u < entry.menu->items.size(); ++u) {
     const Item& item = entry.menu->items[u];
     if (item.item_type != 4) continue;
     const NextRect r = record_canvas_rect(item.window.rect);
-    const bool edited = editing && ui.edit_item < entry.menu->items.size() &&
-                        entry.menu->items[ui.edit_item].dvar == item.dvar;
+    const bool edited = editing && ui.core.edit_item < entry.menu->items.size() &&
+                        entry.menu->items[ui.core.edit_item].dvar == item.dvar;
     const bool lit = edited || item_focused(ui, entry, item);
     next_draw_text(c, r.x, r.y - 30, {16, 0.2f, 1, true}, item.dvar.find("clan") != std::string::npos ? "Clan tag" : "Name",
                    kMuted, Align::Left);

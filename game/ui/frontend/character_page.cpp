@@ -34,7 +34,7 @@ struct Collection {
 };
 
 Collection collection(const UiState& ui) {
-  return ui.supply.with([](const ::supply::SupplyState& s) {
+  return ui.core.supply.with([](const ::supply::SupplyState& s) {
     return Collection{s.worn_character, s.owned_characters, ::supply::character_roster(s).size()};
   });
 }
@@ -100,7 +100,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
                             std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
   NextCanvas c = next_canvas(ui, list, width, height);
-  const float a = next_page_fade(now_ms, ui.next_opened.character);
+  const float a = next_page_fade(now_ms, ui.front_end.next_opened.character);
   c.alpha = a;
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout", "Character");

@@ -142,7 +142,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
     next_draw_list_row(c, r, p.display_name, on, std::nullopt);
     const float centre = r.y + r.h / 2;
     next_draw_text(c, r.x + r.w - (on ? 56.0f : 20.0f), centre - 9, kRowExtra,
-                   fmt::format("LV {}", rank_for_xp(*ui.content, p.xp).level), kDim, Align::Right);
+                   fmt::format("LV {}", rank_for_xp(*ui.content.content, p.xp).level), kDim, Align::Right);
     if (!active.empty() && p.folder == active)
       next_draw_atlas_icon(c, "next:icons_menu", kTickCell, r.x + 24 - 24, centre, 25.345758f, 19.2f, kAccent);
   }
@@ -171,7 +171,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
     next_draw_image_region(c, {870, 328, 60, 14}, "next:panels/divider", {0, 0, 0.338983f, 1}, kWhite);
     next_draw_image_region(c, {930, 328, 790, 14}, "next:panels/divider", {0.338983f, 0, 0.661017f, 1}, kWhite);
     next_draw_image_region(c, {1720, 328, 60, 14}, "next:panels/divider", {0.661017f, 0, 1, 1}, kWhite);
-    const RankRecord rank = rank_for_xp(*ui.content, p.xp);
+    const RankRecord rank = rank_for_xp(*ui.content.content, p.xp);
     if (!rank.icon.empty()) {
       next_draw_nine_slice(c, {870, 368, 120, 120}, "next:panels/box_square", 130, 126, 30, 0.923f, kWhite);
       next_draw_image(c, {884, 382, 92, 92}, rank.icon, kWhite);

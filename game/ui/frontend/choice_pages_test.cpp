@@ -56,8 +56,8 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
     for (auto [index, value] : k.stats) ui.stats.stats[index] = value;
     const OpenMenu e = entry_of(build_next_streaks_menu(), "next_streaks");
     if (k.focus) {
-      ui.focus_menu = "next_streaks";
-      ui.focus_item = index_of(e, *k.focus);
+      ui.core.focus_menu = "next_streaks";
+      ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
     draw_next_streaks(ui, e, 1920, 1080, list);
@@ -126,8 +126,8 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
     Menu source;
     const OpenMenu e = entry_of(build_next_profiles_menu_from(source, list_of), "player_profile");
     if (k.focus) {
-      ui.focus_menu = "player_profile";
-      ui.focus_item = index_of(e, *k.focus);
+      ui.core.focus_menu = "player_profile";
+      ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
     draw_next_profiles_page(ui, e, 1920, 1080, list, list_of, k.active);

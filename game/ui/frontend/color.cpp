@@ -133,7 +133,7 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   const std::string spec = camos::ccamo_preview_target(ui).weapon;
   const std::string gun = spec.substr(0, spec.find(':'));
   next_draw_preview(c, {930, 250, 854, 300}, kPreviewId, spec, kEditedCamo,
-                    ui_table_lookup(*ui.content, "mp/statstable.csv", 4, gun, 6));
+                    ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, gun, 6));
   next_draw_nine_slice(c, {930, 576, 120, 120}, "next:panels/box_square", 130, 126, 30, 0.923077f, kWhite);
   next_draw_solid(c, {940, 586, 100, 100},
                   {static_cast<float>(p.r) / 255, static_cast<float>(p.g) / 255, static_cast<float>(p.b) / 255, 1});

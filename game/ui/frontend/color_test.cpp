@@ -90,13 +90,13 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
   e.name = "next_camo_color";
   e.menu = menu;
   e.item_visible.assign(menu->items.size(), true);
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto brackets_at = [&](std::string_view item) -> std::optional<std::pair<float, float>> {
     for (std::size_t i = 0; i < menu->items.size(); ++i)
-      if (menu->items[i].window.name == item) ui.focus_item = i;
-    ui.focus_menu = "next_camo_color";
+      if (menu->items[i].window.name == item) ui.core.focus_item = i;
+    ui.core.focus_menu = "next_camo_color";
     std::vector<DrawCommand> list;
-    draw_next_color_picker(ui, ui.open.back(), 1920, 1080, list);
+    draw_next_color_picker(ui, ui.core.open.back(), 1920, 1080, list);
     // The brackets' arms are accent-green solids 10 by 3; the first is the top-left one.
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour == kAccent && q.w == 10 && q.h == 3) return std::pair{q.x, q.y};
@@ -114,15 +114,15 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
   // An item named "hue_" and a letter: no brackets.
   auto odd = std::make_shared<Menu>(*menu);
   odd->items[121].window.name = "hue_x";
-  ui.open.back().menu = odd;
+  ui.core.open.back().menu = odd;
   menu = odd;
   EXPECT_FALSE(brackets_at("hue_x"));
   // Another menu's entry paints nothing.
   auto other = std::make_shared<Menu>();
   other->window.name = "next_lobby";
-  ui.open.back().menu = other;
+  ui.core.open.back().menu = other;
   std::vector<DrawCommand> list;
-  draw_next_color_picker(ui, ui.open.back(), 1920, 1080, list);
+  draw_next_color_picker(ui, ui.core.open.back(), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -36,7 +36,7 @@ struct DropsView {
 };
 
 DropsView drops_view(const UiState& ui) {
-  return ui.supply.with([](::supply::SupplyState& s) {
+  return ui.core.supply.with([](::supply::SupplyState& s) {
     DropsView v;
     v.drops = s.unopened_drops;
     v.played = s.progress;
@@ -109,7 +109,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
   const DropsView v = drops_view(ui);
   open_button(c, v.drops, focused == std::optional<std::string_view>("drop_open"));
 
-  const float interval = ui.supply.interval;
+  const float interval = ui.core.supply.interval;
   stat_row(c, 332, "Next drop (match time)", ui::supply::supply_time_left(interval - v.played),
            ratio(v.played, interval), kAccent);
   const std::size_t variants_total = loadout::weapon_catalog().size();
@@ -165,7 +165,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
 void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
-  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.switches.reveal_test);
+  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.core.switches.reveal_test);
 }
 
 }  // namespace ui::frontend

@@ -56,7 +56,7 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
   };
   for (const Case& c : {Case{0, "None to open", "Play matches to earn drops."}, Case{1, "1 ready", "Open one to see inside."},
                         Case{5, "5 ready", "Open one to see inside."}}) {
-    ui.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = c.drops; });
+    ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = c.drops; });
     const Page p = paint(ui, 0, false);
     EXPECT_TRUE(has(p, c.ready)) << c.drops;
     EXPECT_TRUE(has(p, c.empty_line)) << c.drops;
@@ -68,7 +68,7 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
   UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_FALSE(catalog.empty());
-  ui.supply.with([&](::supply::SupplyState& s) {
+  ui.core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{true, std::string(wardrobe::CHARACTERS[1].key), true}, {false, catalog[0].id, false},
                       {true, std::string(wardrobe::CHARACTERS[2].key), false}};
   });
@@ -85,7 +85,7 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
     EXPECT_FALSE(has(p, "Open one to see inside."));
   }
   // A variant the catalogue does not hold leaves its slot a closed tile.
-  ui.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
+  ui.core.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
   dvar_set(ui, "ui_supply_opened", "soon");
   EXPECT_EQ(paint(ui, 0, false).cards, 2u);
 }

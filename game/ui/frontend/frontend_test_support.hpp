@@ -34,7 +34,7 @@ inline drelk::zone::generic::Font fixed_font(const char* name, std::uint32_t hei
 inline UiState fixed_font_state(std::shared_ptr<UiContent> content = std::make_shared<UiContent>()) {
   content->fonts = {fixed_font("fonts/normalFont", 16, 10), fixed_font("fonts/bigFont", 32, 20)};
   UiState state;
-  state.content = std::move(content);
+  state.content.content = std::move(content);
   return state;
 }
 

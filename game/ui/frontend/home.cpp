@@ -187,12 +187,12 @@ std::optional<std::uint32_t> home_forced_tile(std::optional<std::string_view> ui
 void draw_next_home(const UiState& ui, const OpenMenu& entry, float w, float h, std::vector<DrawCommand>& list,
                     HomeMemory& memory, std::optional<std::string_view> uinext) {
   NextCanvas c = next_canvas(ui, list, w, h);
-  const float fade = next_open_fade(next_now_ms(ui), ui.next_opened.home);
+  const float fade = next_open_fade(next_now_ms(ui), ui.front_end.next_opened.home);
 
   // A menu above that shows hides everything but the backdrop.
-  const auto self = std::find_if(ui.open.begin(), ui.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
-  if (self != ui.open.end())
-    for (auto above = self + 1; above != ui.open.end(); ++above)
+  const auto self = std::find_if(ui.core.open.begin(), ui.core.open.end(), [&](const OpenMenu& e) { return &e == &entry; });
+  if (self != ui.core.open.end())
+    for (auto above = self + 1; above != ui.core.open.end(); ++above)
       if (above->menu && next_menu_covers(ui, *above->menu)) {
         next_draw_background(c, 0.05f);
         return;

@@ -242,11 +242,11 @@ class HomePainter : public ::testing::Test {
     e.menu = menu;
     e.item_visible.assign(menu->items.size(), true);
     e.item_slots.resize(menu->items.size());
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
   }
   std::vector<DrawCommand> paint(std::optional<std::string_view> uinext = std::nullopt) {
     std::vector<DrawCommand> list;
-    draw_next_home(ui, ui.open.front(), 1920, 1080, list, memory, uinext);
+    draw_next_home(ui, ui.core.open.front(), 1920, 1080, list, memory, uinext);
     return list;
   }
   // The heading label drawn in the preview panel: the texts at y 646's baseline.
@@ -267,17 +267,17 @@ class HomePainter : public ::testing::Test {
 TEST_F(HomePainter, PreviewFollowsFocusAndKeepsTheLastFocusedTile) {
   // Nothing focused yet: the first present tile.
   EXPECT_EQ(preview_label(paint()), "PRIVATEMATCH");
-  ui.focus_menu = "main_text";
-  ui.focus_item = 3;  // Options
+  ui.core.focus_menu = "main_text";
+  ui.core.focus_item = 3;  // Options
   EXPECT_EQ(preview_label(paint()), "OPTIONS");
-  ui.focus_menu.reset();
+  ui.core.focus_menu.reset();
   EXPECT_EQ(preview_label(paint()), "OPTIONS");
   EXPECT_EQ(preview_label(paint("main_modern:Create a Class")), "CREATEACLASS");
 }
 
 TEST_F(HomePainter, TheFocusedRowIsHighlightedWhereItsItemLies) {
-  ui.focus_menu = "main_text";
-  ui.focus_item = 1;  // Create a Class
+  ui.core.focus_menu = "main_text";
+  ui.core.focus_item = 1;  // Create a Class
   const auto list = paint();
   const auto focus = quads_of(list, "next:panels/row_focus");
   ASSERT_EQ(focus.size(), 3u);
@@ -291,7 +291,7 @@ TEST_F(HomePainter, TheFocusedRowIsHighlightedWhereItsItemLies) {
 
 TEST_F(HomePainter, HiddenTilesLeaveTheirPlaceEmpty) {
   const auto shown = paint();
-  ui.open.front().item_visible[1] = false;  // Create a Class
+  ui.core.open.front().item_visible[1] = false;  // Create a Class
   const auto hidden = paint();
   // One rule line fewer under the rows, the header of its group still there.
   EXPECT_EQ(quads_of(shown, "next:solid").size(), quads_of(hidden, "next:solid").size() + 1);
@@ -305,7 +305,7 @@ TEST_F(HomePainter, AMenuAboveHidesAllButTheBackdropUnlessItsExpressionIsZero) {
   OpenMenu e;
   e.name = "popmenu";
   e.menu = popup;
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto covered = paint();
   EXPECT_FALSE(has_quad(covered, "next:panels/frame_big"));
   EXPECT_TRUE(entries_of<draw::Text>(covered).empty());
@@ -327,7 +327,7 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
     return n;
   };
   const auto none = paint();
-  ui.supply.with([](::supply::SupplyState& s) { s.unopened_drops = 3; });
+  ui.core.supply.with([](::supply::SupplyState& s) { s.unopened_drops = 3; });
   const auto three = paint();
   // The counter box shows the supply icon too: one fewer icon of that cell with the badge.
   EXPECT_EQ(supply_row_icon(none), supply_row_icon(three) + 1);
@@ -339,8 +339,8 @@ TEST_F(HomePainter, SupplyBadgeReplacesTheIconWhenDropsWait) {
 TEST_F(HomePainter, WithoutTilesNoPreviewPanel) {
   auto empty = std::make_shared<Menu>(*menu);
   empty->items.clear();
-  ui.open.front().menu = empty;
-  ui.open.front().item_visible.clear();
+  ui.core.open.front().menu = empty;
+  ui.core.open.front().item_visible.clear();
   const auto list = paint();
   EXPECT_FALSE(has_quad(list, "next:panels/frame_big"));
   bool logo = false;

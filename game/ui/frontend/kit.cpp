@@ -71,7 +71,7 @@ constexpr TexRect kHudCells[16] = {
 }  // namespace
 
 std::int64_t next_now_ms(const UiState& ui) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ui.created).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ui.core.created).count();
 }
 
 NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h) {
@@ -270,7 +270,7 @@ void next_draw_atlas_icon(NextCanvas& c, std::string_view atlas, std::uint32_t c
 // ---- text ----
 
 std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s) {
-  const auto& fonts = ui.content->fonts;
+  const auto& fonts = ui.content.content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = style.size * s;
   // The variable font's atlas when one is ready (or stands in), checked against this content's list.
@@ -299,7 +299,7 @@ std::string styled(const NextTextStyle& style, std::string_view text) {
 float measure_styled(const NextCanvas& c, const NextTextStyle& style, const std::string& text) {
   const auto font = next_font_for(c.ui, style, c.s);
   if (!font || !(c.s > 0)) return 0;
-  const float w = draw::text_measure_utf8(c.ui.content->fonts[font->index], text, font->scale);
+  const float w = draw::text_measure_utf8(c.ui.content.content->fonts[font->index], text, font->scale);
   const std::size_t n = base::decode_utf8(text).size();
   return w / c.s + style.tracking * style.size * static_cast<float>(n > 0 ? n - 1 : 0);
 }
@@ -331,7 +331,7 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
   }
   // Drawn letter by letter below: the whole text is recorded here.
   c.list.emplace_back(draw::TextBox{text, whole(X), Y - 0.8f * px, width * c.s, px});
-  const auto& f = c.ui.content->fonts[font->index];
+  const auto& f = c.ui.content.content->fonts[font->index];
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
@@ -394,11 +394,11 @@ constexpr NextTextStyle kPromptLabel{20, 0.01f, 1, false};
 constexpr Colour kKeyFill{0, 0, 0, 0.35f};
 constexpr Colour kKeyEdge{1, 1, 1, 0.42f};
 
-bool pad_in_use(const NextCanvas& c) { return c.ui.cursor_hidden; }
+bool pad_in_use(const NextCanvas& c) { return c.ui.core.cursor_hidden; }
 const PromptRow& glyph_row(std::uint8_t kind) { return kPrompts[kind >= 1 && kind <= 9 ? kind : 0]; }
 const PromptRow& key_row(std::uint8_t kind) { return kPrompts[kind <= 9 ? kind : 0]; }
 float glyph_width(const NextCanvas& c, std::uint8_t kind) {
-  return c.ui.pad_playstation ? glyph_row(kind).ps_w : glyph_row(kind).xbox_w;
+  return c.ui.core.pad_playstation ? glyph_row(kind).ps_w : glyph_row(kind).xbox_w;
 }
 }  // namespace
 
@@ -421,7 +421,7 @@ void next_draw_button_prompt(NextCanvas& c, float right_x, float cy, std::span<c
     if (pad_in_use(c)) {
       const PromptRow& row = glyph_row(p.kind);
       b = glyph_width(c, p.kind);
-      next_draw_image(c, {x, cy - 17, b, 34}, std::string("next:buttons2/") + (c.ui.pad_playstation ? row.ps : row.xbox),
+      next_draw_image(c, {x, cy - 17, b, 34}, std::string("next:buttons2/") + (c.ui.core.pad_playstation ? row.ps : row.xbox),
                       kWhite);
     } else {
       const char* key = key_row(p.kind).key;

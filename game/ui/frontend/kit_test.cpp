@@ -152,15 +152,15 @@ TEST(NextText, FontChoiceFollowsThePixelSize) {
   auto at_half = next_font_for(ui, style, 0.5f);
   auto at_one = next_font_for(ui, style, 1);
   ASSERT_TRUE(at_half && at_one);
-  EXPECT_EQ(ui.content->fonts[at_half->index].name, "fonts/normalFont");
+  EXPECT_EQ(ui.content.content->fonts[at_half->index].name, "fonts/normalFont");
   EXPECT_FLOAT_EQ(at_half->scale, 15.0f / 16);
-  EXPECT_EQ(ui.content->fonts[at_one->index].name, "fonts/bigFont");
+  EXPECT_EQ(ui.content.content->fonts[at_one->index].name, "fonts/bigFont");
   // A size with no font of its name uses the first font.
   auto tiny = next_font_for(ui, {10, 0, 0, false}, 1);
   ASSERT_TRUE(tiny);
   EXPECT_EQ(tiny->index, 0u);
   UiState no_fonts;
-  no_fonts.content = std::make_shared<UiContent>();
+  no_fonts.content.content = std::make_shared<UiContent>();
   EXPECT_FALSE(next_font_for(no_fonts, style, 1));
 }
 
@@ -228,8 +228,8 @@ TEST(NextPrompts, PadGlyphsAndKeyCaps) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
   NextCanvas c = next_canvas(ui, list, 1920, 1080);
-  ui.cursor_hidden = true;  // a pad in use
-  ui.pad_playstation = true;
+  ui.core.cursor_hidden = true;  // a pad in use
+  ui.core.pad_playstation = true;
   const Prompt l2{6, "Zoom"};
   const float label = next_text_size(c, {20, 0.01f, 1, false}, "Zoom");
   EXPECT_FLOAT_EQ(next_prompt_width(c, l2), 34 + 10 + label);
@@ -247,7 +247,7 @@ TEST(NextPrompts, PadGlyphsAndKeyCaps) {
   next_draw_button_prompt(c, 1824, 1006, std::span(&odd, 1));
   EXPECT_EQ(entries_of<draw::Image>(list).at(0).image, "next:buttons2/playstation_cross");
 
-  ui.cursor_hidden = false;  // the keyboard
+  ui.core.cursor_hidden = false;  // the keyboard
   list.clear();
   const Prompt space{9, "Jump"};
   next_draw_button_prompt(c, 1824, 1006, std::span(&space, 1));

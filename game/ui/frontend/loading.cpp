@@ -99,7 +99,7 @@ std::optional<std::string> LoadingTips::next() {
     }
     if (!key) continue;
     while (key->starts_with('@')) key->remove_prefix(1);
-    std::string text = localize_text(*ui_.content, "@" + std::string(*key));
+    std::string text = localize_text(*ui_.content.content, "@" + std::string(*key));
     if (text.size() > 12 && text.find('_') == std::string::npos && tip_allowed(text)) return text;
   }
   return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<std::string> LoadingTips::next() {
 
 std::vector<std::string> loading_card_tips(const UiState& ui) {
   std::vector<std::string> out;
-  if (auto it = ui.content->string_tables.find("mp/didyouknow.csv"); it != ui.content->string_tables.end()) {
+  if (auto it = ui.content.content->string_tables.find("mp/didyouknow.csv"); it != ui.content.content->string_tables.end()) {
     LoadingTips tips(ui, it->second, 0, it->second.row_count);
     while (auto tip = tips.next()) out.push_back(std::move(*tip));
   }

@@ -88,10 +88,10 @@ std::optional<std::pair<std::string, std::string>> lobby_row_parts(const UiState
 
 bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x) {
   if (!row.window.name.starts_with("lobby_set_")) return false;
-  const auto parts = lobby_row_parts(ui, row, ui.lobby.hardcore);
+  const auto parts = lobby_row_parts(ui, row, ui.lobby.lobby.hardcore);
   if (!parts) return false;
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  const NextCanvas c = next_canvas(ui, none, ui.core.window_width, ui.core.window_height);
   if (!(c.s > 0)) return false;
   const float x = (window_x - c.ox) / c.s;
   const float arrow = next_tick_row_back_arrow(c, next_canvas_rect(row.window.rect), parts->second);
@@ -143,8 +143,8 @@ void draw_left_column(Page& p) {
   if (const Item* code = p.visible("ui_pm_code")) {
     const NextRect r = next_canvas_rect(code->window.rect);
     const auto& items = p.entry.menu->items;
-    const bool editing = p.ui.edit_menu == std::optional<std::string>(p.entry.name) &&
-                         p.ui.edit_item < items.size() && items[p.ui.edit_item].window.name == "ui_pm_code";
+    const bool editing = p.ui.core.edit_menu == std::optional<std::string>(p.entry.name) &&
+                         p.ui.core.edit_item < items.size() && items[p.ui.core.edit_item].window.name == "ui_pm_code";
     next_draw_solid(c, r, {0, 0, 0, 0.5f});
     next_draw_rect_outline(c, r, 1.5f, editing || p.is("ui_pm_code") ? kAccent : Colour{1, 1, 1, 0.2f});
     const std::string value = dvar_get(p.ui, "ui_pm_code");
@@ -358,7 +358,7 @@ void draw_next_lobby_from(const UiState& ui, const OpenMenu& entry, float width,
   if (!entry.menu || entry.menu->window.name != "next_lobby") return;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_image_backdrop(c, "next:bg_lobby", 0.85f);
-  const float a = next_page_fade(now_ms, ui.next_opened.lobby);
+  const float a = next_page_fade(now_ms, ui.front_end.next_opened.lobby);
   c.alpha = a;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);

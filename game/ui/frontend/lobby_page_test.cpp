@@ -45,7 +45,7 @@ struct Page {
     view.map_key = "mp_drillyard";
     view.map_title = "Drill Yard";
     view.rosters[0] = {lobby::roster::You{"Me", 0, 0}};
-    ui.next_opened.lobby = 0;
+    ui.front_end.next_opened.lobby = 0;
   }
   void set(std::shared_ptr<Menu> m) {
     entry.name = "private_match";
@@ -91,25 +91,25 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
   };
   for (const Case& c : cases) {
     UiState ui = fixed_font_state();
-    ui.window_width = 1920;
-    ui.window_height = 1080;
+    ui.core.window_width = 1920;
+    ui.core.window_height = 1080;
     auto m = std::make_shared<Menu>();
     m->window.name = "next_lobby";
     gen::Item time = named("lobby_set_2", "Time Limit: 10 Minutes");
     time.window.rect = next_item_rect(row);
     time.action = R"("play" "mouse_click" ; "uiScript" lobbyNext time ; )";
     m->items = {time};
-    ui.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
-    ASSERT_EQ(ui.lobby.time_limit, 1u);
+    ui.core.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
+    ASSERT_EQ(ui.lobby.lobby.time_limit, 1u);
     if (c.click_x) {
       const NextCanvas canvas = next_canvas(ui, none, 1920, 1080);
-      ui.click_by_mouse = true;
-      ui.click_x = canvas.ox + *c.click_x * canvas.s;
+      ui.core.click_by_mouse = true;
+      ui.core.click_x = canvas.ox + *c.click_x * canvas.s;
       menu_item_click(ui, "next_lobby", 0);
     } else {
       EXPECT_TRUE(menu_item_step(ui, m->items[0], -1));
     }
-    EXPECT_EQ(ui.lobby.time_limit, c.time_limit) << c.what;
+    EXPECT_EQ(ui.lobby.lobby.time_limit, c.time_limit) << c.what;
   }
 }
 
@@ -253,19 +253,19 @@ TEST(LobbyPage, JoinTeamButtonOnlyInTheOtherColumn) {
 TEST(LobbyPage, CodeFieldCaretOnlyWhileEditing) {
   Page p;
   // Empty and merely focused: the placeholder.
-  p.ui.focus_menu = p.entry.name;
-  p.ui.focus_item = p.index("ui_pm_code");
+  p.ui.core.focus_menu = p.entry.name;
+  p.ui.core.focus_item = p.index("ui_pm_code");
   EXPECT_TRUE(drew_letters(joined_letters(p.draw()), "Enterafriend'scode"));
   // Being edited: the text with a caret during even half-seconds.
   dvar_set(p.ui, "ui_pm_code", "AB12");
-  p.ui.edit_menu = p.entry.name;
-  p.ui.edit_item = p.index("ui_pm_code");
+  p.ui.core.edit_menu = p.entry.name;
+  p.ui.core.edit_item = p.index("ui_pm_code");
   for (auto [now, caret] : std::vector<std::pair<std::int64_t, bool>>{{10000, true}, {10499, true}, {10500, false}}) {
     p.now_ms = now;
     EXPECT_EQ(drew_letters(joined_letters(p.draw()), "AB12_"), caret) << now;
   }
   p.now_ms = 10000;
-  p.ui.edit_menu.reset();
+  p.ui.core.edit_menu.reset();
   EXPECT_FALSE(drew_letters(joined_letters(p.draw()), "AB12_"));
 }
 

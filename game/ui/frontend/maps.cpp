@@ -175,7 +175,7 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
     next_draw_ramp(c, {x, y + 0.45f * th, tw, 0.55f * th}, kShade, 0, 0.92f, true);
     std::string title =
         item.text_exp.empty() ? item.text : expr::menu_value_to_string(expr::evaluate(item.text_exp, ctx));
-    title = localize_text(*ui.content, title);
+    title = localize_text(*ui.content.content, title);
     if (base::trim_ascii(title).empty()) title = map.title;
     // A map that is not installed says so on a line of its own above the
     // title, and the title fits its tile.

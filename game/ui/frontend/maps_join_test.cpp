@@ -174,14 +174,14 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
 
 TEST(FindMatchMenu, ControlsRowsAndBack) {
   UiState ui;
-  const Menu none = build_next_join_menu(ui.find_match);
+  const Menu none = build_next_join_menu(ui.find_match.find_match);
   EXPECT_EQ(names(none), (std::vector<std::string>{"mm_find", "mm_mode", "mm_full", "mm_ping", "mm_refresh",
                                                    "cac_back"}));
   EXPECT_EQ(none.items.size(), 6u);
   EXPECT_EQ(none.items.back().action, none.on_esc);
   EXPECT_TRUE(none.on_esc.starts_with("\"play\" \"mouse_click\" ; \"uiScript\" \"mmCancel\" ;"));
-  for (int i = 0; i < 15; ++i) ui.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
-  const Menu full = build_next_join_menu(ui.find_match);
+  for (int i = 0; i < 15; ++i) ui.find_match.find_match.lobbies.push_back(mock_lobby_listing("mp_a", "war", 4, 0, 20, 0, 0, "host"));
+  const Menu full = build_next_join_menu(ui.find_match.find_match);
   ASSERT_EQ(full.items.size(), 5u + 12 + 1);
   const auto& row = full.items[5 + 11];
   EXPECT_EQ(row.window.name, "mm_row_11");
@@ -209,9 +209,9 @@ TEST(FindMatchMenu, MockListings) {
 
 TEST(FindMatchState, ANewUiStateHasNoListingsAndNoSearch) {
   const UiState ui = ui_state_new(nullptr, {}, {});
-  EXPECT_EQ(ui.find_match, FindMatchState{});
-  EXPECT_TRUE(ui.matchmaking.requests.empty());
-  EXPECT_FALSE(ui.matchmaking.searching);
+  EXPECT_EQ(ui.find_match.find_match, FindMatchState{});
+  EXPECT_TRUE(ui.find_match.matchmaking.requests.empty());
+  EXPECT_FALSE(ui.find_match.matchmaking.searching);
 }
 
 TEST(FindMatchScreen, ListingTexts) {
@@ -242,7 +242,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   UiState ui = fixed_font_state();
   OpenMenu e;
   e.name = "next_join";
-  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui.find_match));
+  e.menu = std::make_shared<const Menu>(build_next_join_menu(ui.find_match.find_match));
   auto thumbnails = [](const std::vector<draw::DrawCommand>& list) {
     std::size_t n = 0;
     for (const auto& q : testing_support::entries_of<draw::HudImage>(list)) n += q.image.starts_with("loadscreen_");

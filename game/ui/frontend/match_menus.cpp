@@ -283,7 +283,7 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
     case MatchMenuKind::ClassMenu: {
       std::optional<std::string> shown;
       {
-        std::optional<std::string>& kept = class_response_of(memory, ui.active_slot);
+        std::optional<std::string>& kept = class_response_of(memory, ui.local.active_slot);
         if (focused && focused_response) kept = focused_response;
         shown = kept ? kept : first_response;
       }
@@ -303,8 +303,8 @@ void draw_next_match_menus(const UiState& ui, const OpenMenu& entry, float width
                            std::vector<draw::DrawCommand>& list, ScreenMemory& memory) {
   if (!entry.menu || !entry.menu->window.name.starts_with(kPrefix)) return;
   MatchMenuCampaign campaign;
-  campaign.running = ui.in_campaign;
-  if (campaign.running) campaign.mission_title = ui.campaign_title;
+  campaign.running = ui.core.in_campaign;
+  if (campaign.running) campaign.mission_title = ui.core.campaign_title;
   draw_next_match_menu(ui, entry, width, height, list, campaign, memory);
 }
 

@@ -41,16 +41,16 @@ class MatchMenuRenderTest : public ::testing::Test {
     for (const Item& i : built->items) entry.item_visible.push_back((i.window.dynamic_flags & 4) != 0);
     entry.item_slots.resize(built->items.size());
     entry.menu = std::make_shared<const Menu>(std::move(*built));
-    state.open.push_back(std::move(entry));
+    state.core.open.push_back(std::move(entry));
     ui_records_insert(r.world(), std::move(state));
   }
   void focus(std::string_view name) {
     auto ui = ui_state_mut(r.world());
-    const auto& items = ui.open.back().menu->items;
+    const auto& items = ui.core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {
-        ui.focus_menu = "changeclass";
-        ui.focus_item = i;
+        ui.core.focus_menu = "changeclass";
+        ui.core.focus_item = i;
         return;
       }
     ADD_FAILURE() << "no item " << name;

@@ -334,9 +334,9 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
     const OpenMenu e = entry_of(m, "team_marinesopfor");
-    ui.focus_menu = "team_marinesopfor";
+    ui.core.focus_menu = "team_marinesopfor";
     for (std::size_t i = 0; i < m.items.size(); ++i)
-      if (m.items[i].text == k.focused && m.items[i].item_type == 1) ui.focus_item = i;
+      if (m.items[i].text == k.focused && m.items[i].item_type == 1) ui.core.focus_item = i;
     const std::string letters = painted(ui, e);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << k.focused << ": " << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.focused << ": " << t;
@@ -362,18 +362,18 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
   // First opening, nothing focused: the first row with a response.
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), std::nullopt);
-  ui.focus_menu = "changeclass";
-  ui.focus_item = index_of("sniper");
+  ui.core.focus_menu = "changeclass";
+  ui.core.focus_item = index_of("sniper");
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
   // The back row and the Back button feed nothing; the stored class stays.
   for (const char* other : {"back_row", "cac_back"}) {
-    ui.focus_item = index_of(other);
+    ui.core.focus_item = index_of(other);
     painted(ui, e, {}, &memory);
     EXPECT_EQ(class_response_of(memory, 0), "sniper_mp") << other;
   }
   // Another opening with no focus still shows it.
-  ui.focus_menu.reset();
+  ui.core.focus_menu.reset();
   painted(ui, e, {}, &memory);
   EXPECT_EQ(class_response_of(memory, 0), "sniper_mp");
 }
@@ -407,12 +407,12 @@ TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
       {0, std::nullopt, "sniper_mp", "assault_mp"},
   };
   for (const Step& s : steps) {
-    ui.active_slot = s.player;
+    ui.local.active_slot = s.player;
     if (s.focus) {
-      ui.focus_menu = "changeclass";
-      ui.focus_item = *s.focus;
+      ui.core.focus_menu = "changeclass";
+      ui.core.focus_item = *s.focus;
     } else {
-      ui.focus_menu.reset();
+      ui.core.focus_menu.reset();
     }
     painted(ui, e, {}, &memory);
     EXPECT_EQ(class_response_of(memory, 0), s.player0) << "after player " << s.player + 1;

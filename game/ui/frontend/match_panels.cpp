@@ -56,9 +56,9 @@ void box_square(NextCanvas& c, const NextRect& r, float scale) {
 }
 
 std::string attachment_display_name(const UiState& ui, std::string_view attachment) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, attachment, 3);
+  const std::string key = ui_table_lookup(*ui.content.content, "mp/attachmenttable.csv", 4, attachment, 3);
   if (key.empty()) return std::string(attachment);
-  return localize_text(*ui.content, key.starts_with('@') ? key : "@" + key);
+  return localize_text(*ui.content.content, key.starts_with('@') ? key : "@" + key);
 }
 
 std::string_view weapon_name_of(std::string_view spec) { return spec.substr(0, spec.find(':')); }

@@ -41,12 +41,12 @@ std::string token_text(const gen::ExprEntry& e) {
 
 std::vector<std::string> dump_popup_lines(const UiState& ui) {
   std::vector<std::string> out;
-  if (!ui.content) return out;
+  if (!ui.content.content) return out;
   std::vector<std::string> names;
-  for (const auto& [name, menu] : ui.content->menus) names.push_back(name);
+  for (const auto& [name, menu] : ui.content.content->menus) names.push_back(name);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const Menu& menu = *ui.content->menus.at(name);
+    const Menu& menu = *ui.content.content->menus.at(name);
     if (menu.full_screen) continue;
     std::vector<const gen::Item*> buttons;
     for (const auto& item : menu.items)
@@ -69,21 +69,21 @@ std::vector<std::string> dump_popup_lines(const UiState& ui) {
 }
 
 std::string dump_top_key(const UiState& ui) {
-  if (ui.open.empty() || !ui.open.back().menu) return {};
-  return fmt::format("{}#{}", ui.open.back().name, ui.open.back().menu->items.size());
+  if (ui.core.open.empty() || !ui.core.open.back().menu) return {};
+  return fmt::format("{}#{}", ui.core.open.back().name, ui.core.open.back().menu->items.size());
 }
 
 std::vector<std::string> dump_menu_lines(const UiState& ui) {
   std::vector<std::string> out;
-  if (ui.open.empty() || !ui.open.back().menu) return out;
-  const OpenMenu& top = ui.open.back();
+  if (ui.core.open.empty() || !ui.core.open.back().menu) return out;
+  const OpenMenu& top = ui.core.open.back();
   const Menu& menu = *top.menu;
   out.push_back(fmt::format("UIDUMP menu {} (window {}) onOpen {} onEsc {}", top.name, menu.window.name,
                             base::debug_quote(menu.on_open), base::debug_quote(menu.on_esc)));
   for (std::size_t i = 0; i < menu.items.size(); ++i) {
     const gen::Item& item = menu.items[i];
     const auto& r = item.window.rect;
-    const std::string shown = localize_text(*ui.content, display_text(ui, item));
+    const std::string shown = localize_text(*ui.content.content, display_text(ui, item));
     out.push_back(fmt::format("UIDUMP {:>3} ty {:>2} {} [{:.0f},{:.0f} {:.0f}x{:.0f} a{}/{}] text {} shown {} action {} focus {}",
                               i, item.item_type, base::debug_quote(item.window.name), r.x, r.y, r.w, r.h, r.horz_align,
                               r.vert_align, base::debug_quote(shown), menu_item_visible(ui, top, i) ? "true" : "false",

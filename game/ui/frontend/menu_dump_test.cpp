@@ -60,7 +60,7 @@ TEST(MenuDump, TopKeyAndItemLines) {
   first.menu = menu("main_window", {b});
   first.item_visible = {true};
   first.item_slots.resize(1);
-  ui.open.push_back(first);
+  ui.core.open.push_back(first);
   EXPECT_EQ(dump_top_key(ui), "main_text#1");
   const auto lines = dump_menu_lines(ui);
   ASSERT_EQ(lines.size(), 3u);
@@ -71,9 +71,9 @@ TEST(MenuDump, TopKeyAndItemLines) {
   // A second menu on top has another key; the same menu with another item count too.
   OpenMenu second = first;
   second.name = "popmenu_quit";
-  ui.open.push_back(second);
+  ui.core.open.push_back(second);
   EXPECT_EQ(dump_top_key(ui), "popmenu_quit#1");
-  ui.open.pop_back();
+  ui.core.open.pop_back();
   EXPECT_EQ(dump_top_key(ui), "main_text#1");
 }
 

@@ -107,7 +107,7 @@ bool top_menu_is_secondary_weapon(std::span<const OpenMenu> open) {
 
 bool picker_menu_wanted(const UiState& ui, std::string_view name) {
   if (!menu_style_setting(ui)) return false;
-  const bool editor_open = std::any_of(ui.open.begin(), ui.open.end(), [](const OpenMenu& e) {
+  const bool editor_open = std::any_of(ui.core.open.begin(), ui.core.open.end(), [](const OpenMenu& e) {
     return e.menu && e.menu->window.name == "next_cac_edit";
   });
   if (!editor_open) return false;
@@ -154,7 +154,7 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
       weapon_row = row;
       break;
     }
-  const bool secondary = top_menu_is_secondary_weapon(ui.open);
+  const bool secondary = top_menu_is_secondary_weapon(ui.core.open);
 
   Menu menu = source;
   menu.items.clear();
@@ -199,21 +199,21 @@ std::optional<Menu> build_next_picker_menu(UiState& ui, const Menu& source, std:
   const bool name_rule = !title_candidate || contains(name, "camo") || contains(name, "perk") || contains(name, "extra");
   panel.title = name_rule ? picker_title_from_name(name, secondary) : *title_candidate;
   if (panel.title == "Weapon Class" && secondary) panel.title = "Secondary Weapon";
-  ui.picker_panels[menu.window.name] = std::make_shared<const PickerPanel>(std::move(panel));
+  ui.front_end.picker_panels[menu.window.name] = std::make_shared<const PickerPanel>(std::move(panel));
   return menu;
 }
 
 bool next_picker_menu_on_top(const UiState& ui) {
   std::optional<std::size_t> picker;
-  for (std::size_t i = ui.open.size(); i-- > 0;)
-    if (ui.open[i].menu && ui.open[i].menu->window.name.starts_with("next_pick|")) {
+  for (std::size_t i = ui.core.open.size(); i-- > 0;)
+    if (ui.core.open[i].menu && ui.core.open[i].menu->window.name.starts_with("next_pick|")) {
       picker = i;
       break;
     }
   if (!picker) return false;
   StateContext ctx(ui);
-  for (std::size_t i = *picker + 1; i < ui.open.size(); ++i) {
-    const Menu& above = *ui.open[i].menu;
+  for (std::size_t i = *picker + 1; i < ui.core.open.size(); ++i) {
+    const Menu& above = *ui.core.open[i].menu;
     if (above.visible_exp.empty()) return false;
     const std::string value = expr::menu_value_to_string(expr::evaluate(above.visible_exp, ctx));
     const bool hidden = value.empty() || base::parse_f64(base::trim_ascii(value)) == std::optional<double>(0.0);

@@ -58,7 +58,7 @@ std::optional<std::size_t> first_visible(const UiState& ui, const OpenMenu& entr
 }
 
 std::optional<std::int32_t> statstable_int(const UiState& ui, std::string_view key, std::int32_t column) {
-  return base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/statstable.csv", 4, key, column)));
+  return base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, key, column)));
 }
 
 void frame_box(NextCanvas& c, float x, float y, float w, float h, float t, const Colour& colour) {
@@ -78,10 +78,10 @@ struct Screen {
 std::optional<std::int32_t> class_slot(const UiState& ui) {
   static constexpr std::array<std::string_view, 5> kClasses = {"assault", "specops", "heavygunner", "demolitions",
                                                                "sniper"};
-  for (std::size_t i = ui.open.size(); i-- > 0;) {
-    if (!ui.open[i].menu || ui.open[i].menu->window.name != "next_cac_edit") continue;
+  for (std::size_t i = ui.core.open.size(); i-- > 0;) {
+    if (!ui.core.open[i].menu || ui.core.open[i].menu->window.name != "next_cac_edit") continue;
     for (std::size_t k = 0; k < kClasses.size(); ++k)
-      if (ui.open[i].name == "menu_cac_" + std::string(kClasses[k])) return static_cast<std::int32_t>(k);
+      if (ui.core.open[i].name == "menu_cac_" + std::string(kClasses[k])) return static_cast<std::int32_t>(k);
     return std::nullopt;
   }
   return std::nullopt;
@@ -99,11 +99,11 @@ void draw_label_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, con
     auto value = item_script_arg_after(item, "ui_primary_highlighted");
     if (!value) value = item_script_arg_after(item, "ui_perk_highlighted");
     if (!value) break;
-    const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *value, 10);
-    std::string text = key.empty() ? std::string() : localize_text(*ui.content, "@" + key);
+    const std::string key = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, *value, 10);
+    std::string text = key.empty() ? std::string() : localize_text(*ui.content.content, "@" + key);
     // Without an unlock text: the level the progression unlocks it at, when it has one.
     if (key.empty()) {
-      const auto levels = progression::statstable_index_map(*ui.content);
+      const auto levels = progression::statstable_index_map(*ui.content.content);
       if (const auto it = levels.find(*value); it != levels.end()) text = "Level " + std::to_string(it->second);
     }
     if (!text.empty()) next_draw_text(c, 604, cy - 8.5f, {17, 0.02f, 0, false}, text, kDim, Align::Right);
@@ -127,7 +127,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
           chosen = i;
           break;
         }
-      value = localize_text(*ui.content, multi->dvar_list[chosen]);
+      value = localize_text(*ui.content.content, multi->dvar_list[chosen]);
     }
     next_draw_tick_row(c, {96, y, 560, b}, label, value, focused);
     return;
@@ -143,7 +143,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
     if (*camo == "camo_reticle" || *camo == "camo_custom") {
       next_draw_atlas_icon(c, "next:icons_menu", *camo == "camo_reticle" ? 1 : 7, sx + 20, sy + 20, 40, 40, kMuted);
     } else {
-      const std::string image = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, *camo, 6);
+      const std::string image = ui_table_lookup(*ui.content.content, "mp/attachmenttable.csv", 4, *camo, 6);
       if (!image.empty() && image != "weapon_missing_image") {
         next_draw_image(c, {sx, sy, 40, 40}, image, kWhite);
         frame_box(c, sx, sy, 40, 40, 1, kFrameWhite);
@@ -152,7 +152,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
         next_draw_line(c, sx + 6, sy + 34, sx + 34, sy + 6, 1.5f, kDim);
       }
       const auto number =
-          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, *camo, 11)));
+          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content.content, "mp/attachmenttable.csv", 4, *camo, 11)));
       if (screen.slot_stat && number && *number >= 0 &&
           static_cast<std::uint32_t>(*number) == camos::class_slot_camo(ui, *screen.slot_stat))
         next_draw_image_region(c, {xr - 70 - 12.675f, cy - 9.6f, 25.35f, 19.2f}, "next:icons_menu", kCheck, kAccent);
@@ -161,7 +161,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
   auto perk = item_script_arg_after(item, "ui_perk_highlighted");
   if (!perk) perk = item_script_arg_after(item, "ui_sgrenade_highlighted");
   if (perk) {
-    const std::string image = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *perk, 6);
+    const std::string image = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, *perk, 6);
     if (!image.empty()) next_draw_image(c, {xr - 46, cy - 21, 42, 42}, image, {1, 1, 1, focused ? 1.0f : 0.8f});
     if (screen.perk_stat) {
       const std::int32_t held = stat_get(ui.stats, *screen.perk_stat);
@@ -172,7 +172,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
     }
   }
   if (const auto weapon = item_script_arg_after(item, "ui_primary_highlighted")) {
-    const std::string model = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, *weapon, 6);
+    const std::string model = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, *weapon, 6);
     if (!model.empty()) next_draw_model_preview(c, {xr - 112, cy - 22, 112, 44}, model);
     // An unlock the player has not seen yet.
     if (const auto stat = statstable_int(ui, *weapon, 1); stat && *stat > 0 && (stat_get(ui.stats, *stat) & 0x10000) != 0) {
@@ -185,7 +185,7 @@ void draw_choice_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, co
     const std::int32_t mask = cac::weapon_unlock_stat_lookup(ui, static_cast<std::int32_t>(stat - 1));
     const auto bit = assets::attachment_bit(base::to_ascii_lower(key));
     const bool selected = bit && (mask & *bit) != 0;
-    const std::string image = ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, key, 6);
+    const std::string image = ui_table_lookup(*ui.content.content, "mp/attachmenttable.csv", 4, key, 6);
     if (!image.empty() && image != "weapon_missing_image")
       next_draw_image(c, {518, cy - 20, 40, 40}, image, {1, 1, 1, focused ? 1.0f : 0.75f});
     const float ty = cy - 13;
@@ -202,11 +202,11 @@ struct Texts {
 };
 
 std::string table_text(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
-  return ui_table_lookup(*ui.content, table, 4, key, column);
+  return ui_table_lookup(*ui.content.content, table, 4, key, column);
 }
 std::string localized_column(const UiState& ui, const char* table, std::string_view key, std::int32_t column) {
   const std::string v = table_text(ui, table, key, column);
-  return v.empty() ? std::string() : localize_text(*ui.content, "@" + v);
+  return v.empty() ? std::string() : localize_text(*ui.content.content, "@" + v);
 }
 bool has_picture(std::string_view image) { return !image.empty() && image != "weapon_missing_image"; }
 
@@ -238,7 +238,7 @@ void draw_weapon_panel(NextCanvas& c, const UiState& ui, const Screen& screen, s
     if (screen.attachment)
       compare = base + ":" + attachments_of_mask(base, cac::weapon_unlock_stat_lookup(ui, *screen.slot_stat));
   } else if (k) {
-    const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.open) ? 2 : 0);
+    const std::int32_t own = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.core.open) ? 2 : 0);
     if (const auto other = cac_popup_ownerdraw(ui, own)) compare = other->first;
   }
 
@@ -329,7 +329,7 @@ void draw_perk_box(NextCanvas& c, const UiState& ui, const PickerPanel& panel) {
   for (const gen::Item& item : panel.side_values) {
     if (!expression_holds(ui, item.visible_exp) || item.material_exp.empty()) continue;
     const std::string name = expr::menu_value_to_string(expr::evaluate(item.material_exp, ctx));
-    if (name.empty() || ui_table_lookup(*ui.content, "mp/statstable.csv", 6, name, 6).empty()) continue;
+    if (name.empty() || ui_table_lookup(*ui.content.content, "mp/statstable.csv", 6, name, 6).empty()) continue;
     next_draw_nine_slice(c, {870, 228, 196, 196}, "next:panels/box_square", 130, 126, 30, 1, kWhite);
     next_draw_image(c, {878, 236, 180, 180}, name, kWhite);
     return;
@@ -422,7 +422,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   const std::optional<std::int32_t> k = class_slot(ui);
   const auto number = base::parse_i32(kind.substr(0, kind.find('|')));
   if (number) screen.slot_stat = number;
-  else if (k) screen.slot_stat = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.open) ? 2 : 0);
+  else if (k) screen.slot_stat = 201 + 10 * *k + (top_menu_is_secondary_weapon(ui.core.open) ? 2 : 0);
   std::optional<std::int32_t> offset;
   if (contains(kind, "perk1")) offset = 5;
   else if (contains(kind, "perk2")) offset = 6;
@@ -431,7 +431,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   if (k && offset) screen.perk_stat = 200 + 10 * *k + *offset;
 
   PickerPanel panel;
-  if (auto it = ui.picker_panels.find(name); it != ui.picker_panels.end() && it->second) panel = *it->second;
+  if (auto it = ui.front_end.picker_panels.find(name); it != ui.front_end.picker_panels.end() && it->second) panel = *it->second;
   std::string class_name = "Create a Class";
   if (k)
     if (auto loadout = camos::class_loadout_by_name(ui, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())
@@ -440,7 +440,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
   // The choice screens open quicker than the other screens.
-  const float e = next_open_fade(next_now_ms(ui), ui.next_opened.picker, 0.18);
+  const float e = next_open_fade(next_now_ms(ui), ui.front_end.next_opened.picker, 0.18);
   c.alpha = e;
   next_draw_line(c, 106, 56, 98, 64, 2, kMuted);
   next_draw_line(c, 98, 64, 106, 72, 2, kMuted);

@@ -40,7 +40,7 @@ Screen picker_screen() {
   auto em = std::make_shared<Menu>();
   em->window.name = "next_cac_edit";
   editor.menu = em;
-  s.ui.open.push_back(editor);
+  s.ui.core.open.push_back(editor);
   Menu popup;
   popup.window.name = "menu_popup_cac_perk1";
   popup.items = {button("Quick", 100), button("Juggernaut", 124)};
@@ -50,7 +50,7 @@ Screen picker_screen() {
   s.entry.menu = std::make_shared<const Menu>(*built);
   s.entry.item_visible.assign(built->items.size(), true);
   s.entry.item_slots.resize(built->items.size());
-  s.ui.open.push_back(s.entry);
+  s.ui.core.open.push_back(s.entry);
   return s;
 }
 
@@ -158,7 +158,7 @@ TEST(ChoiceScreen, ALabelRowWithoutAnUnlockTextShowsTheLevel) {
 // opened, the title is drawn at full opacity.
 TEST(ChoiceScreen, TheOpeningIsOverAfter180Milliseconds) {
   Screen s = picker_screen();
-  s.ui.next_opened.picker = next_now_ms(s.ui) - 200;
+  s.ui.front_end.next_opened.picker = next_now_ms(s.ui) - 200;
   std::vector<draw::DrawCommand> list;
   draw_next_cac_editor(s.ui, s.entry, 1920, 1080, list);
   bool found = false;

@@ -85,7 +85,7 @@ TEST(ReticlePanel, NoteSaysWhetherTheWeaponHasARedDot) {
     ui.stats.stats[201] = 500;
     if (reflex) ui.stats.stats[4201] = *assets::attachment_bit("reflex");
     const OpenMenu e = screen_entry("tarnwick_reticle", "next_pick|-|tarnwick_reticle");
-    ui.open.push_back(e);
+    ui.core.open.push_back(e);
     std::vector<draw::DrawCommand> list;
     draw_next_cac_editor(ui, e, 1920, 1080, list);
     const std::string letters = joined_letters(list);
@@ -123,11 +123,11 @@ TEST(CustomCamoPanel, SlotSummaries) {
 TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
   UiState ui = tables_state();
   OpenMenu editor = screen_entry("menu_cac_assault", "next_cac_edit");
-  ui.open.push_back(editor);
+  ui.core.open.push_back(editor);
   ui.stats.stats[201] = 500;
   dvar_set(ui, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   std::vector<draw::DrawCommand> list;
   draw_next_cac_editor(ui, e, 1920, 1080, list);
   // The weapon's preview and name, but no camo picture or camo name.
@@ -145,14 +145,14 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
 TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
   UiState ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
   ui.stats.stats[201] = 25;
-  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
   dvar_set(ui, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   ScreenMemory memory;
   memory.class_row = "cac_primary";
   std::vector<draw::DrawCommand> list;
-  frontend::draw_next_cac_edit(ui, ui.open.front(), 1920, 1080, list, memory);
+  frontend::draw_next_cac_edit(ui, ui.core.open.front(), 1920, 1080, list, memory);
   draw_next_cac_editor(ui, e, 1920, 1080, list);
   const auto previews = entries_of<draw::Preview>(list);
   ASSERT_EQ(previews.size(), 2u);
@@ -187,10 +187,10 @@ TEST(WeaponPanel, SlotSpecFromTheClassStats) {
 // and follows it from row to row.
 TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
   UiState ui = tables_state();
-  ui.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
+  ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
   ui.stats.stats[201] = 500;
   const OpenMenu e = screen_entry("popup_cac_primary", "next_pick|0|popup_cac_primary");
-  ui.open.push_back(e);
+  ui.core.open.push_back(e);
   auto previewed = [&] {
     std::vector<draw::DrawCommand> list;
     draw_next_cac_editor(ui, e, 1920, 1080, list);

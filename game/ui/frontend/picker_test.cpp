@@ -44,7 +44,7 @@ UiState editor_state() {
   auto m = std::make_shared<Menu>();
   m->window.name = "next_cac_edit";
   editor.menu = m;
-  ui.open.push_back(editor);
+  ui.core.open.push_back(editor);
   return ui;
 }
 
@@ -112,7 +112,7 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   ASSERT_TRUE(m);
   const std::vector<std::string> expected = {"pick_label_0=Assault", "pick_0=M16A4", "pick_1=AK-47", "cac_back=Back"};
   EXPECT_EQ(texts_of(*m), expected);
-  const auto panel = *ui.picker_panels.at(m->window.name);
+  const auto panel = *ui.front_end.picker_panels.at(m->window.name);
   EXPECT_EQ(panel.title, "Primary Weapons");
   ASSERT_EQ(panel.side_texts.size(), 1u);
   EXPECT_EQ(panel.side_texts[0].text, "Fires fast.");
@@ -122,7 +122,7 @@ TEST(PickerMenu, LabelsSidesTitleAndBadRows) {
   // A perk popup takes its title from its name, whatever its heading.
   const auto perk = build_next_picker_menu(ui, popup("menu_popup_cac_perk2", items), "menu_popup_cac_perk2");
   ASSERT_TRUE(perk);
-  EXPECT_EQ(ui.picker_panels.at(perk->window.name)->title, "Perk 2");
+  EXPECT_EQ(ui.front_end.picker_panels.at(perk->window.name)->title, "Perk 2");
 
   // Only "Back" buttons: no picker.
   const auto none = build_next_picker_menu(
@@ -193,7 +193,7 @@ TEST(PickerMenu, WantedOnlyOverTheClassEditor) {
   for (std::string_view name : {"menu_popup_cac_camo", "x_attachment_popup", "tosvik|primary", "tarnwick_reticle"})
     EXPECT_TRUE(picker_menu_wanted(ui, name)) << name;
   EXPECT_FALSE(picker_menu_wanted(ui, "main_text"));
-  ui.open.clear();
+  ui.core.open.clear();
   EXPECT_FALSE(picker_menu_wanted(ui, "menu_popup_cac_camo"));
 }
 
@@ -205,19 +205,19 @@ TEST(PickerMenu, OnTopWhileMenusAboveAreHidden) {
   auto pm = std::make_shared<Menu>();
   pm->window.name = "next_pick|-|menu_popup_cac_camo";
   picker.menu = pm;
-  ui.open.push_back(picker);
+  ui.core.open.push_back(picker);
   EXPECT_TRUE(next_picker_menu_on_top(ui));
   OpenMenu above;
   above.name = "hidden";
   auto hidden = std::make_shared<Menu>();
   hidden->visible_exp = {gen::ExprInt{0}};
   above.menu = hidden;
-  ui.open.push_back(above);
+  ui.core.open.push_back(above);
   EXPECT_TRUE(next_picker_menu_on_top(ui));
   OpenMenu shown;
   shown.name = "popup";
   shown.menu = std::make_shared<Menu>();  // no visibility expression: shown
-  ui.open.push_back(shown);
+  ui.core.open.push_back(shown);
   EXPECT_FALSE(next_picker_menu_on_top(ui));
 }
 

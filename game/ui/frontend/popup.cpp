@@ -101,7 +101,7 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
   using drelk::zone::generic::Item;
   std::string message;
   if (base::iequals(popup.window.name, "popup_leavegame")) {
-    message = std::string(leave_question(state.in_campaign, state.in_hub));
+    message = std::string(leave_question(state.core.in_campaign, state.core.in_hub));
   } else {
     for (const Item& item : popup.items) {
       if (item.item_type == kEditField || next_popup_button(item) || (item.text.empty() && item.text_exp.empty()))
@@ -180,13 +180,13 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_wrapped_text(c, 620, T + 44, 680, kMessage, message, kText, 1.15f);
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
   const std::optional<std::size_t> focused = next_focused_index(ui, entry);
-  const bool editing_here = ui.edit_menu && *ui.edit_menu == entry.name;
+  const bool editing_here = ui.core.edit_menu && *ui.core.edit_menu == entry.name;
   // The edit fields, then the buttons under them.
   for (std::size_t f = 0; f < fields.size(); ++f) {
     const std::size_t i = fields[f];
     const float y = C + 58 * static_cast<float>(f);
     const float k = next_draw_text(c, 620, y + 14, kField, items[i].text, kMuted, Align::Left);
-    const bool editing = editing_here && ui.edit_item == i;
+    const bool editing = editing_here && ui.core.edit_item == i;
     const NextRect box{620 + k + 20, y + 4, 660 - k, 44};
     next_draw_solid(c, box, {0, 0, 0, 0.5f});
     const Colour edge = editing || focused == i ? kAccent : Colour{1, 1, 1, 0.2f};

@@ -56,8 +56,8 @@ OpenMenu popup_entry(std::string name, bool with_field) {
 TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
   UiState ui = fixed_font_state();
   const OpenMenu entry = popup_entry("next_popup|popup_leave", false);
-  ui.focus_menu = entry.name;
-  ui.focus_item = 1;  // "No"
+  ui.core.focus_menu = entry.name;
+  ui.core.focus_item = 1;  // "No"
   std::vector<draw::DrawCommand> list;
   draw_next_popup(ui, entry, 1920, 1080, list);
   const auto frame = quads_of(list, "next:panels/frame_big");
@@ -76,7 +76,7 @@ TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
 
 TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
   UiState ui = fixed_font_state();
-  ui.settings["ui_profile_name"] = "Kestrel";
+  ui.core.settings["ui_profile_name"] = "Kestrel";
   const OpenMenu entry = popup_entry("next_popup|profile_create_popmenu", true);
   auto green_edges = [&] {
     std::vector<draw::DrawCommand> list;
@@ -90,8 +90,8 @@ TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
     return n;
   };
   EXPECT_EQ(green_edges(), 0u);
-  ui.focus_menu = entry.name;
-  ui.focus_item = 0;
+  ui.core.focus_menu = entry.name;
+  ui.core.focus_item = 0;
   EXPECT_EQ(green_edges(), 4u);
 }
 
@@ -212,8 +212,8 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   for (const Where& w : {Where{true, false, "Quit this mission?"}, Where{false, true, "Leave Headquarters?"},
                          Where{true, true, "Quit this mission?"}}) {
     UiState there = fixed_font_state();
-    there.in_campaign = w.campaign;
-    there.in_hub = w.hub;
+    there.core.in_campaign = w.campaign;
+    there.core.in_hub = w.hub;
     const Menu m = next_popup_build(there, popup);
     ASSERT_EQ(m.items.size(), 3u);
     EXPECT_EQ(m.items[2].text, w.message);

@@ -114,7 +114,7 @@ void draw_player_card(NextCanvas& c, const NextRect& r) {
   next_draw_ramp(c, r, kShade, 0.85f, 0.2f, false);
   next_draw_nine_slice(c, {r.x - 6, r.y - 6, r.w + 12, r.h + 12}, "next:panels/frame_big", 569, 256, 84, 1, kWhite);
   const std::int32_t xp = stat_get(st, 2301);
-  const RankRecord rank = rank_for_xp(*c.ui.content, xp);
+  const RankRecord rank = rank_for_xp(*c.ui.content.content, xp);
   std::optional<Emblem> emblem;
   if (auto it = st.dvars.find("tarnwick_emblem"); it != st.dvars.end()) emblem = combat_record::emblem_from_hex(it->second);
   if (emblem) draw_emblem_grid(c, *emblem, {r.x + 32, r.y + 28, 120, 120}, false);

@@ -59,15 +59,15 @@ struct Fixture {
   }
   std::vector<Shape> paint(float w = 1920, float h = 1080) {
     std::vector<draw::DrawCommand> list;
-    draw_next_combat_record(s, s.open.back(), w, h, list);
+    draw_next_combat_record(s, s.core.open.back(), w, h, list);
     return shapes(list);
   }
   void focus(std::string_view name) {
-    const auto& items = s.open.back().menu->items;
+    const auto& items = s.core.open.back().menu->items;
     for (std::size_t i = 0; i < items.size(); ++i)
       if (items[i].window.name == name) {
-        s.focus_menu = s.open.back().name;
-        s.focus_item = i;
+        s.core.focus_menu = s.core.open.back().name;
+        s.core.focus_item = i;
         return;
       }
     ADD_FAILURE() << "no item " << name;
@@ -77,7 +77,7 @@ struct Fixture {
 TEST(RecordPainter, EmblemEditorFramesAndPreview) {
   Fixture f;
   combat_record::combat_command(f.s, std::vector<std::string>{"combateditemblem"});
-  ASSERT_EQ(f.s.open.back().menu->window.name, "next_emblem");
+  ASSERT_EQ(f.s.core.open.back().menu->window.name, "next_emblem");
   combat_record::combat_command(f.s, std::vector<std::string>{"combatcolor", "5"});
   f.focus("pixel_17");
   const auto s = f.paint();
@@ -113,7 +113,7 @@ TEST(RecordPainter, TabNumberChoosesThePage) {
     Fixture f;
     dvar_set(f.s, "cr_tab", c.tab);
     menu_open(f.s, "combat_record");
-    ASSERT_EQ(f.s.open.back().menu->window.name, "next_record");
+    ASSERT_EQ(f.s.core.open.back().menu->window.name, "next_record");
     const auto s = f.paint();
     // The calling-cards page tiles each card's material over its row.
     const bool tiles = std::any_of(s.begin(), s.end(), [](const Shape& k) { return k.image == "ui_camoskin_stagger"; });

@@ -34,7 +34,7 @@ float cell_x(int column) { return 826 + 40.0f * column + 20; }
 float cell_y(int row) { return 236 + 40.0f * row + 20; }
 
 TEST_F(RecordRenderTest, GridSwatchesAndAPaintedCell) {
-  ASSERT_EQ(ui().open.back().menu->window.name, "next_emblem");
+  ASSERT_EQ(ui().core.open.back().menu->window.name, "next_emblem");
   const eng::Image a = r.menus_frame();
   ASSERT_EQ(a.width, kW);
   const glm::ivec3 gold = at(a, cell_x(2), cell_y(4)), empty = at(a, cell_x(0), cell_y(0));

@@ -27,7 +27,7 @@ std::string action_argument(std::string_view action, std::string_view word) {
 
 // Cell 6 of the weapon's stats table row: what its preview shows.
 std::string preview_name(const UiState& ui, std::string_view weapon) {
-  return ui_table_lookup(*ui.content, "mp/statstable.csv", 4, weapon, 6);
+  return ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, weapon, 6);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void draw_weapons_page(NextCanvas& c, const OpenMenu& entry) {
       next_draw_text(c, x, r.y + 50, {26, 0, 2, false}, columns[k].second, kText, Align::Left);
     }
   }
-  draw_combat_page_indicator(c, combat_record::statstable_weapons(*ui.content).size(), 6);
+  draw_combat_page_indicator(c, combat_record::statstable_weapons(*ui.content.content).size(), 6);
 }
 
 void draw_preferred_weapons(NextCanvas& c) {

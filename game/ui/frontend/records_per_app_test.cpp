@@ -72,9 +72,9 @@ void open_class_menu(UiState& ui, std::string_view focused) {
   tmpl.items = {button("assault", "Assault", 50, "assault_mp,0"), button("sniper", "Sniper", 80, "sniper_mp,0")};
   const std::optional<Menu> built = build_next_match_menu(ui, tmpl, "changeclass");
   ASSERT_TRUE(built);
-  ui.open.push_back(ts::entry_of(*built, "changeclass"));
-  ui.focus_menu = "changeclass";
-  ui.focus_item = index_of(ui.open.back(), focused);
+  ui.core.open.push_back(ts::entry_of(*built, "changeclass"));
+  ui.core.focus_menu = "changeclass";
+  ui.core.focus_item = index_of(ui.core.open.back(), focused);
 }
 
 // The campaign's main screen, focused on the row "sp_modern_<row>".
@@ -85,16 +85,16 @@ void open_campaign(UiState& ui, std::uint32_t row) {
     Item i = button("sp_modern_" + std::to_string(r), "Row", 90.0f + 20.0f * static_cast<float>(r));
     m.items.push_back(std::move(i));
   }
-  ui.open.push_back(ts::entry_of(m, "sp:main_text"));
-  ui.focus_menu = "sp:main_text";
-  ui.focus_item = index_of(ui.open.back(), "sp_modern_" + std::to_string(row));
+  ui.core.open.push_back(ts::entry_of(m, "sp:main_text"));
+  ui.core.focus_menu = "sp:main_text";
+  ui.core.focus_item = index_of(ui.core.open.back(), "sp_modern_" + std::to_string(row));
 }
 
 // The multiplayer main menu on top, where a finished match's summary opens.
 void open_main_text(UiState& ui) {
   Menu m;
   m.window.name = "main_text";
-  ui.open.push_back(ts::entry_of(m, "main_text"));
+  ui.core.open.push_back(ts::entry_of(m, "main_text"));
 }
 
 struct Apps {
@@ -131,7 +131,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
          UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
-         return ui.lobby.mode == 6;
+         return ui.lobby.lobby.mode == 6;
        }},
       {"TARNWICK_TESTFEATURES",
        {nullptr, "1"},
@@ -139,7 +139,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
          UiState ui = ui_state_mut(w);
          std::vector<std::string> words{"lobbyMode", "9"};
          lobby::lobby_ui_script(ui, words);
-         return ui.lobby.mode == 6;
+         return ui.lobby.lobby.mode == 6;
        }},
       {"TARNWICK_UINEXT",
        {"1", nullptr},
@@ -153,7 +153,7 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
        {nullptr, "120"},
        [](eng::World& w) {  // the drops' interval the menus show is the supply feature's
          const float interval = ::supply::supply_record(w).interval;
-         EXPECT_EQ(ui_state(w).supply.interval, interval);
+         EXPECT_EQ(ui_state(w).core.supply.interval, interval);
          return interval == 120.0f;
        }},
   };
@@ -222,7 +222,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
          // Shown once: app 0's is taken and opens over its menu, app 1's goes on recording.
          EXPECT_FALSE(s->pending);
          EXPECT_EQ(s->recording, i == 1);
-         EXPECT_EQ(ui_state(w).open.back().name, i == 0 ? "next_summary" : "main_text");
+         EXPECT_EQ(ui_state(w).core.open.back().name, i == 0 ? "next_summary" : "main_text");
        }},
       {"the custom camos the menus save and the gun models paint",
        [](eng::World& w, std::size_t i) {
@@ -280,7 +280,7 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
     const ::supply::SupplyRecord record = ::supply::supply_record(w);
-    EXPECT_TRUE(ui_state(w).supply.same(record));
+    EXPECT_TRUE(ui_state(w).core.supply.same(record));
     EXPECT_EQ(record.with([](const ::supply::SupplyState& s) { return s.unopened_drops; }), i == 0 ? 1u : 2u);
   }
   EXPECT_FALSE(::supply::supply_record(apps[0].world()).same(::supply::supply_record(apps[1].world())));
@@ -296,7 +296,7 @@ void open_popup(UiState& ui, std::string message) {
   text.window.name = "popup_message";
   text.text = std::move(message);
   m.items.push_back(std::move(text));
-  ui.open.push_back(ts::entry_of(m, "next_popup|notice"));
+  ui.core.open.push_back(ts::entry_of(m, "next_popup|notice"));
 }
 
 // The atlases each app builds go into its own content at that content's
@@ -307,10 +307,10 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   std::array<eng::App, 2> apps;
   for (std::size_t i = 0; i < 2; ++i) {
     UiState ui = ts::fixed_font_state();
-    auto content = std::make_shared<UiContent>(*ui.content);
+    auto content = std::make_shared<UiContent>(*ui.content.content);
     for (std::size_t extra = 0; extra < 3 * i; ++extra)
       content->fonts.push_back(ts::fixed_font("fonts/extraFont", 12, 8));
-    ui.content = content;
+    ui.content.content = content;
     eng::Window window;
     window.size = {1920, 1080};
     apps[i].world().spawn(std::move(window), eng::PrimaryWindow{});
@@ -335,7 +335,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "app 0" : "app 1");
     const eng::World& w = apps[i].world();
-    const auto& fonts = ui_state(w).content->fonts;
+    const auto& fonts = ui_state(w).content.content->fonts;
     std::vector<std::string> atlases;
     for (std::size_t f = 2 + 3 * i; f < fonts.size(); ++f) atlases.push_back(fonts[f].name);
     // The seeds first, then the sizes the popup's texts asked for, each once.

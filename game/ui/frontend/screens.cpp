@@ -31,7 +31,7 @@ void draw_next_screens(const UiState& ui, const ScreenRecords& records, const Op
   ScreenMemory& memory = records.memory;
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
-  const std::optional<std::string>& uinext = ui.switches.uinext;
+  const std::optional<std::string>& uinext = ui.core.switches.uinext;
   const std::optional<std::string_view> forced = uinext ? std::optional<std::string_view>(*uinext) : std::nullopt;
   if (name == "main_modern") return draw_next_home(ui, entry, width, height, list, memory.home, forced);
   draw_next_color_picker(ui, entry, width, height, list);
@@ -52,13 +52,13 @@ void draw_next_screens(const UiState& ui, const ScreenRecords& records, const Op
   draw_next_camo_editor(ui, entry, width, height, list);
   if (name.starts_with("next_maps|")) {
     const auto& maps = dev::multiplayer_maps();
-    const std::string_view selected = ui.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.map].key)
+    const std::string_view selected = ui.lobby.lobby.map < maps.size() ? std::string_view(maps[ui.lobby.lobby.map].key)
                                                                           : std::string_view();
     draw_next_maps(ui, entry, width, height, list, maps, selected);
   }
   draw_next_combat_record(ui, entry, width, height, list);
   draw_next_match_menus(ui, entry, width, height, list, memory);
-  if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match, dev::multiplayer_maps());
+  if (name == "next_join") draw_next_join(ui, entry, width, height, list, ui.find_match.find_match, dev::multiplayer_maps());
 }
 
 }  // namespace ui::frontend

@@ -174,10 +174,10 @@ std::optional<std::size_t> settings_initial_focus(const Menu& menu, std::string_
 
 void settings_page_switch(eng::World& world) {
   const auto view = try_ui_state(world);
-  if (!view || view->open.empty()) return;
-  const OpenMenu& top = view->open.back();
+  if (!view || view->core.open.empty()) return;
+  const OpenMenu& top = view->core.open.back();
   if (!top.menu || !top.menu->window.name.starts_with(kMenuPrefix)) return;
-  if (view->capture_action != 255 || view->edit_menu) return;
+  if (view->core.capture_action != 255 || view->core.edit_menu) return;
   // A modal dialog over the menus has the pad's shoulders too.
   if (state::modal_held(world)) return;
   const auto* keys = world.try_resource<eng::ButtonInput<eng::KeyCode>>();
@@ -195,7 +195,7 @@ void settings_page_switch(eng::World& world) {
   const std::string script =
       fmt::format("\"play\" \"mouse_click\" ; \"close\" \"{}\" ; \"open\" \"{}\" ; ", top.name, next);
   UiState ui = ui_state_mut(world);
-  ui.settings_page_switched = true;
+  ui.core.settings_page_switched = true;
   menu_run_script(ui, script, top.name);
 }
 
@@ -206,7 +206,7 @@ bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name
     return false;
   if (settings_choice_view(*entry, dvar_get(ui, row.dvar)).count < 2) return false;  // no arrows drawn
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, ui.window_width, ui.window_height);
+  const NextCanvas c = next_canvas(ui, none, ui.core.window_width, ui.core.window_height);
   if (!(c.s > 0)) return false;
   // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
   const float x = (window_x - c.ox) / c.s;

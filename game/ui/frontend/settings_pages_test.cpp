@@ -198,12 +198,12 @@ std::string painted(UiState& ui, const Menu& menu, std::optional<std::string_vie
   OpenMenu entry;
   entry.name = "options_move";
   entry.menu = std::make_shared<const Menu>(menu);
-  ui.focus_menu.reset();
+  ui.core.focus_menu.reset();
   if (focus)
     for (std::size_t i = 0; i < menu.items.size(); ++i)
       if (menu.items[i].window.name == *focus) {
-        ui.focus_menu = "options_move";
-        ui.focus_item = i;
+        ui.core.focus_menu = "options_move";
+        ui.core.focus_item = i;
       }
   std::vector<draw::DrawCommand> list;
   draw_next_settings(ui, entry, 1920, 1080, list);
@@ -216,7 +216,7 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   UiState ui = fixed_font_state();
   const SettingsPage& move = *settings_page_by_menu("options_move");
   const Menu menu = build_next_settings_menu(Menu{}, "options_move", false);
-  for (const SettingEntry& e : move.entries) ui.settings[std::string(::settings::entry_setting_key(e))] = "";
+  for (const SettingEntry& e : move.entries) ui.core.settings[std::string(::settings::entry_setting_key(e))] = "";
 
   auto texts = painted(ui, menu, std::nullopt);
   EXPECT_TRUE(contains(texts, "CONTROLS"));
@@ -224,14 +224,14 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   EXPECT_TRUE(contains(texts, "Page"));
   EXPECT_TRUE(contains(texts, "Movement keys,"));
 
-  ui.capture_action = move.entries[0].action;
+  ui.core.capture_action = move.entries[0].action;
   texts = painted(ui, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Press a key..."));
   EXPECT_TRUE(contains(texts, "Cancel"));
   EXPECT_FALSE(contains(texts, "Page"));
   EXPECT_FALSE(contains(texts, "Bind"));
 
-  ui.capture_action = 255;
+  ui.core.capture_action = 255;
   texts = painted(ui, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Bind"));
   texts = painted(ui, menu, "nav_reset_controls");
@@ -258,7 +258,7 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
     OpenMenu open;
     open.name = "options_sound";
     open.menu = std::make_shared<const Menu>(build_next_settings_menu(Menu{}, "options_sound", false));
-    ui.open.push_back(open);
+    ui.core.open.push_back(open);
     ui_records_insert(world, std::move(ui));
     eng::Gamepad pad;
     pad.buttons.press(eng::GamepadButton::RightTrigger);
@@ -266,7 +266,7 @@ TEST(SettingsPages, PadShouldersPageUnlessAModalDialogHoldsTheInput) {
     world.init_resource<state::ModalDialog>();
     world.resource_mut<state::ModalDialog>().set("dialog", modal);
     world.run_system(settings_page_switch);
-    EXPECT_EQ(ui_state(world).settings_page_switched, !modal);
+    EXPECT_EQ(ui_state(world).core.settings_page_switched, !modal);
   }
 }
 

@@ -55,7 +55,7 @@ NextTextStyle draw_row_label(NextCanvas& c, std::string_view label, float y, flo
 void draw_name_row(NextCanvas& c, const UiState& ui, const OpenMenu& entry, std::size_t index, float y, float h,
                    bool on) {
   const NextTextStyle row_style = draw_row_label(c, kPlayerNameLabel, y, h, on);
-  const bool editing = ui.edit_menu == entry.name && ui.edit_item == index;
+  const bool editing = ui.core.edit_menu == entry.name && ui.core.edit_item == index;
   std::string value = dvar_get(ui, std::string(kPlayerNameSetting));
   if (editing) value += "_";
   else if (base::trim_ascii(value).empty()) value = "Player";
@@ -100,7 +100,7 @@ void draw_value(NextCanvas& c, const UiState& ui, const Item& item, const Settin
     }
     case EntryKind::KeyBinding: {
       const NextRect box{1406, y + 6, 382, h - 12};
-      if (ui.capture_action == entry.action) {
+      if (ui.core.capture_action == entry.action) {
         const float p = 0.55f + 0.45f * std::fabs(std::sin(6 * c.time));
         next_draw_solid(c, box, with_alpha(kAccent, 0.12f * p));
         outline(c, box, with_alpha(kAccent, p));
@@ -217,17 +217,17 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     help = std::string(settings_page_help(page_name));
   }
   // A key just taken from another action says so in place of the help.
-  const bool notice = !ui.binding_notice.empty();
+  const bool notice = !ui.core.binding_notice.empty();
   if (notice || !help.empty()) {
     next_draw_line(c, 850, 874, 1800, 874, 1, {1, 1, 1, 0.2f});
-    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? ui.binding_notice : help,
+    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? ui.core.binding_notice : help,
                            notice ? kAccent : kMuted, 1.3f);
   }
 
   // Footer.
   next_draw_back_button(c, focus == std::optional<std::string_view>("cac_back"));
   next_draw_divider(c, {96, 964, 1728, 16}, 120.0f * 16 / 28);
-  if (ui.capture_action != 255) {
+  if (ui.core.capture_action != 255) {
     const Prompt prompts[] = {{1, "Cancel"}};
     next_draw_button_prompt(c, 1824, 1006, prompts);
   } else {

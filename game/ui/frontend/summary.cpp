@@ -41,7 +41,7 @@ std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) {
 }
 
 std::string_view top_menu_name(const UiState& ui) {
-  return ui.open.empty() ? std::string_view() : std::string_view(ui.open.back().name);
+  return ui.core.open.empty() ? std::string_view() : std::string_view(ui.core.open.back().name);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::string_view top_menu_name(const UiState& ui) {
 void match_summary_system(eng::World& world) {
   if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
   const UiState& view = ui_state(world);
-  if (view.open.empty()) return;
+  if (view.core.open.empty()) return;
   const std::string_view top = top_menu_name(view);
   const std::int64_t now = next_now_ms(view);
   if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
@@ -226,7 +226,7 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   if (!s.map.empty()) {
     const std::size_t at = s.map.find("mp_");
     const std::string key = at == std::string::npos ? s.map : s.map.substr(at + 3);
-    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*ui.content, "@MPUI_" + base::to_ascii_upper(key)));
+    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*ui.content.content, "@MPUI_" + base::to_ascii_upper(key)));
   }
   next_draw_text(c, 118, 56, caption, crumb, kMuted, Align::Left);
   next_draw_text(c, 96, 78, {64, 0.02f, 2, true}, "Match Summary", kText, Align::Left);
@@ -286,9 +286,9 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   }
   c.alpha = 1;
   const std::int32_t xp_now = stat_get(ui.stats, progression::kXpStat);
-  const RankRecord now_rank = rank_for_xp(*ui.content, xp_now);
+  const RankRecord now_rank = rank_for_xp(*ui.content.content, xp_now);
   const RankRecord before_rank =
-      rank_for_xp(*ui.content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
+      rank_for_xp(*ui.content.content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
   const SummaryRankBar bar = summary_rank_bar(before_rank, now_rank, s.xp_before, xp_now);
   next_draw_text(c, 1016, 752, caption, bar.promoted ? "Promoted" : "Rank", bar.promoted ? kAmber : kMuted,
                  Align::Left);

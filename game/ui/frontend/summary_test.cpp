@@ -159,7 +159,7 @@ Painted painted_texts(const MatchSummary& s) {
   MatchSummaryRecord record;
   record.summary = s;
   UiState ui = fixed_font_state();
-  ui.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
+  ui.core.created = std::chrono::steady_clock::now() - std::chrono::seconds(100);  // long after opening
   const auto menu = std::make_shared<const Menu>(build_next_summary_menu());
   OpenMenu entry;
   entry.name = "next_summary";

@@ -30,8 +30,8 @@ constexpr NextTextStyle kModifier{21, 0, 0, false};
 // The weapon's shown name: the localised text of its "mp/statstable.csv" row's name key (a
 // reference, so "@" in front), else the key upper-cased.
 std::string weapon_display_name(const UiState& ui, std::string_view key) {
-  const std::string name = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, key, 3);
-  return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content, "@" + name);
+  const std::string name = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, key, 3);
+  return name.empty() ? base::to_ascii_upper(key) : localize_text(*ui.content.content, "@" + name);
 }
 
 std::string_view stat_label(loadout::VariantStat s) {
@@ -119,7 +119,7 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
     next_draw_text(c, x + 28, y + h - 52, kSmallCaps, reward.grenmark ? "GRENMARK" : "HARNAK", kDim, Align::Left);
   } else {
     next_draw_preview(c, {x + 16, y + 90, w - 32, 220}, id, reward.key + ":", reward.camo.value_or(0),
-                      ui_table_lookup(*c.ui.content, "mp/statstable.csv", 4, reward.key, 6));
+                      ui_table_lookup(*c.ui.content.content, "mp/statstable.csv", 4, reward.key, 6));
     next_draw_wrapped_text(c, x + 28, y + 340, w - 56, kName, reward.display_name, kText, 1.0f);
     next_draw_text(c, x + 28, y + 396, kWeapon, weapon_display_name(c.ui, reward.key), kMuted, Align::Left);
     next_draw_text(c, x + 28, y + 428, kSmallCaps, weapon_source_game(reward.key), kDim, Align::Left);
@@ -131,8 +131,8 @@ void next_draw_supply_card(NextCanvas& c, const NextRect& r, bool character, con
     }
     if (reward.camo) {
       const std::string camo =
-          ui_table_lookup(*c.ui.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
-      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content, "@" + camo) + " camo", B, Align::Left);
+          ui_table_lookup(*c.ui.content.content, "mp/attachmenttable.csv", 11, std::to_string(*reward.camo), 3);
+      next_draw_text(c, x + 28, y + h - 48, kCaps, localize_text(*c.ui.content.content, "@" + camo) + " camo", B, Align::Left);
     }
   }
   if (const float flash = supply_reveal_flash(ms); flash > 0) next_draw_solid(c, r, {kText[0], kText[1], kText[2], flash});

@@ -20,16 +20,16 @@ std::optional<std::int32_t> table_cell_int(const StringTable& table, std::uint64
 }
 
 ItemDisplay next_item_display_info(const UiState& ui, std::string_view reference) {
-  const std::string key = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 3);
+  const std::string key = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, reference, 3);
   ItemDisplay out;
-  out.name = key.empty() ? std::string(reference) : localize_text(*ui.content, "@" + key);
-  out.image = ui_table_lookup(*ui.content, "mp/statstable.csv", 4, reference, 6);
+  out.name = key.empty() ? std::string(reference) : localize_text(*ui.content.content, "@" + key);
+  out.image = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, reference, 6);
   return out;
 }
 
 std::optional<std::string> stat_item_name(const UiState& ui, std::int32_t base, std::int32_t offset) {
   const std::int32_t v = stat_get(ui.stats, base + offset);
-  std::string r = ui_table_lookup(*ui.content, "mp/statstable.csv", 0, std::to_string(v), 4);
+  std::string r = ui_table_lookup(*ui.content.content, "mp/statstable.csv", 0, std::to_string(v), 4);
   if (r.empty() || r == "none" || r == "specialty_null") return std::nullopt;
   return r;
 }

@@ -142,7 +142,7 @@ void draw_next_variants(const UiState& ui, const OpenMenu& entry, float width, f
   if (!slot) return;
   const std::string weapon = supply::supply_slot_weapon(ui, *slot);
   // The record is held only while the two values are copied.
-  const VariantsView view = ui.supply.with([&](::supply::SupplyState& s) {
+  const VariantsView view = ui.core.supply.with([&](::supply::SupplyState& s) {
     VariantsView out;
     // The variant the slot's gun wears: of that gun and owned, as in the class editor.
     if (const auto* v = camos::slot_equipped_variant(s, *slot, weapon)) out.equipped = v->id;

@@ -126,8 +126,8 @@ TEST(VariantsScreen, NothingEquipped) {
     EXPECT_EQ(ticks, 1u);
   }
   // Focus on another row: it is highlighted and can be equipped.
-  ui.focus_menu = "supply_variants";
-  ui.focus_item = 1;
+  ui.core.focus_menu = "supply_variants";
+  ui.core.focus_item = 1;
   std::vector<draw::DrawCommand> list;
   draw_next_variants_page(ui, e, 1920, 1080, list, {"none", 0});
   EXPECT_TRUE(drew_letters(joined_letters(list), "Selecttoequip."));
@@ -148,7 +148,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
   ASSERT_TRUE(ak);
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   for (const bool owned : {false, true}) {
-    ui.supply.with([&](::supply::SupplyState& s) {
+    ui.core.supply.with([&](::supply::SupplyState& s) {
       s.equip = {{201, ak->id}};
       s.owned_variants.clear();
       if (owned) s.owned_variants[ak->id] = 1;
@@ -157,7 +157,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
     draw_next_variants(ui, e, 1920, 1080, list);
     EXPECT_EQ(drew_letters(joined_letters(list), "STANDARDISSUE"), !owned) << owned;
   }
-  ui.supply.with([](::supply::SupplyState& s) {
+  ui.core.supply.with([](::supply::SupplyState& s) {
     s.equip.clear();
     s.owned_variants.clear();
   });

@@ -33,8 +33,8 @@ std::string_view spec_weapon(std::string_view spec) { return spec.substr(0, spec
 
 // The popup's name of the choice screen open on top for class slot `stat`; none without one.
 std::optional<std::string_view> choice_screen_kind(const UiState& ui, std::int32_t stat) {
-  if (ui.open.empty() || !ui.open.back().menu) return std::nullopt;
-  const std::string& top = ui.open.back().menu->window.name;
+  if (ui.core.open.empty() || !ui.core.open.back().menu) return std::nullopt;
+  const std::string& top = ui.core.open.back().menu->window.name;
   const std::string prefix = "next_pick|" + std::to_string(stat) + "|";
   if (!top.starts_with(prefix)) return std::nullopt;
   return std::string_view(top).substr(prefix.size());
@@ -109,7 +109,7 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const U
     if (kind->find("camo") != std::string_view::npos) {
       const std::string key = dvar_get(ui, "ui_camo_highlighted");
       const auto n =
-          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content, "mp/attachmenttable.csv", 4, key, 11)));
+          base::parse_i32(base::trim_ascii(ui_table_lookup(*ui.content.content, "mp/attachmenttable.csv", 4, key, 11)));
       if (!key.empty() && n && *n >= 0) camo = static_cast<std::uint64_t>(*n);
     } else if (kind->find("attachment") != std::string_view::npos) {
       // The gun as a click on the row would leave it.

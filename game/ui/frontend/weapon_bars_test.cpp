@@ -39,7 +39,7 @@ UiState sample_state() {
 // The guns of the stats table (its groups of guns, not grenades or perks).
 std::vector<std::string> offered_guns(const UiState& ui) {
   std::vector<std::string> out;
-  const auto* table = find_string_table(*ui.content, "mp/statstable.csv");
+  const auto* table = find_string_table(*ui.content.content, "mp/statstable.csv");
   if (!table) return out;
   for (std::uint64_t r = 0; r < table->row_count; ++r) {
     const std::string* group = table->cell(r, 2);
@@ -145,7 +145,7 @@ TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
 // The widths of the open classic menu's bar items (those sized by an expression).
 std::vector<float> classic_bar_widths(const UiState& ui) {
   std::vector<float> out;
-  const OpenMenu& top = ui.open.back();
+  const OpenMenu& top = ui.core.open.back();
   for (const Item& it : top.menu->items)
     if (!it.rect_w_exp.empty()) out.push_back(menu_item_rect(ui, it).w);
   return out;
@@ -153,18 +153,18 @@ std::vector<float> classic_bar_widths(const UiState& ui) {
 
 TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
   UiState ui = sample_state();
-  ui.settings["ui_menustyle"] = "classic";
+  ui.core.settings["ui_menustyle"] = "classic";
   ui.stats.stats[201] = 61;  // the first class's primary: the M16's stats-table row
   menu_open(ui, "menu_cac_assault");
-  ASSERT_FALSE(ui.open.empty());
-  ASSERT_EQ(ui.open.back().name, "menu_cac_assault");
+  ASSERT_FALSE(ui.core.open.empty());
+  ASSERT_EQ(ui.core.open.back().name, "menu_cac_assault");
   auto widths = classic_bar_widths(ui);
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
   const auto m16 = widths;
 
   menu_open(ui, "assault_popup_cac_assault");
-  ASSERT_EQ(ui.open.back().name, "assault_popup_cac_assault");
+  ASSERT_EQ(ui.core.open.back().name, "assault_popup_cac_assault");
   dvar_set(ui, "ui_primary_highlighted", "ak47");
   widths = classic_bar_widths(ui);
   ASSERT_EQ(widths.size(), 5u);

@@ -204,7 +204,7 @@ float next_xp_fraction(const RankRecord& rank, std::int32_t xp) {
 
 void next_draw_player_card(NextCanvas& c) {
   const std::int32_t xp = stat_get(c.ui.stats, 2301);
-  const RankRecord rank = rank_for_xp(*c.ui.content, xp);
+  const RankRecord rank = rank_for_xp(*c.ui.content.content, xp);
   next_draw_image_region(c, {1184, 34, 93.333f, 96}, "next:panels/card_dez", {0, 0, 0.307018f, 1}, kWhite);
   next_draw_image_region(c, {1277.333f, 34, 440, 96}, "next:panels/card_dez", {0.307018f, 0, 0.912281f, 1}, kWhite);
   next_draw_image_region(c, {1717.333f, 34, 26.667f, 96}, "next:panels/card_dez", {0.912281f, 0, 1, 1}, kWhite);
@@ -221,7 +221,7 @@ void next_draw_player_card(NextCanvas& c) {
 
 std::uint32_t next_unopened_drops(const UiState& ui) {
   // A poisoned record is still read: the count is a plain number.
-  return ui.supply.with([](const ::supply::SupplyState& s) { return s.unopened_drops; });
+  return ui.core.supply.with([](const ::supply::SupplyState& s) { return s.unopened_drops; });
 }
 
 void next_draw_supply_counter(NextCanvas& c, float right_x) {
@@ -272,8 +272,8 @@ float next_open_fade(std::int64_t now_ms, std::int64_t opened_ms, double seconds
 }
 
 std::optional<std::size_t> next_focused_index(const UiState& ui, const OpenMenu& entry) {
-  if (!ui.focus_menu || *ui.focus_menu != entry.name) return std::nullopt;
-  return static_cast<std::size_t>(ui.focus_item);
+  if (!ui.core.focus_menu || *ui.core.focus_menu != entry.name) return std::nullopt;
+  return static_cast<std::size_t>(ui.core.focus_item);
 }
 
 std::optional<std::string_view> next_focused_name(const UiState& ui, const OpenMenu& entry) {

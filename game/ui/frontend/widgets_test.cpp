@@ -187,7 +187,7 @@ TEST(NextListRow, TagsBecomeAmberPillsAndNoRowDrawsTheNewBadgeItself) {
 TEST(NextSupplyCounter, ShowsTheCountAndADotOnlyWhenThereAreDrops) {
   UiState ui = fixed_font_state();
   for (std::uint32_t drops : {0u, 3u}) {
-    ui.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
+    ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     std::vector<DrawCommand> list;
     NextCanvas c = next_canvas(ui, list, 1920, 1080);
     next_draw_supply_counter(c, 1164);

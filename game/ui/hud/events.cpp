@@ -408,8 +408,8 @@ std::string hud_shown_name(const eng::World& world, eng::Entity e, std::string_v
   const auto* slot = world.get<splitscreen::LocalSlot>(e);
   if (!ui || !slot) return std::string(pawn_name);
   if (slot->slot == 0 && world.has<movement::LocalPlayer>(e)) return combat_record::player_identity(ui->stats);
-  if (slot->slot < ui->local_player_uis.size() && ui->local_player_uis[slot->slot].stats)
-    return combat_record::player_identity(*ui->local_player_uis[slot->slot].stats);
+  if (slot->slot < ui->local.local_player_uis.size() && ui->local.local_player_uis[slot->slot].stats)
+    return combat_record::player_identity(*ui->local.local_player_uis[slot->slot].stats);
   return std::string(pawn_name);
 }
 

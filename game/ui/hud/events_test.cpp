@@ -17,10 +17,10 @@ TEST(HudShownName, LocalPlayersGoByTheirProfilesNames) {
   eng::World world;
   UiState ui;
   ui.stats.dvars["tarnwick_player_name"] = "Corvin";
-  ui.local_player_uis.resize(3);
+  ui.local.local_player_uis.resize(3);
   StatsStore second;
   second.dvars["tarnwick_player_name"] = "Wrenna";
-  ui.local_player_uis[1].stats = second;
+  ui.local.local_player_uis[1].stats = second;
   ui_records_insert(world, std::move(ui));
   const eng::Entity main = world.spawn(splitscreen::LocalSlot{0}, movement::LocalPlayer{});
   const eng::Entity with_profile = world.spawn(splitscreen::LocalSlot{1});

@@ -66,7 +66,7 @@ struct Painted {
     auto content = std::make_shared<UiContent>();
     content->fonts = {font("fonts/normalFont", 16), font("fonts/smallFont", 10), font("fonts/objectiveFont", 20),
                       font("fonts/consoleFont", 12), font("fonts/bigFont", 24)};
-    state.content = content;
+    state.content.content = content;
   }
   HudPainter painter(float w = 640, float h = 480) { return HudPainter{items, state, screen_map(w, h)}; }
   std::vector<std::string> images() const {
@@ -877,10 +877,10 @@ TEST(HudDraw, TheClassChangeNoticeNamesTheGunsByTheirTexts) {
       "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
   t.app.update();
   Painted p;
-  auto content = std::make_shared<UiContent>(*p.state.content);
+  auto content = std::make_shared<UiContent>(*p.state.content.content);
   content->localized["WEAPON_FAMAS"] = "FAMAS";
   content->localized["WEAPON_M16"] = "M16A4";
-  p.state.content = content;
+  p.state.content.content = content;
   HudInputs in = alive_inputs(t.hud());
   in.switches.killfeed = true;
   in.now = t.now() + 1;
@@ -902,10 +902,10 @@ TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
       "", {{"WEAPON_FAMAS", "WEAPON_M16", "Sorrel"}, {"MP5K_MP", "WEAPON_MP5", "Grenmark"}}});
   t.app.update();
   Painted p;
-  auto content = std::make_shared<UiContent>(*p.state.content);
+  auto content = std::make_shared<UiContent>(*p.state.content.content);
   content->localized["WEAPON_FAMAS"] = "FAMAS";
   content->localized["WEAPON_M16"] = "M16A4";
-  p.state.content = content;
+  p.state.content.content = content;
   eng::log::Capture log;
   hud_log_class_notices(t.hud(), p.state);
   hud_log_class_notices(t.hud(), p.state);

@@ -82,7 +82,7 @@ struct MatchUi {
     app.world().insert_resource(
         content::new_model_spawn_ctx(std::make_shared<const std::vector<drelk::Zone>>(std::move(zones)), nullptr));
   }
-  const UiContent& content() { return *ui_state(app.world()).content; }
+  const UiContent& content() { return *ui_state(app.world()).content.content; }
   assets::ImageCache& cache() { return app.world().resource_mut<UiImageCaches>().cache; }
 };
 

@@ -32,7 +32,7 @@ std::string named_notice_text(const assets::ContentHandle& content, const Notice
 
 void hud_log_class_notices(HudState& hud, const UiState& state) {
   for (const NoticePart::Named& line : std::exchange(hud.class_notices_to_log, {}))
-    eng::log::info("online: notice: {}", named_notice_text(state.content, line));
+    eng::log::info("online: notice: {}", named_notice_text(state.content.content, line));
 }
 
 namespace {
@@ -61,11 +61,11 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       width = w;
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text =
-          base::replace_numbered_args(panel_localized(painter.state.content, loc->key, loc->fallback), loc->args);
+          base::replace_numbered_args(panel_localized(painter.state.content.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
       width =
-          paint_text(painter, named_notice_text(painter.state.content, *named), {1, 1, 1}, at, y, size, alpha, label);
+          paint_text(painter, named_notice_text(painter.state.content.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }

@@ -52,7 +52,7 @@ void hud_killcam_overlay(HudPainter& painter, const KillcamCaption& caption,
     hud_draw_fill(painter, {-16, 70 + 0.62f * title, 32, 1.5f, 2, 1}, rgb255(115, 217, 89));
     hud_draw_label(painter, line, 0, -116, 2, 3, size, 1, text, 0.5f, true);
     std::string prompt =
-        panel_localized(painter.state.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
+        panel_localized(painter.state.content.content, "PLATFORM_PRESS_TO_SKIP", "Press [{+activate}] to skip");
     base::replace_all(prompt, "[{+activate}]", use_label ? *use_label : std::string_view("F"));
     hud_draw_label(painter, prompt, 0, -96, 2, 3, 0.8f * size, 0, rgb255(169, 170, 159), 0.5f, true);
     return;
@@ -91,7 +91,7 @@ float end_screen_progress(float end_time, float final_killcam_end, float now) {
 
 std::string end_word_display(const UiState& state, EndWord word) {
   const std::string_view w = end_word_text(word);
-  std::string text = base::utf8_upper(panel_localized(state.content, "MP_" + std::string(w), w));
+  std::string text = base::utf8_upper(panel_localized(state.content.content, "MP_" + std::string(w), w));
   while (!text.empty() && text.back() == '!') text.pop_back();
   return text;
 }

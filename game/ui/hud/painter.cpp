@@ -126,8 +126,8 @@ void hud_draw_image(HudPainter& p, std::string_view name, const UiRect& rect, co
 
 float hud_draw_text(HudPainter& p, std::string_view text, float x, float y, std::uint8_t horz, std::uint8_t vert,
                     float size, std::uint32_t font, const Colour& colour, float anchor, bool shadow) {
-  if (!p.state.content) return 0;
-  const auto& fonts = p.state.content->fonts;
+  if (!p.state.content.content) return 0;
+  const auto& fonts = p.state.content.content->fonts;
   const draw::PlacedRect at = ui_rect_to_screen(p.map, UiRect{x, y, 0, 0, horz, vert});
   const float pixel_size = size * vertical_size_factor(p.map, vert);
   const std::int32_t number = font > 0x7fffffffu ? -1 : static_cast<std::int32_t>(font);
@@ -145,8 +145,8 @@ float hud_draw_text(HudPainter& p, std::string_view text, float x, float y, std:
 float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std::uint8_t horz, std::uint8_t vert,
                      float size, std::uint8_t weight, const Colour& colour, float anchor, bool shadow) {
   if (text.empty() || !(colour[3] > 0)) return 0;
-  if (!p.state.content || p.state.content->fonts.empty()) return 0;
-  const auto& fonts = p.state.content->fonts;
+  if (!p.state.content.content || p.state.content.content->fonts.empty()) return 0;
+  const auto& fonts = p.state.content.content->fonts;
   const draw::PlacedRect at = ui_rect_to_screen(p.map, UiRect{x, y, 0, 0, horz, vert});
   const float pixel_size = size * vertical_size_factor(p.map, vert);
   // The front end's variable font at the label's weight when an atlas of it
@@ -159,7 +159,7 @@ float hud_draw_label(HudPainter& p, std::string_view text, float x, float y, std
     glyph_scale = atlas->draw_scale;
     height = atlas->ascent * atlas->draw_scale;
   } else {
-    index = font_named(*p.state.content, "fonts/objectiveFont");
+    index = font_named(*p.state.content.content, "fonts/objectiveFont");
     const draw::Font& f = fonts[index];
     glyph_scale = f.pixel_height > 0 ? pixel_size / static_cast<float>(f.pixel_height) : 0.0f;
     height = 0.7f * pixel_size;

@@ -295,7 +295,7 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
     if (auto at = killcam::record::sample_or_newest(*history, r.kill.time))
       if (auto killer = killcam::record::interpolate_pawn(*at, r.kill.attacker)) held = killer->weapon;
   KillcamCaption c{r.title,         r.killer_name,
-                   r.victim_name,   kill_weapon_display_name(p.state.content, r.kill.weapon, held.get()),
+                   r.victim_name,   kill_weapon_display_name(p.state.content.content, r.kill.weapon, held.get()),
                    r.kill.headshot, r.skippable};
   std::optional<std::string> use;
   if (in.player) use = use_button_label(in.player->device, in.activate_key);

@@ -33,15 +33,15 @@ struct PanelFixture {
                       test_font("fonts/bigFont", 24),      test_font("fonts/extraBigFont", 48),
                       test_font("fonts/boldFont", 20),     test_font("fonts/consoleFont", 12),
                       test_font("fonts/objectiveFont", 20)};
-    state.content = content;
+    state.content.content = content;
   }
   ~PanelFixture() { tune::reset_store_for_tests(); }
   HudPainter painter() { return HudPainter{items, state, map}; }
   void tune(std::string_view key, float value) { tune::look_value_set(key, value); }
   void localize(std::string key, std::string text) {
-    auto content = std::make_shared<UiContent>(*state.content);
+    auto content = std::make_shared<UiContent>(*state.content.content);
     content->localized[std::move(key)] = std::move(text);
-    state.content = content;
+    state.content.content = content;
   }
   std::vector<draw::HudImage> images() const {
     std::vector<draw::HudImage> out;

@@ -16,7 +16,7 @@ void hud_xp_popup(HudPainter& p, const HudInputs& in) {
   if (in.slot != 0 || in.switches.campaign || in.switches.hardcore || !in.switches.xp_popups || !in.view) return;
   // The pop-up sits over the crosshair, in the middle of the scoreboard's rows: a board on screen
   // (held open, or the final one) hides it.
-  if (p.state.scoreboard_visible && !in.killcam) return;
+  if (p.state.core.scoreboard_visible && !in.killcam) return;
   const HudState& v = *in.view;
   const float g = in.now - v.xp_time;
   if (v.xp_gain == 0 || !(g <= 1.75f)) return;

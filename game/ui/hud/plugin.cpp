@@ -115,7 +115,7 @@ void hud_hint_update(eng::World& world) {
   ControlsHintFacts f;
   if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
     f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
-  if (const auto ui = ui::try_ui_state(world)) f.menu_open = !ui->open.empty();
+  if (const auto ui = ui::try_ui_state(world)) f.menu_open = !ui->core.open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);

@@ -91,7 +91,7 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
 }
 
 std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige) {
-  std::string icon = ui_table_lookup(*state.content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
+  std::string icon = ui_table_lookup(*state.content.content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
   return icon.empty() ? std::string("rank_pvt1") : icon;
 }
 
@@ -120,7 +120,7 @@ std::optional<std::string_view> faction_of(const ScoreboardInputs& in, const Sco
 // The side title before upper-casing: the faction key with "_SHORT", the side's fallback.
 std::string side_title(const UiState& state, const ScoreboardInputs& in, const ScoreboardBlock& b) {
   const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
-  return panel_localized(state.content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
+  return panel_localized(state.content.content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
 }
 
 struct LocalRank {
@@ -254,11 +254,11 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
 float classic_text(HudPainter& painter, std::string_view text, float x, float y, float size, float anchor,
                    float alpha) {
   const UiState& state = painter.state;
-  if (!state.content || state.content->fonts.empty()) return 0;
+  if (!state.content.content || state.content.content->fonts.empty()) return 0;
   const float pixels = size * painter.map.scale;
   const std::uint64_t index = draw::ui_font_for_scale(state, -1, pixels);
-  if (index >= state.content->fonts.size()) return 0;
-  const auto& font = state.content->fonts[index];
+  if (index >= state.content.content->fonts.size()) return 0;
+  const auto& font = state.content.content->fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? pixels / static_cast<float>(font.pixel_height) : 0.0f;
   const float width = draw::text_measure_utf8(font, text, glyph_scale);
   const draw::PlacedRect at = ui_rect_to_screen(painter.map, {x, y, 0, 0, 2, 1});
@@ -285,11 +285,11 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
       const float w = hud_draw_text(painter, side_title(state, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
       hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
     } else {
-      hud_draw_text(painter, panel_localized(state.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
+      hud_draw_text(painter, panel_localized(state.content.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
                     19.2f, 0, kWhite, 0, true);
     }
     for (int c = 0; c < 5; ++c)
-      classic_text(painter, panel_localized(state.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);
+      classic_text(painter, panel_localized(state.content.content, kKeys[c], kFallbacks[c]), kX[c] - 200, t + 31, 14.4f, 1, 1);
     float y = t + 35;
     std::size_t counter = 0;
     for (const ScoreboardPlayer* p : b.rows) {
@@ -321,10 +321,10 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   if (in.campaign_or_hub) return;
   const UiState& state = painter.state;
   const bool panel = tune::get(tunable::kScoreboardStyle) > 0.5f;
-  const bool shows = state.scoreboard_visible && !in.killcam;
+  const bool shows = state.core.scoreboard_visible && !in.killcam;
   const draw::ScreenPlacement placement = painter.map;
   bool scoreboard_open = false;
-  for (const OpenMenu& entry : state.open) {
+  for (const OpenMenu& entry : state.core.open) {
     if (entry.name == "scoreboard") {
       scoreboard_open = true;
       if (!panel && shows) draw::menu_draw_open_menu(state, entry, placement, painter.items);
@@ -332,10 +332,10 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
       draw::menu_draw_open_menu(state, entry, placement, painter.items);
     }
   }
-  if (!panel && shows && !scoreboard_open && state.content)
+  if (!panel && shows && !scoreboard_open && state.content.content)
     for (const std::string& name : in.hud_menus)
       if (name == "scoreboard")
-        if (const auto entry = open_menu_entry(*state.content, name))
+        if (const auto entry = open_menu_entry(*state.content.content, name))
           draw::menu_draw_open_menu(state, *entry, placement, painter.items);
   if (!shows) return;
   const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);

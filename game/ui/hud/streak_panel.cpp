@@ -197,8 +197,8 @@ std::optional<EarnedNotice> streak_earned_notice(const UiState& state, std::uint
   if (kind >= kKinds.size() || !(age >= 0 && age < 5)) return std::nullopt;
   const std::string count[] = {std::to_string(kills)};
   const std::string line1 =
-      base::replace_numbered_args(panel_localized(state.content, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
-  std::string line2 = panel_localized(state.content, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
+      base::replace_numbered_args(panel_localized(state.content.content, "MP_KILLSTREAK_N", "&&1 Kill Streak!"), count);
+  std::string line2 = panel_localized(state.content.content, kKinds[kind].earned_key, kKinds[kind].earned_fallback);
   base::replace_all(line2, "{+actionslot 4}", key_label_text);
   const auto shown = static_cast<std::size_t>(std::floor(age / 0.1f)) + 1;
   EarnedNotice n;
@@ -224,7 +224,7 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
     if (g >= 0 && g < 3) {
       const auto& row = kKinds[*notices.refused_kind];
       const float size = 21.9984f * s;
-      hud_draw_label(painter, panel_localized(painter.state.content, row.refused_key, row.refused_fallback), 0,
+      hud_draw_label(painter, panel_localized(painter.state.content.content, row.refused_key, row.refused_fallback), 0,
                      -60 - 0.38f * size, 2, 2, size, 1, {240 * k255, 180 * k255, 60 * k255, std::min(3 - g, 1.0f)},
                      0.5f, true);
     }

@@ -244,7 +244,7 @@ void hud_update(eng::World& world) {
   if (photo::photo_mode_enabled(world) || flycam::flycam_flying(world) || perf::perf_hide_hud(world) || script_hidden)
     return clear_all();
   const UiState& ui = ui_state(world);
-  if (!ui.open.empty()) {
+  if (!ui.core.open.empty()) {
     world.resource_mut<HudState>().draw_entries.clear();
     return;
   }
@@ -277,14 +277,14 @@ void hud_update(eng::World& world) {
   // The show-scores flag the menus' state holds is the first player's; each
   // other view shows the board while its own player holds the scores key, or
   // once the match is over, and the first player's flag is put back after.
-  const bool first_board = ui.scoreboard_visible;
+  const bool first_board = ui.core.scoreboard_visible;
   const bool match_over = match && match->outcome != match::kRunning;
   // In the hub only its own HUD shows, but inside the range and the course.
   const bool hub_only = hq::hub_active(world) && !hq::hub_armed(world);
   for (std::uint32_t v = 0; v < players && !hub_only; ++v) {
     const auto share = hud_view_share(players, v);
     if (!share) break;
-    if (v < ui.local_player_uis.size() && !ui.local_player_uis[v].open.empty() && players > 1) continue;
+    if (v < ui.local.local_player_uis.size() && !ui.local.local_player_uis[v].open.empty() && players > 1) continue;
     const float ox = players == 1 ? 0 : (*share)[0] * win_w, oy = players == 1 ? 0 : (*share)[1] * win_h;
     const float vw = ((*share)[2] - (*share)[0]) * win_w, vh = ((*share)[3] - (*share)[1]) * win_h;
     HudState& view = hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v);
@@ -296,11 +296,11 @@ void hud_update(eng::World& world) {
         view.swap_offer = hint.name;
         break;
       }
-    if (in.player) update_weapon_label(ui.content, view, *in.player, now);
+    if (in.player) update_weapon_label(ui.content.content, view, *in.player, now);
     if (v >= 1) {
       const auto* input = in.player ? world.get<splitscreen::PlayerInput>(in.player->entity) : nullptr;
       const bool board = in.player ? match_over || (input && input->key_held(eng::KeyCode::Tab)) : first_board;
-      if (ui.scoreboard_visible != board) ui_state_mut(world).scoreboard_visible = board;
+      if (ui.core.scoreboard_visible != board) ui_state_mut(world).core.scoreboard_visible = board;
     }
     in.view = &view;
     in.shared = &world.resource<HudState>();
@@ -334,7 +334,7 @@ void hud_update(eng::World& world) {
     }
     hud_view_state(world.resource_mut<HudState>(), world.resource_mut<ExtraHuds>(), v).minimap = std::move(mm);
   }
-  if (ui.scoreboard_visible != first_board) ui_state_mut(world).scoreboard_visible = first_board;
+  if (ui.core.scoreboard_visible != first_board) ui_state_mut(world).core.scoreboard_visible = first_board;
   // The headquarters hub's labels, over the whole window after the views.
   std::vector<draw::DrawCommand> hub;
   HudPainter whole{hub, ui, screen_map(win_w, win_h)};

@@ -93,9 +93,9 @@ struct LaptopScreenCamera {
 std::optional<eng::render::ImageId> ui_image(eng::World& world, std::string_view name) {
   const auto state = try_ui_state(world);
   auto* caches = world.try_resource_mut<UiImageCaches>();
-  if (!state || !state->content || !caches || name.empty()) return std::nullopt;
+  if (!state || !state->content.content || !caches || name.empty()) return std::nullopt;
   const auto add = image_adder(world);
-  const auto found = assets::ui_assets_load(*state->content, caches->cache, name, add);
+  const auto found = assets::ui_assets_load(*state->content.content, caches->cache, name, add);
   if (!found) return std::nullopt;
   return found->image;
 }

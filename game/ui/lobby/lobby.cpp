@@ -68,7 +68,7 @@ LocalDevice device_of(const ConnectedDevice& d) {
 std::span<const ModeRow> lobby_modes() { return kModes; }
 
 double lobby_clock_seconds(const UiState& state) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - state.created).count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - state.core.created).count();
 }
 
 std::optional<std::uint8_t> map_source_game(std::string_view key) {
@@ -93,10 +93,10 @@ bool lobby_map_missing(LobbyState& lobby, const dev::MapEntry& map) {
 }
 
 void lobby_choose_map(UiState& state, std::span<const dev::MapEntry> maps, std::uint64_t row) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   if (maps.empty()) return;
   row = std::min<std::uint64_t>(row, maps.size() - 1);
-  if (lobby_map_missing(state.lobby, maps[row])) return;
+  if (lobby_map_missing(state.lobby.lobby, maps[row])) return;
   if (auto title = lobby_map_refused(lobby, maps[row].key)) {
     lobby.status_text = "Not everyone here has " + std::string(*title) + std::string(kPickAnotherMap);
     spdlog::info("lobby: {} refused online: not everyone has {}", maps[row].key, *title);
@@ -265,7 +265,7 @@ void lobby_cycle_profile(LobbyState& lobby, std::size_t slot) {
 }
 
 void lobby_publish_settings(UiState& state) {
-  const LobbyState& lobby = state.lobby;
+  const LobbyState& lobby = state.lobby.lobby;
   const auto& maps = dev::multiplayer_maps();
   const dev::MapEntry* map = lobby.map < maps.size() ? &maps[lobby.map] : nullptr;
   dvar_set(state, "ui_pm_map", "Map: " + (map ? map->title : std::string()));
@@ -286,39 +286,39 @@ void lobby_publish_settings(UiState& state) {
 
 void lobby_refresh_menu(UiState& state) {
   lobby_publish_settings(state);
-  auto it = std::find_if(state.open.begin(), state.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
-  if (it == state.open.end()) return;
-  const bool was_top = std::next(it) == state.open.end();
+  auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+  if (it == state.core.open.end()) return;
+  const bool was_top = std::next(it) == state.core.open.end();
   std::optional<std::string> focused_name;
-  if (state.focus_menu == "private_match" && it->menu && state.focus_item < it->menu->items.size())
-    focused_name = it->menu->items[state.focus_item].window.name;
-  state.lobby_refreshing = true;
+  if (state.core.focus_menu == "private_match" && it->menu && state.core.focus_item < it->menu->items.size())
+    focused_name = it->menu->items[state.core.focus_item].window.name;
+  state.lobby.lobby_refreshing = true;
   menu_close(state, "private_match");
   menu_open(state, "private_match");
-  state.lobby_refreshing = false;
-  auto again = std::find_if(state.open.begin(), state.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
-  if (again == state.open.end()) return;
+  state.lobby.lobby_refreshing = false;
+  auto again = std::find_if(state.core.open.begin(), state.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+  if (again == state.core.open.end()) return;
   if (focused_name && again->menu)
     for (std::size_t i = 0; i < again->menu->items.size(); ++i)
       if (again->menu->items[i].window.name == *focused_name) {
         menu_focus_item(state, std::pair{std::string("private_match"), std::uint64_t(i)});
         break;
       }
-  if (!was_top && state.open.size() >= 2 && std::next(again) == state.open.end()) {
+  if (!was_top && state.core.open.size() >= 2 && std::next(again) == state.core.open.end()) {
     // Back under the popup that was over it.
-    OpenMenu moved = std::move(state.open.back());
-    state.open.pop_back();
-    state.open.insert(state.open.end() - 1, std::move(moved));
+    OpenMenu moved = std::move(state.core.open.back());
+    state.core.open.pop_back();
+    state.core.open.insert(state.core.open.end() - 1, std::move(moved));
   }
 }
 
 namespace {
 void decide_start(UiState& state, bool hosting,
                   std::span<const dev::MapEntry> maps = std::span<const dev::MapEntry>(dev::multiplayer_maps())) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   lobby.start_requested = true;
   lobby.start_as_host = hosting;
-  if (lobby.map < maps.size()) state.pending_map = maps[lobby.map].key;
+  if (lobby.map < maps.size()) state.core.pending_map = maps[lobby.map].key;
 }
 
 std::string game_short_names(std::uint8_t bits) {
@@ -336,9 +336,9 @@ std::string game_short_names(std::uint8_t bits) {
 void lobby_request_start(UiState& state, double now) { lobby_request_start(state, now, dev::multiplayer_maps()); }
 
 void lobby_request_start(UiState& state, double now, std::span<const dev::MapEntry> maps) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   if (lobby.election_requested_at || lobby.start_requested) return;
-  if (lobby.map < maps.size() && lobby_map_missing(state.lobby, maps[lobby.map])) return;
+  if (lobby.map < maps.size() && lobby_map_missing(state.lobby.lobby, maps[lobby.map])) return;
   clear_map_notice(lobby);
   std::uint8_t in_play = 0;
   for (const LobbyMember& m : lobby.members) in_play |= m.uses;
@@ -356,7 +356,7 @@ void lobby_request_start(UiState& state, double now, std::span<const dev::MapEnt
 }
 
 void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   lobby.election_requested_at.reset();
   if (changed) {
     const auto swap = [x](std::uint16_t p) -> std::uint16_t { return p == 0 ? x : p == x ? 0 : p; };
@@ -372,7 +372,7 @@ void lobby_host_elected(UiState& state, bool changed, std::uint16_t x) {
 }
 
 bool lobby_election_timed_out(UiState& state, double now) {
-  const auto& at = state.lobby.election_requested_at;
+  const auto& at = state.lobby.lobby.election_requested_at;
   if (!at || !(now - *at > kElectionTimeout)) return false;
   eng::log::warn("online: no host election from the relay; starting as host");
   lobby_host_elected(state, false, 0);
@@ -381,7 +381,7 @@ bool lobby_election_timed_out(UiState& state, double now) {
 
 void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
   if (tokens.empty()) return;
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   const std::string word = base::to_ascii_lower(tokens[0]);
   const bool online = lobby.in_lobby;
   // A notice about the map chosen goes with the next change to the lobby;
@@ -428,7 +428,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     if (!lobby.connecting) lobby_request_start(state, lobby_clock_seconds(state));
     lobby_publish_settings(state);
   } else if (word == "lobbydevice") {
-    lobby_cycle_device(lobby, state.connected_devices, token_as_uint(tokens, 1));
+    lobby_cycle_device(lobby, state.local.connected_devices, token_as_uint(tokens, 1));
     lobby_refresh_menu(state);
   } else if (word == "lobbyswitch") {
     lobby_switch_local_team(lobby, token_as_uint(tokens, 1));
@@ -445,7 +445,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     lobby_choose_map(state, dev::multiplayer_maps(), token_as_uint(tokens, 1));
     lobby_publish_settings(state);
   } else if (word == "lobbyadd") {
-    lobby_add_bot(lobby, state.bot_lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
+    lobby_add_bot(lobby, state.core.bot_lobby, token_as_uint(tokens, 1) != 0 ? 1 : 0);
     lobby_refresh_menu(state);
   } else if (word == "lobbymode") {
     const std::uint64_t position = token_as_uint(tokens, 1);
@@ -476,7 +476,7 @@ void lobby_ui_script(UiState& state, std::span<const std::string> tokens) {
     } else if (what == "splitscreen") {
       // Back from two or more players drops the last one; one player stays one.
       if (!online && !lobby.connecting) {
-        if (!back) lobby_add_local_player(lobby, state.connected_devices);
+        if (!back) lobby_add_local_player(lobby, state.local.connected_devices);
         else if (lobby.local_count > 1) --lobby.local_count;
       }
       return lobby_refresh_menu(state);
@@ -509,7 +509,7 @@ void lobby_row_step(UiState& state, std::string_view setting, int direction) {
 }
 
 std::optional<state::MatchConfig> take_private_match_settings(UiState& state) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   if (!lobby.start_requested) return std::nullopt;
   lobby.start_requested = false;
   state::MatchConfig config;

@@ -161,7 +161,7 @@ Item lobby_button_item(float x, float y, float w, std::string text, std::string 
 }
 
 Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
-  const LobbyState& lobby = state.lobby;
+  const LobbyState& lobby = state.lobby.lobby;
   const bool lock = locked(lobby);
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   Menu& m = t.menu;
@@ -196,7 +196,7 @@ Menu build_private_match_menu(const UiState& state, LobbyTemplate t) {
       if (lobby.local_count >= 2) {
         const std::string slot = std::to_string(s);
         m.items.push_back(lobby_button_item(x + 6, row_y(), s == 0 ? 166 : 142,
-                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state.connected_devices, lobby.devices[s]),
+                                            "Player " + std::to_string(s + 1) + " - " + lobby_device_label(state.local.connected_devices, lobby.devices[s]),
                                             lobby_click("lobbyDevice " + slot), kLobbyGold));
         if (s != 0)
           m.items.push_back(lobby_button_item(x + 148, row_y(), 22, "P", lobby_click("lobbyProfile " + slot), kLobbyGold));
@@ -240,7 +240,7 @@ Menu build_choose_map_menu(UiState& state, LobbyTemplate t) {
 }
 
 Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev::MapEntry> maps) {
-  dvar_set(state, "ui_pm_hover", std::to_string(state.lobby.map));
+  dvar_set(state, "ui_pm_hover", std::to_string(state.lobby.lobby.map));
   const auto [h, scale] = choose_map_rows(maps.size());
   for (std::size_t r = 0; r < maps.size(); ++r) {
     const std::string n = std::to_string(r);
@@ -267,13 +267,13 @@ Menu build_choose_map_menu(UiState& state, LobbyTemplate t, std::span<const dev:
 
 std::optional<Menu> build_private_match_maps_menu(UiState& state, std::string_view name) {
   if (name == "private_match") {
-    auto t = lobby_menu_from_template(state.content, name, "PRIVATE MATCH");
+    auto t = lobby_menu_from_template(state.content.content, name, "PRIVATE MATCH");
     if (!t) return std::nullopt;
     lobby_publish_settings(state);
     return build_private_match_menu(state, std::move(*t));
   }
   if (name == "private_match_maps") {
-    auto t = lobby_menu_from_template(state.content, name, "CHOOSE MAP");
+    auto t = lobby_menu_from_template(state.content.content, name, "CHOOSE MAP");
     if (!t) return std::nullopt;
     return build_choose_map_menu(state, std::move(*t));
   }

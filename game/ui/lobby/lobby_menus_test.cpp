@@ -107,9 +107,9 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   // A guest: the host's settings, no map choice, and Leave.
   {
     UiState s = state_with_template();
-    s.lobby.in_lobby = true;
-    s.lobby.own_peer = 2;
-    lobby_add_bot(s.lobby, s.bot_lobby, 1);
+    s.lobby.lobby.in_lobby = true;
+    s.lobby.lobby.own_peer = 2;
+    lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     const auto rows = row_buttons(m);
     EXPECT_EQ(rows[8]->text, "Waiting for the host");
@@ -119,12 +119,12 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
     EXPECT_FLOAT_EQ(leave->window.rect.x, -136);
     EXPECT_FLOAT_EQ(leave->window.rect.y, 340);
     EXPECT_FALSE(with_text(m, "+ Add Bot"));
-    EXPECT_TRUE(with_text(m, s.lobby.bots[1][0])->action.empty()) << "a locked lobby's bots have no action";
+    EXPECT_TRUE(with_text(m, s.lobby.lobby.bots[1][0])->action.empty()) << "a locked lobby's bots have no action";
   }
   // The host of a relay lobby: Close Lobby instead of the invite row.
   {
     UiState s = state_with_template();
-    s.lobby.in_lobby = true;
+    s.lobby.lobby.in_lobby = true;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     EXPECT_TRUE(with_text(m, "Close Lobby"));
     EXPECT_FALSE(with_text(m, "Invite Friends"));
@@ -132,21 +132,21 @@ TEST(LobbyMenus, WhoIsInTheLobbyShapesTheButtons) {
   // A public lobby: the start row follows ui_mm_start.
   {
     UiState s = state_with_template();
-    s.lobby.in_lobby = true;
-    s.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+    s.lobby.lobby.in_lobby = true;
+    s.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     const Menu m = *build_private_match_maps_menu(s, "private_match");
     EXPECT_EQ(setting_of(*row_buttons(m)[8]), "ui_mm_start");
   }
   // Two local players on team 0 and a bot there: the bot is the third row; a full team offers no bot.
   {
     UiState s = state_with_template();
-    s.connected_devices = {{false, 0, "Keyboard and mouse"}};
-    s.lobby.local_count = 2;
-    s.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
-    lobby_add_bot(s.lobby, s.bot_lobby, 0);
-    while (lobby_team_count(s.lobby, 1) < 9) lobby_add_bot(s.lobby, s.bot_lobby, 1);
+    s.local.connected_devices = {{false, 0, "Keyboard and mouse"}};
+    s.lobby.lobby.local_count = 2;
+    s.lobby.lobby.devices[1] = LocalDevice{LocalDevice::Kind::Gamepad, 7};
+    lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 0);
+    while (lobby_team_count(s.lobby.lobby, 1) < 9) lobby_add_bot(s.lobby.lobby, s.core.bot_lobby, 1);
     const Menu m = *build_private_match_maps_menu(s, "private_match");
-    const Item* bot = with_text(m, s.lobby.bots[0][0]);
+    const Item* bot = with_text(m, s.lobby.lobby.bots[0][0]);
     ASSERT_TRUE(bot);
     EXPECT_FLOAT_EQ(bot->window.rect.y, 100);
     EXPECT_FLOAT_EQ(bot->window.rect.x, -420);
@@ -172,7 +172,7 @@ TEST(LobbyMenus, ChooseMap) {
     EXPECT_NEAR(got_scale, scale, 1e-4) << n;
   }
   UiState s = state_with_template();
-  s.lobby.map = 3;
+  s.lobby.lobby.map = 3;
   const Menu m = *build_private_match_maps_menu(s, "private_match_maps");
   EXPECT_EQ(dvar_get(s, "ui_pm_hover"), "3");
   EXPECT_TRUE(with_text(m, "CHOOSE MAP"));
@@ -192,7 +192,7 @@ TEST(LobbyMenus, ChooseMap) {
 TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
   const std::vector<dev::MapEntry> maps = {{"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}};
   UiState s = state_with_template();
-  auto t = lobby_menu_from_template(s.content, "private_match_maps", "CHOOSE MAP");
+  auto t = lobby_menu_from_template(s.content.content, "private_match_maps", "CHOOSE MAP");
   ASSERT_TRUE(t);
   const Menu m = build_choose_map_menu(s, std::move(*t), maps);
   const auto rows = row_buttons(m);

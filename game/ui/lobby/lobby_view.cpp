@@ -31,7 +31,7 @@ std::string member_display_name(const LobbyMember& member) {
 }
 
 std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
-  const LobbyState& lobby = ui.lobby;
+  const LobbyState& lobby = ui.lobby.lobby;
   std::vector<RosterRow> rows;
   const std::size_t locals = std::min<std::size_t>(lobby.local_count, lobby.teams.size());
   for (std::size_t s = 0; s < locals; ++s) {
@@ -42,7 +42,7 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
                                  std::max(ui::player_stat_value(ui, "plevel"), 0)});
       continue;
     }
-    roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui.connected_devices, lobby.devices[s]), std::nullopt, 0};
+    roster::Local local{static_cast<std::uint32_t>(s), lobby_device_label(ui.local.connected_devices, lobby.devices[s]), std::nullopt, 0};
     if (s != 0 && lobby.profiles[s])
       for (const profiles::ProfileEntry& p : profiles::list_profiles())
         if (p.folder == *lobby.profiles[s]) {
@@ -60,7 +60,7 @@ std::vector<RosterRow> lobby_team_roster(const UiState& ui, std::uint8_t team) {
 }
 
 LobbyView lobby_view_build(const UiState& ui) {
-  const LobbyState& lobby = ui.lobby;
+  const LobbyState& lobby = ui.lobby.lobby;
   LobbyView v;
   v.rosters = {lobby_team_roster(ui, 0), lobby_team_roster(ui, 1)};
   v.modes = frontend::lobby_mode_names(lobby, lobby.third_person_offered);

@@ -32,7 +32,7 @@ LobbyTemplate classic_template() {
 }
 
 Menu next_lobby(const UiState& ui) {
-  auto built = build_next_lobby_menu(ui.lobby, build_private_match_menu(ui, classic_template()));
+  auto built = build_next_lobby_menu(ui.lobby.lobby, build_private_match_menu(ui, classic_template()));
   EXPECT_TRUE(built);
   return built ? *built : Menu{};
 }
@@ -64,8 +64,8 @@ const gen::Item* find(const Menu& m, std::string_view name) {
 
 TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.bots[1] = {"A", "B", "C"};
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.bots[1] = {"A", "B", "C"};
   const Menu m = next_lobby(ui);
   EXPECT_EQ(m.window.name, "next_lobby");
   // Map, mode, time, score, difficulty, split screen; team and hardcore are not rows.
@@ -94,10 +94,10 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
 
 TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
   UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.local_count = 2;
-  ui.lobby.teams = {1, 1, 0, 0};
-  ui.lobby.bots[1] = {"A"};
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.local_count = 2;
+  ui.lobby.lobby.teams = {1, 1, 0, 0};
+  ui.lobby.lobby.bots[1] = {"A"};
   const Menu m = next_lobby(ui);
   // Slot 0 on team 1: the join-team button sits in team 0's column.
   expect_rect(m, "lobby_join_team", {1083, 416, 160, 36});
@@ -120,16 +120,16 @@ TEST(NextLobbyMenu, NothingTakenKeepsTheClassicMenu) {
   gen::Item title;
   title.item_type = 0;
   classic.items.push_back(title);
-  EXPECT_FALSE(build_next_lobby_menu(ui.lobby, classic));
+  EXPECT_FALSE(build_next_lobby_menu(ui.lobby.lobby, classic));
 }
 
 TEST(LobbyView, RostersAndNames) {
   UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
-  ui.lobby.in_lobby = true;
-  ui.lobby.own_peer = 2;
-  ui.lobby.members = {{"Host", 4, 1, 0b0111, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}, {"Far", 9, 0, 1, 3, 1, 0}};
-  ui.lobby.bots[1] = {"Bot A"};
+  ui.lobby.lobby = lobby_initial();
+  ui.lobby.lobby.in_lobby = true;
+  ui.lobby.lobby.own_peer = 2;
+  ui.lobby.lobby.members = {{"Host", 4, 1, 0b0111, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}, {"Far", 9, 0, 1, 3, 1, 0}};
+  ui.lobby.lobby.bots[1] = {"Bot A"};
   const LobbyView v = lobby_view_build(ui);
   ASSERT_EQ(v.rosters[0].size(), 2u);  // this game's own member is its You row
   EXPECT_TRUE(std::holds_alternative<roster::You>(v.rosters[0][0]));
@@ -142,7 +142,7 @@ TEST(LobbyView, RostersAndNames) {
   EXPECT_EQ(v.host_name, std::optional<std::string>("Host"));
   EXPECT_TRUE(v.locked);  // a guest of a relay lobby
   EXPECT_EQ(v.setting_rows, 9u);
-  ui.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+  ui.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
   EXPECT_EQ(lobby_view_build(ui).setting_rows, 6u);
   EXPECT_TRUE(lobby_view_build(ui).is_public);
 }
@@ -150,9 +150,9 @@ TEST(LobbyView, RostersAndNames) {
 // The view says when the mode has no teams (free-for-all), for the page's columns.
 TEST(LobbyView, FreeForAllByTheSelectedMode) {
   UiState ui = ui_state_new(nullptr, {}, {});
-  ui.lobby = lobby_initial();
+  ui.lobby.lobby = lobby_initial();
   for (const std::uint8_t mode : {0, 1, 2, 3}) {
-    ui.lobby.mode = mode;
+    ui.lobby.lobby.mode = mode;
     EXPECT_EQ(lobby_view_build(ui).free_for_all, mode == 1) << int(mode);
   }
 }

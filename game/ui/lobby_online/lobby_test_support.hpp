@@ -47,7 +47,7 @@ struct Game {
     in.now = 100;
     matchmaking::matchmaker_read_switches(mm);  // as the plugin reads them when built
   }
-  LobbyState& lobby() { return state.lobby; }
+  LobbyState& lobby() { return state.lobby.lobby; }
   FrameOutput step() { return online_lobby_update(state, session, mm, synced, in); }
   FrameOutput step(online::OnlineEvent e) {
     events.send(std::move(e));

@@ -234,7 +234,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     }
     lobby.start_requested = true;
     lobby.start_now = true;
-    f.state.pending_map = lobby_map_key(lobby);
+    f.state.core.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
     // The host answers a Join before its start: a refusal during the match
@@ -291,7 +291,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (it == lobby.members.end()) return;
     const std::uint8_t team = it->team;
     lobby.members.erase(it);
-    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.bot_lobby, team);
+    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.core.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     layout::clear_synced_layout(f.synced);
@@ -486,8 +486,8 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                                 layout::SyncedLayout& synced, const FrameInput& in) {
-  Frame f{state, state.lobby, session, mm, synced, in, {}, false};
-  LobbyState& lobby = state.lobby;
+  Frame f{state, state.lobby.lobby, session, mm, synced, in, {}, false};
+  LobbyState& lobby = state.lobby.lobby;
 
   // 1. Whether the running match takes joiners.
   if (lobby.join_in_progress_open != in.accepts_join_in_progress) {

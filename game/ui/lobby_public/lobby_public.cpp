@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 18> kPool = {
 };
 
 bool menu_is_open(const UiState& state, std::string_view name) {
-  return std::any_of(state.open.begin(), state.open.end(),
+  return std::any_of(state.core.open.begin(), state.core.open.end(),
                      [&](const OpenMenu& m) { return base::iequals(m.name, name); });
 }
 
@@ -83,13 +83,13 @@ void publish(LobbyState& lobby, online::OnlineState& session, const LobbyListing
 
 void host_step(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                const lobby_online::FrameInput& in, bool& changed) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   const double remaining = lobby.countdown_deadline - in.now;
   const std::uint32_t n = whole_seconds(remaining);
   const bool front_end = !in.match_under_way;
   if (front_end && !lobby.start_requested && !lobby.election_requested_at && lobby.countdown_running &&
       remaining <= 0) {
-    lobby_fill_bots(lobby, state.bot_lobby, kPublicTeamPlayers);
+    lobby_fill_bots(lobby, state.core.bot_lobby, kPublicTeamPlayers);
     eng::log::info("matchmaking: the countdown's over: starting {} with {} bots", lobby_online::lobby_map_key(lobby),
                    lobby.bots[0].size() + lobby.bots[1].size());
     // The countdown has done its work: it cannot start this cycle twice.
@@ -120,13 +120,13 @@ void guest_texts(UiState& state, const matchmaking::Matchmaker& mm) {
   const std::uint8_t phase = found ? found->listing.state : 0;
   const std::uint16_t seconds = found ? found->listing.state_value : 0;
   if (found && phase == 0 && seconds > 0) {
-    state.lobby.status_text = fmt::format("Public match. Starting in {}", seconds);
+    state.lobby.lobby.status_text = fmt::format("Public match. Starting in {}", seconds);
     dvar_set(state, "ui_mm_start", fmt::format("Starting in {}", seconds));
   } else if (found && phase == 1) {
-    state.lobby.status_text = "Public match. In progress.";
+    state.lobby.lobby.status_text = "Public match. In progress.";
     dvar_set(state, "ui_mm_start", "In progress");
   } else {
-    state.lobby.status_text = "Public match. Waiting for the host...";
+    state.lobby.lobby.status_text = "Public match. Waiting for the host...";
     dvar_set(state, "ui_mm_start", "Waiting for the host");
   }
 }
@@ -216,7 +216,7 @@ std::optional<std::string> matchmaker_relay_label(const matchmaking::Matchmaker&
 
 bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                          const lobby_online::FrameInput& in) {
-  LobbyState& lobby = state.lobby;
+  LobbyState& lobby = state.lobby.lobby;
   bool changed = false;
   const bool matched =
       std::holds_alternative<search::InLobby>(mm.state) || std::holds_alternative<search::Hosting>(mm.state);
@@ -229,7 +229,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     lobby.menu_seen = false;
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
+      public_lobby_new_cycle(lobby, in.now, state.core.menu_random, mm);
       lobby.teams[0] = 0;
     }
     lobby::lobby_publish_settings(state);
@@ -252,7 +252,7 @@ bool public_lobby_update(UiState& state, online::OnlineState& session, matchmaki
     // 5. Back from a match: the next cycle.
     lobby.next_cycle_due = false;
     if (lobby.public_host) {
-      public_lobby_new_cycle(lobby, in.now, state.menu_random, mm);
+      public_lobby_new_cycle(lobby, in.now, state.core.menu_random, mm);
       lobby.start_requested = false;
     }
     lobby::lobby_publish_settings(state);

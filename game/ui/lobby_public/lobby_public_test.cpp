@@ -22,7 +22,7 @@ using lobby_online::fixture::Game;
 namespace search = matchmaking::search;
 
 bool lobby_menu_open(const UiState& s) {
-  return std::any_of(s.open.begin(), s.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
+  return std::any_of(s.core.open.begin(), s.core.open.end(), [](const OpenMenu& m) { return m.name == "private_match"; });
 }
 
 // A game whose matchmaker hosts on relay "eu": the next frame makes the lobby public.
@@ -40,7 +40,7 @@ TEST(PublicLobby, BecomingPublicStartsACycle) {
   g.lobby().mode = 3;
   g.lobby().hardcore = true;
   g.lobby().teams.fill(1);
-  lobby::lobby_add_bot(g.lobby(), g.state.bot_lobby, 0);
+  lobby::lobby_add_bot(g.lobby(), g.state.core.bot_lobby, 0);
   g.step();
   EXPECT_TRUE(g.lobby().listing);
   EXPECT_TRUE(g.lobby().public_host);
@@ -155,13 +155,13 @@ TEST(PublicLobby, OneSeedGivesTheSameMenuPicks) {
     testing::ScopedEnv lobby("TARNWICK_LOBBY_SEED", lobby_seed);
     testing::ScopedEnv match("TARNWICK_SEED", match_seed);
     UiState state = ui_state_new(content, {}, {});
-    state.lobby.listing.kind = ListingSlot::Kind::Unpublished;
+    state.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
     Picks out;
     for (int i = 0; i < 8; ++i) {
       menu_run_script(state, "selectStringTableEntryInDvar mp/picks.csv 0 ui_pick", "x");
       out.cells.push_back(dvar_get(state, "ui_pick"));
-      public_lobby_new_cycle(state.lobby, 0, state.menu_random, matchmaking::Matchmaker{});
-      out.maps.push_back(state.lobby.map);
+      public_lobby_new_cycle(state.lobby.lobby, 0, state.core.menu_random, matchmaking::Matchmaker{});
+      out.maps.push_back(state.lobby.lobby.map);
     }
     return out;
   };

@@ -91,9 +91,9 @@ class PadNavTest : public ::testing::Test {
   }
   // The focused item's name in a state ("": no focus).
   static std::string focused_in(const UiState& ui) {
-    if (!ui.focus_menu) return "";
-    for (const auto& e : ui.open)
-      if (e.name == *ui.focus_menu) return e.menu->items[ui.focus_item].window.name;
+    if (!ui.core.focus_menu) return "";
+    for (const auto& e : ui.core.open)
+      if (e.name == *ui.core.focus_menu) return e.menu->items[ui.core.focus_item].window.name;
     return "";
   }
   std::string focused_name() const { return focused_in(state); }
@@ -122,7 +122,7 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   EXPECT_EQ(focused_name(), "start");  // the title and the bar are decorations
   ASSERT_TRUE(cursor);
   EXPECT_FLOAT_EQ(cursor->first, 60 + 120);
-  EXPECT_TRUE(state.cursor_hidden);
+  EXPECT_TRUE(state.core.cursor_hidden);
   step(0, 1);
   EXPECT_EQ(focused_name(), "options");
   step(0, 1);
@@ -133,7 +133,7 @@ TEST_F(PadNavTest, AFreshMenuFocusesItsTopLeftItemAndTheStepsMoveDown) {
   const pads::device::PadFrame f = frame_of(0, 1);
   menu_pad_step(state, nav, f, false, false, placement, 0);
   EXPECT_EQ(focused_name(), "start");
-  EXPECT_FALSE(state.cursor_hidden);
+  EXPECT_FALSE(state.core.cursor_hidden);
   // While loading the pad moves no focus either.
   menu_pad_step(state, nav, f, true, true, placement, 0);
   EXPECT_EQ(focused_name(), "start");
@@ -308,14 +308,14 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
   // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
   auto ui = ui_state_mut(app.world());
-  ui.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
-  ui.figures.pad_rotated = 7u;
+  ui.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, true, 7}};
+  ui.front_end.figures.pad_rotated = 7u;
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 0.16f;
   app.update();
-  EXPECT_EQ(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
+  EXPECT_EQ(ui_state(app.world()).front_end.figures.entries[0].yaw, 0.0f);
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::RightStickX)] = 1.0f;
   app.update();
-  EXPECT_GT(ui_state(app.world()).figures.entries[0].yaw, 0.0f);
+  EXPECT_GT(ui_state(app.world()).front_end.figures.entries[0].yaw, 0.0f);
 }
 
 // In the new style the quit popup opens restyled and still starts on its "No".
@@ -323,7 +323,7 @@ TEST_F(PadNavTest, ARestyledPopupStartsOnNoToo) {
   dvar_set(state, "ui_menustyle", "modern");
   menu_open(state, "popmenu_quit");
   step(0, 0);
-  ASSERT_EQ(state.open.back().menu->window.name, "next_popup|popmenu_quit");
+  ASSERT_EQ(state.core.open.back().menu->window.name, "next_popup|popmenu_quit");
   EXPECT_EQ(focused_name(), "no");
 }
 
@@ -356,16 +356,16 @@ TEST_F(PadNavTest, HorizontalStepsChangeAFocusedSetting) {
   EXPECT_EQ(focused_name(), "sensitivity");
   step(-1, 0);
   EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
-  ASSERT_FALSE(state.sound_queue.empty());
-  EXPECT_EQ(state.sound_queue.back(), "mouse_click");
+  ASSERT_FALSE(state.core.sound_queue.empty());
+  EXPECT_EQ(state.core.sound_queue.back(), "mouse_click");
 }
 
 TEST_F(PadNavTest, TextEntryLetterByLetter) {
   menu_open(state, "options");
   // The player-name field, 16 characters at most.
   std::uint64_t field = 0;
-  for (std::size_t i = 0; i < state.open.back().menu->items.size(); ++i)
-    if (state.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
+  for (std::size_t i = 0; i < state.core.open.back().menu->items.size(); ++i)
+    if (state.core.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
   menu_begin_edit_field(state, "options", field);
   dvar_set(state, "tarnwick_player_name", "");
   struct Case {
@@ -445,7 +445,7 @@ TEST(PadFooter, GroupsFollowTheDeviceTheFiguresAndTheCamoEditor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pad << c.loading << c.figure_shown << c.camo_on_top);
     UiState s = state;
-    s.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
+    s.front_end.figures.entries = {FigureEntry{0, 0, 10, 10, false, 1}, FigureEntry{0, 0, 10, 10, c.figure_shown, 2}};
     if (c.camo_on_top) menu_open(s, "tarnwick_camo_editor");
     const FooterGroups g = pad_footer_groups(&s, c.loading, c.pad);
     EXPECT_EQ(g.footer, c.want.footer);

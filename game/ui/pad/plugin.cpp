@@ -50,7 +50,7 @@ namespace {
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.";
 
 const OpenMenu* find_open(const UiState& state, std::string_view name) {
-  for (const auto& e : state.open)
+  for (const auto& e : state.core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
@@ -67,8 +67,8 @@ std::string pad_label(const Item& item) {
 
 std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement) {
   std::vector<Candidate> out;
-  if (state.open.empty()) return out;
-  const OpenMenu& top = state.open.back();
+  if (state.core.open.empty()) return out;
+  const OpenMenu& top = state.core.open.back();
   const auto& items = top.menu->items;
   const float window_area = placement.width * placement.height;
   for (std::size_t k = 0; k < items.size(); ++k) {
@@ -120,10 +120,10 @@ std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidat
 }
 
 void menu_pad_text_entry(UiState& state, int h, int v) {
-  if (!state.edit_menu) return;
-  const OpenMenu* e = find_open(state, *state.edit_menu);
-  if (!e || state.edit_item >= e->menu->items.size()) return;
-  const Item& item = e->menu->items[state.edit_item];
+  if (!state.core.edit_menu) return;
+  const OpenMenu* e = find_open(state, *state.core.edit_menu);
+  if (!e || state.core.edit_item >= e->menu->items.size()) return;
+  const Item& item = e->menu->items[state.core.edit_item];
   std::size_t limit = 32;
   if (const auto* ef = std::get_if<drelk::zone::generic::EditField>(&item.type_data))
     if (ef->max_chars >= 1) limit = static_cast<std::size_t>(ef->max_chars);
@@ -166,15 +166,15 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     int dx, dy;
     float right_x, right_y;
   } const frame{pad_frame.nav.present != 0, pad_frame.nav.x, pad_frame.nav.y, pad_frame.scroll.x, pad_frame.scroll.y};
-  if (state.cursor_hidden != pad_active) state.cursor_hidden = pad_active;
-  if (state.open.empty()) {
+  if (state.core.cursor_hidden != pad_active) state.core.cursor_hidden = pad_active;
+  if (state.core.open.empty()) {
     nav.last_top.reset();
     return std::nullopt;
   }
-  const std::string top = state.open.back().name;
+  const std::string top = state.core.open.back().name;
   const bool changed = !nav.last_top || *nav.last_top != top;
   nav.last_top = top;
-  if (state.edit_menu) {
+  if (state.core.edit_menu) {
     if (pad_active && frame.step) menu_pad_text_entry(state, frame.dx, frame.dy);
     return std::nullopt;
   }
@@ -187,20 +187,20 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     return std::nullopt;
   };
   std::optional<Candidate> current;
-  if (state.focus_menu && *state.focus_menu == top) current = by_index(state.focus_item);
+  if (state.core.focus_menu && *state.core.focus_menu == top) current = by_index(state.core.focus_item);
   const bool focus_ok = current.has_value();
-  if (focus_ok) nav.remembered_focus[top] = state.focus_item;
+  if (focus_ok) nav.remembered_focus[top] = state.core.focus_item;
   std::optional<Candidate> remembered;
   if (auto it = nav.remembered_focus.find(top); it != nav.remembered_focus.end()) remembered = by_index(it->second);
 
-  const auto& items = state.open.back().menu->items;
-  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.focus_item])) {
-    if (menu_item_step(state, items[state.focus_item], frame.dx > 0 ? 1 : -1))
+  const auto& items = state.core.open.back().menu->items;
+  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.core.focus_item])) {
+    if (menu_item_step(state, items[state.core.focus_item], frame.dx > 0 ? 1 : -1))
       menu_run_script(state, "\"play\" \"mouse_click\"", "");
     return std::nullopt;
   }
   if (changed) nav.fresh_menus.insert(top);
-  if (state.focus_menu && *state.focus_menu == top && nav.fresh_menus.contains(top)) {
+  if (state.core.focus_menu && *state.core.focus_menu == top && nav.fresh_menus.contains(top)) {
     if (current) {
       nav.fresh_menus.erase(top);
       return std::pair{current->x, current->y};
@@ -215,7 +215,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     if (was_fresh) {
       if (remembered) next = remembered;
       // A popup starts on its "No" (a restyled popup carries the label already localised).
-      const std::string no = localize_text(*state.content, "@MENU_NO");
+      const std::string no = localize_text(*state.content.content, "@MENU_NO");
       if (!next)
         for (const Candidate& c : candidates)
           if (const std::string label = pad_label(items[c.index]);
@@ -238,9 +238,9 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
     menu_focus_item(state, std::pair{top, next->index});
   }
   // The right stick turns the figure chosen for pad rotation.
-  if ((frame.right_x != 0 || frame.right_y != 0) && !state.figures.entries.empty() && state.figures.pad_rotated)
-    for (FigureEntry& f : state.figures.entries)
-      if (f.shown && f.id == *state.figures.pad_rotated) {
+  if ((frame.right_x != 0 || frame.right_y != 0) && !state.front_end.figures.entries.empty() && state.front_end.figures.pad_rotated)
+    for (FigureEntry& f : state.front_end.figures.entries)
+      if (f.shown && f.id == *state.front_end.figures.pad_rotated) {
         f.yaw += frame.right_x * 320 * dt * 0.01f;
         f.pitch = std::clamp(f.pitch - frame.right_y * 320 * dt * 0.01f, -0.6f, 0.6f);
         break;
@@ -249,13 +249,13 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
 }
 
 bool classic_menus_cover(const UiState& state, bool loading) {
-  if (state.open.empty() || state.in_match || loading) return false;
+  if (state.core.open.empty() || state.core.in_match || loading) return false;
   auto topmost_visible = [&](std::string_view name) {
-    for (std::size_t i = 0; i < state.open.size(); ++i) {
-      if (state.open[i].menu->window.name != name) continue;
+    for (std::size_t i = 0; i < state.core.open.size(); ++i) {
+      if (state.core.open[i].menu->window.name != name) continue;
       expr::ExprValue v;
-      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
-        const Menu& m = *state.open[j].menu;
+      for (std::size_t j = i + 1; j < state.core.open.size(); ++j) {
+        const Menu& m = *state.core.open[j].menu;
         if (m.visible_exp.empty()) return false;
         StateContext ctx(state);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
@@ -264,7 +264,7 @@ bool classic_menus_cover(const UiState& state, bool loading) {
     }
     return false;
   };
-  const std::string& top = state.open.back().menu->window.name;
+  const std::string& top = state.core.open.back().menu->window.name;
   static constexpr std::string_view kExact[] = {"next_lobby",   "next_camo_color", "next_camo_edit", "next_character",
                                                 "next_join",    "next_modes",      "next_drops",     "next_profiles",
                                                 "next_streaks", "next_record",     "next_emblem",    "next_variants",
@@ -273,10 +273,10 @@ bool classic_menus_cover(const UiState& state, bool loading) {
                                                    "next_missions"};
   // The highest open menu of a kind is on top when every menu above it is hidden by its expression.
   auto highest_on_top = [&](auto matches) {
-    for (std::size_t i = state.open.size(); i-- > 0;) {
-      if (!matches(state.open[i].menu->window.name)) continue;
-      for (std::size_t j = i + 1; j < state.open.size(); ++j) {
-        const Menu& m = *state.open[j].menu;
+    for (std::size_t i = state.core.open.size(); i-- > 0;) {
+      if (!matches(state.core.open[i].menu->window.name)) continue;
+      for (std::size_t j = i + 1; j < state.core.open.size(); ++j) {
+        const Menu& m = *state.core.open[j].menu;
         if (m.visible_exp.empty()) return false;
         StateContext ctx(state);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
@@ -312,10 +312,10 @@ void menu_pad_input(eng::World& world) {
   if (!ui_records_present(world)) return;
   const bool pad_active = gamepad::pad_in_use(world);
   if (const bool ps = gamepad::glyph_family(world) == gamepad::PadFamily::PlayStation;
-      ui_state(world).pad_playstation != ps)
-    ui_state_mut(world).pad_playstation = ps;
+      ui_state(world).core.pad_playstation != ps)
+    ui_state_mut(world).core.pad_playstation = ps;
   if (state::modal_held(world)) {
-    if (ui_state(world).cursor_hidden != pad_active) ui_state_mut(world).cursor_hidden = pad_active;
+    if (ui_state(world).core.cursor_hidden != pad_active) ui_state_mut(world).core.cursor_hidden = pad_active;
     return;
   }
   const auto* layer_frame = world.try_resource<pads::device::PadFrame>();
@@ -418,8 +418,8 @@ void pad_prompt_parts(eng::World& world) {
       n.height = eng::Val::px(prompt.size);
       // Without a renderer the picture could not be added: it is not drawn and decoded for nothing.
       std::optional<assets::UiImage> image;
-      if (can_show && state && caches && state->content)
-        image = assets::ui_assets_load(*state->content, caches->cache, glyph.image, add);
+      if (can_show && state && caches && state->content.content)
+        image = assets::ui_assets_load(*state->content.content, caches->cache, glyph.image, add);
       const eng::Entity g = world.spawn(std::move(n), std::move(glyph), eng::Visibility::Inherited, eng::ChildOf{e});
       if (image) {
         eng::ImageNode node;
@@ -459,11 +459,11 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active) {
   FooterGroups g;
   if (!state) return g;
-  g.footer = !state->in_match && !loading && classic_menus_cover(*state, loading) && pad_active;
-  for (const FigureEntry& f : state->figures.entries)
+  g.footer = !state->core.in_match && !loading && classic_menus_cover(*state, loading) && pad_active;
+  for (const FigureEntry& f : state->front_end.figures.entries)
     if (f.shown) g.rotate = true;
-  g.change = !state->open.empty() && state->open.back().menu &&
-             state->open.back().menu->window.name == "tarnwick_camo_editor";
+  g.change = !state->core.open.empty() && state->core.open.back().menu &&
+             state->core.open.back().menu->window.name == "tarnwick_camo_editor";
   return g;
 }
 

@@ -72,7 +72,7 @@ std::vector<ProfileEntry> build_list() {
 // The name field of the profile menu: the setting of the first item named
 // "createprofile" from the top of the menu stack down, else the default one.
 std::string name_field_setting(const UiState& state) {
-  for (auto open = state.open.rbegin(); open != state.open.rend(); ++open) {
+  for (auto open = state.core.open.rbegin(); open != state.core.open.rend(); ++open) {
     if (!open->menu) continue;
     for (const auto& item : open->menu->items)
       if (base::iequals(item.window.name, "createprofile")) return item.dvar.empty() ? "ui_playerprofilenamenew" : item.dvar;
@@ -81,7 +81,7 @@ std::string name_field_setting(const UiState& state) {
 }
 
 void refresh_profile_menu(UiState& state) {
-  const bool open = std::any_of(state.open.begin(), state.open.end(),
+  const bool open = std::any_of(state.core.open.begin(), state.core.open.end(),
                                 [](const OpenMenu& m) { return m.name == "player_profile"; });
   if (!open) return;
   menu_close(state, "player_profile");
@@ -101,7 +101,7 @@ void create_profile(UiState& state) {
   if (auto path = profile_stats_path(folder)) {
     StatsStore settings;
     for (const auto& [key, value] : state.stats.dvars)
-      if (key == "ui_menustyle" || setting_name_table_find(state.setting_pages, key)) settings.dvars[key] = value;
+      if (key == "ui_menustyle" || setting_name_table_find(state.core.setting_pages, key)) settings.dvars[key] = value;
     std::string text = "dvar tarnwick_player_name " + name + "\ndvar tarnwick_unlocks harnak\n";
     text += stats_file_text(settings);
     base::Result<void> written = base::create_folders(path->parent_path());
@@ -230,13 +230,13 @@ void switch_profile(UiState& state, std::string_view folder) {
   (void)stats_save_if_dirty(state.stats);
   std::vector<std::string> old_names;
   for (const auto& [name, value] : state.stats.dvars) old_names.push_back(name);
-  std::optional<StatsStore> next = stats_store_for_path(state.stats, state.content.get(), *path);
+  std::optional<StatsStore> next = stats_store_for_path(state.stats, state.content.content.get(), *path);
   if (!next) return;  // developer and test runs never switch
   write_active_profile(folder);
-  for (const auto& name : old_names) state.settings.erase(base::to_ascii_lower(name));
-  for (const auto& entry : state.setting_pages) state.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
-  state.settings["ui_allow_graphic_change"] = "1";
-  for (const auto& [name, value] : next->dvars) state.settings[base::to_ascii_lower(name)] = value;
+  for (const auto& name : old_names) state.core.settings.erase(base::to_ascii_lower(name));
+  for (const auto& entry : state.core.setting_pages) state.core.settings[base::to_ascii_lower(entry.key)] = entry.default_text;
+  state.core.settings["ui_allow_graphic_change"] = "1";
+  for (const auto& [name, value] : next->dvars) state.core.settings[base::to_ascii_lower(name)] = value;
   state.stats = std::move(*next);
   invalidate_profile_list();
   camos::custom_camo_table_load(state, state.stats);

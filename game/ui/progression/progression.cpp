@@ -222,13 +222,13 @@ void award_split_xp(eng::World& world) {
   const std::int32_t per_kill = kill_xp(mode), per_assist = assist_xp(mode);
   const Progress& progress = world.resource<Progress>();
   auto ui = ui_state_mut(world);
-  const StringTable* ranks = ui.content ? find_string_table(*ui.content, "mp/rankTable.csv") : nullptr;
+  const StringTable* ranks = ui.content.content ? find_string_table(*ui.content.content, "mp/rankTable.csv") : nullptr;
   for (const auto& [e, slot] : players) {
     // Made (with the player's profile store) and given back at once, so the
     // live menu fields stay the main player's.
     ensure_local_player_ui(ui, slot);
     ensure_local_player_ui(ui, slot);
-    auto& stored = ui.local_player_uis[slot].stats;
+    auto& stored = ui.local.local_player_uis[slot].stats;
     if (!stored) continue;
     StatsStore& store = *stored;
     const combat::Pawn mine = *world.get<combat::Pawn>(e);
@@ -249,7 +249,7 @@ void award_split_xp(eng::World& world) {
           stat_set(store, kRankStartStat, found.row->start);
           stat_set(store, kRankEndStat, found.row->end);
           stat_set(store, kRankChangeXpStat, total);
-          challenges::apply_unlocks(store, *ui.content);
+          challenges::apply_unlocks(store, *ui.content.content);
         }
       }
     }
@@ -298,8 +298,8 @@ void award_match_bonus(eng::World& world) {
 
 void update_rank(eng::World& world) {
   const auto ui_view = try_ui_state(world);
-  if (!ui_view || !ui_view->content) return;
-  const StringTable* table = find_string_table(*ui_view->content, "mp/rankTable.csv");
+  if (!ui_view || !ui_view->content.content) return;
+  const StringTable* table = find_string_table(*ui_view->content.content, "mp/rankTable.csv");
   if (!table) return;
   const std::int32_t xp = stat_get(ui_view->stats, kXpStat);
   const std::int32_t stored = stat_get(ui_view->stats, kRankStat);
@@ -314,15 +314,15 @@ void update_rank(eng::World& world) {
   stat_set(store, kRankStartStat, row.start);
   stat_set(store, kRankEndStat, row.end);
   stat_set(store, kRankChangeXpStat, xp);
-  challenges::apply_unlocks(store, *ui.content);
+  challenges::apply_unlocks(store, *ui.content.content);
   if (found.rank < stored) return;
-  const std::string title = localize_text(*ui.content, "@" + row.title_key);
+  const std::string title = localize_text(*ui.content.content, "@" + row.title_key);
   spdlog::info("progression: promoted to {} (level {}, {} XP)", title, row.level, xp);
   const float now = now_of(world);
   auto* hud = world.try_resource_mut<hud::HudState>();
-  if (hud) queue_notice(*hud, localize_text(*ui.content, "@RANK_PROMOTED"), title, row.icon, now);
+  if (hud) queue_notice(*hud, localize_text(*ui.content.content, "@RANK_PROMOTED"), title, row.icon, now);
   // Every rank passed lists what it unlocks, the lowest first.
-  for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *ui.content, r, now);
+  for (std::int32_t r = std::max(stored, -1) + 1; r <= found.rank; ++r) queue_rank_unlock_lines(hud, *ui.content.content, r, now);
   world.resource_mut<audio::Sfx>().play("mp_level_up");
   (void)stats_save_if_dirty(store);
 }

@@ -217,7 +217,7 @@ struct Match {
     content->localized["RANK_PROMOTED"] = "Promoted!";
     content->localized["PFC"] = "Private First Class";
     UiState ui;
-    ui.content = content;
+    ui.content.content = content;
     ui_records_insert(app.world(), std::move(ui));
     app.init_resource<hud::HudState>();
     app.init_resource<audio::Sfx>();
@@ -372,11 +372,11 @@ struct SplitMatch {
   explicit SplitMatch(std::uint8_t mode = 0, std::uint32_t players = 3) : m(mode) {
     m.app.world().insert_resource(splitscreen::LocalPlayerCount{players});
     auto ui = ui_state_mut(m.app.world());
-    ui.local_player_uis.resize(3);
+    ui.local.local_player_uis.resize(3);
     for (std::size_t slot : {1u, 2u}) {
       StatsStore store;
       store.save_path = dir.path() / ("p" + std::to_string(slot) + ".txt");
-      ui.local_player_uis[slot].stats = std::move(store);
+      ui.local.local_player_uis[slot].stats = std::move(store);
     }
     auto& w = m.app.world();
     p2 = w.spawn(combat::Pawn{"Player 2", 0, 0, 0, 5, combat::Team::Allies}, combat::Health{},
@@ -385,7 +385,7 @@ struct SplitMatch {
                  splitscreen::LocalSlot{2});
     m.app.update();
   }
-  const StatsStore& store(std::size_t slot) { return *ui_state(m.app.world()).local_player_uis[slot].stats; }
+  const StatsStore& store(std::size_t slot) { return *ui_state(m.app.world()).local.local_player_uis[slot].stats; }
   std::int32_t stat(std::size_t slot, std::int32_t i) { return stat_get(store(slot), i); }
   std::string file(std::size_t slot) {
     std::ifstream in(dir.path() / ("p" + std::to_string(slot) + ".txt"));

@@ -145,7 +145,7 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   store.dvars["tarnwick_unlocks"] = "harnak";
   UiState ui = ui_state_new(c, {}, store);
   menu_open(ui, "popup_cac_primary");
-  ASSERT_EQ(ui.open.size(), 1u);
+  ASSERT_EQ(ui.core.open.size(), 1u);
   struct Step {
     std::int32_t rank;
     bool m16, ak47;
@@ -153,8 +153,8 @@ TEST(UnlockCatalogue, LockedRowsAreHiddenInTheClassPopup) {
   for (const Step& s : steps) {
     ui.stats.stats[2350] = s.rank;
     challenges::apply_unlocks(ui.stats, *c);
-    EXPECT_EQ(menu_item_visible(ui, ui.open[0], 0), s.m16) << "rank " << s.rank;
-    EXPECT_EQ(menu_item_visible(ui, ui.open[0], 1), s.ak47) << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui, ui.core.open[0], 0), s.m16) << "rank " << s.rank;
+    EXPECT_EQ(menu_item_visible(ui, ui.core.open[0], 1), s.ak47) << "rank " << s.rank;
   }
 }
 

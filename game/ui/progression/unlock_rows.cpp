@@ -18,7 +18,7 @@ AttachmentRow attachment_row(const UiState& state, std::string_view gun, std::sp
   AttachmentRow row;
   row.key = std::string(name);
   if (const auto progress = attachment_kill_progress_of(state.stats, gun, gun_id, name, gun_attachments)) {
-    const std::string text = state.content ? localize_text(*state.content, label_key) : std::string(label_key);
+    const std::string text = state.content.content ? localize_text(*state.content.content, label_key) : std::string(label_key);
     row.label = locked_attachment_label(text, progress->first, progress->second);
     return row;
   }

@@ -185,7 +185,7 @@ void scope_overlay(eng::World& world) {
   const bool single = players < 2;
   const bool picture_off = style != ScopeStyle::Classic && single;
   const bool lens_style = style == ScopeStyle::Lens && single;
-  const bool menus_open = !state.open.empty();
+  const bool menus_open = !state.core.open.empty();
   const bool bodycam = player::bodycam_style(world);
   const bool fly = flycam::flycam_flying(world);
   const glm::vec2 window = logical_size(world);
@@ -216,7 +216,7 @@ void scope_overlay(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   auto resolve = [&](const std::string& name) -> std::optional<assets::UiImage> {
     if (!caches || name.empty()) return std::nullopt;
-    return assets::ui_assets_load(*ui_state(world).content, caches->cache, name, add);
+    return assets::ui_assets_load(*ui_state(world).content.content, caches->cache, name, add);
   };
 
   bool lens_on = false;

@@ -267,11 +267,11 @@ TEST(ScopeLensCamera, FollowsAimAndWeaponSwitches) {
   EXPECT_TRUE(m.lens_camera_active());
   EXPECT_EQ(m.cameras().size(), 1u);
   // An open menu suppresses the slot.
-  ui_state_mut(m.app.world()).open.push_back({});
+  ui_state_mut(m.app.world()).core.open.push_back({});
   m.aim(1.0f);
   EXPECT_FALSE(m.lens_camera_active());
   EXPECT_EQ(m.vm_layers(), eng::RenderLayers::layer(1));
-  ui_state_mut(m.app.world()).open.clear();
+  ui_state_mut(m.app.world()).core.open.clear();
   // The main camera goes (the match ends): the lens camera goes with it.
   m.app.world().despawn(m.main);
   EXPECT_TRUE(m.cameras().empty());

@@ -166,18 +166,18 @@ TEST_F(FolderPicks, TheFocusedRowsHelpLine) {
   OpenMenu open;
   open.name = "options_voice";
   open.menu = menu;
-  state.open.push_back(open);
+  state.core.open.push_back(open);
   EXPECT_EQ(focused_setting_help(state), "") << "no focus";
-  state.focus_menu = "options_voice";
-  state.focus_item = 0;
+  state.core.focus_menu = "options_voice";
+  state.core.focus_item = 0;
   EXPECT_EQ(focused_setting_help(state),
             "Optional: adds Grenmark' guns, attachments, camos and characters. Not found. Select to choose its folder "
             "(the one with grenmark_mp.exe).");
-  state.focus_item = 2;
+  state.core.focus_item = 2;
   EXPECT_EQ(focused_setting_help(state), "") << "an item without a setting";
-  state.focus_item = 9;
+  state.core.focus_item = 9;
   EXPECT_EQ(focused_setting_help(state), "") << "no such item";
-  state.focus_item = 1;
+  state.core.focus_item = 1;
   EXPECT_FALSE(focused_setting_help(state).empty());
   EXPECT_EQ(menu_item_dvar_text(state, folder), std::optional<std::string>("Not found"));
 }

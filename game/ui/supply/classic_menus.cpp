@@ -99,7 +99,7 @@ std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string
 }
 
 std::string supply_slot_weapon(const UiState& state, std::int32_t slot) {
-  return ui_table_lookup(*state.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
+  return ui_table_lookup(*state.content.content, "mp/statstable.csv", 0, std::to_string(stat_get(state.stats, slot)), 4);
 }
 
 namespace {
@@ -112,8 +112,8 @@ const loadout::WeaponVariant* equipped_variant(const ::supply::SupplyState& s, s
 }  // namespace
 
 std::string supply_camo_name(const UiState& state, std::uint64_t camo) {
-  return localize_text(*state.content,
-                       "@" + ui_table_lookup(*state.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
+  return localize_text(*state.content.content,
+                       "@" + ui_table_lookup(*state.content.content, "mp/attachmenttable.csv", 11, std::to_string(camo), 3));
 }
 
 namespace {
@@ -123,7 +123,7 @@ void draw_drops(SupplyDrawContext& c, const ::supply::SupplyState& s, std::int64
   supply_draw_fill(c, 0, 64, 222, 182, kPanel);
   const std::uint32_t drops = s.unopened_drops;
   supply_draw_text(c, 14, 92, 0, 0.375f, supply_drop_count_text(drops), drops > 0 ? kGold : kStandard);
-  const float interval = c.state.supply.interval;
+  const float interval = c.state.core.supply.interval;
   supply_draw_text(c, 14, 112, 0, 0.3f, "Next drop in " + supply_time_left(interval - s.progress) + " of match time",
                    kStandard);
   std::size_t variants = 0;
@@ -414,11 +414,11 @@ float supply_draw_text(SupplyDrawContext& c, float x, float y, std::uint8_t anch
 }
 
 float supply_text_width(const SupplyDrawContext& c, float scale, std::string_view text) {
-  if (!c.state.content || c.state.content->fonts.empty() || !(c.placement.scale > 0)) return 0;
+  if (!c.state.content.content || c.state.content.content->fonts.empty() || !(c.placement.scale > 0)) return 0;
   const float size = scale * 48.0f * c.placement.scale;
   const auto index = draw::ui_font_for_scale(c.state, 0, size);
-  if (index >= c.state.content->fonts.size()) return 0;
-  const auto& font = c.state.content->fonts[index];
+  if (index >= c.state.content.content->fonts.size()) return 0;
+  const auto& font = c.state.content.content->fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? size / static_cast<float>(font.pixel_height) : 0.0f;
   return draw::text_measure_utf8(font, text, glyph_scale) / c.placement.scale;
 }
@@ -446,7 +446,7 @@ void supply_box_draw(SupplyDrawContext& c, float x, std::int64_t t, bool pulsing
 
 void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                       std::vector<draw::DrawCommand>& commands, std::int64_t now) {
-  if (!entry.menu || !state.content) return;
+  if (!entry.menu || !state.content.content) return;
   const std::string& own = entry.menu->window.name;
   const bool drops = entry.name == "supply_drops" && own != "next_drops";
   const bool variants = entry.name == "supply_variants" && own != "next_variants";
@@ -455,7 +455,7 @@ void supply_menu_draw(const UiState& state, const OpenMenu& entry, const draw::S
   if (!drops && !variants && !characters && !popup) return;
   SupplyDrawContext c{state, placement, commands};
   // The record is locked for the whole overlay.
-  state.supply.with([&](::supply::SupplyState& s) {
+  state.core.supply.with([&](::supply::SupplyState& s) {
     if (drops) draw_drops(c, s, now);
     else if (variants) draw_variants(c, entry, s);
     else if (characters) draw_characters(c, entry, s);

@@ -191,7 +191,7 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   menu->window.name = "supply_drops";
   entry.menu = menu;
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  state.supply.with([](::supply::SupplyState& s) {
+  state.core.supply.with([](::supply::SupplyState& s) {
     s = ::supply::SupplyState{};
     s.unopened_drops = 1;
     s.progress = 539;
@@ -212,7 +212,7 @@ TEST(ClassicSupplyMenus, DropsOverlayCountsAndBoxes) {
   entry.name = "main_text";
   supply_menu_draw(state, entry, placement, commands, 0);
   EXPECT_TRUE(commands.empty());
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
 }
 
 TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
@@ -234,7 +234,7 @@ TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
   entry.menu = menu;
   entry.item_visible = {true, true, false};
   const draw::ScreenPlacement placement{640, 480, 1, 0};
-  state.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
+  state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   struct Case {
     const char* slot;
     std::vector<std::pair<std::string, float>> marks;  // image and its y

@@ -34,7 +34,7 @@ std::string_view weapon_origin(std::string_view weapon) {
 }
 
 bool figure_ready(const UiState& state, std::uint32_t slot) {
-  return std::any_of(state.figures.entries.begin(), state.figures.entries.end(),
+  return std::any_of(state.front_end.figures.entries.begin(), state.front_end.figures.entries.end(),
                      [&](const FigureEntry& f) { return f.shown && f.id == slot; });
 }
 
@@ -59,7 +59,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   push_preview(c, x + 6, 76, 124, 168, spec, "", 0, static_cast<std::int32_t>(slot));
   supply_draw_fill(c, x + 12, 250, 112, 1, tier_colour(tier, 0.5f));
   std::size_t lines = 0;
-  const auto& fonts = c.state.content->fonts;
+  const auto& fonts = c.state.content.content->fonts;
   if (!fonts.empty()) {
     const float size = 20.16f * c.placement.scale;
     const draw::Font& font = fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.state, 0, size), fonts.size() - 1)];
@@ -72,7 +72,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
 }
 
 void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v, std::uint32_t card) {
-  const std::string second = ui_table_lookup(*c.state.content, "mp/statstable.csv", 4, v.weapon, 6);
+  const std::string second = ui_table_lookup(*c.state.content.content, "mp/statstable.csv", 4, v.weapon, 6);
   push_preview(c, x + 6, 90, 124, 84, v.weapon + ":", second, v.camo, static_cast<std::int32_t>(card + 1000));
   supply_draw_text(c, x + 68, 190, 1, 0.5f, v.display_name, tier_colour(v.tier, 1));
   supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.state, v.weapon), kGrey);
@@ -108,7 +108,7 @@ void supply_draw_image(SupplyDrawContext& c, float x, float y, float w, float h,
 
 void supply_reward_card_draw(SupplyDrawContext& c, float x, const RewardRecord& reward, bool is_new, std::uint32_t card,
                              std::int64_t elapsed, std::int64_t clock) {
-  if (!c.state.content) return;
+  if (!c.state.content.content) return;
   const auto* ch = std::get_if<RewardCharacter>(&reward);
   const auto* v = std::get_if<loadout::WeaponVariant>(&reward);
   const std::uint8_t tier = ch ? static_cast<std::uint8_t>(ch->flags & 0xff) : v->tier;

@@ -23,7 +23,7 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   ui_records_insert(w, std::move(state));
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 3u);
-  ui_state(w).supply.with([&](::supply::SupplyState& s) {
+  ui_state(w).core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {false, catalog[1].id, false}, {false, catalog[2].id, false}};
   });
   OpenMenu entry;

@@ -61,7 +61,7 @@ Menu supply_drops_menu(CacFrame frame) {
 }
 
 Menu supply_character_menu(const UiState& state, CacFrame frame) {
-  const std::vector<::supply::CharacterRow> roster = state.supply.with(
+  const std::vector<::supply::CharacterRow> roster = state.core.supply.with(
       [](::supply::SupplyState& s) { return ::supply::character_roster(s, ::supply::character_catalogue()); });
   const CharacterPaging paging = character_paging(roster.size(), dvar_get(state, "ui_character_page"));
   const std::size_t first = static_cast<std::size_t>(paging.page) * kPageRows;
@@ -91,11 +91,11 @@ std::optional<Menu> supply_variants_menu(const UiState& state) {
   const std::optional<std::int32_t> slot = supply_setting_int(state, "ui_supply_slot");
   if (!slot) return std::nullopt;
   const std::string weapon = supply_slot_weapon(state, *slot);
-  const std::vector<loadout::WeaponVariant> owned = state.supply.with(
+  const std::vector<loadout::WeaponVariant> owned = state.core.supply.with(
       [&](::supply::SupplyState& s) { return ::supply::supply_owned_variants(s, weapon, loadout::weapon_catalog()); });
 
   Colour4 focus{1, 0.8f, 0.4f, 1}, disable{0.5f, 0.5f, 0.5f, 1};
-  for (auto it = state.open.rbegin(); it != state.open.rend(); ++it)
+  for (auto it = state.core.open.rbegin(); it != state.core.open.rend(); ++it)
     if (it->name.size() >= 9 && it->name.starts_with("menu_cac_") && it->menu) {
       focus = it->menu->focus_color;
       disable = it->menu->disable_color;
@@ -245,10 +245,10 @@ std::shared_ptr<const Menu> supply_menus_build(UiState& state, std::string_view 
   std::optional<Menu> built;
   if (lower == "supply_drops") {
     supply_label_update(state);
-    if (auto frame = cac_frame_menu(state.content, "supply_drops", "SUPPLY DROPS"))
+    if (auto frame = cac_frame_menu(state.content.content, "supply_drops", "SUPPLY DROPS"))
       built = supply_drops_menu(std::move(*frame));
   } else if (lower == "supply_character") {
-    if (auto frame = cac_frame_menu(state.content, "supply_character", "CHARACTER"))
+    if (auto frame = cac_frame_menu(state.content.content, "supply_character", "CHARACTER"))
       built = supply_character_menu(state, std::move(*frame));
   } else if (lower == "supply_variants") {
     built = supply_variants_menu(state);

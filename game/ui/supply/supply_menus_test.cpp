@@ -104,7 +104,7 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
 
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
-    state.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
+    state.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
     auto menu = supply_menus_build(state, "supply_drops", given);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->window.name, "supply_drops");
@@ -131,7 +131,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   ::supply::set_character_catalogue(rows);
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   // Thirteen collected characters and the default one: fourteen entries, two pages.
-  state.supply.with([&](::supply::SupplyState& s) {
+  state.core.supply.with([&](::supply::SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
   });
   dvar_set(state, "ui_character_page", "7");
@@ -157,7 +157,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[13]), "More (1/2)");
 
   // Nothing collected: the default character alone, no "More".
-  state.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
+  state.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
   auto alone = supply_menus_build(state, "supply_character", nullptr);
   ASSERT_TRUE(alone);
   row = buttons(*alone);
@@ -177,7 +177,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   table.values = {"25", "", "", "", weapon};
   content->string_tables["mp/statstable.csv"] = table;
   UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
-  state.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
+  state.core.supply.with([&](::supply::SupplyState& s) { s.owned_variants = {{catalog[0].id, 1}, {catalog[1].id, 1}}; });
 
   struct Case {
     const char* slot;
@@ -224,7 +224,7 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   OpenMenu open;
   open.name = "menu_cac_assault";
   open.menu = cac;
-  state.open.push_back(open);
+  state.core.open.push_back(open);
   dvar_set(state, "ui_supply_slot", "2011");
   EXPECT_EQ(supply_menus_build(state, "supply_variants", nullptr)->focus_color, cac->focus_color);
 }
@@ -273,7 +273,7 @@ Drawn drawn(const std::vector<draw::DrawCommand>& commands) {
 TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
   const auto& catalog = loadout::weapon_catalog();
   UiState state = ui_state_new(testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  state.supply.with([&](::supply::SupplyState& s) {
+  state.core.supply.with([&](::supply::SupplyState& s) {
     s.last_rewards = {{false, catalog[0].id, true}, {true, "default", false}, {false, catalog[1].id, false}};
   });
   OpenMenu entry;
@@ -341,8 +341,8 @@ TEST(SupplyRewardCards, CardContentsByKind) {
   // A character: stripes and "Loading..." until its figure is ready; the figure view either way.
   const RewardCharacter ch{"ghost", "Ghost", 0x101};
   for (bool ready : {false, true}) {
-    state.figures.entries.clear();
-    if (ready) state.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
+    state.front_end.figures.entries.clear();
+    if (ready) state.front_end.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
     std::vector<draw::DrawCommand> commands;
     SupplyDrawContext ctx{state, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -158, ch, false, 2, 0, 0);
