@@ -72,7 +72,7 @@ TEST(StreakChoice, EnvironmentListsAndGrants) {
 
 TEST(StreakChoice, ProfileStatsAndDefault) {
   ui::UiState state;
-  auto from = [&] { return StatsStreakChoice{ui::streak_choices_from_stats(state)}; };
+  auto from = [&] { return StatsStreakChoice{ui::streak_choices_from_stats(state.stats)}; };
   EXPECT_EQ(configured_streaks(std::nullopt, nullptr), default_streaks());
   StatsStreakChoice choice = from();
   EXPECT_EQ(configured_streaks(std::nullopt, &choice), default_streaks());

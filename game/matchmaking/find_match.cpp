@@ -30,8 +30,8 @@ std::string relay_lines(const std::vector<RelayStatus>& relays) {
   return out;
 }
 
-bool next_join_open(const ui::UiState& ui) {
-  return std::any_of(ui.core.open.begin(), ui.core.open.end(),
+bool next_join_open(const ui::MenuCore& core) {
+  return std::any_of(core.open.begin(), core.open.end(),
                      [](const ui::OpenMenu& e) { return e.menu && e.menu->window.name == "next_join"; });
 }
 
@@ -113,7 +113,7 @@ void join_browser_update(ui::UiState& ui, Matchmaker& mm, online::OnlineState& o
                          std::size_t& rows_built, bool mock) {
   namespace next = ui::frontend;
   mm.now = now;
-  mm.browser_open = next_join_open(ui);
+  mm.browser_open = next_join_open(ui.core);
   const next::FindMatchState previous = ui.find_match.find_match;
   next::FindMatchState snap = previous;
 

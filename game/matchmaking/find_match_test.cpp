@@ -133,7 +133,7 @@ TEST(FindMatch, JoinsOnlyAJoinableRowOnScreen) {
 
 TEST(FindMatch, MadeUpLobbiesAndTheMenuRebuild) {
   Rig rig;
-  ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+  ui::dvar_set(rig.ui.core, rig.ui.stats, "ui_menustyle", "modern");
   ui::menu_open(rig.ui, "next_join");
   ASSERT_EQ(rig.ui.core.open.size(), 1u);
   auto rows = [&] {
@@ -175,7 +175,7 @@ TEST(FindMatch, EachAppFollowsTheMadeUpLobbiesSwitchItWasBuiltWith) {
   const Case cases[] = {{"1", true}, {nullptr, false}, {"", true}};
   for (const Case& c : cases) {
     Rig rig;
-    ui::dvar_set(rig.ui, "ui_menustyle", "modern");
+    ui::dvar_set(rig.ui.core, rig.ui.stats, "ui_menustyle", "modern");
     eng::App app;
     app.world().insert_resource(std::move(rig.mm));  // the rig's, which starts no thread
     {

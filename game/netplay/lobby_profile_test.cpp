@@ -66,14 +66,14 @@ TEST(CustomClassBySpec, TheClassEditorsStatsReadBackAsWeaponNames) {
       {"custom01", std::nullopt}, {"Custom1", std::nullopt}, {"assault_mp", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto cls = ui::camos::custom_class_by_spec(s, c.spec, optional_gun);
+    const auto cls = ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, c.spec, optional_gun);
     ASSERT_EQ(cls.has_value(), c.weapons.has_value()) << c.spec;
     if (cls) {
       EXPECT_EQ(cls->weapons, *c.weapons) << c.spec;
     }
   }
-  EXPECT_EQ(ui::camos::custom_class_by_spec(s, "custom1", optional_gun)->name, "Custom Slot 1");
-  EXPECT_EQ(ui::camos::custom_class_weapon_names(s, optional_gun),
+  EXPECT_EQ(ui::camos::custom_class_by_spec(s.core, s.stats, s.content.content, "custom1", optional_gun)->name, "Custom Slot 1");
+  EXPECT_EQ(ui::camos::custom_class_weapon_names(s.core, s.stats, s.content.content, optional_gun),
             (std::vector<std::string>{"m16", "peskar_ak47", "beretta", "tosvik_famas"}));
 }
 
@@ -105,15 +105,15 @@ TEST(LobbyProfile, TheLocalPlayersFromTheMenuState) {
   ui::UiState s = profile_state();
   s.stats.stats[2350] = 60;
   s.stats.stats[2326] = -3;
-  const mp::Profile empty = ui::lobby_online::lobby_local_profile(s);
+  const mp::Profile empty = ui::lobby_online::lobby_local_profile(s.core, s.stats, s.content.content);
   EXPECT_EQ(empty, (mp::Profile{"Player", 54, 0, installed_games_mask(), 0})) << "no name set, no custom class";
-  ui::dvar_set(s, "tarnwick_player_name", "Ann");
+  ui::dvar_set(s.core, s.stats, "tarnwick_player_name", "Ann");
   s.stats.stats[201] = 25;
-  const mp::Profile ann = ui::lobby_online::lobby_local_profile(s);
+  const mp::Profile ann = ui::lobby_online::lobby_local_profile(s.core, s.stats, s.content.content);
   EXPECT_EQ(ann.name, "Ann");
   EXPECT_EQ(ann.uses, game_bit::kBase);
-  EXPECT_EQ(ui::player_stat_value(s, "rank"), 60);
-  EXPECT_EQ(ui::player_stat_value(s, "nosuchstat"), 0);
+  EXPECT_EQ(ui::player_stat_value(s.stats, s.content.content, "rank"), 60);
+  EXPECT_EQ(ui::player_stat_value(s.stats, s.content.content, "nosuchstat"), 0);
 }
 
 }  // namespace

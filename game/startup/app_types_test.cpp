@@ -367,9 +367,9 @@ void check_every_type_has_both_sides() {
       if (ready)
         for (const Start::Setting& set : start.settings)
           if (frame >= set.frame)
-            if (const auto ui = ui::try_ui_state(app.world()); ui && ui::dvar_get(*ui, set.key) != set.value) {
+            if (const auto ui = ui::try_ui_state(app.world()); ui && ui::dvar_get(ui->core, set.key) != set.value) {
               auto menus = ui::ui_state_mut(app.world());
-              ui::dvar_set(menus, set.key, set.value);
+              ui::dvar_set(menus.core, menus.stats, set.key, set.value);
             }
       // Background work (navigation, sight, images) lands in the frame
       // that asked for it, so the seeded match takes one course and the

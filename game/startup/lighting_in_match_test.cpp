@@ -80,7 +80,7 @@ TEST(LightingInMatch, SunAndCamerasTakeTheShadowUpgradesBySetting) {
     // Through the menus' store, as the settings page writes it.
     if (c.r_shadows) {
       auto menus = ui::ui_state_mut(world);
-      ui::dvar_set(menus, "r_shadows", c.r_shadows);
+      ui::dvar_set(menus.core, menus.stats, "r_shadows", c.r_shadows);
     }
     for (int frame = 0; frame < 3; ++frame) app.update();
     const std::string label = c.r_shadows ? c.r_shadows : "default";

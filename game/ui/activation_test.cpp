@@ -30,7 +30,7 @@ UiState with_menu(std::vector<Item> items, std::string name = "m") {
   m->items = std::move(items);
   content->menus[name] = m;
   UiState s = ui_state_new(content, {}, {});
-  dvar_set(s, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
+  dvar_set(s.core, s.stats, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
   menu_open(s, name);
   return s;
 }
@@ -48,21 +48,21 @@ TEST(MenuActivation, SettingItems) {
 
   const std::vector<std::pair<const char*, const char*>> toggles = {{"abc", "0"}, {"", "1"}, {"0.0", "1"}, {"2", "0"}};
   for (const auto& [before, after] : toggles) {
-    dvar_set(s, "ui_yes", before);
+    dvar_set(s.core, s.stats, "ui_yes", before);
     menu_item_click(s, "m", 0);
-    EXPECT_EQ(dvar_get(s, "ui_yes"), after) << before;
+    EXPECT_EQ(dvar_get(s.core, "ui_yes"), after) << before;
   }
   const std::vector<std::pair<const char*, const char*>> steps = {{"0.5", "1"}, {"1", "0"}, {"junk", "0.5"}, {"7", "0.5"}};
   for (const auto& [before, after] : steps) {
-    dvar_set(s, "ui_num", before);
+    dvar_set(s.core, s.stats, "ui_num", before);
     menu_item_click(s, "m", 1);
-    EXPECT_EQ(dvar_get(s, "ui_num"), after) << before;
+    EXPECT_EQ(dvar_get(s.core, "ui_num"), after) << before;
   }
-  dvar_set(s, "ui_txt", "LOW");
+  dvar_set(s.core, s.stats, "ui_txt", "LOW");
   menu_item_click(s, "m", 2);
-  EXPECT_EQ(dvar_get(s, "ui_txt"), "mid");
+  EXPECT_EQ(dvar_get(s.core, "ui_txt"), "mid");
   menu_item_click(s, "m", 2);
-  EXPECT_EQ(dvar_get(s, "ui_txt"), "mid") << "no value for the third label: nothing written";
+  EXPECT_EQ(dvar_get(s.core, "ui_txt"), "mid") << "no value for the third label: nothing written";
 }
 
 TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
@@ -85,7 +85,7 @@ TEST(MenuActivation, ActionsBrowserSwitchesAndAttachments) {
   }
   EXPECT_EQ(sources, (std::vector<int>{1, 2, 0}));
   // Each click on the source asks the browser for the new source's list.
-  EXPECT_EQ(dvar_get(s, "ui_netSource"), "0");
+  EXPECT_EQ(dvar_get(s.core, "ui_netSource"), "0");
   ASSERT_EQ(s.browser.requests.size(), 3u);
   EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Source);
   EXPECT_EQ(s.browser.requests[0].key, 1);
@@ -108,14 +108,14 @@ TEST(MenuActivation, HitTestTakesTheTopmostCandidate) {
   UiState s = with_menu({under, over, inert, decoration, hidden});
   auto p = draw::screen_placement(1280, 960);  // scale 2, no offset
   using Hit = std::optional<std::pair<std::string, std::uint64_t>>;
-  EXPECT_EQ(menu_item_hit_test(s, p, 210, 210), (Hit{{"m", 0}}));
-  EXPECT_EQ(menu_item_hit_test(s, p, 310, 215), (Hit{{"m", 1}}));
-  EXPECT_EQ(menu_item_hit_test(s, p, 499, 249), (Hit{{"m", 1}}));
-  EXPECT_EQ(menu_item_hit_test(s, p, 350, 250), Hit{}) << "the bottom edge is outside";
-  EXPECT_EQ(menu_item_hit_test(s, p, 500, 215), Hit{});
-  EXPECT_EQ(menu_item_hit_test(s, p, 199, 210), Hit{});
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 210, 210), (Hit{{"m", 0}}));
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 310, 215), (Hit{{"m", 1}}));
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 499, 249), (Hit{{"m", 1}}));
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 350, 250), Hit{}) << "the bottom edge is outside";
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 500, 215), Hit{});
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 199, 210), Hit{});
   s.core.open.clear();
-  EXPECT_EQ(menu_item_hit_test(s, p, 210, 210), Hit{});
+  EXPECT_EQ(menu_item_hit_test(s.core, s.stats, s.content.content, s.browser, p, 210, 210), Hit{});
 }
 
 TEST(MenuActivation, MultiNumberText) {

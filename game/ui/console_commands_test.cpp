@@ -43,9 +43,9 @@ TEST(ConsoleCommands, SettingWords) {
   };
   for (const Case& c : cases) {
     UiState state = fresh_state();
-    if (c.before) dvar_set(state, "s", c.before);
+    if (c.before) dvar_set(state.core, state.stats, "s", c.before);
     console_commands_run(state, c.command);
-    EXPECT_EQ(dvar_get(state, "s"), c.after) << c.what;
+    EXPECT_EQ(dvar_get(state.core, "s"), c.after) << c.what;
   }
 }
 
@@ -122,10 +122,10 @@ TEST(ConsoleCommands, DifficultyGoesToTheSettingAndTheProgressFile) {
   CampaignMenus menus;
   UiState state = fresh_state();
   console_commands_run(state, "difficultyfu");
-  EXPECT_EQ(dvar_get(state, "g_gameskill"), "3");
+  EXPECT_EQ(dvar_get(state.core, "g_gameskill"), "3");
   EXPECT_NE(menus.file_text().find("g_gameskill=3"), std::string::npos) << menus.file_text();
   console_commands_run(state, "DifficultyEasy");
-  EXPECT_EQ(dvar_get(state, "g_gameskill"), "0");
+  EXPECT_EQ(dvar_get(state.core, "g_gameskill"), "0");
 }
 
 TEST(ConsoleCommands, TheSaveTestAndTheContinueRow) {

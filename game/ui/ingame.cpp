@@ -79,14 +79,14 @@ loadout::PawnClass pawn_class_of(const camos::ClassLoadout& c) {
   return out;
 }
 
-bool is_open(const UiState& state, std::string_view name) {
-  return std::any_of(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& m) { return m.name == name; });
+bool is_open(const MenuCore& core, std::string_view name) {
+  return std::any_of(core.open.begin(), core.open.end(), [&](const OpenMenu& m) { return m.name == name; });
 }
 
 // Whether split-screen slot `slot`'s own menus have the class menu open.
-bool slot_class_menu_open(const UiState& state, std::size_t slot) {
-  return slot < state.local.local_player_uis.size() &&
-         std::any_of(state.local.local_player_uis[slot].open.begin(), state.local.local_player_uis[slot].open.end(),
+bool slot_class_menu_open(const LocalMenus& local, std::size_t slot) {
+  return slot < local.local_player_uis.size() &&
+         std::any_of(local.local_player_uis[slot].open.begin(), local.local_player_uis[slot].open.end(),
                      [](const OpenMenu& m) { return m.name == kClassMenu; });
 }
 
@@ -116,15 +116,15 @@ bool hub_on(const eng::World& world) { return hq::hub_active(world); }
 
 ClassResolver state_class_resolver() {
   return [](const UiState& state, std::string_view name) -> std::optional<loadout::PawnClass> {
-    auto c = camos::class_loadout_by_name(state, name);
+    auto c = camos::class_loadout_by_name(state.core, state.stats, state.content.content, name);
     if (!c || c->weapons.empty()) return std::nullopt;
     return pawn_class_of(*c);
   };
 }
 
-void menus_take_team(UiState& state, match::Team team) {
-  state.core.chose_axis = team == match::Team::Axis;
-  state.core.settings["ui_team"] = std::string(ui_team_value(team));
+void menus_take_team(MenuCore& core, match::Team team) {
+  core.chose_axis = team == match::Team::Axis;
+  core.settings["ui_team"] = std::string(ui_team_value(team));
 }
 
 ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const PlayerFacts& facts,
@@ -185,13 +185,13 @@ void close_all_menus(UiState& state) {
   state.core.open.clear();
 }
 
-void drop_local_player_uis(UiState& state) {
-  for (LocalPlayerUi& p : state.local.local_player_uis)
+void drop_local_player_uis(LocalMenus& local) {
+  for (LocalPlayerUi& p : local.local_player_uis)
     if (p.stats) (void)stats_save_if_dirty(*p.stats);  // a failure is logged by the save
-  state.local.local_player_uis.clear();
-  state.local.local_menus_have_mouse = false;
-  state.local.local_menus_took_cursor = false;
-  state.local.active_slot = 0;
+  local.local_player_uis.clear();
+  local.local_menus_have_mouse = false;
+  local.local_menus_took_cursor = false;
+  local.active_slot = 0;
 }
 
 PlayerFacts slot_player_facts(const eng::World& world, std::uint64_t slot) {
@@ -289,10 +289,10 @@ void spawn_class_menu_open(eng::World& world) {
   if (!state) return;
   const match::Team team = added[0].second;
   state->core.chose_axis = team == match::Team::Axis;
-  dvar_set(*state, "onlinegame", "1");
-  dvar_set(*state, "mapname", state::current_map_name());
+  dvar_set(state->core, state->stats, "onlinegame", "1");
+  dvar_set(state->core, state->stats, "mapname", state::current_map_name());
   close_all_menus(*state);
-  drop_local_player_uis(*state);
+  drop_local_player_uis(state->local);
   state->core.settings["ui_team"] = std::string(ui_team_value(team));
   // A mission gives the player the guns of its own record.
   if (campaign::campaign_active(world)) {
@@ -307,7 +307,7 @@ void spawn_class_menu_open(eng::World& world) {
     // The hub opens no class menu, nor a harness that drives the spawned player with its given class.
   } else if (players < 2) {
     menu_open(*state, kClassMenu);
-    if (is_open(*state, kClassMenu)) {
+    if (is_open(state->core, kClassMenu)) {
       waiting.push_back(added[0].first);
       spdlog::info("ui: the class menu holds player 1 at the spawn");
     }
@@ -322,7 +322,7 @@ void spawn_class_menu_open(eng::World& world) {
       const std::size_t s = slots[i].second;
       if (s >= 4) continue;
       set_local_player_team(*state, s, kClassMenu, static_cast<std::uint8_t>(teams[i]));
-      if (slot_class_menu_open(*state, s)) {
+      if (slot_class_menu_open(state->local, s)) {
         waiting.push_back(slots[i].first);
         spdlog::info("ui: the class menu holds player {} at the spawn", s + 1);
       }
@@ -365,7 +365,7 @@ void ingame_menu_input(eng::World& world) {
   if (state->core.leave_match_requested && !hub_on(world)) {
     state->core.leave_match_requested = false;
     close_all_menus(*state);
-    drop_local_player_uis(*state);
+    drop_local_player_uis(state->local);
     world.resource_mut<eng::NextState<GameState>>().set(GameState::Frontend);
     return;
   }
@@ -443,10 +443,10 @@ void team_switch_apply(eng::World& world) {
     state->core.settings["ui_team"] = std::string(ui_team_value(team));
     state->local.active_slot = 0;
     menu_open(*state, kClassMenu);
-    asked = is_open(*state, kClassMenu);
+    asked = is_open(state->core, kClassMenu);
   } else {
     set_local_player_team(*state, slot, kClassMenu, static_cast<std::uint8_t>(team));
-    asked = slot_class_menu_open(*state, slot);
+    asked = slot_class_menu_open(state->local, slot);
   }
   // Without a class menu to answer, the wait would never end: the player
   // comes back on the new team with the starting class.

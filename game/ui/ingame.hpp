@@ -60,13 +60,13 @@ inline constexpr float kTeamAskWait = 10.0f;
 
 // The menus' team (the pause panel's, the class menu's: `chose_axis` and
 // "ui_team") becomes `team`.
-void menus_take_team(UiState& state, match::Team team);
+void menus_take_team(MenuCore& core, match::Team team);
 
 // Closes every open menu (their close scripts run).
 void close_all_menus(UiState& state);
 // Writes the split-screen players' changed stats, drops their contexts and
 // clears the split-screen menus' flags.
-void drop_local_player_uis(UiState& state);
+void drop_local_player_uis(LocalMenus& local);
 
 // The class a local player starts with when no class menu asks for one
 // (an install without the class menu, the hub): the first default class the

@@ -70,9 +70,9 @@ UiState state_with_menus() {
   return ui_state_new(content, {}, {});
 }
 
-std::vector<std::string> open_names(const UiState& s) {
+std::vector<std::string> open_names(const MenuCore& core) {
   std::vector<std::string> out;
-  for (const OpenMenu& m : s.core.open) out.push_back(m.name);
+  for (const OpenMenu& m : core.open) out.push_back(m.name);
   return out;
 }
 
@@ -155,7 +155,7 @@ TEST(IngameMenus, Responses) {
     s.core.menu_responses.emplace_back(c.menu, c.response);
     const ResponseEffects fx = menu_responses_apply(s, 0, c.facts, {}, stub_resolver());
     EXPECT_TRUE(s.core.menu_responses.empty());
-    EXPECT_EQ(open_names(s), c.open_after);
+    EXPECT_EQ(open_names(s.core), c.open_after);
     if (c.team_request) {
       ASSERT_TRUE(s.core.pending_team);
       EXPECT_EQ(s.core.pending_team->second, *c.team_request);
@@ -163,7 +163,7 @@ TEST(IngameMenus, Responses) {
       EXPECT_FALSE(s.core.pending_team);
     }
     EXPECT_EQ(fx.chosen ? std::optional(fx.chosen->name) : std::nullopt, c.chosen);
-    EXPECT_EQ(dvar_get(s, "ui_team").empty() ? "marines" : dvar_get(s, "ui_team"), c.ui_team);
+    EXPECT_EQ(dvar_get(s.core, "ui_team").empty() ? "marines" : dvar_get(s.core, "ui_team"), c.ui_team);
   }
 }
 
@@ -302,7 +302,7 @@ TEST(IngameMenus, DroppingTheContextsForgetsTheSplitScreenFlags) {
   s.local.local_menus_have_mouse = true;
   s.local.local_menus_took_cursor = true;
   s.local.active_slot = 1;
-  drop_local_player_uis(s);
+  drop_local_player_uis(s.local);
   EXPECT_TRUE(s.local.local_player_uis.empty());
   EXPECT_FALSE(s.local.local_menus_have_mouse);
   EXPECT_FALSE(s.local.local_menus_took_cursor);
@@ -400,8 +400,8 @@ TEST(IngameMenuSystems, TheSpawnOpensTheClassMenuAndTheWait) {
     EXPECT_EQ(r.open(), c.open);
     EXPECT_EQ(r.waiting(me), c.waiting);
     if (!c.second_marker) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
-      EXPECT_EQ(dvar_get(r.ui(), "onlinegame"), "1");
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor");
+      EXPECT_EQ(dvar_get((r.ui()).core, "onlinegame"), "1");
     }
   }
 }
@@ -555,7 +555,7 @@ TEST(IngameMenuSystems, APlayerSpawningBeforeTheMenusWaitsForThem) {
       }
     }
     if (c.read != Read::Failed) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor") << "the spawn was answered";
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor") << "the spawn was answered";
     }
     const auto& pending = r.app.world().resource<loadout::PendingClasses>();
     for (std::size_t i = 0; i < c.devices.size(); ++i) {
@@ -634,7 +634,7 @@ TEST(IngameMenuSystems, TeamSwitch) {
     EXPECT_EQ(r.waiting(me), c.reopened);
     EXPECT_EQ(r.open(), c.reopened ? std::vector<std::string>{"changeclass"} : std::vector<std::string>{});
     if (c.reopened) {
-      EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "opfor");
+      EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "opfor");
     }
   }
   // A request for a slot without a pawn is dropped.
@@ -684,7 +684,7 @@ TEST(IngameMenuSystems, AGuestsTeamRequestsWhileTheHostsWordIsOld) {
     EXPECT_EQ(switches(), s.switches) << s.what;
     EXPECT_EQ(r.app.world().get<combat::Pawn>(me)->team, s.hosts_word) << s.what << ": the side is the host's to give";
   }
-  EXPECT_EQ(dvar_get(r.ui(), "ui_team"), "marines") << "the class menu's side is the one asked last";
+  EXPECT_EQ(dvar_get((r.ui()).core, "ui_team"), "marines") << "the class menu's side is the one asked last";
 }
 
 // A team switch with no class menu to answer goes through: the player waits

@@ -69,10 +69,10 @@ bool setting_item_step(UiState& state, const Item& item, int direction);
 // An item the arrows step: a setting of the settings pages, a camo editor's
 // choice, a lobby row; and the step the arrows make (a lobby row steps its
 // setting, the others as setting_item_step).
-bool setting_item(const UiState& state, const Item& item);
+bool setting_item(const MenuCore& core, const Item& item);
 bool menu_item_step(UiState& state, const Item& item, int direction);
 // The fraction along a slider item's bar at window x, none outside it.
-std::optional<float> slider_fraction(const UiState& state, const draw::ScreenPlacement& placement, const Item& item,
+std::optional<float> slider_fraction(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const draw::ScreenPlacement& placement, const Item& item,
                                      float x);
 // A slider value as written: rounded to its step and to thousandths, shortest text.
 std::string slider_value_text(float min, float max, float step, float fraction);

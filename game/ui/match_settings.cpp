@@ -54,8 +54,8 @@ struct ScoreBarWindow {
   float until = 0.0f;
 };
 
-void set_if_changed(UiState& ui, std::string_view name, const std::string& value) {
-  if (dvar_get(ui, name) != value) dvar_set(ui, name, value);
+void set_if_changed(MenuCore& core, StatsStore& stats, std::string_view name, const std::string& value) {
+  if (dvar_get(core, name) != value) dvar_set(core, stats, name, value);
 }
 
 bool runs(const eng::World& world) { return ui_records_present(world) && !perf::perf_hide_hud(world); }
@@ -128,20 +128,20 @@ void match_menu_settings(eng::World& world) {
   const auto* objectives = world.try_resource<const match::Objectives>();
   const std::uint32_t bomb_state = objectives ? objectives->bomb_state : 2;
   const std::string mode_key(game_mode_key(mode));
-  set_if_changed(*ui, "scr_allies", std::string(allies.faction));
-  set_if_changed(*ui, "scr_axis", std::string(axis.faction));
-  set_if_changed(*ui, "g_TeamIcon_Allies", "faction_128_" + std::string(allies.faction));
-  set_if_changed(*ui, "g_TeamIcon_Axis", "faction_128_" + std::string(axis.faction));
-  set_if_changed(*ui, "g_TeamName_Allies", std::string(allies.name));
-  set_if_changed(*ui, "g_TeamName_Axis", std::string(axis.name));
-  set_if_changed(*ui, "ui_scorelimit", std::to_string(score_limit));
-  set_if_changed(*ui, "ui_timelimit", base::format_plain(static_cast<double>(time_limit) / 60.0));
-  set_if_changed(*ui, "ui_score_bar", bar_open ? "1" : "0");
-  set_if_changed(*ui, "ui_gametype", mode_key);
-  set_if_changed(*ui, "g_gametype", mode_key);
-  set_if_changed(*ui, "ui_netGametypeName", mode_key);
-  set_if_changed(*ui, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
-  set_if_changed(*ui, "ui_hud_hardcore", combat::match_hardcore(world) ? "1" : "0");
+  set_if_changed(ui->core, ui->stats, "scr_allies", std::string(allies.faction));
+  set_if_changed(ui->core, ui->stats, "scr_axis", std::string(axis.faction));
+  set_if_changed(ui->core, ui->stats, "g_TeamIcon_Allies", "faction_128_" + std::string(allies.faction));
+  set_if_changed(ui->core, ui->stats, "g_TeamIcon_Axis", "faction_128_" + std::string(axis.faction));
+  set_if_changed(ui->core, ui->stats, "g_TeamName_Allies", std::string(allies.name));
+  set_if_changed(ui->core, ui->stats, "g_TeamName_Axis", std::string(axis.name));
+  set_if_changed(ui->core, ui->stats, "ui_scorelimit", std::to_string(score_limit));
+  set_if_changed(ui->core, ui->stats, "ui_timelimit", base::format_plain(static_cast<double>(time_limit) / 60.0));
+  set_if_changed(ui->core, ui->stats, "ui_score_bar", bar_open ? "1" : "0");
+  set_if_changed(ui->core, ui->stats, "ui_gametype", mode_key);
+  set_if_changed(ui->core, ui->stats, "g_gametype", mode_key);
+  set_if_changed(ui->core, ui->stats, "ui_netGametypeName", mode_key);
+  set_if_changed(ui->core, ui->stats, "ui_bomb_timer", bomb_state == 1 ? "1" : "0");
+  set_if_changed(ui->core, ui->stats, "ui_hud_hardcore", combat::match_hardcore(world) ? "1" : "0");
 
   // 7. Time left: the bomb's fuse while a bomb is planted, the round clock
   // while a bomb mode's round runs, else the match clock.

@@ -59,7 +59,7 @@ class MatchSettingsApp : public ::testing::Test {
                    splitscreen::PlayerInput{});
   }
   eng::World& w() { return app.world(); }
-  std::string setting(std::string_view name) { return dvar_get(ui_state(w()), name); }
+  std::string setting(std::string_view name) { return dvar_get((ui_state(w())).core, name); }
   const MatchFigures& figures() { return w().resource<MatchFigures>(); }
   eng::App app;
   eng::Entity me;
@@ -179,7 +179,7 @@ TEST_F(MatchSettingsApp, ScoresShowWhileTabIsHeldOrTheMatchIsOver) {
   app.update();
   EXPECT_TRUE(ui_state(w()).core.scoreboard_visible);
   const UiState shown = ui_state(w());
-  EXPECT_TRUE(StateContext(shown).menu_is_open("scoreboard"));
+  EXPECT_TRUE(StateContext(shown.core, shown.stats, shown.content.content).menu_is_open("scoreboard"));
   w().get_mut<splitscreen::PlayerInput>(me)->keys.release(eng::KeyCode::Tab);
   app.update();
   EXPECT_FALSE(ui_state(w()).core.scoreboard_visible);

@@ -95,15 +95,15 @@ std::string arg(std::span<const std::string> args, std::size_t i) { return i < a
 float script_number(std::string_view text) { return expr::text_number(text).value_or(0.0f); }
 std::int32_t script_int(std::string_view text) { return expr::float_to_int(script_number(text)); }
 
-OpenMenu* find_entry(UiState& state, std::string_view name) {
-  for (auto& e : state.core.open)
+OpenMenu* find_entry(MenuCore& core, std::string_view name) {
+  for (auto& e : core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
 
-void stat_write(UiState& state, std::int32_t index, std::int32_t value) {
-  auto [it, inserted] = state.stats.stats.try_emplace(index, value);
-  if (inserted || it->second != value) state.stats.changed = true;
+void stat_write(StatsStore& stats, std::int32_t index, std::int32_t value) {
+  auto [it, inserted] = stats.stats.try_emplace(index, value);
+  if (inserted || it->second != value) stats.changed = true;
   it->second = value;
 }
 
@@ -111,18 +111,18 @@ void unhandled(std::string_view what, std::span<const std::string> words) {
   spdlog::debug("ui: unhandled {}{}", what, debug_word_list(words));
 }
 
-bool dvar_equals(const UiState& state, std::string_view name, std::string_view value) {
-  return base::iequals(dvar_get(state, name), value);
+bool dvar_equals(const MenuCore& core, std::string_view name, std::string_view value) {
+  return base::iequals(dvar_get(core, name), value);
 }
 
 // Runs a menu's open script one nesting level deeper; false when the cap is reached.
-bool enter_open(UiState& state, std::string_view name) {
-  if (state.core.open_depth < kMaxOpenNesting) {
-    ++state.core.open_depth;
+bool enter_open(MenuCore& core, std::string_view name) {
+  if (core.open_depth < kMaxOpenNesting) {
+    ++core.open_depth;
     return true;
   }
-  if (!state.core.open_depth_logged) {
-    state.core.open_depth_logged = true;
+  if (!core.open_depth_logged) {
+    core.open_depth_logged = true;
     spdlog::warn("ui: menus open each other without end; not opening {} (nesting capped at {})", name,
                  kMaxOpenNesting);
   }
@@ -135,32 +135,32 @@ void run_open_script(UiState& state, const std::shared_ptr<const Menu>& menu, co
 
 void run_values_command(UiState& state, std::string_view word, std::span<const std::string> args) {
   if (word == "setdvar") {
-    dvar_set(state, arg(args, 0), arg(args, 1));
+    dvar_set(state.core, state.stats, arg(args, 0), arg(args, 1));
   } else if (word.starts_with("setlocalvar")) {
     state.core.local_vars[base::to_ascii_lower(arg(args, 0))] = arg(args, 1);
   } else if (word == "statsetbitmask" || word == "statclearbitmask") {
-    std::int32_t index = script_int(dvar_get(state, arg(args, 0)));
-    std::int32_t mask = script_int(dvar_get(state, arg(args, 1)));
+    std::int32_t index = script_int(dvar_get(state.core, arg(args, 0)));
+    std::int32_t mask = script_int(dvar_get(state.core, arg(args, 1)));
     std::int32_t current = stat_get(state.stats, index);
-    stat_write(state, index, word == "statsetbitmask" ? (current | mask) : (current & ~mask));
+    stat_write(state.stats, index, word == "statsetbitmask" ? (current | mask) : (current & ~mask));
   } else if (word == "execondvarstringvalue" || word == "execnowondvarstringvalue") {
-    if (dvar_equals(state, arg(args, 0), arg(args, 1))) console_commands_run(state, arg(args, 2));
+    if (dvar_equals(state.core, arg(args, 0), arg(args, 1))) console_commands_run(state, arg(args, 2));
   } else {  // the int and float forms compare script numbers
-    float current = script_number(dvar_get(state, arg(args, 0)));
+    float current = script_number(dvar_get(state.core, arg(args, 0)));
     if (current == script_number(arg(args, 1))) console_commands_run(state, arg(args, 2));
   }
 }
 
-void stat_set_using_table_command(UiState& state, std::span<const ScriptToken> tokens, std::size_t& pos) {
-  auto values = menu_script_arg_list(state, tokens, pos);
+void stat_set_using_table_command(StatsStore& stats, const assets::ContentHandle& content, std::span<const ScriptToken> tokens, std::size_t& pos) {
+  auto values = menu_script_arg_list(content, tokens, pos);
   if (values.size() < 2) return;
   std::int32_t index = script_int(values[0]);
   std::int32_t value = script_int(values[1]);
   if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
-    stat_write(state, index + 4600, 0);
-    stat_write(state, index + 4700, 0);
+    stat_write(stats, index + 4600, 0);
+    stat_write(stats, index + 4700, 0);
   }
-  stat_write(state, index, value);
+  stat_write(stats, index, value);
 }
 
 // The default-class warning's confirming buttons (type 1, their action
@@ -183,13 +183,13 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   std::optional<Menu> built;
   std::int64_t* opened = nullptr;
   if (lower == "pc_cac_popup") {
-    built = frontend::build_next_cac_select_menu(state, *menu);
+    built = frontend::build_next_cac_select_menu(state.core, state.stats, state.content.content, *menu);
     opened = &state.front_end.next_opened.cac_select;
   } else if (lower.size() > 8 && lower.starts_with("menu_cac_")) {
-    built = frontend::build_next_cac_edit_menu(state, *menu);
+    built = frontend::build_next_cac_edit_menu(state.core, state.stats, state.content.content, *menu);
     opened = &state.front_end.next_opened.cac_edit;
   } else if (lower == "sp:main_text") {
-    built = frontend::build_next_campaign_menu(state, *menu);
+    built = frontend::build_next_campaign_menu(state.core, state.stats, state.content.content, *menu);
     opened = &state.front_end.next_opened.campaign;
   } else if (lower == "player_profile") {
     built = frontend::build_next_profiles_menu(*menu);
@@ -203,16 +203,16 @@ void next_style_replacement(UiState& state, const std::string& lower, std::share
   } else if (lower == "supply_variants") {
     built = frontend::build_next_variants_menu(*menu);
   } else if (frontend::match_menu_kind(lower)) {
-    built = frontend::build_next_match_menu(state, *menu, lower);
+    built = frontend::build_next_match_menu(state.core, state.stats, state.content.content, *menu, lower);
   } else if (lower == "tarnwick_camo_editor") {
     built = frontend::custom_camo_swatch_menu_build(*menu);
     opened = &state.front_end.next_opened.camo_edit;
   } else if (lower == "sp:levels" || lower.starts_with("sp:popmenu_act_")) {
-    built = frontend::next_campaign_menus_build(state, *menu, lower);
+    built = frontend::next_campaign_menus_build(state.core, state.stats, state.content.content, *menu, lower);
   }
   if (!built) return;
   menu = std::make_shared<const Menu>(std::move(*built));
-  if (opened) *opened = frontend::next_now_ms(state);
+  if (opened) *opened = frontend::next_now_ms(state.core);
 }
 
 }  // namespace
@@ -257,11 +257,11 @@ std::optional<OpenMenu> open_menu_entry(const UiContent& content, std::string_vi
   return make_entry(std::string(name), std::move(menu));
 }
 
-bool menu_style_setting(const UiState& state) { return !base::iequals(dvar_get(state, "ui_menustyle"), "classic"); }
+bool menu_style_setting(const MenuCore& core) { return !base::iequals(dvar_get(core, "ui_menustyle"), "classic"); }
 
 void menu_open(UiState& state, std::string_view name) {
   std::string lower = base::to_ascii_lower(name);
-  if (!enter_open(state, name)) return;
+  if (!enter_open(state.core, name)) return;
   state.core.binding_notice.clear();
   struct Leave {
     UiState& s;
@@ -271,8 +271,8 @@ void menu_open(UiState& state, std::string_view name) {
   // While an optional game is installed, the base game's create-a-class
   // popups pass through the game chooser and the optional games' camo lists.
   if (lower.find("_popup_cac_") != std::string::npos && cac_popups::cac_contents().any() &&
-      !cac_popups::cac_pass_through_take(state, lower))
-    if (auto key = cac_popups::cac_popup_request_key(state, lower)) return menu_open(state, *key);
+      !cac_popups::cac_pass_through_take(state.class_editor, lower))
+    if (auto key = cac_popups::cac_popup_request_key(state.core, state.stats, lower)) return menu_open(state, *key);
 
   if (auto it = std::find_if(state.core.open.begin(), state.core.open.end(), [&](const OpenMenu& e) { return e.name == lower; });
       it != state.core.open.end()) {
@@ -283,7 +283,7 @@ void menu_open(UiState& state, std::string_view name) {
     run_open_script(state, menu, lower);
     return;
   }
-  const bool new_style = menu_style_setting(state);
+  const bool new_style = menu_style_setting(state.core);
   // The new style's server browser is the Find Match page.
   if (new_style && lower == "pc_join_unranked") return menu_open(state, "next_join");
   if (new_style && lower.ends_with("attachment_popup_fake")) return;
@@ -311,7 +311,7 @@ void menu_open(UiState& state, std::string_view name) {
     if (auto built = lobby::build_private_match_maps_menu(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
   // The custom camo list and editor are built anew at every opening.
   if (!menu)
-    if (auto built = camos::build_custom_camo_menus(state, lower)) menu = std::make_shared<const Menu>(std::move(*built));
+    if (auto built = camos::build_custom_camo_menus(state.core, state.stats, state.content.content, lower)) menu = std::make_shared<const Menu>(std::move(*built));
   // The pause menus are made from the in-match menu "class" at every opening;
   // the team menu loses its spectator button.
   if (!menu && (lower == kHqPauseMenu || lower == kClassPauseMenu))
@@ -329,10 +329,10 @@ void menu_open(UiState& state, std::string_view name) {
   std::shared_ptr<const Menu> loaded;
   if (!menu) menu = loaded = ui_menu_find(*state.content.content, lower);
   // The optional games' create-a-class popups are built from their item keys.
-  menu = cac_popups::cac_popups_build(state, lower, std::move(menu));
-  menu = camos::reticle_menu_build(std::move(menu), state, lower);
+  menu = cac_popups::cac_popups_build(state.stats, state.content.content, lower, std::move(menu));
+  menu = camos::reticle_menu_build(std::move(menu), state.content.content, lower);
   // The supply screens are built anew at every opening, in place of any loaded menu of their names.
-  menu = supply::supply_menus_build(state, lower, std::move(menu));
+  menu = supply::supply_menus_build(state.core, state.stats, state.content.content, lower, std::move(menu));
   // The combat record's pages are built anew; other menus get their "Rank & Challenges" buttons redirected.
   menu = combat_record::build_combat_record_menu(state, lower, std::move(menu));
   if (!menu) {
@@ -357,40 +357,40 @@ void menu_open(UiState& state, std::string_view name) {
   if (lower.find("attachment_popup") != std::string::npos)
     if (auto rebuilt = camos::build_attachment_popup_menu(*menu)) menu = std::make_shared<const Menu>(std::move(*rebuilt));
   // Over the new-style class editor its choice popups open as picker lists.
-  if (frontend::picker_menu_wanted(state, lower))
-    if (auto picker = frontend::build_next_picker_menu(state, *menu, lower)) {
+  if (frontend::picker_menu_wanted(state.core, lower))
+    if (auto picker = frontend::build_next_picker_menu(state.core, state.stats, state.content.content, state.front_end, *menu, lower)) {
       menu = std::make_shared<const Menu>(std::move(*picker));
-      state.front_end.next_opened.picker = frontend::next_now_ms(state);
+      state.front_end.next_opened.picker = frontend::next_now_ms(state.core);
     }
   if (lower == "main_text") {
     const auto first_mission = state.core.switches.test_features ? first_campaign_mission() : std::nullopt;
     if (auto rewritten = main_menu_add_entries(*menu, state.core.switches.test_features, first_mission))
       menu = std::make_shared<const Menu>(std::move(*rewritten));
     // The main menu leads to the supply drops and the characters (the home screen keeps both rows).
-    supply::supply_label_update(state);
+    supply::supply_label_update(state.core, state.stats);
     if (auto rows = supply::supply_hub_items(*menu)) menu = std::make_shared<const Menu>(std::move(*rows));
     // The new style shows the home screen in its place, under the same name.
     if (new_style)
-      if (auto home = frontend::build_next_home_menu(state, *menu, state.core.switches.test_features)) {
+      if (auto home = frontend::build_next_home_menu(state.core, state.stats, state.content.content, *menu, state.core.switches.test_features)) {
         menu = std::make_shared<const Menu>(std::move(*home));
-        state.front_end.next_opened.home = frontend::next_now_ms(state);
+        state.front_end.next_opened.home = frontend::next_now_ms(state.core);
       }
   }
   // The settings pages are rebuilt from the base game's option menus at every opening.
   const bool settings_page = new_style && frontend::settings::settings_page_by_menu(lower);
   if (settings_page) menu = std::make_shared<const Menu>(frontend::settings::build_next_settings_menu(*menu, lower));
   // The lobby's texts are current whenever its menu is built.
-  if (lower == "private_match") lobby::lobby_publish_settings(state);
+  if (lower == "private_match") lobby::lobby_publish_settings(state.core, state.stats, state.lobby.lobby);
   if (new_style && lower == "private_match_maps") {
     const auto& maps = dev::multiplayer_maps();
     const std::optional<std::uint64_t> current =
         state.lobby.lobby.map < maps.size() ? std::optional(state.lobby.lobby.map) : std::nullopt;
-    if (auto grid = frontend::build_next_maps_menu(state, *menu, maps, current))
+    if (auto grid = frontend::build_next_maps_menu(state.core, *menu, maps, current))
       menu = std::make_shared<const Menu>(std::move(*grid));
   }
   // A small popup of the base game that nothing above rebuilt is restyled.
   if (new_style && menu == loaded && !frontend::match_menu_kind(lower) && frontend::next_popup_eligible(*menu))
-    menu = std::make_shared<const Menu>(frontend::next_popup_build(state, *menu));
+    menu = std::make_shared<const Menu>(frontend::next_popup_build(state.core, state.stats, state.content.content, *menu));
   if (std::any_of(menu->items.begin(), menu->items.end(), [](const auto& i) { return i.item_type == 16; })) {
     auto copy = std::make_shared<Menu>(*menu);
     for (auto& item : copy->items)
@@ -429,7 +429,7 @@ void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::u
   state.core.focus_menu.reset();
   std::uint64_t old_item = state.core.focus_item;
   if (old_menu)
-    if (OpenMenu* e = find_entry(state, *old_menu); e && old_item < e->menu->items.size()) {
+    if (OpenMenu* e = find_entry(state.core, *old_menu); e && old_item < e->menu->items.size()) {
       auto menu = e->menu;
       const auto& item = menu->items[old_item];
       menu_run_script(state, item.leave_focus + " ; " + item.mouse_exit, *old_menu);
@@ -440,7 +440,7 @@ void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::u
   }
   state.core.focus_menu = focus->first;
   state.core.focus_item = focus->second;
-  if (OpenMenu* e = find_entry(state, focus->first); e && focus->second < e->menu->items.size()) {
+  if (OpenMenu* e = find_entry(state.core, focus->first); e && focus->second < e->menu->items.size()) {
     auto menu = e->menu;
     const auto& item = menu->items[focus->second];
     menu_run_script(state, item.on_focus + " ; " + item.mouse_enter, focus->first);
@@ -456,8 +456,8 @@ std::string menu_resolve_open_name(const UiContent& content, std::string_view na
   return std::string(name);
 }
 
-void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible) {
-  for (auto& e : state.core.open) {
+void menu_set_item_visible(MenuCore& core, std::string_view context, std::string_view item_name, bool visible) {
+  for (auto& e : core.open) {
     if (!base::iequals(e.name, context)) continue;
     for (std::size_t i = 0; i < e.menu->items.size() && i < e.item_visible.size(); ++i) {
       const auto& w = e.menu->items[i].window;
@@ -467,17 +467,17 @@ void menu_set_item_visible(UiState& state, std::string_view context, std::string
   }
 }
 
-void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint64_t item) {
-  OpenMenu* e = find_entry(state, menu_name);
+void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, std::uint64_t item) {
+  OpenMenu* e = find_entry(core, menu_name);
   if (!e || item >= e->menu->items.size()) return;
   auto menu = e->menu;
   const std::string& dvar = menu->items[item].dvar;
-  dvar_set(state, dvar, localize_text(*state.content.content, dvar_get(state, dvar)));
-  state.core.edit_menu = std::string(menu_name);
-  state.core.edit_item = item;
+  dvar_set(core, stats, dvar, localize_text(*content, dvar_get(core, dvar)));
+  core.edit_menu = std::string(menu_name);
+  core.edit_item = item;
 }
 
-std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
+std::vector<std::string> menu_script_arg_list(const assets::ContentHandle& content, std::span<const ScriptToken> tokens,
                                               std::size_t& pos) {
   std::vector<std::string> list;
   auto is_punct = [&](std::size_t i, char c) {
@@ -495,9 +495,9 @@ std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<co
     const std::string& text = std::get<ScriptText>(tokens[pos]).text;
     ++pos;
     if (is_punct(pos, '(')) {
-      auto call = menu_script_arg_list(state, tokens, pos);
+      auto call = menu_script_arg_list(content, tokens, pos);
       if (base::iequals(text, "tablelookup") && call.size() >= 4)
-        list.push_back(ui_table_lookup(*state.content.content, call[0], script_int(call[1]), call[2], script_int(call[3])));
+        list.push_back(ui_table_lookup(*content, call[0], script_int(call[1]), call[2], script_int(call[3])));
       else
         list.push_back(call.empty() ? std::string{} : call[0]);
       continue;
@@ -518,7 +518,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
     ++pos;
     std::string lower = base::to_ascii_lower(word);
     if (lower == "statsetusingtable") {
-      stat_set_using_table_command(state, tokens, pos);
+      stat_set_using_table_command(state.stats, state.content.content, tokens, pos);
       continue;
     }
     std::optional<std::size_t> limit = arg_count(lower);
@@ -532,18 +532,18 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       std::string target = arg(args, 0);
       menu_close(state, base::iequals(target, "self") ? ctx : menu_resolve_open_name(*state.content.content, target, ctx));
     } else if (lower == "show" || lower == "fadein" || lower == "hide" || lower == "fadeout") {
-      menu_set_item_visible(state, ctx, arg(args, 0), lower == "show" || lower == "fadein");
+      menu_set_item_visible(state.core, ctx, arg(args, 0), lower == "show" || lower == "fadein");
     } else if (lower == "play" || lower == "playlooped") {
       state.core.sound_queue.push_back(arg(args, 0));
     } else if (lower == "exec" || lower == "execnow") {
       console_commands_run(state, arg(args, 0));
     } else if (lower == "setfocus") {
       std::string menu_name = base::to_ascii_lower(ctx);
-      if (OpenMenu* e = find_entry(state, menu_name)) {
+      if (OpenMenu* e = find_entry(state.core, menu_name)) {
         const auto& items = e->menu->items;
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i].item_type == 4 && base::iequals(items[i].window.name, arg(args, 0))) {
-            menu_begin_edit_field(state, ctx, i);
+            menu_begin_edit_field(state.core, state.stats, state.content.content, ctx, i);
             break;
           }
       }
@@ -559,7 +559,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
         menu_open(state, pause_menu_name(state.core.in_hub));
       }
     } else if (lower == "savegameshow" || lower == "savegamehide") {
-      menu_set_item_visible(state, ctx, arg(args, 0), campaign_save_exists() == (lower == "savegameshow"));
+      menu_set_item_visible(state.core, ctx, arg(args, 0), campaign_save_exists() == (lower == "savegameshow"));
     } else if (lower == "setdvar" || lower.starts_with("setlocalvar") || lower == "statsetbitmask" ||
                lower == "statclearbitmask" ||
                (lower.starts_with("exec") && lower.ends_with("value") && lower.find("ondvar") != std::string::npos)) {
@@ -569,7 +569,7 @@ void menu_run_script(UiState& state, std::string_view script, std::string_view c
       // By page group; bindings no page shows and the install folders are kept.
       for (const auto& entry : state.core.setting_pages) {
         if (entry.page.empty() || entry.kind == SettingKind::GameFolder) continue;
-        if (settings::is_controls_page(entry.page) == controls) dvar_set(state, entry.key, entry.default_text);
+        if (settings::is_controls_page(entry.page) == controls) dvar_set(state.core, state.stats, entry.key, entry.default_text);
       }
     } else {
       std::vector<std::string> words{word};
@@ -587,14 +587,14 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
   if (word == "quit") {
     state.core.quit_requested = true;
   } else if (word == "startserver") {
-    state.core.pending_map = dvar_get(state, "ui_mapname");
+    state.core.pending_map = dvar_get(state.core, "ui_mapname");
   } else if (word == "startheadquarters") {
     state.core.pending_map = std::string(state::kDefaultMap);
     state.core.start_hub = true;
   } else if (word == "openmenuondvar" || word == "openmenuondvarnot") {
-    if (dvar_equals(state, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));
+    if (dvar_equals(state.core, tok(1), tok(2)) == (word == "openmenuondvar")) menu_open(state, tok(3));
   } else if (word == "closemenuondvar" || word == "closemenuondvarnot") {
-    if (dvar_equals(state, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
+    if (dvar_equals(state.core, tok(1), tok(2)) == (word == "closemenuondvar")) menu_close(state, tok(3));
   } else if ((word == "startcampaign" || word == "startsingleplayer") && state.core.switches.test_features) {
     if (tok(1).empty() && state.content.content && ui_menu_find(*state.content.content, "sp:main")) {
       campaign_menu_open(state, "sp:main");
@@ -621,10 +621,10 @@ void menu_run_script_command(UiState& state, std::span<const std::string> tokens
     cac_popups::ulkor_script_command(state, tokens);
   } else if (word.starts_with("tosvik")) {
     cac_popups::tosvik_script_command(state, tokens);
-  } else if (cac_popups::cac_laser_command(state, tokens)) {
+  } else if (cac_popups::cac_laser_command(state.core, state.stats, tokens)) {
   } else if (word.starts_with("mm")) {
     matchmaking_ui_command(state.find_match.matchmaking, tokens);
-  } else if (!streak_toggle_command(state, tokens)) {
+  } else if (!streak_toggle_command(state.stats, tokens)) {
     unhandled("uiScript ", tokens);
   }
 }
@@ -663,14 +663,6 @@ void campaign_start_from_menu(UiState& state, const std::string& level) {
   state.core.start_campaign = true;
 }
 
-void stat_write(StatsStore& store, std::int32_t index, std::int32_t value) {
-  auto [it, added] = store.stats.try_emplace(index, value);
-  if (added || it->second != value) {
-    it->second = value;
-    store.changed = true;
-  }
-}
-
 void console_unhandled(const std::vector<std::string>& command) {
   std::string joined;
   for (const auto& w : command) joined += (joined.empty() ? "" : " ") + w;
@@ -681,10 +673,10 @@ void console_unhandled(const std::vector<std::string>& command) {
 
 void campaign_menu_open(UiState& state, std::string_view name) {
   // The campaign's own menu, with the player's progress in the settings.
-  for (const auto& [key, value] : campaign::campaign_progress_dvars()) dvar_set(state, key, value);
-  dvar_set(state, "com_playerProfile", "player");
-  dvar_set(state, "ui_playerProfileCount", "1");
-  dvar_set(state, "ui_playerProfileAlreadyChosen", "1");
+  for (const auto& [key, value] : campaign::campaign_progress_dvars()) dvar_set(state.core, state.stats, key, value);
+  dvar_set(state.core, state.stats, "com_playerProfile", "player");
+  dvar_set(state.core, state.stats, "ui_playerProfileCount", "1");
+  dvar_set(state.core, state.stats, "ui_playerProfileAlreadyChosen", "1");
   menu_open(state, name);
 }
 
@@ -696,16 +688,16 @@ void console_commands_run(UiState& state, std::string_view text) {
     if (word == "set" || word == "seta" || word == "sets" || word == "setu") {
       std::string value;
       for (std::size_t i = 2; i < command.size(); ++i) value += (i > 2 ? " " : "") + command[i];
-      dvar_set(state, arg(command, 1), value);
+      dvar_set(state.core, state.stats, arg(command, 1), value);
     } else if (word == "toggle") {
-      const std::string current = dvar_get(state, arg(command, 1));
+      const std::string current = dvar_get(state.core, arg(command, 1));
       const auto n = expr::text_number(current);
       const bool on = n ? *n != 0.0f : !current.empty();
-      dvar_set(state, arg(command, 1), on ? "0" : "1");
+      dvar_set(state.core, state.stats, arg(command, 1), on ? "0" : "1");
     } else if (word == "setfromdvar") {
-      dvar_set(state, arg(command, 1), dvar_get(state, arg(command, 2)));
+      dvar_set(state.core, state.stats, arg(command, 1), dvar_get(state.core, arg(command, 2)));
     } else if (word == "setfromlocstring") {
-      dvar_set(state, arg(command, 1), state.content.content ? localize_text(*state.content.content, arg(command, 2)) : arg(command, 2));
+      dvar_set(state.core, state.stats, arg(command, 1), state.content.content ? localize_text(*state.content.content, arg(command, 2)) : arg(command, 2));
     } else if (word == "statset") {
       const std::int32_t index = script_int(arg(command, 1)), value = script_int(arg(command, 2));
       if (index >= 201 && index <= 249 && (index % 10 == 3 || index % 10 == 5)) {
@@ -714,7 +706,7 @@ void console_commands_run(UiState& state, std::string_view text) {
       }
       stat_write(state.stats, index, value);
     } else if (word == "statgetindvar") {
-      dvar_set(state, arg(command, 2), std::to_string(stat_get(state.stats, script_int(arg(command, 1)))));
+      dvar_set(state.core, state.stats, arg(command, 2), std::to_string(stat_get(state.stats, script_int(arg(command, 1)))));
     } else if (word == "uploadstats") {
       if (auto saved = stats_save_if_dirty(state.stats); !saved) spdlog::warn("ui: {}", saved.error().to_string());
     } else if (word == "selectstringtableentryindvar") {
@@ -729,14 +721,14 @@ void console_commands_run(UiState& state, std::string_view text) {
         for (std::uint64_t r = 0; r < table->row_count; ++r)
           if (const std::string* v = table->cell(r, column); v && !v->empty()) cells.push_back(*v);
       if (!cells.empty()) {
-        dvar_set(state, arg(command, 3), cells[state.core.menu_random.uniform_index(0, cells.size())]);
+        dvar_set(state.core, state.stats, arg(command, 3), cells[state.core.menu_random.uniform_index(0, cells.size())]);
       }
     } else if (word == "difficultyeasy" || word == "difficultymedium" || word == "difficultyhard" ||
                word == "difficultyfu") {
       const std::string skill = word == "difficultyeasy" ? "0" : word == "difficultymedium" ? "1"
                                 : word == "difficultyhard"   ? "2"
                                                              : "3";
-      dvar_set(state, "g_gameskill", skill);
+      dvar_set(state.core, state.stats, "g_gameskill", skill);
       campaign::campaign_progress_set("g_gameskill", skill);
     } else if (word == "map" || word == "devmap") {
       const campaign::Mission* m = nullptr;

@@ -28,7 +28,7 @@ std::shared_ptr<const Menu> ui_menu_find(const UiContent& content, std::string_v
 // An entry for a menu without pushing it (item flags from the items, no slots).
 std::optional<OpenMenu> open_menu_entry(const UiContent& content, std::string_view name);
 // True for the new menu style: every "ui_menustyle" other than "classic" (any case).
-bool menu_style_setting(const UiState& state);
+bool menu_style_setting(const MenuCore& core);
 
 void menu_open(UiState& state, std::string_view name);
 // Opens the campaign's menu `name` ("sp:main", or "sp:main_text" of an
@@ -37,12 +37,12 @@ void campaign_menu_open(UiState& state, std::string_view name);
 void menu_close(UiState& state, std::string_view name);
 void menu_focus_item(UiState& state, std::optional<std::pair<std::string, std::uint64_t>> focus);
 std::string menu_resolve_open_name(const UiContent& content, std::string_view name, std::string_view context);
-void menu_set_item_visible(UiState& state, std::string_view context, std::string_view item_name, bool visible);
-void menu_begin_edit_field(UiState& state, std::string_view menu_name, std::uint64_t item);
+void menu_set_item_visible(MenuCore& core, std::string_view context, std::string_view item_name, bool visible);
+void menu_begin_edit_field(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, std::uint64_t item);
 
 void menu_run_script(UiState& state, std::string_view script, std::string_view context);
 // The argument list "( a, b, tablelookup(t, 0, k, 1) )" at `pos`; empty when no "(" is there.
-std::vector<std::string> menu_script_arg_list(const UiState& state, std::span<const ScriptToken> tokens,
+std::vector<std::string> menu_script_arg_list(const assets::ContentHandle& content, std::span<const ScriptToken> tokens,
                                               std::size_t& pos);
 // The program's own commands ("uiScript" and the words after it).
 void menu_run_script_command(UiState& state, std::span<const std::string> tokens);

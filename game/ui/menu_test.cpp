@@ -96,7 +96,7 @@ TEST(MenuStack, DefaultClassWarningButtonsAlsoResetTheLasers) {
   m.items[1].action = "statset 201 3";
   m.items[2].action = "close self";
   f.start();
-  dvar_set(f.state, "ui_menustyle", "classic");
+  dvar_set(f.state.core, f.state.stats, "ui_menustyle", "classic");
   menu_open(f.state, "assault_popup_cac_defaultclasswarning");
   ASSERT_EQ(f.state.core.open.size(), 1u);
   const auto& items = f.state.core.open[0].menu->items;
@@ -111,7 +111,7 @@ TEST(MenuStack, BuiltPagesOpenInEitherStyle) {
   for (const char* style : {"classic", "next"}) {
     Fixture f;
     f.start();
-    dvar_set(f.state, "ui_menustyle", style);
+    dvar_set(f.state.core, f.state.stats, "ui_menustyle", style);
     menu_open(f.state, "next_camo_color");
     menu_open(f.state, "NEXT_SUMMARY");
     EXPECT_EQ(f.stack(), (Names{"next_camo_color", "next_summary"})) << style;
@@ -169,13 +169,13 @@ TEST(MenuScript, CloseSelfFocusAndVisibility) {
   menu_run_script(f.state, "SHOW one", "A");
   EXPECT_EQ(f.state.core.open[1].item_visible[0], true);
 
-  dvar_set(f.state, "ui_name", "@hello");
+  dvar_set(f.state.core, f.state.stats, "ui_name", "@hello");
   menu_run_script(f.state, "setfocus plain", "a");
   EXPECT_FALSE(f.state.core.edit_menu);
   menu_run_script(f.state, "setfocus EDIT", "a");
   EXPECT_EQ(f.state.core.edit_menu, "a");
   EXPECT_EQ(f.state.core.edit_item, 2u);
-  EXPECT_EQ(dvar_get(f.state, "ui_name"), "Hello");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_name"), "Hello");
 
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
   menu_focus_item(f.state, std::pair{std::string("a"), std::uint64_t{0}});
@@ -228,7 +228,7 @@ TEST(MenuScript, ValueCommands) {
   UiState& s = f.state;
   menu_run_script(s, "setlocalvarbool Flag maybe; setdvar UI_X \"two words\"", "m");
   EXPECT_EQ(s.core.local_vars.at("flag"), "maybe");
-  EXPECT_EQ(dvar_get(s, "ui_x"), "two words");
+  EXPECT_EQ(dvar_get(s.core, "ui_x"), "two words");
   menu_run_script(s, "setlocalvarint flag 3", "m");
   EXPECT_EQ(s.core.local_vars.at("flag"), "3");
 
@@ -245,9 +245,9 @@ TEST(MenuScript, ValueCommands) {
       {"setdvar ui_w Word; execnowondvarstringvalue ui_w WORD \"seta ui_ran yes; set ui_two 2\"", "yes"},
   };
   for (const auto& c : cases) {
-    dvar_set(s, "ui_ran", "");
+    dvar_set(s.core, s.stats, "ui_ran", "");
     menu_run_script(s, c.script, "m");
-    EXPECT_EQ(dvar_get(s, "ui_ran"), c.expected) << c.script;
+    EXPECT_EQ(dvar_get(s.core, "ui_ran"), c.expected) << c.script;
   }
 
   menu_run_script(s, "setdvar ui_i 12; setdvar ui_m 6; statsetbitmask ui_i ui_m", "m");
@@ -275,13 +275,13 @@ TEST(MenuScript, ValueCommands) {
   menu_run_script(s, "statsetusingtable 222 5", "m");
   EXPECT_EQ(s.stats.stats.count(222), 0u);
 
-  dvar_set(s, "cg_fov", "90");
-  dvar_set(s, "bind_forward", "KeyQ");
+  dvar_set(s.core, s.stats, "cg_fov", "90");
+  dvar_set(s.core, s.stats, "bind_forward", "KeyQ");
   menu_run_script(s, "settingsreset", "m");
-  EXPECT_EQ(dvar_get(s, "cg_fov"), "65");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "KeyQ");
+  EXPECT_EQ(dvar_get(s.core, "cg_fov"), "65");
+  EXPECT_EQ(dvar_get(s.core, "bind_forward"), "KeyQ");
   menu_run_script(s, "settingsreset CONTROLS", "m");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "KeyW");
+  EXPECT_EQ(dvar_get(s.core, "bind_forward"), "KeyW");
 }
 
 TEST(MenuScript, ProgramCommands) {
@@ -294,11 +294,11 @@ TEST(MenuScript, ProgramCommands) {
   menu_run_script(s, "uiScript QuIt", "m");
   EXPECT_TRUE(s.core.quit_requested);
 
-  dvar_set(s, "ui_mapname", "mp_small");
+  dvar_set(s.core, s.stats, "ui_mapname", "mp_small");
   menu_run_script(s, "uiScript startServer", "m");
   EXPECT_EQ(s.core.pending_map, "mp_small");
 
-  dvar_set(s, "ui_mode", "Hard");
+  dvar_set(s.core, s.stats, "ui_mode", "Hard");
   menu_run_script(s, "uiScript openMenuOnDvar ui_mode hard pop; uiScript closemenuondvarnot ui_mode hard pop", "m");
   EXPECT_EQ(f.stack(), (Names{"pop"})) << "the semicolon ends the first uiScript";
   menu_run_script(s, "uiScript closemenuondvar ui_mode HARD pop", "m");
@@ -317,8 +317,8 @@ TEST(MenuScript, ProgramCommands) {
   EXPECT_EQ(s.core.settings, before) << "an empty supply only refreshes its labels";
   EXPECT_TRUE(s.stats.stats.empty());
   menu_run_script(s, "uiScript combatOpen", "m");
-  EXPECT_EQ(dvar_get(s, "cr_tab"), "0");
-  EXPECT_EQ(dvar_get(s, "cr_name_draft"), "Player");
+  EXPECT_EQ(dvar_get(s.core, "cr_tab"), "0");
+  EXPECT_EQ(dvar_get(s.core, "cr_name_draft"), "Player");
   EXPECT_EQ(f.stack(), (Names{"pop", "combat_record"})) << "the record page is built, not loaded";
 }
 
@@ -328,7 +328,7 @@ TEST(MenuScript, ArgListReadsCallsAndStopsAtTheEnd) {
   auto read = [&](std::string_view script) {
     auto tokens = menu_script_tokenize(script);
     std::size_t pos = 0;
-    return menu_script_arg_list(f.state, tokens, pos);
+    return menu_script_arg_list(f.state.content.content, tokens, pos);
   };
   EXPECT_EQ(read("(a, b; c)"), (Names{"a", "b", "c"}));
   EXPECT_EQ(read("(tablelookup(mp/t.csv, 0, key, 1), x)"), (Names{"found", "x"}));

@@ -374,11 +374,11 @@ TEST(PauseMenus, ThePausePanelShowsThePlayersTeamAndAGuestCannotEndTheMatch) {
       UiState state = ui_state_new(content, default_setting_pages(), StatsStore{});
       state.core.in_match = true;
       state.core.as_guest = guest;
-      ingame::menus_take_team(state, team);
+      ingame::menus_take_team(state.core, team);
       menu_open(state, pause_menu_name(false));
       ASSERT_FALSE(state.core.open.empty());
       const OpenMenu& pause = state.core.open.back();
-      EXPECT_EQ(frontend::next_item_text(state, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
+      EXPECT_EQ(frontend::next_item_text(state.core, state.stats, state.content.content, state.browser, pause, "m_faction"), team == match::Team::Axis ? "Opfor" : "Marines");
       const bool end_game = std::any_of(pause.menu->items.begin(), pause.menu->items.end(), [](const Item& i) {
         return i.action.find("popup_endgame") != std::string::npos;
       });

@@ -233,26 +233,26 @@ void request_state(eng::World& world, GameState s) { world.resource_mut<eng::Nex
 
 // The gun models build with the menus' custom camos: the app's resource
 // takes the table the menu state holds.
-void share_custom_camos(eng::World& world, const UiState& state) {
-  world.init_resource<gunmodel::CustomCamos>() = state.core.custom_camos;
+void share_custom_camos(eng::World& world, const MenuCore& core) {
+  world.init_resource<gunmodel::CustomCamos>() = core.custom_camos;
 }
 
 // The menus' supply screens show and change the app's supply record: the
 // menu state takes the supply feature's handle on it.
-void share_supply_record(eng::World& world, UiState& state) {
-  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) state.core.supply = *record;
+void share_supply_record(eng::World& world, MenuCore& core) {
+  if (const auto* record = world.try_resource<::supply::SupplyRecord>()) core.supply = *record;
 }
 
 // The lobby menus name their bots from the app's lobby, which the match's
 // bots take their personas from.
-void take_app_lobby(const eng::World& world, UiState& state) {
-  state.core.bot_lobby = world.resource<::bots::persona::BotLobby>();
+void take_app_lobby(const eng::World& world, MenuCore& core) {
+  core.bot_lobby = world.resource<::bots::persona::BotLobby>();
 }
 
 // The menus follow the switches the app was built with.
-void take_app_switches(const eng::World& world, UiState& state) {
-  if (const auto* switches = world.try_resource<UiSwitches>()) state.core.switches = *switches;
-  state.lobby.lobby.third_person_offered = state.core.switches.test_features;
+void take_app_switches(const eng::World& world, MenuCore& core, LobbyState& lobby) {
+  if (const auto* switches = world.try_resource<UiSwitches>()) core.switches = *switches;
+  lobby.third_person_offered = core.switches.test_features;
 }
 
 void ui_start(eng::World& world) {
@@ -270,10 +270,10 @@ void ui_start(eng::World& world) {
   const bool campaign_menu = world.try_resource<campaign::ReturnToCampaignMenu>() != nullptr;
   if (campaign_menu) world.remove_resource<campaign::ReturnToCampaignMenu>();
   if (auto state = try_ui_state_mut(world)) {
-    share_custom_camos(world, *state);
-    share_supply_record(world, *state);
-    take_app_lobby(world, *state);
-    take_app_switches(world, *state);
+    share_custom_camos(world, state->core);
+    share_supply_record(world, state->core);
+    take_app_lobby(world, state->core);
+    take_app_switches(world, state->core, state->lobby.lobby);
     state->core.open.clear();
     state->core.focus_menu.reset();
     menu_open(*state, "main");
@@ -314,11 +314,11 @@ void ui_start(eng::World& world) {
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state);
-  share_supply_record(world, state);
-  take_app_lobby(world, state);
-  take_app_switches(world, state);
-  camos::custom_camo_table_load(state, state.stats);
+  share_custom_camos(world, state.core);
+  share_supply_record(world, state.core);
+  take_app_lobby(world, state.core);
+  take_app_switches(world, state.core, state.lobby.lobby);
+  camos::custom_camo_table_load(state.core, state.stats);
   menu_open(state, "main");
   if (notice) show_front_end_message(state, *notice);
   world.insert_resource(UiImageCaches{});
@@ -367,11 +367,11 @@ void match_ui_content_load(eng::World& world) {
   auto shared = std::make_shared<UiContent>(std::move(*content));
   StatsStore stats = stats_file_load(shared.get(), stats_use_profile());
   UiState state = ui_state_new(std::move(shared), default_setting_pages(), std::move(stats));
-  share_custom_camos(world, state);
-  share_supply_record(world, state);
-  take_app_lobby(world, state);
-  take_app_switches(world, state);
-  camos::custom_camo_table_load(state, state.stats);
+  share_custom_camos(world, state.core);
+  share_supply_record(world, state.core);
+  take_app_lobby(world, state.core);
+  take_app_switches(world, state.core, state.lobby.lobby);
+  camos::custom_camo_table_load(state.core, state.stats);
   state.core.in_match = true;
   if (!world.try_resource<UiImageCaches>()) world.insert_resource(UiImageCaches{});
   ui_records_insert(world, std::move(state));
@@ -418,7 +418,7 @@ void follow_own_team(eng::World& world) {
   if (!team || team == seen) return;
   seen = team;
   auto menus = ui_state_mut(world);
-  ingame::menus_take_team(menus, *team);
+  ingame::menus_take_team(menus.core, *team);
 }
 
 void ui_input_update(eng::World& world) {
@@ -504,12 +504,12 @@ void loading_screen(eng::World& world) {
   const draw::WindowView view = window_view(world);
   const draw::ScreenPlacement placement = draw::window_placement(view);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(ui_state(world), fonts);
+  const frontend::LentFonts lent((ui_state(world)).core, fonts);
   auto commands =
-      menu_style_setting(ui_state(world))
+      menu_style_setting((ui_state(world)).core)
           ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false), placement.width,
                                                placement.height, world.resource_mut<frontend::LoadingCardState>())
-          : draw::loading_screen_draw(ui_state(world), state::current_map_name(), view);
+          : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
   const auto& state = ui_state(world);
   auto& caches = image_caches_with_filter(world);
@@ -550,7 +550,7 @@ void ui_leave_match(eng::World& world) {
   state->core.in_match = false;
   // Failures are logged by the saves.
   (void)stats_save_if_dirty(state->stats);
-  ingame::drop_local_player_uis(*state);
+  ingame::drop_local_player_uis(state->local);
   if (auto* previews = world.try_resource_mut<WeaponPreviews>()) preview_reset(*previews);
 }
 
@@ -570,12 +570,12 @@ void ui_draw_system(eng::World& world) {
   const draw::WindowView view = window_view(world);
   assets::ImageAdder add = image_adder(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(ui_state(world), fonts);
+  const frontend::LentFonts lent((ui_state(world)).core, fonts);
   // While a match settles, its loading card covers the whole
   // window: no HUD and no menu (the class menu opens over the shown match).
   const auto* gate = world.try_resource<settle::SettleGate>();
   const bool covered = world.try_resource<SettleCard>() && gate && gate->closed &&
-                       menu_style_setting(ui_state(world)) && !state::campaign_loading_screen_held(world);
+                       menu_style_setting((ui_state(world)).core) && !state::campaign_loading_screen_held(world);
   if (auto* hud = world.try_resource_mut<hud::HudState>(); covered && hud) hud->draw_entries.clear();
   if (auto* hud = world.try_resource_mut<hud::HudState>(); hud && !hud->draw_entries.empty()) {
     std::vector<draw::DrawCommand> entries = std::move(hud->draw_entries);
@@ -646,7 +646,7 @@ void ui_publish_focus(eng::World& world) {
         facts.items = std::shared_ptr<const drelk::zone::generic::StringTable>(ui->content.content, table);
     for (const LobbyMember& m : ui->lobby.lobby.members) facts.lobby_games.emplace_back(m.peer, m.games);
     world.set_resource_if_changed(std::move(facts));
-    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(*ui)});
+    world.set_resource_if_changed(killstreaks::StatsStreakChoice{streak_choices_from_stats(ui->stats)});
   }
 }
 
@@ -667,7 +667,7 @@ void ui_close_menus_on_request(eng::World& world) {
 // The front end's font atlases asked for by last frame's text.
 void next_font_atlas_system(eng::World& world) {
   auto menus = ui_state_mut(world);
-  frontend::next_font_atlas_frame(menus, world.resource_mut<frontend::FontAtlases>());
+  frontend::next_font_atlas_frame(menus.content.content, world.resource_mut<frontend::FontAtlases>());
 }
 
 glm::vec4 linear_colour(const draw::Colour& c) { return eng::srgb_to_linear(glm::vec4(c[0], c[1], c[2], c[3])); }
@@ -694,7 +694,7 @@ assets::ImageAdder image_adder(eng::World& world) {
 void show_front_end_message(UiState& state, const std::string& message) {
   spdlog::warn("ui: {}", message);
   state.front_end.front_end_message = message;
-  dvar_set(state, "com_errormessage", message);
+  dvar_set(state.core, state.stats, "com_errormessage", message);
   menu_open(state, "error_popmenu");
 }
 
@@ -754,7 +754,7 @@ void frontend_menu_draw(eng::World& world) {
   assets::ImageAdder add = image_adder(world);
   const auto& state = ui_state(world);
   auto* fonts = world.try_resource_mut<frontend::FontAtlases>();
-  const frontend::LentFonts lent(state, fonts);
+  const frontend::LentFonts lent(state.core, fonts);
   auto& caches = image_caches_with_filter(world);
   draw::ImageSource images{*state.content.content, caches.cache, add, world.try_resource_mut<WeaponPreviews>(), fonts,
                            state.core.custom_camos.snapshot()};

@@ -68,11 +68,11 @@ TEST_F(StartUp, TheFrontEndOpensMainAndKeepsItsStateAcrossEntries) {
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
   auto state = ui_state_mut(app.world());
   menu_open(state, "options");
-  dvar_set(state, "m_invert", "1");
+  dvar_set(state.core, state.stats, "m_invert", "1");
   go(GameState::InGame);
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "m_invert"), "1");
+  EXPECT_EQ(dvar_get((ui_state(app.world())).core, "m_invert"), "1");
   // A match that ended reopens the private match over "main".
   app.world().init_resource<state::ReopenPrivateMatch>();
   go(GameState::InGame);
@@ -108,7 +108,7 @@ TEST_F(StartUp, AMapStartedFromTheHubDropsTheMenus) {
   const auto& after = ui_state(app.world());
   EXPECT_TRUE(after.core.open.empty());
   EXPECT_FALSE(after.core.focus_menu);
-  EXPECT_EQ(dvar_get(after, "hub_closed"), "");
+  EXPECT_EQ(dvar_get(after.core, "hub_closed"), "");
 }
 
 TEST_F(StartUp, AFailedStartShowsItsMessage) {
@@ -118,14 +118,14 @@ TEST_F(StartUp, AFailedStartShowsItsMessage) {
   app.update();
   ASSERT_TRUE(try_ui_state(app.world()));
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "com_errormessage"), "could not load mp_nowhere");
+  EXPECT_EQ(dvar_get((ui_state(app.world())).core, "com_errormessage"), "could not load mp_nowhere");
   EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
   // A later entry, with the menus kept, shows it the same way.
   go(GameState::InGame);
   app.world().insert_resource(::world::MapLoadFailure{"map zone missing"});
   go(GameState::Frontend);
   EXPECT_EQ(stack(), (std::vector<std::string>{"main", "main_text", "error_popmenu"}));
-  EXPECT_EQ(dvar_get(ui_state(app.world()), "com_errormessage"), "map zone missing");
+  EXPECT_EQ(dvar_get((ui_state(app.world())).core, "com_errormessage"), "map zone missing");
   EXPECT_FALSE(app.world().try_resource<::world::MapLoadFailure>());
 }
 

@@ -57,9 +57,9 @@ TEST(SampleMenus, EveryMenuTheProgramOpensByNameIsThere) {
     SCOPED_TRACE(*style ? style : "the default style");
     for (const std::string& name : names) {
       UiState state = ui_state_new(content, {}, {});
-      dvar_set(state, "ui_menustyle", style);
+      dvar_set(state.core, state.stats, "ui_menustyle", style);
       // What the openers set first: the weapon-variant list is of a class slot.
-      dvar_set(state, "ui_supply_slot", "0");
+      dvar_set(state.core, state.stats, "ui_supply_slot", "0");
       const ::testing::LogCapture log;
       menu_open(state, name);
       EXPECT_TRUE(log.matching("ui: no menu").empty()) << name << " is not in the sample install";

@@ -57,7 +57,7 @@ void take_setting_sets(eng::World& world) {
     auto it = out.values.find(name);
     if (it != out.values.end() && it->second == value) continue;
     out.values.insert_or_assign(name, value);
-    dvar_set(state, name, value);
+    dvar_set(state.core, state.stats, name, value);
   }
 }
 

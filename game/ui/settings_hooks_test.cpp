@@ -57,7 +57,7 @@ TEST(MenuSets, TheMenusStoreReachesTheSettingStore) {
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), "80");
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 80.0f);
   auto menus = ui_state_mut(rig.w());
-  dvar_set(menus, "cg_fov", "65");
+  dvar_set(menus.core, menus.stats, "cg_fov", "65");
   rig.app.update();
   EXPECT_EQ(settings::settings_of(rig.w()).fov, 65.0f);
   // A menu variable the store starts without is not echoed back, and the
@@ -71,15 +71,15 @@ TEST(MenuSets, EnvironmentOverridesComeBackIntoUiStateOnce) {
   Rig rig;
   ui_records_insert(rig.w(), ui_state_new(nullptr, {}, {}));
   rig.app.update();
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "on") << "taken in the frame they were set";
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_lighting"), "rt_low");
+  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_filmtint"), "on") << "taken in the frame they were set";
+  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_lighting"), "rt_low");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "on");
   EXPECT_TRUE(settings_engine::watch_flags(rig.w()).film_tint_kept);
   // The player's later choice stands.
   auto menus = ui_state_mut(rig.w());
-  dvar_set(menus, "r_filmtint", "off");
+  dvar_set(menus.core, menus.stats, "r_filmtint", "off");
   for (int i = 0; i < 2; ++i) rig.app.update();
-  EXPECT_EQ(dvar_get(ui_state(rig.w()), "r_filmtint"), "off");
+  EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "r_filmtint"), "off");
   EXPECT_EQ(*rig.w().resource<settings::Settings>().find("r_filmtint"), "off");
   EXPECT_FALSE(settings_engine::watch_flags(rig.w()).film_tint_kept);
 }
@@ -104,7 +104,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
       {"a settings page", "90",
        [](eng::World& w) {
          auto menus = ui_state_mut(w);
-         settings_menu::setting_set_synced(menus, "cg_fov", "90");
+         settings_menu::setting_set_synced(menus.core, menus.stats, "cg_fov", "90");
        }},
       {"the console", "70",
        [](eng::World& w) {
@@ -127,7 +127,7 @@ TEST(MenuSets, ASetFromEachPlaceIsAppliedOnceInItsFrame) {
     EXPECT_EQ(rig.applications() - before, 1u) << "applied once";
     EXPECT_EQ(*rig.w().resource<settings::Settings>().find("cg_fov"), c.fov);
     EXPECT_EQ(settings::settings_of(rig.w()).fov, std::stof(c.fov)) << "in the same frame";
-    EXPECT_EQ(dvar_get(ui_state(rig.w()), "cg_fov"), c.fov);
+    EXPECT_EQ(dvar_get((ui_state(rig.w())).core, "cg_fov"), c.fov);
     for (int i = 0; i < 3; ++i) rig.app.update();
     EXPECT_EQ(rig.applications() - before, 1u) << "and not again";
   }
@@ -185,7 +185,7 @@ TEST(SettingsFile, TodaysFileReadsTheSameAndWritesBackUnchanged) {
   EXPECT_FALSE(std::filesystem::exists(path)) << "an unchanged store is not written";
   EXPECT_EQ(stats_file_text(state.stats), after_load);
 
-  settings_menu::setting_set_synced(state, "cg_fov", "80");
+  settings_menu::setting_set_synced(state.core, state.stats, "cg_fov", "80");
   rig.app.update();
   ASSERT_TRUE(stats_save_if_dirty(ui_state_mut(rig.w()).stats));
   std::string want = after_load;

@@ -26,24 +26,24 @@ float headroom() {
 }
 
 // A setting in percent as a factor; an empty or unreadable setting is full level.
-float percent(const UiState& state, std::string_view name) {
-  const std::string v = dvar_get(state, name);
+float percent(const MenuCore& core, std::string_view name) {
+  const std::string v = dvar_get(core, name);
   if (v.empty()) return 1.0f;
   return std::max(0.0f, expr::text_number(v).value_or(100.0f) / 100.0f);
 }
 
-float gain(const UiState& state, std::string_view level, const audio::bank::SoundAlias& variant, bool silent) {
+float gain(const MenuCore& core, std::string_view level, const audio::bank::SoundAlias& variant, bool silent) {
   if (silent) return 0.0f;
-  return headroom() * percent(state, "snd_volume") * percent(state, level) * variant.vol_max;
+  return headroom() * percent(core, "snd_volume") * percent(core, level) * variant.vol_max;
 }
 
 }  // namespace
 
-float interface_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent) {
-  return gain(state, "snd_ui", variant, silent);
+float interface_volume(const MenuCore& core, const audio::bank::SoundAlias& variant, bool silent) {
+  return gain(core, "snd_ui", variant, silent);
 }
-float music_volume(const UiState& state, const audio::bank::SoundAlias& variant, bool silent) {
-  return gain(state, "snd_music", variant, silent);
+float music_volume(const MenuCore& core, const audio::bank::SoundAlias& variant, bool silent) {
+  return gain(core, "snd_music", variant, silent);
 }
 
 std::optional<PreparedSound> ui_sound_play(const UiContent& content, UiSounds& sounds, std::string_view name,
@@ -75,7 +75,7 @@ void ui_sound_update(eng::World& world) {
     auto sound = ui_sound_play(*state.content.content, sounds, name, *assets, rng);
     if (!sound) continue;
     eng::audio::PlaybackSettings ps = eng::audio::PlaybackSettings::despawn();
-    ps.volume = interface_volume(state, sound->variant, silent);
+    ps.volume = interface_volume(state.core, sound->variant, silent);
     world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps);
   }
   const auto* app_state = world.try_resource<eng::State<GameState>>();
@@ -93,7 +93,7 @@ void ui_sound_update(eng::World& world) {
   spdlog::info("ui: music {}", *wanted);
   eng::audio::PlaybackSettings ps = sound->variant.looping ? eng::audio::PlaybackSettings::loop()
                                                            : eng::audio::PlaybackSettings::once();
-  ps.volume = music_volume(state, sound->variant, silent);
+  ps.volume = music_volume(state.core, sound->variant, silent);
   world.spawn(eng::audio::AudioPlayer<>{sound->playable}, ps, MenuMusic{*wanted});
 }
 

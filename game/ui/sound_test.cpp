@@ -35,12 +35,12 @@ TEST(MenuSounds, AliasesResolveAndMissesAreRemembered) {
   UiState state = ui_state_new(content, default_setting_pages(), {});
   audio::bank::SoundAlias v;
   v.vol_max = 0.5f;
-  dvar_set(state, "snd_volume", "50");
-  dvar_set(state, "snd_ui", "100");
-  EXPECT_NEAR(interface_volume(state, v, false), 0.6f * 0.5f * 1.0f * 0.5f, 1e-6);
-  dvar_set(state, "snd_music", "0");
-  EXPECT_EQ(music_volume(state, v, false), 0.0f);
-  EXPECT_EQ(interface_volume(state, v, true), 0.0f);
+  dvar_set(state.core, state.stats, "snd_volume", "50");
+  dvar_set(state.core, state.stats, "snd_ui", "100");
+  EXPECT_NEAR(interface_volume(state.core, v, false), 0.6f * 0.5f * 1.0f * 0.5f, 1e-6);
+  dvar_set(state.core, state.stats, "snd_music", "0");
+  EXPECT_EQ(music_volume(state.core, v, false), 0.0f);
+  EXPECT_EQ(interface_volume(state.core, v, true), 0.0f);
 }
 
 TEST(MenuSounds, MusicInTheFrontEndOnlyAndQueuedSoundsOnce) {

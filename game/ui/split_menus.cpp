@@ -58,7 +58,7 @@ void mouse_player(UiState& state, const draw::WindowView& window, const SlotView
     const float k = window.scale_factor > 0 ? window.scale_factor : 1.0f;
     const float x = window.cursor->first / k - view.left, y = window.cursor->second / k - view.top;
     if (x >= 0 && x < view.width && y >= 0 && y < view.height)
-      if (auto hit = menu_item_hit_test(state, view.placement, x, y); hit && hit->first == top)
+      if (auto hit = menu_item_hit_test(state.core, state.stats, state.content.content, state.browser, view.placement, x, y); hit && hit->first == top)
         focus_to(state, hit->first, hit->second);
   }
   if ((in.click || in.enter) && state.core.focus_menu == top) menu_item_click(state, top, state.core.focus_item);
@@ -68,7 +68,7 @@ void mouse_player(UiState& state, const draw::WindowView& window, const SlotView
 // focusable items; a menu newly on top gets back the item last focused in it.
 void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const SlotInput& in, bool same_menu) {
   const std::string top = state.core.open.back().name;
-  const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state, view.placement);
+  const std::vector<pad::Candidate> candidates = pad::menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, view.placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<pad::Candidate> {
     for (const pad::Candidate& c : candidates)
       if (c.index == i) return c;
@@ -95,8 +95,8 @@ void pad_player(UiState& state, LocalPlayerUi& ctx, const SlotView& view, const 
 
 namespace {
 
-bool slot_has_menus(const UiState& state, std::uint32_t slot) {
-  return slot < state.local.local_player_uis.size() && !state.local.local_player_uis[slot].open.empty();
+bool slot_has_menus(const LocalMenus& local, std::uint32_t slot) {
+  return slot < local.local_player_uis.size() && !local.local_player_uis[slot].open.empty();
 }
 
 bool cursor_in(const draw::WindowView& window, const SlotView& view) {
@@ -111,12 +111,12 @@ bool cursor_in(const draw::WindowView& window, const SlotView& view) {
 struct SharedKeys {
   std::optional<std::uint32_t> click, enter;
 };
-SharedKeys shared_keys(const UiState& state, const draw::WindowView& window, std::uint32_t players,
+SharedKeys shared_keys(const LocalMenus& local, const draw::WindowView& window, std::uint32_t players,
                        std::span<const SlotInput> inputs) {
   SharedKeys out;
   std::optional<std::uint32_t> own, first_borrower, under_cursor;
   for (const SlotInput& in : inputs) {
-    if (in.own_pad || in.menu_state == 2 || in.slot >= players || !slot_has_menus(state, in.slot)) continue;
+    if (in.own_pad || in.menu_state == 2 || in.slot >= players || !slot_has_menus(local, in.slot)) continue;
     if (!in.borrows_keyboard && !own) own = in.slot;
     if (in.borrows_keyboard && !first_borrower) first_borrower = in.slot;
     if (!under_cursor && cursor_in(window, slot_view(window, players, in.slot))) under_cursor = in.slot;
@@ -132,7 +132,7 @@ bool split_menu_step(UiState& state, const draw::WindowView& window, std::uint32
                      std::span<const SlotInput> inputs, const SlotMenuLogic& logic) {
   if (players < 2 || state.core.hud_copy) return false;
   bool mouse_menus = false;
-  const SharedKeys shared = shared_keys(state, window, players, inputs);
+  const SharedKeys shared = shared_keys(state.local, window, players, inputs);
   for (SlotInput in : inputs) {
     if (in.menu_state == 2 || in.slot >= players) continue;
     if (!in.own_pad) {

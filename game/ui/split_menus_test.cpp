@@ -371,21 +371,21 @@ TEST(SplitMenus, TheCursorIsDrawnInTheViewOfTheKeyboardAndMouseSlot) {
 TEST(SplitMenus, TeamChoiceGoesIntoThePlayersOwnContext) {
   Fixture f;
   f.state.core.teams_set_up = true;
-  dvar_set(f.state, "ui_team", "marines");
+  dvar_set(f.state.core, f.state.stats, "ui_team", "marines");
   set_local_player_team(f.state, 1, "team", 1);
-  EXPECT_EQ(dvar_get(f.state, "ui_team"), "marines");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_team"), "marines");
   EXPECT_FALSE(f.state.core.team_choice);
   EXPECT_EQ(f.state.core.open.size(), 0u);
   EXPECT_EQ(f.state.local.active_slot, 1u);
   ensure_local_player_ui(f.state, 1);
-  EXPECT_EQ(dvar_get(f.state, "ui_team"), "opfor");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_team"), "opfor");
   EXPECT_EQ(f.state.core.team_choice, std::optional<std::uint8_t>(1));
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_AXIS");
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_AXIS");
   EXPECT_EQ(f.state.core.open.back().name, "team");
   ensure_local_player_ui(f.state, 1);
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_ALLIES");
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_ALLIES");
   f.state.core.teams_set_up = false;
-  EXPECT_EQ(StateContext(f.state).team_name(), "TEAM_FREE");
+  EXPECT_EQ(StateContext(f.state.core, f.state.stats, f.state.content.content).team_name(), "TEAM_FREE");
 }
 
 TEST(SplitMenus, ASlotWithoutAProfileSharesTheMainPlayersStats) {

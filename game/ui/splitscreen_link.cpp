@@ -23,11 +23,11 @@ std::span<const splitscreen::BindingRow> input_binding_rows() {
   return rows;
 }
 
-splitscreen::InputModes input_modes_of(const UiState& state) {
+splitscreen::InputModes input_modes_of(const MenuCore& core) {
   return splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
-                                       [&state](std::string_view name) -> std::optional<std::string> {
-                                         auto it = state.core.settings.find(std::string(name));
-                                         return it == state.core.settings.end() ? std::nullopt
+                                       [&core](std::string_view name) -> std::optional<std::string> {
+                                         auto it = core.settings.find(std::string(name));
+                                         return it == core.settings.end() ? std::nullopt
                                                                            : std::optional<std::string>(it->second);
                                        });
 }
@@ -61,7 +61,7 @@ void publish_input_context(eng::World& world) {
       for (const auto& local : ui->local.local_player_uis)
         context.slot_menus.push_back(local.open.empty() ? std::nullopt
                                                         : std::optional<std::string>(local.open.back().name));
-    context.modes = ui ? input_modes_of(*ui)
+    context.modes = ui ? input_modes_of(ui->core)
                        : splitscreen::read_input_modes(input_binding_rows(), bindings::binding_text_parse,
                                                        [](std::string_view) { return std::optional<std::string>(); });
   });

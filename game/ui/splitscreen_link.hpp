@@ -16,13 +16,13 @@
 namespace ui {
 
 struct LobbyState;
-struct UiState;
+struct MenuCore;
 
 // The rebindable actions (all but the leans) as the key translation reads
 // them: setting and default input of each.
 std::span<const splitscreen::BindingRow> input_binding_rows();
 // The bindings and modes of the menus' settings.
-splitscreen::InputModes input_modes_of(const UiState& state);
+splitscreen::InputModes input_modes_of(const MenuCore& core);
 
 // The private-match lobby's local players: their devices (a pad by its
 // device id among `pads`, else the next free pad) and teams; empty lists

@@ -85,15 +85,15 @@ bool dvar_is_profile_backed(std::string_view name) {
   return true;
 }
 
-bool dvar_is_stat_backed(const UiState& state, std::string_view name) {
+bool dvar_is_stat_backed(const MenuCore& core, std::string_view name) {
   if (name.starts_with("customclass") && small_number(name.substr(11), 255)) return true;
   if (name == "cg_scopestyle" || name == "tarnwick_unlocks" || name == "r_filmtint" || name == "r_lighting") return true;
-  if (setting_name_table_find(state.core.setting_pages, name)) return true;
+  if (setting_name_table_find(core.setting_pages, name)) return true;
   if (dvar_is_profile_backed(name)) return true;
   return name.starts_with("tarnwick_ccamo_") && small_number(name.substr(15), 7);
 }
 
-void dvar_set(UiState& state, std::string_view name, std::string_view value) {
+void dvar_set(MenuCore& core, StatsStore& stats, std::string_view name, std::string_view value) {
   std::string lower = base::to_ascii_lower(name);
   // The player name and clan tag reach the profile's file from any setter (a
   // menu script, an edit field, the console): capped here at the identity
@@ -109,13 +109,13 @@ void dvar_set(UiState& state, std::string_view name, std::string_view value) {
     }
     value = value.substr(0, end);
   }
-  if (dvar_is_stat_backed(state, lower)) stats_set_dvar(state.stats, lower, value);
-  state.core.settings[std::move(lower)] = std::string(value);
+  if (dvar_is_stat_backed(core, lower)) stats_set_dvar(stats, lower, value);
+  core.settings[std::move(lower)] = std::string(value);
 }
 
-std::string dvar_get(const UiState& state, std::string_view name) {
-  auto it = state.core.settings.find(base::to_ascii_lower(name));
-  return it == state.core.settings.end() ? std::string{} : it->second;
+std::string dvar_get(const MenuCore& core, std::string_view name) {
+  auto it = core.settings.find(base::to_ascii_lower(name));
+  return it == core.settings.end() ? std::string{} : it->second;
 }
 
 std::uint64_t menu_random_seed() { return bots::persona::lobby_seed() ^ 0x6d656e755f726e67ull; }
@@ -150,13 +150,13 @@ std::string ui_table_lookup(const UiContent& content, std::string_view table, st
   return {};
 }
 
-std::int32_t player_stat_value(const UiState& state, std::string_view name) {
-  if (!state.content.content) return 0;
-  const std::string cell = ui_table_lookup(*state.content.content, "mp/playerStatsTable.csv", 1, name, 0);
+std::int32_t player_stat_value(const StatsStore& stats, const assets::ContentHandle& content, std::string_view name) {
+  if (!content) return 0;
+  const std::string cell = ui_table_lookup(*content, "mp/playerStatsTable.csv", 1, name, 0);
   if (cell.empty()) return 0;  // no such row, or no index in it
   const auto index = base::parse_i32(cell);
   if (!index) return 0;
-  return stat_get(state.stats, *index);
+  return stat_get(stats, *index);
 }
 
 std::string localize_text(const UiContent& content, std::string_view text) {
@@ -209,7 +209,7 @@ void ensure_local_player_ui(UiState& state, std::size_t slot) {
 
 void set_local_player_team(UiState& state, std::size_t slot, std::string_view menu, std::uint8_t team) {
   ensure_local_player_ui(state, slot);
-  dvar_set(state, "ui_team", team == 1 ? "opfor" : "marines");
+  dvar_set(state.core, state.stats, "ui_team", team == 1 ? "opfor" : "marines");
   state.core.chose_axis = team == 1;
   state.core.team_choice = team;
   state.local.active_slot = static_cast<std::uint32_t>(slot);

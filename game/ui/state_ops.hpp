@@ -44,9 +44,9 @@ void set_local_player_team(UiState& state, std::size_t slot, std::string_view me
 // else "TEAM_AXIS" for team 1 and "TEAM_ALLIES" for team 0.
 std::string_view ui_team_text(bool teams, std::uint8_t team);
 
-void dvar_set(UiState& state, std::string_view name, std::string_view value);
-std::string dvar_get(const UiState& state, std::string_view name);
-bool dvar_is_stat_backed(const UiState& state, std::string_view lower_name);
+void dvar_set(MenuCore& core, StatsStore& stats, std::string_view name, std::string_view value);
+std::string dvar_get(const MenuCore& core, std::string_view name);
+bool dvar_is_stat_backed(const MenuCore& core, std::string_view lower_name);
 bool dvar_is_profile_backed(std::string_view lower_name);
 bool setting_name_table_find(std::span<const SettingDefault> pages, std::string_view name);
 
@@ -58,7 +58,7 @@ std::string ui_table_lookup(const UiContent& content, std::string_view table, st
 // whose column 1 is the name (ASCII case-insensitive) gives the stat index in
 // column 0, a signed decimal; 0 when the name, the index or the value is
 // missing or unreadable. Every reader of that table goes through this.
-std::int32_t player_stat_value(const UiState& state, std::string_view name);
+std::int32_t player_stat_value(const StatsStore& stats, const assets::ContentHandle& content, std::string_view name);
 // "@KEY" gives the localized text of KEY (upper-cased), or KEY itself when unknown; other texts are kept.
 std::string localize_text(const UiContent& content, std::string_view text);
 

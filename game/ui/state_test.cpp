@@ -35,42 +35,42 @@ UiState fresh(StatsStore stats = {}) {
 
 TEST(UiSettings, StoreReadsAndWritesLowerCasedNames) {
   UiState s = fresh();
-  EXPECT_EQ(dvar_get(s, "never_written"), "");
-  dvar_set(s, "blank", "");
-  EXPECT_EQ(dvar_get(s, "blank"), "");
+  EXPECT_EQ(dvar_get(s.core, "never_written"), "");
+  dvar_set(s.core, s.stats, "blank", "");
+  EXPECT_EQ(dvar_get(s.core, "blank"), "");
   EXPECT_FALSE(s.stats.changed);
 
-  dvar_set(s, "CG_FOV", "80");
+  dvar_set(s.core, s.stats, "CG_FOV", "80");
   EXPECT_EQ(s.core.settings.at("cg_fov"), "80");
-  EXPECT_EQ(dvar_get(s, "Cg_Fov"), "80");
+  EXPECT_EQ(dvar_get(s.core, "Cg_Fov"), "80");
   EXPECT_EQ(s.stats.dvars.at("cg_fov"), "80");
   EXPECT_TRUE(s.stats.changed);
   s.stats.changed = false;
-  dvar_set(s, "cg_fov", "80");
+  dvar_set(s.core, s.stats, "cg_fov", "80");
   EXPECT_FALSE(s.stats.changed) << "an equal value leaves the stats unchanged";
 
-  dvar_set(s, "ui_allow_graphic_change", "0");
+  dvar_set(s.core, s.stats, "ui_allow_graphic_change", "0");
   EXPECT_FALSE(s.stats.changed);
   // The getter hands back what was stored; the menus' expressions read the
   // camo goal the camo popups make, which no stored value hides.
-  dvar_set(s, "tarnwick_camo_goal", "stored");
-  EXPECT_EQ(dvar_get(s, "tarnwick_camo_goal"), "stored");
-  EXPECT_EQ(StateContext(s).dvar_text("tarnwick_camo_goal"), "");
+  dvar_set(s.core, s.stats, "tarnwick_camo_goal", "stored");
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_camo_goal"), "stored");
+  EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("tarnwick_camo_goal"), "");
 }
 
 TEST(UiSettings, DefaultsAndStatsFileOrder) {
   UiState s = fresh();
-  EXPECT_EQ(dvar_get(s, "com_playerprofile"), "Player");
-  EXPECT_EQ(dvar_get(s, "customclass3"), "@CLASS_SLOT3");
-  EXPECT_EQ(dvar_get(s, "ui_mapname"), "mp_drillyard");
-  EXPECT_EQ(dvar_get(s, "cg_fov"), "65");
-  EXPECT_EQ(dvar_get(s, "bind_forward"), "W");
-  EXPECT_EQ(dvar_get(s, "ui_allow_graphic_change"), "1");
+  EXPECT_EQ(dvar_get(s.core, "com_playerprofile"), "Player");
+  EXPECT_EQ(dvar_get(s.core, "customclass3"), "@CLASS_SLOT3");
+  EXPECT_EQ(dvar_get(s.core, "ui_mapname"), "mp_drillyard");
+  EXPECT_EQ(dvar_get(s.core, "cg_fov"), "65");
+  EXPECT_EQ(dvar_get(s.core, "bind_forward"), "W");
+  EXPECT_EQ(dvar_get(s.core, "ui_allow_graphic_change"), "1");
 
   StatsStore saved;
   saved.dvars = {{"cg_fov", "90"}, {"ui_allow_graphic_change", "0"}};
   UiState t = fresh(saved);
-  EXPECT_EQ(dvar_get(t, "cg_fov"), "90");
+  EXPECT_EQ(dvar_get(t.core, "cg_fov"), "90");
 }
 
 TEST(UiSettings, PersistenceRule) {
@@ -86,7 +86,7 @@ TEST(UiSettings, PersistenceRule) {
       {"tarnwick_weapon__kills", false},    {"tarnwick_weapon_ak-47_kills", false},
       {"tarnwick_weapon_ak47_deaths", false}, {"ui_allow_graphic_change", false}, {"snd_volume", false},
   };
-  for (const auto& [name, backed] : cases) EXPECT_EQ(dvar_is_stat_backed(s, name), backed) << name;
+  for (const auto& [name, backed] : cases) EXPECT_EQ(dvar_is_stat_backed(s.core, name), backed) << name;
 }
 
 // Any setter of the player name or clan tag (a menu script, an edit field)
@@ -110,9 +110,9 @@ TEST(UiSettings, PlayerNameAndClanTagAreCappedWhereverTheyAreSet) {
   };
   for (const Case& c : cases) {
     UiState s = fresh();
-    dvar_set(s, c.name, c.value);
+    dvar_set(s.core, s.stats, c.name, c.value);
     const std::string lower = base::to_ascii_lower(c.name);
-    EXPECT_EQ(dvar_get(s, c.name), c.stored) << c.name;
+    EXPECT_EQ(dvar_get(s.core, c.name), c.stored) << c.name;
     ASSERT_TRUE(s.stats.dvars.contains(lower)) << c.name;
     EXPECT_EQ(s.stats.dvars.at(lower), c.stored) << c.name;
   }
@@ -157,7 +157,7 @@ TEST(UiState, AnswersExpressions) {
   s.stats.stats = {{3000, 4}};
   s.core.local_vars["count"] = "3";
   s.core.open.push_back(OpenMenu{"main", {}, {}, std::make_shared<Menu>()});
-  StateContext ctx(s);
+  StateContext ctx(s.core, s.stats, s.content.content);
   using expr::ExprInt, expr::ExprOp, expr::ExprString;
   auto eval = [&](std::vector<ExprEntry> e) { return expr::evaluate(e, ctx); };
   EXPECT_EQ(eval({ExprOp{expr::OP_DVARINT}, ExprString{"CG_FOV"}, ExprOp{1}}), expr::ExprValue{65});
@@ -176,16 +176,24 @@ TEST(UiState, AnswersExpressions) {
   EXPECT_EQ(ctx.team_name(), "TEAM_AXIS");
 }
 
-// The holders of a state reference refuse a view made for the call: it would
-// be gone before they are used (the font lender once kept such a reference).
-TEST(UiState, HoldersOfTheStateRefuseAViewMadeForTheCall) {
-  static_assert(std::is_constructible_v<StateContext, const UiState&>);
-  static_assert(!std::is_constructible_v<StateContext, UiState>);
-  static_assert(!std::is_constructible_v<frontend::LoadingTips, UiState, const StringTable&, std::uint64_t,
-                                         std::uint64_t>);
-  static_assert(std::is_constructible_v<frontend::LoadingTips, const UiState&, const StringTable&, std::uint64_t,
-                                        std::uint64_t>);
-  SUCCEED();
+// The expression source holds the records it reads and refuses one made for
+// the call, which would be gone before it is used (the font lender once kept
+// such a reference); the loading tips keep the content they read alive.
+TEST(UiState, HoldersOfTheRecordsRefuseOnesMadeForTheCall) {
+  static_assert(std::is_constructible_v<StateContext, const MenuCore&, const StatsStore&, assets::ContentHandle>);
+  static_assert(!std::is_constructible_v<StateContext, MenuCore, const StatsStore&, assets::ContentHandle>);
+  static_assert(!std::is_constructible_v<StateContext, const MenuCore&, StatsStore, assets::ContentHandle>);
+  auto content = std::make_shared<UiContent>();
+  StringTable table;
+  table.column_count = 1;
+  table.row_count = 1;
+  table.values = {"TIP_ONE"};
+  content->string_tables["mp/didyouknow.csv"] = table;
+  content->localized["TIP_ONE"] = "Reload behind cover, not in the open.";
+  const StringTable& held = content->string_tables.at("mp/didyouknow.csv");
+  frontend::LoadingTips tips(content, held, 0, 1);
+  content.reset();  // the tips' handle is now the content's only owner
+  EXPECT_EQ(tips.next(), std::optional<std::string>("Reload behind cover, not in the open."));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
     EXPECT_EQ(streak_kind_from_name(name), 1) << name;
   EXPECT_EQ(streak_kind_from_name("nuke"), 255);
   UiState s = ui_state_new(nullptr, {}, {});
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 4}));
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 4}));
   auto toggle = [&](std::string name) {
     std::vector<std::string> t{"StreakToggle", std::move(name)};
-    return streak_toggle_command(s, t);
+    return streak_toggle_command(s.stats, t);
   };
   EXPECT_TRUE(toggle("care package"));  // helicopter makes room
   EXPECT_EQ(stat_get(s.stats, 6950), 1);
@@ -23,12 +23,12 @@ TEST(StreakChoice, NamesTogglesAndTheThreeKept) {
   EXPECT_EQ(stat_get(s.stats, 6952), 3);
   EXPECT_EQ(stat_get(s.stats, 6953), 1);
   EXPECT_TRUE(toggle("uav"));  // chosen: removed
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{1, 2}));
   EXPECT_EQ(stat_get(s.stats, 6952), 0);
   s.stats.changed = false;
   EXPECT_TRUE(toggle("nuke"));
   EXPECT_FALSE(s.stats.changed);
-  EXPECT_FALSE(streak_toggle_command(s, std::vector<std::string>{"streaktoggles", "uav"}));
+  EXPECT_FALSE(streak_toggle_command(s.stats, std::vector<std::string>{"streaktoggles", "uav"}));
 }
 
 TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
@@ -46,17 +46,17 @@ TEST(StreakChoice, ReadsTheStoredChoiceSkippingRepeatsAndBadValues) {
   for (const Case& k : cases) {
     UiState s = ui_state_new(nullptr, {}, {});
     for (const auto& [stat, value] : k.stats) s.stats.stats[stat] = value;
-    EXPECT_EQ(streak_choices_from_stats(s), k.choice);
+    EXPECT_EQ(streak_choices_from_stats(s.stats), k.choice);
   }
   // Sentry Gun over a full default choice drops Helicopter.
   UiState s = ui_state_new(nullptr, {}, {});
   std::vector<std::string> t{"streakToggle", "sentry_gun"};
-  ASSERT_TRUE(streak_toggle_command(s, t));
-  EXPECT_EQ(streak_choices_from_stats(s), (std::vector<std::uint8_t>{0, 2, 3}));
+  ASSERT_TRUE(streak_toggle_command(s.stats, t));
+  EXPECT_EQ(streak_choices_from_stats(s.stats), (std::vector<std::uint8_t>{0, 2, 3}));
   // A fresh profile toggling UAV keeps Airstrike and Helicopter.
   UiState fresh = ui_state_new(nullptr, {}, {});
   std::vector<std::string> uav{"streakToggle", "uav"};
-  ASSERT_TRUE(streak_toggle_command(fresh, uav));
+  ASSERT_TRUE(streak_toggle_command(fresh.stats, uav));
   EXPECT_EQ(stat_get(fresh.stats, 6950), 3);
   EXPECT_EQ(stat_get(fresh.stats, 6951), 5);
   EXPECT_EQ(stat_get(fresh.stats, 6952), 0);

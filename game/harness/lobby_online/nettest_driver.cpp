@@ -199,7 +199,7 @@ void nettest_driver(eng::World& world) {
       } else {
         const auto code = nettest_read_code(d.code_file);
         if (!code) return;
-        ::ui::dvar_set(*state, "ui_pm_code", *code);
+        ::ui::dvar_set(state->core, state->stats, "ui_pm_code", *code);
         run_script(*state, {"lobbyjoincode"});
         eng::log::info("nettest: joining by the code in the file");
         d.step = Step::WaitFriend;

@@ -64,13 +64,13 @@ void scope_test_script(eng::World& world) {
   switch (st.stage) {
     case 0: {
       auto menus = ::ui::ui_state_mut(world);
-      ::ui::dvar_set(menus, "cg_scopestyle", "classic");
+      ::ui::dvar_set(menus.core, menus.stats, "cg_scopestyle", "classic");
       break;
     }
     case 1: shot("classic.png"); break;
     case 2: {
       auto menus = ::ui::ui_state_mut(world);
-      ::ui::dvar_set(menus, "cg_scopestyle", "lens");
+      ::ui::dvar_set(menus.core, menus.stats, "cg_scopestyle", "lens");
       break;
     }
     case 3: shot("lens.png"); break;

@@ -92,7 +92,7 @@ void menu_step(eng::World& world, ::ui::UiState& state, const std::string& entry
   ::ui::menu_focus_item(state, std::nullopt);
   if (step.menu.starts_with('-')) ::ui::menu_close(state, step.menu.substr(1));
   else if (!step.menu.empty() && !step.menu.starts_with('~')) ::ui::menu_open(state, step.menu);
-  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state, name, value);
+  for (const auto& [name, value] : step.settings) ::ui::dvar_set(state.core, state.stats, name, value);
   if (step.menu.starts_with('~'))
     if (auto distance = base::parse_f32(step.menu.substr(1)))
       ::ui::preview_drag_first(world.resource_mut<::ui::WeaponPreviews>(), *distance);
@@ -191,7 +191,7 @@ void ui_shot_driver(eng::World& world) {
       world.resource_mut<ShotDriver>().step = s;  // the step waits for the lobby
       return;
     }
-    state.core.pending_map = ::ui::dvar_get(state, "ui_mapname");
+    state.core.pending_map = ::ui::dvar_get(state.core, "ui_mapname");
     return;
   }
   const std::uint32_t V = 2 * L + 8;

@@ -31,7 +31,7 @@ TEST_P(PlayHub, TheHomeTileLoadsTheHubWhosePlayerStandsUsesAStationAndPauses) {
   if (GetParam()) {
     game.frame();
     auto menus = ui::ui_state_mut(game.world());
-    ui::dvar_set(menus, "ui_menustyle", "classic");
+    ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
   }
   ASSERT_TRUE(game.click_text("Headquarters"));
   // The load, watched frame by frame: its card names the hub and shows no

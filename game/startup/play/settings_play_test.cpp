@@ -158,7 +158,7 @@ TEST(PlaySettings, ClassicPagesNameTheirRowsAndEscapeGoesStraightHome) {
   Game game;
   game.frame();
   auto menus = ui::ui_state_mut(game.world());
-  ui::dvar_set(menus, "ui_menustyle", "classic");
+  ui::dvar_set(menus.core, menus.stats, "ui_menustyle", "classic");
   ASSERT_TRUE(game.click_text("Options")) << game.screen();
   ASSERT_TRUE(game.click_text("GRAPHICS")) << game.screen();
   wait_for(game, "Field of View");

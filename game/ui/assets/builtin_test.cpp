@@ -225,7 +225,7 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
   camo.name = "Saved";
   camo.pattern = 5;
   camo.count = 2;
-  camos::custom_camo_table_store(state, 305, camo);
+  camos::custom_camo_table_store(state.core, 305, camo);
   EXPECT_TRUE(load("tarnwick_ccamo_+305"));
   auto saved = load("tarnwick_ccamo_305");
   EXPECT_TRUE(saved);
@@ -235,17 +235,17 @@ TEST(CustomCamoSwatches, SampleDesignAndSavedSlots) {
     EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   }
   EXPECT_EQ(added, 3) << "unchanged designs are not drawn again";
-  camos::custom_camo_table_store(state, 305, camo);  // the same design stored again
+  camos::custom_camo_table_store(state.core, 305, camo);  // the same design stored again
   EXPECT_EQ(load("tarnwick_ccamo_305"), saved);
   EXPECT_EQ(added, 3);
   camo.count = 3;
-  camos::custom_camo_table_store(state, 305, camo);
+  camos::custom_camo_table_store(state.core, 305, camo);
   auto changed = load("tarnwick_ccamo_305");
   ASSERT_TRUE(changed);
   EXPECT_NE(changed, saved);
   EXPECT_EQ(load("tarnwick_ccamo_305"), changed);
   EXPECT_EQ(added, 4);
-  camos::custom_camo_table_store(state, 305, std::nullopt);
+  camos::custom_camo_table_store(state.core, 305, std::nullopt);
   EXPECT_FALSE(load("tarnwick_ccamo_305")) << "a removed design has no swatch";
 }
 

@@ -23,7 +23,7 @@ std::int32_t browser_number(std::string_view text);
 
 // Stores the source (1 and 2 as they are, anything else 0), writes it back
 // to ui_netSource, clears the selection and queues the source change.
-void browser_net_source_set(UiState& state, std::uint8_t source);
+void browser_net_source_set(MenuCore& core, StatsStore& stats, BrowserView& browser, std::uint8_t source);
 void browser_join_server(UiState& state);
 // Carries out a browser command; false when the word is not one of them.
 bool browser_ui_script(UiState& state, std::span<const std::string> words);

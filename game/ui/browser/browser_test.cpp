@@ -53,10 +53,10 @@ TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
   for (const Case& c : std::vector<Case>{{"1.7", 1}, {"2", 2}, {"7", 0}, {"", 0}}) {
     UiState s = fresh();
     s.browser.selected = 0;
-    dvar_set(s, "ui_netSource", c.net_source);
+    dvar_set(s.core, s.stats, "ui_netSource", c.net_source);
     EXPECT_TRUE(run(s, {"updateFilter"}));
     EXPECT_EQ(s.browser.source, c.want) << c.net_source;
-    EXPECT_EQ(dvar_get(s, "ui_netSource"), std::to_string(c.want));
+    EXPECT_EQ(dvar_get(s.core, "ui_netSource"), std::to_string(c.want));
     EXPECT_FALSE(s.browser.selected);
     ASSERT_EQ(s.browser.requests.size(), 1u);
     EXPECT_EQ(s.browser.requests[0].kind, BrowserRequest::Kind::Source);
@@ -87,10 +87,10 @@ TEST(BrowserCommands, SourcesFavouritesAndUnknownWords) {
 TEST(BrowserCommands, JoinShowsThePopupOnlyWithASelection) {
   UiState s = fresh();
   run(s, {"joinserver"});
-  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "");
+  EXPECT_EQ(dvar_get(s.core, "com_errorMessage"), "");
   s.browser.selected = 0;
   run(s, {"joinserver"});
-  EXPECT_EQ(dvar_get(s, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
+  EXPECT_EQ(dvar_get(s.core, "com_errorMessage"), "Can't join Alpha yet: multiplayer is still to come.");
 }
 
 TEST(BrowserCommands, RequestsReachTheServerBrowser) {
@@ -98,7 +98,7 @@ TEST(BrowserCommands, RequestsReachTheServerBrowser) {
   net::Browser b = net::browser_new(std::nullopt);
   s.browser.selected = 0;
   run(s, {"addfavorite"});
-  dvar_set(s, "ui_favoriteAddress", " 10.0.0.2:28960 ");
+  dvar_set(s.core, s.stats, "ui_favoriteAddress", " 10.0.0.2:28960 ");
   run(s, {"createfavorite"});
   run(s, {"createfavorite"});
   browser_apply_requests(s.browser, b);
@@ -177,7 +177,7 @@ TEST(BrowserRows, DeleteAndSourceChangeClearTheSelection) {
   EXPECT_FALSE(s.browser.selected);
   s.browser.selected = 1;
   s.browser.scroll = 7;
-  dvar_set(s, "ui_netSource", "2");
+  dvar_set(s.core, s.stats, "ui_netSource", "2");
   run(s, {"refreshservers"});
   EXPECT_FALSE(s.browser.selected);
   EXPECT_EQ(s.browser.scroll, 0);

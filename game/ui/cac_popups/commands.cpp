@@ -24,9 +24,9 @@ std::int32_t number(std::span<const std::string> tokens, std::size_t i) {
   return base::parse_i32(arg(tokens, i)).value_or(0);
 }
 
-void stat_write(UiState& state, std::int32_t index, std::int32_t value) {
-  auto [it, added] = state.stats.stats.try_emplace(index, value);
-  if (added || it->second != value) state.stats.changed = true;
+void stat_write(StatsStore& stats, std::int32_t index, std::int32_t value) {
+  auto [it, added] = stats.stats.try_emplace(index, value);
+  if (added || it->second != value) stats.changed = true;
   it->second = value;
 }
 
@@ -70,7 +70,7 @@ void list_command(UiState& state, GameId g, std::span<const std::string> tokens)
   if (!index) return;
   const CacGroup* record = cac_group(game_prefix(g), *index);
   if (!record) return;
-  dvar_set(state, "ui_weapon_class_selected", record->label);
+  dvar_set(state.core, state.stats, "ui_weapon_class_selected", record->label);
   menu_open(state, key_of(g, "list", p, s, record->name));
 }
 
@@ -86,10 +86,10 @@ void pick_command(UiState& state, GameId g, std::span<const std::string> tokens)
   // The slot's derived stats reach 4000 above it.
   if (!weapon || s > std::numeric_limits<std::int32_t>::max() - 4000) return;
   const bool primary = s % 10 == 1;
-  stat_write(state, s, weapon->id);
-  stat_write(state, s + 1, 0);
-  stat_write(state, s + 4000, 0);
-  if (primary) stat_write(state, s + 8, 0);
+  stat_write(state.stats, s, weapon->id);
+  stat_write(state.stats, s + 1, 0);
+  stat_write(state.stats, s + 4000, 0);
+  if (primary) stat_write(state.stats, s + 8, 0);
 
   const std::string own = std::string(game_prefix(g)) + "|";
   std::vector<std::string> closing;
@@ -119,7 +119,7 @@ void game_command(UiState& state, GameId g, std::span<const std::string> tokens)
   } else if (rest == "pick") {
     pick_command(state, g, tokens);
   } else if (rest == "nocamo" && g != GameId::Grenmark) {
-    if (const auto c = class_camo_stat(number(tokens, 2))) stat_write(state, *c, 0);
+    if (const auto c = class_camo_stat(number(tokens, 2))) stat_write(state.stats, *c, 0);
   }
 }
 
@@ -130,11 +130,11 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
   const bool secondary = tail == "secondary";
   if (short_key == "harnak") {
     const std::string name = base::to_ascii_lower(p + "_popup_cac_" + tail);
-    cac_pass_through_set(state, name);
+    cac_pass_through_set(state.class_editor, name);
     menu_open(state, name);
   } else if (short_key == "ostvald") {
     if (secondary) {
-      dvar_set(state, "ui_weapon_class_selected", "@MPUI_PISTOLS");
+      dvar_set(state.core, state.stats, "ui_weapon_class_selected", "@MPUI_PISTOLS");
       menu_open(state, ui_pipe_key("list", p, s, "pistol"));
     } else {
       menu_open(state, ui_pipe_key("groups", p, s, ""));
@@ -142,7 +142,7 @@ void choose_game(UiState& state, std::span<const std::string> tokens) {
   } else if (short_key == "sorrel") {
     menu_open(state, cac_tosvik_key_format(secondary ? "secondary_groups" : "groups", p, s, ""));
   } else if (secondary) {
-    dvar_set(state, "ui_weapon_class_selected", "@MPUI_PISTOLS");
+    dvar_set(state.core, state.stats, "ui_weapon_class_selected", "@MPUI_PISTOLS");
     menu_open(state, cac_item_key_format("list", p, s, "pistol"));
   } else {
     menu_open(state, cac_item_key_format("groups", p, s, ""));
@@ -162,11 +162,11 @@ void tosvik_script_command(UiState& state, std::span<const std::string> tokens) 
   game_command(state, GameId::Sorrel, tokens);
 }
 
-bool cac_laser_command(UiState& state, std::span<const std::string> tokens) {
+bool cac_laser_command(MenuCore& core, StatsStore& stats, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   if (word != "caclaser" && word != "caclaserreset") return false;
   std::optional<std::int32_t> k;
-  for (auto it = state.core.open.rbegin(); it != state.core.open.rend() && !k; ++it)
+  for (auto it = core.open.rbegin(); it != core.open.rend() && !k; ++it)
     for (std::size_t i = 0; i < kClassPrefixes.size(); ++i)
       if (it->name == "menu_cac_" + std::string(kClassPrefixes[i])) {
         k = static_cast<std::int32_t>(i);
@@ -177,12 +177,12 @@ bool cac_laser_command(UiState& state, std::span<const std::string> tokens) {
   if (word == "caclaser") {
     const auto slot = base::parse_i32(arg(tokens, 1));
     const std::int32_t stat = base + (slot == 3 ? 3 : 1);
-    stat_write(state, stat, stat_get(state.stats, stat) != 0 ? 0 : 1);
+    stat_write(stats, stat, stat_get(stats, stat) != 0 ? 0 : 1);
   } else {
-    stat_write(state, base + 1, 0);
-    stat_write(state, base + 3, 0);
+    stat_write(stats, base + 1, 0);
+    stat_write(stats, base + 3, 0);
   }
-  (void)stats_save_if_dirty(state.stats);
+  (void)stats_save_if_dirty(stats);
   return true;
 }
 

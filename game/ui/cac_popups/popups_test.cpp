@@ -160,7 +160,7 @@ TEST(CacPopupRequests, BaseGamePopupsPassThroughTheGameChooser) {
   // The base game's row opens its own popup once, unchanged; the next request passes through the chooser again.
   f.choose(0);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault", "assault_popup_cac_primary"}));
-  EXPECT_FALSE(cac_pass_through_pending(f.state));
+  EXPECT_FALSE(cac_pass_through_pending(f.state.class_editor));
   menu_close(f.state, "assault_popup_cac_primary");
   menu_open(f.state, "assault_popup_cac_primary2");
   EXPECT_EQ(f.top().name, "peskar|game|assault|203|primary2");
@@ -200,7 +200,7 @@ TEST(CacPopupRequests, KeysFromTheClassMenu) {
   menu_open(f.state, "menu_cac_assault");
   for (const Case& c : cases) {
     f.state.stats.stats[201] = c.primary;
-    EXPECT_EQ(cac_popup_request_key(f.state, c.name), c.want) << c.name << " " << c.primary;
+    EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, c.name), c.want) << c.name << " " << c.primary;
   }
   // The class number comes from the topmost create-a-class menu that names one.
   auto other = std::make_shared<Menu>();
@@ -212,13 +212,13 @@ TEST(CacPopupRequests, KeysFromTheClassMenu) {
   f.content->menus["menu_cac_specops"] = silent;
   menu_open(f.state, "menu_cac_sniper");
   menu_open(f.state, "menu_cac_specops");
-  EXPECT_EQ(cac_popup_request_key(f.state, "sniper_popup_cac_primary"), "peskar|game|sniper|241|primary");
+  EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"), "peskar|game|sniper|241|primary");
   // Digits that overflow, or none, stop the search: the name opens unchanged.
   for (const char* script : {"statgetindvar 99999999999 x", "statgetindvar x"}) {
     other->on_open = script;
     menu_close(f.state, "menu_cac_sniper");
     menu_open(f.state, "menu_cac_sniper");
-    EXPECT_EQ(cac_popup_request_key(f.state, "sniper_popup_cac_primary"), std::nullopt) << script;
+    EXPECT_EQ(cac_popup_request_key(f.state.core, f.state.stats, "sniper_popup_cac_primary"), std::nullopt) << script;
   }
 }
 
@@ -266,12 +266,12 @@ TEST(CacPopups, GrenmarkWeaponChoiceToAttachmentAndCamo) {
   EXPECT_EQ(f.labels(), (Names{"@MPUI_ASSAULT_RIFLES", "@MPUI_SHOTGUNS"}));
 
   f.choose(0);
-  EXPECT_EQ(dvar_get(f.state, "ui_weapon_class_selected"), "@MPUI_ASSAULT_RIFLES");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_weapon_class_selected"), "@MPUI_ASSAULT_RIFLES");
   EXPECT_EQ(f.top().name, "peskar|list|assault|201|assault");
   EXPECT_EQ(f.labels(), (Names{"@PESKAR_M4_NAME", "@PESKAR_AK_NAME"}));
   // Opening the list highlights its first gun; each row shows while its gun is unlocked.
-  EXPECT_EQ(dvar_get(f.state, "ui_primary_highlighted"), "peskar_m4");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "peskar_m4");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_primary_highlighted"), "peskar_m4");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "peskar_m4");
   EXPECT_EQ(std::get<ExprInt>(f.rows()[1]->visible_exp.at(2)).value, 3413);
   EXPECT_NE(f.rows()[1]->on_focus.find("set ui_primary_highlighted peskar_ak\""), std::string::npos);
 
@@ -306,8 +306,8 @@ TEST(CacPopups, SecondarySlotsAndWeaponsWithoutAttachments) {
   EXPECT_EQ(f.top().name, "peskar|game|assault|203|secondary");
   f.choose(2);  // Grenmark: straight to its pistols
   EXPECT_EQ(f.top().name, "peskar|list|assault|203|pistol");
-  EXPECT_EQ(dvar_get(f.state, "ui_weapon_class_selected"), "@MPUI_PISTOLS");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "peskar_usp");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_weapon_class_selected"), "@MPUI_PISTOLS");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "peskar_usp");
   f.choose(0);
   EXPECT_EQ(stat_get(f.state.stats, 203), 430);
   EXPECT_EQ(f.stack(), (Names{"menu_cac_assault"})) << "a secondary without attachments opens nothing more";
@@ -441,8 +441,8 @@ TEST(CacPopups, WeaponListWithoutHighlightValuesOpensEmpty) {
   f.state.core.settings["ui_primary_highlighted"] = "old";
   menu_open(f.state, "peskar|list|assault|201|assault");
   EXPECT_EQ(f.labels().size(), 2u);
-  EXPECT_EQ(dvar_get(f.state, "ui_primary_highlighted"), "");
-  EXPECT_EQ(dvar_get(f.state, "ui_sidearm_highlighted"), "");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_primary_highlighted"), "");
+  EXPECT_EQ(dvar_get(f.state.core, "ui_sidearm_highlighted"), "");
 }
 
 TEST(CacPopupCommands, PicksNeedAKnownWeapon) {
@@ -489,7 +489,7 @@ TEST(CacLaserCommand, TogglesTheOpenClassLaser) {
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("cac_laser_{}", ::getpid());
   std::filesystem::create_directories(dir);
   f.state.stats.save_path = dir / "stats.txt";
-  auto run = [&](Names t) { return cac_laser_command(f.state, t); };
+  auto run = [&](Names t) { return cac_laser_command(f.state.core, f.state.stats, t); };
   EXPECT_FALSE(run({"caclasers"}));
   EXPECT_TRUE(run({"caclaser"})) << "handled outside a class menu, changing nothing";
   EXPECT_FALSE(f.state.stats.changed);

@@ -37,10 +37,10 @@ const Item* named(const Menu& m, std::string_view name) {
 
 TEST(CamoScreens, OnlyTheTwoNamesAreBuilt) {
   UiState s = screens_state();
-  EXPECT_TRUE(build_custom_camo_menus(s, "tarnwick_camo_picker"));
-  EXPECT_TRUE(build_custom_camo_menus(s, "tarnwick_camo_editor"));
-  EXPECT_FALSE(build_custom_camo_menus(s, "tarnwick_reticle"));
-  EXPECT_FALSE(build_custom_camo_menus(s, "menu_challenges"));
+  EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_picker"));
+  EXPECT_TRUE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor"));
+  EXPECT_FALSE(build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_reticle"));
+  EXPECT_FALSE(build_custom_camo_menus(s.core, s.stats, s.content.content, "menu_challenges"));
 }
 
 TEST(CamoScreens, PickerSlotsAndActions) {
@@ -62,11 +62,11 @@ TEST(CamoScreens, PickerSlotsAndActions) {
     if (c.filled) {
       CustomCamo camo = custom_camo_default(*c.filled);
       camo.name = "Marsh";
-      custom_camo_table_store(s, 300 + static_cast<std::int32_t>(*c.filled), camo);
+      custom_camo_table_store(s.core, 300 + static_cast<std::int32_t>(*c.filled), camo);
     }
     ccamo_command(s, std::vector<std::string>{"ccamoOpen", "201"});
     ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
-    EXPECT_EQ(ccamo_slot(s), c.slot);
+    EXPECT_EQ(ccamo_slot(s.core), c.slot);
     const Menu& m = *s.core.open.back().menu;
     const auto b = buttons(m);
     ASSERT_EQ(b.size(), 8 + c.actions.size()) << c.camo;
@@ -99,9 +99,9 @@ TEST(CamoScreens, EditorRows) {
   };
   for (const auto& c : cases) {
     UiState s = screens_state();
-    dvar_set(s, "ccamo_pattern", c.pattern);
-    dvar_set(s, "ccamo_count", c.count);
-    const Menu m = *build_custom_camo_menus(s, "tarnwick_camo_editor");
+    dvar_set(s.core, s.stats, "ccamo_pattern", c.pattern);
+    dvar_set(s.core, s.stats, "ccamo_count", c.count);
+    const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
     std::vector<std::string> labels;
     for (const Item& i : m.items)
       if (i.item_type == 12) {
@@ -122,7 +122,7 @@ TEST(CamoScreens, EditorRows) {
     EXPECT_FLOAT_EQ(named(m, "combat_row_17")->window.rect.y, name_y + 60);
   }
   UiState s = screens_state();
-  const Menu m = *build_custom_camo_menus(s, "tarnwick_camo_editor");
+  const Menu m = *build_custom_camo_menus(s.core, s.stats, s.content.content, "tarnwick_camo_editor");
   const Item* colour = named(m, "combat_row_3");
   ASSERT_TRUE(colour);
   EXPECT_EQ(colour->dvar, "ccamo_color1");
@@ -151,7 +151,7 @@ TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
   ASSERT_LT(at, items.size());
   menu_focus_item(s, std::pair{std::string("tarnwick_camo_editor"), at});
   const Item pattern = items[at];
-  dvar_set(s, "ccamo_pattern", "7");
+  dvar_set(s.core, s.stats, "ccamo_pattern", "7");
   ASSERT_TRUE(ccamo_cycle_choice(s, pattern, 1));  // Tiger Stripes to Solid
   const Menu& m = *s.core.open.back().menu;
   std::size_t colour_rows = 0;
@@ -159,7 +159,7 @@ TEST(CamoScreens, SolidRebuildsTheEditorKeepingTheFocusedRow) {
   EXPECT_EQ(colour_rows, 1u);
   EXPECT_FALSE(std::any_of(m.items.begin(), m.items.end(), [](const Item& i) { return i.text == "Colours:"; }));
   EXPECT_EQ(s.core.focus_item, at);
-  EXPECT_EQ(custom_camo_table_get(s, 308)->pattern, 8u);
+  EXPECT_EQ(custom_camo_table_get(s.core, 308)->pattern, 8u);
 }
 
 TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
@@ -178,12 +178,12 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
   ASSERT_TRUE(click("3. Empty Slot"));  // an empty slot opens the editor on its default
   ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_editor");
   ASSERT_TRUE(click("Pattern:"));  // Blobs to Tiger Stripes
-  dvar_set(s, "ccamo_name", "Reed");
+  dvar_set(s.core, s.stats, "ccamo_name", "Reed");
   ASSERT_TRUE(click("Save Camo"));
   ASSERT_EQ(s.core.open.back().name, "tarnwick_camo_picker");
-  ASSERT_TRUE(custom_camo_table_get(s, 302));
-  EXPECT_EQ(custom_camo_table_get(s, 302)->pattern, 7u);
-  EXPECT_EQ(dvar_get(s, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(s, 302)));
+  ASSERT_TRUE(custom_camo_table_get(s.core, 302));
+  EXPECT_EQ(custom_camo_table_get(s.core, 302)->pattern, 7u);
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_ccamo_2"), custom_camo_to_text(*custom_camo_table_get(s.core, 302)));
   ASSERT_TRUE(click("3. Reed"));  // a saved slot is equipped and the list closes
   EXPECT_EQ(stat_get(s.stats, 209), 302);
   EXPECT_TRUE(s.core.open.empty());
@@ -195,10 +195,10 @@ TEST(CamoScreens, DesignSaveAndEquipThroughTheButtons) {
 // popup's reticle row opens it although no zone holds such a menu.
 TEST(ReticleScreen, RowsButtonsAndOpening) {
   UiState s = screens_state();
-  EXPECT_FALSE(reticle_menu_build(nullptr, s, "tarnwick_camo_picker"));
+  EXPECT_FALSE(reticle_menu_build(nullptr, s.content.content, "tarnwick_camo_picker"));
   auto loaded = std::make_shared<const Menu>();
-  EXPECT_EQ(reticle_menu_build(loaded, s, "tarnwick_reticle"), loaded);
-  const auto built = reticle_menu_build(nullptr, s, "tarnwick_reticle");
+  EXPECT_EQ(reticle_menu_build(loaded, s.content.content, "tarnwick_reticle"), loaded);
+  const auto built = reticle_menu_build(nullptr, s.content.content, "tarnwick_reticle");
   ASSERT_TRUE(built);
   const Menu& m = *built;
   EXPECT_EQ(m.window.name, "tarnwick_reticle");

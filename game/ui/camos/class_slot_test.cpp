@@ -80,24 +80,24 @@ TEST(ClassSlotCamo, PickWritesTheSlotsStatsWhenUnlocked) {
 TEST(ClassSlotReticle, OpenSaveResetRoundTrip) {
   UiState s = camo_state();
   run_ret(s, {"creticleopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_shape"), "0");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "1");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_shape"), "0");
   EXPECT_EQ(s.core.open.back().name, "tarnwick_reticle");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 0);
   EXPECT_TRUE(s.stats.stats.contains(5101));
   run_ret(s, {"creticleopen", "201"});
-  dvar_set(s, "ccamo_ret_shape", "9");
-  dvar_set(s, "ccamo_ret_colour", "3");
-  dvar_set(s, "ccamo_ret_size", "0");
+  dvar_set(s.core, s.stats, "ccamo_ret_shape", "9");
+  dvar_set(s.core, s.stats, "ccamo_ret_colour", "3");
+  dvar_set(s.core, s.stats, "ccamo_ret_size", "0");
   run_ret(s, {"creticlesave"});
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);
   EXPECT_TRUE(s.core.open.empty());
-  EXPECT_EQ(reticle_stat_read(s, 201), (Reticle{6, 3, 2}));
+  EXPECT_EQ(reticle_stat_read(s.stats, 201), (Reticle{6, 3, 2}));
   run_ret(s, {"creticleopen", "201"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "0");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "0");
   run_ret(s, {"creticlereset"});
-  EXPECT_EQ(dvar_get(s, "ccamo_ret_size"), "1");
+  EXPECT_EQ(dvar_get(s.core, "ccamo_ret_size"), "1");
   EXPECT_EQ(stat_get(s.stats, 5101), 2 * 256 + 3 * 16 + 6);  // not saved yet
 }
 
@@ -127,9 +127,9 @@ TEST(ClassSlotCamo, GoalLineOfTheHighlightedMasteryCamo) {
     s.stats.dvars["tarnwick_weapon_m16_heads"] = c.heads;
     if (c.popup) menu_open(s, "assault_popup_cac_camo");
     menu_open(s, "tarnwick_reticle");  // a menu above the popup does not hide it
-    dvar_set(s, "ui_camo_highlighted", c.highlighted);
-    EXPECT_EQ(StateContext(s).dvar_text("tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
-    EXPECT_EQ(StateContext(s).dvar_text("TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
+    dvar_set(s.core, s.stats, "ui_camo_highlighted", c.highlighted);
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("tarnwick_camo_goal"), c.want) << c.mode << " " << c.highlighted << " " << c.kills;
+    EXPECT_EQ(StateContext(s.core, s.stats, s.content.content).dvar_text("TARNWICK_CAMO_GOAL"), c.want) << "the name in any case";
   }
 }
 

@@ -41,13 +41,13 @@ TEST(PanelKit, FontByPixelSize) {
   // 0 small, 1 normal, 2 big; no "extraBigFont" is loaded: the first font.
   const Case cases[] = {{1.5f, 14.4f, 2}, {1, 14.4f, 1}, {1, 12, 0}, {1, 12.5f, 1}, {1, 34, 2}, {1, 40, 0}};
   for (const auto& c : cases) {
-    auto f = classic_panel_font(s, c.ui_scale, c.size);
+    auto f = classic_panel_font(s.content.content, c.ui_scale, c.size);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->index, c.font) << c.ui_scale << " " << c.size;
     EXPECT_FLOAT_EQ(f->scale, c.size * c.ui_scale / float(s.content.content->fonts[f->index].pixel_height));
   }
   UiState empty = ui_state_new(std::make_shared<UiContent>(), {}, {});
-  EXPECT_FALSE(classic_panel_font(empty, 1, 14));
+  EXPECT_FALSE(classic_panel_font(empty.content.content, 1, 14));
 }
 
 TEST(PanelKit, FittedText) {
@@ -62,9 +62,9 @@ TEST(PanelKit, FittedText) {
                         {"ABCDEFGHIJ", 100, "ABCDEF..."},
                         {"ABCDEFGHIJ", 10, "..."},
                         {"", 10, ""}};
-  for (const auto& c : cases) EXPECT_EQ(classic_panel_fit_text(s, 1, 18, c.width, c.text), c.shown) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(classic_panel_fit_text(s.content.content, 1, 18, c.width, c.text), c.shown) << c.text;
   // Shortened by whole characters: what is left stays valid text.
-  const std::string cut = classic_panel_fit_text(s, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" "ABCDEFGH");
+  const std::string cut = classic_panel_fit_text(s.content.content, 1, 18, 60, "\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84\xC3\x84" "ABCDEFGH");
   EXPECT_TRUE(cut.ends_with("..."));
   EXPECT_EQ(base::encode_utf8(base::decode_utf8(cut)), cut);
 }
@@ -154,9 +154,9 @@ TEST(PanelKit, ChallengeFrame) {
 TEST(PanelKit, PageButtonsOnlyWhenTheEntriesDoNotFit) {
   UiState s = screens_state();
   Menu m;
-  combat_page_buttons(s, m, 6, 6);
+  combat_page_buttons(s.content.content, m, 6, 6);
   EXPECT_TRUE(m.items.empty());
-  combat_page_buttons(s, m, 7, 6);
+  combat_page_buttons(s.content.content, m, 7, 6);
   ASSERT_EQ(m.items.size(), 10u);
   EXPECT_EQ(m.items[4].text, "Previous");
   EXPECT_EQ(m.items[4].window.name, "combat_row_30");

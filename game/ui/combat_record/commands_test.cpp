@@ -41,39 +41,39 @@ TEST(CombatRecord, WeaponsNavigationAndPages) {
   // The cycler walks all weapons, then the table's weapons in row order.
   EXPECT_EQ(statstable_weapons_in_table_order(*s.content.content), (std::vector<std::string>{"m16", "mp5", "ak47"}));
   run(s, {"combatcycleweapon", "-1"});
-  EXPECT_EQ(dvar_get(s, "cr_weapon"), "ak47");  // backwards from all weapons: the table's last
+  EXPECT_EQ(dvar_get(s.core, "cr_weapon"), "ak47");  // backwards from all weapons: the table's last
   run(s, {"combatcycleweapon"});
-  EXPECT_EQ(dvar_get(s, "cr_weapon"), "");
+  EXPECT_EQ(dvar_get(s.core, "cr_weapon"), "");
   for (const char* next : {"m16", "mp5", "ak47", ""}) {
     run(s, {"combatcycleweapon"});
-    EXPECT_EQ(dvar_get(s, "cr_weapon"), next);
+    EXPECT_EQ(dvar_get(s.core, "cr_weapon"), next);
   }
   run(s, {"combatweapon", "nothing"});
-  EXPECT_EQ(dvar_get(s, "cr_weapon"), "");
+  EXPECT_EQ(dvar_get(s.core, "cr_weapon"), "");
   run(s, {"combatweapon", "m16"});
-  EXPECT_EQ(dvar_get(s, "cr_weapon"), "m16");
-  EXPECT_EQ(dvar_get(s, "cr_tab"), "2");
+  EXPECT_EQ(dvar_get(s.core, "cr_weapon"), "m16");
+  EXPECT_EQ(dvar_get(s.core, "cr_tab"), "2");
   run(s, {"combattab", "7"});
-  EXPECT_EQ(dvar_get(s, "cr_tab"), "2");
+  EXPECT_EQ(dvar_get(s.core, "cr_tab"), "2");
   run(s, {"combattab", "03"});
-  EXPECT_EQ(dvar_get(s, "cr_tab"), "03");
+  EXPECT_EQ(dvar_get(s.core, "cr_tab"), "03");
   run(s, {"combatpage", "-1"});  // one weapon shown: one page
-  EXPECT_EQ(dvar_get(s, "cr_page"), "0");
+  EXPECT_EQ(dvar_get(s.core, "cr_page"), "0");
 }
 
 TEST(CombatRecord, IdentityIsCleanedAndCardsNeedTheirStats) {
   UiState s = record_state();
-  dvar_set(s, "cr_name_draft", "#$%");
-  dvar_set(s, "cr_clan_draft", "ab cd");
+  dvar_set(s.core, s.stats, "cr_name_draft", "#$%");
+  dvar_set(s.core, s.stats, "cr_clan_draft", "ab cd");
   run(s, {"combatapplyidentity"});
-  EXPECT_EQ(dvar_get(s, "tarnwick_player_name"), "Player");
-  EXPECT_EQ(dvar_get(s, "tarnwick_clan_tag"), "ab c");
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_player_name"), "Player");
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_clan_tag"), "ab c");
   EXPECT_EQ(sanitize_name_text("  Ann-Marie.  x", 16), "Ann-Marie.  x");
   run(s, {"combatcard", "commander"});
-  EXPECT_EQ(dvar_get(s, "tarnwick_calling_card"), "");
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_calling_card"), "");
   s.stats.stats[2350] = 24;
   run(s, {"combatcard", "commander"});
-  EXPECT_EQ(dvar_get(s, "tarnwick_calling_card"), "commander");
+  EXPECT_EQ(dvar_get(s.core, "tarnwick_calling_card"), "commander");
   EXPECT_TRUE(calling_card_find_unlocked(calling_cards(), "standard", StatsStore{}));  // threshold 0, stat absent
 }
 
@@ -101,7 +101,7 @@ TEST(CombatRecord, TheEmblemEditor) {
   EXPECT_EQ(s.class_editor.emblem_undo.size(), 31u);
   s.class_editor.emblem[0] = 20;  // above 15: saved as "f"
   run(s, {"combatsaveemblem"});
-  const std::string hex = dvar_get(s, "tarnwick_emblem");
+  const std::string hex = dvar_get(s.core, "tarnwick_emblem");
   ASSERT_EQ(hex.size(), 256u);
   EXPECT_EQ(hex[0], 'f');
   EXPECT_TRUE(emblem_from_hex(hex));

@@ -40,7 +40,7 @@ struct Page {
   }
   // Right end at design x = -40.
   void value(float y, float size, std::string_view s, const Colour& c) {
-    text(-40 - camos::classic_panel_text_width(state, placement.scale, size, s), y, size, s, c);
+    text(-40 - camos::classic_panel_text_width(state.content.content, placement.scale, size, s), y, size, s, c);
   }
   void header(std::string_view s) {
     auto k = canvas();
@@ -48,9 +48,9 @@ struct Page {
   }
   // Left-column text, fitted to 200 units.
   void left(float x, float y, float size, std::string_view s, const Colour& c) {
-    const auto font = camos::classic_panel_font(state, placement.scale, size);
+    const auto font = camos::classic_panel_font(state.content.content, placement.scale, size);
     if (!font) return;
-    const std::string shown = camos::classic_panel_fit_text(state, placement.scale, size, 200 / kSq, s);
+    const std::string shown = camos::classic_panel_fit_text(state.content.content, placement.scale, size, 200 / kSq, s);
     const draw::PlacedRect at = draw::ui_place_rect(placement, x, y, 0, 0, 1, 1);
     draw::draw_list_push(out, draw::Text{shown, font->index, c, at.x, at.y, font->scale, placement.scale});
   }
@@ -70,7 +70,7 @@ struct Page {
   void page_line(std::uint64_t count, std::uint64_t per_page) {
     const std::uint64_t pages = std::max<std::uint64_t>(1, (count + per_page - 1) / per_page);
     text(-422, 398, 14.4f,
-         fmt::format("Page {} / {}    {} entries", combat_record_page(state, count, per_page) + 1, pages, count), kDim);
+         fmt::format("Page {} / {}    {} entries", combat_record_page(state.core, count, per_page) + 1, pages, count), kDim);
   }
 };
 
@@ -152,9 +152,9 @@ void overview(Page& p) {
     p.image("white", -430, y + 9, 400, 0.5f, {1, 1, 1, 0.1f});
   }
   p.left(15, 194, 18, "Preferred Weapons", kAccent);
-  const auto preferred = preferred_weapons(p.state);
+  const auto preferred = preferred_weapons(p.state.stats, p.state.content.content);
   for (std::size_t i = 0; i < preferred.size(); ++i) {
-    p.left(15, 220 + 49.0f * i, 18, weapon_display_name(p.state, preferred[i]), kText);
+    p.left(15, 220 + 49.0f * i, 18, weapon_display_name(p.state.content.content, preferred[i]), kText);
     p.left(31, 240 + 49.0f * i, 14.4f,
            fmt::format("{} kills", mastery::weapon_record_get(st, preferred[i], "kills")), kDim);
   }
@@ -167,8 +167,8 @@ void overview(Page& p) {
 void weapons_tab(Page& p) {
   p.header("WEAPON STATISTICS");
   p.text(-422, 75, 14.4f, "Select a weapon to view its challenges.", kText);
-  const auto list = sorted_weapon_list(p.state);
-  const std::uint64_t first = combat_record_page(p.state, list.size(), 6) * 6;
+  const auto list = sorted_weapon_list(p.state.stats, p.state.content.content);
+  const std::uint64_t first = combat_record_page(p.state.core, list.size(), 6) * 6;
   for (std::uint64_t j = 0; j < 6 && first + j < list.size(); ++j) {
     const std::string& w = list[first + j];
     const StatsStore& st = p.state.stats;
@@ -183,13 +183,13 @@ void weapons_tab(Page& p) {
 
 }  // namespace
 
-ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
+ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& content, const CombatRecordEntry& entry) {
   ClassicRow row;
   if (const auto* m = std::get_if<MasteryEntry>(&entry)) {
-    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(state.stats, *state.content.content, m->weapon, m->camo);
-    row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(state, m->weapon));
+    const mastery::MasteryGoal g = mastery::mastery_goal_for_weapon(stats, *content, m->weapon, m->camo);
+    row.title = fmt::format("{}  {}", mastery_camo_name(m->camo), weapon_display_name(content, m->weapon));
     row.status = g.done ? "Complete"
-                 : mastery::mastery_camo_unlocked(state.stats, *state.content.content, m->weapon, m->camo) ? "Unlock All"
+                 : mastery::mastery_camo_unlocked(stats, *content, m->weapon, m->camo) ? "Unlock All"
                                                                                                     : "Locked";
     const auto [goal, inner] = split_goal_label(g.label, false);
     row.goal = goal;
@@ -200,23 +200,23 @@ ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry) {
   const auto& t = std::get<TierEntry>(entry);
   const challenges::Challenge& c = *t.challenge;
   const challenges::ChallengeTier& tier = c.tiers[t.tier];
-  const std::int64_t state_v = stat_get(state.stats, c.state_stat);
-  const std::int64_t progress = stat_get(state.stats, tier.progress_stat);
+  const std::int64_t state_v = stat_get(stats, c.state_stat);
+  const std::int64_t progress = stat_get(stats, tier.progress_stat);
   const std::int64_t target = std::max(tier.target, 0);
   const std::int64_t n = static_cast<std::int64_t>(t.tier) + 1;
   const std::string weapon = challenge_weapon(c);
-  row.title = fmt::format("{}  {}", localize_text(*state.content.content, "@" + tier.name_key),
-                          weapon.empty() ? std::string() : weapon_display_name(state, weapon));
+  row.title = fmt::format("{}  {}", localize_text(*content, "@" + tier.name_key),
+                          weapon.empty() ? std::string() : weapon_display_name(content, weapon));
   const bool open = state_v <= n && state_v != challenges::kAllTiersDone;
   const std::int64_t shown = open ? std::clamp<std::int64_t>(progress, 0, target) : target;
   if (!open) row.status = "Complete";
   else if (state_v == 0) {
-    const auto level = challenge_unlock_level(*state.content.content, c);
+    const auto level = challenge_unlock_level(*content, c);
     row.status = level ? fmt::format("Level {}", *level) : "Locked";
   } else if (state_v < n) row.status = "Locked stage";
   else row.status = fmt::format("{} / {}", shown, target);
-  row.goal = challenge_description(*state.content.content, c.full_name, tier);
-  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*state.content.content, "@" + tier.reward->second))
+  row.goal = challenge_description(*content, c.full_name, tier);
+  row.detail = tier.reward ? fmt::format("{} XP - {}", tier.xp, localize_text(*content, "@" + tier.reward->second))
                            : fmt::format("{} XP", tier.xp);
   row.fraction = static_cast<double>(shown) / static_cast<double>(tier.target < 2 ? 1 : tier.target);
   return row;
@@ -227,14 +227,14 @@ namespace {
 void challenges_tab(Page& p) {
   p.header("CHALLENGES");
   const auto catalogue = challenges::load_challenge_tables(*p.state.content.content);
-  const auto list = combat_record_weapon_list(p.state, catalogue);
+  const auto list = combat_record_weapon_list(p.state.core, p.state.content.content, catalogue);
   if (list.empty()) {
     p.text(-422, 115, 18, "No challenges in this selection.", kText);
     p.text(-422, 140, 14.4f, "Harnak progress is available for Harnak weapons.", kDim);
   }
-  const std::uint64_t first = combat_record_page(p.state, list.size(), 5) * 5;
+  const std::uint64_t first = combat_record_page(p.state.core, list.size(), 5) * 5;
   for (std::uint64_t r = 0; r < 5 && first + r < list.size(); ++r) {
-    const ClassicRow row = classic_row(p.state, list[first + r]);
+    const ClassicRow row = classic_row(p.state.stats, p.state.content.content, list[first + r]);
     const float x = 95 + 58.0f * r;
     p.fit(-422, x, 18, 275, row.title, kAccent);
     p.value(x, 14.4f, row.status, kText);
@@ -303,7 +303,7 @@ void focus_outline(Page& p, const OpenMenu& entry) {
   const Item& item = entry.menu->items[s.core.focus_item];
   if (!item.window.name.starts_with("pixel_") && item.item_type != 4 && item.action.find("combatColor") == std::string::npos)
     return;
-  const auto ir = menu_item_rect(s, item);
+  const auto ir = menu_item_rect(s.core, s.stats, s.content.content, item);
   const draw::PlacedRect r = draw::ui_place_rect(p.placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
   const float t = p.placement.scale;
   for (auto [x, y, w, h] : {std::tuple{r.x, r.y, r.w, t}, {r.x, r.y + r.h - t, r.w, t}, {r.x, r.y, t, r.h},
@@ -343,7 +343,7 @@ void draw_combat_record(const UiState& state, const OpenMenu& entry, const draw:
   if (entry.name == "combat_emblem") {
     emblem_tab(p);
   } else {
-    switch (record_setting_number(state, "cr_tab")) {
+    switch (record_setting_number(state.core, "cr_tab")) {
       case 1: weapons_tab(p); break;
       case 2: challenges_tab(p); break;
       case 3: identity_tab(p); break;

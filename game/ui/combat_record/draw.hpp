@@ -22,7 +22,7 @@ struct ClassicRow {
   std::string title, status, goal, detail;
   double fraction = 0;
 };
-ClassicRow classic_row(const UiState& state, const CombatRecordEntry& entry);
+ClassicRow classic_row(const StatsStore& stats, const assets::ContentHandle& content, const CombatRecordEntry& entry);
 
 // Paints "combat_record" and "combat_emblem" in the classic style; nothing for other menus.
 void draw_combat_record(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,

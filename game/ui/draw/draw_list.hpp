@@ -99,7 +99,7 @@ void menu_draw_pass(const UiState& state, const frontend::ScreenRecords& records
 
 // The new-style cursor (arrow, or the hand over a focused top menu) at a
 // point in logical pixels; false and nothing added in the classic style.
-bool menu_cursor_draw(const UiState& state, float x, float y, float window_height, std::vector<DrawCommand>& commands);
+bool menu_cursor_draw(const MenuCore& core, float x, float y, float window_height, std::vector<DrawCommand>& commands);
 
 // The window as the draw passes see it: physical size, scale factor and the
 // cursor's physical position when it is over the window.
@@ -114,6 +114,6 @@ void menu_draw_dispatch(const UiState& state, const frontend::ScreenRecords& rec
                         const WindowView& window, DrawList& list);
 
 // The classic loading screen: black, then "loadscreen_<map>" over the window.
-std::vector<DrawCommand> loading_screen_draw(const UiState& state, std::string_view map_name, const WindowView& window);
+std::vector<DrawCommand> loading_screen_draw(std::string_view map_name, const WindowView& window);
 
 }  // namespace ui::draw

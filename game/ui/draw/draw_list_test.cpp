@@ -45,7 +45,7 @@ TEST(MenuCursor, NewStyleArrowAndHand) {
     else f.state.core.focus_menu.reset();
     f.state.core.cursor_hidden = c.hidden;
     std::vector<DrawCommand> out;
-    ASSERT_TRUE(menu_cursor_draw(f.state, 500.4f, 300, 1080, out));
+    ASSERT_TRUE(menu_cursor_draw(f.state.core, 500.4f, 300, 1080, out));
     ASSERT_EQ(out.size(), 1u);
     const auto& im = std::get<Image>(out[0]);
     EXPECT_EQ(im.image, c.image);
@@ -58,9 +58,9 @@ TEST(MenuCursor, NewStyleArrowAndHand) {
 
 TEST(MenuCursor, ClassicStyleDrawsTheMenusCursor) {
   CursorFixture f;
-  dvar_set(f.state, "ui_menustyle", "Classic");
+  dvar_set(f.state.core, f.state.stats, "ui_menustyle", "Classic");
   std::vector<DrawCommand> out;
-  EXPECT_FALSE(menu_cursor_draw(f.state, 10, 10, 480, out));
+  EXPECT_FALSE(menu_cursor_draw(f.state.core, 10, 10, 480, out));
   EXPECT_TRUE(out.empty());
 }
 

@@ -50,10 +50,10 @@ struct DrawFixture {
   }
   std::vector<DrawCommand> draw(ScreenPlacement p = screen_placement(640, 480), bool* shown = nullptr) {
     state = ui_state_new(content, {}, {});
-    dvar_set(state, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");  // the menu as loaded (the new style restyles small popups)
     menu_open(state, "m");
     std::vector<DrawCommand> out;
-    bool s = menu_draw_open_menu(state, state.core.open.back(), p, out);
+    bool s = menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, state.core.open.back(), p, out);
     if (shown) *shown = s;
     return out;
   }
@@ -107,12 +107,12 @@ TEST(MenuDraw, TextColoursAndValues) {
   f.state = ui_state_new(f.content, {}, {});
   auto p = screen_placement(640, 480);
   menu_open(f.state, "m");
-  dvar_set(f.state, "ui_flag", "1");
-  dvar_set(f.state, "ui_mode", "zzz");
+  dvar_set(f.state.core, f.state.stats, "ui_flag", "1");
+  dvar_set(f.state.core, f.state.stats, "ui_mode", "zzz");
   f.state.core.focus_menu = "m";
   f.state.core.focus_item = 0;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.core.open.back(), p, out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), p, out));
   std::vector<Text> texts;
   for (const auto& c : out)
     if (auto* t = std::get_if<Text>(&c)) texts.push_back(*t);
@@ -196,7 +196,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.filter = 4;
   f.state.browser.source = 2;
   std::vector<DrawCommand> out;
-  ASSERT_TRUE(menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out));
+  ASSERT_TRUE(menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out));
   std::vector<std::string> texts;
   std::vector<Fill> selection;
   for (const auto& c : out) {
@@ -213,7 +213,7 @@ TEST(MenuDraw, ServerListRowsAndTheBrowserValues) {
   f.state.browser.list.clear();
   f.state.browser.rows = 0;
   out.clear();
-  menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out);
+  menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out);
   texts.clear();
   for (const auto& c : out)
     if (const auto* t = std::get_if<Text>(&c)) texts.push_back(t->text);
@@ -266,11 +266,11 @@ TEST(MenuDraw, AWeaponListPicturePreviewsTheHighlightedWeapon) {
   f.menu->items = {picture};
   auto previews = [&](const char* highlighted) {
     f.state = ui_state_new(f.content, {}, {});
-    dvar_set(f.state, "ui_menustyle", "classic");
-    if (highlighted) dvar_set(f.state, "ui_primary_highlighted", highlighted);
+    dvar_set(f.state.core, f.state.stats, "ui_menustyle", "classic");
+    if (highlighted) dvar_set(f.state.core, f.state.stats, "ui_primary_highlighted", highlighted);
     menu_open(f.state, "m");
     std::vector<DrawCommand> out;
-    menu_draw_open_menu(f.state, f.state.core.open.back(), screen_placement(640, 480), out);
+    menu_draw_open_menu(f.state.core, f.state.stats, f.state.content.content, f.state.browser, f.state.core.open.back(), screen_placement(640, 480), out);
     std::vector<Preview> found;
     for (const auto& c : out)
       if (const auto* p = std::get_if<Preview>(&c)) found.push_back(*p);

@@ -75,12 +75,12 @@ void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) 
 
 float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t prestige, std::string_view name,
                 const Colour& colour) {
-  p.image(hud::rank_icon_name(p.state, rank, prestige), x + 6, y + 1, 16, 16);
+  p.image(hud::rank_icon_name(p.state.content.content, rank, prestige), x + 6, y + 1, 16, 16);
   p.text(x + 188, y + 13, 2, 0.24f, std::to_string(rank + 1), kGrey);
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
 
-std::string player_identity(const UiState& state) { return combat_record::player_identity(state.stats); }
+std::string player_identity(const StatsStore& stats) { return combat_record::player_identity(stats); }
 
 const std::vector<dev::MapEntry>& map_list() { return dev::multiplayer_maps(); }
 
@@ -121,8 +121,8 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
       for (std::uint32_t r = 0; r < on_team; ++r) p.fill(x + 2, 60 + 20.0f * r, 192, 18, {1, 0.85f, 0.45f, 0.12f});
     } else if (locals == 1 && lobby.teams[0] == t) {
       p.fill(x + 2, 60, 192, 18, {1, 0.85f, 0.45f, 0.12f});
-      const float n = rank_cell(p, x, 60, std::max(player_stat_value(state, "rank"), 0),
-                                std::max(player_stat_value(state, "plevel"), 0), player_identity(state), kGold);
+      const float n = rank_cell(p, x, 60, std::max(player_stat_value(state.stats, state.content.content, "rank"), 0),
+                                std::max(player_stat_value(state.stats, state.content.content, "plevel"), 0), player_identity(state.stats), kGold);
       p.text(x + 32 + n, 73, 0, 0.24f, "(you)", kGrey);
       if (online) p.text(x + 188, 73, 2, 0.2f, games_tags(lobby.own_games), kGold);
     }
@@ -153,7 +153,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
           break;
         }
       p.text(-412, 326, 0, 0.27f, "In " + host + "'s lobby", kGold);
-    } else if (!online && dvar_get(state, "ui_pm_code").empty() && !state.core.edit_menu) {
+    } else if (!online && dvar_get(state.core, "ui_pm_code").empty() && !state.core.edit_menu) {
       p.text(-204, 323, 0, 0.27f, "Enter a code", kGrey);
     }
     if (!lobby.status_text.empty()) p.text(-412, 354, 0, 0.22f, lobby.status_text, kGold);
@@ -168,7 +168,7 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
 void map_preview_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
   const auto& maps = map_list();
   if (maps.empty()) return;
-  std::uint64_t i = whole_number(dvar_get(state, "ui_pm_hover")).value_or(state.lobby.lobby.map);
+  std::uint64_t i = whole_number(dvar_get(state.core, "ui_pm_hover")).value_or(state.lobby.lobby.map);
   i = std::min<std::uint64_t>(i, maps.size() - 1);
   Painter p{state, placement, out, 3};
   name_cell(p, -420, 34, 404, maps[i]);
@@ -200,7 +200,7 @@ struct CamoPainter {
   void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
   // The class slot's gun as the camo screen's popup shows it; the AK-47 when the slot holds none.
   void preview(std::int32_t id, std::uint64_t camo) {
-    const auto gun = frontend::cac_popup_ownerdraw(state, camos::ccamo_stage(state));
+    const auto gun = frontend::cac_popup_ownerdraw(state.core, state.stats, state.content.content, camos::ccamo_stage(state.core));
     camo_panel_preview_request(placement, out, id, gun ? gun->first : std::string("ak47:"), camo);
   }
 };
@@ -214,8 +214,8 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
     return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1};
   };
   if (entry.name == "tarnwick_camo_picker") {
-    const std::uint32_t s = camos::ccamo_slot(state);
-    const auto camo = camos::custom_camo_table_get(state, 300 + static_cast<std::int32_t>(s));
+    const std::uint32_t s = camos::ccamo_slot(state.core);
+    const auto camo = camos::custom_camo_table_get(state.core, 300 + static_cast<std::int32_t>(s));
     p.title(camo ? camo->name : "SLOT " + std::to_string(s + 1) + " - EMPTY");
     p.preview(2100, camo ? 300 + s : 0);
     if (camo) {
@@ -229,7 +229,7 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
              std::to_string(colours) + " colours, scale " + camos::camo_scale_label(camo->scale) + ", " +
                  std::to_string(camo->rotation) + " deg",
              kSoftWhite);
-      const bool equipped = camos::class_slot_camo(state, camos::ccamo_stage(state)) == 300 + s;
+      const bool equipped = camos::class_slot_camo(state.stats, state.content.content, camos::ccamo_stage(state.core)) == 300 + s;
       p.text(-422, 380, 14.4f, equipped ? "Equipped on this weapon." : "Select the slot to equip it.", kGrey);
     } else {
       p.text(-422, 316, 18, "Empty slot", kAccent);
@@ -241,10 +241,10 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   // The editor.
   p.title("DESIGN YOUR CAMO");
   p.preview(2101, 308);
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(state.core);
   p.swatch("tarnwick_ccamo_308", -422, 286, 40);
   p.text_fit(-370, 302, 18, draft.name, 330, kAccent);
-  const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(state, "ccamo_active")).value_or(1), 1, 4);
+  const std::uint64_t a = std::clamp<std::uint64_t>(whole_number(dvar_get(state.core, "ccamo_active")).value_or(1), 1, 4);
   p.text(-370, 320, 14.4f, "Swatches set Colour " + std::to_string(a), kGrey);
   const camos::Rgb8 active = draft.colours[a - 1];
   for (std::uint64_t i = 0; i < palette.size() && i < 24; ++i) {
@@ -258,15 +258,15 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
   for (const Item& item : entry.menu->items) {
     const std::string key = base::to_ascii_lower(item.dvar);
     if (item.item_type != 12 || key.size() <= 10 || !key.starts_with("ccamo_color")) continue;
-    const std::uint64_t c = std::min<std::uint64_t>(whole_number(dvar_get(state, item.dvar)).value_or(0), 23);
-    const Rect ir = menu_item_rect(state, item);
+    const std::uint64_t c = std::min<std::uint64_t>(whole_number(dvar_get(state.core, item.dvar)).value_or(0), 23);
+    const Rect ir = menu_item_rect(state.core, state.stats, state.content.content, item);
     const PlacedRect r = ui_place_rect(placement, 14, ir.y + 5, 12, 12, 1, 1);
     draw_list_push(out, Fill{palette_colour(c), r.x, r.y, r.w, r.h});
   }
   if (state.core.focus_menu && *state.core.focus_menu == entry.name && state.core.focus_item < entry.menu->items.size()) {
     const Item& item = entry.menu->items[state.core.focus_item];
     if (item.action.find("ccamoSwatch") != std::string::npos) {
-      const Rect ir = menu_item_rect(state, item);
+      const Rect ir = menu_item_rect(state.core, state.stats, state.content.content, item);
       const PlacedRect r = ui_place_rect(placement, ir.x, ir.y, ir.w, ir.h, ir.horz_align, ir.vert_align);
       const float t = 2 * placement.scale;
       draw_list_push(out, Fill{kAccent, r.x, r.y, r.w, t});
@@ -282,7 +282,7 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   // The texts stand in the designer's panel space, like the camo screens'.
   CamoPainter texts{state, placement, out};
   auto small = [&](std::string_view name) -> std::uint64_t {
-    auto v = whole_number(dvar_get(state, name));
+    auto v = whole_number(dvar_get(state.core, name));
     return v && *v < 256 ? *v : 0;
   };
   const std::uint64_t size = small("ccamo_ret_size"), shape = small("ccamo_ret_shape"), colour = small("ccamo_ret_colour");
@@ -294,8 +294,8 @@ void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::
   texts.text(-422, 350, 18,
              std::string(camos::kReticleColours[c]) + " " + camos::kReticleShapes[s] + " - " + size_name, kAccent);
   // The class slot's gun tells whether it carries the red dot sight.
-  const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(state, "ccamo_ret_stat"))).value_or(201);
-  const auto gun = frontend::cac_popup_ownerdraw(state, slot);
+  const std::int32_t slot = base::parse_i32(base::trim_ascii(dvar_get(state.core, "ccamo_ret_stat"))).value_or(201);
+  const auto gun = frontend::cac_popup_ownerdraw(state.core, state.stats, state.content.content, slot);
   const bool red_dot = gun && gun->first.find("reflex") != std::string::npos;
   texts.text(-422, 374, 14.4f,
              red_dot ? "Shown in this weapon's Red Dot Sight." : "Shown when this weapon has a Red Dot Sight.", kGrey);
@@ -366,7 +366,7 @@ void menu_draw_panels(const UiState& state, const OpenMenu& entry, const ScreenP
   if (entry.name == "tarnwick_reticle" && !menu_name.starts_with("next_pick|"))
     reticle_panel(state, placement, commands);
   combat_record::draw_combat_record(state, entry, placement, commands);
-  supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state));
+  supply::supply_menu_draw(state, entry, placement, commands, supply::menu_clock(state.core));
 }
 
 }  // namespace ui::draw

@@ -147,7 +147,7 @@ TEST(MapPreviewPanel, TheHoveredMapOrTheSelectedOne) {
   };
   for (const Case& c : {Case{"+3", 3}, Case{"-3", 1}, Case{"3x", 1}, Case{"", 1}, Case{"99999", maps.size() - 1}}) {
     SCOPED_TRACE(c.hover);
-    dvar_set(f.state, "ui_pm_hover", c.hover);
+    dvar_set(f.state.core, f.state.stats, "ui_pm_hover", c.hover);
     auto out = f.draw("private_match_maps");
     EXPECT_TRUE(has(texts(out), maps[c.want].title));
     bool card = false;
@@ -161,7 +161,7 @@ TEST(CamoPanels, PickerAndEditor) {
   PanelFixture f({{"tarnwick_camo_picker", "tarnwick_camo_picker"}, {"tarnwick_camo_editor", "tarnwick_camo_editor"}});
   auto& table = *f.state.core.custom_camos.table;
 
-  dvar_set(f.state, "ccamo_slot", "2");
+  dvar_set(f.state.core, f.state.stats, "ccamo_slot", "2");
   auto t = texts(f.draw("tarnwick_camo_picker"));
   EXPECT_TRUE(has(t, "SLOT 3 - EMPTY") && has(t, "Empty slot") && has(t, "Custom camos work on every weapon."));
 
@@ -189,7 +189,7 @@ TEST(CamoPanels, PickerAndEditor) {
 
   // The editor marks the active colour's palette swatch with a soft white outline.
   const auto palette = camos::camo_palette();
-  dvar_set(f.state, "ccamo_active", "9");  // above 4: colour 4
+  dvar_set(f.state.core, f.state.stats, "ccamo_active", "9");  // above 4: colour 4
   out = f.draw("tarnwick_camo_editor");
   t = texts(out);
   EXPECT_TRUE(has(t, "DESIGN YOUR CAMO") && has(t, "Swatches set Colour 4"));
@@ -200,7 +200,7 @@ TEST(CamoPanels, PickerAndEditor) {
       if (fill->colour == Colour{1, 1, 1, 0.9f}) ++outline;
     }
   EXPECT_EQ(swatches, palette.size());
-  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state);
+  const camos::CustomCamo draft = camos::ccamo_draft_from_dvars(f.state.core);
   const bool in_palette = std::find(palette.begin(), palette.end(), draft.colours[3]) != palette.end();
   EXPECT_EQ(outline, in_palette ? 4u : 0u);
 }
@@ -226,14 +226,14 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
     return spec;
   };
   // Class slot 211 (the second class's primary) is empty: the AK-47.
-  dvar_set(f.state, "ccamo_stat", "211");
+  dvar_set(f.state.core, f.state.stats, "ccamo_stat", "211");
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "ak47:");
   EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "ak47:");
   f.state.stats.stats[211] = 510;
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:");
   EXPECT_EQ(preview_spec("tarnwick_camo_editor"), "m40a3:");
 
-  dvar_set(f.state, "ccamo_ret_stat", "211");
+  dvar_set(f.state.core, f.state.stats, "ccamo_ret_stat", "211");
   auto out = f.draw("tarnwick_reticle");
   for (const char* s : {"THROUGH THE SIGHT", "Red Classic - Small", "Shown when this weapon has a Red Dot Sight."}) {
     SCOPED_TRACE(s);
@@ -246,7 +246,7 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
   EXPECT_EQ(preview_spec("tarnwick_camo_picker"), "m40a3:reflex");
 
   // The new style's camo editor and colour picker preview the same gun.
-  EXPECT_EQ(camos::ccamo_preview_target(f.state).weapon, "m40a3:reflex");
+  EXPECT_EQ(camos::ccamo_preview_target(f.state.core, f.state.stats, f.state.content.content).weapon, "m40a3:reflex");
   OpenMenu colour;
   colour.name = "next_camo_color";
   auto colour_menu = std::make_shared<Menu>();

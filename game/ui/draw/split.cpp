@@ -66,7 +66,7 @@ std::vector<DrawCommand> split_slot_commands(UiState& state, const frontend::Scr
     const auto [px, py] = *window.cursor;
     if (px >= 0 && px < window.physical_width && py >= 0 && py < window.physical_height) {
       const float cx = px / k - ox, cy = py / k - oy;
-      if (cx >= 0 && cx < w && cy >= 0 && cy < h && !menu_cursor_draw(state, cx, cy, h, out)) {
+      if (cx >= 0 && cx < w && cy >= 0 && cy < h && !menu_cursor_draw(state.core, cx, cy, h, out)) {
         const float size = 32 * placement.scale;
         draw_list_push(out, Image{"ui_cursor", cx - 16 * placement.scale, cy - 16 * placement.scale, size, size,
                                   {1, 1, 1, 1}});

@@ -81,11 +81,11 @@ std::string_view font_name_for_size(float size) {
   return "fonts/extraBigFont";  // also a size that is not a number
 }
 
-std::uint64_t ui_font_for_scale(const UiState& state, std::int32_t font_enum, float size) {
+std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32_t font_enum, float size) {
   static constexpr std::string_view kByNumber[] = {"fonts/bigFont", "fonts/smallFont", "fonts/boldFont",
                                                    "fonts/consoleFont", "fonts/objectiveFont"};
-  if (font_enum >= 2 && font_enum <= 6) return font_index(*state.content.content, kByNumber[font_enum - 2]);
-  return font_index(*state.content.content, font_name_for_size(size));
+  if (font_enum >= 2 && font_enum <= 6) return font_index(*content, kByNumber[font_enum - 2]);
+  return font_index(*content, font_name_for_size(size));
 }
 
 float ui_panel_text(PanelTextContext& ctx, float x, float y, std::uint8_t anchor, float text_scale,

@@ -10,6 +10,7 @@
 
 #include "drelk/generic/ui_zone.hpp"
 #include "game/ui/draw/placement.hpp"
+#include "game/ui/assets/handle.hpp"
 
 namespace ui {
 struct UiState;
@@ -23,7 +24,7 @@ float text_measure_utf8(const Font& font, std::string_view text, float scale);
 std::vector<std::string> ui_wrap_words(const Font& font, std::string_view text, float max_width, float scale);
 // The font's name chosen by a pixel size alone.
 std::string_view font_name_for_size(float size);
-std::uint64_t ui_font_for_scale(const UiState& state, std::int32_t font_enum, float size);
+std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32_t font_enum, float size);
 
 struct PanelTextContext {
   const UiState& state;

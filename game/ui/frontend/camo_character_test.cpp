@@ -94,11 +94,11 @@ struct Editor {
 TEST(CamoEditorPage, ColourSwatchesFollowTheDraft) {
   Editor e({item("Colour 1", 1, "camo_row_Colour 1"), item("Colour 2", 1, "camo_row_Colour 2"),
             item("Colour 3", 1, "camo_row_Colour 3"), item("x", 1, "camo_row_Unknown")});
-  dvar_set(e.ui, "ccamo_pattern", "0");
-  dvar_set(e.ui, "ccamo_count", "0");  // two colours
-  dvar_set(e.ui, "ccamo_color1", "0");
-  dvar_set(e.ui, "ccamo_color2", "11");
-  ASSERT_EQ(camos::ccamo_preview_target(e.ui).colours.size(), 2u);
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_pattern", "0");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_count", "0");  // two colours
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_color1", "0");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_color2", "11");
+  ASSERT_EQ(camos::ccamo_preview_target(e.ui.core, e.ui.stats, e.ui.content.content).colours.size(), 2u);
   const auto swatches = [](const std::vector<draw::DrawCommand>& list) {
     std::vector<float> ys;
     for (const auto& q : quads_of(list, "next:solid"))
@@ -118,10 +118,10 @@ TEST(CamoEditorPage, PaletteTagAndNameCaret) {
   gen::Item name = item("Name", 4, "camo_row_Name");
   name.dvar = "ccamo_name";
   Editor e({c1, name, item("Cancel", 1, "camo_row_Cancel")});
-  dvar_set(e.ui, "ccamo_active", "1");
-  dvar_set(e.ui, "ccamo_name", "Mine");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_active", "1");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_name", "Mine");
   EXPECT_TRUE(drew_letters(joined_letters(e.draw()), "PALETTE"));
-  dvar_set(e.ui, "ccamo_active", "2");
+  dvar_set(e.ui.core, e.ui.stats, "ccamo_active", "2");
   EXPECT_FALSE(drew_letters(joined_letters(e.draw()), "PALETTE"));
   // The name blinks an underscore while edited, even with the focus elsewhere.
   e.ui.core.focus_menu = e.entry.name;
@@ -179,7 +179,7 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   entry.menu = std::make_shared<Menu>(*build_next_character_menu(character_source({"dez_assault"}, false)));
   entry.item_visible.assign(entry.menu->items.size(), true);
   entry.item_slots.resize(entry.menu->items.size());
-  dvar_set(ui, "ui_character_highlighted", "dez_assault");
+  dvar_set(ui.core, ui.stats, "ui_character_highlighted", "dez_assault");
   auto preview = [&] {
     std::vector<draw::DrawCommand> list;
     draw_next_character_at(ui, entry, 1920, 1080, list, 10000);

@@ -33,8 +33,8 @@ struct Collection {
   std::size_t count = 1;
 };
 
-Collection collection(const UiState& ui) {
-  return ui.core.supply.with([](const ::supply::SupplyState& s) {
+Collection collection(const MenuCore& core) {
+  return core.supply.with([](const ::supply::SupplyState& s) {
     return Collection{s.worn_character, s.owned_characters, ::supply::character_roster(s).size()};
   });
 }
@@ -105,9 +105,9 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout", "Character");
   // The record is copied out at once rather than held while drawing.
-  const Collection have = collection(ui);
+  const Collection have = collection(ui.core);
   const wardrobe::CharacterDef& worn = wardrobe::find_character_def(have.worn, have.owned);
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);
 
   c.dx = -20 * (1 - a);
   const auto items = character_menu_items(*entry.menu);
@@ -139,7 +139,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
 
   // The highlighted character when the profile may wear it, else the worn one.
   const wardrobe::CharacterDef* shown = &worn;
-  if (const auto* h = wardrobe::find_character_by_key(dvar_get(ui, "ui_character_highlighted")))
+  if (const auto* h = wardrobe::find_character_by_key(dvar_get(ui.core, "ui_character_highlighted")))
     if (&wardrobe::find_character_def(std::string(h->key), have.owned) == h) shown = h;
   const Colour tier = tier_colour(shown->tier());
   c.dx = 20 * (1 - a);
@@ -167,7 +167,7 @@ void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float widt
 void draw_next_character(const UiState& ui, const OpenMenu& entry, float width, float height,
                          std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
-  draw_next_character_at(ui, entry, width, height, list, next_now_ms(ui));
+  draw_next_character_at(ui, entry, width, height, list, next_now_ms(ui.core));
 }
 
 }  // namespace ui::frontend

@@ -54,10 +54,10 @@ void draw_next_streaks(const UiState& ui, const OpenMenu& entry, float width, fl
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout  /  Create a Class", "Kill Streaks");
-  const std::vector<std::uint8_t> chosen = streak_choices_from_stats(ui);
+  const std::vector<std::uint8_t> chosen = streak_choices_from_stats(ui.stats);
   next_draw_label_divider(c, 96, 192, 560,
                           fmt::format("Choose up to {}  \u00b7  {} chosen", kMaxStreaks, chosen.size()));
-  const std::optional<std::string_view> focus = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focus = next_focused_name(ui.core, entry);
   std::optional<std::uint8_t> focused;
   for (std::uint8_t k = 0; k < kStreakDescriptions.size(); ++k) {
     const NextRect r{96, 226 + 62 * static_cast<float>(k), 560, 56};
@@ -126,7 +126,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
   next_draw_background(c, 0.5f);
   next_draw_standard_header(c, "System", "Select Profile");
   next_draw_section_header(c, 96, 176, 560, "Profiles", 7u);
-  const std::optional<std::string_view> focus = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focus = next_focused_name(ui.core, entry);
   // Only the rows the menu holds are painted (its builder makes at most
   // nine), so that the Manage rows stand over their own items.
   const std::size_t rows = static_cast<std::size_t>(
@@ -163,7 +163,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
                        focus == std::optional<std::string_view>("profile_delete"), std::nullopt);
   if (n > 0) {
     const profiles::ProfileEntry& p =
-        profiles[profile_detail_index(profiles.first(n), focus, dvar_get(ui, "ui_profile_selected"))];
+        profiles[profile_detail_index(profiles.first(n), focus, dvar_get(ui.core, "ui_profile_selected"))];
     const bool in_use = !active.empty() && p.folder == active;
     next_draw_frame_panel(c, {826, 192, 998, 560}, 84, 1);
     next_draw_text(c, 870, 228, kCaption, in_use ? "In use" : "Profile", kAccent, Align::Left);

@@ -121,7 +121,7 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
   };
   for (const Case& k : cases) {
     UiState ui = fixed_font_state();
-    dvar_set(ui, "ui_profile_selected", k.selected);
+    dvar_set(ui.core, ui.stats, "ui_profile_selected", k.selected);
     const auto list_of = some_profiles(k.profiles);
     Menu source;
     const OpenMenu e = entry_of(build_next_profiles_menu_from(source, list_of), "player_profile");

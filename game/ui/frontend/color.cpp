@@ -58,8 +58,8 @@ void frame4(NextCanvas& c, const NextRect (&parts)[4]) {
 
 }  // namespace
 
-PickState ccamo_pick_state(const UiState& ui) {
-  const camos::ColourPick c = camos::ccamo_pick_state(ui);
+PickState ccamo_pick_state(const MenuCore& core) {
+  const camos::ColourPick c = camos::ccamo_pick_state(core);
   return {c.row, c.h, c.s, c.v, c.colour[0], c.colour[1], c.colour[2]};
 }
 
@@ -96,9 +96,9 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   if (!entry.menu || entry.menu->window.name != "next_camo_color") return;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
-  const PickState p = ccamo_pick_state(ui);
+  const PickState p = ccamo_pick_state(ui.core);
   next_draw_standard_header(c, "Custom Camos  /  Camo Editor", "Colour " + std::to_string(p.row));
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);
 
   next_draw_label_divider(c, 96, 192, 600, "Shade");
   for (int i = 0; i <= 10; ++i)
@@ -130,7 +130,7 @@ void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float widt
   }
 
   next_draw_frame_panel(c, {890, 226, 934, 520}, 70, 1);
-  const std::string spec = camos::ccamo_preview_target(ui).weapon;
+  const std::string spec = camos::ccamo_preview_target(ui.core, ui.stats, ui.content.content).weapon;
   const std::string gun = spec.substr(0, spec.find(':'));
   next_draw_preview(c, {930, 250, 854, 300}, kPreviewId, spec, kEditedCamo,
                     ui_table_lookup(*ui.content.content, "mp/statstable.csv", 4, gun, 6));

@@ -19,7 +19,7 @@ struct PickState {
   float h = 0, s = 0, v = 0;
   std::uint8_t r = 0, g = 0, b = 0;
 };
-PickState ccamo_pick_state(const UiState& ui);
+PickState ccamo_pick_state(const MenuCore& core);
 
 Menu build_color_picker_items();
 void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float width, float height,

@@ -57,16 +57,16 @@ TEST(ColourPicker, PickStateFromTheSettings) {
                {"355", "45", "100", 355, 0.45f, 1}};
   UiState ui = fixed_font_state();
   for (const Case& c : cases) {
-    dvar_set(ui, "ccamo_pick_h", c.h);
-    dvar_set(ui, "ccamo_pick_s", c.s);
-    dvar_set(ui, "ccamo_pick_v", c.v);
-    const PickState p = ccamo_pick_state(ui);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_h", c.h);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_s", c.s);
+    dvar_set(ui.core, ui.stats, "ccamo_pick_v", c.v);
+    const PickState p = ccamo_pick_state(ui.core);
     EXPECT_FLOAT_EQ(p.h, c.want_h) << c.h;
     EXPECT_FLOAT_EQ(p.s, c.want_s) << c.s;
     EXPECT_FLOAT_EQ(p.v, c.want_v) << c.v;
   }
   // 0.45 rounds to column 5, hue 355 to strip cell 0.
-  const PickMarkers m = pick_markers(ccamo_pick_state(ui));
+  const PickMarkers m = pick_markers(ccamo_pick_state(ui.core));
   EXPECT_EQ(m.column, 5);
   EXPECT_EQ(m.row, 10);
   EXPECT_EQ(m.hue_cell, 0);
@@ -74,13 +74,13 @@ TEST(ColourPicker, PickStateFromTheSettings) {
 
 TEST(ColourPicker, ColourBytesAndTheirText) {
   UiState ui = fixed_font_state();
-  dvar_set(ui, "ccamo_pick_h", "0");
-  dvar_set(ui, "ccamo_pick_s", "100");
-  dvar_set(ui, "ccamo_pick_v", "100");
-  EXPECT_EQ(pick_hex(ccamo_pick_state(ui)), "#FF0000");
-  dvar_set(ui, "ccamo_pick_h", "200");
-  dvar_set(ui, "ccamo_pick_v", "0");
-  EXPECT_EQ(pick_hex(ccamo_pick_state(ui)), "#000000");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_h", "0");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_s", "100");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_v", "100");
+  EXPECT_EQ(pick_hex(ccamo_pick_state(ui.core)), "#FF0000");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_h", "200");
+  dvar_set(ui.core, ui.stats, "ccamo_pick_v", "0");
+  EXPECT_EQ(pick_hex(ccamo_pick_state(ui.core)), "#000000");
 }
 
 TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {

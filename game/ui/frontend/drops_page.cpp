@@ -35,8 +35,8 @@ struct DropsView {
   std::vector<::supply::SupplyReward> reveal;
 };
 
-DropsView drops_view(const UiState& ui) {
-  return ui.core.supply.with([](::supply::SupplyState& s) {
+DropsView drops_view(const MenuCore& core) {
+  return core.supply.with([](::supply::SupplyState& s) {
     DropsView v;
     v.drops = s.unopened_drops;
     v.played = s.progress;
@@ -102,11 +102,11 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
   next_draw_ramp(c, {area.x, area.y, area.w / 2, area.h}, kShade, 0.9f, 0, false);
   next_draw_solid(c, area, {kShade[0], kShade[1], kShade[2], 0.35f});
   next_draw_standard_header(c, "Barracks", "Supply Drops");
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);
 
   // The counts, the timer and the reveal are copied from the record at one
   // moment; nothing is drawn while it is locked.
-  const DropsView v = drops_view(ui);
+  const DropsView v = drops_view(ui.core);
   open_button(c, v.drops, focused == std::optional<std::string_view>("drop_open"));
 
   const float interval = ui.core.supply.interval;
@@ -130,7 +130,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
   // The cards turn 450 ms after the opening, then one every 550 ms; an
   // unreadable opening time shows them all as if 400 ms old.
-  const std::optional<std::int32_t> opened = ui::supply::supply_setting_int(ui, "ui_supply_opened");
+  const std::optional<std::int32_t> opened = ui::supply::supply_setting_int(ui.core, "ui_supply_opened");
   for (std::uint32_t m = 0; m < 3; ++m) {
     const NextRect r{826 + 340.667f * static_cast<float>(m), 192, 316.667f, 760};
     std::optional<CardReward> reward;
@@ -165,7 +165,7 @@ void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, f
 
 void draw_next_drops(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
-  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui), ui.core.switches.reveal_test);
+  draw_next_drops_at(ui, entry, width, height, list, next_now_ms(ui.core), ui.core.switches.reveal_test);
 }
 
 }  // namespace ui::frontend

@@ -79,14 +79,14 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
   };
   for (const Case& c : {Case{"1000", 1449, 0}, Case{"1000", 1450, 1}, Case{"1000", 2000, 2}, Case{"1000", 2549, 2},
                         Case{"1000", 2550, 3}, Case{"soon", 0, 3}}) {
-    dvar_set(ui, "ui_supply_opened", c.opened);
+    dvar_set(ui.core, ui.stats, "ui_supply_opened", c.opened);
     const Page p = paint(ui, c.now, false);
     EXPECT_EQ(p.cards, c.cards) << c.opened << " at " << c.now;
     EXPECT_FALSE(has(p, "Open one to see inside."));
   }
   // A variant the catalogue does not hold leaves its slot a closed tile.
   ui.core.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
-  dvar_set(ui, "ui_supply_opened", "soon");
+  dvar_set(ui.core, ui.stats, "ui_supply_opened", "soon");
   EXPECT_EQ(paint(ui, 0, false).cards, 2u);
 }
 

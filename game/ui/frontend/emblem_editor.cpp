@@ -53,7 +53,7 @@ void draw_emblem_view(NextCanvas& c, const OpenMenu& entry) {
                             NextRect{sx + 67, sy - 1, 3, 68}})
     next_draw_solid(c, b, kText);
   next_draw_text(c, 1510, 604, {17, 0.02f, 0, false}, "X erases a cell.", kDim, Align::Left);
-  if (const auto index = next_focused_index(ui, entry); index && *index < entry.menu->items.size()) {
+  if (const auto index = next_focused_index(ui.core, entry); index && *index < entry.menu->items.size()) {
     const auto& item = entry.menu->items[*index];
     if (item.window.name.starts_with("pixel_") || item.action.find("combatColor") != std::string::npos) {
       const NextRect r = record_canvas_rect(item.window.rect);

@@ -225,13 +225,13 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   NextCanvas c = next_canvas(ui, list, 1920, 1080);
   const NextTextStyle style{30, 0, 1, false};
   FontAtlases fonts;
-  const LentFonts lent(ui, &fonts);
+  const LentFonts lent(ui.core, &fonts);
 
-  ASSERT_TRUE(next_font_for(ui, style, 1));
-  EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);  // bigFont: no atlas yet
+  ASSERT_TRUE(next_font_for(ui.core, ui.content.content, style, 1));
+  EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 1u);  // bigFont: no atlas yet
   EXPECT_EQ(fonts.state.queue, (std::vector<FontKey>{{S, 30}}));
   fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
-  const auto f = next_font_for(ui, style, 1);
+  const auto f = next_font_for(ui.core, ui.content.content, style, 1);
   ASSERT_TRUE(f);
   EXPECT_EQ(f->index, 2u);
   EXPECT_FLOAT_EQ(f->scale, 1.5f);
@@ -240,7 +240,7 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
 
   // An atlas index that this content does not hold as an atlas is not used.
   fonts.state.ready[{S, 20}].index = 0;
-  EXPECT_EQ(next_font_for(ui, style, 1)->index, 1u);
+  EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 1u);
 }
 
 // Atlases are reachable only while lent: a state painted from without a
@@ -254,20 +254,20 @@ TEST(LentFonts, OnlyTheLentAtlasesAnswerAndOnlyWhileTheyAreLent) {
   FontAtlases outer, inner;
   outer.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
 
-  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   {
-    const LentFonts lent(ui, &outer);
-    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
+    const LentFonts lent(ui.core, &outer);
+    EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
     const UiState copy = ui;
-    EXPECT_NE(next_font_for(copy, style, 1)->index, 2u);
+    EXPECT_NE(next_font_for(copy.core, copy.content.content, style, 1)->index, 2u);
     {
-      const LentFonts again(ui, &inner);
-      EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+      const LentFonts again(ui.core, &inner);
+      EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
       EXPECT_EQ(inner.state.queue, (std::vector<FontKey>{{S, 20}}));
     }
-    EXPECT_EQ(next_font_for(ui, style, 1)->index, 2u);
+    EXPECT_EQ(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   }
-  EXPECT_NE(next_font_for(ui, style, 1)->index, 2u);
+  EXPECT_NE(next_font_for(ui.core, ui.content.content, style, 1)->index, 2u);
   EXPECT_TRUE(outer.state.queue.empty());
 }
 
@@ -283,10 +283,10 @@ TEST(LentFonts, ALenderMadeFromAPassingViewLendsToTheWorldsRecords) {
   FontAtlases fonts;
   fonts.state.ready[{S, 20}] = FontAtlasRef{2, 16, 14, 20, 1};
   {
-    const LentFonts lent(ui_state(world), &fonts);
-    EXPECT_EQ(next_font_for(ui_state(world), style, 1)->index, 2u);
+    const LentFonts lent((ui_state(world)).core, &fonts);
+    EXPECT_EQ(next_font_for((ui_state(world)).core, (ui_state(world)).content.content, style, 1)->index, 2u);
   }
-  EXPECT_NE(next_font_for(ui_state(world), style, 1)->index, 2u);
+  EXPECT_NE(next_font_for((ui_state(world)).core, (ui_state(world)).content.content, style, 1)->index, 2u);
 }
 
 }  // namespace

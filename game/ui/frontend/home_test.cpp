@@ -75,7 +75,7 @@ TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
   Menu m = base_menu({"Start New Server", "Campaign", "Options", "  ", "Mods", "Quit"});
   m.items[1].action = "\"createserver\"";
   m.items[1].on_focus = "play mouse_over";
-  auto home = build_next_home_menu(ui, m, false);
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, m, false);
   ASSERT_TRUE(home);
   EXPECT_EQ(home->window.name, "main_modern");
   EXPECT_EQ(home->on_esc, "close main_text");
@@ -90,11 +90,11 @@ TEST(HomeBuilder, KeepsTheButtonsScriptsUnderNewNamesAsInvisibleRegions) {
   EXPECT_EQ(pm.window.rect.horz_align, 2);
   EXPECT_EQ(pm.window.rect.vert_align, 1);
 
-  auto with_tests = build_next_home_menu(ui, m, true);
+  auto with_tests = build_next_home_menu(ui.core, ui.stats, ui.content.content, m, true);
   ASSERT_TRUE(with_tests);
   EXPECT_EQ(names(*with_tests), (std::vector<std::string>{"modern_3", "modern_0", "modern_10", "modern_13"}));
 
-  EXPECT_FALSE(build_next_home_menu(ui, base_menu({"Mods", "Credits"}), true));
+  EXPECT_FALSE(build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Mods", "Credits"}), true));
 }
 
 // The campaign's mission table for a test, put back as it was after.
@@ -131,14 +131,14 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
     const auto row = std::find_if(main->items.begin(), main->items.end(),
                                   [](const gen::Item& i) { return i.action.find("startCampaign sp_outpost ;") != std::string::npos; });
     ASSERT_NE(row, main->items.end());
-    auto home = build_next_home_menu(ui, *main, true);
+    auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, *main, true);
     ASSERT_TRUE(home);
     const auto tile = std::find_if(home->items.begin(), home->items.end(),
                                    [](const gen::Item& i) { return i.window.name == "modern_1"; });
     ASSERT_NE(tile, home->items.end());
     EXPECT_EQ(tile->text, "Outpost");
     EXPECT_NE(tile->action.find("startCampaign sp_outpost"), std::string::npos);
-    const auto plain = build_next_home_menu(ui, *main, false);
+    const auto plain = build_next_home_menu(ui.core, ui.stats, ui.content.content, *main, false);
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->items.empty());
     for (const auto& i : plain->items) EXPECT_NE(i.window.name, "modern_1");
@@ -163,7 +163,7 @@ TEST(HomeBuilder, TheFirstMissionTileComesFromTheMissionTable) {
 
 TEST(HomeBuilder, TwoButtonsOfOneTileShareItsNameAndRectangle) {
   UiState ui = fixed_font_state();
-  auto home = build_next_home_menu(ui, base_menu({"Options", "More options"}), false);
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Options", "More options"}), false);
   ASSERT_TRUE(home);
   ASSERT_EQ(home->items.size(), 2u);
   EXPECT_EQ(home->items[0].window.name, home->items[1].window.name);
@@ -195,7 +195,7 @@ TEST(HomeLayout, GroupsTakeNoSpaceWithoutTiles) {
 // The menu runtime places the items; on 16:9 and wider windows they cover the painted rows.
 TEST(HomeBuilder, HitRegionsFallOnThePaintedRows) {
   UiState ui = fixed_font_state();
-  auto home = build_next_home_menu(ui, base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
+  auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Start New Server", "Create a Class", "Options", "Quit"}), false);
   ASSERT_TRUE(home);
   std::vector<std::uint32_t> tiles{3, 5, 10, 13};
   const HomeLayout layout = next_home_layout(tiles);
@@ -234,7 +234,7 @@ class HomePainter : public ::testing::Test {
  protected:
   void SetUp() override {
     ui = fixed_font_state();
-    auto home = build_next_home_menu(ui, base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
+    auto home = build_next_home_menu(ui.core, ui.stats, ui.content.content, base_menu({"Start New Server", "Create a Class", "Supply Drops", "Options"}), false);
     ASSERT_TRUE(home);
     menu = std::make_shared<const Menu>(std::move(*home));
     OpenMenu e;

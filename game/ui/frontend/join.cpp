@@ -85,7 +85,7 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_background(c, 0.55f);
   next_draw_standard_header(c, "Play", "Server Browser");
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);
   auto is = [&](std::string_view name) { return focused == std::optional<std::string_view>(name); };
 
   next_draw_section_header(c, 96, 192, 560, "Find match", 1);

@@ -70,8 +70,8 @@ constexpr TexRect kHudCells[16] = {
 
 }  // namespace
 
-std::int64_t next_now_ms(const UiState& ui) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ui.core.created).count();
+std::int64_t next_now_ms(const MenuCore& core) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - core.created).count();
 }
 
 NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h) {
@@ -82,7 +82,7 @@ NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float 
   c.oy = (h - 1080.0f * c.s) / 2.0f;
   c.win_w = w;
   c.win_h = h;
-  c.time = static_cast<float>(next_now_ms(ui)) / 1000.0f;
+  c.time = static_cast<float>(next_now_ms(ui.core)) / 1000.0f;
   return c;
 }
 
@@ -269,12 +269,12 @@ void next_draw_atlas_icon(NextCanvas& c, std::string_view atlas, std::uint32_t c
 
 // ---- text ----
 
-std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s) {
-  const auto& fonts = ui.content.content->fonts;
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content, const NextTextStyle& style, float s) {
+  const auto& fonts = ui_content->fonts;
   if (fonts.empty()) return std::nullopt;
   const float px = style.size * s;
   // The variable font's atlas when one is ready (or stands in), checked against this content's list.
-  if (const auto atlas = next_font_lookup(ui, font_weight_of(style.weight), px))
+  if (const auto atlas = next_font_lookup(core, font_weight_of(style.weight), px))
     if (atlas->index < fonts.size() && fonts[atlas->index].name.starts_with("next:font_"))
       return NextFont{atlas->index, atlas->draw_scale, atlas->ascent * atlas->draw_scale};
   // The bitmap fonts of the menus, by pixel size.
@@ -297,7 +297,7 @@ std::string styled(const NextTextStyle& style, std::string_view text) {
   return style.upper ? base::utf8_upper(text) : std::string(text);
 }
 float measure_styled(const NextCanvas& c, const NextTextStyle& style, const std::string& text) {
-  const auto font = next_font_for(c.ui, style, c.s);
+  const auto font = next_font_for(c.ui.core, c.ui.content.content, style, c.s);
   if (!font || !(c.s > 0)) return 0;
   const float w = draw::text_measure_utf8(c.ui.content.content->fonts[font->index], text, font->scale);
   const std::size_t n = base::decode_utf8(text).size();
@@ -319,7 +319,7 @@ float next_draw_text(NextCanvas& c, float x, float y, const NextTextStyle& style
   const float width = measure_styled(c, style, text);
   if (align == Align::Right) x -= width;
   else if (align == Align::Centre) x -= width / 2;
-  const auto font = next_font_for(c.ui, style, c.s);
+  const auto font = next_font_for(c.ui.core, c.ui.content.content, style, c.s);
   if (!font) return width;
   const float px = style.size * c.s;
   float X = (x + c.dx) * c.s + c.ox;

@@ -42,7 +42,7 @@ struct NextCanvas {
 // The canvas for a window of w x h logical pixels: as large as fits, centred.
 NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h);
 // Whole milliseconds since the UI state was made.
-std::int64_t next_now_ms(const UiState& ui);
+std::int64_t next_now_ms(const MenuCore& core);
 
 // A canvas rectangle as a menu item rectangle (640x480 space, centred horizontally, from the top).
 drelk::zone::generic::Rect next_item_rect(const NextRect& r);
@@ -108,7 +108,7 @@ struct NextFont {
   std::uint64_t index = 0;
   float scale = 1, ascent = 0;
 };
-std::optional<NextFont> next_font_for(const UiState& ui, const NextTextStyle& style, float s);
+std::optional<NextFont> next_font_for(const MenuCore& core, const assets::ContentHandle& ui_content, const NextTextStyle& style, float s);
 
 float next_text_size(const NextCanvas& c, const NextTextStyle& style, std::string_view text);
 // `text` as it fits in `max_width` canvas units in `style`: whole, or cut

@@ -149,19 +149,19 @@ TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
 TEST(NextText, FontChoiceFollowsThePixelSize) {
   UiState ui = fixed_font_state();
   const NextTextStyle style{30, 0, 1, false};
-  auto at_half = next_font_for(ui, style, 0.5f);
-  auto at_one = next_font_for(ui, style, 1);
+  auto at_half = next_font_for(ui.core, ui.content.content, style, 0.5f);
+  auto at_one = next_font_for(ui.core, ui.content.content, style, 1);
   ASSERT_TRUE(at_half && at_one);
   EXPECT_EQ(ui.content.content->fonts[at_half->index].name, "fonts/normalFont");
   EXPECT_FLOAT_EQ(at_half->scale, 15.0f / 16);
   EXPECT_EQ(ui.content.content->fonts[at_one->index].name, "fonts/bigFont");
   // A size with no font of its name uses the first font.
-  auto tiny = next_font_for(ui, {10, 0, 0, false}, 1);
+  auto tiny = next_font_for(ui.core, ui.content.content, {10, 0, 0, false}, 1);
   ASSERT_TRUE(tiny);
   EXPECT_EQ(tiny->index, 0u);
   UiState no_fonts;
   no_fonts.content.content = std::make_shared<UiContent>();
-  EXPECT_FALSE(next_font_for(no_fonts, style, 1));
+  EXPECT_FALSE(next_font_for(no_fonts.core, no_fonts.content.content, style, 1));
 }
 
 TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {

@@ -142,13 +142,13 @@ TEST(LoadingCard, TheBaseGameTipsComeFirst) {
   content->localized["DYK_RANKED"] = "Ranked matches pay double.";
   content->localized["DYK_LOWER"] = "Lower-case keys are not keys.";
   UiState ui = fixed_font_state(content);
-  const auto tips = loading_card_tips(ui);
+  const auto tips = loading_card_tips(ui.content.content);
   ASSERT_EQ(tips.size(), 12u);
   EXPECT_EQ(tips[0], "Grenades bounce.");
   EXPECT_EQ(tips[1], "Claymores face their planter's way.");
   EXPECT_EQ(tips[2], "Create a Class lets you pick three kill streaks; they're earned in order of kills.");
   // A range of rows: only those.
-  LoadingTips some(ui, content->string_tables.at(t.name), 2, 4);
+  LoadingTips some(ui.content.content, content->string_tables.at(t.name), 2, 4);
   EXPECT_EQ(some.next(), std::optional<std::string>("Claymores face their planter's way."));
   EXPECT_EQ(some.next(), std::nullopt);
 }

@@ -165,7 +165,7 @@ TEST(LobbyPage, SummaryLineAndHardcore) {
   for (const Case& c : cases) {
     Page p;
     for (int k = 1; k <= 3; ++k) p.entry.item_visible[p.index("lobby_set_" + std::to_string(k))] = c.shown[k - 1];
-    EXPECT_EQ(lobby_settings_summary(p.ui, p.entry, 1, 3), c.parts);
+    EXPECT_EQ(lobby_settings_summary(p.ui.core, p.ui.stats, p.ui.content.content, p.ui.browser, p.entry, 1, 3), c.parts);
   }
   Page p;
   p.view.hardcore = true;
@@ -257,7 +257,7 @@ TEST(LobbyPage, CodeFieldCaretOnlyWhileEditing) {
   p.ui.core.focus_item = p.index("ui_pm_code");
   EXPECT_TRUE(drew_letters(joined_letters(p.draw()), "Enterafriend'scode"));
   // Being edited: the text with a caret during even half-seconds.
-  dvar_set(p.ui, "ui_pm_code", "AB12");
+  dvar_set(p.ui.core, p.ui.stats, "ui_pm_code", "AB12");
   p.ui.core.edit_menu = p.entry.name;
   p.ui.core.edit_item = p.index("ui_pm_code");
   for (auto [now, caret] : std::vector<std::pair<std::int64_t, bool>>{{10000, true}, {10499, true}, {10500, false}}) {

@@ -25,7 +25,7 @@ std::optional<std::uint64_t> lobby_map_index(std::string_view action);
 std::uint32_t map_tab_of(std::span<const dev::MapEntry> catalogue, std::uint64_t index);
 
 // `current_map`: the catalogue index of the lobby's map, when it has one there.
-std::optional<Menu> build_next_maps_menu(const UiState& ui, const Menu& tmpl,
+std::optional<Menu> build_next_maps_menu(const MenuCore& core, const Menu& tmpl,
                                          std::span<const dev::MapEntry> catalogue,
                                          std::optional<std::uint64_t> current_map);
 

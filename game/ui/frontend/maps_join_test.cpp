@@ -74,7 +74,7 @@ std::vector<std::string> names(const Menu& m) {
 TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
   UiState ui = fixed_font_state();
   const auto cat = catalogue(40);
-  auto m = build_next_maps_menu(ui, classic_maps({0, 4, 20}), cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, classic_maps({0, 4, 20}), cat, std::nullopt);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->window.name, "next_maps|0");
   EXPECT_EQ(names(*m), (std::vector<std::string>{"map_0_0", "map_4_1", "map_20_2", "cac_back"}));
@@ -85,7 +85,7 @@ TEST(MapsMenu, StockMapsOnlyGiveOneTabWithoutTabItems) {
   // Six columns: tile width (1728 - 80) / 6, 16:9 high.
   const float tw = (1728.0f - 80) / 6;
   EXPECT_EQ(m->items[1].window.rect, next_item_rect({96 + tw + 16, 256, tw, tw * 9 / 16}));
-  EXPECT_FALSE(build_next_maps_menu(ui, classic_maps({}), cat, std::nullopt));
+  EXPECT_FALSE(build_next_maps_menu(ui.core, classic_maps({}), cat, std::nullopt));
 }
 
 TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
@@ -100,19 +100,19 @@ TEST(MapsMenu, TheChosenTabTheCurrentMapsTabOrTheFirstWithMaps) {
                {"+1", 0, "next_maps|1"},            {"7", 22, "next_maps|1"},
                {"x", 35, "next_maps|2"},            {"", 99, "next_maps|0"}};  // 99: no such map, counts as the first
   for (const Case& c : cases) {
-    dvar_set(ui, "ui_next_maptab", c.setting);
-    auto m = build_next_maps_menu(ui, tmpl, cat, c.current);
+    dvar_set(ui.core, ui.stats, "ui_next_maptab", c.setting);
+    auto m = build_next_maps_menu(ui.core, tmpl, cat, c.current);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->window.name, c.name) << c.setting;
   }
   // A current map on a tab the template has no map for: the first tab with maps.
-  dvar_set(ui, "ui_next_maptab", "");
-  auto stock = build_next_maps_menu(ui, classic_maps({1, 2}), cat, 35);
+  dvar_set(ui.core, ui.stats, "ui_next_maptab", "");
+  auto stock = build_next_maps_menu(ui.core, classic_maps({1, 2}), cat, 35);
   ASSERT_TRUE(stock);
   EXPECT_EQ(stock->window.name, "next_maps|0");
 
-  dvar_set(ui, "ui_next_maptab", "1");
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  dvar_set(ui.core, ui.stats, "ui_next_maptab", "1");
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   EXPECT_EQ(names(*m), (std::vector<std::string>{"map_21_0", "map_22_1", "maptab_0", "maptab_1", "maptab_2",
                                                  "cac_back"}));
@@ -132,7 +132,7 @@ TEST(MapsMenu, ManyMapsTakeSevenColumnsAndFitTheGridHeight) {
   tmpl.items.push_back(classic_maps({1}).items[1]);
   tmpl.items.push_back(classic_maps({2}).items[1]);
   tmpl.items.push_back(classic_maps({3}).items[1]);  // 25 tiles
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   const float tw = (1728.0f - 96) / 7;
   const float th = std::min(tw * 9 / 16, (704.0f - 48) / 4);
@@ -149,7 +149,7 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
   Menu tmpl = classic_maps({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   tmpl.items[3].text = "Morrowfield (not installed)";
   tmpl.items[4].text = cat[3].title;
-  auto m = build_next_maps_menu(ui, tmpl, cat, std::nullopt);
+  auto m = build_next_maps_menu(ui.core, tmpl, cat, std::nullopt);
   ASSERT_TRUE(m);
   OpenMenu entry{m->window.name, std::vector<bool>(m->items.size(), true), {}, std::make_shared<Menu>(*m)};
   entry.item_slots.resize(m->items.size());

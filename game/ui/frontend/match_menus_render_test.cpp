@@ -34,7 +34,7 @@ class MatchMenuRenderTest : public ::testing::Test {
     tmpl.window.name = "changeclass";
     tmpl.on_esc = "\"scriptMenuResponse\" \"back\" ; ";
     tmpl.items = {row("assault", "Assault", 50, "assault_mp,0"), row("sniper", "Sniper", 80, "sniper_mp,0")};
-    auto built = frontend::build_next_match_menu(state, tmpl, "changeclass");
+    auto built = frontend::build_next_match_menu(state.core, state.stats, state.content.content, tmpl, "changeclass");
     ASSERT_TRUE(built);
     OpenMenu entry;
     entry.name = "changeclass";

@@ -70,12 +70,12 @@ TEST(MatchMenuBuild, OnlyTheSixMenusAreRebuilt) {
   const UiState ui = fixed_font_state();
   const Menu m = tmpl({button("a", "ASSAULT", 100, "assault_mp,0")});
   for (const char* n : {"class", "hq_pause", "team_marinesopfor", "changeclass", "changeclass_marines", "changeclass_opfor"}) {
-    const auto built = build_next_match_menu(ui, m, n);
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n);
     ASSERT_TRUE(built) << n;
     EXPECT_EQ(built->window.name, std::string("next_match|") + n);
     EXPECT_EQ(built->on_open, m.on_open);
   }
-  for (const char* n : {"main_text", "changeclass_axis", "", "Class"}) EXPECT_FALSE(build_next_match_menu(ui, m, n)) << n;
+  for (const char* n : {"main_text", "changeclass_axis", "", "Class"}) EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, m, n)) << n;
   EXPECT_EQ(match_menu_kind("team_marinesopfor"), 1);
   EXPECT_EQ(match_menu_kind("changeclass_opfor"), 2);
 }
@@ -104,7 +104,7 @@ TEST(MatchMenuBuild, SectionsAndRowSlots) {
     if (k.heading) items.push_back(label("@MPUI_CUSTOM_CLASSES", *k.heading));
     // Listed from the bottom up: rows follow y, not the template's order.
     for (std::size_t i = k.ys.size(); i-- > 0;) items.push_back(button("b" + std::to_string(i), "B", k.ys[i], "x"));
-    const auto built = build_next_match_menu(ui, tmpl(items), k.name);
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl(items), k.name);
     ASSERT_TRUE(built) << k.name;
     std::size_t at = 0;
     for (const auto& [name, y] : k.headers) {
@@ -136,7 +136,7 @@ TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
   Item right_hand = button("right", "RIGHT", 70, "r");
   right_hand.window.rect.x = 100;  // not in the left-hand column
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("", "ONE", 60, "one"), hidden_by_exp, button("lone", "LONE", 200, "lone", false),
             button("two", "TWO", 90, "two"), right_hand, button("Back", "BACK", 120, "back")}),
       "changeclass");
@@ -149,8 +149,8 @@ TEST(MatchMenuBuild, RowsSharedByButtonsAndDroppedButtons) {
   EXPECT_EQ(built->items[2].visible_exp, hidden_by_exp.visible_exp);
   EXPECT_NEAR(canvas_y(built->items[3]), 260, 1e-3);
   // No showing left-hand button, or none at all: no menu.
-  EXPECT_FALSE(build_next_match_menu(ui, tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
-  EXPECT_FALSE(build_next_match_menu(ui, tmpl({}), "class"));
+  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("a", "A", 50, "a", false), right_hand}), "class"));
+  EXPECT_FALSE(build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({}), "class"));
 }
 
 TEST(MatchMenuBuild, DataItemsAndBack) {
@@ -176,7 +176,7 @@ TEST(MatchMenuBuild, DataItemsAndBack) {
   const Item map = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapsTable.csv"}, ExprOp{1}});
   const Item other_table = data("", {ExprOp{16}, ExprOp{56}, ExprString{"mp/mapstable.csv"}, ExprOp{1}});
   const auto built = build_next_match_menu(
-      ui, tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type, description, map,
+      ui.core, ui.stats, ui.content.content, tmpl({faction, blank_faction, narrow, button("", "ASSAULT", 50, "assault_mp,0"), game_type, description, map,
                 other_table}),
       "class");
   ASSERT_TRUE(built);
@@ -202,7 +202,7 @@ TEST(MatchMenuBuild, DataItemsAndBack) {
   // A row's text is fixed at build time.
   Item expr_row = button("r", "", 50, "assault_mp,0");
   expr_row.text_exp = {ExprOp{16}, ExprString{"Assault"}, ExprOp{1}};
-  const auto fixed = build_next_match_menu(ui, tmpl({expr_row}), "changeclass");
+  const auto fixed = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({expr_row}), "changeclass");
   ASSERT_TRUE(fixed);
   EXPECT_EQ(find(*fixed, "r")->text, "Assault");
   EXPECT_TRUE(find(*fixed, "r")->text_exp.empty());
@@ -277,7 +277,7 @@ TEST(MatchMenuPaint, HeaderTexts) {
       {"changeclass", {}, {}, {"MATCH", "CHOOSECLASS", "DEFAULTCLASSES"}, {}},
   };
   for (const Case& k : cases) {
-    const auto built = build_next_match_menu(ui, tmpl({button("x", "Options", 50, "x")}), k.word);
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), k.word);
     ASSERT_TRUE(built) << k.word;
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
@@ -286,7 +286,7 @@ TEST(MatchMenuPaint, HeaderTexts) {
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.word << ": " << t;
   }
   // Another word after the bar draws nothing.
-  Menu m = *build_next_match_menu(ui, tmpl({button("x", "Options", 50, "x")}), "class");
+  Menu m = *build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl({button("x", "Options", 50, "x")}), "class");
   m.window.name = "next_match|changeclass_axis";
   std::vector<draw::DrawCommand> list;
   ScreenMemory memory;
@@ -297,7 +297,7 @@ TEST(MatchMenuPaint, HeaderTexts) {
 TEST(MatchMenuPaint, HiddenSectionHeadersAreDrawnHiddenRowsAreNot) {
   const UiState ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui, tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
+      ui.core, ui.stats, ui.content.content, tmpl({button("a", "Alpha", 50, "a"), button("b", "Bravo", 80, "b"), label("@MPUI_CUSTOM_CLASSES", 65)}),
       "changeclass");
   ASSERT_TRUE(built);
   OpenMenu e = entry_of(*built, "changeclass");
@@ -329,7 +329,7 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
   for (const Case& k : cases) {
     std::vector<Item> rows = {button("marines", "Marines", 50, "allies"), button("opfor", "Opfor", 80, "axis"),
                               button("auto", "Auto-Assign", 110, "autoassign")};
-    const auto built = build_next_match_menu(ui, tmpl(rows), "team_marinesopfor");
+    const auto built = build_next_match_menu(ui.core, ui.stats, ui.content.content, tmpl(rows), "team_marinesopfor");
     ASSERT_TRUE(built);
     Menu m = *built;
     m.items.insert(m.items.end(), k.data.begin(), k.data.end());
@@ -346,7 +346,7 @@ TEST(MatchMenuPaint, TeamPanelFollowsTheFocusedTeam) {
 TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
   UiState ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
             button("sniper", "Sniper", 80, "sniper_mp,0"), button("back_row", "Nothing", 110, "back")}),
       "changeclass");
@@ -383,7 +383,7 @@ TEST(MatchMenuPaint, ClassPanelKeepsTheLastFocusedClass) {
 TEST(MatchMenuPaint, EachLocalPlayersClassPanelKeepsItsOwnClass) {
   UiState ui = fixed_font_state();
   const auto built = build_next_match_menu(
-      ui,
+      ui.core, ui.stats, ui.content.content,
       tmpl({button("team", "Change Team", 40, "changeteam"), button("assault", "Assault", 50, "assault_mp,0"),
             button("sniper", "Sniper", 80, "sniper_mp,0")}),
       "changeclass");

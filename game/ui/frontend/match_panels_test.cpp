@@ -59,10 +59,10 @@ TEST(MatchPanels, ItemTextIsTheFirstShownItemOfTheName) {
       {{text_item("M_gamedesc", "Case")}, std::nullopt},
       {{}, std::nullopt},
   };
-  for (const Case& k : cases) EXPECT_EQ(next_item_text(ui, entry_of(k.items), "m_gamedesc"), k.text);
+  for (const Case& k : cases) EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of(k.items), "m_gamedesc"), k.text);
   Item expr = text_item("m_gametype", "literal");
   expr.text_exp = {ExprOp{16}, ExprString{"Evaluated"}, ExprOp{1}};
-  EXPECT_EQ(next_item_text(ui, entry_of({expr}), "m_gametype"), "Evaluated");
+  EXPECT_EQ(next_item_text(ui.core, ui.stats, ui.content.content, ui.browser, entry_of({expr}), "m_gametype"), "Evaluated");
 }
 
 TEST(MatchPanels, TeamEmblems) {
@@ -86,7 +86,7 @@ TEST(MatchPanels, TeamEmblems) {
       {"Nobody", std::nullopt},
       {"Opfor", std::nullopt},  // no "m_faction" item of that name
   };
-  for (const Case& k : cases) EXPECT_EQ(team_emblem_for_name(ui, items, k.team), k.emblem) << k.team;
+  for (const Case& k : cases) EXPECT_EQ(team_emblem_for_name(ui.core, ui.stats, ui.content.content, items, k.team), k.emblem) << k.team;
 }
 
 TEST(MatchPanels, WeaponChips) {
@@ -103,7 +103,7 @@ TEST(MatchPanels, WeaponChips) {
       {"m4:", 0, {}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(next_weapon_attachment_chips(ui, {k.spec, "M4", k.camo, std::nullopt}), k.chips)
+    EXPECT_EQ(next_weapon_attachment_chips(ui.content.content, {k.spec, "M4", k.camo, std::nullopt}), k.chips)
         << k.spec << " " << k.camo;
   for (auto [camo, label] : {std::pair<std::uint32_t, const char*>{1, "Desert"}, {6, "Gold"}, {200, "Platinum"},
                              {201, "Diamond"}, {299, "Camo"}, {300, "Custom Camo"}})
@@ -126,7 +126,7 @@ TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
 
 TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
   UiState ui = fixed_font_state();
-  dvar_set(ui, "mapname", "mp_drillyard");
+  dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Kill the other team."), text_item("m_faction", "Marines")});
   struct Case {
     bool campaign;
@@ -141,7 +141,7 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
     NextCanvas c = next_canvas(ui, list, 1920, 1080);
-    next_draw_match_panel(c, ui, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << t;
@@ -153,12 +153,12 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
 // Every mode's name stands clear of the map box (canvas x 1400 on).
 TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
   UiState ui = fixed_font_state();
-  dvar_set(ui, "mapname", "mp_drillyard");
+  dvar_set(ui.core, ui.stats, "mapname", "mp_drillyard");
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Plant the bomb.")});
   for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
     std::vector<draw::DrawCommand> list;
     NextCanvas c = next_canvas(ui, list, 1920, 1080);
-    next_draw_match_panel(c, ui, e, mode, "Drill Yard", std::nullopt, false);
+    next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, mode, "Drill Yard", std::nullopt, false);
     const std::string upper = base::to_ascii_upper(mode);
     bool seen = false;
     for (const auto& d : list)

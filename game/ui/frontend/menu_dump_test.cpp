@@ -44,13 +44,13 @@ TEST(MenuDump, PopupLinesForTheLoadedMenus) {
   UiState ui = testing_support::fixed_font_state(content);
   const std::vector<std::string> expected = {"UIDUMP popup+ b_left: Yes | No",
                                              "UIDUMP popup? c_slider (1 buttons, other types [10]): Apply"};
-  EXPECT_EQ(dump_popup_lines(ui), expected);
+  EXPECT_EQ(dump_popup_lines(ui.core, ui.stats, ui.content.content), expected);
 }
 
 TEST(MenuDump, TopKeyAndItemLines) {
   auto content = std::make_shared<UiContent>();
   UiState ui = testing_support::fixed_font_state(content);
-  EXPECT_EQ(dump_top_key(ui), "");
+  EXPECT_EQ(dump_top_key(ui.core), "");
   OpenMenu first;
   first.name = "main_text";
   gen::Item b = button("Start", 20.4f, 100, 1);
@@ -61,8 +61,8 @@ TEST(MenuDump, TopKeyAndItemLines) {
   first.item_visible = {true};
   first.item_slots.resize(1);
   ui.core.open.push_back(first);
-  EXPECT_EQ(dump_top_key(ui), "main_text#1");
-  const auto lines = dump_menu_lines(ui);
+  EXPECT_EQ(dump_top_key(ui.core), "main_text#1");
+  const auto lines = dump_menu_lines(ui.core, ui.stats, ui.content.content, ui.browser);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "UIDUMP menu main_text (window main_window) onOpen \"\" onEsc \"\"");
   EXPECT_TRUE(lines[1].starts_with("UIDUMP   0 ty  1 \"b\" [20,100 120x20 a1/1] text \"Start\" shown ")) << lines[1];
@@ -72,9 +72,9 @@ TEST(MenuDump, TopKeyAndItemLines) {
   OpenMenu second = first;
   second.name = "popmenu_quit";
   ui.core.open.push_back(second);
-  EXPECT_EQ(dump_top_key(ui), "popmenu_quit#1");
+  EXPECT_EQ(dump_top_key(ui.core), "popmenu_quit#1");
   ui.core.open.pop_back();
-  EXPECT_EQ(dump_top_key(ui), "main_text#1");
+  EXPECT_EQ(dump_top_key(ui.core), "main_text#1");
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, floa
 
   const std::vector<ModeEntry> modes = lobby_mode_names(ui.lobby.lobby, ui.lobby.lobby.third_person_offered);
   const std::uint8_t current = lobby::lobby_selected_mode(ui.lobby.lobby);
-  const std::optional<std::string_view> focused = next_focused_name(ui, entry);
+  const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);
   const ModeEntry* shown = nullptr;
   for (const ModeEntry& m : modes)
     if (m.index == current) shown = &m;

@@ -64,7 +64,7 @@ UiState content_state(std::string_view style) {
                                            button("@MENU_LEAVE_GAME", "\"open\" \"popup_leavegame\"", -300, 132, 2)});
   content->menus["team_marinesopfor"] = menu("team_marinesopfor", {button("Marines", assault, 10, 60)});
   UiState ui = ui_state_new(std::move(content), {}, {});
-  dvar_set(ui, "ui_menustyle", style);
+  dvar_set(ui.core, ui.stats, "ui_menustyle", style);
   ui.lobby.lobby = lobby::lobby_initial();
   return ui;
 }
@@ -142,7 +142,7 @@ TEST(OpenInPlace, OpeningTimesOfTheLobbyAndClassPages) {
 
 TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
   UiState ui = testing_support::fixed_font_state();
-  dvar_set(ui, "ui_menustyle", "modern");
+  dvar_set(ui.core, ui.stats, "ui_menustyle", "modern");
   menu_open(ui, "next_modes");
   ASSERT_EQ(ui.core.open.size(), 1u);
   std::vector<draw::DrawCommand> list;

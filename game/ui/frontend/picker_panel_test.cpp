@@ -79,9 +79,9 @@ TEST(ReticlePanel, NamesAndCodes) {
 TEST(ReticlePanel, NoteSaysWhetherTheWeaponHasARedDot) {
   for (bool reflex : {false, true}) {
     UiState ui = tables_state();
-    dvar_set(ui, "ccamo_ret_stat", "201");
-    dvar_set(ui, "ccamo_ret_shape", "1");
-    dvar_set(ui, "ccamo_ret_size", "0");
+    dvar_set(ui.core, ui.stats, "ccamo_ret_stat", "201");
+    dvar_set(ui.core, ui.stats, "ccamo_ret_shape", "1");
+    dvar_set(ui.core, ui.stats, "ccamo_ret_size", "0");
     ui.stats.stats[201] = 500;
     if (reflex) ui.stats.stats[4201] = *assets::attachment_bit("reflex");
     const OpenMenu e = screen_entry("tarnwick_reticle", "next_pick|-|tarnwick_reticle");
@@ -125,7 +125,7 @@ TEST(WeaponPanel, CamoScreenWithoutAPictureShowsNoSwatch) {
   OpenMenu editor = screen_entry("menu_cac_assault", "next_cac_edit");
   ui.core.open.push_back(editor);
   ui.stats.stats[201] = 500;
-  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  dvar_set(ui.core, ui.stats, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
   ui.core.open.push_back(e);
   std::vector<draw::DrawCommand> list;
@@ -146,7 +146,7 @@ TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
   UiState ui = tables_state(25);  // a gun of Harnak's own (400 and above are optional games' guns)
   ui.stats.stats[201] = 25;
   ui.core.open.push_back(screen_entry("menu_cac_assault", "next_cac_edit"));
-  dvar_set(ui, "ui_camo_highlighted", "camo_plain");
+  dvar_set(ui.core, ui.stats, "ui_camo_highlighted", "camo_plain");
   const OpenMenu e = screen_entry("assault_popup_cac_camo", "next_pick|201|assault_popup_cac_camo");
   ui.core.open.push_back(e);
   ScreenMemory memory;
@@ -166,21 +166,21 @@ TEST(WeaponPanel, TheClassEditorUnderAChoiceScreenPreviewsWhatItShows) {
 
 TEST(WeaponPanel, SlotSpecFromTheClassStats) {
   UiState ui = tables_state();
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 201));  // an empty slot
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 201));  // an empty slot
   ui.stats.stats[201] = 500;
   ui.stats.stats[4201] = *assets::attachment_bit("acog") | *assets::attachment_bit("reflex");
-  const auto slot = frontend::cac_popup_ownerdraw(ui, 201);
+  const auto slot = frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 201);
   ASSERT_TRUE(slot);
   EXPECT_EQ(slot->first, "m16:reflex+acog");  // in the class editor's order
   // Row 0 is the weapon under the pointer of a weapon list.
-  dvar_set(ui, "ui_primary_highlighted", "0");
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, 0));
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
-  const auto highlighted = frontend::cac_popup_ownerdraw(ui, 0);
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "0");
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0));
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
+  const auto highlighted = frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, 0);
   ASSERT_TRUE(highlighted);
   EXPECT_EQ(*highlighted, (std::pair<std::string, std::uint64_t>{"ak47:", 0}));
-  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui, -1));
+  EXPECT_FALSE(frontend::cac_popup_ownerdraw(ui.core, ui.stats, ui.content.content, -1));
 }
 
 // A weapon list of the class editor previews the weapon under the pointer
@@ -198,16 +198,16 @@ TEST(WeaponPanel, WeaponScreenFollowsTheHighlightedWeapon) {
     return previews.empty() ? std::string("none") : previews[0].spec;
   };
   EXPECT_EQ(previewed(), "none");  // nothing highlighted yet
-  dvar_set(ui, "ui_primary_highlighted", "m16");
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "m16");
   EXPECT_EQ(previewed(), "m16:");
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
   EXPECT_EQ(previewed(), "ak47:");
 }
 
 TEST(WeaponBars, AttachmentsAndComparison) {
   UiState ui = tables_state();
-  const auto plain = frontend::weapon_bar_stats(ui, "m16:");
-  const auto acog = frontend::weapon_bar_stats(ui, "m16:acog+irlaser+");
+  const auto plain = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:");
+  const auto acog = frontend::weapon_bar_stats(ui.core, ui.stats, ui.content.content, "m16:acog+irlaser+");
   const std::array<float, 5> want_plain{0.5f, 0.4f, 0.6f, 0.8f, 0.7f};
   // ACOG: its own values where above 0, the base where empty or 0.
   const std::array<float, 5> want_acog{0.75f, 0.4f, 0.9f, 0.8f, 0.5f};

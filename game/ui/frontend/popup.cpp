@@ -97,16 +97,16 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t m)
   return static_cast<float>(buttons + fields) * 58 + head + 30;
 }
 
-Menu next_popup_build(const UiState& state, const Menu& popup) {
+Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& popup) {
   using drelk::zone::generic::Item;
   std::string message;
   if (base::iequals(popup.window.name, "popup_leavegame")) {
-    message = std::string(leave_question(state.core.in_campaign, state.core.in_hub));
+    message = std::string(leave_question(core.in_campaign, core.in_hub));
   } else {
     for (const Item& item : popup.items) {
       if (item.item_type == kEditField || next_popup_button(item) || (item.text.empty() && item.text_exp.empty()))
         continue;
-      const std::string label = menu_item_text_expr(state, item);
+      const std::string label = menu_item_text_expr(core, stats, content, item);
       if (label.empty()) continue;
       if (!message.empty()) message += ' ';
       message += label;
@@ -127,7 +127,7 @@ Menu next_popup_build(const UiState& state, const Menu& popup) {
   out.items.clear();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Item row = *rows[i];
-    std::string label = menu_item_text_expr(state, row);
+    std::string label = menu_item_text_expr(core, stats, content, row);
     if (i < buttons) {
       while (label.ends_with(':')) label.pop_back();
       label = std::string(base::trim_ascii(label));
@@ -179,7 +179,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
   next_draw_solid(c, {580, T, 760, 4}, kAccent);
   next_draw_wrapped_text(c, 620, T + 44, 680, kMessage, message, kText, 1.15f);
   const float C = T + 44 + (m > 0 ? 38 * static_cast<float>(m) + 30 : 0);
-  const std::optional<std::size_t> focused = next_focused_index(ui, entry);
+  const std::optional<std::size_t> focused = next_focused_index(ui.core, entry);
   const bool editing_here = ui.core.edit_menu && *ui.core.edit_menu == entry.name;
   // The edit fields, then the buttons under them.
   for (std::size_t f = 0; f < fields.size(); ++f) {
@@ -194,8 +194,8 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
     next_draw_solid(c, {box.x, y + 47, box.w, 1}, edge);
     next_draw_solid(c, {box.x, y + 5, 1, 42}, edge);
     next_draw_solid(c, {box.x + box.w - 1, y + 5, 1, 42}, edge);
-    std::string value = dvar_get(ui, items[i].dvar);
-    if (editing && (next_now_ms(ui) / 400) % 2 == 0) value += "_";
+    std::string value = dvar_get(ui.core, items[i].dvar);
+    if (editing && (next_now_ms(ui.core) / 400) % 2 == 0) value += "_";
     next_draw_text(c, 620 + k + 34, y + 14, kField, value, kText, Align::Left);
   }
   for (std::size_t j = 0; j < buttons.size(); ++j) {

@@ -186,7 +186,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   popup.items[2].text = "No ::";
   popup.items[2].window.name = "no";
   {
-    const Menu m = next_popup_build(ui, popup);
+    const Menu m = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
     EXPECT_EQ(m.window.name, "next_popup|Popup_LeaveGame");
     ASSERT_EQ(m.items.size(), 3u);
     EXPECT_EQ(m.items[0].text, "Yes");
@@ -214,7 +214,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
     UiState there = fixed_font_state();
     there.core.in_campaign = w.campaign;
     there.core.in_hub = w.hub;
-    const Menu m = next_popup_build(there, popup);
+    const Menu m = next_popup_build(there.core, there.stats, there.content.content, popup);
     ASSERT_EQ(m.items.size(), 3u);
     EXPECT_EQ(m.items[2].text, w.message);
   }
@@ -226,7 +226,7 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   popup.items.insert(popup.items.begin(), field);
   popup.items.push_back(text("   "));
   popup.items.push_back(text("Overwrite it?"));
-  const Menu m = next_popup_build(ui, popup);
+  const Menu m = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
   ASSERT_EQ(m.items.size(), 4u);
   // The field after both buttons, named by its row; its label keeps the colon.
   EXPECT_EQ(m.items[2].item_type, 4);
@@ -241,11 +241,11 @@ TEST(PopupBuild, MessageRowsAndPlaces) {
   // The popup's script that starts typing into the field follows its new name.
   popup.items[0].window.name = "NameField";
   popup.on_open = "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"namefield\" ; setfocus other ; setfocus NameField";
-  EXPECT_EQ(next_popup_build(ui, popup).on_open,
+  EXPECT_EQ(next_popup_build(ui.core, ui.stats, ui.content.content, popup).on_open,
             "\"setfromlocstring ui_name @X\" ; \"setfocus\" \"popup_2\" ; setfocus other ; setfocus popup_2");
   // A popup without texts has no text block: the first row 44 below the panel's top.
   popup.items = {button(0, 0, 100, 20)};
-  const Menu bare = next_popup_build(ui, popup);
+  const Menu bare = next_popup_build(ui.core, ui.stats, ui.content.content, popup);
   EXPECT_FLOAT_EQ(bare.items[0].window.rect.y, (540 - (44 + 58 + 30) / 2.0f + 44) * 0.44444445f);
   EXPECT_EQ(bare.items[1].text, "");
 }

@@ -52,11 +52,11 @@ void background(NextCanvas& c) {
 
 void nav_rows(NextCanvas& c, const OpenMenu& entry, bool emblem_view) {
   const UiState& ui = c.ui;
-  const std::uint64_t tab = std::min<std::uint64_t>(combat_record::record_setting_number(ui, "cr_tab"), 4);
-  const std::uint64_t filter = combat_record::record_setting_number(ui, "cr_filter");
+  const std::uint64_t tab = std::min<std::uint64_t>(combat_record::record_setting_number(ui.core, "cr_tab"), 4);
+  const std::uint64_t filter = combat_record::record_setting_number(ui.core, "cr_filter");
   for (const Item* row : combat_nav_rows(entry.menu->items)) {
     const NextRect r = record_canvas_rect(row->window.rect);
-    const bool focused = record::item_focused(ui, entry, *row);
+    const bool focused = record::item_focused(ui.core, entry, *row);
     next_draw_list_row(c, r, row->text, focused, std::nullopt);
     const float right = r.x + r.w, cy = r.y + r.h / 2;
     if (const auto icon = nav_icon(row->text)) {
@@ -79,8 +79,8 @@ void nav_rows(NextCanvas& c, const OpenMenu& entry, bool emblem_view) {
 
 namespace record {
 
-bool item_focused(const UiState& ui, const OpenMenu& entry, const Item& item) {
-  const auto index = next_focused_index(ui, entry);
+bool item_focused(const MenuCore& core, const OpenMenu& entry, const Item& item) {
+  const auto index = next_focused_index(core, entry);
   if (!index || *index >= entry.menu->items.size()) return false;
   const Item& f = entry.menu->items[*index];
   return f.window.name == item.window.name && f.action == item.action;
@@ -98,7 +98,7 @@ void next_draw_model_preview(NextCanvas& c, const NextRect& r, std::string_view 
 void draw_combat_page_indicator(NextCanvas& c, std::uint64_t count, std::uint64_t per_page) {
   const std::uint64_t pages = std::max<std::uint64_t>(1, (count + per_page - 1) / per_page);
   next_draw_text(c, 1824, 162, {13, 0.16f, 1, true},
-                 fmt::format("Page {} / {}  \u00b7  {} entries", combat_record::combat_record_page(c.ui, count, per_page) + 1,
+                 fmt::format("Page {} / {}  \u00b7  {} entries", combat_record::combat_record_page(c.ui.core, count, per_page) + 1,
                              pages, count),
                  kMuted, Align::Right);
 }
@@ -153,7 +153,7 @@ void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float wid
   if (emblem_view) {
     record::draw_emblem_view(c, entry);
   } else {
-    switch (std::min<std::uint64_t>(combat_record::record_setting_number(ui, "cr_tab"), 4)) {
+    switch (std::min<std::uint64_t>(combat_record::record_setting_number(ui.core, "cr_tab"), 4)) {
       case 1: record::draw_weapons_page(c, entry); break;
       case 2: record::draw_challenges_page(c, entry); break;
       case 3: record::draw_identity_page(c, entry); break;

@@ -29,7 +29,7 @@ void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float wid
 namespace record {
 inline constexpr Colour kBackdrop{5 / 255.0f, 6 / 255.0f, 7 / 255.0f, 1};
 // Whether the item drawn is the focused one of this screen.
-bool item_focused(const UiState& ui, const OpenMenu& entry, const drelk::zone::generic::Item& item);
+bool item_focused(const MenuCore& core, const OpenMenu& entry, const drelk::zone::generic::Item& item);
 void draw_emblem_view(NextCanvas& c, const OpenMenu& entry);
 void draw_overview_page(NextCanvas& c);
 void draw_preferred_weapons(NextCanvas& c);

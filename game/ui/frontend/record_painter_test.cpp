@@ -111,7 +111,7 @@ TEST(RecordPainter, TabNumberChoosesThePage) {
   };
   for (const Case& c : {Case{"7", true}, Case{"4", true}, Case{"x", false}, Case{"0", false}}) {
     Fixture f;
-    dvar_set(f.s, "cr_tab", c.tab);
+    dvar_set(f.s.core, f.s.stats, "cr_tab", c.tab);
     menu_open(f.s, "combat_record");
     ASSERT_EQ(f.s.core.open.back().menu->window.name, "next_record");
     const auto s = f.paint();

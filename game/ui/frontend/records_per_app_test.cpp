@@ -66,35 +66,35 @@ std::uint64_t index_of(const OpenMenu& entry, std::string_view name) {
 }
 
 // The class menu's copy, focused on the row `focused` of the app's own UI state.
-void open_class_menu(UiState& ui, std::string_view focused) {
+void open_class_menu(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view focused) {
   Menu tmpl;
   tmpl.window.name = "changeclass";
   tmpl.items = {button("assault", "Assault", 50, "assault_mp,0"), button("sniper", "Sniper", 80, "sniper_mp,0")};
-  const std::optional<Menu> built = build_next_match_menu(ui, tmpl, "changeclass");
+  const std::optional<Menu> built = build_next_match_menu(core, stats, content, tmpl, "changeclass");
   ASSERT_TRUE(built);
-  ui.core.open.push_back(ts::entry_of(*built, "changeclass"));
-  ui.core.focus_menu = "changeclass";
-  ui.core.focus_item = index_of(ui.core.open.back(), focused);
+  core.open.push_back(ts::entry_of(*built, "changeclass"));
+  core.focus_menu = "changeclass";
+  core.focus_item = index_of(core.open.back(), focused);
 }
 
 // The campaign's main screen, focused on the row "sp_modern_<row>".
-void open_campaign(UiState& ui, std::uint32_t row) {
+void open_campaign(MenuCore& core, std::uint32_t row) {
   Menu m;
   m.window.name = "sp_modern";
   for (std::uint32_t r : {1u, 2u, 6u}) {
     Item i = button("sp_modern_" + std::to_string(r), "Row", 90.0f + 20.0f * static_cast<float>(r));
     m.items.push_back(std::move(i));
   }
-  ui.core.open.push_back(ts::entry_of(m, "sp:main_text"));
-  ui.core.focus_menu = "sp:main_text";
-  ui.core.focus_item = index_of(ui.core.open.back(), "sp_modern_" + std::to_string(row));
+  core.open.push_back(ts::entry_of(m, "sp:main_text"));
+  core.focus_menu = "sp:main_text";
+  core.focus_item = index_of(core.open.back(), "sp_modern_" + std::to_string(row));
 }
 
 // The multiplayer main menu on top, where a finished match's summary opens.
-void open_main_text(UiState& ui) {
+void open_main_text(MenuCore& core) {
   Menu m;
   m.window.name = "main_text";
-  ui.core.open.push_back(ts::entry_of(m, "main_text"));
+  core.open.push_back(ts::entry_of(m, "main_text"));
 }
 
 struct Apps {
@@ -145,9 +145,9 @@ TEST(RecordsPerApp, EachAppFollowsTheMenuSwitchesItWasBuiltWith) {
        {"1", nullptr},
        [](eng::World& w) {  // the new style's cursor over the classic menu style
          UiState ui = ui_state_mut(w);
-         dvar_set(ui, "ui_menustyle", "Classic");
+         dvar_set(ui.core, ui.stats, "ui_menustyle", "Classic");
          std::vector<draw::DrawCommand> out;
-         return draw::menu_cursor_draw(ui, 10, 10, 480, out);
+         return draw::menu_cursor_draw(ui.core, 10, 10, 480, out);
        }},
       {"TARNWICK_SUPPLYTIME",
        {nullptr, "120"},
@@ -191,7 +191,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
       {"the class menus' panel",
        [](eng::World& w, std::size_t i) {
          auto menus = ui_state_mut(w);
-         open_class_menu(menus, i == 0 ? "sniper" : "assault");
+         open_class_menu(menus.core, menus.stats, menus.content.content, i == 0 ? "sniper" : "assault");
        },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().class_responses[0], i == 0 ? "sniper_mp" : "assault_mp");
@@ -199,7 +199,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
       {"the campaign's row",
        [](eng::World& w, std::size_t i) {
          auto menus = ui_state_mut(w);
-         open_campaign(menus, i == 0 ? 6 : 1);
+         open_campaign(menus.core, i == 0 ? 6 : 1);
        },
        [](const eng::World& w, std::size_t i) {
          EXPECT_EQ(w.resource<ScreenMemory>().campaign_row, i == 0 ? 6u : 1u);
@@ -207,7 +207,7 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
       {"the match summary",
        [](eng::World& w, std::size_t i) {
          auto menus = ui_state_mut(w);
-         open_main_text(menus);
+         open_main_text(menus.core);
          // App 0's match is over and its summary waits; app 1's match still records.
          auto& record = w.resource_mut<MatchSummaryRecord>();
          summary_begin_match(record, i == 0 ? "mp_first" : "mp_second", 100, false);
@@ -228,14 +228,14 @@ TEST(RecordsPerApp, EachAppKeepsItsOwnFrontEndRecords) {
        [](eng::World& w, std::size_t i) {
          camos::CustomCamo camo = camos::custom_camo_default(0);
          camo.name = i == 0 ? "Marsh" : "Dune";
-         camos::custom_camo_table_store(ui_state(w), 300, camo);
-         if (i == 1) camos::custom_camo_table_store(ui_state(w), 305, camos::custom_camo_default(5));
+         camos::custom_camo_table_store((ui_state(w)).core, 300, camo);
+         if (i == 1) camos::custom_camo_table_store((ui_state(w)).core, 305, camos::custom_camo_default(5));
        },
        [](const eng::World& w, std::size_t i) {
-         const auto mine = camos::custom_camo_table_get(ui_state(w), 300);
+         const auto mine = camos::custom_camo_table_get((ui_state(w)).core, 300);
          ASSERT_TRUE(mine);
          EXPECT_EQ(mine->name, i == 0 ? "Marsh" : "Dune");
-         EXPECT_EQ(camos::custom_camo_table_get(ui_state(w), 305) != nullptr, i == 1);
+         EXPECT_EQ(camos::custom_camo_table_get((ui_state(w)).core, 305) != nullptr, i == 1);
          // What the gun builder is handed is the same app's table.
          const gunmodel::CamoTable built = gunmodel::custom_camos_of(w);
          ASSERT_TRUE(built[0]);
@@ -289,14 +289,14 @@ TEST(RecordsPerApp, EachAppsMenusOpenItsOwnSupplyDrops) {
 
 // A popup over the front end: its message is a text of the variable font's
 // semi weight at 30 pixels on a 1920 x 1080 window.
-void open_popup(UiState& ui, std::string message) {
+void open_popup(MenuCore& core, std::string message) {
   Menu m;
   m.window.name = "next_popup|notice";
   Item text;
   text.window.name = "popup_message";
   text.text = std::move(message);
   m.items.push_back(std::move(text));
-  ui.core.open.push_back(ts::entry_of(m, "next_popup|notice"));
+  core.open.push_back(ts::entry_of(m, "next_popup|notice"));
 }
 
 // The atlases each app builds go into its own content at that content's
@@ -326,7 +326,7 @@ TEST(RecordsPerApp, EachAppBuildsTheFontAtlasesOfItsOwnTextIntoItsOwnContent) {
   for (eng::App& app : apps) app.update();
   for (eng::App& app : apps) {
     auto menus = ui_state_mut(app.world());
-    open_popup(menus, "Signed in.");
+    open_popup(menus.core, "Signed in.");
   }
   for (int frame = 0; frame < 2; ++frame)
     for (eng::App& app : apps) app.update();

@@ -204,7 +204,7 @@ bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name
   const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
   if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))
     return false;
-  if (settings_choice_view(*entry, dvar_get(ui, row.dvar)).count < 2) return false;  // no arrows drawn
+  if (settings_choice_view(*entry, dvar_get(ui.core, row.dvar)).count < 2) return false;  // no arrows drawn
   std::vector<DrawCommand> none;
   const NextCanvas c = next_canvas(ui, none, ui.core.window_width, ui.core.window_height);
   if (!(c.s > 0)) return false;

@@ -40,8 +40,8 @@ std::uint32_t add_saturating(std::uint32_t a, std::uint32_t b) {
   return b > UINT32_MAX - a ? UINT32_MAX : a + b;
 }
 
-std::string_view top_menu_name(const UiState& ui) {
-  return ui.core.open.empty() ? std::string_view() : std::string_view(ui.core.open.back().name);
+std::string_view top_menu_name(const MenuCore& core) {
+  return core.open.empty() ? std::string_view() : std::string_view(core.open.back().name);
 }
 
 }  // namespace
@@ -50,9 +50,9 @@ void match_summary_system(eng::World& world) {
   if (!ui_records_present(world) || !world.try_resource<MatchSummaryRecord>()) return;
   const UiState& view = ui_state(world);
   if (view.core.open.empty()) return;
-  const std::string_view top = top_menu_name(view);
-  const std::int64_t now = next_now_ms(view);
-  if ((top == "main_text" || top == "private_match") && menu_style_setting(view)) {
+  const std::string_view top = top_menu_name(view.core);
+  const std::int64_t now = next_now_ms(view.core);
+  if ((top == "main_text" || top == "private_match") && menu_style_setting(view.core)) {
     bool open = false;
     if (const auto& s = world.resource<MatchSummaryRecord>().summary; s && s->recording && s->pending) {
       auto& record = world.resource_mut<MatchSummaryRecord>();
@@ -214,7 +214,7 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   if (!entry.menu || entry.menu->window.name != "next_summary") return;
   if (!record.summary) return;
   const MatchSummary& s = *record.summary;
-  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui) - record.shown_ms, 0)) / 1000.0f;
+  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui.core) - record.shown_ms, 0)) / 1000.0f;
   NextCanvas c = next_canvas(ui, list, width, height);
   next_draw_loadout_backdrop(c);
 

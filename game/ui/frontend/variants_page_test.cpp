@@ -91,7 +91,7 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
   } cases[] = {{"201", "PRIMARYVARIANT"}, {"+213", "SECONDARYVARIANT"}, {"abc", std::nullopt}, {"", std::nullopt}};
   for (const Case& k : cases) {
     UiState ui = fixed_font_state();
-    dvar_set(ui, "ui_supply_slot", k.slot);
+    dvar_set(ui.core, ui.stats, "ui_supply_slot", k.slot);
     std::vector<draw::DrawCommand> list;
     draw_next_variants_page(ui, e, 1920, 1080, list, {});
     if (!k.title) {
@@ -104,7 +104,7 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
 
 TEST(VariantsScreen, NothingEquipped) {
   UiState ui = fixed_font_state();
-  dvar_set(ui, "ui_supply_slot", "201");
+  dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const OpenMenu e = entry_of(*build_next_variants_menu(variants_template(2)));
   struct Case {
     std::size_t owned;
@@ -141,7 +141,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
       testing::drelk::string_table_rows(5, {{"30", "", "weapon_assault", "", "ak47"}});
   UiState ui = fixed_font_state(content);
   ui.stats.stats[201] = 30;
-  dvar_set(ui, "ui_supply_slot", "201");
+  dvar_set(ui.core, ui.stats, "ui_supply_slot", "201");
   const loadout::WeaponVariant* ak = nullptr;
   for (const auto& v : loadout::weapon_catalog())
     if (!ak && v.weapon == "ak47") ak = &v;

@@ -37,9 +37,9 @@ UiState sample_state() {
 }
 
 // The guns of the stats table (its groups of guns, not grenades or perks).
-std::vector<std::string> offered_guns(const UiState& ui) {
+std::vector<std::string> offered_guns(const assets::ContentHandle& content) {
   std::vector<std::string> out;
-  const auto* table = find_string_table(*ui.content.content, "mp/statstable.csv");
+  const auto* table = find_string_table(*content, "mp/statstable.csv");
   if (!table) return out;
   for (std::uint64_t r = 0; r < table->row_count; ++r) {
     const std::string* group = table->cell(r, 2);
@@ -52,11 +52,11 @@ std::vector<std::string> offered_guns(const UiState& ui) {
 
 TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
   const UiState ui = sample_state();
-  const auto guns = offered_guns(ui);
+  const auto guns = offered_guns(ui.content.content);
   EXPECT_GE(guns.size(), 4u);
   std::set<std::array<float, 5>> distinct;
   for (const std::string& gun : guns) {
-    const auto bars = weapon_bar_stats(ui, gun);
+    const auto bars = weapon_bar_stats(ui.core, ui.stats, ui.content.content, gun);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_GT(bars[i], 0.0f) << gun << " bar " << i;
     distinct.insert(bars);
   }
@@ -68,7 +68,7 @@ TEST(SampleWeaponBars, EveryOfferedGunFillsItsFiveBars) {
   };
   for (const Award& a : {Award{"ak47", "ak47:acog", 2}, Award{"m16", "m16:silencer", 2},
                          Award{"beretta", "beretta:silencer", 2}}) {
-    const auto plain = weapon_bar_stats(ui, a.gun), with = weapon_bar_stats(ui, a.spec);
+    const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.gun), with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, a.spec);
     EXPECT_NE(with[a.changed], plain[a.changed]) << a.spec;
     EXPECT_EQ(with[1], plain[1]) << a.spec << ": the damage is the gun's";
   }
@@ -93,7 +93,7 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
   cat.guns.push_back(g);
   assets::grenmark_cac_merge(cat, content->string_tables, content->localized);
   const UiState ui = ui_state_new(content, default_setting_pages(), StatsStore{});
-  const auto plain = weapon_bar_stats(ui, "peskar_ak12");
+  const auto plain = weapon_bar_stats(ui.core, ui.stats, ui.content.content, "peskar_ak12");
   for (float v : plain) EXPECT_GT(v, 0.0f);
   struct Case {
     const char* spec;
@@ -108,7 +108,7 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
       {"peskar_ak12:grip+silencer", {0.10f, 0, -0.20f, 0, 0}},
   };
   for (const Case& c : cases) {
-    const auto with = weapon_bar_stats(ui, c.spec);
+    const auto with = weapon_bar_stats(ui.core, ui.stats, ui.content.content, c.spec);
     for (std::size_t i = 0; i < 5; ++i)
       EXPECT_NEAR(with[i], std::clamp(plain[i] + c.change[i], 0.0f, 1.0f), 1e-4f) << c.spec << " bar " << i;
   }
@@ -134,7 +134,7 @@ TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
   ui.stats.stats[211] = 61;
   ui.stats.stats[221] = 64;
   for (const char* response : {"custom1", "custom2", "custom3"}) {
-    const auto summary = class_summary_for_response(ui, response);
+    const auto summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
     ASSERT_TRUE(summary && !summary->weapons.empty()) << response;
     const auto fills = drawn_fills(ui, summary->weapons[0].spec);
     ASSERT_EQ(fills.size(), 5u) << response << " (" << summary->weapons[0].spec << ")";
@@ -143,11 +143,11 @@ TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
 }
 
 // The widths of the open classic menu's bar items (those sized by an expression).
-std::vector<float> classic_bar_widths(const UiState& ui) {
+std::vector<float> classic_bar_widths(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content) {
   std::vector<float> out;
-  const OpenMenu& top = ui.core.open.back();
+  const OpenMenu& top = core.open.back();
   for (const Item& it : top.menu->items)
-    if (!it.rect_w_exp.empty()) out.push_back(menu_item_rect(ui, it).w);
+    if (!it.rect_w_exp.empty()) out.push_back(menu_item_rect(core, stats, content, it).w);
   return out;
 }
 
@@ -158,19 +158,19 @@ TEST(SampleWeaponBars, ClassicClassEditorAndWeaponListFillTheirBars) {
   menu_open(ui, "menu_cac_assault");
   ASSERT_FALSE(ui.core.open.empty());
   ASSERT_EQ(ui.core.open.back().name, "menu_cac_assault");
-  auto widths = classic_bar_widths(ui);
+  auto widths = classic_bar_widths(ui.core, ui.stats, ui.content.content);
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
   const auto m16 = widths;
 
   menu_open(ui, "assault_popup_cac_assault");
   ASSERT_EQ(ui.core.open.back().name, "assault_popup_cac_assault");
-  dvar_set(ui, "ui_primary_highlighted", "ak47");
-  widths = classic_bar_widths(ui);
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "ak47");
+  widths = classic_bar_widths(ui.core, ui.stats, ui.content.content);
   ASSERT_EQ(widths.size(), 5u);
   for (float w : widths) EXPECT_GT(w, 10.0f);
-  dvar_set(ui, "ui_primary_highlighted", "m16");
-  EXPECT_NE(classic_bar_widths(ui), widths) << "the list's bars do not follow the gun under the pointer";
+  dvar_set(ui.core, ui.stats, "ui_primary_highlighted", "m16");
+  EXPECT_NE(classic_bar_widths(ui.core, ui.stats, ui.content.content), widths) << "the list's bars do not follow the gun under the pointer";
   EXPECT_NE(m16, std::vector<float>(5, 0.0f));
 }
 

@@ -907,8 +907,8 @@ TEST(HudLog, TheClassChangeLineNamesTheGunsByTheirTexts) {
   content->localized["WEAPON_M16"] = "M16A4";
   p.state.content.content = content;
   eng::log::Capture log;
-  hud_log_class_notices(t.hud(), p.state);
-  hud_log_class_notices(t.hud(), p.state);
+  hud_log_class_notices(t.hud(), p.state.content.content);
+  hud_log_class_notices(t.hud(), p.state.content.content);
   const std::string want = "online: notice: Class changed: FAMAS -> M16A4 (the host hasn't got Sorrel), "
                            "MP5K_MP -> WEAPON_MP5 (the host hasn't got Grenmark)";
   const auto lines = log.lines();

@@ -30,9 +30,9 @@ std::string named_notice_text(const assets::ContentHandle& content, const Notice
   return base::replace_numbered_args(line.text, names);
 }
 
-void hud_log_class_notices(HudState& hud, const UiState& state) {
+void hud_log_class_notices(HudState& hud, const assets::ContentHandle& content) {
   for (const NoticePart::Named& line : std::exchange(hud.class_notices_to_log, {}))
-    eng::log::info("online: notice: {}", named_notice_text(state.content.content, line));
+    eng::log::info("online: notice: {}", named_notice_text(content, line));
 }
 
 namespace {

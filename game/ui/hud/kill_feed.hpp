@@ -25,7 +25,7 @@ std::string named_notice_text(const assets::ContentHandle& content, const Notice
 
 // Logs the class-change lines the intake took in since the last call
 // ("online: notice: ..."), their guns named as the HUD shows them.
-void hud_log_class_notices(HudState& hud, const UiState& state);
+void hud_log_class_notices(HudState& hud, const assets::ContentHandle& content);
 
 // Paints one row from (x, y) with codes left/bottom at text size `size` and
 // alpha `alpha`; returns the row's width (also when nothing shows).

@@ -89,9 +89,9 @@ float end_screen_progress(float end_time, float final_killcam_end, float now) {
   return 1 - (1 - p) * (1 - p) * (1 - p);
 }
 
-std::string end_word_display(const UiState& state, EndWord word) {
+std::string end_word_display(const assets::ContentHandle& content, EndWord word) {
   const std::string_view w = end_word_text(word);
-  std::string text = base::utf8_upper(panel_localized(state.content.content, "MP_" + std::string(w), w));
+  std::string text = base::utf8_upper(panel_localized(content, "MP_" + std::string(w), w));
   while (!text.empty() && text.back() == '!') text.pop_back();
   return text;
 }
@@ -114,7 +114,7 @@ void hud_end_screen(HudPainter& painter, const MatchResult& result, const std::o
   hud_draw_fill(painter, {0, y + h - 0.6f, 640, 0.6f, 4, 1}, {c[0], c[1], c[2], 0.35f * q});
   hud_draw_label(painter, "MATCH OVER", -18 * (1 - q), y + 0.27f * h, 2, 1, tune::get(tunable::kEndscreenLabelSize),
                  1, {1, 1, 1, 0.75f * q}, 0.5f, true);
-  hud_draw_label(painter, end_word_display(painter.state, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
+  hud_draw_label(painter, end_word_display(painter.state.content.content, word), 18 * (1 - q), y + 0.62f * h, 2, 1,
                  tune::get(tunable::kEndscreenSize), 2, {c[0], c[1], c[2], q}, 0.5f, true);
 }
 

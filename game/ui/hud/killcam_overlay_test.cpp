@@ -120,8 +120,8 @@ TEST(EndScreen, SlideInAfterTheDelayAndTheFinalKillcam) {
 TEST(EndScreen, LocalisedWordUpperCasedWithoutExclamations) {
   PanelFixture f;
   f.localize("MP_VICTORY", "Victoire!!");
-  EXPECT_EQ(end_word_display(f.state, EndWord::Victory), "VICTOIRE");
-  EXPECT_EQ(end_word_display(f.state, EndWord::Draw), "DRAW");
+  EXPECT_EQ(end_word_display(f.state.content.content, EndWord::Victory), "VICTOIRE");
+  EXPECT_EQ(end_word_display(f.state.content.content, EndWord::Draw), "DRAW");
   MatchResult r{1, false, {}, 0};
   auto p = f.painter();
   hud_end_screen(p, r, LocalViewer{1, "x"}, kNever, 1);

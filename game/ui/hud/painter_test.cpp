@@ -299,7 +299,7 @@ TEST(HudPainter, LabelsTakeTheVariableFontsAtlasOfTheirWeight) {
   };
   for (const Case& c : cases) {
     Fixture f(fonts);
-    const frontend::LentFonts lent(f.state, &atlases);
+    const frontend::LentFonts lent(f.state.core, &atlases);
     HudPainter p = f.painter(960, 720);  // scale 1.5: 10 units are 15 pixels
     hud_draw_label(p, "abc", 10, 20, 1, 1, 10, c.weight, {1, 1, 1, 1}, 0, false);
     ASSERT_EQ(f.items.size(), 1u) << c.what;
@@ -345,12 +345,12 @@ TEST(HudPainter, PlayerStatByName) {
   content->string_tables["mp/playerstatstable.csv"] = table;
   f.state.content.content = content;
   f.state.stats.stats = {{2350, 17}, {0, 99}};
-  EXPECT_EQ(player_stat_value(f.state, "rank"), 17);
-  EXPECT_EQ(player_stat_value(f.state, "RANK"), 17);   // names compare without letter case
-  EXPECT_EQ(player_stat_value(f.state, "plevel"), 0);  // no such stat stored
-  EXPECT_EQ(player_stat_value(f.state, "broken"), 0);
-  EXPECT_EQ(player_stat_value(f.state, "blank"), 0);  // no index: not stat 0
-  EXPECT_EQ(player_stat_value(f.state, "missing"), 0);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "rank"), 17);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "RANK"), 17);   // names compare without letter case
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "plevel"), 0);  // no such stat stored
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "broken"), 0);
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "blank"), 0);  // no index: not stat 0
+  EXPECT_EQ(player_stat_value(f.state.stats, f.state.content.content, "missing"), 0);
 }
 
 TEST(HudPainter, SlotEntries) {

@@ -147,7 +147,7 @@ void hud_bot_labels(HudPainter& p, const HudInputs& in) {
   if (!in.camera) return;
   const ViewProjector project = projector(p, in);
   const auto icon = [&](std::uint32_t rank, std::uint32_t prestige) {
-    return rank_icon_name(p.state, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
+    return rank_icon_name(p.state.content.content, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
   };
   if (const auto* store = in.world ? in.world->try_resource<NameTagStore>() : nullptr)
     draw_name_tags(p, store->tags, in.slot, in.camera->position, project, icon);

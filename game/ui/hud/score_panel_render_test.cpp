@@ -18,7 +18,7 @@ TEST(ScorePanelRender, BarsFillInTheSideColours) {
   ASSERT_TRUE(r.content);
   auto& w = r.world();
   UiState state = r.new_state();
-  dvar_set(state, "ui_scorelimit", "100");
+  dvar_set(state.core, state.stats, "ui_scorelimit", "100");
   ui_records_insert(w, std::move(state));
 
   std::vector<draw::DrawCommand> commands;

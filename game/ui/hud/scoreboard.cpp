@@ -90,8 +90,8 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
   return 0;
 }
 
-std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige) {
-  std::string icon = ui_table_lookup(*state.content.content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
+std::string rank_icon_name(const assets::ContentHandle& content, std::int32_t rank, std::int32_t prestige) {
+  std::string icon = ui_table_lookup(*content, "mp/rankIconTable.csv", 0, std::to_string(rank), prestige + 1);
   return icon.empty() ? std::string("rank_pvt1") : icon;
 }
 
@@ -107,8 +107,8 @@ Colour with_alpha(Colour c, float a) {
   return c;
 }
 
-float score_limit(const UiState& state) {
-  const auto v = base::parse_f32(dvar_get(state, "ui_scorelimit"));
+float score_limit(const MenuCore& core) {
+  const auto v = base::parse_f32(dvar_get(core, "ui_scorelimit"));
   return v && std::isfinite(*v) ? *v : 0.0f;
 }
 
@@ -118,28 +118,28 @@ std::optional<std::string_view> faction_of(const ScoreboardInputs& in, const Sco
 }
 
 // The side title before upper-casing: the faction key with "_SHORT", the side's fallback.
-std::string side_title(const UiState& state, const ScoreboardInputs& in, const ScoreboardBlock& b) {
+std::string side_title(const assets::ContentHandle& content, const ScoreboardInputs& in, const ScoreboardBlock& b) {
   const FactionLook look = faction_look(b.kind, b.side, faction_of(in, b));
-  return panel_localized(state.content.content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
+  return panel_localized(content, std::string(look.key) + "_SHORT", b.side == 0 ? "Marines" : "OpFor");
 }
 
 struct LocalRank {
   std::int32_t rank = 0, prestige = 0;
   std::string icon;
 };
-LocalRank local_rank(const UiState& state) {
+LocalRank local_rank(const StatsStore& stats, const assets::ContentHandle& content) {
   LocalRank r;
-  r.rank = std::max(player_stat_value(state, "rank"), 0);
-  r.prestige = std::max(player_stat_value(state, "plevel"), 0);
-  r.icon = rank_icon_name(state, r.rank, r.prestige);
+  r.rank = std::max(player_stat_value(stats, content, "rank"), 0);
+  r.prestige = std::max(player_stat_value(stats, content, "plevel"), 0);
+  r.icon = rank_icon_name(content, r.rank, r.prestige);
   return r;
 }
 
 // The rank icon and the rank number of a row.
-std::pair<std::string, std::int32_t> row_rank(const UiState& state, const ScoreboardPlayer& p, bool own,
+std::pair<std::string, std::int32_t> row_rank(const assets::ContentHandle& content, const ScoreboardPlayer& p, bool own,
                                               const LocalRank& local) {
   if (own) return {local.icon, local.rank + 1};
-  if (p.bot) return {rank_icon_name(state, p.bot->rank, p.bot->prestige), p.bot->rank + 1};
+  if (p.bot) return {rank_icon_name(content, p.bot->rank, p.bot->prestige), p.bot->rank + 1};
   return {"rank_pvt1", 1};
 }
 
@@ -177,8 +177,8 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   const Rgb friendly = hud_colour(tunable::kScoreboardFriendlyColour);
   const Rgb enemy = hud_colour(tunable::kScoreboardEnemyColour);
   const Rgb ffa = hud_colour(tunable::kScoreboardFfaColour);
-  const float limit = score_limit(state);
-  const LocalRank local = local_rank(state);
+  const float limit = score_limit(state.core);
+  const LocalRank local = local_rank(state.stats, state.content.content);
 
   static constexpr std::string_view kTitles[] = {"SCORE", "KILLS", "ASSISTS", "DEATHS", "K/D RATIO", "PING"};
   static constexpr float kShares[2][6] = {{0.62f, 0.71f, 0.8f, 0.89f, 0.985f, 0}, {0.55f, 0.63f, 0.71f, 0.79f, 0.885f, 0.985f}};
@@ -190,7 +190,7 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
   for (const ScoreboardBlock& b : blocks) {
     const Rgb& C = b.kind == BlockKind::Own ? friendly : b.kind == BlockKind::Other ? enemy : ffa;
     const std::string title =
-        (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL") : base::utf8_upper(side_title(state, in, b))) +
+        (b.kind == BlockKind::FreeForAll ? std::string("FREE-FOR-ALL") : base::utf8_upper(side_title(state.content.content, in, b))) +
         fmt::format("  [{}/{}]", b.alive, b.rows.size());
     hud_draw_label(painter, title, L, Y + 0.8f * S, 2, 1, Q, 1, rgba(C, a), 0, true);
     hud_draw_label(painter, std::to_string(b.score), R, Y + 0.55f * S, 2, 1, S, 2, rgba(C, a), 1, true);
@@ -222,7 +222,7 @@ void panel_board(HudPainter& painter, const ScoreboardInputs& in, const std::vec
         hud_draw_image(painter, "white", {L, Y, 2, H, 2, 1}, {115 * k255, 217 * k255, 89 * k255, a}, std::nullopt, 0,
                        true);
       const float r = p->dead ? a / 2 : a;
-      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      const auto [icon, rank_number] = row_rank(state.content.content, *p, own, local);
       const float mid = Y + H / 2;
       hud_draw_image(painter, icon, {L + 10, mid - 0.425f * H, 0.85f * H, 0.85f * H, 2, 1}, {1, 1, 1, r},
                      std::nullopt, 0, true);
@@ -256,7 +256,7 @@ float classic_text(HudPainter& painter, std::string_view text, float x, float y,
   const UiState& state = painter.state;
   if (!state.content.content || state.content.content->fonts.empty()) return 0;
   const float pixels = size * painter.map.scale;
-  const std::uint64_t index = draw::ui_font_for_scale(state, -1, pixels);
+  const std::uint64_t index = draw::ui_font_for_scale(state.content.content, -1, pixels);
   if (index >= state.content.content->fonts.size()) return 0;
   const auto& font = state.content.content->fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? pixels / static_cast<float>(font.pixel_height) : 0.0f;
@@ -269,7 +269,7 @@ float classic_text(HudPainter& painter, std::string_view text, float x, float y,
 
 void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::vector<ScoreboardBlock>& blocks) {
   const UiState& state = painter.state;
-  const LocalRank local = local_rank(state);
+  const LocalRank local = local_rank(state.stats, state.content.content);
   static constexpr std::string_view kKeys[] = {"CGAME_SB_SCORE", "CGAME_SB_KILLS", "CGAME_SB_ASSISTS",
                                                "CGAME_SB_DEATHS", "CGAME_SB_PING"};
   static constexpr std::string_view kFallbacks[] = {"Score", "Kills", "Assists", "Deaths", "Ping"};
@@ -282,7 +282,7 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
     if (b.kind != BlockKind::FreeForAll) {
       hud_draw_image(painter, "faction_128_" + std::string(look.emblem), {-200, t, 35, 35, 2, 1}, kWhite,
                      std::nullopt, 0, true);
-      const float w = hud_draw_text(painter, side_title(state, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
+      const float w = hud_draw_text(painter, side_title(state.content.content, in, b), -161, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
       hud_draw_text(painter, std::to_string(b.score), -161 + w + 10, t + 24, 2, 1, 19.2f, 0, kWhite, 0, true);
     } else {
       hud_draw_text(painter, panel_localized(state.content.content, "MPUI_DEATHMATCH", "Free-for-all"), -192, t + 24, 2, 1,
@@ -298,7 +298,7 @@ void classic_board(HudPainter& painter, const ScoreboardInputs& in, const std::v
                         : counter % 2 == 0 ? Colour{0, 0, 0, 0.5f}
                                            : Colour{0.12f, 0.12f, 0.12f, 0.5f};
       hud_draw_image(painter, "white", {-200, y, 400, 18, 2, 1}, back, std::nullopt, 0, true);
-      const auto [icon, rank_number] = row_rank(state, *p, own, local);
+      const auto [icon, rank_number] = row_rank(state.content.content, *p, own, local);
       hud_draw_image(painter, icon, {-198, y + 1, 16, 16, 2, 1}, kWhite, std::nullopt, 0, true);
       classic_text(painter, std::to_string(rank_number), -168, y + 14, 12, 1, 1);
       const float alpha = p->dead ? 0.6f : 1.0f;
@@ -327,16 +327,16 @@ void hud_scoreboard_step(HudPainter& painter, const ScoreboardInputs& in) {
   for (const OpenMenu& entry : state.core.open) {
     if (entry.name == "scoreboard") {
       scoreboard_open = true;
-      if (!panel && shows) draw::menu_draw_open_menu(state, entry, placement, painter.items);
+      if (!panel && shows) draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, entry, placement, painter.items);
     } else if (in.classic_style) {
-      draw::menu_draw_open_menu(state, entry, placement, painter.items);
+      draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, entry, placement, painter.items);
     }
   }
   if (!panel && shows && !scoreboard_open && state.content.content)
     for (const std::string& name : in.hud_menus)
       if (name == "scoreboard")
         if (const auto entry = open_menu_entry(*state.content.content, name))
-          draw::menu_draw_open_menu(state, *entry, placement, painter.items);
+          draw::menu_draw_open_menu(state.core, state.stats, state.content.content, state.browser, *entry, placement, painter.items);
   if (!shows) return;
   const auto blocks = scoreboard_blocks(in.players, in.mode, in.local ? in.local_side : 0, in.view);
   if (panel)

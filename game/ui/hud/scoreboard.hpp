@@ -73,7 +73,7 @@ ScoreboardCell hud_scoreboard_cell(std::string_view column, bool team_row, std::
                                    const HudMatchView& view);
 
 // The rank icon image of a rank and prestige level, "rank_pvt1" when the table has none.
-std::string rank_icon_name(const UiState& state, std::int32_t rank, std::int32_t prestige);
+std::string rank_icon_name(const assets::ContentHandle& content, std::int32_t rank, std::int32_t prestige);
 
 // Everything the menu layer and the scoreboard need of the frame.
 struct ScoreboardInputs {

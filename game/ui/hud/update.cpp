@@ -224,7 +224,7 @@ void hud_update(eng::World& world) {
     world.resource_mut<HudState>().airstrike_map_drawn = false;
   if (!ui_records_present(world)) return;
   if (!world.resource<HudState>().class_notices_to_log.empty())
-    hud_log_class_notices(world.resource_mut<HudState>(), ui_state(world));
+    hud_log_class_notices(world.resource_mut<HudState>(), (ui_state(world)).content.content);
   const auto& time = world.resource<eng::Time>();
   const float now = time.elapsed_secs();
   {
@@ -249,7 +249,7 @@ void hud_update(eng::World& world) {
     return;
   }
   const auto* use_hints = world.try_resource<killstreaks::carepackage::UseHints>();
-  const frontend::LentFonts lent(ui, world.try_resource_mut<frontend::FontAtlases>());
+  const frontend::LentFonts lent(ui.core, world.try_resource_mut<frontend::FontAtlases>());
   const auto [win_w, win_h] = logical_window_size(world);
   const std::uint32_t players = std::max<std::uint32_t>(splitscreen::local_player_count(world), 1);
   const HudSwitches switches = hud_read_switches(world);

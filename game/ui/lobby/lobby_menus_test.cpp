@@ -174,7 +174,7 @@ TEST(LobbyMenus, ChooseMap) {
   UiState s = state_with_template();
   s.lobby.lobby.map = 3;
   const Menu m = *build_private_match_maps_menu(s, "private_match_maps");
-  EXPECT_EQ(dvar_get(s, "ui_pm_hover"), "3");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_hover"), "3");
   EXPECT_TRUE(with_text(m, "CHOOSE MAP"));
   const auto& maps = dev::multiplayer_maps();
   const auto rows = row_buttons(m);
@@ -194,7 +194,7 @@ TEST(LobbyMenus, ChooseMapMarksMapsTheInstallLacks) {
   UiState s = state_with_template();
   auto t = lobby_menu_from_template(s.content.content, "private_match_maps", "CHOOSE MAP");
   ASSERT_TRUE(t);
-  const Menu m = build_choose_map_menu(s, std::move(*t), maps);
+  const Menu m = build_choose_map_menu(s.core, s.stats, s.lobby.lobby, std::move(*t), maps);
   const auto rows = row_buttons(m);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]->text, "Drill Yard");

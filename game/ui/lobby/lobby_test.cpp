@@ -21,39 +21,39 @@ void run(UiState& s, std::initializer_list<std::string> words) {
 TEST(LobbyCommands, ModesLimitsAndTheirTexts) {
   UiState s = fresh();
   run(s, {"lobbyMode", "2"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Domination");
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 200");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Domination");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 200");
   run(s, {"lobbyMode", "4"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 30 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 250");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 30 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 250");
   run(s, {"lobbyMode", "5"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 10 Minutes");
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 1");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 10 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 1");
   run(s, {"lobbyMode", "3"});
   run(s, {"lobbyNext", "score"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 5");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 5");
 
   // Without the third-person mode: 9 changes nothing but publishes; from 5 the next mode is 0.
   ASSERT_FALSE(s.lobby.lobby.third_person_offered);
   run(s, {"lobbyMode", "5"});
-  dvar_set(s, "ui_pm_mode", "");
+  dvar_set(s.core, s.stats, "ui_pm_mode", "");
   run(s, {"lobbyMode", "9"});
   EXPECT_EQ(s.lobby.lobby.mode, 5);
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Sabotage");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Sabotage");
   run(s, {"lobbyNext", "mode"});
   EXPECT_EQ(s.lobby.lobby.mode, 0);
   run(s, {"lobbyMode", "x"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_mode"), "Game Type: Team Deathmatch");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_mode"), "Game Type: Team Deathmatch");
   s.lobby.lobby.mode = 6;
   EXPECT_EQ(lobby_selected_mode(s.lobby.lobby), 0) << "the third-person position reads as Team Deathmatch";
 
   run(s, {"lobbyNext", "difficulty"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_difficulty"), "Bot Difficulty: Hardened");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_difficulty"), "Bot Difficulty: Hardened");
   run(s, {"lobbyNext", "hardcore"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_hardcore"), "Hardcore: On");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_hardcore"), "Hardcore: On");
   for (int i = 0; i < 5; ++i) run(s, {"lobbyNext", "time"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 5 Minutes") << "wraps after 60";
 }
 
 // Every stepping setting steps back as well as forward: the left arrow of
@@ -77,23 +77,23 @@ TEST(LobbyCommands, EverySettingStepsBackAsItStepsForward) {
   for (const Case& c : cases) {
     for (const bool back : {false, true}) {
       UiState s = fresh();
-      lobby_publish_settings(s);
-      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+      lobby_publish_settings(s.core, s.stats, s.lobby.lobby);
+      EXPECT_EQ(dvar_get(s.core, c.dvar), c.shown) << c.setting;
       run(s, {back ? "lobbyPrev" : "lobbyNext", c.setting});
-      EXPECT_EQ(dvar_get(s, c.dvar), back ? c.back : c.forward) << c.setting << (back ? " back" : " forward");
+      EXPECT_EQ(dvar_get(s.core, c.dvar), back ? c.back : c.forward) << c.setting << (back ? " back" : " forward");
       // Back after forward (and forward after back) returns where it was.
       run(s, {back ? "lobbyNext" : "lobbyPrev", c.setting});
-      EXPECT_EQ(dvar_get(s, c.dvar), c.shown) << c.setting;
+      EXPECT_EQ(dvar_get(s.core, c.dvar), c.shown) << c.setting;
     }
   }
   // The first time limit steps back to the last; the default score position steps back from what it shows.
   UiState s = fresh();
   s.lobby.lobby.time_limit = 0;
   run(s, {"lobbyPrev", "time"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "Time Limit: 60 Minutes");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "Time Limit: 60 Minutes");
   s.lobby.lobby.score_limit = 9;
   run(s, {"lobbyPrev", "score"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_score"), "Score Limit: 50");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_score"), "Score Limit: 50");
   // Split screen: back drops the last local player; one player stays one.
   s.lobby.lobby.local_count = 3;
   run(s, {"lobbyPrev", "splitscreen"});
@@ -169,7 +169,7 @@ TEST(LobbyRules, WholeTeamChangeNeedsRoom) {
     s.lobby.lobby.bots[1].assign(c.bots_on_target, "b");
     run(s, {"lobbyTeam"});
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s.lobby.lobby.teams[i], c.moves ? 1 : 0) << int(c.locals) << "+" << c.bots_on_target;
-    EXPECT_EQ(dvar_get(s, "ui_pm_team"), std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
+    EXPECT_EQ(dvar_get(s.core, "ui_pm_team"), std::string(c.locals >= 2 ? "All " : "") + (c.moves ? "Join Marines" : "Join OpFor"));
   }
 }
 
@@ -179,14 +179,14 @@ TEST(LobbyRules, SplitScreenAddsPlayersThenWraps) {
   run(s, {"lobbyNext", "splitscreen"});
   EXPECT_EQ(s.lobby.lobby.local_count, 2);
   EXPECT_EQ(s.lobby.lobby.devices[1], (LocalDevice{LocalDevice::Kind::Gamepad, 11}));
-  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: 2 Players");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_split"), "Splitscreen: 2 Players");
   run(s, {"lobbyNext", "splitscreen"});
   run(s, {"lobbyNext", "splitscreen"});
   EXPECT_EQ(s.lobby.lobby.local_count, 4);
   EXPECT_EQ(s.lobby.lobby.devices[2], LocalDevice{}) << "no free device: any controller";
   run(s, {"lobbyNext", "splitscreen"});
   EXPECT_EQ(s.lobby.lobby.local_count, 1);
-  EXPECT_EQ(dvar_get(s, "ui_pm_split"), "Splitscreen: Off");
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_split"), "Splitscreen: Off");
 }
 
 TEST(LobbyRules, DeviceCycleSwapsAHeldDevice) {
@@ -207,10 +207,10 @@ TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
   UiState s = fresh();
   s.lobby.lobby.in_lobby = true;
   s.lobby.lobby.own_peer = 3;
-  dvar_set(s, "ui_pm_time", "");
+  dvar_set(s.core, s.stats, "ui_pm_time", "");
   run(s, {"lobbyNext", "time"});
   EXPECT_EQ(s.lobby.lobby.time_limit, 1);
-  EXPECT_EQ(dvar_get(s, "ui_pm_time"), "") << "nothing published";
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_time"), "") << "nothing published";
   run(s, {"lobbyTeam"});
   EXPECT_TRUE(s.lobby.lobby.switch_team_requested);
   EXPECT_EQ(s.lobby.lobby.teams[0], 0);
@@ -220,11 +220,11 @@ TEST(LobbyRules, GuestsOnlyAskForATeamChange) {
 
 TEST(LobbyCommands, JoinCodeAndInvite) {
   UiState s = fresh();
-  dvar_set(s, "ui_pm_code", "nope");
+  dvar_set(s.core, s.stats, "ui_pm_code", "nope");
   run(s, {"lobbyJoinCode"});
   EXPECT_EQ(s.lobby.lobby.status_text, "A lobby code is 8 letters and numbers, like K7QM-2X9D.");
   EXPECT_EQ(s.lobby.lobby.pending_action, 255);
-  dvar_set(s, "ui_pm_code", "k7qm-2x9d");
+  dvar_set(s.core, s.stats, "ui_pm_code", "k7qm-2x9d");
   run(s, {"lobbyJoinCode"});
   EXPECT_EQ(s.lobby.lobby.pending_action, 1);
   EXPECT_EQ(s.lobby.lobby.status_text, "Joining...");
@@ -243,9 +243,9 @@ TEST(LobbyCommands, MapRowsAreClampedAndRefusedWhenSomeoneLacksTheGame) {
   ASSERT_FALSE(maps.empty());
   run(s, {"lobbyMap", "100000"});
   EXPECT_EQ(s.lobby.lobby.map, maps.size() - 1);
-  EXPECT_EQ(dvar_get(s, "ui_mapname"), maps.back().key);
+  EXPECT_EQ(dvar_get(s.core, "ui_mapname"), maps.back().key);
   run(s, {"lobbyMap", "1"});
-  EXPECT_EQ(dvar_get(s, "ui_pm_map"), "Map: " + maps[1].title);
+  EXPECT_EQ(dvar_get(s.core, "ui_pm_map"), "Map: " + maps[1].title);
 
 
   // Online: a map some other member lacks is refused and the choice stays.
@@ -269,23 +269,23 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
       {"mp_drillyard", "Drill Yard", true}, {"mp_kettlerow", "Kettle Row", false}, {"mp_saltmarsh", "Saltmarsh", true}};
   UiState s = fresh();
   s.lobby.lobby.map = 0;
-  lobby_choose_map(s, maps, 1);
+  lobby_choose_map(s.lobby.lobby, maps, 1);
   EXPECT_EQ(s.lobby.lobby.map, 0u);
   EXPECT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
-  lobby_choose_map(s, maps, 2);
+  lobby_choose_map(s.lobby.lobby, maps, 2);
   EXPECT_EQ(s.lobby.lobby.map, 2u);
   EXPECT_EQ(s.lobby.lobby.status_text, "") << "a good choice takes the notice away";
 
   // A lobby left on a missing map (the default map of an install without it).
   s.lobby.lobby.map = 1;
   s.lobby.lobby.status_text.clear();
-  lobby_request_start(s, 0.0, maps);
+  lobby_request_start(s.core, s.lobby.lobby, 0.0, maps);
   EXPECT_FALSE(s.lobby.lobby.start_requested);
-  EXPECT_FALSE(take_private_match_settings(s));
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
   EXPECT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
   EXPECT_FALSE(s.core.pending_map) << "no map load is asked for";
   s.lobby.lobby.map = 2;
-  lobby_request_start(s, 0.0, maps);
+  lobby_request_start(s.core, s.lobby.lobby, 0.0, maps);
   EXPECT_TRUE(s.lobby.lobby.start_requested);
   EXPECT_EQ(s.core.pending_map, std::optional<std::string>("mp_saltmarsh"));
   EXPECT_EQ(s.lobby.lobby.status_text, "") << "the match starts: the notice does not stay through it and after";
@@ -294,7 +294,7 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
            {"lobbyNext", "mode"}, {"lobbyMode", "1"}, {"lobbyAdd", "1"}, {"lobbyRemove", "1", "0"},
            {"lobbyNext", "time"}, {"lobbyPrev", "score"}, {"lobbyTeam"}}) {
     s.lobby.lobby.start_requested = false;
-    lobby_choose_map(s, maps, 1);
+    lobby_choose_map(s.lobby.lobby, maps, 1);
     ASSERT_EQ(s.lobby.lobby.status_text, "Kettle Row is not installed: pick another map.");
     lobby_ui_script(s, command);
     EXPECT_EQ(s.lobby.lobby.status_text, "") << command[0] << " left the map's notice";
@@ -302,20 +302,20 @@ TEST(LobbyCommands, MissingMapsAreNeitherChosenNorStarted) {
   // Other notices stay.
   s.lobby.lobby.start_requested = false;
   s.lobby.lobby.status_text = "Opening the lobby...";
-  lobby_choose_map(s, maps, 0);
+  lobby_choose_map(s.lobby.lobby, maps, 0);
   EXPECT_EQ(s.lobby.lobby.status_text, "Opening the lobby...");
 }
 
 TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
   UiState s = fresh();
-  EXPECT_FALSE(take_private_match_settings(s));
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
   run(s, {"lobbyMode", "3"});
   run(s, {"lobbyNext", "difficulty"});
   run(s, {"lobbyAdd", "0"});
   run(s, {"lobbyAdd", "1"});
   run(s, {"lobbyAdd", "1"});
   run(s, {"lobbyStart"});
-  auto config = take_private_match_settings(s);
+  auto config = take_private_match_settings(s.lobby.lobby);
   ASSERT_TRUE(config);
   EXPECT_EQ(config->friendly_bots.size(), 1u);
   EXPECT_EQ(config->enemy_bots.size(), 2u);
@@ -324,17 +324,17 @@ TEST(LobbyStart, TakenOnceWithTheLobbysSettings) {
   EXPECT_EQ(config->bot_skill, 0.7f);
   EXPECT_EQ(config->mode, 3);
   EXPECT_EQ(config->local_team, match::Team::Allies);
-  EXPECT_FALSE(take_private_match_settings(s)) << "one start per request";
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby)) << "one start per request";
 
   // A guest starts with no bots of its own; connecting starts nothing.
   s.lobby.lobby.connecting = true;
   run(s, {"lobbyStart"});
-  EXPECT_FALSE(take_private_match_settings(s));
+  EXPECT_FALSE(take_private_match_settings(s.lobby.lobby));
   s.lobby.lobby.connecting = false;
   s.lobby.lobby.start_requested = true;
   s.lobby.lobby.in_lobby = true;
   s.lobby.lobby.own_peer = 2;
-  auto guest = take_private_match_settings(s);
+  auto guest = take_private_match_settings(s.lobby.lobby);
   ASSERT_TRUE(guest);
   EXPECT_TRUE(guest->friendly_bots.empty());
   EXPECT_TRUE(guest->enemy_bots.empty());
@@ -362,7 +362,7 @@ TEST(HostElection, WhoStartsAndHow) {
     s.lobby.lobby.in_lobby = c.in_lobby;
     s.lobby.lobby.own_peer = c.own_peer;
     s.lobby.lobby.members = c.members;
-    lobby_request_start(s, 10.0);
+    lobby_request_start(s.core, s.lobby.lobby, 10.0);
     EXPECT_EQ(s.lobby.lobby.request_election, c.election);
     EXPECT_EQ(s.lobby.lobby.election_requested_at.has_value(), c.election);
     EXPECT_EQ(s.lobby.lobby.start_requested, !c.election);
@@ -377,12 +377,12 @@ TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
   UiState s = fresh();
   s.lobby.lobby.in_lobby = true;
   s.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}, {"B", 0, 0, 1, 3, 1, 0}};
-  lobby_request_start(s, 1.0);
+  lobby_request_start(s.core, s.lobby.lobby, 1.0);
   ASSERT_TRUE(s.lobby.lobby.election_requested_at);
-  lobby_request_start(s, 2.0);
+  lobby_request_start(s.core, s.lobby.lobby, 2.0);
   EXPECT_EQ(*s.lobby.lobby.election_requested_at, 1.0) << "a second request while pending is ignored";
   s.lobby.lobby.last_lobby_bytes = {1, 2};
-  lobby_host_elected(s, true, 3);
+  lobby_host_elected(s.core, s.lobby.lobby, true, 3);
   EXPECT_EQ(s.lobby.lobby.members[0].peer, 3);
   EXPECT_EQ(s.lobby.lobby.members[1].peer, 2);
   EXPECT_EQ(s.lobby.lobby.members[2].peer, 0);
@@ -395,14 +395,14 @@ TEST(HostElection, ResultsSwapPeersAndTimeoutsStartAsHost) {
   UiState t = fresh();
   t.lobby.lobby.in_lobby = true;
   t.lobby.lobby.members = {{"Me", 0, 0, 1, 0, 0, 0}, {"A", 0, 0, 1, 2, 0, 0}};
-  lobby_request_start(t, 100.0);
-  EXPECT_FALSE(lobby_election_timed_out(t, 105.0)) << "5 seconds are not yet more than 5";
+  lobby_request_start(t.core, t.lobby.lobby, 100.0);
+  EXPECT_FALSE(lobby_election_timed_out(t.core, t.lobby.lobby, 105.0)) << "5 seconds are not yet more than 5";
   EXPECT_FALSE(t.lobby.lobby.start_requested);
-  EXPECT_TRUE(lobby_election_timed_out(t, 105.5));
+  EXPECT_TRUE(lobby_election_timed_out(t.core, t.lobby.lobby, 105.5));
   EXPECT_TRUE(t.lobby.lobby.start_requested);
   EXPECT_TRUE(t.lobby.lobby.start_as_host);
   EXPECT_EQ(t.lobby.lobby.own_peer, 0);
-  EXPECT_FALSE(lobby_election_timed_out(t, 200.0)) << "only once";
+  EXPECT_FALSE(lobby_election_timed_out(t.core, t.lobby.lobby, 200.0)) << "only once";
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ LobbyTemplate classic_template() {
   return t;
 }
 
-Menu next_lobby(const UiState& ui) {
-  auto built = build_next_lobby_menu(ui.lobby.lobby, build_private_match_menu(ui, classic_template()));
+Menu next_lobby(const LobbyState& lobby, const LocalMenus& local) {
+  auto built = build_next_lobby_menu(lobby, build_private_match_menu(lobby, local, classic_template()));
   EXPECT_TRUE(built);
   return built ? *built : Menu{};
 }
@@ -66,7 +66,7 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   UiState ui = ui_state_new(nullptr, {}, {});
   ui.lobby.lobby = lobby_initial();
   ui.lobby.lobby.bots[1] = {"A", "B", "C"};
-  const Menu m = next_lobby(ui);
+  const Menu m = next_lobby(ui.lobby.lobby, ui.local);
   EXPECT_EQ(m.window.name, "next_lobby");
   // Map, mode, time, score, difficulty, split screen; team and hardcore are not rows.
   for (int k = 0; k < 6; ++k) expect_rect(m, "lobby_set_" + std::to_string(k), {96, 226 + 48.0f * k, 560, 44});
@@ -76,7 +76,7 @@ TEST(NextLobbyMenu, SettingsRowsStartAndFriends) {
   expect_rect(m, "lobby_start", {96, 528, 560, 60});
   // The page paints the start button's shown text: the classic row's label stays on it.
   const UiState with_texts = ui_state_new(std::make_shared<const UiContent>(), {}, {});
-  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts, *find(m, "lobby_start")), "Start Match");
+  EXPECT_EQ(menu_item_text_expr_untrimmed(with_texts.core, with_texts.stats, with_texts.content.content, *find(m, "lobby_start")), "Start Match");
   expect_rect(m, "lobby_join_team", {1594, 416, 160, 36});
   const float mm = 226 + 48 * 6 + 14 + 60 + 40;
   expect_rect(m, "lobby_invite", {96, mm + 34, 560, 48});
@@ -98,7 +98,7 @@ TEST(NextLobbyMenu, TeamSlotsFromTheClassicPlaces) {
   ui.lobby.lobby.local_count = 2;
   ui.lobby.lobby.teams = {1, 1, 0, 0};
   ui.lobby.lobby.bots[1] = {"A"};
-  const Menu m = next_lobby(ui);
+  const Menu m = next_lobby(ui.lobby.lobby, ui.local);
   // Slot 0 on team 1: the join-team button sits in team 0's column.
   expect_rect(m, "lobby_join_team", {1083, 416, 160, 36});
   expect_rect(m, "lobby_player_1_0", {1337, 466, 433, 40});
@@ -130,7 +130,7 @@ TEST(LobbyView, RostersAndNames) {
   ui.lobby.lobby.own_peer = 2;
   ui.lobby.lobby.members = {{"Host", 4, 1, 0b0111, 0, 0, 0}, {"Me", 0, 0, 1, 2, 0, 0}, {"Far", 9, 0, 1, 3, 1, 0}};
   ui.lobby.lobby.bots[1] = {"Bot A"};
-  const LobbyView v = lobby_view_build(ui);
+  const LobbyView v = lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local);
   ASSERT_EQ(v.rosters[0].size(), 2u);  // this game's own member is its You row
   EXPECT_TRUE(std::holds_alternative<roster::You>(v.rosters[0][0]));
   const auto& host = std::get<roster::Member>(v.rosters[0][1]);
@@ -143,8 +143,8 @@ TEST(LobbyView, RostersAndNames) {
   EXPECT_TRUE(v.locked);  // a guest of a relay lobby
   EXPECT_EQ(v.setting_rows, 9u);
   ui.lobby.lobby.listing.kind = ListingSlot::Kind::Unpublished;
-  EXPECT_EQ(lobby_view_build(ui).setting_rows, 6u);
-  EXPECT_TRUE(lobby_view_build(ui).is_public);
+  EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).setting_rows, 6u);
+  EXPECT_TRUE(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).is_public);
 }
 
 // The view says when the mode has no teams (free-for-all), for the page's columns.
@@ -153,7 +153,7 @@ TEST(LobbyView, FreeForAllByTheSelectedMode) {
   ui.lobby.lobby = lobby_initial();
   for (const std::uint8_t mode : {0, 1, 2, 3}) {
     ui.lobby.lobby.mode = mode;
-    EXPECT_EQ(lobby_view_build(ui).free_for_all, mode == 1) << int(mode);
+    EXPECT_EQ(lobby_view_build(ui.stats, ui.content.content, ui.lobby.lobby, ui.local).free_for_all, mode == 1) << int(mode);
   }
 }
 

@@ -431,7 +431,7 @@ void electing(Game& g) {
   g.host();
   g.lobby().members[0].games = 1;
   g.lobby().members.push_back(member(3, 1));
-  lobby::lobby_request_start(g.state, g.in.now);
+  lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
   g.step();
   g.sent();
   EXPECT_EQ(g.elections, 1u);
@@ -442,7 +442,7 @@ TEST(OnlineLobby, ElectionAndStart) {
   {
     Game g;
     g.host();
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     const FrameOutput out = g.step();
     const auto sent = g.sent();
     EXPECT_EQ(g.elections, 0u);
@@ -460,8 +460,8 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members.push_back(member(3, 1));
     g.mm.state = matchmaking::search::Hosting{0};
     g.session.room = 7;
-    lobby::lobby_request_start(g.state, g.in.now);
-    lobby::lobby_request_start(g.state, g.in.now + 1);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now + 1);
     EXPECT_EQ(*g.lobby().election_requested_at, g.in.now) << "a second request while pending is ignored";
     g.step();
     g.sent();
@@ -521,7 +521,7 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members[0].games = 1;
     g.lobby().members.push_back(member(3, 1));
     g.in.match_under_way = true;
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     g.step();
     g.sent();
     EXPECT_EQ(g.elections, 0u);
@@ -537,7 +537,7 @@ TEST(OnlineLobby, ElectionAndStart) {
     g.lobby().members[0].uses = 0b0100;
     g.lobby().members.push_back(member(3, 1, 0b0001, 0));
     eng::log::Capture log;
-    lobby::lobby_request_start(g.state, g.in.now);
+    lobby::lobby_request_start(g.state.core, g.state.lobby.lobby, g.in.now);
     EXPECT_TRUE(log.contains("online: not everyone has the games in play (SORREL); this game stays the host"));
     EXPECT_TRUE(g.lobby().start_requested);
   }
@@ -657,7 +657,7 @@ TEST(OnlineLobby, AJoinInFlightDuringTheStart) {
       release();
       frames(2);
     }
-    lobby::lobby_request_start(host.state, host.in.now);
+    lobby::lobby_request_start(host.state.core, host.state.lobby.lobby, host.in.now);
     frame({&host});
     ASSERT_EQ(host.elections, 1u);
     switch (c.window) {
@@ -814,7 +814,7 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyInvite"});
   ASSERT_TRUE(frames([&] { return host.lobby.lobby.in_lobby; })) << host.lobby.lobby.status_text;
   ASSERT_TRUE(host.lobby.lobby.code_display);
-  dvar_set(guest, "ui_pm_code", *host.lobby.lobby.code_display);
+  dvar_set(guest.core, guest.stats, "ui_pm_code", *host.lobby.lobby.code_display);
   lobby::lobby_ui_script(guest, std::vector<std::string>{"lobbyJoinCode"});
   ASSERT_TRUE(frames([&] { return host.lobby.lobby.members.size() == 2 && guest.lobby.lobby.members.size() == 2; }))
       << guest.lobby.lobby.status_text;
@@ -823,7 +823,7 @@ TEST(OnlineLobby, TwoGamesMeetThroughTheRelayAndStart) {
   lobby::lobby_ui_script(host, std::vector<std::string>{"lobbyNext", "time"});
   ASSERT_TRUE(frames([&] { return guest.lobby.lobby.time_limit == host.lobby.lobby.time_limit; }));
   // The host starts; the relay answers the election; both games begin the match.
-  lobby::lobby_request_start(host, in.now);
+  lobby::lobby_request_start(host.core, host.lobby.lobby, in.now);
   ASSERT_TRUE(frames([&] { return host_start && guest_start; }));
   EXPECT_EQ(host_start->members.size(), 2u);
   EXPECT_EQ(guest_start->members.size(), 2u);

@@ -257,7 +257,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
 void handle_event(Frame& f, online::OnlineEvent& e) {
   LobbyState& lobby = f.lobby;
   if (auto* j = std::get_if<online::event::Joined>(&e)) {
-    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.state);
+    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content);
     lobby.connecting = false;
     lobby.in_lobby = true;
     lobby.own_peer = j->peer;
@@ -273,12 +273,12 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     }
     f.changed = true;
   } else if (auto* s = std::get_if<online::event::HostSwap>(&e)) {
-    lobby::lobby_host_elected(f.state, s->peer.has_value(), s->peer.value_or(0));
+    lobby::lobby_host_elected(f.state.core, f.state.lobby.lobby, s->peer.has_value(), s->peer.value_or(0));
     // A Join in flight went to the old host, and the new one may not have
     // heard of a joiner the old one took in: every guest asks the new host
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
-      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.state)});
+      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content)});
       f.session.joins.asked_at = f.in.now;
     }
     if (hosting(lobby)) f.session.joins.asked_at.reset();
@@ -312,7 +312,7 @@ void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
   // Nothing goes out while the relay chooses the host (see host_message).
   if (lobby.election_requested_at) return;
-  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.state), lobby.teams[0]});
+  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
     *own = own_entry;
   else  // made the host by an election before any Lobby had listed this game
@@ -331,7 +331,7 @@ void election_and_start(Frame& f) {
     lobby.request_election = false;
     // Peer numbers change only in the lobby: a running match keeps its host
     // and every guest its number, so a start asked for now goes as host.
-    if (f.in.match_under_way) lobby::lobby_host_elected(f.state, false, 0);
+    if (f.in.match_under_way) lobby::lobby_host_elected(f.state.core, f.state.lobby.lobby, false, 0);
     else if (f.session.link) online::online_call_election(f.session);
   }
   if (lobby.start_as_host) {
@@ -340,7 +340,7 @@ void election_and_start(Frame& f) {
     send(f.session, mp::kEveryPlayer, mp::lobby::Start{});
     lobby.start_now = true;
   }
-  if (lobby::lobby_election_timed_out(f.state, f.in.now)) {
+  if (lobby::lobby_election_timed_out(f.state.core, f.state.lobby.lobby, f.in.now)) {
     answer_held_joins(f);
     f.changed = true;
   }
@@ -587,7 +587,7 @@ void online_lobby_system(eng::World& world) {
   if (!state || !session || !synced) return;
   auto& mm = world.resource_mut<matchmaking::Matchmaker>();
   FrameInput in;
-  in.now = lobby::lobby_clock_seconds(*state);
+  in.now = lobby::lobby_clock_seconds(state->core);
   const auto* app_state = world.try_resource<eng::State<GameState>>();
   in.match_under_way = app_state && app_state->get() != GameState::Frontend;
   in.accepts_join_in_progress = world.has_resource<netplay::AcceptsJoinInProgress>();

@@ -53,7 +53,7 @@ struct PadNavState {
   std::set<std::string> fresh_menus;
 };
 
-std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement);
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const draw::ScreenPlacement& placement);
 std::optional<Candidate> menu_pad_focus_search(std::span<const Candidate> candidates, const Candidate& current,
                                                float dx, float dy);
 std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidates);
@@ -71,7 +71,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
 void pad_prompt_parts(eng::World& world);
 
 // The pad footer's visibility rule: classic menus cover the screen.
-bool classic_menus_cover(const UiState& state, bool loading);
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, bool loading);
 
 struct PadPlugin : eng::Plugin {
   void build(eng::App& app) override;

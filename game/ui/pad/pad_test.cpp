@@ -75,7 +75,7 @@ class PadNavTest : public ::testing::Test {
     ASSERT_TRUE(content);
     state = ui_state_new(content, default_setting_pages(), StatsStore{});
     // The classic menus' layout (the new style restyles the quit popup).
-    dvar_set(state, "ui_menustyle", "classic");
+    dvar_set(state.core, state.stats, "ui_menustyle", "classic");
     menu_open(state, "main");
     // The main menu opens its button list over itself; these tests work its own buttons.
     menu_close(state, "main_text");
@@ -90,13 +90,13 @@ class PadNavTest : public ::testing::Test {
     return menu_pad_step(state, nav, frame_of(dx, dy), true, false, placement, 1.0f / 60);
   }
   // The focused item's name in a state ("": no focus).
-  static std::string focused_in(const UiState& ui) {
-    if (!ui.core.focus_menu) return "";
-    for (const auto& e : ui.core.open)
-      if (e.name == *ui.core.focus_menu) return e.menu->items[ui.core.focus_item].window.name;
+  static std::string focused_in(const MenuCore& core) {
+    if (!core.focus_menu) return "";
+    for (const auto& e : core.open)
+      if (e.name == *core.focus_menu) return e.menu->items[core.focus_item].window.name;
     return "";
   }
-  std::string focused_name() const { return focused_in(state); }
+  std::string focused_name() const { return focused_in(state.core); }
   // An app of the pad plugin over this state, with the gamepad layer's
   // device in use, pad frame and key presses kept as in the game, a 640 x 480
   // window and the keys.
@@ -182,7 +182,7 @@ TEST_F(PadNavTest, AModalDialogKeepsThePadsButtonsFromTheMenus) {
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Enter), c.key == eng::KeyCode::Enter);
     EXPECT_EQ(keys.just_pressed(eng::KeyCode::Escape), c.key == eng::KeyCode::Escape);
     EXPECT_TRUE(gamepad::pad_in_use(app.world()));
-    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
+    EXPECT_EQ(focused_in((ui_state(app.world())).core), c.focused);
   }
 }
 
@@ -282,7 +282,7 @@ TEST_F(PadNavTest, WhatDrivesTheMenusAndWhatTheFooterShowsByDevice) {
       }
       EXPECT_EQ(footers, 1u);
     }
-    EXPECT_EQ(focused_in(ui_state(app.world())), c.focused);
+    EXPECT_EQ(focused_in((ui_state(app.world())).core), c.focused);
   }
 }
 
@@ -297,14 +297,14 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
   app.world().get_mut<eng::Gamepad>(pad)->buttons.press(eng::GamepadButton::North);
   app.update();
   ASSERT_TRUE(gamepad::pad_in_use(app.world()));
-  ASSERT_EQ(focused_in(ui_state(app.world())), "start");
+  ASSERT_EQ(focused_in((ui_state(app.world())).core), "start");
   auto& buttons = app.world().get_mut<eng::Gamepad>(pad)->buttons;
   buttons.release(eng::GamepadButton::North);
   buttons.clear();
   // Held down for six frames of 0.1 s: a step at once and one 0.4 s later.
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = -1.0f;
   for (int frame = 0; frame < 6; ++frame) app.update();
-  EXPECT_EQ(focused_in(ui_state(app.world())), "quit");
+  EXPECT_EQ(focused_in((ui_state(app.world())).core), "quit");
   app.world().get_mut<eng::Gamepad>(pad)->axes[std::size_t(eng::GamepadAxis::LeftStickY)] = 0.0f;
   // The right stick within the layer's dead zone turns nothing; past it, the figure turns.
   auto ui = ui_state_mut(app.world());
@@ -320,7 +320,7 @@ TEST_F(PadNavTest, TheMenusTakeTheLayersStepsAndRightStick) {
 
 // In the new style the quit popup opens restyled and still starts on its "No".
 TEST_F(PadNavTest, ARestyledPopupStartsOnNoToo) {
-  dvar_set(state, "ui_menustyle", "modern");
+  dvar_set(state.core, state.stats, "ui_menustyle", "modern");
   menu_open(state, "popmenu_quit");
   step(0, 0);
   ASSERT_EQ(state.core.open.back().menu->window.name, "next_popup|popmenu_quit");
@@ -352,10 +352,10 @@ TEST_F(PadNavTest, HorizontalStepsChangeAFocusedSetting) {
   step(0, 0);
   ASSERT_EQ(focused_name(), "sensitivity");
   step(1, 0);
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5.25");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5.25");
   EXPECT_EQ(focused_name(), "sensitivity");
   step(-1, 0);
-  EXPECT_EQ(dvar_get(state, "sensitivity"), "5");
+  EXPECT_EQ(dvar_get(state.core, "sensitivity"), "5");
   ASSERT_FALSE(state.core.sound_queue.empty());
   EXPECT_EQ(state.core.sound_queue.back(), "mouse_click");
 }
@@ -366,8 +366,8 @@ TEST_F(PadNavTest, TextEntryLetterByLetter) {
   std::uint64_t field = 0;
   for (std::size_t i = 0; i < state.core.open.back().menu->items.size(); ++i)
     if (state.core.open.back().menu->items[i].dvar == "tarnwick_player_name") field = i;
-  menu_begin_edit_field(state, "options", field);
-  dvar_set(state, "tarnwick_player_name", "");
+  menu_begin_edit_field(state.core, state.stats, state.content.content, "options", field);
+  dvar_set(state.core, state.stats, "tarnwick_player_name", "");
   struct Case {
     int h, v;
     const char* after;
@@ -384,11 +384,11 @@ TEST_F(PadNavTest, TextEntryLetterByLetter) {
   };
   for (const Case& k : cases) {
     step(k.h, k.v);
-    EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), k.after) << k.h << "," << k.v;
+    EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), k.after) << k.h << "," << k.v;
   }
-  dvar_set(state, "tarnwick_player_name", "ABCDEFGHIJKLMNOP");
+  dvar_set(state.core, state.stats, "tarnwick_player_name", "ABCDEFGHIJKLMNOP");
   step(1, 0);  // at the limit a right step adds nothing
-  EXPECT_EQ(dvar_get(state, "tarnwick_player_name"), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(dvar_get(state.core, "tarnwick_player_name"), "ABCDEFGHIJKLMNOP");
 }
 
 TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
@@ -399,25 +399,25 @@ TEST(PadFooter, ClassicMenusCoverTheScreenUnlessANewStyleScreenIsOnTop) {
     content->menus[name] = m;
   }
   UiState state = ui_state_new(content, {}, {});
-  EXPECT_FALSE(classic_menus_cover(state, false));  // nothing open
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));  // nothing open
   menu_open(state, "main");
-  EXPECT_TRUE(classic_menus_cover(state, false));
-  EXPECT_FALSE(classic_menus_cover(state, true));  // loading
+  EXPECT_TRUE(classic_menus_cover(state.core, state.stats, state.content.content, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, true));  // loading
   menu_open(state, "main_modern");
-  EXPECT_FALSE(classic_menus_cover(state, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   menu_open(state, "popup");  // no visibility expression: counts as visible over main_modern
-  EXPECT_TRUE(classic_menus_cover(state, false));
+  EXPECT_TRUE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   menu_open(state, "next_settings|video");
-  EXPECT_FALSE(classic_menus_cover(state, false));
+  EXPECT_FALSE(classic_menus_cover(state.core, state.stats, state.content.content, false));
   // The class editor and the pickers draw over a scene, unless a visible classic menu lies above them.
   for (const char* screen : {"next_cac_edit", "next_pick|camo"}) {
     SCOPED_TRACE(screen);
     UiState s = ui_state_new(content, {}, {});
     menu_open(s, "main");
     menu_open(s, screen);
-    EXPECT_FALSE(classic_menus_cover(s, false));
+    EXPECT_FALSE(classic_menus_cover(s.core, s.stats, s.content.content, false));
     menu_open(s, "popup");
-    EXPECT_TRUE(classic_menus_cover(s, false));
+    EXPECT_TRUE(classic_menus_cover(s.core, s.stats, s.content.content, false));
   }
 }
 

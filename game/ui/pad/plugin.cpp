@@ -49,8 +49,8 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -_.";
 
-const OpenMenu* find_open(const UiState& state, std::string_view name) {
-  for (const auto& e : state.core.open)
+const OpenMenu* find_open(const MenuCore& core, std::string_view name) {
+  for (const auto& e : core.open)
     if (e.name == name) return &e;
   return nullptr;
 }
@@ -65,22 +65,22 @@ std::string pad_label(const Item& item) {
 
 }  // namespace
 
-std::vector<Candidate> menu_pad_candidates(const UiState& state, const draw::ScreenPlacement& placement) {
+std::vector<Candidate> menu_pad_candidates(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const BrowserView& browser, const draw::ScreenPlacement& placement) {
   std::vector<Candidate> out;
-  if (state.core.open.empty()) return out;
-  const OpenMenu& top = state.core.open.back();
+  if (core.open.empty()) return out;
+  const OpenMenu& top = core.open.back();
   const auto& items = top.menu->items;
   const float window_area = placement.width * placement.height;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
     if (item.window.static_flags & 0x100000u) continue;
     if (item.item_type == 0 && item.action.empty()) continue;
-    if (!menu_item_visible(state, top, k)) continue;
-    const Rect r = menu_item_rect(state, item);
+    if (!menu_item_visible(core, stats, content, browser, top, k)) continue;
+    const Rect r = menu_item_rect(core, stats, content, item);
     const draw::PlacedRect p = draw::ui_place_rect(placement, r.x, r.y, r.w, r.h, r.horz_align, r.vert_align);
     if (!(p.w >= 2 && p.h >= 2) || p.w * p.h > 0.4f * window_area) continue;
     const float cx = p.x + p.w / 2, cy = p.y + p.h / 2;
-    auto hit = menu_item_hit_test(state, placement, cx, cy);
+    auto hit = menu_item_hit_test(core, stats, content, browser, placement, cx, cy);
     if (!hit || hit->second != k) continue;
     out.push_back({k, cx, cy});
   }
@@ -121,7 +121,7 @@ std::optional<Candidate> menu_pad_focus_step(std::span<const Candidate> candidat
 
 void menu_pad_text_entry(UiState& state, int h, int v) {
   if (!state.core.edit_menu) return;
-  const OpenMenu* e = find_open(state, *state.core.edit_menu);
+  const OpenMenu* e = find_open(state.core, *state.core.edit_menu);
   if (!e || state.core.edit_item >= e->menu->items.size()) return;
   const Item& item = e->menu->items[state.core.edit_item];
   std::size_t limit = 32;
@@ -129,7 +129,7 @@ void menu_pad_text_entry(UiState& state, int h, int v) {
     if (ef->max_chars >= 1) limit = static_cast<std::size_t>(ef->max_chars);
   // The value as a list of characters (code points kept whole).
   std::vector<std::string> chars;
-  const std::string value = dvar_get(state, item.dvar);
+  const std::string value = dvar_get(state.core, item.dvar);
   for (std::size_t i = 0; i < value.size();) {
     std::size_t n = 1;
     while (i + n < value.size() && (static_cast<unsigned char>(value[i + n]) & 0xC0) == 0x80) ++n;
@@ -153,7 +153,7 @@ void menu_pad_text_entry(UiState& state, int h, int v) {
   }
   std::string out;
   for (const auto& c : chars) out += c;
-  dvar_set(state, item.dvar, out);
+  dvar_set(state.core, state.stats, item.dvar, out);
   menu_run_script(state, "\"play\" \"mouse_over\"", "");
 }
 
@@ -180,7 +180,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
   }
   if (!pad_active || loading) return std::nullopt;
 
-  const std::vector<Candidate> candidates = menu_pad_candidates(state, placement);
+  const std::vector<Candidate> candidates = menu_pad_candidates(state.core, state.stats, state.content.content, state.browser, placement);
   auto by_index = [&](std::uint64_t i) -> std::optional<Candidate> {
     for (const Candidate& c : candidates)
       if (c.index == i) return c;
@@ -194,7 +194,7 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
   if (auto it = nav.remembered_focus.find(top); it != nav.remembered_focus.end()) remembered = by_index(it->second);
 
   const auto& items = state.core.open.back().menu->items;
-  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state, items[state.core.focus_item])) {
+  if (focus_ok && frame.step && frame.dy == 0 && frame.dx != 0 && setting_item(state.core, items[state.core.focus_item])) {
     if (menu_item_step(state, items[state.core.focus_item], frame.dx > 0 ? 1 : -1))
       menu_run_script(state, "\"play\" \"mouse_click\"", "");
     return std::nullopt;
@@ -248,23 +248,23 @@ std::optional<std::pair<float, float>> menu_pad_step(UiState& state, PadNavState
   return move;
 }
 
-bool classic_menus_cover(const UiState& state, bool loading) {
-  if (state.core.open.empty() || state.core.in_match || loading) return false;
+bool classic_menus_cover(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, bool loading) {
+  if (core.open.empty() || core.in_match || loading) return false;
   auto topmost_visible = [&](std::string_view name) {
-    for (std::size_t i = 0; i < state.core.open.size(); ++i) {
-      if (state.core.open[i].menu->window.name != name) continue;
+    for (std::size_t i = 0; i < core.open.size(); ++i) {
+      if (core.open[i].menu->window.name != name) continue;
       expr::ExprValue v;
-      for (std::size_t j = i + 1; j < state.core.open.size(); ++j) {
-        const Menu& m = *state.core.open[j].menu;
+      for (std::size_t j = i + 1; j < core.open.size(); ++j) {
+        const Menu& m = *core.open[j].menu;
         if (m.visible_exp.empty()) return false;
-        StateContext ctx(state);
+        StateContext ctx(core, stats, content);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
       }
       return true;
     }
     return false;
   };
-  const std::string& top = state.core.open.back().menu->window.name;
+  const std::string& top = core.open.back().menu->window.name;
   static constexpr std::string_view kExact[] = {"next_lobby",   "next_camo_color", "next_camo_edit", "next_character",
                                                 "next_join",    "next_modes",      "next_drops",     "next_profiles",
                                                 "next_streaks", "next_record",     "next_emblem",    "next_variants",
@@ -273,12 +273,12 @@ bool classic_menus_cover(const UiState& state, bool loading) {
                                                    "next_missions"};
   // The highest open menu of a kind is on top when every menu above it is hidden by its expression.
   auto highest_on_top = [&](auto matches) {
-    for (std::size_t i = state.core.open.size(); i-- > 0;) {
-      if (!matches(state.core.open[i].menu->window.name)) continue;
-      for (std::size_t j = i + 1; j < state.core.open.size(); ++j) {
-        const Menu& m = *state.core.open[j].menu;
+    for (std::size_t i = core.open.size(); i-- > 0;) {
+      if (!matches(core.open[i].menu->window.name)) continue;
+      for (std::size_t j = i + 1; j < core.open.size(); ++j) {
+        const Menu& m = *core.open[j].menu;
         if (m.visible_exp.empty()) return false;
-        StateContext ctx(state);
+        StateContext ctx(core, stats, content);
         if (expr::expr_truthy(expr::evaluate(m.visible_exp, ctx))) return false;
       }
       return true;
@@ -459,7 +459,7 @@ bool ui_exists(const eng::World& world) { return ui_records_present(world); }
 FooterGroups pad_footer_groups(const UiState* state, bool loading, bool pad_active) {
   FooterGroups g;
   if (!state) return g;
-  g.footer = !state->core.in_match && !loading && classic_menus_cover(*state, loading) && pad_active;
+  g.footer = !state->core.in_match && !loading && classic_menus_cover(state->core, state->stats, state->content.content, loading) && pad_active;
   for (const FigureEntry& f : state->front_end.figures.entries)
     if (f.shown) g.rotate = true;
   g.change = !state->core.open.empty() && state->core.open.back().menu &&

@@ -56,7 +56,7 @@ std::string unique_profile_folder_name(std::string_view typed);
 
 // Saves the current store, loads the profile's and makes it active; does
 // nothing for a bad name or when the current store is never saved.
-void switch_profile(UiState& state, std::string_view folder);
+void switch_profile(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view folder);
 
 // The script Enter runs as it ends the text entry of `field` in `menu`: the
 // field's onAccept, else, in a menu with a button that creates a profile

@@ -174,11 +174,11 @@ void scope_overlay(eng::World& world) {
     first_run_done = true;
     if (auto v = base::env_text("TARNWICK_SCOPE")) {
       auto menus = ui_state_mut(world);
-      dvar_set(menus, "cg_scopestyle", *v);
+      dvar_set(menus.core, menus.stats, "cg_scopestyle", *v);
     }
   }
   const UiState& state = ui_state(world);
-  const std::string setting = dvar_get(state, "cg_scopestyle");
+  const std::string setting = dvar_get(state.core, "cg_scopestyle");
   const ScopeStyle style = scope_style_of(setting.empty() ? std::nullopt : std::optional<std::string_view>(setting));
   player::set_scope_style(world, {style == ScopeStyle::Lens, style == ScopeStyle::ThreeD});
   const std::uint32_t players = splitscreen::local_player_count(world);

@@ -165,7 +165,7 @@ struct LensMatch {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
-    dvar_set(ui, "cg_scopestyle", "lens");
+    dvar_set(ui.core, ui.stats, "cg_scopestyle", "lens");
     ui_records_insert(app.world(), std::move(ui));
     scope_lens_register(app);
     eng::World& w = app.world();
@@ -294,7 +294,7 @@ TEST(ScopeLensCamera, TheWarmUpEndsWhileTheGameClockIsHeld) {
 TEST(ScopeLensCamera, ClassicStyleMakesNoCamera) {
   LensMatch m;
   auto menus = ui_state_mut(m.app.world());
-  dvar_set(menus, "cg_scopestyle", "classic");
+  dvar_set(menus.core, menus.stats, "cg_scopestyle", "classic");
   m.aim(1.0f);
   EXPECT_TRUE(m.cameras().empty());
   EXPECT_FALSE(player::scope_lens_on(m.app.world()));
@@ -331,7 +331,7 @@ TEST(ScopeOverlay, ASlotInThirdPersonGetsNoScope) {
     app.insert_resource(eng::TimeUpdateStrategy::manual_step(std::chrono::milliseconds(100)));
     app.init_state<GameState>(GameState::InGame);
     UiState ui = ui_state_new(std::make_shared<UiContent>(), {}, {});
-    dvar_set(ui, "cg_scopestyle", c.style);
+    dvar_set(ui.core, ui.stats, "cg_scopestyle", c.style);
     ui_records_insert(app.world(), std::move(ui));
     UiImageCaches caches;
     assets::ui_image_insert(caches.cache, "scope_overlay_sample", assets::UiImage{eng::render::ImageId{7}, 640, 480});

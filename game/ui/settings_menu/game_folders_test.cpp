@@ -167,19 +167,19 @@ TEST_F(FolderPicks, TheFocusedRowsHelpLine) {
   open.name = "options_voice";
   open.menu = menu;
   state.core.open.push_back(open);
-  EXPECT_EQ(focused_setting_help(state), "") << "no focus";
+  EXPECT_EQ(focused_setting_help(state.core), "") << "no focus";
   state.core.focus_menu = "options_voice";
   state.core.focus_item = 0;
-  EXPECT_EQ(focused_setting_help(state),
+  EXPECT_EQ(focused_setting_help(state.core),
             "Optional: adds Grenmark' guns, attachments, camos and characters. Not found. Select to choose its folder "
             "(the one with grenmark_mp.exe).");
   state.core.focus_item = 2;
-  EXPECT_EQ(focused_setting_help(state), "") << "an item without a setting";
+  EXPECT_EQ(focused_setting_help(state.core), "") << "an item without a setting";
   state.core.focus_item = 9;
-  EXPECT_EQ(focused_setting_help(state), "") << "no such item";
+  EXPECT_EQ(focused_setting_help(state.core), "") << "no such item";
   state.core.focus_item = 1;
-  EXPECT_FALSE(focused_setting_help(state).empty());
-  EXPECT_EQ(menu_item_dvar_text(state, folder), std::optional<std::string>("Not found"));
+  EXPECT_FALSE(focused_setting_help(state.core).empty());
+  EXPECT_EQ(menu_item_dvar_text(state.core, folder), std::optional<std::string>("Not found"));
 }
 
 }  // namespace

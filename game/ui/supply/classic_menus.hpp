@@ -62,11 +62,11 @@ std::optional<std::int32_t> menu_statgetindvar_index(const Menu& menu);
 std::optional<std::string> script_supply_equip_args(std::string_view script);
 
 // A setting read as a signed 32-bit decimal (a leading "+" allowed); none otherwise.
-std::optional<std::int32_t> supply_setting_int(const UiState& state, std::string_view name);
+std::optional<std::int32_t> supply_setting_int(const MenuCore& core, std::string_view name);
 // The weapon a class slot stat holds: column 4 of the stats table row whose column 0 is the stat's value.
-std::string supply_slot_weapon(const UiState& state, std::int32_t slot);
+std::string supply_slot_weapon(const StatsStore& stats, const assets::ContentHandle& content, std::int32_t slot);
 // A camo's localized name: column 3 of the attachment table's row whose column 11 is the camo number.
-std::string supply_camo_name(const UiState& state, std::uint64_t camo);
+std::string supply_camo_name(const assets::ContentHandle& content, std::uint64_t camo);
 // A variant's modifier lines: the sign repeated by the amount, then the
 // attribute's name; the flag tells an improvement.
 std::vector<std::pair<std::string, bool>> variant_modifier_lines(const loadout::WeaponVariant& v);

@@ -245,7 +245,7 @@ TEST(ClassicSupplyMenus, VariantListChecksTheEquippedRowOnly) {
       {"not a slot", {}},
   };
   for (const Case& c : cases) {
-    dvar_set(state, "ui_supply_slot", c.slot);
+    dvar_set(state.core, state.stats, "ui_supply_slot", c.slot);
     std::vector<draw::DrawCommand> commands;
     supply_menu_draw(state, entry, placement, commands, 0);
     std::vector<std::pair<std::string, float>> marks;

@@ -99,9 +99,9 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
       s.unopened_drops = drops;
       s.file_path = file;
     });
-    dvar_set(state, "ui_supply_label", "stale");
+    dvar_set(state.core, state.stats, "ui_supply_label", "stale");
     run(state, {"supplyopen"});
-    EXPECT_EQ(dvar_get(state, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_label"), "Supply Drops") << "the labels are refreshed either way";
     const auto [left, rewards, changed] = state.core.supply.with([](::supply::SupplyState& s) {
       return std::tuple(s.unopened_drops, s.last_rewards.size(), s.changed);
     });
@@ -109,7 +109,7 @@ TEST(SupplyCommands, OpeningADropGivesRewardsAndSavesTheRecord) {
     EXPECT_EQ(rewards, drops == 1 ? 3u : 0u);
     EXPECT_FALSE(changed);  // saved
     EXPECT_EQ(fs::exists(file), drops == 1);
-    EXPECT_EQ(dvar_get(state, "ui_supply_opened").empty(), drops == 0);
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_opened").empty(), drops == 0);
   }
   fs::remove_all(dir);
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
@@ -148,9 +148,9 @@ TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   UiState state = bare_state();
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
   auto page_after = [&](const char* page) {
-    dvar_set(state, "ui_character_page", page);
+    dvar_set(state.core, state.stats, "ui_character_page", page);
     run(state, {"supplycharpage"});
-    return dvar_get(state, "ui_character_page");
+    return dvar_get(state.core, "ui_character_page");
   };
   // 13 characters with the default one: one page.
   state.core.supply.with([](::supply::SupplyState& s) {
@@ -175,7 +175,7 @@ TEST(SupplyCommands, CharacterPagesAndTheSlotArgument) {
   EXPECT_EQ(state.core.supply.with([](::supply::SupplyState& s) { return s.equip.at(-7); }), "m4_red");
 
   run(state, {"supplyvariants", "4"});
-  EXPECT_EQ(dvar_get(state, "ui_supply_slot"), "4");
+  EXPECT_EQ(dvar_get(state.core, "ui_supply_slot"), "4");
   EXPECT_EQ(state.core.open.back().name, "supply_variants");
   EXPECT_FALSE(supply_command(state, std::vector<std::string>{"supplynothing"}));
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });
@@ -223,7 +223,7 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   auto bar_with = [&](std::int32_t column, const loadout::WeaponVariant& v) {
     const std::string plain = bar(column);
     const loadout::WeaponVariant catalogue[] = {v};
-    return attribute_bar_bonus(state, "m16", column, plain, catalogue).value_or(plain);
+    return attribute_bar_bonus(state.core, state.stats, state.content.content, "m16", column, plain, catalogue).value_or(plain);
   };
   EXPECT_EQ(bar_with(2, gold), "60");  // equipped but not owned: not worn
   state.core.supply.with([](::supply::SupplyState& s) { s.owned_variants["m16_gold"] = 1; });
@@ -236,9 +236,9 @@ TEST(AttributeBars, TheShownVariantsModifiersRaiseThePlainValue) {
   {
     const loadout::WeaponVariant catalogue[] = {gold};
     EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 1, "m16", 2), "60");
-    EXPECT_EQ(attribute_bar_value(state, "m16", 2, catalogue), "76");
-    EXPECT_EQ(attribute_bar_value(state, "m16", 5, catalogue), "10");
-    EXPECT_EQ(attribute_bar_value(state, "ak47", 2, catalogue), "");  // no such row
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 2, catalogue), "76");
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "m16", 5, catalogue), "10");
+    EXPECT_EQ(attribute_bar_value(state.core, state.stats, state.content.content, "ak47", 2, catalogue), "");  // no such row
   }
   EXPECT_EQ(ui_table_lookup(*state.content.content, "mp/attributestable.csv", 0, "1", 2), "60");  // keyed by another column
   state.core.supply.with([](::supply::SupplyState& s) { s = ::supply::SupplyState{}; });

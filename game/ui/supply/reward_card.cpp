@@ -33,8 +33,8 @@ std::string_view weapon_origin(std::string_view weapon) {
   return "HARNAK";
 }
 
-bool figure_ready(const UiState& state, std::uint32_t slot) {
-  return std::any_of(state.front_end.figures.entries.begin(), state.front_end.figures.entries.end(),
+bool figure_ready(const FrontEndView& front_end, std::uint32_t slot) {
+  return std::any_of(front_end.figures.entries.begin(), front_end.figures.entries.end(),
                      [&](const FigureEntry& f) { return f.shown && f.id == slot; });
 }
 
@@ -48,7 +48,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   const auto tier = static_cast<std::uint8_t>(ch.flags & 0xff);
   const std::string spec = "char:" + ch.key;
   const std::uint32_t slot = card + 1000;
-  if (!figure_ready(c.state, slot)) {
+  if (!figure_ready(c.state.front_end, slot)) {
     // Stripes with a wave running down them while the figure loads.
     for (int k = 0; k < 6; ++k) {
       const float a = (0.5f * wave(0.003 * static_cast<double>(clock) - 0.6 * k) + 0.5f) * 0.12f + 0.06f;
@@ -62,7 +62,7 @@ void character_card(SupplyDrawContext& c, float x, const RewardCharacter& ch, st
   const auto& fonts = c.state.content.content->fonts;
   if (!fonts.empty()) {
     const float size = 20.16f * c.placement.scale;
-    const draw::Font& font = fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.state, 0, size), fonts.size() - 1)];
+    const draw::Font& font = fonts[std::min<std::size_t>(draw::ui_font_for_scale(c.state.content.content, 0, size), fonts.size() - 1)];
     const float measure = font.pixel_height > 0 ? size / static_cast<float>(font.pixel_height) : 0.0f;
     for (const std::string& line : draw::ui_wrap_words(font, ch.display_name, 126 * c.placement.scale, measure))
       supply_draw_text(c, x + 68, 272 + 20.16f * static_cast<float>(lines++), 1, 0.42f, line, tier_colour(tier, 1));
@@ -75,7 +75,7 @@ void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v
   const std::string second = ui_table_lookup(*c.state.content.content, "mp/statstable.csv", 4, v.weapon, 6);
   push_preview(c, x + 6, 90, 124, 84, v.weapon + ":", second, v.camo, static_cast<std::int32_t>(card + 1000));
   supply_draw_text(c, x + 68, 190, 1, 0.5f, v.display_name, tier_colour(v.tier, 1));
-  supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.state, v.weapon), kGrey);
+  supply_draw_text(c, x + 68, 208, 1, 0.3f, combat_record::weapon_display_name(c.state.content.content, v.weapon), kGrey);
   supply_draw_text(c, x + 68, 222, 1, 0.24f, weapon_origin(v.weapon), {kGrey[0], kGrey[1], kGrey[2], 0.8f});
   supply_draw_fill(c, x + 12, 230, 112, 1, tier_colour(v.tier, 0.5f));
   float y = 252;
@@ -84,7 +84,7 @@ void variant_card(SupplyDrawContext& c, float x, const loadout::WeaponVariant& v
     y += 18;
   }
   if (v.camo != 0)
-    supply_draw_text(c, x + 68, 316, 1, 0.27f, fmt::format("{} camo", supply_camo_name(c.state, v.camo)),
+    supply_draw_text(c, x + 68, 316, 1, 0.27f, fmt::format("{} camo", supply_camo_name(c.state.content.content, v.camo)),
                      tier_colour(v.tier, 1));
 }
 

@@ -19,7 +19,7 @@ TEST(SupplyCardRender, ATurnedCardIsDrawnAWaitingSlotIsNot) {
   ASSERT_TRUE(r.content);
   auto& w = r.world();
   UiState state = r.new_state();
-  dvar_set(state, "ui_supply_opened", "1000");
+  dvar_set(state.core, state.stats, "ui_supply_opened", "1000");
   ui_records_insert(w, std::move(state));
   const auto& catalog = loadout::weapon_catalog();
   ASSERT_GE(catalog.size(), 3u);

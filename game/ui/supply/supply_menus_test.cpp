@@ -98,14 +98,14 @@ TEST(SupplyScreens, CharacterPaging) {
 TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
   UiState bare = ui_state_new(content_with_template(false), default_setting_pages(), StatsStore{});
   auto given = std::make_shared<const Menu>();
-  EXPECT_EQ(supply_menus_build(bare, "supply_drops", given), nullptr);
-  EXPECT_EQ(supply_menus_build(bare, "supply_character", given), nullptr);
-  EXPECT_EQ(supply_menus_build(bare, "options", given), given);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_drops", given), nullptr);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "supply_character", given), nullptr);
+  EXPECT_EQ(supply_menus_build(bare.core, bare.stats, bare.content.content, "options", given), given);
 
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
   for (std::uint32_t drops : {0u, 2u}) {
     state.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = drops; });
-    auto menu = supply_menus_build(state, "supply_drops", given);
+    auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", given);
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->window.name, "supply_drops");
     EXPECT_TRUE(menu->full_screen);
@@ -120,7 +120,7 @@ TEST(SupplyScreens, DropsAndCharacterMenusNeedTheTemplate) {
     EXPECT_EQ(row[0]->dvar_test, "ui_supply_can_open");
     EXPECT_EQ(row[0]->enable_dvar, "1");
     EXPECT_EQ(row[0]->dvar_flags, 1);
-    EXPECT_EQ(dvar_get(state, "ui_supply_can_open"), drops ? "1" : "0");
+    EXPECT_EQ(dvar_get(state.core, "ui_supply_can_open"), drops ? "1" : "0");
   }
 }
 
@@ -134,8 +134,8 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   state.core.supply.with([&](::supply::SupplyState& s) {
     for (std::size_t i = 1; i <= 13; ++i) s.owned_characters.insert(rows[i].key);
   });
-  dvar_set(state, "ui_character_page", "7");
-  auto menu = supply_menus_build(state, "supply_character", nullptr);
+  dvar_set(state.core, state.stats, "ui_character_page", "7");
+  auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(menu);
   auto row = buttons(*menu);
   ASSERT_EQ(row.size(), 2u);
@@ -147,9 +147,9 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
   EXPECT_EQ(text_of(*row[1]), "More (2/2)");
   EXPECT_NE(row[1]->mouse_enter.find("\"ui_highlight\" 14"), std::string::npos);
 
-  dvar_set(state, "ui_character_page", "0");
+  dvar_set(state.core, state.stats, "ui_character_page", "0");
   // Each built menu is kept while its buttons are read (they point into it).
-  auto first_page = supply_menus_build(state, "supply_character", nullptr);
+  auto first_page = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(first_page);
   row = buttons(*first_page);
   ASSERT_EQ(row.size(), 14u);
@@ -158,7 +158,7 @@ TEST(SupplyScreens, CharacterListPagesOfThirteen) {
 
   // Nothing collected: the default character alone, no "More".
   state.core.supply.with([](::supply::SupplyState& s) { s.owned_characters.clear(); });
-  auto alone = supply_menus_build(state, "supply_character", nullptr);
+  auto alone = supply_menus_build(state.core, state.stats, state.content.content, "supply_character", nullptr);
   ASSERT_TRUE(alone);
   row = buttons(*alone);
   ASSERT_EQ(row.size(), 1u);
@@ -195,8 +195,8 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   for (const Case& c : cases) {
     state.stats.stats.clear();
     if (std::string_view(c.slot) == "2011") state.stats.stats[2011] = 25;
-    dvar_set(state, "ui_supply_slot", c.slot);
-    auto menu = supply_menus_build(state, "supply_variants", nullptr);
+    dvar_set(state.core, state.stats, "ui_supply_slot", c.slot);
+    auto menu = supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr);
     ASSERT_EQ(bool(menu), c.built) << c.slot;
     if (!menu) continue;
     EXPECT_EQ(menu->focus_color, (std::array<float, 4>{1, 0.8f, 0.4f, 1})) << "no create-a-class menu is open";
@@ -225,13 +225,13 @@ TEST(SupplyScreens, VariantPopupHeaderRowsAndKeys) {
   open.name = "menu_cac_assault";
   open.menu = cac;
   state.core.open.push_back(open);
-  dvar_set(state, "ui_supply_slot", "2011");
-  EXPECT_EQ(supply_menus_build(state, "supply_variants", nullptr)->focus_color, cac->focus_color);
+  dvar_set(state.core, state.stats, "ui_supply_slot", "2011");
+  EXPECT_EQ(supply_menus_build(state.core, state.stats, state.content.content, "supply_variants", nullptr)->focus_color, cac->focus_color);
 }
 
 TEST(SupplyScreens, NewStyleCopyHasTheOpenAndBackButtons) {
   UiState state = ui_state_new(content_with_template(true), default_setting_pages(), StatsStore{});
-  auto built = supply_menus_build(state, "supply_drops", nullptr);
+  auto built = supply_menus_build(state.core, state.stats, state.content.content, "supply_drops", nullptr);
   ASSERT_TRUE(built);
   auto next = supply_open_menu_build(*built);
   ASSERT_TRUE(next);
@@ -295,7 +295,7 @@ TEST(SupplyRewardCards, SlotsShowCardsOnceRevealed) {
       {"not a time", 0, 3, {}},    // no opening running: every card as if 400 ms old
   };
   for (const Case& c : cases) {
-    dvar_set(state, "ui_supply_opened", c.opened);
+    dvar_set(state.core, state.stats, "ui_supply_opened", c.opened);
     std::vector<draw::DrawCommand> commands;
     supply_menu_draw(state, entry, placement, commands, c.now);
     const Drawn d = drawn(commands);
