@@ -162,7 +162,7 @@ void tosvik_script_command(UiState& state, std::span<const std::string> tokens) 
   game_command(state, GameId::Sorrel, tokens);
 }
 
-bool cac_laser_command(MenuCore& core, StatsStore& stats, std::span<const std::string> tokens) {
+bool cac_laser_command(const MenuCore& core, StatsStore& stats, std::span<const std::string> tokens) {
   const std::string word = base::to_ascii_lower(arg(tokens, 0));
   if (word != "caclaser" && word != "caclaserreset") return false;
   std::optional<std::int32_t> k;

@@ -16,6 +16,6 @@ void peskar_script_command(UiState& state, std::span<const std::string> tokens);
 void ulkor_script_command(UiState& state, std::span<const std::string> tokens);
 void tosvik_script_command(UiState& state, std::span<const std::string> tokens);
 // False for any other word, so that the caller tries its other handlers.
-bool cac_laser_command(MenuCore& core, StatsStore& stats, std::span<const std::string> tokens);
+bool cac_laser_command(const MenuCore& core, StatsStore& stats, std::span<const std::string> tokens);
 
 }  // namespace ui::cac_popups

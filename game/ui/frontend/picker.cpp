@@ -134,7 +134,7 @@ std::string picker_title_from_name(std::string_view name, bool secondary_context
   return title;
 }
 
-std::optional<Menu> build_next_picker_menu(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name) {
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name) {
   // Row positions in reading order.
   std::vector<GridPos> grid;
   for (const Item& item : source.items)

@@ -40,7 +40,7 @@ bool picker_menu_wanted(const MenuCore& core, std::string_view name);
 std::string picker_title_from_name(std::string_view name, bool secondary_context);
 // The picker for a source popup; none when the popup has no choice. Its
 // side panel goes to the UI state's picker panels under the picker's name.
-std::optional<Menu> build_next_picker_menu(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name);
+std::optional<Menu> build_next_picker_menu(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, FrontEndView& front_end, const Menu& source, std::string_view name);
 
 // True when a "next_pick|" menu is on the stack and every menu above the
 // topmost one is hidden by its visibility expression.

@@ -66,7 +66,7 @@ std::uint64_t index_of(const OpenMenu& entry, std::string_view name) {
 }
 
 // The class menu's copy, focused on the row `focused` of the app's own UI state.
-void open_class_menu(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::string_view focused) {
+void open_class_menu(MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view focused) {
   Menu tmpl;
   tmpl.window.name = "changeclass";
   tmpl.items = {button("assault", "Assault", 50, "assault_mp,0"), button("sniper", "Sniper", 80, "sniper_mp,0")};

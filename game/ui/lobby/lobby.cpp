@@ -264,7 +264,7 @@ void lobby_cycle_profile(LobbyState& lobby, std::size_t slot) {
   lobby.profiles[slot] = choices[next];
 }
 
-void lobby_publish_settings(MenuCore& core, StatsStore& stats, LobbyState& lobby_state) {
+void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState& lobby_state) {
   const LobbyState& lobby = lobby_state;
   const auto& maps = dev::multiplayer_maps();
   const dev::MapEntry* map = lobby.map < maps.size() ? &maps[lobby.map] : nullptr;

@@ -78,7 +78,7 @@ std::optional<std::string> lobby_row_setting(const drelk::zone::generic::Item& i
 // "lobbyNext" (direction above 0) or "lobbyPrev" (below) of that setting.
 void lobby_row_step(UiState& state, std::string_view setting, int direction);
 // Writes the lobby's display texts (ui_pm_map ... ui_pm_split, ui_mapname).
-void lobby_publish_settings(MenuCore& core, StatsStore& stats, LobbyState& lobby_state);
+void lobby_publish_settings(MenuCore& core, StatsStore& stats, const LobbyState& lobby_state);
 // Publishes, then rebuilds an open "private_match" menu in place.
 void lobby_refresh_menu(UiState& state);
 
