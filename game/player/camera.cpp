@@ -21,7 +21,9 @@
 #include "game/player/tunables.hpp"
 #include "game/splitscreen/player_input.hpp"
 #include "game/splitscreen/slot_camera.hpp"
+#include "game/splitscreen/local_slot.hpp"
 #include "game/tune/store.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/player/aim.hpp"
 #include "game/weapons/state.hpp"
 
@@ -272,10 +274,14 @@ void follow_teammates(eng::World& world) {
     combat::Team team;
     std::string name;
   };
+  // A local teammate is named as the HUD names him: by the profile he plays as.
+  const auto* shown = world.try_resource<ui::ShownNames>();
   std::vector<Living> living;
-  for (auto [e, pawn, mover, view] : world.query<const combat::Pawn, const movement::Mover, const movement::ViewAngles>(
+  for (auto [e, pawn, mover, view, slot] :
+       world.query<const combat::Pawn, const movement::Mover, const movement::ViewAngles, const splitscreen::LocalSlot*>(
            eng::Without<movement::Dead>{}, eng::With<eng::Transform>{}))
-    living.push_back({e, pawn.id, pawn.team, pawn.name});
+    living.push_back({e, pawn.id, pawn.team,
+                      ui::shown_name(shown, slot ? std::optional<std::uint64_t>(slot->slot) : std::nullopt, pawn.name)});
   std::stable_sort(living.begin(), living.end(), [](const Living& a, const Living& b) { return a.id < b.id; });
 
   std::vector<std::pair<eng::Entity, std::optional<Spectating>>> names;

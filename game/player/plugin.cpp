@@ -51,6 +51,7 @@
 #include "game/movement/dead.hpp"
 #include "game/player/awaiting_class.hpp"
 #include "game/player/net_role.hpp"
+#include "game/ui/records/shown_names.hpp"
 
 namespace player {
 namespace {
@@ -340,6 +341,7 @@ void PlayerPlugin::build(eng::App& app) {
       .reads<movement::Dead, combat::Pawn, eng::State<state::GameState>, player::AwaitingClass,
              movement::Mover, movement::ViewAngles, player::NetRole, splitscreen::LocalSlot, splitscreen::PlayerInput,
              splitscreen::SlotCamera, weapons::WeaponState>()
+      .reads<ui::ShownNames>()
       .writes<player::Spectating>();
   app.add_systems(eng::PostUpdate, {split_viewports, update_player_camera})
       .chain()

@@ -115,8 +115,9 @@ bool hub_on(const eng::World& world) { return hq::hub_active(world); }
 }  // namespace
 
 ClassResolver state_class_resolver() {
-  return [](const UiState& state, std::string_view name) -> std::optional<loadout::PawnClass> {
-    auto c = camos::class_loadout_by_name(state.core, state.stats, state.content.content, name);
+  return [](const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+            std::string_view name) -> std::optional<loadout::PawnClass> {
+    auto c = camos::class_loadout_by_name(core, stats, content, name);
     if (!c || c->weapons.empty()) return std::nullopt;
     return pawn_class_of(*c);
   };
@@ -152,7 +153,7 @@ ResponseEffects menu_responses_apply(UiState& state, std::uint32_t slot, const P
       menu_open(state, kClassMenu);
     } else if (r.ends_with(",0")) {
       const std::string name = response.substr(0, response.size() - 2);
-      std::optional<loadout::PawnClass> cls = resolve(state, name);
+      std::optional<loadout::PawnClass> cls = resolve(state.core, state.stats, state.content.content, name);
       if (!cls) continue;  // a class that does not resolve is dropped quietly
       if (ctx.players >= 2) spdlog::info("ui: picked {} for player {}", name, slot + 1);
       else spdlog::info("ui: picked {}", name);
@@ -335,8 +336,9 @@ void spawn_class_menu_open(eng::World& world) {
   give_starting_classes(world, waiting);
 }
 
-loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve) {
-  if (auto cls = resolve(state, kFirstDefaultClass)) return std::move(*cls);
+loadout::PawnClass starting_class(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const ClassResolver& resolve) {
+  if (auto cls = resolve(core, stats, content, kFirstDefaultClass)) return std::move(*cls);
   // Without the class table: the stock class.
   return loadout::stock_class();
 }
@@ -350,7 +352,7 @@ void give_starting_classes(eng::World& world, std::span<const eng::Entity> waiti
   const auto state = try_ui_state(world);
   if (slots.empty() || !pending || !state) return;
   std::sort(slots.begin(), slots.end());
-  const loadout::PawnClass cls = starting_class(*state, state_class_resolver());
+  const loadout::PawnClass cls = starting_class(state->core, state->stats, state->content.content, state_class_resolver());
   for (std::uint64_t s : slots) start_with_class(*pending, s, cls);
 }
 
@@ -453,7 +455,7 @@ void team_switch_apply(eng::World& world) {
   if (asked || slot > 3) return;
   auto* pending = world.try_resource_mut<loadout::PendingClasses>();
   if (!pending || pending->slots[slot]) return;
-  start_with_class(*pending, slot, starting_class(*state, state_class_resolver()));
+  start_with_class(*pending, slot, starting_class(state->core, state->stats, state->content.content, state_class_resolver()));
 }
 
 namespace {

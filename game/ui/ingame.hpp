@@ -37,7 +37,8 @@ struct ResponseContext {
   bool hub = false;
 };
 // A class name ("custom1", "assault_mp") to the class it hands out; none when it does not resolve.
-using ClassResolver = std::function<std::optional<loadout::PawnClass>(const UiState&, std::string_view)>;
+using ClassResolver = std::function<std::optional<loadout::PawnClass>(const MenuCore&, const StatsStore&,
+                                                                     const assets::ContentHandle&, std::string_view)>;
 ClassResolver state_class_resolver();
 
 struct ResponseEffects {
@@ -72,7 +73,8 @@ void drop_local_player_uis(LocalMenus& local);
 // (an install without the class menu, the hub): the first default class the
 // class menu offers, else (no class table) the stock rifle and a pistol.
 inline constexpr std::string_view kFirstDefaultClass = "assault_mp";
-loadout::PawnClass starting_class(const UiState& state, const ClassResolver& resolve);
+loadout::PawnClass starting_class(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                                  const ClassResolver& resolve);
 // Every local pawn (slots 0 to 3) without a class that is not in `waiting`
 // (the pawns that wait for their class menu) gets the starting class in its
 // slot's pending class, unless that slot holds a class already.

@@ -77,7 +77,8 @@ std::vector<std::string> open_names(const MenuCore& core) {
 }
 
 ClassResolver stub_resolver() {
-  return [](const UiState&, std::string_view name) -> std::optional<loadout::PawnClass> {
+  return [](const MenuCore&, const StatsStore&, const assets::ContentHandle&,
+            std::string_view name) -> std::optional<loadout::PawnClass> {
     if (name != "custom1" && name != "assault_mp") return std::nullopt;
     loadout::PawnClass c;
     c.name = std::string(name);
@@ -103,12 +104,12 @@ TEST(IngameMenus, ClassGunsCarryTheirEquippedVariant) {
     if (v.weapon == "m16") variant = &v;
   ASSERT_TRUE(variant);
   const auto resolve = state_class_resolver();
-  EXPECT_FALSE(resolve(s, "custom1")->guns[0].extra);
+  EXPECT_FALSE(resolve(s.core, s.stats, s.content.content, "custom1")->guns[0].extra);
   s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip[201] = variant->id;
     st.owned_variants[variant->id] = 1;
   });
-  const auto cls = resolve(s, "custom1");
+  const auto cls = resolve(s.core, s.stats, s.content.content, "custom1");
   s.core.supply.with([&](::supply::SupplyState& st) {
     st.equip.erase(201);
     st.owned_variants.erase(variant->id);

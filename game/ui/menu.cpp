@@ -264,9 +264,9 @@ void menu_open(UiState& state, std::string_view name) {
   if (!enter_open(state.core, name)) return;
   state.core.binding_notice.clear();
   struct Leave {
-    UiState& s;
-    ~Leave() { --s.core.open_depth; }
-  } leave{state};
+    MenuCore& core;
+    ~Leave() { --core.open_depth; }
+  } leave{state.core};
 
   // While an optional game is installed, the base game's create-a-class
   // popups pass through the game chooser and the optional games' camo lists.

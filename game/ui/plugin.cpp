@@ -25,6 +25,7 @@
 #include "game/ui/bug_report_view.hpp"
 #include "game/ui/chat/chat.hpp"
 #include "game/ui/hub_menus.hpp"
+#include "game/ui/shown_names.hpp"
 #include "game/ui/streaks.hpp"
 
 #include "game/bots/spectate.hpp"
@@ -1196,6 +1197,7 @@ void UiPlugin::build(eng::App& app) {
   switches.reveal_test = base::env_present("TARNWICK_REVEALTEST");
   app.insert_resource(std::move(switches));
   add_ui_resources(app);
+  add_shown_names(app);
   add_frontend_systems(app);
   add_match_entry_systems(app);
   hud::hud_register(app);

@@ -48,7 +48,7 @@ std::optional<PanelFont> classic_panel_font(const assets::ContentHandle& content
 
 void classic_panel_draw_text(PanelCanvas& c, float x, float y, float size, std::string_view text,
                              const draw::Colour& colour) {
-  const auto font = classic_panel_font(c.state.content.content, c.placement.scale, size);
+  const auto font = classic_panel_font(c.content, c.placement.scale, size);
   if (!font) return;
   const draw::PlacedRect at = draw::ui_place_rect(c.placement, classic_panel_x(x), y, 0, 0, 3, 1);
   draw::draw_list_push(c.out, draw::Text{std::string(text), font->index, colour, at.x, at.y, font->scale,
@@ -66,7 +66,7 @@ std::string classic_panel_fit_text(const assets::ContentHandle& content, float u
 
 void classic_panel_draw_text_fit(PanelCanvas& c, float x, float y, float size, float max_width, std::string_view text,
                                  const draw::Colour& colour) {
-  classic_panel_draw_text(c, x, y, size, classic_panel_fit_text(c.state.content.content, c.placement.scale, size, max_width, text),
+  classic_panel_draw_text(c, x, y, size, classic_panel_fit_text(c.content, c.placement.scale, size, max_width, text),
                           colour);
 }
 
@@ -76,8 +76,8 @@ float classic_panel_text_width(const assets::ContentHandle& content, float ui_sc
 }
 
 void classic_panel_draw_title(PanelCanvas& c, std::string_view text) {
-  if (!measure(c.state.content.content, c.placement.scale, 18, text)) return;
-  const float width = classic_panel_text_width(c.state.content.content, c.placement.scale, 18, text);
+  if (!measure(c.content, c.placement.scale, 18, text)) return;
+  const float width = classic_panel_text_width(c.content, c.placement.scale, 18, text);
   classic_panel_draw_text(c, -230 - width / 2, 47, 18, text, {1, 1, 1, 0.9f});
 }
 

@@ -30,7 +30,7 @@ float classic_panel_x(float x);
 
 // What the kit's text operations draw into.
 struct PanelCanvas {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const draw::ScreenPlacement& placement;
   std::vector<draw::DrawCommand>& out;
 };

@@ -74,7 +74,7 @@ TEST(PanelKit, TitleIsCentredAtAnyWindowSize) {
   for (float height : {480.0f, 720.0f}) {
     const auto placement = draw::screen_placement(height * 4 / 3, height);
     std::vector<draw::DrawCommand> out;
-    PanelCanvas c{s, placement, out};
+    PanelCanvas c{s.content.content, placement, out};
     classic_panel_draw_title(c, "CUSTOM CAMOS");
     ASSERT_EQ(out.size(), 1u);
     const auto& t = std::get<draw::Text>(out[0]);

@@ -43,7 +43,7 @@ std::optional<std::uint64_t> whole_number(std::string_view s) {
   return base::parse_u64(s);
 }
 struct Painter {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& out;
   std::uint8_t horz = 3;
@@ -58,7 +58,7 @@ struct Painter {
   }
   // A text at (x, y), anchored left (0), centre (1) or right (2); its width in virtual units.
   float text(float x, float y, std::uint8_t anchor, float scale, std::string_view s, const Colour& c) {
-    PanelTextContext ctx{state, placement, out, horz};
+    PanelTextContext ctx{content, placement, out, horz};
     return ui_panel_text(ctx, x, y, anchor, scale, s, c);
   }
 };
@@ -75,7 +75,7 @@ void name_cell(Painter& p, float x, float y, float w, const dev::MapEntry& map) 
 
 float rank_cell(Painter& p, float x, float y, std::int32_t rank, std::int32_t prestige, std::string_view name,
                 const Colour& colour) {
-  p.image(hud::rank_icon_name(p.state.content.content, rank, prestige), x + 6, y + 1, 16, 16);
+  p.image(hud::rank_icon_name(p.content, rank, prestige), x + 6, y + 1, 16, 16);
   p.text(x + 188, y + 13, 2, 0.24f, std::to_string(rank + 1), kGrey);
   return p.text(x + 26, y + 13, 0, 0.3f, name, colour);
 }
@@ -90,10 +90,10 @@ void lobby_panel(const UiState& state, const ScreenPlacement& placement, std::ve
   const bool guest = lobby.in_lobby && lobby.own_peer != 0;
   const auto& maps = map_list();
   if (lobby.map < maps.size()) {
-    Painter card{state, placement, out, 1};
+    Painter card{state.content.content, placement, out, 1};
     name_cell(card, 6, 264, 212, maps[lobby.map]);
   }
-  Painter p{state, placement, out, 3};
+  Painter p{state.content.content, placement, out, 3};
   // The focused right-hand button's highlight.
   if (state.core.focus_menu && *state.core.focus_menu == "private_match")
     for (const auto& e : state.core.open)
@@ -170,7 +170,7 @@ void map_preview_panel(const UiState& state, const ScreenPlacement& placement, s
   if (maps.empty()) return;
   std::uint64_t i = whole_number(dvar_get(state.core, "ui_pm_hover")).value_or(state.lobby.lobby.map);
   i = std::min<std::uint64_t>(i, maps.size() - 1);
-  Painter p{state, placement, out, 3};
+  Painter p{state.content.content, placement, out, 3};
   name_cell(p, -420, 34, 404, maps[i]);
 }
 
@@ -179,11 +179,13 @@ void map_preview_panel(const UiState& state, const ScreenPlacement& placement, s
 constexpr float kSqueeze = camos::kPanelSqueeze;
 
 struct CamoPainter {
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& out;
 
-  camos::PanelCanvas canvas() { return {state, placement, out}; }
+  camos::PanelCanvas canvas() { return {content, placement, out}; }
   void text(float x, float y, float size, std::string_view s, const Colour& c) {
     auto k = canvas();
     camos::classic_panel_draw_text(k, x, y, size, s, c);
@@ -200,14 +202,14 @@ struct CamoPainter {
   void outline(float x, float y, float w, float h, const Colour& c) { camo_panel_outline(placement, out, x, y, w, h, c); }
   // The class slot's gun as the camo screen's popup shows it; the AK-47 when the slot holds none.
   void preview(std::int32_t id, std::uint64_t camo) {
-    const auto gun = frontend::cac_popup_ownerdraw(state.core, state.stats, state.content.content, camos::ccamo_stage(state.core));
+    const auto gun = frontend::cac_popup_ownerdraw(core, stats, content, camos::ccamo_stage(core));
     camo_panel_preview_request(placement, out, id, gun ? gun->first : std::string("ak47:"), camo);
   }
 };
 
 void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlacement& placement,
                 std::vector<DrawCommand>& out) {
-  CamoPainter p{state, placement, out};
+  CamoPainter p{state.core, state.stats, state.content.content, placement, out};
   const auto palette = camos::camo_palette();
   auto palette_colour = [&](std::uint64_t i) -> Colour {
     const auto& c = palette[std::min<std::uint64_t>(i, palette.size() - 1)];
@@ -278,9 +280,9 @@ void camo_panel(const UiState& state, const OpenMenu& entry, const ScreenPlaceme
 }
 
 void reticle_panel(const UiState& state, const ScreenPlacement& placement, std::vector<DrawCommand>& out) {
-  Painter p{state, placement, out, 3};
+  Painter p{state.content.content, placement, out, 3};
   // The texts stand in the designer's panel space, like the camo screens'.
-  CamoPainter texts{state, placement, out};
+  CamoPainter texts{state.core, state.stats, state.content.content, placement, out};
   auto small = [&](std::string_view name) -> std::uint64_t {
     auto v = whole_number(dvar_get(state.core, name));
     return v && *v < 256 ? *v : 0;
@@ -349,7 +351,7 @@ void binding_notice_line(const UiState& state, const OpenMenu& entry, const Scre
   if (state.core.binding_notice.empty() || state.core.open.empty() || &state.core.open.back() != &entry ||
       entry.menu->window.name.starts_with("next_"))
     return;
-  Painter p{state, placement, out, 2};
+  Painter p{state.content.content, placement, out, 2};
   p.text(0, 462, 1, 0.3f, state.core.binding_notice, kAccent);
 }
 }  // namespace

@@ -38,7 +38,7 @@ void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std
   const PlacedRect bar = ui_place_rect(placement, -104, 24, 96, 2, 3, 1);
   draw_list_push(commands, Fill{{0, 0, 0, 0.6f}, box.x, box.y, box.w, box.h});
   draw_list_push(commands, Fill{{1, 0.85f, 0.45f, 0.9f}, bar.x, bar.y, bar.w, bar.h});
-  PanelTextContext ctx{state, placement, commands, 3};
+  PanelTextContext ctx{state.content.content, placement, commands, 3};
   ui_panel_text(ctx, -56, 21, 1, 0.24f, text, {1, 1, 1, 1});
 }
 

@@ -90,10 +90,10 @@ std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32
 
 float ui_panel_text(PanelTextContext& ctx, float x, float y, std::uint8_t anchor, float text_scale,
                     std::string_view text, const Colour& colour) {
-  const auto& fonts = ctx.state.content.content->fonts;
+  const auto& fonts = ctx.content->fonts;
   if (fonts.empty()) return 0;
   const float size = text_scale * 48.0f * ctx.placement.scale;
-  const std::uint64_t index = font_index(*ctx.state.content.content, font_name_for_size(size));
+  const std::uint64_t index = font_index(*ctx.content, font_name_for_size(size));
   const Font& font = fonts[index];
   const float glyph_scale = font.pixel_height > 0 ? size / float(font.pixel_height) : 0.0f;
   const float width = text_measure_utf8(font, text, glyph_scale);

@@ -12,10 +12,6 @@
 #include "game/ui/draw/placement.hpp"
 #include "game/ui/assets/handle.hpp"
 
-namespace ui {
-struct UiState;
-}
-
 namespace ui::draw {
 
 using drelk::zone::generic::Font;
@@ -27,7 +23,7 @@ std::string_view font_name_for_size(float size);
 std::uint64_t ui_font_for_scale(const assets::ContentHandle& content, std::int32_t font_enum, float size);
 
 struct PanelTextContext {
-  const UiState& state;
+  const assets::ContentHandle& content;
   const ScreenPlacement& placement;
   std::vector<DrawCommand>& commands;
   std::uint8_t horz_align = 0;

@@ -79,7 +79,7 @@ TEST(UiText, FontChoiceAndPanelText) {
 
   std::vector<DrawCommand> out;
   const ScreenPlacement p = screen_placement(1280, 960);  // scale 2
-  PanelTextContext ctx{s, p, out, 0};
+  PanelTextContext ctx{s.content.content, p, out, 0};
   // text scale 0.25 at scale 2: 24 pixels, the big font, glyph scale 2.4.
   float w = ui_panel_text(ctx, 100, 50, 5, 0.25f, "abc", {1, 1, 1, 1});
   EXPECT_FLOAT_EQ(w, 3 * 4 * 2.4f / 2);
@@ -91,7 +91,7 @@ TEST(UiText, FontChoiceAndPanelText) {
   EXPECT_FLOAT_EQ(t.shadow, 2);
 
   UiState none = ui_state_new(nullptr, {}, {});
-  PanelTextContext empty{none, p, out, 0};
+  PanelTextContext empty{none.content.content, p, out, 0};
   EXPECT_EQ(ui_panel_text(empty, 0, 0, 0, 1, "abc", {1, 1, 1, 1}), 0.0f);
   EXPECT_EQ(out.size(), 1u);
 }

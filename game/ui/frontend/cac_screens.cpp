@@ -130,7 +130,7 @@ void draw_next_cac_select(const UiState& ui, const OpenMenu& entry, float width,
                           std::vector<DrawCommand>& list, std::optional<std::string_view> uinext,
                           ScreenMemory& memory) {
   if (!entry.menu || entry.menu->window.name != "next_cac_select") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.cac_select);
   c.alpha = fade;
@@ -208,7 +208,7 @@ void draw_next_cac_edit(const UiState& ui, const OpenMenu& entry, float width, f
   const std::optional<std::uint32_t> k = cac_menu_class_slot(entry.name);
   if (!k) return;
   memory.class_slot = *k;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   const float fade = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.cac_edit);
   c.alpha = fade;

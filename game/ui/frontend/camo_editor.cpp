@@ -92,7 +92,7 @@ void draw_next_camo_editor_at(const UiState& ui, const OpenMenu& entry, float wi
   if (!entry.menu || entry.menu->window.name != "next_camo_edit") return;
   const CamoSwatchLayout layout = camo_swatch_row_layout();
   const camos::CustomCamoPreview draft = camos::ccamo_preview_target(ui.core, ui.stats, ui.content.content);
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   c.alpha = next_page_fade(now_ms, ui.front_end.next_opened.camo_edit);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Create a Class  /  Custom Camos", "Camo Editor");

@@ -307,7 +307,7 @@ void draw_next_campaign(const UiState& ui, const OpenMenu& entry, float width, f
   const std::string& name = entry.menu->window.name;
   const bool main = name == "sp_modern", acts = name == "next_acts", missions = name.starts_with("next_missions|");
   if (!main && !acts && !missions) return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   if (main) draw_main(ui, entry, c, uinext, remembered);
   else if (acts) draw_acts(ui.core, ui.stats, ui.content.content, ui.browser, entry, c);
   else draw_missions(ui.core, ui.stats, ui.content.content, ui.browser, entry, c);

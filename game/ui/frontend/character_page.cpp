@@ -99,7 +99,7 @@ std::optional<Menu> build_next_character_menu(const Menu& source) {
 void draw_next_character_at(const UiState& ui, const OpenMenu& entry, float width, float height,
                             std::vector<DrawCommand>& list, std::int64_t now_ms) {
   if (!entry.menu || entry.menu->window.name != "next_character") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   const float a = next_page_fade(now_ms, ui.front_end.next_opened.character);
   c.alpha = a;
   next_draw_loadout_backdrop(c);

@@ -51,7 +51,7 @@ std::string_view streak_status_text(bool chosen, std::size_t chosen_count) {
 void draw_next_streaks(const UiState& ui, const OpenMenu& entry, float width, float height,
                        std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_streaks") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout  /  Create a Class", "Kill Streaks");
   const std::vector<std::uint8_t> chosen = streak_choices_from_stats(ui.stats);
@@ -122,7 +122,7 @@ void draw_next_profiles_page(const UiState& ui, const OpenMenu& entry, float wid
                              std::vector<draw::DrawCommand>& list, std::span<const profiles::ProfileEntry> profiles,
                              std::string_view active) {
   if (!entry.menu || entry.menu->window.name != "next_profiles") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_background(c, 0.5f);
   next_draw_standard_header(c, "System", "Select Profile");
   next_draw_section_header(c, 96, 176, 560, "Profiles", 7u);

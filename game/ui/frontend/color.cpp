@@ -94,7 +94,7 @@ Menu build_color_picker_items() {
 void draw_next_color_picker(const UiState& ui, const OpenMenu& entry, float width, float height,
                             std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_camo_color") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   const PickState p = ccamo_pick_state(ui.core);
   next_draw_standard_header(c, "Custom Camos  /  Camo Editor", "Colour " + std::to_string(p.row));

@@ -95,7 +95,7 @@ std::vector<RevealCard> reveal_test_cards(float t) {
 void draw_next_drops_at(const UiState& ui, const OpenMenu& entry, float width, float height,
                         std::vector<DrawCommand>& list, std::int64_t now, bool reveal_test) {
   if (!entry.menu || entry.menu->window.name != "next_drops") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   const NextRect area = next_visible_area(c);
   next_draw_solid(c, area, kShade);
   next_draw_image(c, next_cover_fit(area, 1.7768332f), "next:bg_barracks", kWhite);

@@ -222,7 +222,7 @@ TEST(LentFonts, TheKitDrawsWithAReadyAtlasAndOtherwiseWithTheBitmapFonts) {
   drelk::zone::generic::Font atlas = testing_support::fixed_font("next:font_s_20", 20, 12);
   content->fonts.push_back(atlas);  // index 2
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const NextTextStyle style{30, 0, 1, false};
   FontAtlases fonts;
   const LentFonts lent(ui.core, &fonts);

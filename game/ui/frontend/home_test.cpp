@@ -201,7 +201,7 @@ TEST(HomeBuilder, HitRegionsFallOnThePaintedRows) {
   const HomeLayout layout = next_home_layout(tiles);
   for (auto [w, h] : {std::pair{1920.0f, 1080.0f}, {1280.0f, 720.0f}, {2560.0f, 1080.0f}, {3440.0f, 1440.0f}}) {
     std::vector<DrawCommand> list;
-    const NextCanvas c = next_canvas(ui, list, w, h);
+    const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
     const auto placement = draw::screen_placement(w, h);
     for (std::size_t i = 0; i < home->items.size(); ++i) {
       const auto& r = home->items[i].window.rect;

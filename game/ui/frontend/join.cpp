@@ -82,7 +82,7 @@ void draw_next_join(const UiState& ui, const OpenMenu& entry, float width, float
   static constexpr std::string_view kModeFilters[] = {"All", "Team Deathmatch", "Free-for-all", "3rd Person TDM"};
   static constexpr std::string_view kPingFilters[] = {"Any", "80 ms", "150 ms", "250 ms"};
   constexpr Colour kAmber{0.949f, 0.788f, 0.298f, 1};
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_background(c, 0.55f);
   next_draw_standard_header(c, "Play", "Server Browser");
   const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);

@@ -28,8 +28,12 @@ struct TexRect {
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
 };
 
+// It reads the menus' core (the lent fonts, the pad in use, the clock), the
+// stats and the content; a painter that reads other records takes them itself.
 struct NextCanvas {
-  const UiState& ui;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   std::vector<DrawCommand>& list;
   float dx = 0, dy = 0;  // translation, canvas units
   float ox = 0, oy = 0;  // offset, window pixels
@@ -40,7 +44,8 @@ struct NextCanvas {
 };
 
 // The canvas for a window of w x h logical pixels: as large as fits, centred.
-NextCanvas next_canvas(const UiState& ui, std::vector<DrawCommand>& list, float w, float h);
+NextCanvas next_canvas(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content,
+                       std::vector<DrawCommand>& list, float w, float h);
 // Whole milliseconds since the UI state was made.
 std::int64_t next_now_ms(const MenuCore& core);
 

@@ -33,7 +33,7 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
   for (const Case& c : cases) {
-    const NextCanvas canvas = next_canvas(ui, list, c.w, c.h);
+    const NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, list, c.w, c.h);
     EXPECT_NEAR(canvas.s, c.s, 1e-6) << c.w << "x" << c.h;
     EXPECT_NEAR(canvas.ox, c.ox, 1e-3) << c.w << "x" << c.h;
     EXPECT_NEAR(canvas.oy, c.oy, 1e-3) << c.w << "x" << c.h;
@@ -43,7 +43,7 @@ TEST(NextCanvas, FitsTheDesignCanvasInsideEveryWindowShape) {
 TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_solid(c, {0, 0, 10, 10}, {1, 1, 1, 0});
   next_draw_solid(c, {0, 0, 0, 10}, {1, 1, 1, 1});
   EXPECT_TRUE(list.empty());
@@ -52,7 +52,7 @@ TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
 
   for (float w : {1000.0f, 1366.0f, 1920.0f, 2111.0f, 3840.0f}) {
     list.clear();
-    NextCanvas k = next_canvas(ui, list, w, w * 9 / 16);
+    NextCanvas k = next_canvas(ui.core, ui.stats, ui.content.content, list, w, w * 9 / 16);
     next_draw_solid(k, {0, 0, 10.3f, 5}, {1, 1, 1, 1});
     next_draw_solid(k, {10.3f, 0, 10, 5}, {1, 1, 1, 1});
     const auto q = quads_of(list, "next:solid");
@@ -65,7 +65,7 @@ TEST(NextKit, SolidsSkipTransparentColoursAndShareTheirEdgesAtEveryScale) {
 TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 2560, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 2560, 1080);
   c.alpha = 0.5f;
   c.dx = -24;
   next_draw_image(c, {100, 10, 20, 20}, "x", {1, 1, 1, 0.8f});
@@ -78,7 +78,7 @@ TEST(NextKit, CanvasAlphaMultipliesAndTranslationMoves) {
 TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_ramp(c, {0, 0, 100, 20}, {1, 1, 1, 1}, 0, 0, false);
   EXPECT_TRUE(list.empty());
   next_draw_ramp(c, {10, 20, 100, 40}, {1, 1, 1, 1}, 0.4f, 0, false);
@@ -109,7 +109,7 @@ TEST(NextKit, RampsPointTheirOpaqueEndAtTheLargerAlpha) {
 TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas half = next_canvas(ui, list, 960, 540);
+  NextCanvas half = next_canvas(ui.core, ui.stats, ui.content.content, list, 960, 540);
   next_draw_line(half, 100, 100, 100.001f, 300, 0.2f, {1, 1, 1, 1});  // vertical
   next_draw_line(half, 100, 100, 300, 100, 0.2f, {1, 1, 1, 1});       // horizontal
   next_draw_line(half, 0, 0, 30, 40, 2, {1, 1, 1, 1});                // slanted
@@ -127,7 +127,7 @@ TEST(NextKit, LinesChooseTheirAxisAndStayAtLeastOnePixelThick) {
 TEST(NextKit, SlicesNarrowerThanTheirCornersLoseTheirMiddle) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_nine_slice(c, {0, 0, 100, 300}, "p", 569, 256, 84, 1, {1, 1, 1, 1});
   auto nine = quads_of(list, "p");
   ASSERT_EQ(nine.size(), 6u);  // two columns of three rows
@@ -167,7 +167,7 @@ TEST(NextText, FontChoiceFollowsThePixelSize) {
 TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   // Size 20 at scale 1 uses the normal font at 1.25: 12.5 units per glyph.
   EXPECT_FLOAT_EQ(next_text_size(c, {20, 0.1f, 0, false}, "ab"), 25 + 2);
   EXPECT_FLOAT_EQ(next_text_size(c, {20, 0.1f, 0, false}, "a"), 12.5f);
@@ -189,7 +189,7 @@ TEST(NextText, TrackingSplitsTheLineAndAddsToItsWidth) {
 TEST(NextText, AlignmentAndBaseline) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   for (const char* text : {"a", "longer text"}) {
     list.clear();
     const float w = next_draw_text(c, 1824, 100, {20, 0, 0, false}, text, kText, Align::Right);
@@ -203,7 +203,7 @@ TEST(NextText, AlignmentAndBaseline) {
 TEST(NextText, WrappedParagraphs) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const NextTextStyle st{20, 0, 0, false};  // 12.5 units per character
   struct Case {
     const char* text;
@@ -227,7 +227,7 @@ TEST(NextText, WrappedParagraphs) {
 TEST(NextPrompts, PadGlyphsAndKeyCaps) {
   UiState ui = fixed_font_state();
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   ui.core.cursor_hidden = true;  // a pad in use
   ui.core.pad_playstation = true;
   const Prompt l2{6, "Zoom"};

@@ -84,7 +84,7 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
   };
   std::vector<draw::DrawCommand> none;
   UiState probe = fixed_font_state();
-  const float back = next_tick_row_back_arrow(next_canvas(probe, none, 1920, 1080), row, "10 Minutes");
+  const float back = next_tick_row_back_arrow(next_canvas(probe.core, probe.stats, probe.content.content, none, 1920, 1080), row, "10 Minutes");
   const Case cases[] = {
       {"the left arrow", back, 0},       {"just right of it", back + 14, 0}, {"the right arrow", row.x + row.w - 24, 2},
       {"the label", row.x + 40, 2},     {"the Left key", std::nullopt, 0},
@@ -102,7 +102,7 @@ TEST(LobbyPage, TheRowsArrowsStepTheirSettingBothWays) {
     ui.core.open.push_back(OpenMenu{"next_lobby", {true}, {std::nullopt}, m});
     ASSERT_EQ(ui.lobby.lobby.time_limit, 1u);
     if (c.click_x) {
-      const NextCanvas canvas = next_canvas(ui, none, 1920, 1080);
+      const NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, none, 1920, 1080);
       ui.core.click_by_mouse = true;
       ui.core.click_x = canvas.ox + *c.click_x * canvas.s;
       menu_item_click(ui, "next_lobby", 0);

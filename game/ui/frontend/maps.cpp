@@ -132,7 +132,7 @@ void draw_next_maps(const UiState& ui, const OpenMenu& entry, float width, float
   if (!name.starts_with("next_maps|")) return;
   const auto tab = unsigned_text(name.substr(10));
   if (!tab) return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_solid(c, next_visible_area(c), kShade);
   next_draw_standard_header(c, "Private Match", "Choose Map");
   const std::optional<std::string_view> focused = next_focused_name(ui.core, entry);

@@ -161,7 +161,7 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
   EXPECT_TRUE(drew_letters(letters, "Morrowfield"));
   const float tw = (1728.0f - 16 * 5) / 6;
   std::vector<draw::DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, 1920, 1080);
+  const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, none, 1920, 1080);
   bool cut = false;
   for (const auto& t : entries_of<draw::Text>(list)) {
     if (t.text.starts_with("The Very")) {

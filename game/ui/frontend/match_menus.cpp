@@ -190,7 +190,7 @@ void draw_next_match_menu(const UiState& ui, const OpenMenu& entry, float width,
   const std::optional<MatchMenuKind> kind = match_menu_painter_kind(word);
   if (!kind) return;
   const bool hq = word == "hq_pause";
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
 
   const NextRect v = next_visible_area(c);
   next_draw_solid(c, v, {kShade[0], kShade[1], kShade[2], 0.8f});

@@ -205,7 +205,7 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
                            std::uint32_t id_base) {
   const float x = rect.x + 44, y = rect.y, cw = rect.w - 88;
   next_draw_frame_panel(c, rect, 84, 1);
-  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(c.ui.core, c.ui.stats, c.ui.content.content, response);
+  const std::optional<camos::ClassLoadout> summary = class_summary_for_response(c.core, c.stats, c.content, response);
   if (!summary) return;
   next_draw_text(c, x, y + 36, kCaption, caption, kAccent, Align::Left);
   next_draw_text(c, x, y + 60, kPanelTitle, summary->name, kText, Align::Left);
@@ -216,18 +216,18 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
     const camos::ClassWeapon& primary = summary->weapons[0];
     next_draw_text(c, x, t, kCaption, "Primary", kMuted, Align::Left);
     next_draw_text(c, x, t + 22, kPrimaryName, primary.display_name, kText, Align::Left);
-    const float d = next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.ui.content.content, primary));
+    const float d = next_draw_attachment_chips(c, x, t + 72, x + 0.46f * cw, next_weapon_attachment_chips(c.content, primary));
     next_draw_weapon_bars(c, x, t + 84 + d, 0.42f * cw, primary.spec, std::nullopt);
     next_draw_preview(c, {x + 0.46f * cw, t + 10, 0.54f * cw, 0.27f * cw}, id_base + 1, primary.spec, primary.camo,
-                      next_item_display_info(c.ui.content.content, weapon_name_of(primary.spec)).image);
+                      next_item_display_info(c.content, weapon_name_of(primary.spec)).image);
     t += std::max(d, 32.0f) + 218;
     if (summary->weapons.size() > 1) {
       const camos::ClassWeapon& secondary = summary->weapons[1];
       next_draw_text(c, x, t, kCaption, "Secondary", kMuted, Align::Left);
       next_draw_text(c, x, t + 22, kSecondaryName, secondary.display_name, kText, Align::Left);
-      next_draw_attachment_chips(c, x, t + 64, x + 0.5f * cw, next_weapon_attachment_chips(c.ui.content.content, secondary));
+      next_draw_attachment_chips(c, x, t + 64, x + 0.5f * cw, next_weapon_attachment_chips(c.content, secondary));
       next_draw_preview(c, {x + 0.62f * cw, t, 0.3f * cw, 0.15f * cw}, id_base + 3, secondary.spec, secondary.camo,
-                        next_item_display_info(c.ui.content.content, weapon_name_of(secondary.spec)).image);
+                        next_item_display_info(c.content, weapon_name_of(secondary.spec)).image);
       t += 130;
     }
   }
@@ -252,7 +252,7 @@ void next_draw_class_panel(NextCanvas& c, const NextRect& rect, std::string_view
     // An empty slot names no item: a look-up of the empty reference would
     // find any table row whose name cell is empty.
     if (tiles[i].reference.empty()) continue;
-    const ItemDisplay info = next_item_display_info(c.ui.content.content, tiles[i].reference);
+    const ItemDisplay info = next_item_display_info(c.content, tiles[i].reference);
     if (!info.image.empty()) {
       box_square(c, {X, b + 20, 84, 84}, 0.6461539f);
       next_draw_image(c, {X + 6, b + 26, 72, 72}, info.image, kWhite);

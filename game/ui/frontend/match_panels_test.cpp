@@ -114,7 +114,7 @@ TEST(MatchPanels, WeaponChips) {
 TEST(MatchPanels, ChipsWrapAtTheRightLimit) {
   UiState ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   const std::vector<Chip> three = {{"aaaa", false}, {"bbbb", false}, {"cccc", true}};
   const float w = next_text_size(c, {18, 0.02f, 0, false}, "aaaa") + 24;
   EXPECT_FLOAT_EQ(next_draw_attachment_chips(c, 0, 0, 1000, {}), 0);
@@ -140,7 +140,7 @@ TEST(MatchPanels, MatchPanelInAndOutOfACampaignMission) {
   };
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, "Team Deathmatch", "Drill Yard", k.team, k.campaign);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << t;
@@ -157,7 +157,7 @@ TEST(MatchPanels, ALongModeNameStaysLeftOfTheMapBox) {
   const OpenMenu e = entry_of({text_item("m_gamedesc", "Plant the bomb.")});
   for (const char* mode : {"Team Deathmatch", "Search and Destroy", "Headquarters", "Free-for-all"}) {
     std::vector<draw::DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_match_panel(c, ui.core, ui.stats, ui.content.content, ui.browser, e, mode, "Drill Yard", std::nullopt, false);
     const std::string upper = base::to_ascii_upper(mode);
     bool seen = false;
@@ -197,7 +197,7 @@ TEST(MatchPanels, ClassPanelTilesEveryPerkSlotInItsPlace) {
     for (std::int32_t stat : {205, 206, 207, 208}) ui.stats.stats.erase(stat);
     for (auto [stat, v] : c.perks) ui.stats.stats[stat] = v;
     std::vector<draw::DrawCommand> list;
-    NextCanvas canvas = next_canvas(ui, list, 1920, 1080);
+    NextCanvas canvas = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_class_panel(canvas, {826, 192, 998, 780}, "custom1", "Custom class", 200);
     const std::string letters = joined_letters(list);
     for (const auto& t : c.labels) EXPECT_TRUE(drew_letters(letters, t)) << c.name << ": " << t;

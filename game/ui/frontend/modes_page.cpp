@@ -25,7 +25,7 @@ void draw_mode_icon(NextCanvas& c, const ModeDescription& info, float cx, float 
 void draw_next_modes(const UiState& ui, const OpenMenu& entry, float width, float height,
                      std::vector<DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_modes") return;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_solid(c, next_visible_area(c), kShade);
   next_draw_standard_header(c, "Private Match", "Game Type");
   next_draw_section_header(c, 96, 192, 560, "Game type", 1u);

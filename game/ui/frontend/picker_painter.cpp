@@ -437,7 +437,7 @@ void draw_next_cac_editor(const UiState& ui, const OpenMenu& entry, float width,
     if (auto loadout = camos::class_loadout_by_name(ui.core, ui.stats, ui.content.content, "custom" + std::to_string(*k + 1)); loadout && !loadout->name.empty())
       class_name = loadout->name;
 
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   // The choice screens open quicker than the other screens.
   const float e = next_open_fade(next_now_ms(ui.core), ui.front_end.next_opened.picker, 0.18);

@@ -217,7 +217,7 @@ TEST(WeaponBars, AttachmentsAndComparison) {
   }
   auto coloured = [&](std::optional<std::string_view> compare, const draw::Colour& colour) {
     std::vector<draw::DrawCommand> list;
-    frontend::NextCanvas c = frontend::next_canvas(ui, list, 1920, 1080);
+    frontend::NextCanvas c = frontend::next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     frontend::next_draw_weapon_bars(c, 100, 100, 630, "m16:acog", compare);
     std::vector<float> widths;
     for (const auto& q : quads_of(list, "next:solid"))

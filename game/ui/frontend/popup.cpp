@@ -170,7 +170,7 @@ void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, floa
     else if (items[i].item_type == kEditField) fields.push_back(i);
     else if (items[i].item_type == 1) buttons.push_back(i);
   }
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_solid(c, next_visible_area(c), {0.00784314f, 0.0117647f, 0.0117647f, 0.82f});
   const std::size_t m = popup_message_lines(message);
   const float H = popup_panel_height(buttons.size(), fields.size(), m);

@@ -30,7 +30,7 @@ namespace record {
 inline constexpr Colour kBackdrop{5 / 255.0f, 6 / 255.0f, 7 / 255.0f, 1};
 // Whether the item drawn is the focused one of this screen.
 bool item_focused(const MenuCore& core, const OpenMenu& entry, const drelk::zone::generic::Item& item);
-void draw_emblem_view(NextCanvas& c, const OpenMenu& entry);
+void draw_emblem_view(NextCanvas& c, const ClassEditor& editor, const OpenMenu& entry);
 void draw_overview_page(NextCanvas& c);
 void draw_preferred_weapons(NextCanvas& c);
 void draw_weapons_page(NextCanvas& c, const OpenMenu& entry);

@@ -138,7 +138,7 @@ TEST(RecordPainter, WideWindowKeepsTheCanvasCentred) {
 TEST(RecordPainter, AModelPreviewShowsThePictureItNames) {
   Fixture f;
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(f.s, list, 960, 540);  // half the canvas
+  NextCanvas c = next_canvas(f.s.core, f.s.stats, f.s.content.content, list, 960, 540);  // half the canvas
   next_draw_model_preview(c, {100, 200, 224, 44}, "Weapon_M16");
   assets::ImageCache cache;
   cache.by_key["weapon_m16"] = assets::UiImage{{}, 64, 32};

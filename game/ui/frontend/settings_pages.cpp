@@ -206,7 +206,7 @@ bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name
     return false;
   if (settings_choice_view(*entry, dvar_get(ui.core, row.dvar)).count < 2) return false;  // no arrows drawn
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui, none, ui.core.window_width, ui.core.window_height);
+  const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, none, ui.core.window_width, ui.core.window_height);
   if (!(c.s > 0)) return false;
   // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
   const float x = (window_x - c.ox) / c.s;

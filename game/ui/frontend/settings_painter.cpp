@@ -135,7 +135,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   const SettingsPage* page = settings_page_by_menu(page_name);
   if (!page) return;
   const bool controls = settings_page_is_controls(page_name);
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_background(c, 0.5f);
 
   // Header.

@@ -215,7 +215,7 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   if (!record.summary) return;
   const MatchSummary& s = *record.summary;
   const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui.core) - record.shown_ms, 0)) / 1000.0f;
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
 
   // Header.

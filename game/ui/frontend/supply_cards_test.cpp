@@ -54,7 +54,7 @@ TEST(SupplyCards, WeaponCardsPrintCamoAndModifiersOnlyWhenThereAreSome) {
   full.camo = 12;
   full.modifiers = {{"+10 DAMAGE", true}, {"-5 MOBILITY", false}};
   std::vector<DrawCommand> a, b;
-  NextCanvas ca = next_canvas(ui, a, 1920, 1080), cb = next_canvas(ui, b, 1920, 1080);
+  NextCanvas ca = next_canvas(ui.core, ui.stats, ui.content.content, a, 1920, 1080), cb = next_canvas(ui.core, ui.stats, ui.content.content, b, 1920, 1080);
   next_draw_supply_card(ca, {100, 100, 400, 800}, false, plain, false, 5, 1000);
   next_draw_supply_card(cb, {100, 100, 400, 800}, false, full, true, 5, 1000);
   const std::string pa = texts_of(a), pb = texts_of(b);
@@ -113,7 +113,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
                      {"peskar_sample_carbine", "PESKAR_SAMPLE_CARBINE"}};
   for (const Case& k : cases) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_card(c, {100, 100, 400, 800}, false, {k.key, "Night Stalker", 1, false, std::nullopt, {}}, false,
                           0, 1000);
     const auto texts = entries_of<draw::Text>(list);
@@ -121,7 +121,7 @@ TEST(SupplyCards, WeaponCardsShowTheLocalizedNamesOfGunAndCamo) {
         << k.key << " shows " << texts_of(list);
   }
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_supply_card(c, {100, 100, 400, 800}, false, {"ak47", "Night Stalker", 1, false, 15, {}}, false, 0, 1000);
   const std::string shown = texts_of(list);  // the caps lines come letter by letter
   EXPECT_NE(shown.find("|G|O|L|D|C|A|M|O|"), std::string::npos) << shown;
@@ -132,7 +132,7 @@ TEST(SupplyCards, OnlyEliteCardsGlowAndFreshCardsFlash) {
   UiState ui = fixed_font_state();
   for (std::uint8_t rarity = 0; rarity < 4; ++rarity) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_card(c, {100, 100, 400, 800}, true, {"ghost", "Ghost", rarity, true, std::nullopt, {}}, false, 0,
                           rarity == 0 ? 0 : 1000);
     const auto glows = entries_of<draw::Image>(list);
@@ -151,7 +151,7 @@ TEST(SupplyCards, TheTileBreathesOnlyWhenPulsing) {
   UiState ui = fixed_font_state();
   auto icon_alpha = [&](std::int64_t now, bool pulsing) {
     std::vector<DrawCommand> list;
-    NextCanvas c = next_canvas(ui, list, 1920, 1080);
+    NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
     next_draw_supply_tile(c, {0, 0, 300, 400}, now, pulsing);
     return quads_of(list, "next:icons_menu").at(0).colour[3];
   };

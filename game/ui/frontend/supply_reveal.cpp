@@ -64,7 +64,7 @@ void draw_next_supply_drops(const UiState& ui, float w, float h, std::vector<Dra
                                  0, w, h});
   }
 
-  NextCanvas c = next_canvas(ui, list, w, h);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
   next_draw_text(c, 960, 112, {16, 0.2f, 1, true}, "Headquarters", {0.663f, 0.667f, 0.624f, 1.0f}, Align::Centre);
   next_draw_text(c, 960, 136, {56, 0.02f, 2, true}, "SUPPLY DROP", {0.925f, 0.918f, 0.886f, 1.0f}, Align::Centre);
   const std::int64_t now = next_now_ms(ui.core);

@@ -68,7 +68,7 @@ TEST(SupplyReveal, RiseAndFlash) {
 // The card's own entries at age `ms`, drawn unsqueezed in the first slot of a 1920 x 1080 window.
 std::vector<DrawCommand> plain_card(const UiState& ui, const RevealCard& c, std::int64_t ms) {
   std::vector<DrawCommand> list;
-  NextCanvas cv = next_canvas(ui, list, 1920, 1080);
+  NextCanvas cv = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_supply_card(cv, {264, 200, 440, 700}, false, c.reward, c.is_new, 0, ms);
   return list;
 }

@@ -75,7 +75,7 @@ void draw_next_variants_page(const UiState& ui, const OpenMenu& entry, float wid
   if (!slot) return;
   const std::string weapon = supply::supply_slot_weapon(ui.stats, ui.content.content, *slot);
   const std::string weapon_name = combat_record::weapon_display_name(ui.content.content, weapon);
-  NextCanvas c = next_canvas(ui, list, width, height);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
   next_draw_loadout_backdrop(c);
   next_draw_standard_header(c, "Loadout  /  Create a Class", variants_title(*slot));
   next_draw_label_divider(c, 96, 192, 560, fmt::format("{} variants", weapon_name));

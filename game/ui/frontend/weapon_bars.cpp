@@ -71,8 +71,8 @@ std::array<float, 5> weapon_bar_stats(const MenuCore& core, const StatsStore& st
 
 void next_draw_weapon_bars(NextCanvas& c, float x, float y, float width, std::string_view spec,
                            std::optional<std::string_view> compare) {
-  const std::array<float, 5> t = weapon_bar_stats(c.ui.core, c.ui.stats, c.ui.content.content, spec);
-  const std::array<float, 5> u = compare ? weapon_bar_stats(c.ui.core, c.ui.stats, c.ui.content.content, *compare) : t;
+  const std::array<float, 5> t = weapon_bar_stats(c.core, c.stats, c.content, spec);
+  const std::array<float, 5> u = compare ? weapon_bar_stats(c.core, c.stats, c.content, *compare) : t;
   const float bx = x + 130, l = width - 130;
   for (std::size_t i = 0; i < 5; ++i) {
     const float row = y + 26.0f * static_cast<float>(i), by = row + 4;
@@ -125,8 +125,8 @@ std::optional<std::pair<std::string, std::uint64_t>> cac_popup_ownerdraw(const M
 
 void next_draw_class_weapon_preview(NextCanvas& c, const NextRect& r, std::int32_t stat, std::string_view spec,
                                     std::uint64_t camo) {
-  const std::string icon = next_item_display_info(c.ui.content.content, spec_weapon(spec)).image;
-  if (const auto shown = choice_screen_kind(c.ui.core, stat) ? cac_popup_ownerdraw(c.ui.core, c.ui.stats, c.ui.content.content, stat) : std::nullopt)
+  const std::string icon = next_item_display_info(c.content, spec_weapon(spec)).image;
+  if (const auto shown = choice_screen_kind(c.core, stat) ? cac_popup_ownerdraw(c.core, c.stats, c.content, stat) : std::nullopt)
     return next_draw_preview(c, r, static_cast<std::uint32_t>(stat), shown->first, shown->second, icon);
   next_draw_preview(c, r, static_cast<std::uint32_t>(stat), spec, camo, icon);
 }

@@ -118,7 +118,7 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
 // comparison), each bar's from the left of its track.
 std::vector<float> drawn_fills(const UiState& ui, std::string_view spec) {
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui, list, 1920, 1080);
+  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
   next_draw_weapon_bars(c, 100, 100, 530, spec, std::nullopt);
   std::vector<float> fills;
   for (const DrawCommand& d : list)

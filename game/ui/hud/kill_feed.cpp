@@ -61,11 +61,11 @@ float hud_kill_feed(HudPainter& painter, std::span<const NoticePart> segments, f
       width = w;
     } else if (const auto* loc = std::get_if<NoticePart::Localized>(&segment.value)) {
       const std::string text =
-          base::replace_numbered_args(panel_localized(painter.state.content.content, loc->key, loc->fallback), loc->args);
+          base::replace_numbered_args(panel_localized(painter.content, loc->key, loc->fallback), loc->args);
       width = paint_text(painter, text, {1, 1, 1}, at, y, size, alpha, label);
     } else if (const auto* named = std::get_if<NoticePart::Named>(&segment.value)) {
       width =
-          paint_text(painter, named_notice_text(painter.state.content.content, *named), {1, 1, 1}, at, y, size, alpha, label);
+          paint_text(painter, named_notice_text(painter.content, *named), {1, 1, 1}, at, y, size, alpha, label);
     }
     at += width + 3;
   }
@@ -95,10 +95,11 @@ void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float
   }
 }
 
-std::vector<draw::DrawCommand> hud_ammo_icon_text(const UiState& state, const ScreenMap& screen,
+std::vector<draw::DrawCommand> hud_ammo_icon_text(const MenuCore& core, const StatsStore& stats,
+                                                  const assets::ContentHandle& content, const ScreenMap& screen,
                                                   std::string_view label) {
   std::vector<draw::DrawCommand> items;
-  HudPainter p{items, state, screen};
+  HudPainter p{items, core, stats, content, screen};
   constexpr float k = 1.0f / 255;
   hud_draw_fill(p, {-112, 4, 104, 22, 3, 1}, {14 * k, 18 * k, 19 * k, 0.78f});
   hud_draw_fill(p, {-112, 4, 2, 22, 3, 1}, {115 * k, 217 * k, 89 * k, 1});

@@ -39,7 +39,8 @@ void hud_kill_feed_step(HudPainter& painter, std::span<const Notice> rows, float
 
 // The split-screen player plate at the top right of a view, as draw items of
 // a list of its own (the caller appends them).
-std::vector<ui::draw::DrawCommand> hud_ammo_icon_text(const UiState& state, const ScreenMap& screen,
+std::vector<ui::draw::DrawCommand> hud_ammo_icon_text(const MenuCore& core, const StatsStore& stats,
+                                                      const assets::ContentHandle& content, const ScreenMap& screen,
                                                       std::string_view label);
 
 }  // namespace ui::hud

@@ -41,9 +41,13 @@ struct SubRect {
 };
 
 // One view's HUD drawing: the commands are appended in drawing order.
+// It reads the menus' settings (the score limit, the team icons, the lent
+// fonts, the show-scores flag), the stats (rank and experience) and the content.
 struct HudPainter {
   std::vector<draw::DrawCommand>& items;
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   ScreenMap map;
 };
 

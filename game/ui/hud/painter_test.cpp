@@ -40,7 +40,7 @@ struct Fixture {
     content->fonts = std::move(fonts);
     state.content.content = content;
   }
-  HudPainter painter(float w, float h) { return HudPainter{items, state, screen_map(w, h)}; }
+  HudPainter painter(float w, float h) { return HudPainter{items, state.core, state.stats, state.content.content, screen_map(w, h)}; }
   std::vector<HudImage> images() const {
     std::vector<HudImage> out;
     for (const auto& c : items)

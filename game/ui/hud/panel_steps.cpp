@@ -24,7 +24,8 @@
 #include "game/movement/mover.hpp"
 #include "base/env.hpp"
 #include "game/match/practice_targets.hpp"
-#include "game/ui/combat_record/commands.hpp"
+#include "game/ui/browser_records.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/ui/hud/ammo.hpp"
 #include "game/ui/hud/events.hpp"
 #include "game/ui/hud/kill_feed.hpp"
@@ -147,7 +148,7 @@ void hud_bot_labels(HudPainter& p, const HudInputs& in) {
   if (!in.camera) return;
   const ViewProjector project = projector(p, in);
   const auto icon = [&](std::uint32_t rank, std::uint32_t prestige) {
-    return rank_icon_name(p.state.content.content, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
+    return rank_icon_name(p.content, static_cast<std::int32_t>(rank), static_cast<std::int32_t>(prestige));
   };
   if (const auto* store = in.world ? in.world->try_resource<NameTagStore>() : nullptr)
     draw_name_tags(p, store->tags, in.slot, in.camera->position, project, icon);
@@ -267,7 +268,8 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
     s.local = in.player->entity;
     s.local_side = in.player->team;
     // The first player's pawn is "You" to the feed; the board lists it under the profile's name, as the lobby does.
-    if (in.slot == 0) s.local_name = combat_record::player_identity(p.state.stats);
+    if (in.slot == 0)
+      if (const auto* names = world.try_resource<ShownNames>(); names && names->slots[0]) s.local_name = names->slots[0];
   }
   if (const auto* f = world.try_resource<content::TeamFactions>())
     s.factions = std::array<std::string, 2>{std::string(f->allies_key), std::string(f->axis_key)};
@@ -277,6 +279,7 @@ void scoreboard_step(HudPainter& p, const HudInputs& in) {
   s.classic_style = !in.switches.modern;
   s.players = players;
   if (in.shared) s.hud_menus = in.shared->menus;
+  s.browser = world.try_resource<BrowserView>();
   s.view = hud_match_view(world, in);
   s.networked = netplay::hud_netplay_flag(world);
   if (const auto* pings = world.try_resource<netplay::PingTable>())
@@ -295,7 +298,7 @@ void killcam_overlay_step(HudPainter& p, const HudInputs& in) {
     if (auto at = killcam::record::sample_or_newest(*history, r.kill.time))
       if (auto killer = killcam::record::interpolate_pawn(*at, r.kill.attacker)) held = killer->weapon;
   KillcamCaption c{r.title,         r.killer_name,
-                   r.victim_name,   kill_weapon_display_name(p.state.content.content, r.kill.weapon, held.get()),
+                   r.victim_name,   kill_weapon_display_name(p.content, r.kill.weapon, held.get()),
                    r.kill.headshot, r.skippable};
   std::optional<std::string> use;
   if (in.player) use = use_button_label(in.player->device, in.activate_key);

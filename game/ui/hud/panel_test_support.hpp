@@ -36,7 +36,7 @@ struct PanelFixture {
     state.content.content = content;
   }
   ~PanelFixture() { tune::reset_store_for_tests(); }
-  HudPainter painter() { return HudPainter{items, state, map}; }
+  HudPainter painter() { return HudPainter{items, state.core, state.stats, state.content.content, map}; }
   void tune(std::string_view key, float value) { tune::look_value_set(key, value); }
   void localize(std::string key, std::string text) {
     auto content = std::make_shared<UiContent>(*state.content.content);

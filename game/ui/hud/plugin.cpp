@@ -45,6 +45,7 @@
 #include "game/ui/hud/supply_reveal_hud.hpp"
 #include "game/ui/hud/update.hpp"
 #include "game/ui/laptop_screen/laptop_screen.hpp"
+#include "game/ui/records/shown_names.hpp"
 #include "game/ui/order_set.hpp"
 #include "game/ui/state_view.hpp"
 #include "game/ui/ui.hpp"
@@ -115,7 +116,7 @@ void hud_hint_update(eng::World& world) {
   ControlsHintFacts f;
   if (const std::optional<eng::CursorOptions> cursor = eng::requested_cursor(world))
     f.cursor_grabbed = cursor->grab_mode != eng::CursorGrabMode::None;
-  if (const auto ui = ui::try_ui_state(world)) f.menu_open = !ui->core.open.empty();
+  if (const auto* core = world.try_resource<ui::MenuCore>()) f.menu_open = !core->open.empty();
   f.pad_active = pad_active(world);
   f.selecting_airstrike = world.try_resource<killstreaks::airstrike::Selecting>() != nullptr;
   f.local_players = splitscreen::local_player_count(world);
@@ -204,9 +205,7 @@ void HudPlugin::build(eng::App& app) {
         .reads<splitscreen::LocalPlayerCount>()
         .reads<world::CampaignLevelRunning>()
         .reads<cover::CoverPrompt, eng::State<state::GameState>, eng::Window, killstreaks::airstrike::Selecting,
-               movement::Mover, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-               ui::FrontEndView, ui::ClassEditor, ui::LocalMenus, ui::assets::ContentRecord,
-               pads::device::ActiveDevice>()
+               movement::Mover, ui::MenuCore, pads::device::ActiveDevice>()
         .writes<eng::Visibility>();
     return c;
   };
@@ -245,9 +244,8 @@ void add_ingame_setup(eng::App& app, eng::SystemFn content_load, bool (*exists)(
       .run_if(eng::and_(eng::in_state(GameState::InGame), exists))
       .writes<hud::HudState>()
       .reads<content::Content, eng::State<state::GameState>, eng::UiImages, gamepad::glyphs::ButtonGlyphs>()
-      .writes<ui::UiImageCaches, ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView,
-              ui::FrontEndView, ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // The in-match menus and the map's material images go into the content.
+      .writes<ui::UiImageCaches, ui::assets::ContentRecord>()
       .in_set(ui::hud::HudOrder::HudIngameUiSetup);
 }
 
@@ -281,15 +279,15 @@ void add_hud_frame(eng::App& app, eng::SystemFn menu_draw, eng::SystemFn ui_draw
              combat::LiveGrenade, grenades::Stunned, killcam::Killcam, killstreaks::airstrike::Selecting,
              killstreaks::uav::Radar, loadout::Loadout, match::Objectives, movement::Mover, movement::ViewAngles,
              netplay::GuestState, netplay::NetIdentity, netplay::Puppet, pickups::PickupHint, splitscreen::LocalSlot,
-             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::MenuCore, ui::StatsStore,
-             ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView, ui::ClassEditor, ui::LocalMenus,
-             ui::assets::ContentRecord, ui::hud::Minimap, vision::NightVisions, weapons::WeaponState>()
+             splitscreen::PlayerInput, splitscreen::SlotCamera, match::MatchState, ui::hud::Minimap,
+             vision::NightVisions, weapons::WeaponState>()
       .writes<ui::hud::ExtraHuds>()
       .reads<killstreaks::Killstreak>()
-      // Each split-screen view's show-scores flag, put back after the views.
-      .writes<ui::MenuCore, ui::StatsStore, ui::LobbyView, ui::FindMatchView, ui::BrowserView, ui::FrontEndView,
-              ui::ClassEditor, ui::LocalMenus>()
-      .reads<ui::assets::ContentRecord>()
+      // Each split-screen view's show-scores flag, put back after the views;
+      // the stats, the open split-screen menus, the server list the classic
+      // menus draw from and the names the feed and board show.
+      .writes<ui::MenuCore>()
+      .reads<ui::StatsStore, ui::LocalMenus, ui::BrowserView, ui::ShownNames, ui::assets::ContentRecord>()
       .writes<ui::hud::ExtraHuds, ui::frontend::FontAtlases>()
       .in_set(ui::hud::HudOrder::HudUpdate);
 }

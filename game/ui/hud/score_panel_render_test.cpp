@@ -22,7 +22,8 @@ TEST(ScorePanelRender, BarsFillInTheSideColours) {
   ui_records_insert(w, std::move(state));
 
   std::vector<draw::DrawCommand> commands;
-  HudPainter painter{commands, ui_state(w), screen_map(640, 480)};
+  HudPainter painter{commands, w.resource<MenuCore>(), w.resource<StatsStore>(),
+                     w.resource<assets::ContentRecord>().content, screen_map(640, 480)};
   HudMatchView view;
   view.on_side = true;
   view.team_scores[0] = 25;

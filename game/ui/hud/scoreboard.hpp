@@ -89,6 +89,8 @@ struct ScoreboardInputs {
   bool classic_style = false;  // `cg_hudstyle` is "classic"
   bool networked = false;      // the match publishes its ping table
   std::span<const ScoreboardPlayer> players;
+  // The server list the classic style's open menus draw from.
+  const BrowserView* browser = nullptr;
   // The HUD's own menus (the outside game's "scoreboard" instance), drawn as
   // the classic scoreboard's backdrop when the open-menu stack lacks them.
   std::span<const std::string> hud_menus;

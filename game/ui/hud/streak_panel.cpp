@@ -212,7 +212,7 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
   const float s = tune::get(tunable::kNoticeScale);
   if (notices.earned_kind) {
     const std::uint8_t k = *notices.earned_kind;
-    if (auto n = streak_earned_notice(painter.state.content.content, k, notices.earned_kills, key_label(notices.keys, k), now - notices.earned_time)) {
+    if (auto n = streak_earned_notice(painter.content, k, notices.earned_kills, key_label(notices.keys, k), now - notices.earned_time)) {
       hud_draw_label(painter, n->line1, 0, 60 - 0.38f * 30 * s, 2, 1, 30 * s, 2, {242 * k255, 201 * k255, 76 * k255, n->alpha},
                      0.5f, true);
       hud_draw_label(painter, n->line2, 0, 81 - 0.38f * 21 * s, 2, 1, 21 * s, 1, {236 * k255, 234 * k255, 226 * k255, n->alpha},
@@ -224,7 +224,7 @@ void hud_streak_notices(HudPainter& painter, const StreakNotices& notices, float
     if (g >= 0 && g < 3) {
       const auto& row = kKinds[*notices.refused_kind];
       const float size = 21.9984f * s;
-      hud_draw_label(painter, panel_localized(painter.state.content.content, row.refused_key, row.refused_fallback), 0,
+      hud_draw_label(painter, panel_localized(painter.content, row.refused_key, row.refused_fallback), 0,
                      -60 - 0.38f * size, 2, 2, size, 1, {240 * k255, 180 * k255, 60 * k255, std::min(3 - g, 1.0f)},
                      0.5f, true);
     }

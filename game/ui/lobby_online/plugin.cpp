@@ -66,7 +66,9 @@ std::string optional_debug(const std::optional<std::string>& s) {
 }
 
 struct Frame {
-  UiState& state;
+  MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
   LobbyState& lobby;
   online::OnlineState& session;
   matchmaking::Matchmaker& mm;
@@ -234,7 +236,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
     }
     lobby.start_requested = true;
     lobby.start_now = true;
-    f.state.core.pending_map = lobby_map_key(lobby);
+    f.core.pending_map = lobby_map_key(lobby);
     f.changed = true;
   } else if (auto* r = std::get_if<mp::lobby::Refused>(&message)) {
     // The host answers a Join before its start: a refusal during the match
@@ -257,7 +259,7 @@ void guest_message(Frame& f, std::uint16_t from, mp::LobbyMessage& message) {
 void handle_event(Frame& f, online::OnlineEvent& e) {
   LobbyState& lobby = f.lobby;
   if (auto* j = std::get_if<online::event::Joined>(&e)) {
-    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content);
+    const mp::Profile profile = ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content);
     lobby.connecting = false;
     lobby.in_lobby = true;
     lobby.own_peer = j->peer;
@@ -273,12 +275,12 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     }
     f.changed = true;
   } else if (auto* s = std::get_if<online::event::HostSwap>(&e)) {
-    lobby::lobby_host_elected(f.state.core, f.state.lobby.lobby, s->peer.has_value(), s->peer.value_or(0));
+    lobby::lobby_host_elected(f.core, f.lobby, s->peer.has_value(), s->peer.value_or(0));
     // A Join in flight went to the old host, and the new one may not have
     // heard of a joiner the old one took in: every guest asks the new host
     // again (a member's Join is ignored) and waits for a Lobby listing it.
     if (s->peer && is_guest(lobby) && !f.in.match_under_way) {
-      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content)});
+      send(f.session, 0, mp::lobby::Join{std::string(kBuild), ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content)});
       f.session.joins.asked_at = f.in.now;
     }
     if (hosting(lobby)) f.session.joins.asked_at.reset();
@@ -291,7 +293,7 @@ void handle_event(Frame& f, online::OnlineEvent& e) {
     if (it == lobby.members.end()) return;
     const std::uint8_t team = it->team;
     lobby.members.erase(it);
-    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.state.core.bot_lobby, team);
+    if (f.in.match_under_way && hosting(lobby)) lobby::lobby_add_bot(lobby, f.core.bot_lobby, team);
     f.changed = true;
   } else if (auto* end = std::get_if<online::event::Ended>(&e)) {
     layout::clear_synced_layout(f.synced);
@@ -312,7 +314,7 @@ void host_broadcast(Frame& f) {
   LobbyState& lobby = f.lobby;
   // Nothing goes out while the relay chooses the host (see host_message).
   if (lobby.election_requested_at) return;
-  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.state.core, f.state.stats, f.state.content.content), lobby.teams[0]});
+  const LobbyMember own_entry = member_from(mp::Member{0, ui::lobby_online::lobby_local_profile(f.core, f.stats, f.content), lobby.teams[0]});
   if (LobbyMember* own = find_member(lobby, 0))
     *own = own_entry;
   else  // made the host by an election before any Lobby had listed this game
@@ -331,7 +333,7 @@ void election_and_start(Frame& f) {
     lobby.request_election = false;
     // Peer numbers change only in the lobby: a running match keeps its host
     // and every guest its number, so a start asked for now goes as host.
-    if (f.in.match_under_way) lobby::lobby_host_elected(f.state.core, f.state.lobby.lobby, false, 0);
+    if (f.in.match_under_way) lobby::lobby_host_elected(f.core, f.lobby, false, 0);
     else if (f.session.link) online::online_call_election(f.session);
   }
   if (lobby.start_as_host) {
@@ -340,7 +342,7 @@ void election_and_start(Frame& f) {
     send(f.session, mp::kEveryPlayer, mp::lobby::Start{});
     lobby.start_now = true;
   }
-  if (lobby::lobby_election_timed_out(f.state.core, f.state.lobby.lobby, f.in.now)) {
+  if (lobby::lobby_election_timed_out(f.core, f.lobby, f.in.now)) {
     answer_held_joins(f);
     f.changed = true;
   }
@@ -486,7 +488,7 @@ void matchmaker_host_changed(matchmaking::Matchmaker& mm, bool hosts, const onli
 
 FrameOutput online_lobby_update(UiState& state, online::OnlineState& session, matchmaking::Matchmaker& mm,
                                 layout::SyncedLayout& synced, const FrameInput& in) {
-  Frame f{state, state.lobby.lobby, session, mm, synced, in, {}, false};
+  Frame f{state.core, state.stats, state.content.content, state.lobby.lobby, session, mm, synced, in, {}, false};
   LobbyState& lobby = state.lobby.lobby;
 
   // 1. Whether the running match takes joiners.

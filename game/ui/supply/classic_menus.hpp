@@ -91,7 +91,11 @@ SupplySlotShow supply_slot_show(bool has_item, std::optional<std::int64_t> opene
 // The drawing context of the overlays: positions on the 640 x 480 virtual
 // screen, x from the left (alignment 1) or from the right (3), y plus the offset.
 struct SupplyDrawContext {
-  const UiState& state;
+  const MenuCore& core;
+  const StatsStore& stats;
+  const assets::ContentHandle& content;
+  const BrowserView& browser;
+  const FrontEndView& front_end;
   const draw::ScreenPlacement& placement;
   std::vector<draw::DrawCommand>& commands;
   float y_offset = 0;

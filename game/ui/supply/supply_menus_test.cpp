@@ -320,7 +320,7 @@ TEST(SupplyRewardCards, CardContentsByKind) {
   for (const Case& c : std::vector<Case>{{"peskar_x", "GRENMARK"}, {"ulkor_x", "OSTVALD"}, {"ab", "HARNAK"}}) {
     v.weapon = c.weapon;
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state, placement, commands, 0, 3};
+    SupplyDrawContext ctx{state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -446, v, true, 0, 400, 0);
     const Drawn d = drawn(commands);
     EXPECT_NE(std::find(d.texts.begin(), d.texts.end(), c.origin), d.texts.end()) << c.weapon;
@@ -344,7 +344,7 @@ TEST(SupplyRewardCards, CardContentsByKind) {
     state.front_end.figures.entries.clear();
     if (ready) state.front_end.figures.entries.push_back({0, 0, 1, 1, true, 1002, 0, 0});
     std::vector<draw::DrawCommand> commands;
-    SupplyDrawContext ctx{state, placement, commands, 0, 3};
+    SupplyDrawContext ctx{state.core, state.stats, state.content.content, state.browser, state.front_end, placement, commands, 0, 3};
     supply_reward_card_draw(ctx, -158, ch, false, 2, 0, 0);
     const Drawn d = drawn(commands);
     EXPECT_EQ(std::count(d.texts.begin(), d.texts.end(), "Loading..."), ready ? 0 : 1);
