@@ -110,7 +110,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
 
   // A click on a lobby row's back arrow steps its setting back instead of
   // running the row (which steps it forward, or opens the mode chooser).
-  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state, item, state.core.click_x))
+  if (state.core.click_by_mouse && frontend::lobby_row_click_steps_back(state.core, state.stats, state.content.content, state.lobby.lobby, item, state.core.click_x))
     if (const auto setting = lobby::lobby_row_setting(item)) {
       state.core.click_by_mouse = false;
       menu_run_script(state, "play mouse_click", name);
@@ -149,7 +149,7 @@ void menu_item_click(UiState& state, std::string_view menu_name, std::uint64_t i
   const bool by_mouse = state.core.click_by_mouse;
   const float click_x = state.core.click_x;
   state.core.click_by_mouse = false;
-  if (by_mouse && frontend::settings::settings_row_click_steps_back(state, menu->window.name, item, click_x) &&
+  if (by_mouse && frontend::settings::settings_row_click_steps_back(state.core, state.stats, state.content.content, menu->window.name, item, click_x) &&
       setting_item_step(state, item, -1)) {
     menu_run_script(state, item.action, name);
     return;

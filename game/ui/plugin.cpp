@@ -508,7 +508,7 @@ void loading_screen(eng::World& world) {
   const frontend::LentFonts lent((ui_state(world)).core, fonts);
   auto commands =
       menu_style_setting((ui_state(world)).core)
-          ? frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, false), placement.width,
+          ? frontend::draw_next_loading_screen((ui_state(world)).core, (ui_state(world)).stats, (ui_state(world)).content.content, loading_card_info(world, false), placement.width,
                                                placement.height, world.resource_mut<frontend::LoadingCardState>())
           : draw::loading_screen_draw(state::current_map_name(), view);
   assets::ImageAdder add = image_adder(world);
@@ -591,7 +591,7 @@ void ui_draw_system(eng::World& world) {
   if (auto* cover = world.try_resource_mut<settle::CardCover>(); covered && cover) cover->covered = true;
   if (covered) {
     const draw::ScreenPlacement placement = draw::window_placement(view);
-    auto card = frontend::draw_next_loading_screen(ui_state(world), loading_card_info(world, true), placement.width,
+    auto card = frontend::draw_next_loading_screen((ui_state(world)).core, (ui_state(world)).stats, (ui_state(world)).content.content, loading_card_info(world, true), placement.width,
                                                    placement.height, world.resource_mut<frontend::LoadingCardState>());
     const auto content = ui_state(world).content.content;
     auto& caches = image_caches_with_filter(world);

@@ -336,16 +336,16 @@ void draw_emblem(const draw::ScreenPlacement& placement, std::vector<draw::DrawC
   draw_outline(placement, out, x, y, size, size * kSq, kDim);
 }
 
-void draw_combat_record(const UiState& state, const OpenMenu& entry, const draw::ScreenPlacement& placement,
+void draw_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, const draw::ScreenPlacement& placement,
                         std::vector<draw::DrawCommand>& out) {
   if (entry.name != "combat_record" && entry.name != "combat_emblem") return;
   const std::string& record = entry.menu->window.name;
   if (record == "next_record" || record == "next_emblem") return;  // the new style paints its own screen
-  Page p{state.core, state.stats, state.content.content, state.class_editor, placement, out};
+  Page p{core, stats, content, class_editor, placement, out};
   if (entry.name == "combat_emblem") {
     emblem_tab(p);
   } else {
-    switch (record_setting_number(state.core, "cr_tab")) {
+    switch (record_setting_number(core, "cr_tab")) {
       case 1: weapons_tab(p); break;
       case 2: challenges_tab(p); break;
       case 3: identity_tab(p); break;

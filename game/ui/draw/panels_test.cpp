@@ -253,7 +253,7 @@ TEST(CamoPanels, TheClassSlotsGunAndTheReticleTexts) {
   colour_menu->window.name = "next_camo_color";
   colour.menu = colour_menu;
   std::vector<DrawCommand> picker;
-  frontend::draw_next_color_picker(f.state, colour, 1920, 1080, picker);
+  frontend::draw_next_color_picker(f.state.core, f.state.stats, f.state.content.content, colour, 1920, 1080, picker);
   std::string spec = "(none)";
   for (const auto& c : picker)
     if (const auto* p = std::get_if<Preview>(&c)) spec = p->spec;

@@ -25,7 +25,7 @@ void move_command(DrawCommand& command, float dx, float dy);
 
 // The split-screen player tag near the placement's top right corner: a dark
 // box, a thin accent bar and the text centred in the box.
-void player_tag_draw(const UiState& state, const ScreenPlacement& placement, std::string_view text,
+void player_tag_draw(const assets::ContentHandle& content, const ScreenPlacement& placement, std::string_view text,
                      std::vector<DrawCommand>& commands);
 
 // How far apart the players' preview ids lie: slot n's previews ask for the

@@ -182,7 +182,7 @@ TEST(CharacterPage, PreviewsOnlyWhatMayBeWornAndCountsTheCollection) {
   dvar_set(ui.core, ui.stats, "ui_character_highlighted", "dez_assault");
   auto preview = [&] {
     std::vector<draw::DrawCommand> list;
-    draw_next_character_at(ui, entry, 1920, 1080, list, 10000);
+    draw_next_character_at(ui.core, ui.stats, ui.content.content, ui.front_end, entry, 1920, 1080, list, 10000);
     const auto previews = entries_of<draw::Preview>(list);
     float bar = -1;
     for (const auto& q : quads_of(list, "next:solid"))

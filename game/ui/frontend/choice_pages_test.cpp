@@ -60,7 +60,7 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
       ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
-    draw_next_streaks(ui, e, 1920, 1080, list);
+    draw_next_streaks(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list);
     const std::string letters = joined_letters(list);
     const std::string label = k.focus.value_or("none");
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << label << ": " << t;
@@ -74,7 +74,7 @@ TEST(StreaksScreen, TicksCardsAndTheFocusedKind) {
   Menu other = build_next_streaks_menu();
   other.window.name = "next_modes";
   std::vector<draw::DrawCommand> list;
-  draw_next_streaks(ui, entry_of(other, "next_modes"), 1920, 1080, list);
+  draw_next_streaks(ui.core, ui.stats, ui.content.content, entry_of(other, "next_modes"), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -130,7 +130,7 @@ TEST(ProfilesScreen, RowsManageRowsAndPanel) {
       ui.core.focus_item = index_of(e, *k.focus);
     }
     std::vector<draw::DrawCommand> list;
-    draw_next_profiles_page(ui, e, 1920, 1080, list, list_of, k.active);
+    draw_next_profiles_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, list_of, k.active);
     const std::string letters = joined_letters(list);
     for (const auto& t : k.drawn) EXPECT_TRUE(drew_letters(letters, t)) << k.profiles << ": " << t;
     for (const auto& t : k.absent) EXPECT_FALSE(drew_letters(letters, t)) << k.profiles << ": " << t;

@@ -96,7 +96,7 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
       if (menu->items[i].window.name == item) ui.core.focus_item = i;
     ui.core.focus_menu = "next_camo_color";
     std::vector<DrawCommand> list;
-    draw_next_color_picker(ui, ui.core.open.back(), 1920, 1080, list);
+    draw_next_color_picker(ui.core, ui.stats, ui.content.content, ui.core.open.back(), 1920, 1080, list);
     // The brackets' arms are accent-green solids 10 by 3; the first is the top-left one.
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour == kAccent && q.w == 10 && q.h == 3) return std::pair{q.x, q.y};
@@ -122,7 +122,7 @@ TEST(ColourPicker, FocusBracketsSitOnTheFocusedCell) {
   other->window.name = "next_lobby";
   ui.core.open.back().menu = other;
   std::vector<DrawCommand> list;
-  draw_next_color_picker(ui, ui.core.open.back(), 1920, 1080, list);
+  draw_next_color_picker(ui.core, ui.stats, ui.content.content, ui.core.open.back(), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -27,14 +27,14 @@ struct Page {
   std::size_t cards = 0;  // card previews
 };
 
-Page paint(UiState& ui, std::int64_t now, bool reveal_test) {
+Page paint(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, std::int64_t now, bool reveal_test) {
   OpenMenu entry;
   entry.name = "supply_drops";
   auto menu = std::make_shared<Menu>();
   menu->window.name = "next_drops";
   entry.menu = menu;
   std::vector<DrawCommand> list;
-  draw_next_drops_at(ui, entry, 1920, 1080, list, now, reveal_test);
+  draw_next_drops_at(core, stats, content, entry, 1920, 1080, list, now, reveal_test);
   Page p;
   p.letters = base::to_ascii_upper(frontend::testing_support::joined_letters(list));
   for (const DrawCommand& c : list)
@@ -57,7 +57,7 @@ TEST(DropsPage, OpenButtonByDropsWaiting) {
   for (const Case& c : {Case{0, "None to open", "Play matches to earn drops."}, Case{1, "1 ready", "Open one to see inside."},
                         Case{5, "5 ready", "Open one to see inside."}}) {
     ui.core.supply.with([&](::supply::SupplyState& s) { s.unopened_drops = c.drops; });
-    const Page p = paint(ui, 0, false);
+    const Page p = paint(ui.core, ui.stats, ui.content.content, 0, false);
     EXPECT_TRUE(has(p, c.ready)) << c.drops;
     EXPECT_TRUE(has(p, c.empty_line)) << c.drops;
     EXPECT_EQ(p.cards, 0u);
@@ -80,14 +80,14 @@ TEST(DropsPage, CardsTurnOneAfterAnother) {
   for (const Case& c : {Case{"1000", 1449, 0}, Case{"1000", 1450, 1}, Case{"1000", 2000, 2}, Case{"1000", 2549, 2},
                         Case{"1000", 2550, 3}, Case{"soon", 0, 3}}) {
     dvar_set(ui.core, ui.stats, "ui_supply_opened", c.opened);
-    const Page p = paint(ui, c.now, false);
+    const Page p = paint(ui.core, ui.stats, ui.content.content, c.now, false);
     EXPECT_EQ(p.cards, c.cards) << c.opened << " at " << c.now;
     EXPECT_FALSE(has(p, "Open one to see inside."));
   }
   // A variant the catalogue does not hold leaves its slot a closed tile.
   ui.core.supply.with([](::supply::SupplyState& s) { s.last_rewards[1].key = "nothing/such"; });
   dvar_set(ui.core, ui.stats, "ui_supply_opened", "soon");
-  EXPECT_EQ(paint(ui, 0, false).cards, 2u);
+  EXPECT_EQ(paint(ui.core, ui.stats, ui.content.content, 0, false).cards, 2u);
 }
 
 TEST(DropsPage, RevealTestCardsAndOverlay) {
@@ -114,8 +114,8 @@ TEST(DropsPage, RevealTestCardsAndOverlay) {
     }
   }
   UiState ui = ui_state_new(ui::testing_support::sample_content(), default_setting_pages(), StatsStore{});
-  EXPECT_FALSE(has(paint(ui, 0, false), "Headquarters"));
-  EXPECT_TRUE(has(paint(ui, 0, true), "Headquarters"));
+  EXPECT_FALSE(has(paint(ui.core, ui.stats, ui.content.content, 0, false), "Headquarters"));
+  EXPECT_TRUE(has(paint(ui.core, ui.stats, ui.content.content, 0, true), "Headquarters"));
 }
 
 }  // namespace

@@ -128,12 +128,12 @@ std::vector<std::string> loading_card_chips(const LoadingCardInfo& info) {
   return out;
 }
 
-std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LoadingCardInfo& info, float w,
                                                          float h, LoadingCardState& card) {
   std::vector<draw::DrawCommand> list;
-  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, w, h);
-  const double now = static_cast<double>(next_now_ms(ui.core)) / 1000.0;
-  const std::vector<std::string> tips = loading_card_tips(ui.content.content);
+  NextCanvas c = next_canvas(core, stats, content, list, w, h);
+  const double now = static_cast<double>(next_now_ms(core)) / 1000.0;
+  const std::vector<std::string> tips = loading_card_tips(content);
   const LoadingCardFrame frame = loading_card_advance(card, info, now, info.settle_progress, tips.size());
 
   const NextRect R = next_visible_area(c);

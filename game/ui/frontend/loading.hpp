@@ -75,7 +75,7 @@ std::string loading_progress_text(float shown);
 std::vector<std::string> loading_card_chips(const LoadingCardInfo& info);
 
 // The card's draw entries for a window of w x h logical pixels; advances `card`.
-std::vector<draw::DrawCommand> draw_next_loading_screen(const UiState& ui, const LoadingCardInfo& info, float w,
+std::vector<draw::DrawCommand> draw_next_loading_screen(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LoadingCardInfo& info, float w,
                                                          float h, LoadingCardState& card);
 
 }  // namespace ui::frontend

@@ -86,12 +86,12 @@ std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCor
   return parts;
 }
 
-bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x) {
+bool lobby_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby, const Item& row, float window_x) {
   if (!row.window.name.starts_with("lobby_set_")) return false;
-  const auto parts = lobby_row_parts(ui.core, ui.stats, ui.content.content, row, ui.lobby.lobby.hardcore);
+  const auto parts = lobby_row_parts(core, stats, content, row, lobby.hardcore);
   if (!parts) return false;
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, none, ui.core.window_width, ui.core.window_height);
+  const NextCanvas c = next_canvas(core, stats, content, none, core.window_width, core.window_height);
   if (!(c.s > 0)) return false;
   const float x = (window_x - c.ox) / c.s;
   const float arrow = next_tick_row_back_arrow(c, next_canvas_rect(row.window.rect), parts->second);

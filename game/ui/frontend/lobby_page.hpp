@@ -33,7 +33,7 @@ std::optional<std::uint32_t> lobby_add_slot(const Menu& menu, std::uint8_t team)
 std::optional<std::pair<std::string, std::string>> lobby_row_parts(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Item& row, bool hardcore);
 // Whether a click at window x on a focused settings row ("lobby_set_{}")
 // lands on the back arrow its tick row draws before its value.
-bool lobby_row_click_steps_back(const UiState& ui, const Item& row, float window_x);
+bool lobby_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const LobbyState& lobby, const Item& row, float window_x);
 
 // The rank cell of a member row: icon and number; returns the x where the name begins.
 float next_draw_member_rank(NextCanvas& c, const NextRect& slot, std::int32_t rank, std::int32_t prestige);

@@ -154,7 +154,7 @@ TEST(MapsScreen, TitlesFitTheirTilesAndMissingMapsSaySo) {
   OpenMenu entry{m->window.name, std::vector<bool>(m->items.size(), true), {}, std::make_shared<Menu>(*m)};
   entry.item_slots.resize(m->items.size());
   std::vector<draw::DrawCommand> list;
-  draw_next_maps(ui, entry, 1920, 1080, list, cat, "map0");
+  draw_next_maps(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list, cat, "map0");
   const std::string letters = joined_letters(list);
   EXPECT_FALSE(drew_letters(letters, "(not installed)"));
   EXPECT_TRUE(drew_letters(letters, "NOT INSTALLED"));
@@ -249,7 +249,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
     return n;
   };
   std::vector<draw::DrawCommand> list;
-  draw_next_join(ui, e, 1920, 1080, list, FindMatchState{}, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, FindMatchState{}, {});
   bool looking = false;
   for (const auto& t : testing_support::entries_of<draw::Text>(list)) looking = looking || t.text == "Looking for lobbies...";
   EXPECT_TRUE(looking);
@@ -260,7 +260,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   f.lobbies[0].players = 18;
   f.lobbies[0].capacity = 24;
   list.clear();
-  draw_next_join(ui, e, 1920, 1080, list, f, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, f, {});
   EXPECT_EQ(thumbnails(list), 12u);
   std::size_t padlocks = 0;
   for (const auto& q : testing_support::quads_of(list, "next:icons_menu"))
@@ -271,7 +271,7 @@ TEST(FindMatchScreen, PaintsRowsForTheListedLobbiesAtMostTwelve) {
   other->window.name = "next_lobby";
   e.menu = other;
   list.clear();
-  draw_next_join(ui, e, 1920, 1080, list, f, {});
+  draw_next_join(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, f, {});
   EXPECT_TRUE(list.empty());
 }
 

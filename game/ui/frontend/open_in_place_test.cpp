@@ -146,7 +146,7 @@ TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
   menu_open(ui, "next_modes");
   ASSERT_EQ(ui.core.open.size(), 1u);
   std::vector<draw::DrawCommand> list;
-  draw_next_modes(ui, ui.core.open.back(), 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, ui.core.open.back(), 1920, 1080, list);
   std::string letters = testing_support::joined_letters(list);
   for (const char* label : {"TeamDeathmatch", "Free-for-all", "Domination", "Sabotage", "GAMETYPE", "Hardcore", "Off"})
     EXPECT_TRUE(testing_support::drew_letters(letters, label)) << label;
@@ -156,7 +156,7 @@ TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
   ui.core.focus_item = 2;  // the third row, Domination
   ui.lobby.lobby.hardcore = true;
   list.clear();
-  draw_next_modes(ui, ui.core.open.back(), 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, ui.core.open.back(), 1920, 1080, list);
   letters = testing_support::joined_letters(list);
   EXPECT_TRUE(testing_support::drew_letters(letters, mode_description("Domination").text));
   EXPECT_TRUE(testing_support::drew_letters(letters, "Hardcore: a minimal HUD and less health."));
@@ -166,7 +166,7 @@ TEST(ModesPage, PaintsTheLobbysModesAndTheShownOne) {
   m->window.name = "next_lobby";
   other.menu = m;
   list.clear();
-  draw_next_modes(ui, other, 1920, 1080, list);
+  draw_next_modes(ui.core, ui.stats, ui.content.content, ui.lobby.lobby, other, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

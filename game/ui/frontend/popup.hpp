@@ -31,7 +31,7 @@ float popup_panel_height(std::size_t buttons, std::size_t fields, std::size_t me
 // popup's texts).
 Menu next_popup_build(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const Menu& popup);
 
-void draw_next_popup(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_popup(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
                      std::vector<draw::DrawCommand>& list);
 
 }  // namespace ui::frontend

@@ -59,7 +59,7 @@ TEST(Popup, TwoButtonsCentreTheirPanelAndTheFocusedOneIsHighlighted) {
   ui.core.focus_menu = entry.name;
   ui.core.focus_item = 1;  // "No"
   std::vector<draw::DrawCommand> list;
-  draw_next_popup(ui, entry, 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
   const auto frame = quads_of(list, "next:panels/frame_big");
   ASSERT_FALSE(frame.empty());
   EXPECT_FLOAT_EQ(frame.front().y, 445);
@@ -80,7 +80,7 @@ TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
   const OpenMenu entry = popup_entry("next_popup|profile_create_popmenu", true);
   auto green_edges = [&] {
     std::vector<draw::DrawCommand> list;
-    draw_next_popup(ui, entry, 1920, 1080, list);
+    draw_next_popup(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
     std::size_t n = 0;
     for (const auto& q : quads_of(list, "next:solid"))
       if (q.colour[1] > 0.8f && q.colour[0] < 0.5f && (q.w <= 1.5f || q.h <= 1.5f)) ++n;
@@ -98,8 +98,8 @@ TEST(Popup, AFocusedFieldIsFramedInGreenAndShowsItsSetting) {
 TEST(Popup, OnlyMenusNamedWithTheBarArePainted) {
   UiState ui = fixed_font_state();
   std::vector<draw::DrawCommand> list;
-  draw_next_popup(ui, popup_entry("next_popup", false), 1920, 1080, list);
-  draw_next_popup(ui, popup_entry("popup_leave", false), 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("next_popup", false), 1920, 1080, list);
+  draw_next_popup(ui.core, ui.stats, ui.content.content, popup_entry("popup_leave", false), 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -133,13 +133,13 @@ void draw_player_card(NextCanvas& c, const NextRect& r) {
   next_draw_text(c, cx + bw, r.y + r.h - 56, {13, 0.16f, 1, true}, line, kMuted, Align::Right);
 }
 
-void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_combat_record(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const ClassEditor& class_editor, const OpenMenu& entry, float width, float height,
                              std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || (entry.name != "combat_record" && entry.name != "combat_emblem")) return;
   const std::string& name = entry.menu->window.name;
   if (name != "next_record" && name != "next_emblem") return;
   const bool emblem_view = name == "next_emblem";
-  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   background(c);
   next_draw_standard_header(c, emblem_view ? "Combat Record  /  Identity" : "Barracks",
                             emblem_view ? "Emblem Editor" : "Combat Record");
@@ -150,9 +150,9 @@ void draw_next_combat_record(const UiState& ui, const OpenMenu& entry, float wid
     }
   nav_rows(c, entry, emblem_view);
   if (emblem_view) {
-    record::draw_emblem_view(c, ui.class_editor, entry);
+    record::draw_emblem_view(c, class_editor, entry);
   } else {
-    switch (std::min<std::uint64_t>(combat_record::record_setting_number(ui.core, "cr_tab"), 4)) {
+    switch (std::min<std::uint64_t>(combat_record::record_setting_number(core, "cr_tab"), 4)) {
       case 1: record::draw_weapons_page(c, entry); break;
       case 2: record::draw_challenges_page(c, entry); break;
       case 3: record::draw_identity_page(c, entry); break;

@@ -59,7 +59,7 @@ struct Fixture {
   }
   std::vector<Shape> paint(float w = 1920, float h = 1080) {
     std::vector<draw::DrawCommand> list;
-    draw_next_combat_record(s, s.core.open.back(), w, h, list);
+    draw_next_combat_record(s.core, s.stats, s.content.content, s.class_editor, s.core.open.back(), w, h, list);
     return shapes(list);
   }
   void focus(std::string_view name) {

@@ -199,14 +199,14 @@ void settings_page_switch(eng::World& world) {
   menu_run_script(ui, script, top.name);
 }
 
-bool settings_row_click_steps_back(const UiState& ui, std::string_view menu_name, const Item& row, float window_x) {
+bool settings_row_click_steps_back(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view menu_name, const Item& row, float window_x) {
   if (!menu_name.starts_with(kMenuPrefix) || !row.window.name.starts_with("set_")) return false;
   const SettingEntry* entry = ::settings::setting_name_table_find(row.dvar);
   if (!entry || (entry->kind != ::settings::EntryKind::Toggle && entry->kind != ::settings::EntryKind::Choice))
     return false;
-  if (settings_choice_view(*entry, dvar_get(ui.core, row.dvar)).count < 2) return false;  // no arrows drawn
+  if (settings_choice_view(*entry, dvar_get(core, row.dvar)).count < 2) return false;  // no arrows drawn
   std::vector<DrawCommand> none;
-  const NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, none, ui.core.window_width, ui.core.window_height);
+  const NextCanvas c = next_canvas(core, stats, content, none, core.window_width, core.window_height);
   if (!(c.s > 0)) return false;
   // The painter draws the "<" at canvas x 1404 to 1412; a finger's width either side.
   const float x = (window_x - c.ox) / c.s;

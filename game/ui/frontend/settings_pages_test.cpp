@@ -194,19 +194,19 @@ TEST(SettingsPages, HelpIconsAndAcceptLabel) {
   EXPECT_EQ(settings_accept_label(nullptr), "Select");
 }
 
-std::string painted(UiState& ui, const Menu& menu, std::optional<std::string_view> focus) {
+std::string painted(MenuCore& core, StatsStore& stats, const assets::ContentHandle& content, const Menu& menu, std::optional<std::string_view> focus) {
   OpenMenu entry;
   entry.name = "options_move";
   entry.menu = std::make_shared<const Menu>(menu);
-  ui.core.focus_menu.reset();
+  core.focus_menu.reset();
   if (focus)
     for (std::size_t i = 0; i < menu.items.size(); ++i)
       if (menu.items[i].window.name == *focus) {
-        ui.core.focus_menu = "options_move";
-        ui.core.focus_item = i;
+        core.focus_menu = "options_move";
+        core.focus_item = i;
       }
   std::vector<draw::DrawCommand> list;
-  draw_next_settings(ui, entry, 1920, 1080, list);
+  draw_next_settings(core, stats, content, entry, 1920, 1080, list);
   return testing_support::joined_letters(list);
 }
 
@@ -218,23 +218,23 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   const Menu menu = build_next_settings_menu(Menu{}, "options_move", false);
   for (const SettingEntry& e : move.entries) ui.core.settings[std::string(::settings::entry_setting_key(e))] = "";
 
-  auto texts = painted(ui, menu, std::nullopt);
+  auto texts = painted(ui.core, ui.stats, ui.content.content, menu, std::nullopt);
   EXPECT_TRUE(contains(texts, "CONTROLS"));
   EXPECT_TRUE(contains(texts, "Unbound"));
   EXPECT_TRUE(contains(texts, "Page"));
   EXPECT_TRUE(contains(texts, "Movement keys,"));
 
   ui.core.capture_action = move.entries[0].action;
-  texts = painted(ui, menu, "set_0");
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Press a key..."));
   EXPECT_TRUE(contains(texts, "Cancel"));
   EXPECT_FALSE(contains(texts, "Page"));
   EXPECT_FALSE(contains(texts, "Bind"));
 
   ui.core.capture_action = 255;
-  texts = painted(ui, menu, "set_0");
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "set_0");
   EXPECT_TRUE(contains(texts, "Bind"));
-  texts = painted(ui, menu, "nav_reset_controls");
+  texts = painted(ui.core, ui.stats, ui.content.content, menu, "nav_reset_controls");
   EXPECT_TRUE(contains(texts, "Puts every key"));
   EXPECT_TRUE(contains(texts, "Select"));
 
@@ -244,7 +244,7 @@ TEST(SettingsPainter, KeyCaptureHelpAndGroup) {
   OpenMenu entry;
   entry.menu = std::make_shared<const Menu>(plain);
   std::vector<draw::DrawCommand> list;
-  draw_next_settings(ui, entry, 1920, 1080, list);
+  draw_next_settings(ui.core, ui.stats, ui.content.content, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -126,7 +126,7 @@ void draw_value(NextCanvas& c, const MenuCore& core, const Item& item, const Set
 
 }  // namespace
 
-void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, float height,
+void draw_next_settings(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const OpenMenu& entry, float width, float height,
                         std::vector<draw::DrawCommand>& list) {
   if (!entry.menu) return;
   const std::string& name = entry.menu->window.name;
@@ -135,7 +135,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   const SettingsPage* page = settings_page_by_menu(page_name);
   if (!page) return;
   const bool controls = settings_page_is_controls(page_name);
-  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_background(c, 0.5f);
 
   // Header.
@@ -147,8 +147,8 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
   next_draw_supply_counter(c, 1164);
   next_draw_line(c, 96, 160, 1824, 160, 1, kRule);
 
-  const std::optional<std::size_t> focus_index = next_focused_index(ui.core, entry);
-  const std::optional<std::string_view> focus = next_focused_name(ui.core, entry);
+  const std::optional<std::size_t> focus_index = next_focused_index(core, entry);
+  const std::optional<std::string_view> focus = next_focused_name(core, entry);
 
   // Sidebar.
   const SidebarLayout layout = settings_sidebar_layout(controls);
@@ -192,7 +192,7 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     if (!e) {
       if (item.item_type == 4 && item.dvar == kPlayerNameSetting) {
         const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
-        draw_name_row(c, ui.core, entry, k, y, h, focus_index == std::optional<std::size_t>(k));
+        draw_name_row(c, core, entry, k, y, h, focus_index == std::optional<std::size_t>(k));
         if (focus_index == std::optional<std::size_t>(k)) name_focused = true;
       }
       continue;
@@ -201,13 +201,13 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     if (on) focused_entry = e;
     const float y = 212 + static_cast<float>(row_number(item.window.name)) * pitch, h = pitch - 6;
     draw_row_label(c, e->label, y, h, on);
-    draw_value(c, ui.core, item, *e, y, h, on);
+    draw_value(c, core, item, *e, y, h, on);
   }
 
   // Help line.
   std::string help;
   if (focused_entry) {
-    help = focused_setting_help(ui.core);
+    help = focused_setting_help(core);
   } else if (name_focused) {
     help = "Your name in the lobby, on the scoreboard and in the kill feed, up to 16 characters.";
   } else if (focus) {
@@ -217,17 +217,17 @@ void draw_next_settings(const UiState& ui, const OpenMenu& entry, float width, f
     help = std::string(settings_page_help(page_name));
   }
   // A key just taken from another action says so in place of the help.
-  const bool notice = !ui.core.binding_notice.empty();
+  const bool notice = !core.binding_notice.empty();
   if (notice || !help.empty()) {
     next_draw_line(c, 850, 874, 1800, 874, 1, {1, 1, 1, 0.2f});
-    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? ui.core.binding_notice : help,
+    next_draw_wrapped_text(c, 850, 892, 950, {20, 0, 0, false}, notice ? core.binding_notice : help,
                            notice ? kAccent : kMuted, 1.3f);
   }
 
   // Footer.
   next_draw_back_button(c, focus == std::optional<std::string_view>("cac_back"));
   next_draw_divider(c, {96, 964, 1728, 16}, 120.0f * 16 / 28);
-  if (ui.core.capture_action != 255) {
+  if (core.capture_action != 255) {
     const Prompt prompts[] = {{1, "Cancel"}};
     next_draw_button_prompt(c, 1824, 1006, prompts);
   } else {

@@ -209,13 +209,13 @@ void summary_register(eng::App& app) {
       .in_set(ui::frontend::FrontendOrder::MatchSummarySystem);
 }
 
-void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record, const OpenMenu& entry, float width,
+void draw_next_match_summary(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, const MatchSummaryRecord& record, const OpenMenu& entry, float width,
                              float height, std::vector<draw::DrawCommand>& list) {
   if (!entry.menu || entry.menu->window.name != "next_summary") return;
   if (!record.summary) return;
   const MatchSummary& s = *record.summary;
-  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(ui.core) - record.shown_ms, 0)) / 1000.0f;
-  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, width, height);
+  const float p = static_cast<float>(std::max<std::int64_t>(next_now_ms(core) - record.shown_ms, 0)) / 1000.0f;
+  NextCanvas c = next_canvas(core, stats, content, list, width, height);
   next_draw_loadout_backdrop(c);
 
   // Header.
@@ -226,7 +226,7 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
   if (!s.map.empty()) {
     const std::size_t at = s.map.find("mp_");
     const std::string key = at == std::string::npos ? s.map : s.map.substr(at + 3);
-    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*ui.content.content, "@MPUI_" + base::to_ascii_upper(key)));
+    crumb = fmt::format("{}  /  {}", s.mode, localize_text(*content, "@MPUI_" + base::to_ascii_upper(key)));
   }
   next_draw_text(c, 118, 56, caption, crumb, kMuted, Align::Left);
   next_draw_text(c, 96, 78, {64, 0.02f, 2, true}, "Match Summary", kText, Align::Left);
@@ -285,10 +285,10 @@ void draw_next_match_summary(const UiState& ui, const MatchSummaryRecord& record
                    rows[n].xp >= 1 ? kAmber : kDim, Align::Right);
   }
   c.alpha = 1;
-  const std::int32_t xp_now = stat_get(ui.stats, progression::kXpStat);
-  const RankRecord now_rank = rank_for_xp(*ui.content.content, xp_now);
+  const std::int32_t xp_now = stat_get(stats, progression::kXpStat);
+  const RankRecord now_rank = rank_for_xp(*content, xp_now);
   const RankRecord before_rank =
-      rank_for_xp(*ui.content.content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
+      rank_for_xp(*content, static_cast<std::int32_t>(std::min<std::uint32_t>(s.xp_before, INT32_MAX)));
   const SummaryRankBar bar = summary_rank_bar(before_rank, now_rank, s.xp_before, xp_now);
   next_draw_text(c, 1016, 752, caption, bar.promoted ? "Promoted" : "Rank", bar.promoted ? kAmber : kMuted,
                  Align::Left);

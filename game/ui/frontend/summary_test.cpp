@@ -165,7 +165,7 @@ Painted painted_texts(const MatchSummary& s) {
   entry.name = "next_summary";
   entry.menu = menu;
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, record, entry, 1920, 1080, list);
+  draw_next_match_summary(ui.core, ui.stats, ui.content.content, record, entry, 1920, 1080, list);
   Painted out;
   for (const auto& t : entries_of<draw::Text>(list)) out.texts.push_back(t.text);
   out.letters = testing_support::joined_letters(list);
@@ -204,7 +204,7 @@ TEST(MatchSummaryPainter, ChallengesAndResult) {
   entry.name = "next_summary";
   entry.menu = std::make_shared<const Menu>(build_next_summary_menu());
   std::vector<draw::DrawCommand> list;
-  draw_next_match_summary(ui, none_yet, entry, 1920, 1080, list);
+  draw_next_match_summary(ui.core, ui.stats, ui.content.content, none_yet, entry, 1920, 1080, list);
   EXPECT_TRUE(list.empty());
 }
 

@@ -93,7 +93,7 @@ TEST(VariantsScreen, TitleBySlotAndNothingForABadSlot) {
     UiState ui = fixed_font_state();
     dvar_set(ui.core, ui.stats, "ui_supply_slot", k.slot);
     std::vector<draw::DrawCommand> list;
-    draw_next_variants_page(ui, e, 1920, 1080, list, {});
+    draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {});
     if (!k.title) {
       EXPECT_TRUE(list.empty()) << k.slot;
       continue;
@@ -112,7 +112,7 @@ TEST(VariantsScreen, NothingEquipped) {
   } cases[] = {{0, true}, {2, false}};
   for (const Case& k : cases) {
     std::vector<draw::DrawCommand> list;
-    draw_next_variants_page(ui, e, 1920, 1080, list, {"none", k.owned});
+    draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {"none", k.owned});
     const std::string letters = joined_letters(list);
     // "none" is highlighted: the standard weapon, in use.
     EXPECT_TRUE(drew_letters(letters, "STANDARDISSUE"));
@@ -129,7 +129,7 @@ TEST(VariantsScreen, NothingEquipped) {
   ui.core.focus_menu = "supply_variants";
   ui.core.focus_item = 1;
   std::vector<draw::DrawCommand> list;
-  draw_next_variants_page(ui, e, 1920, 1080, list, {"none", 0});
+  draw_next_variants_page(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list, {"none", 0});
   EXPECT_TRUE(drew_letters(joined_letters(list), "Selecttoequip."));
 }
 
@@ -154,7 +154,7 @@ TEST(VariantsScreen, AnEquipEntryNotWornShowsTheStandardWeapon) {
       if (owned) s.owned_variants[ak->id] = 1;
     });
     std::vector<draw::DrawCommand> list;
-    draw_next_variants(ui, e, 1920, 1080, list);
+    draw_next_variants(ui.core, ui.stats, ui.content.content, e, 1920, 1080, list);
     EXPECT_EQ(drew_letters(joined_letters(list), "STANDARDISSUE"), !owned) << owned;
   }
   ui.core.supply.with([](::supply::SupplyState& s) {

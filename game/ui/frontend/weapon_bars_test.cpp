@@ -116,9 +116,9 @@ TEST(GrenmarkWeaponBars, AttachmentsChangeTheGunsBars) {
 
 // The fills drawn by the new style's bars: the part in the text colour (no
 // comparison), each bar's from the left of its track.
-std::vector<float> drawn_fills(const UiState& ui, std::string_view spec) {
+std::vector<float> drawn_fills(const MenuCore& core, const StatsStore& stats, const assets::ContentHandle& content, std::string_view spec) {
   std::vector<DrawCommand> list;
-  NextCanvas c = next_canvas(ui.core, ui.stats, ui.content.content, list, 1920, 1080);
+  NextCanvas c = next_canvas(core, stats, content, list, 1920, 1080);
   next_draw_weapon_bars(c, 100, 100, 530, spec, std::nullopt);
   std::vector<float> fills;
   for (const DrawCommand& d : list)
@@ -136,7 +136,7 @@ TEST(SampleWeaponBars, TheClassesPrimariesDrawFilledBars) {
   for (const char* response : {"custom1", "custom2", "custom3"}) {
     const auto summary = class_summary_for_response(ui.core, ui.stats, ui.content.content, response);
     ASSERT_TRUE(summary && !summary->weapons.empty()) << response;
-    const auto fills = drawn_fills(ui, summary->weapons[0].spec);
+    const auto fills = drawn_fills(ui.core, ui.stats, ui.content.content, summary->weapons[0].spec);
     ASSERT_EQ(fills.size(), 5u) << response << " (" << summary->weapons[0].spec << ")";
     for (float w : fills) EXPECT_GT(w, 1.0f) << response;
   }

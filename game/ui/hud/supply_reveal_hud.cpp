@@ -47,7 +47,7 @@ void hud_supply_reveal(eng::World& world) {
   const std::vector<frontend::RevealCard> cards = reveal_cards(shown.entries);
   const auto [w, h] = logical_window_size(world);
   const frontend::LentFonts lent(ui->core, world.try_resource_mut<frontend::FontAtlases>());
-  frontend::draw_next_supply_drops(*ui, w, h, hud->draw_entries, cards, shown.time);
+  frontend::draw_next_supply_drops(ui->core, ui->stats, ui->content.content, w, h, hud->draw_entries, cards, shown.time);
 }
 
 }  // namespace ui::hud
